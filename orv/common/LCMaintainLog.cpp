@@ -1,0 +1,116 @@
+#include "LCMaintainLog.h"
+
+#include <ace/Log_Msg.h>
+#include <ace/Log_Msg_Backend.h>
+#include <ace/Log_Record.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
+
+// The facility's per-thread output stream would only reach threads that ACE
+// starts after the opening; a custom back end is process-wide, so lines from
+// every thread (Qt's, the C library's, ACE's) end up in the one file.
+class LCMaintainLog::Backend final : public ACE_Log_Msg_Backend
+{
+public:
+    explicit Backend(LCMaintainLog& owner) : owner_(owner) {}
+    int open(const ACE_TCHAR*) override { return 0; }
+    int reset() override { return 0; }
+    int close() override { return 0; }
+    ssize_t log(ACE_Log_Record& record) override
+    {
+        const char* text = record.msg_data();
+        const size_t len = std::strlen(text);
+        owner_.write(text, len);
+        return static_cast<ssize_t>(len);
+    }
+
+private:
+    LCMaintainLog& owner_;
+};
+
+LCMaintainLog* LCMaintainLog::instance()
+{
+    // Never destroyed: a thread may still log while the process ends.
+    static LCMaintainLog* const log = new LCMaintainLog;
+    return log;
+}
+
+LCMaintainLog::LCMaintainLog() : backend_(std::make_unique<Backend>(*this)) {}
+
+LCMaintainLog::~LCMaintainLog()
+{
+    close();
+}
+
+void LCMaintainLog::open(const std::string& fileName)
+{
+    {
+        std::lock_guard guard(lock_);
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        fileName_ = fileName;
+    }
+    ACE_Log_Msg* facility = ACE_Log_Msg::instance();
+    ACE_Log_Msg::msg_backend(backend_.get());
+    facility->clr_flags(ACE_Log_Msg::STDERR | ACE_Log_Msg::LOGGER | ACE_Log_Msg::OSTREAM);
+    facility->set_flags(ACE_Log_Msg::CUSTOM);
+    facility->priority_mask(LM_INFO | LM_NOTICE | LM_ERROR, ACE_Log_Msg::PROCESS);
+}
+
+void LCMaintainLog::openInFolder(const std::string& folderWithSlash)
+{
+    open(folderWithSlash + "maintain.log");
+    ACE_DEBUG((LM_INFO, ACE_TEXT(">>\n%C\n"), timeStamp().c_str()));
+}
+
+void LCMaintainLog::close()
+{
+    if (ACE_Log_Msg::msg_backend() == backend_.get()) {
+        ACE_Log_Msg::instance()->clr_flags(ACE_Log_Msg::CUSTOM);
+        ACE_Log_Msg::msg_backend(nullptr);
+    }
+    std::lock_guard guard(lock_);
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+bool LCMaintainLog::isOpen() const
+{
+    std::lock_guard guard(lock_);
+    return fd_ >= 0;
+}
+
+void LCMaintainLog::write(const char* text, size_t len)
+{
+    std::lock_guard guard(lock_);
+    while (fd_ >= 0 && len > 0) {
+        const ssize_t n = ::write(fd_, text, len);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        text += n;
+        len -= static_cast<size_t>(n);
+    }
+}
+
+std::string LCMaintainLog::timeStamp()
+{
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm local{};
+    localtime_r(&t, &local);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d %02d:%02d:%02d.%03d", local.tm_mday, local.tm_mon + 1,
+                  local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(ms));
+    return buf;
+}

@@ -1,0 +1,392 @@
+#include "LCOptions.h"
+
+#include "Cryptography.h"
+#include "IniDocument.h"
+#include "ProgramFolder.h"
+#include "SystemErrorText.h"
+
+#include <ace/Log_Msg.h>
+
+#include <climits>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+enum class Type { Bool, Int, Text, Scrambled, Escaped };
+
+struct OptionRow
+{
+    const char* section;
+    const char* key;
+    const char* option;
+    Type type;
+    const char* def;
+};
+
+// "config.ini" in the order a new file is written. The archive folder's
+// default depends on the program folder and is filled in at load.
+const OptionRow kRows[] = {
+    {"general", "auto_start", "auto_start", Type::Bool, "false"},
+    {"general", "tray_icon", "tray_icon", Type::Bool, "true"},
+    {"general", "min_tray", "min_tray", Type::Bool, "false"},
+    {"general", "min_close", "min_close", Type::Bool, "false"},
+    {"general", "welcome", "welcome", Type::Bool, "true"},
+    {"general", "check_mon", "check_mon", Type::Bool, "true"},
+    {"general", "load_data", "load_data", Type::Bool, "true"},
+    {"general", "win_state", "win_state", Type::Text, "maximized"},
+    {"general", "max_probe_time", "max_probe_time", Type::Int, "120"},
+    {"general", "max_probe_num", "max_probe_num", Type::Int, "100"},
+    {"general", "width", "width", Type::Int, "800"},
+    {"general", "height", "height", Type::Int, "600"},
+    {"general", "left", "left", Type::Int, "300"},
+    {"general", "top", "top", Type::Int, "300"},
+    {"general", "last_opened", "last_opened", Type::Text, "default.xml"},
+    {"general", "language", "language", Type::Text, "english"},
+    {"general", "log_lines", "log_lines", Type::Int, "1000"},
+    {"general", "log_size", "log_size", Type::Int, "1024"},
+    {"general", "check_updates", "check_updates", Type::Bool, "true"},
+    {"general", "columns", "columns", Type::Text, "11111111111"},
+    {"map", "middle", "map_middle", Type::Bool, "false"},
+    {"map", "align", "map_align", Type::Bool, "false"},
+    {"map", "grid", "map_grid", Type::Bool, "false"},
+    {"map", "width", "map_width", Type::Int, "2000"},
+    {"map", "height", "map_height", Type::Int, "1500"},
+    {"mail", "subject", "mail_subject", Type::Text, ""},
+    {"mail", "body", "mail_body", Type::Escaped, ""},
+    {"mail", "smtp", "mail_smtp", Type::Text, ""},
+    {"mail", "port", "mail_port", Type::Int, "25"},
+    {"mail", "auth", "mail_auth", Type::Bool, "false"},
+    {"mail", "login", "mail_login", Type::Text, ""},
+    {"mail", "passwd", "mail_passwd", Type::Scrambled, ""},
+    {"jabber", "jid", "jabber_jid", Type::Text, ""},
+    {"jabber", "passwd", "jabber_passwd", Type::Scrambled, ""},
+    {"jabber", "port", "jabber_port", Type::Int, "5222"},
+    {"jabber", "manual", "jabber_manual", Type::Bool, "false"},
+    {"jabber", "host", "jabber_host", Type::Text, ""},
+    {"logging", "type", "log_type", Type::Text, "project"},
+    {"logging", "file", "log_file", Type::Text, "project"},
+    {"logging", "monitor_format", "log_monitor_format", Type::Text, ""},
+    {"logging", "limit", "log_limit", Type::Int, "1000"},
+    {"logging", "green", "log_green", Type::Bool, "true"},
+    {"logging", "red", "log_red", Type::Bool, "true"},
+    {"logging", "black", "log_black", Type::Bool, "true"},
+    {"logging", "archive", "log_archive", Type::Bool, "true"},
+    {"logging", "archive_folder", "log_archive_folder", Type::Text, nullptr},
+    {"logging", "archive_limit", "log_archive_limit", Type::Int, "5000"},
+    {"logging", "style", "log_style", Type::Int, "0"},
+    {"scan", "start_0", "start_0", Type::Text, "10.0.0.1"},
+    {"scan", "end_0", "end_0", Type::Text, "10.0.0.255"},
+    {"scan", "icmp_ping", "icmp_ping", Type::Bool, "false"},
+    {"scan", "arp_ping", "arp_ping", Type::Bool, "false"},
+    {"scan", "ping_retry_count", "ping_retry_count", Type::Int, "1"},
+    {"scan", "ping_timeout", "ping_timeout", Type::Int, "1000"},
+    {"scan", "resolve_names", "resolve_names", Type::Bool, "true"},
+    {"scan", "scan_new", "scan_new", Type::Bool, "false"},
+    {"scan", "ranges", "ranges", Type::Int, "0"},
+};
+
+struct ColumnList
+{
+    const char* name;
+    int defCount;
+};
+
+const ColumnList kColumnLists[] = {
+    {"lstMonitors", 12},
+    {"lstAllMonitorLog", 3},
+    {"lstThisMonitorLog", 2},
+    {"lstActionLog", 3},
+};
+
+const char kMonitorTemplate[] = "[%TIME_STAMP%] %MONITOR_NAME% [%IP_ADDRESS%:%PORT%]: %RESULT%";
+
+// A whole value read as a 32-bit decimal integer, as the INI reader of the
+// original file format did: anything else (letters, an empty value, a figure
+// outside the range) is not an integer and the caller takes its default.
+bool parseIniInt(const std::string& text, int& out)
+{
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    if (i == text.size())
+        return false;
+    std::int64_t v = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        v = v * 10 + (text[i] - '0');
+        if (v > std::int64_t(INT_MAX) + 1)
+            return false;
+    }
+    if (negative)
+        v = -v;
+    if (v < INT_MIN || v > INT_MAX)
+        return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+int readIniInt(const platform::IniDocument& ini, const char* section, const std::string& key, int def)
+{
+    int v;
+    return parseIniInt(ini.readString(section, key, ""), v) ? v : def;
+}
+
+bool readIniBool(const platform::IniDocument& ini, const char* section, const std::string& key, bool def)
+{
+    return readIniInt(ini, section, key, def ? 1 : 0) != 0;
+}
+
+int clampCount(const char* what, int value, int max)
+{
+    if (value >= 0 && value <= max)
+        return value;
+    const int clamped = value < 0 ? 0 : max;
+    ACE_ERROR((LM_NOTICE, ACE_TEXT("%T  common\\options(%d): \"%C\" of %d in config.ini is out of range; %d is used\n"),
+               __LINE__, what, value, clamped));
+    return clamped;
+}
+
+std::string withSlash(std::string folder)
+{
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+} // namespace
+
+LCOptions* LCOptions::instance()
+{
+    // Made on the first call from the program entry, before any other
+    // thread, and never destroyed: threads still reading at process exit
+    // must not find it gone.
+    static LCOptions* const options = [] {
+        std::string folder = platform::programFolder();
+        if (folder.empty())
+            folder = std::filesystem::current_path().string();
+        return new LCOptions(folder, true);
+    }();
+    return options;
+}
+
+LCOptions::LCOptions(const std::string& folder, bool makeCurrent)
+    : key_(ScramblerKey::fromEnvironment()), folder_(withSlash(folder))
+{
+    if (makeCurrent && ::chdir(folder.c_str()) != 0)
+        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  common\\options(%d): cannot make \"%C\" the current folder: %C\n"),
+                   __LINE__, folder.c_str(), platform::errnoText(errno).c_str()));
+    setString("current_dir", folder_);
+}
+
+std::string LCOptions::getString(const std::string& key) const
+{
+    std::lock_guard lock(lock_);
+    const auto it = options_.find(key);
+    return it == options_.end() ? std::string() : it->second;
+}
+
+bool LCOptions::getBool(const std::string& key) const
+{
+    return getString(key) == "true";
+}
+
+int LCOptions::getInt(const std::string& key) const
+{
+    const std::string text = getString(key);
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    std::int64_t v = 0;
+    // Saturate instead of overflowing: a stored figure outside the 32-bit
+    // range reads as the nearest end of it.
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        if (v <= std::int64_t(INT_MAX) + 1)
+            v = v * 10 + (text[i] - '0');
+    if (negative)
+        v = -v;
+    if (v > INT_MAX)
+        return INT_MAX;
+    if (v < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(v);
+}
+
+void LCOptions::setString(const std::string& key, const std::string& value)
+{
+    std::lock_guard lock(lock_);
+    options_[key] = value;
+}
+
+void LCOptions::setBool(const std::string& key, bool value)
+{
+    setString(key, value ? "true" : "false");
+}
+
+void LCOptions::setInt(const std::string& key, int value)
+{
+    setString(key, std::to_string(value));
+}
+
+bool LCOptions::has(const std::string& key) const
+{
+    std::lock_guard lock(lock_);
+    return options_.count(key) != 0;
+}
+
+std::string LCOptions::fileName() const
+{
+    return folder_ + "config.ini";
+}
+
+void LCOptions::loadOptions()
+{
+    platform::IniDocument ini;
+    ini.load(fileName());
+    for (const OptionRow& row : kRows) {
+        const std::string def = row.def ? row.def : getString("current_dir") + "archive/";
+        switch (row.type) {
+        case Type::Bool:
+            setBool(row.option, readIniBool(ini, row.section, row.key, def == "true"));
+            break;
+        case Type::Int: {
+            int d = 0;
+            parseIniInt(def, d);
+            int v = readIniInt(ini, row.section, row.key, d);
+            if (std::string(row.option) == "ranges")
+                v = clampCount("ranges", v, kMaxRanges);
+            setInt(row.option, v);
+            break;
+        }
+        case Type::Text:
+            setString(row.option, ini.readString(row.section, row.key, def));
+            break;
+        case Type::Scrambled:
+            setString(row.option, decryptPassword(key_, ini.readString(row.section, row.key, def)));
+            break;
+        case Type::Escaped:
+            setString(row.option, unescapeMultiline(ini.readString(row.section, row.key, def)));
+            break;
+        }
+        if (std::string(row.option) == "log_style" && getString("log_monitor_format").empty())
+            setString("log_monitor_format", kMonitorTemplate);
+    }
+    const int ranges = getInt("ranges");
+    for (int n = 1; n <= ranges; ++n) {
+        const std::string num = std::to_string(n);
+        setString("start_" + num, ini.readString("scan", "start_" + num, ""));
+        setString("end_" + num, ini.readString("scan", "end_" + num, ""));
+        setBool("check_" + num, readIniBool(ini, "scan", "check_" + num, true));
+    }
+    for (const ColumnList& list : kColumnLists)
+        readColumnWidths(ini, list.name, list.defCount);
+    setInt("splPanels", readIniInt(ini, "columns", "splPanels", 250));
+    setInt("splMain", readIniInt(ini, "columns", "splMain", 200));
+}
+
+int LCOptions::saveOptions()
+{
+    platform::IniDocument ini;
+    ini.load(fileName());
+    for (const OptionRow& row : kRows) {
+        switch (row.type) {
+        case Type::Bool:
+            ini.writeString(row.section, row.key, getBool(row.option) ? "1" : "0");
+            break;
+        case Type::Int:
+            ini.writeString(row.section, row.key, std::to_string(getInt(row.option)));
+            break;
+        case Type::Text:
+            ini.writeString(row.section, row.key, getString(row.option));
+            break;
+        case Type::Scrambled:
+            ini.writeString(row.section, row.key, encryptPassword(key_, getString(row.option)));
+            break;
+        case Type::Escaped:
+            ini.writeString(row.section, row.key, escapeMultiline(getString(row.option)));
+            break;
+        }
+    }
+    const int ranges = clampCount("ranges", getInt("ranges"), kMaxRanges);
+    for (int n = 1; n <= ranges; ++n) {
+        const std::string num = std::to_string(n);
+        ini.writeString("scan", "start_" + num, getString("start_" + num));
+        ini.writeString("scan", "end_" + num, getString("end_" + num));
+        ini.writeString("scan", "check_" + num, getBool("check_" + num) ? "1" : "0");
+    }
+    for (const ColumnList& list : kColumnLists)
+        writeColumnWidths(ini, list.name);
+    ini.writeString("columns", "splPanels", std::to_string(getInt("splPanels")));
+    ini.writeString("columns", "splMain", std::to_string(getInt("splMain")));
+
+    // The file holds scrambled passwords: owner only.
+    const int err = ini.save(fileName(), 0600);
+    if (err != 0)
+        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  common\\options(%d): cannot write \"%C\": %C\n"),
+                   __LINE__, fileName().c_str(), platform::errnoText(err).c_str()));
+    return err;
+}
+
+void LCOptions::readColumnWidths(const platform::IniDocument& ini, const std::string& list, int defCount)
+{
+    const int count = clampCount(list.c_str(), readIniInt(ini, "columns", list, defCount), kMaxColumns);
+    setInt(list, count);
+    for (int i = 1; i <= count; ++i) {
+        const std::string key = list + std::to_string(i);
+        setInt(key, readIniInt(ini, "columns", key, 100));
+    }
+}
+
+void LCOptions::writeColumnWidths(platform::IniDocument& ini, const std::string& list) const
+{
+    const int count = clampCount(list.c_str(), getInt(list), kMaxColumns);
+    ini.writeString("columns", list, std::to_string(count));
+    for (int i = 1; i <= count; ++i) {
+        const std::string key = list + std::to_string(i);
+        ini.writeString("columns", key, std::to_string(getInt(key)));
+    }
+}
+
+std::string LCOptions::escapeMultiline(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '\n')
+            out += "!$";
+        else if (c == '\r')
+            out += "!@";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string LCOptions::unescapeMultiline(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '!' && i + 1 < text.size()) {
+            if (text[i + 1] == '$') {
+                out += '\n';
+                ++i;
+                continue;
+            }
+            if (text[i + 1] == '@') {
+                out += '\r';
+                ++i;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}

@@ -1,0 +1,71 @@
+// The process-wide options: flat option keys to text values, read by every
+// thread, written by the GUI thread; loaded from and saved to "config.ini"
+// in the program folder. Lock: one mutex held for each single get or
+// set and nothing else (it is a leaf: no other lock is taken under it). A
+// plain mutex, not a reader-writer lock: with glibc's reader preference,
+// busy reader threads could starve the GUI thread's writes.
+#pragma once
+
+#include "ScramblerKey.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace platform { class IniDocument; }
+
+class LCOptions
+{
+public:
+    // The one object; the first call makes the program folder the current
+    // directory and stores it, with a trailing "/", as "current_dir".
+    static LCOptions* instance();
+
+    // Test seam: an options object over any folder. `makeCurrent` also
+    // changes the process's current directory to it.
+    explicit LCOptions(const std::string& folder, bool makeCurrent = false);
+    LCOptions(const LCOptions&) = delete;
+    LCOptions& operator=(const LCOptions&) = delete;
+
+    std::string getString(const std::string& key) const;
+    // True only for the exact text "true".
+    bool getBool(const std::string& key) const;
+    // Leading blanks, an optional sign and the digits up to the first other
+    // character; 0 for no digits; clamped to the 32-bit range.
+    int getInt(const std::string& key) const;
+    void setString(const std::string& key, const std::string& value);
+    void setBool(const std::string& key, bool value);
+    void setInt(const std::string& key, int value);
+    // True when the key was ever set (a get never sets it).
+    bool has(const std::string& key) const;
+
+    // Read "config.ini" into the options; every key the file lacks takes its
+    // default. GUI thread.
+    void loadOptions();
+    // Write the options into "config.ini", keeping what the program does not
+    // know; atomic and mode 0600. Returns 0, or the errno of the failure
+    // (also written to the maintain log). GUI thread.
+    int saveOptions();
+
+    // Full path of "config.ini".
+    std::string fileName() const;
+    const ScramblerKey& scramblerKey() const { return key_; }
+
+    // Line feed to "!$", carriage return to "!@", and back.
+    static std::string escapeMultiline(const std::string& text);
+    static std::string unescapeMultiline(const std::string& text);
+
+    // Highest accepted "ranges" and column counts: a hand-edited file could
+    // otherwise make loading loop or allocate without end.
+    static constexpr int kMaxRanges = 4096;
+    static constexpr int kMaxColumns = 64;
+
+private:
+    void readColumnWidths(const platform::IniDocument& ini, const std::string& list, int defCount);
+    void writeColumnWidths(platform::IniDocument& ini, const std::string& list) const;
+
+    const ScramblerKey key_;
+    const std::string folder_;  // with a trailing "/"
+    mutable std::mutex lock_;
+    std::map<std::string, std::string> options_;
+};

@@ -1,0 +1,62 @@
+// An INI file held in memory: sections and keys in file order, names
+// compared without regard to letter case, CRLF or LF lines. Lines that are
+// not "key=value" (comments, blanks) stay where they were, so a save keeps
+// what the program does not know. Not locked: one owner thread at a time.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class IniDocument
+{
+public:
+    IniDocument() = default;
+
+    // Replaces the content by the parsed text. Duplicate keys of a section:
+    // the first one counts and later ones are dropped; sections of the same
+    // name are merged into the first.
+    void parse(const std::string& text);
+    // Reads a file; a missing or unreadable file gives an empty document
+    // and false.
+    bool load(const std::string& path);
+    std::string text() const;
+    // Writes the whole document atomically; 0 or the errno of the failure.
+    int save(const std::string& path, unsigned mode = 0644) const;
+
+    bool hasSection(const std::string& section) const;
+    bool hasKey(const std::string& section, const std::string& key) const;
+    std::string readString(const std::string& section, const std::string& key,
+                           const std::string& def) const;
+    void writeString(const std::string& section, const std::string& key,
+                     const std::string& value);
+    // Key names of a section, in file order.
+    std::vector<std::string> readSection(const std::string& section) const;
+    std::vector<std::string> sections() const;
+    void eraseKey(const std::string& section, const std::string& key);
+
+private:
+    struct Line
+    {
+        bool isPair = false;
+        std::string key;    // a pair's key, as written
+        std::string value;  // a pair's value, or the whole raw line
+    };
+    struct Section
+    {
+        std::string name;
+        std::vector<Line> lines;
+    };
+
+    Section* find(const std::string& name);
+    const Section* find(const std::string& name) const;
+    static const Line* findKey(const Section& s, const std::string& key);
+
+    std::vector<Section> sections_;  // the first may be nameless (lines before any header)
+    bool crlf_ = false;
+};
+
+bool equalsNoCase(const std::string& a, const std::string& b);
+
+} // namespace platform

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs every package Orvanta needs to build and test, from Debian's
+# archive. Safe to run again: it only calls apt-get when something is missing.
+set -euo pipefail
+
+packages=(
+    g++ cmake ninja-build pkg-config
+    libace-dev
+    qt6-base-dev qt6-declarative-dev libgl-dev
+    libpcre2-dev libpugixml-dev libsmbclient-dev libsystemd-dev libasound2-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    python3 libxml2-utils crudini coreutils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    echo "install-deps: everything is installed"
+    exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+    SUDO="sudo"
+fi
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+if ! $SUDO apt-get install -y --no-install-recommends "${missing[@]}"; then
+    $SUDO apt-get update
+    $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs every test: the normal build with the windows, then the Qt-free
+# libraries under AddressSanitizer with UndefinedBehaviorSanitizer, then
+# under ThreadSanitizer. Build trees live in build/, build-asan/, build-tsan/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc)
+run_suite() {
+    local dir=$1; shift
+    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+    ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+}
+
+echo "== normal build and tests"
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer (Qt-free libraries)"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=address -DORV_WITH_QT=OFF -DORV_WITH_BENCH=OFF
+
+echo "== ThreadSanitizer (Qt-free libraries)"
+# TSan cannot map its shadow memory under the kernel's widest address
+# randomisation; running without randomisation avoids that.
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    setarch "$(uname -m)" -R bash -c "$(declare -f run_suite); jobs=$jobs; run_suite build-tsan -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=thread -DORV_WITH_QT=OFF -DORV_WITH_BENCH=OFF"
+
+echo "== all tests passed"

@@ -1,0 +1,276 @@
+#include "LCOptions.h"
+
+#include "Cryptography.h"
+#include "IniDocument.h"
+#include "RunCommand.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+TEST(LCOptions, TypedReadsFollowTheStoredText)
+{
+    TempDir dir;
+    LCOptions o(dir.path());
+    struct Case { const char* text; bool asBool; int asInt; };
+    const Case cases[] = {
+        {"true", true, 0},       {"True", false, 0},     {"1", false, 1},
+        {"yes", false, 0},       {"", false, 0},         {"12abc", false, 12},
+        {"abc", false, 0},       {" 42", false, 42},     {"-7", false, -7},
+        {"+8", false, 8},        {"99999999999", false, 2147483647},
+        {"-99999999999999999999999", false, -2147483647 - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        o.setString("k", c.text);
+        EXPECT_EQ(o.getBool("k"), c.asBool);
+        EXPECT_EQ(o.getInt("k"), c.asInt);
+    }
+    o.setInt("k", -5);
+    EXPECT_EQ(o.getString("k"), "-5");
+    o.setInt("k", 0);
+    EXPECT_EQ(o.getString("k"), "0");
+
+    EXPECT_EQ(o.getString("never"), "");
+    EXPECT_FALSE(o.getBool("never"));
+    EXPECT_EQ(o.getInt("never"), 0);
+    EXPECT_FALSE(o.has("never"));
+}
+
+TEST(LCOptions, CurrentDirIsTheFolderWithSlash)
+{
+    TempDir dir;
+    char before[4096];
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    LCOptions o(dir.path(), true);
+    char now[4096];
+    ASSERT_NE(getcwd(now, sizeof now), nullptr);
+    EXPECT_EQ(std::string(now), dir.path());
+    EXPECT_EQ(o.getString("current_dir"), dir.path() + "/");
+    ASSERT_EQ(chdir(before), 0);
+}
+
+TEST(LCOptions, NoFileGivesDefaultsAndFirstSaveWritesEverySection)
+{
+    TempDir dir;
+    LCOptions o(dir.path());
+    o.loadOptions();
+    EXPECT_TRUE(o.getBool("tray_icon"));
+    EXPECT_FALSE(o.getBool("auto_start"));
+    EXPECT_EQ(o.getInt("max_probe_num"), 100);
+    EXPECT_EQ(o.getString("win_state"), "maximized");
+    EXPECT_EQ(o.getInt("jabber_port"), 5222);
+    EXPECT_EQ(o.getString("log_monitor_format"), "[%TIME_STAMP%] %MONITOR_NAME% [%IP_ADDRESS%:%PORT%]: %RESULT%");
+    EXPECT_EQ(o.getString("log_archive_folder"), dir.path() + "/archive/");
+    EXPECT_EQ(o.getInt("lstMonitors"), 12);
+    EXPECT_EQ(o.getInt("lstMonitors12"), 100);
+    EXPECT_FALSE(o.has("lstMonitors13"));
+    EXPECT_EQ(o.getInt("splMain"), 200);
+
+    ASSERT_EQ(o.saveOptions(), 0);
+    platform::IniDocument ini;
+    ASSERT_TRUE(ini.load(o.fileName()));
+    const std::vector<std::string> want = {"general", "map", "mail", "jabber", "logging", "scan", "columns"};
+    EXPECT_EQ(ini.sections(), want);
+    EXPECT_EQ(ini.readString("general", "tray_icon", "?"), "1");
+    EXPECT_EQ(ini.readString("general", "auto_start", "?"), "0");
+    EXPECT_FALSE(ini.hasKey("general", "current_dir"));
+    EXPECT_FALSE(ini.hasKey("general", "is_service"));
+
+    struct stat st;
+    ASSERT_EQ(stat(o.fileName().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(LCOptions, FileValuesReadAsTheirTypeOrDefault)
+{
+    TempDir dir;
+    dir.write("config.ini",
+              "[general]\r\n"
+              "tray_icon=0\r\n"
+              "min_tray=7\r\n"
+              "welcome=true\r\n"
+              "width=\r\n"
+              "height=12px\r\n"
+              "win_state=\r\n"
+              "[logging]\r\n"
+              "monitor_format=\r\n"
+              "[mail]\r\n"
+              "body=line one!@!$line two!$typed !x\r\n");
+    LCOptions o(dir.path());
+    o.loadOptions();
+    EXPECT_FALSE(o.getBool("tray_icon"));
+    EXPECT_TRUE(o.getBool("min_tray"));
+    EXPECT_TRUE(o.getBool("welcome"));   // the word is not an integer: default
+    EXPECT_EQ(o.getInt("width"), 800);   // empty: default
+    EXPECT_EQ(o.getInt("height"), 600);  // not an integer: default
+    EXPECT_EQ(o.getString("win_state"), "");
+    EXPECT_EQ(o.getString("log_monitor_format"), "[%TIME_STAMP%] %MONITOR_NAME% [%IP_ADDRESS%:%PORT%]: %RESULT%");
+    EXPECT_EQ(o.getString("mail_body"), "line one\r\nline two\ntyped !x");
+}
+
+TEST(LCOptions, SaveThenLoadGivesEveryValueBack)
+{
+    TempDir dir;
+    LCOptions a(dir.path());
+    a.loadOptions();
+    a.setBool("auto_start", true);
+    a.setInt("max_probe_num", 7);
+    a.setString("last_opened", "/srv/projects/net.xml");
+    a.setString("mail_body", "Hello\r\nworld ! kept\n");
+    a.setString("mail_passwd", std::string("p\xC3\xA4ss\0word", 11));
+    a.setString("jabber_passwd", std::string(kMaxStoredPassword, 'j'));
+    a.setInt("ranges", 2);
+    a.setString("start_1", "192.168.0.1");
+    a.setString("end_2", "192.168.9.9");
+    a.setBool("check_1", true);
+    a.setBool("check_2", false);
+    a.setInt("lstActionLog", 1);
+    a.setInt("lstActionLog1", 321);
+    ASSERT_EQ(a.saveOptions(), 0);
+
+    const std::string file = dir.read("config.ini");
+    EXPECT_EQ(file.find("p\xC3\xA4ss"), std::string::npos) << "password in clear";
+
+    LCOptions b(dir.path());
+    b.loadOptions();
+    for (const char* key : {"auto_start", "max_probe_num", "last_opened", "mail_body", "mail_passwd",
+                            "jabber_passwd", "ranges", "start_1", "end_2", "check_1", "check_2",
+                            "lstActionLog", "lstActionLog1", "log_archive_folder", "columns"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(b.getString(key), a.getString(key));
+    }
+}
+
+TEST(LCOptions, UnknownSectionsAndRangesBeyondTheCountSurvive)
+{
+    TempDir dir;
+    dir.write("config.ini",
+              "; written by hand\r\n"
+              "[scan]\r\n"
+              "ranges=2\r\n"
+              "start_1=10.0.0.1\r\nend_1=10.0.0.9\r\ncheck_1=0\r\n"
+              "start_2=10.0.1.1\r\nend_2=10.0.1.9\r\n"
+              "start_3=10.0.2.1\r\nend_3=10.0.2.9\r\n"
+              "[plugins]\r\n"
+              "Foo=bar baz\r\n");
+    LCOptions o(dir.path());
+    o.loadOptions();
+    EXPECT_EQ(o.getString("start_2"), "10.0.1.1");
+    EXPECT_FALSE(o.getBool("check_1"));
+    EXPECT_TRUE(o.getBool("check_2"));
+    EXPECT_FALSE(o.has("start_3"));
+
+    o.setInt("ranges", 1);
+    ASSERT_EQ(o.saveOptions(), 0);
+    platform::IniDocument ini;
+    ini.load(o.fileName());
+    EXPECT_EQ(ini.readString("plugins", "foo", ""), "bar baz");
+    EXPECT_EQ(ini.readString("scan", "start_3", ""), "10.0.2.1");
+    EXPECT_EQ(ini.readString("scan", "start_2", ""), "10.0.1.1");
+    EXPECT_EQ(dir.read("config.ini").rfind("; written by hand\r\n", 0), 0u);
+}
+
+TEST(LCOptions, HostileCountsAreClamped)
+{
+    TempDir dir;
+    dir.write("config.ini",
+              "[scan]\r\nranges=2000000000\r\n"
+              "[columns]\r\nlstMonitors=99999999\r\nlstActionLog=-4\r\n");
+    LCOptions o(dir.path());
+    o.loadOptions();
+    EXPECT_EQ(o.getInt("ranges"), LCOptions::kMaxRanges);
+    EXPECT_EQ(o.getInt("lstMonitors"), LCOptions::kMaxColumns);
+    EXPECT_EQ(o.getInt("lstActionLog"), 0);
+    ASSERT_EQ(o.saveOptions(), 0);
+
+    // Python's configparser, interpolation off, reads what we wrote.
+    const CommandResult py = runCommand(
+        "/usr/bin/python3 -c 'import configparser,sys; c=configparser.ConfigParser(interpolation=None); "
+        "c.read(sys.argv[1]); print(c[\"general\"][\"tray_icon\"], c[\"scan\"][\"ranges\"], c[\"logging\"][\"monitor_format\"])' "
+        + shellQuote(o.fileName()));
+    ASSERT_EQ(py.status, 0) << py.output;
+    EXPECT_EQ(py.output, "1 4096 [%TIME_STAMP%] %MONITOR_NAME% [%IP_ADDRESS%:%PORT%]: %RESULT%\n");
+}
+
+TEST(LCOptions, FailedSaveKeepsTheOldFile)
+{
+    TempDir dir;
+    LCOptions o(dir.path());
+    o.loadOptions();
+    ASSERT_EQ(o.saveOptions(), 0);
+    const std::string before = dir.read("config.ini");
+
+    // A file-size limit makes the write fail half-way, as a full disk would
+    // (and it works for root, unlike a read-only folder).
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 100;
+    setrlimit(RLIMIT_FSIZE, &small);
+    o.setString("language", "other");
+    const int err = o.saveOptions();
+    setrlimit(RLIMIT_FSIZE, &old);
+
+    EXPECT_EQ(err, EFBIG);
+    EXPECT_EQ(dir.read("config.ini"), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "a temporary file was left";
+}
+
+TEST(LCOptions, ReadersOnManyThreadsWhileOneWrites)
+{
+    TempDir dir;
+    LCOptions o(dir.path());
+    o.loadOptions();
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> readers;
+    std::atomic<long> seen{0};
+    for (int i = 0; i < 8; ++i)
+        readers.emplace_back([&] {
+            while (!stop) {
+                const std::string v = o.getString("language");
+                // Never half a value: only the two texts the writer stores.
+                if (v == "english" || v == "a much longer language name than english")
+                    ++seen;
+                o.getInt("max_probe_num");
+                o.getBool("tray_icon");
+            }
+        });
+    for (int i = 0; i < 20000; ++i) {
+        o.setString("language", i % 2 ? "english" : "a much longer language name than english");
+        o.setInt("max_probe_num", i);
+        o.setString("key" + std::to_string(i % 100), "v");
+    }
+    stop = true;
+    for (auto& t : readers)
+        t.join();
+    EXPECT_GT(seen.load(), 0);
+    EXPECT_EQ(o.getInt("max_probe_num"), 19999);
+}
+
+TEST(LCOptions, EscapingTable)
+{
+    struct Case { std::string text, escaped; };
+    const Case cases[] = {
+        {"a\r\nb", "a!@!$b"},
+        {"!", "!"},
+        {"!!", "!!"},
+        {"", ""},
+        {"\n\n", "!$!$"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LCOptions::escapeMultiline(c.text), c.escaped);
+        EXPECT_EQ(LCOptions::unescapeMultiline(c.escaped), c.text);
+    }
+    EXPECT_EQ(LCOptions::unescapeMultiline("a!$b!x!"), "a\nb!x!");
+    EXPECT_EQ(LCOptions::unescapeMultiline("!!$"), "!\n");
+}
