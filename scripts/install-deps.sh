@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev qt6-declarative-dev libgl-dev
     libpcre2-dev libpugixml-dev libsmbclient-dev libsystemd-dev libasound2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    python3 libxml2-utils crudini coreutils
+    python3 libxml2-utils crudini coreutils dbus-daemon
 )
 
 missing=()

@@ -21,7 +21,12 @@ TUTFIniFile::TUTFIniFile(const std::string& fileName)
 std::string TUTFIniFile::ReadString(const std::string& section, const std::string& key,
                                     const std::string& def) const
 {
-    return ini_.readString(section, key, def);
+    // A value in double quotes keeps its outer blanks, which a language
+    // file needs for words that follow a number ("MainWordDay").
+    std::string v = ini_.readString(section, key, def);
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
+        return v.substr(1, v.size() - 2);
+    return v;
 }
 
 std::vector<std::string> TUTFIniFile::ReadSection(const std::string& section) const

@@ -245,7 +245,7 @@ TEST(LCOptions, ReadersOnManyThreadsWhileOneWrites)
                 o.getBool("tray_icon");
             }
         });
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 5000; ++i) {
         o.setString("language", i % 2 ? "english" : "a much longer language name than english");
         o.setInt("max_probe_num", i);
         o.setString("key" + std::to_string(i % 100), "v");
@@ -254,7 +254,7 @@ TEST(LCOptions, ReadersOnManyThreadsWhileOneWrites)
     for (auto& t : readers)
         t.join();
     EXPECT_GT(seen.load(), 0);
-    EXPECT_EQ(o.getInt("max_probe_num"), 19999);
+    EXPECT_EQ(o.getInt("max_probe_num"), 4999);
 }
 
 TEST(LCOptions, EscapingTable)

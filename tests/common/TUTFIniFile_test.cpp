@@ -15,6 +15,8 @@ TEST(TUTFIniFile, ByteOrderMarkIsStrippedAndNoticed)
         {"empty file", "", false, "Messages", "Hello", "dflt"},
         {"mark alone", "\xEF\xBB\xBF", true, "Messages", "Hello", "dflt"},
         {"missing key in a marked file", "\xEF\xBB\xBF[Messages]\nA=1\n", true, "Messages", "B", "dflt"},
+        {"quoted value keeps its blanks", "[Messages]\nHello=\" day \"\n", false, "Messages", "Hello", " day "},
+        {"a lone quote stays", "[Messages]\nHello=\"\n", false, "Messages", "Hello", "\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,126 @@
+#include "LCUtils.h"
+
+#include "InterfaceAddresses.h"
+#include "LCLanguage.h"
+#include "SystemErrorText.h"
+#include "SystemServices.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+int portFromAddress(std::string text)
+{
+    for (size_t colon = text.find(':'); colon != std::string::npos; colon = text.find(':', colon + 1)) {
+        size_t i = colon + 1;
+        if (i >= text.size() || !isDigit(text[i]))
+            continue;
+        // 64 bits and a stop beyond the 32-bit range: a long run of digits
+        // must not wrap into some other port.
+        std::int64_t value = 0;
+        for (; i < text.size() && isDigit(text[i]); ++i) {
+            value = value * 10 + (text[i] - '0');
+            if (value > kIntMax)
+                return 0;
+        }
+        return static_cast<int>(value);
+    }
+    return 0;
+}
+
+bool isLocalAddress(const std::string& address)
+{
+    const std::vector<std::string> addresses = platform::interfaceAddresses();
+    return std::find(addresses.begin(), addresses.end(), address) != addresses.end();
+}
+
+int toNumber(const char* text)
+{
+    if (!text)
+        return 0;
+    const size_t length = std::strlen(text);
+    if (length == 0 || length > 15)
+        return 0;
+    std::int64_t value = 0;  // 15 digits fit; the range is checked after
+    for (size_t i = 0; i < length; ++i) {
+        if (!isDigit(text[i]))
+            return 0;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value > kIntMax ? 0 : static_cast<int>(value);
+}
+
+std::vector<std::string> serviceItems(const std::string& machine)
+{
+    std::vector<std::string> items;
+    for (const platform::ServiceEntry& s : platform::listSystemServices(machine))
+        items.push_back(s.name + " [" + s.displayName + "]");
+    return items;
+}
+
+std::string systemErrorText(int code)
+{
+    std::string text = platform::errnoText(code);
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+void replaceAll(std::string& text, char c, const char* replacement)
+{
+    if (!replacement)
+        return;
+    const size_t length = std::strlen(replacement);
+    for (size_t pos = text.find(c); pos != std::string::npos; pos = text.find(c, pos + length))
+        text.replace(pos, 1, replacement, length);
+}
+
+std::string durationText(std::uint32_t seconds, bool withSeconds)
+{
+    return durationText(seconds, withSeconds, *LCLanguage::instance());
+}
+
+std::string durationText(std::uint32_t seconds, bool withSeconds, const LCLanguage& language)
+{
+    const std::uint32_t days = seconds / 86400;
+    const std::uint32_t hours = (seconds / 3600) % 24;
+    const std::uint32_t minutes = (seconds / 60) % 60;
+    const std::uint32_t secs = seconds % 60;
+    const std::string minuteWord = language.getText("MainWordMinute");
+    std::string text;
+    if (days != 0)
+        text += std::to_string(days) + language.getText("MainWordDay") + " ";
+    if (hours != 0)
+        text += std::to_string(hours) + language.getText("MainWordHour") + " ";
+    if (minutes != 0)
+        text += std::to_string(minutes) + minuteWord + " ";
+    if (!withSeconds) {
+        if (text.empty())
+            text = "< 1" + minuteWord;
+        return text;
+    }
+    if (secs == 0 && !text.empty())
+        return text;
+    return text + std::to_string(secs) + language.getText("MainWordSecond");
+}
+
+std::string dateTimeText(const platform::SystemTime& time)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u:%02u", unsigned(time.year), unsigned(time.month),
+                  unsigned(time.day), unsigned(time.hour), unsigned(time.minute), unsigned(time.second));
+    return buf;
+}

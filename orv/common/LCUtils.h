@@ -1,0 +1,49 @@
+// Small text, time and system helpers shared by the whole program. No state,
+// no lock: any thread, except durationText's language lookup (GUI thread in
+// the program; safe elsewhere too).
+#pragma once
+
+#include "SystemTime.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class LCLanguage;
+
+// The number behind the first ':' that is directly followed by a digit
+// ("http://host:8080/x" gives 8080); 0 when there is none, and 0 for a
+// number beyond the 32-bit range (it names no port either).
+int portFromAddress(std::string text);
+
+// True when the address text equals one of this computer's interface
+// addresses; false when none does or they cannot be listed.
+bool isLocalAddress(const std::string& address);
+
+// The value of a text of 1 to 15 decimal digits (leading zeros allowed);
+// 0 for null, for any other text and for a value beyond the 32-bit range.
+int toNumber(const char* text);
+inline int toNumber(const std::string& text) { return toNumber(text.c_str()); }
+
+// "<name> [<display name>]" for each service of the machine, as the service
+// pickers list them; empty for a machine we cannot ask (see SystemServices.h).
+std::vector<std::string> serviceItems(const std::string& machine);
+
+// The system's text for an errno code on one line (line ends become blanks).
+std::string systemErrorText(int code);
+
+// Replaces every `c` by `replacement`; nothing for a null replacement. The
+// search goes on behind each replacement, so one holding `c` cannot loop.
+void replaceAll(std::string& text, char c, const char* replacement);
+
+// A duration in the words of the current language ("MainWordDay", "Hour",
+// "Minute", "Second" behind their numbers): days, hours and minutes that are
+// not 0, each followed by a blank; with seconds, the seconds without a
+// trailing blank unless they are 0 behind other parts; without seconds,
+// under a minute reads "< 1" and the minute word.
+std::string durationText(std::uint32_t seconds, bool withSeconds);
+std::string durationText(std::uint32_t seconds, bool withSeconds, const LCLanguage& language);
+
+// "yyyy-mm-dd hh:mm:ss": one fixed, locale-independent form, so logs and
+// exports read the same on every machine.
+std::string dateTimeText(const platform::SystemTime& time);

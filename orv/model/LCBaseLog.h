@@ -1,0 +1,139 @@
+// A bounded list of log records of one kind (LCMonitorRecord or
+// LCActionRecord) that is flushed to its file every ten additions and can be
+// written as text, HTML or XML. Shared: records are added from any thread and
+// read by the window. Lock: lock_ (recursive), held by every public operation,
+// readers and exports included. Under it the log takes only leaf locks: the
+// options' lock and the maintain log's (through ACE's log facility).
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <iosfwd>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class LCOptions;
+
+template <class T>
+class LCBaseLog
+{
+public:
+    // Values of option "log_style"; any other value writes text.
+    enum Style { Text = 0, Html = 1, Xml = 2 };
+    using Clock = std::chrono::system_clock;
+
+    // The product's web-site address (a host name) in the footers of the
+    // HTML and XML files.
+    static constexpr const char* kProductSite = "orvanta.example.org";
+
+    // `options` null: the process's options (LCOptions::instance()). Tests
+    // pass their own. Empty, no file, limit 1000.
+    explicit LCBaseLog(const LCOptions* options = nullptr);
+    virtual ~LCBaseLog();
+    LCBaseLog(const LCBaseLog&) = delete;
+    LCBaseLog& operator=(const LCBaseLog&) = delete;
+
+    // Appends a copy; every tenth pending record saves the log to its file,
+    // and reaching the limit saves and trims it.
+    void add(const T& record);
+
+    // Writes the log to its file in the style of option "log_style", then
+    // archives the file when option "log_archive" is set. n is the number of
+    // newest records; 0 means those not yet written. The text file receives
+    // only records not written before (never more than n); the HTML and XML
+    // files are rewritten whole with every record held. Without a file name
+    // nothing is written. Either way the pending count becomes 0.
+    void save(std::size_t n);
+    // The window's clear command and project switches: saves the pending
+    // records, then empties the log and its counts, in one locked step.
+    void saveAndClear();
+    // Empties the log and its counts without writing.
+    void clear();
+
+    // Write the newest n records that the log accepts to the named file.
+    // Text appends, and writes nothing when the log holds fewer than n
+    // records; HTML and XML replace the file atomically. False when nothing
+    // could be written (the file is then as it was).
+    bool writeTextFile(const std::string& fileName, std::size_t n);
+    bool writeHtmlFile(const std::string& fileName, std::size_t n);
+    bool writeXmlFile(const std::string& fileName, std::size_t n);
+    bool writeFile(int style, const std::string& fileName, std::size_t n);
+    // The window's export: every record held, in one locked step (style as
+    // option "log_style").
+    bool exportAll(int style, const std::string& fileName);
+
+    // Moves the log file into option "log_archive_folder" once it reaches
+    // option "log_archive_limit" kilobytes. The file is deleted only after its
+    // copy has been written and read back equal; a name already taken gets
+    // " (2)", " (3)"… before ".log". True when the file was archived.
+    bool archive();
+    // Erases the oldest fifth when the log holds more than its limit.
+    void trim();
+    // Copies the files of the program's "elements" folder into
+    // `folder` + "/elements", keeping files already there. True when the
+    // program's folder had entries.
+    bool copyReportElements(const std::string& folder);
+
+    // Readers. Each takes the lock, so a view never sees a list in the middle
+    // of an add or a trim.
+    std::vector<T> snapshot() const;
+    // The records added since the last call (at most all held), oldest
+    // first; resets the new-record count.
+    std::vector<T> takeNewRecords();
+    // Runs f(const std::deque<T>&) under the lock; f must not call back into
+    // another log.
+    template <class F>
+    void visit(F&& f) const
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        f(static_cast<const std::deque<T>&>(records_));
+    }
+    // Holds the lock across several calls (for example a filtered export).
+    std::unique_lock<std::recursive_mutex> lock() const { return std::unique_lock<std::recursive_mutex>(lock_); }
+
+    std::size_t size() const;
+    std::size_t newRecordCount() const;
+    void resetNewRecordCount();
+    std::size_t pendingCount() const;
+
+    void setFileName(const std::string& fileName);
+    std::string fileName() const;
+    void setLimit(std::size_t limit);
+    std::size_t limit() const;
+
+    // The clock of the "generated on" texts and the archive names; tests set
+    // a fixed one.
+    void setClock(std::function<Clock::time_point()> clock);
+
+protected:
+    // Called under the lock with n the number of newest records to consider.
+    virtual void writeText(std::ostream& out, std::size_t n) {}
+    virtual void writeHtml(std::ostream& out, std::size_t n) {}
+    virtual void writeXml(std::ostream& out, std::size_t n) {}
+    // Whether a record goes into files and exports; the base takes all.
+    virtual bool accept(T& record) { return true; }
+
+    const LCOptions& options() const;
+    // Index of the first of the newest n records.
+    std::size_t firstOfNewest(std::size_t n) const { return n >= records_.size() ? 0 : records_.size() - n; }
+    // One <record> block per accepted record of the newest n, for both
+    // logs' XML writers.
+    void writeXmlRecords(std::ostream& out, std::size_t n);
+
+    std::deque<T> records_;  // oldest first; guarded by lock_
+
+private:
+    Clock::time_point now() const;
+    std::string generatedByText() const;
+
+    mutable std::recursive_mutex lock_;
+    const LCOptions* options_;
+    std::string fileName_;
+    std::size_t newCount_ = 0;
+    std::size_t pending_ = 0;
+    std::size_t limit_ = 1000;
+    std::function<Clock::time_point()> clock_;
+};

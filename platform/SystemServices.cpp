@@ -1,0 +1,137 @@
+#include "SystemServices.h"
+
+#include "IniDocument.h"
+#include "InterfaceAddresses.h"
+
+#include <systemd/sd-bus.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+const char kDestination[] = "org.freedesktop.systemd1";
+const char kPath[] = "/org/freedesktop/systemd1";
+const char kManager[] = "org.freedesktop.systemd1.Manager";
+const char kSuffix[] = ".service";
+// A picker must not hang on a bus that does not answer.
+const uint64_t kCallTimeoutUs = 5 * 1000 * 1000;
+
+struct BusCloser
+{
+    void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
+};
+struct ReplyUnref
+{
+    void operator()(sd_bus_message* m) const { sd_bus_message_unref(m); }
+};
+using Bus = std::unique_ptr<sd_bus, BusCloser>;
+using Reply = std::unique_ptr<sd_bus_message, ReplyUnref>;
+
+bool endsWith(const std::string& s, const std::string& tail)
+{
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string shortName(const std::string& unit)
+{
+    return unit.substr(0, unit.size() - (sizeof kSuffix - 1));
+}
+
+Reply call(sd_bus* bus, const char* method)
+{
+    sd_bus_message* reply = nullptr;
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    // Every state; only service units.
+    const int r = sd_bus_call_method(bus, kDestination, kPath, kManager, method, &error, &reply,
+                                     "asas", 0, 1, "*.service");
+    sd_bus_error_free(&error);
+    if (r < 0)
+        return nullptr;
+    return Reply(reply);
+}
+
+void addLoadedUnits(sd_bus* bus, std::map<std::string, std::string>& services)
+{
+    Reply reply = call(bus, "ListUnitsByPatterns");
+    if (!reply || sd_bus_message_enter_container(reply.get(), 'a', "(ssssssouso)") < 0)
+        return;
+    const char *name, *description, *load, *active, *sub, *following, *path, *jobType, *jobPath;
+    uint32_t jobId;
+    while (sd_bus_message_read(reply.get(), "(ssssssouso)", &name, &description, &load, &active, &sub,
+                               &following, &path, &jobId, &jobType, &jobPath) > 0) {
+        // A unit only named by another one, with no file behind it, is not
+        // an installed service.
+        if (std::string(load) == "not-found" || !endsWith(name, kSuffix))
+            continue;
+        services.emplace(name, description);
+    }
+}
+
+// A unit file's own description, read straight from the file: systemd only
+// knows it for loaded units.
+std::string descriptionInFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    IniDocument ini;
+    ini.parse(text);
+    return ini.readString("Unit", "Description", "");
+}
+
+void addInstalledUnits(sd_bus* bus, std::map<std::string, std::string>& services)
+{
+    Reply reply = call(bus, "ListUnitFilesByPatterns");
+    if (!reply || sd_bus_message_enter_container(reply.get(), 'a', "(ss)") < 0)
+        return;
+    const char *path, *state;
+    while (sd_bus_message_read(reply.get(), "(ss)", &path, &state) > 0) {
+        const std::string file(path);
+        const std::string name = file.substr(file.rfind('/') + 1);
+        // Templates ("getty@.service") are no service of their own, and an
+        // alias repeats the unit it names.
+        if (!endsWith(name, kSuffix) || endsWith(name, "@.service") || std::string(state) == "alias"
+            || services.count(name))
+            continue;
+        std::string description = descriptionInFile(file);
+        services.emplace(name, description.empty() ? shortName(name) : description);
+    }
+}
+
+} // namespace
+
+bool isThisComputer(const std::string& machine)
+{
+    if (machine.empty() || machine == "." || equalsNoCase(machine, "localhost"))
+        return true;
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) == 0 && equalsNoCase(machine, host))
+        return true;
+    const std::vector<std::string> addresses = interfaceAddresses();
+    return std::find(addresses.begin(), addresses.end(), machine) != addresses.end();
+}
+
+std::vector<ServiceEntry> listSystemServices(const std::string& machine)
+{
+    std::vector<ServiceEntry> out;
+    if (!isThisComputer(machine))
+        return out;
+    sd_bus* raw = nullptr;
+    if (sd_bus_open_system(&raw) < 0)
+        return out;
+    Bus bus(raw);
+    sd_bus_set_method_call_timeout(bus.get(), kCallTimeoutUs);
+    std::map<std::string, std::string> services;
+    addLoadedUnits(bus.get(), services);
+    addInstalledUnits(bus.get(), services);
+    for (auto& [name, display] : services)
+        out.push_back(ServiceEntry{name, display});
+    return out;
+}
+
+} // namespace platform

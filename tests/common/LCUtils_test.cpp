@@ -1,0 +1,150 @@
+#include "LCUtils.h"
+
+#include "LCLanguage.h"
+#include "LCOptions.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+TEST(LCUtils, PortFromAddress)
+{
+    struct Case { const char* text; int port; };
+    const Case cases[] = {
+        {"http://www.example.com:8080/index.html", 8080},
+        {"host:8080", 8080},
+        {"http://www.example.com/index.html", 0},
+        {"host:", 0},
+        {"a::7", 7},
+        {"a:x:25b", 25},
+        {"", 0},
+        {"host:2147483647", INT_MAX},
+        {"host:2147483648", 0},                  // beyond 32 bits: no port, not a wrapped one
+        {"host:99999999999999999999999", 0},
+        {"host:4294967376", 0},                  // would wrap to 80 in 32 bits
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(portFromAddress(c.text), c.port) << c.text;
+}
+
+TEST(LCUtils, ToNumber)
+{
+    struct Case { const char* text; int value; };
+    const Case cases[] = {
+        {"0", 0},           {"42", 42},          {"007", 7},             {"000000000000042", 42},
+        {"", 0},            {"-5", 0},           {"+5", 0},              {" 5", 0},
+        {"5 ", 0},          {"1.5", 0},          {"12a", 0},             {"0000000000000042", 0},
+        {"2147483647", INT_MAX},                 {"2147483648", 0},      {"999999999999999", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(toNumber(c.text), c.value) << '"' << c.text << '"';
+    EXPECT_EQ(toNumber(static_cast<const char*>(nullptr)), 0);
+}
+
+TEST(LCUtils, ReplaceAll)
+{
+    std::string text = "a<b>c<<";
+    replaceAll(text, '<', "&lt;");
+    replaceAll(text, '>', "&gt;");
+    EXPECT_EQ(text, "a&lt;b&gt;c&lt;&lt;");
+    replaceAll(text, '&', nullptr);
+    EXPECT_EQ(text, "a&lt;b&gt;c&lt;&lt;");
+    // A replacement that holds the character ends instead of looping.
+    std::string looping = "x<y";
+    replaceAll(looping, '<', "<<");
+    EXPECT_EQ(looping, "x<<y");
+    std::string removed = "a-b-c";
+    replaceAll(removed, '-', "");
+    EXPECT_EQ(removed, "abc");
+}
+
+TEST(LCUtils, SystemErrorTextIsOneLineOfTheSystemsText)
+{
+    EXPECT_EQ(systemErrorText(ENOENT), std::strerror(ENOENT));
+    const std::string unknown = systemErrorText(99999);
+    EXPECT_FALSE(unknown.empty());
+    EXPECT_EQ(unknown.find_first_of("\r\n"), std::string::npos);
+}
+
+TEST(LCUtils, DateTimeTextIsFixedAndLocaleFree)
+{
+    platform::SystemTime t;
+    t.year = 2024;
+    t.month = 3;
+    t.day = 7;
+    t.hour = 9;
+    t.minute = 5;
+    t.second = 1;
+    t.milliseconds = 999;
+    EXPECT_EQ(dateTimeText(t), "2024-03-07 09:05:01");
+}
+
+TEST(LCUtils, LoopbackIsLocalAndADocumentationAddressIsNot)
+{
+    EXPECT_TRUE(isLocalAddress("127.0.0.1"));
+    EXPECT_FALSE(isLocalAddress("192.0.2.1"));
+    EXPECT_FALSE(isLocalAddress(""));
+    EXPECT_FALSE(isLocalAddress("127.0.0.1 "));
+}
+
+TEST(LCUtils, ServicesOfAnotherMachineAreAnEmptyList)
+{
+    EXPECT_TRUE(serviceItems("192.0.2.1").empty());
+    EXPECT_TRUE(serviceItems("fileserver.example").empty());
+}
+
+class DurationTextTest : public ::testing::Test
+{
+protected:
+    DurationTextTest() : options(dir.path()), language(options)
+    {
+        std::filesystem::create_directories(dir.file("languages"));
+        dir.write("languages/words.ini",
+                  "\xEF\xBB\xBF[Messages]\nMainWordDay=d\nMainWordHour=h\nMainWordMinute=m\nMainWordSecond=s\n");
+        language.loadLanguage("words");
+    }
+
+    TempDir dir;
+    LCOptions options;
+    LCLanguage language;
+};
+
+TEST_F(DurationTextTest, PartsInTheLanguagesWords)
+{
+    struct Case { std::uint32_t seconds; bool withSeconds; const char* text; };
+    const Case cases[] = {
+        {0, true, "0s"},
+        {0, false, "< 1m"},
+        {59, false, "< 1m"},
+        {59, true, "59s"},
+        {60, false, "1m "},
+        {60, true, "1m "},
+        {86400, true, "1d "},
+        {3660, true, "1h 1m "},
+        {3601, true, "1h 1s"},
+        {3601, false, "1h "},
+        {90061, false, "1d 1h 1m "},
+        {90061, true, "1d 1h 1m 1s"},
+        {4294967295u, true, "49710d 6h 28m 15s"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(durationText(c.seconds, c.withSeconds, language), c.text)
+            << c.seconds << (c.withSeconds ? " with seconds" : "");
+}
+
+TEST_F(DurationTextTest, WithoutALanguageOnlyNumbersRemain)
+{
+    TempDir other;
+    LCOptions otherOptions(other.path());
+    LCLanguage empty(otherOptions);
+    EXPECT_EQ(durationText(3601, true, empty), "1 1");
+    EXPECT_EQ(durationText(30, false, empty), "< 1");
+}
+
+} // namespace

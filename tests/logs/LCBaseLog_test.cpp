@@ -1,0 +1,275 @@
+#include "AtomicFile.h"
+#include "LCActionLog.h"
+#include "LCMonitorLog.h"
+#include "LCOptions.h"
+#include "LogTestSupport.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class LogFixture : public ::testing::Test
+{
+protected:
+    LogFixture() : options(dir.path())
+    {
+        options.loadOptions();  // defaults: no "config.ini" in the folder
+        options.setString("log_monitor_format", "%ID%:%RESULT%");
+        log.setFileName(dir.file("net.log"));
+    }
+
+    void addRecords(int count, int firstId = 1)
+    {
+        for (int i = 0; i < count; ++i)
+            log.add(monitorRecord(firstId + i, 1, "web", "gateway", "r" + std::to_string(firstId + i)));
+    }
+
+    TempDir dir;
+    LCOptions options;
+    LCMonitorLog log{&options};
+};
+
+std::vector<std::string> folderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST_F(LogFixture, TenthAdditionAppendsTenLines)
+{
+    addRecords(9);
+    EXPECT_FALSE(fs::exists(dir.file("net.log")));
+    addRecords(1, 10);
+    const auto lines = fileLines(dir.file("net.log"));
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines.front(), "1:r1");
+    EXPECT_EQ(lines.back(), "10:r10");
+    EXPECT_EQ(log.pendingCount(), 0u);
+    EXPECT_EQ(log.size(), 10u);
+}
+
+TEST_F(LogFixture, FinalSaveWritesOnlyRecordsNotYetWritten)
+{
+    addRecords(13);  // ten flushed, three pending
+    log.save(0);
+    log.save(0);
+    const auto lines = fileLines(dir.file("net.log"));
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[10], "11:r11");
+}
+
+TEST_F(LogFixture, StyleOptionChoosesTheWriter)
+{
+    struct Case { int style; const char* firstLine; };
+    const Case cases[] = {{0, "1:r1"}, {1, "<html>"}, {2, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"}, {7, "1:r1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        fs::remove(dir.file("net.log"));
+        log.clear();
+        options.setInt("log_style", c.style);
+        addRecords(10);
+        const auto lines = fileLines(dir.file("net.log"));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), c.firstLine);
+    }
+}
+
+TEST_F(LogFixture, MarkupStylesRewriteEveryRecordHeld)
+{
+    options.setInt("log_style", 2);
+    addRecords(25);  // two flushes; the file must hold all 25, not the last 10
+    std::string xml;
+    ASSERT_TRUE(platform::readWholeFile(dir.file("net.log"), xml));
+    std::size_t records = 0;
+    for (std::size_t at = xml.find("<record>"); at != std::string::npos; at = xml.find("<record>", at + 1))
+        ++records;
+    EXPECT_EQ(records, 20u);
+    log.save(0);
+    ASSERT_TRUE(platform::readWholeFile(dir.file("net.log"), xml));
+    EXPECT_NE(xml.find("<result>r25</result>"), std::string::npos);
+}
+
+TEST_F(LogFixture, LogWithoutFileNameNeverTouchesDisk)
+{
+    log.setFileName("");
+    for (int style : {0, 1, 2}) {
+        options.setInt("log_style", style);
+        addRecords(30);
+        log.save(0);
+    }
+    EXPECT_TRUE(folderEntries(dir.path()).empty());
+}
+
+TEST_F(LogFixture, TextWriteAskedForMoreThanHeldWritesNothing)
+{
+    log.setFileName("");
+    addRecords(3);
+    EXPECT_FALSE(log.writeTextFile(dir.file("export.txt"), 4));
+    EXPECT_FALSE(fs::exists(dir.file("export.txt")));
+    EXPECT_TRUE(log.writeTextFile(dir.file("export.txt"), 3));
+    EXPECT_EQ(fileLines(dir.file("export.txt")).size(), 3u);
+}
+
+TEST_F(LogFixture, TrimKeepsTheLogBounded)
+{
+    struct Case { std::size_t limit; int adds; std::size_t after; std::size_t most; };  // after: when adds = limit + 1
+    const Case cases[] = {
+        // The add that brings the log to limit + 1 trims it at once.
+        {50, 51, 41, 50},  // the action log's limit: ten erased
+        {1000, 1001, 801, 1000},
+        {1000, 2500, 0, 1000},
+    };
+    log.setFileName("");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        log.clear();
+        log.setLimit(c.limit);
+        std::size_t most = 0;
+        for (int i = 0; i < c.adds; ++i) {
+            addRecords(1, i + 1);
+            most = std::max(most, log.size());
+        }
+        EXPECT_EQ(most, c.most);
+        if (c.adds == static_cast<int>(c.limit) + 1) {
+            EXPECT_EQ(log.size(), c.after);
+        }
+        const auto records = log.snapshot();
+        EXPECT_EQ(records.back().value("ID"), std::to_string(c.adds));  // the newest always stays
+    }
+}
+
+TEST_F(LogFixture, NewRecordCountFollowsAddsAndTrims)
+{
+    log.setFileName("");
+    log.setLimit(50);
+    addRecords(3);
+    auto fresh = log.takeNewRecords();
+    ASSERT_EQ(fresh.size(), 3u);
+    EXPECT_EQ(fresh.front().value("ID"), "1");
+    EXPECT_EQ(log.newRecordCount(), 0u);
+    addRecords(60, 4);
+    EXPECT_EQ(log.newRecordCount(), log.size());  // never more than the records held
+}
+
+TEST_F(LogFixture, SaveAndClearWritesPendingThenEmpties)
+{
+    addRecords(14);
+    log.saveAndClear();
+    EXPECT_EQ(fileLines(dir.file("net.log")).size(), 14u);
+    EXPECT_EQ(log.size(), 0u);
+    EXPECT_EQ(log.pendingCount(), 0u);
+    EXPECT_EQ(log.newRecordCount(), 0u);
+}
+
+class ArchiveFixture : public LogFixture
+{
+protected:
+    ArchiveFixture()
+    {
+        options.setInt("log_archive_limit", 0);
+        options.setString("log_archive_folder", dir.file("old"));  // no trailing "/"
+        // 14:07 on 5 March 2010, local time, whatever the zone.
+        std::tm tm{};
+        tm.tm_year = 110;
+        tm.tm_mon = 2;
+        tm.tm_mday = 5;
+        tm.tm_hour = 14;
+        tm.tm_min = 7;
+        tm.tm_sec = 30;
+        tm.tm_isdst = -1;
+        const auto when = std::chrono::system_clock::from_time_t(std::mktime(&tm));
+        log.setClock([when] { return when; });
+    }
+};
+
+TEST_F(ArchiveFixture, ArchivesInTheSameMinuteKeepBothContents)
+{
+    addRecords(10);
+    EXPECT_FALSE(fs::exists(dir.file("net.log")));
+    addRecords(10, 11);
+    addRecords(10, 21);
+    EXPECT_EQ(folderEntries(dir.file("old")),
+              (std::vector<std::string>{"05-03-2010 (14h 07m) (2).log", "05-03-2010 (14h 07m) (3).log",
+                                        "05-03-2010 (14h 07m).log"}));
+    EXPECT_EQ(fileLines(dir.file("old/05-03-2010 (14h 07m).log")).front(), "1:r1");
+    EXPECT_EQ(fileLines(dir.file("old/05-03-2010 (14h 07m) (2).log")).front(), "11:r11");
+    EXPECT_EQ(fileLines(dir.file("old/05-03-2010 (14h 07m) (3).log")).front(), "21:r21");
+}
+
+TEST_F(ArchiveFixture, LogStaysWhenTheArchiveCannotBeWritten)
+{
+    options.setString("log_archive_folder", dir.file("missing/parent/old/"));
+    addRecords(10);
+    EXPECT_EQ(fileLines(dir.file("net.log")).size(), 10u);
+    // A plain file where the folder should be: the copy cannot be made.
+    dir.write("blocked", "x");
+    options.setString("log_archive_folder", dir.file("blocked"));
+    addRecords(10, 11);
+    EXPECT_EQ(fileLines(dir.file("net.log")).size(), 20u);
+}
+
+TEST_F(ArchiveFixture, FileBelowTheSizeLimitStays)
+{
+    options.setInt("log_archive_limit", 1);  // one kilobyte; ten short lines are less
+    addRecords(10);
+    EXPECT_TRUE(fs::exists(dir.file("net.log")));
+    EXPECT_FALSE(fs::exists(dir.file("old")));
+}
+
+TEST_F(LogFixture, HtmlLogCopiesElementsButKeepsTheUsersOwn)
+{
+    options.setString("current_dir", std::string(ORV_SOURCE_DIR) + "/");
+    options.setInt("log_style", 1);
+    fs::create_directory(dir.file("elements"));
+    dir.write("elements/style.css", "/* mine */");
+    addRecords(10);
+    EXPECT_EQ(dir.read("elements/style.css"), "/* mine */");
+    std::string logo, copied;
+    ASSERT_TRUE(platform::readWholeFile(std::string(ORV_SOURCE_DIR) + "/elements/logo.png", logo));
+    ASSERT_TRUE(platform::readWholeFile(dir.file("elements/logo.png"), copied));
+    EXPECT_EQ(copied, logo);
+    const std::string html = dir.read("net.log");
+    EXPECT_NE(html.find("href=\"elements/style.css\""), std::string::npos);
+    EXPECT_NE(html.find("<img src=\"elements/logo.png\""), std::string::npos);
+    EXPECT_NE(html.find("<p class=\"company\">Generated by Orvanta.<br>"), std::string::npos);
+}
+
+TEST_F(LogFixture, HostileNamesGiveWellFormedFiles)
+{
+    if (!xmllintAvailable())
+        GTEST_SKIP() << "xmllint is not installed";
+    const std::string names[] = {"R&D", "a < b", "x > y", "]]>", "<!-- -->", "Zürich", std::string("bad\xFF\x01"),
+                                 "&amp;", "%TIME_STAMP%"};
+    for (const auto& name : names)
+        log.add(monitorRecord(1, 2, name, name, "status <" + name + ">"));
+    LCActionLog actions(&options);
+    for (const auto& name : names)
+        actions.add(actionRecord(name, "<" + name));
+
+    struct Case { const char* file; bool html; bool action; };
+    const Case cases[] = {{"m.xml", false, false}, {"a.xml", false, true}, {"m.html", true, false},
+                          {"a.html", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir.file(c.file);
+        const int style = c.html ? LCMonitorLog::Html : LCMonitorLog::Xml;
+        ASSERT_TRUE(c.action ? actions.exportAll(style, path) : log.exportAll(style, path));
+        std::string report;
+        EXPECT_TRUE(xmllintAccepts(path, c.html, &report)) << report;
+        EXPECT_NE(dir.read(c.file).find("Zürich"), std::string::npos);
+    }
+}
