@@ -1,0 +1,49 @@
+// Where the engine's messages to the main window go: the window turns each
+// into a posted event, tests record them. Called on the engine and probe
+// threads, so an implementation only queues. A message names its element by
+// id, never by pointer: the receiver looks the id up in the tree when the
+// message arrives, and the element may have been removed by then.
+#pragma once
+
+// One engine message as a value; a copy travels, so the engine moves on.
+struct LEMessage
+{
+    int message = 0;        // one of LEMessageSink::Message
+    // A static text of the program (never freed). For WM_MONITOR_RESULT it
+    // is the word of the colour the monitor showed before the change
+    // ("green", "red", "black", "gray" or "pause").
+    const char* text = "";
+    int elementId = 0;      // the element the message names, 0 for none
+    int monitorId = 0;      // the monitor concerned, 0 for engine notices
+    // What the monitor shows after the change, so the window can keep its
+    // colour counts without reading the monitor: its colour while it is in
+    // the engine and not paused, else gray (0); and its run state.
+    int color = 0;
+    int runState = 0;
+};
+
+class LEMessageSink
+{
+public:
+    enum Message {
+        WM_ENGINE_NOTICE = 1025,
+        WM_ENGINE_ERROR = 1026,
+        WM_MONITOR_REFRESH = 1027,
+        WM_MONITOR_RESULT = 1028,
+    };
+
+    virtual ~LEMessageSink() = default;
+
+    virtual void post(const LEMessage& message) = 0;
+
+    // A message that concerns no monitor state: `text` is a static text,
+    // `elementId` the element concerned or 0.
+    void post(int message, const char* text, int elementId)
+    {
+        LEMessage m;
+        m.message = message;
+        m.text = text;
+        m.elementId = elementId;
+        post(m);
+    }
+};

@@ -1,0 +1,27 @@
+#include "LNMonStat.h"
+
+#include "LNEnums.h"
+
+void LNMonStat::record(int color, int interval, int responseTime, const platform::SystemTime& now, std::uint32_t tick)
+{
+    lastCheck = now;
+    lastTick = tick;
+    // The first time restarts whenever the history view emptied the history.
+    if (history.empty()) {
+        firstCheck = now;
+        firstTick = tick;
+    }
+    intervalSum += interval;
+    responseSum += responseTime;
+    switch (color) {
+    case ColorGreen: ++greenCount; break;
+    case ColorRed: ++redCount; break;
+    case ColorBlack: ++blackCount; break;
+    default: break;
+    }
+    if (!history.empty() && history.back().color == color)
+        ++history.back().count;
+    else
+        history.push_back(TimeColor{1, color, now});
+    changed = true;
+}

@@ -1,0 +1,364 @@
+#include "LNMonitor.h"
+
+#include "LCUtils.h"
+#include "LNAction.h"
+#include "LNDevice.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+// The leading decimal number of a parameter text ("25", " 8080x"); 0 for
+// none or for a value that is no port.
+int portNumber(const std::string& text)
+{
+    errno = 0;
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || errno == ERANGE || v < 0 || v > 65535)
+        return 0;
+    return static_cast<int>(v);
+}
+
+std::uint32_t systemTick()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_BOOTTIME, &ts);
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u);
+}
+
+} // namespace
+
+LNMonitor::LNMonitor(int id, LNDevice* device, const std::string& name, int monitorKind, int interval)
+    : LNElement(id, ElementMonitor), device_(device), name_(name), monitorKind_(monitorKind), interval_(interval)
+{
+    cursor_ = actions_.end();
+    result_.lastChange = platform::localNow();
+}
+
+LNMonitor::~LNMonitor()
+{
+    std::map<int, LNAction*> actions;
+    {
+        Guard guard(lock_);
+        actions.swap(actions_);
+        cursor_ = actions_.end();
+    }
+    for (auto& [id, action] : actions)
+        LNAction::dispose(action);
+}
+
+#define ORV_MONITOR_FIELD(type, getter, setter, member) \
+    type LNMonitor::getter() const                      \
+    {                                                   \
+        Guard guard(lock_);                             \
+        return member;                                  \
+    }                                                   \
+    void LNMonitor::setter(type value)                  \
+    {                                                   \
+        Guard guard(lock_);                             \
+        member = value;                                 \
+    }
+
+ORV_MONITOR_FIELD(int, monitorKind, setMonitorKind, monitorKind_)
+ORV_MONITOR_FIELD(int, interval, setInterval, interval_)
+ORV_MONITOR_FIELD(int, timeout, setTimeout, timeout_)
+ORV_MONITOR_FIELD(int, timeoutTimerId, setTimeoutTimerId, timeoutTimerId_)
+ORV_MONITOR_FIELD(int, runState, setRunState, result_.runState)
+ORV_MONITOR_FIELD(int, color, setColor, result_.color)
+ORV_MONITOR_FIELD(bool, handedToEngine, setHandedToEngine, handedToEngine_)
+
+#undef ORV_MONITOR_FIELD
+
+#define ORV_MONITOR_TEXT(getter, setter, member)     \
+    std::string LNMonitor::getter() const            \
+    {                                                \
+        Guard guard(lock_);                          \
+        return member;                               \
+    }                                                \
+    void LNMonitor::setter(const std::string& text)  \
+    {                                                \
+        Guard guard(lock_);                          \
+        member = text;                               \
+    }
+
+ORV_MONITOR_TEXT(name, setName, name_)
+ORV_MONITOR_TEXT(description, setDescription, description_)
+ORV_MONITOR_TEXT(statusText, setStatusText, result_.statusText)
+ORV_MONITOR_TEXT(errorText, setErrorText, result_.errorText)
+
+#undef ORV_MONITOR_TEXT
+
+void LNMonitor::setParam(const std::string& key, const std::string& value)
+{
+    Guard guard(lock_);
+    params_[key] = value;
+}
+
+std::string LNMonitor::getParam(const std::string& key)
+{
+    Guard guard(lock_);
+    return params_[key];
+}
+
+std::map<std::string, std::string> LNMonitor::params() const
+{
+    Guard guard(lock_);
+    return params_;
+}
+
+std::string LNMonitor::ipAddress() const
+{
+    return device_ ? device_->ipAddress() : std::string();
+}
+
+int LNMonitor::servicePortLocked()
+{
+    switch (monitorKind_) {
+    case MonitorTcp:
+    case MonitorHttp: {
+        const int port = portFromAddress(params_["request"]);
+        return port > 0 && port <= 65535 ? port : portNumber(params_["serverPort"]);
+    }
+    case MonitorFtp:
+    case MonitorSmtp:
+    case MonitorPop3:
+    case MonitorImap:
+    case MonitorTelnet:
+        return portNumber(params_["serverPort"]);
+    default:
+        return 0;
+    }
+}
+
+int LNMonitor::servicePort()
+{
+    Guard guard(lock_);
+    return servicePortLocked();
+}
+
+ACE_INET_Addr LNMonitor::getAddress()
+{
+    const u_short port = static_cast<u_short>(servicePort());
+    const std::string host = ipAddress();
+    ACE_INET_Addr addr;
+    if (host.empty() || addr.set(port, host.c_str(), 1, AF_INET) != 0)
+        addr.set(port, static_cast<ACE_UINT32>(INADDR_ANY));
+    return addr;
+}
+
+ACE_Time_Value LNMonitor::getInterval() const
+{
+    return ACE_Time_Value(interval());
+}
+
+std::string LNMonitor::kindName() const
+{
+    return kindName(monitorKind());
+}
+
+std::string LNMonitor::kindName(int kind)
+{
+    switch (kind) {
+    case MonitorIcmp: return "ICMP-ping";
+    case MonitorTcp: return "TCP-port";
+    case MonitorHttp: return "HTTP";
+    case MonitorFtp: return "FTP";
+    case MonitorSmtp: return "SMTP";
+    case MonitorPop3: return "POP";
+    case MonitorImap: return "IMAP";
+    case MonitorTelnet: return "Telnet";
+    case MonitorEventLog: return "Event log";
+    case MonitorServiceState: return "Service state";
+    case MonitorRegistry: return "Registry state";
+    case MonitorPerformance: return "System performance";
+    case MonitorFileExists: return "File existence";
+    case MonitorFileSize: return "File size";
+    case MonitorFileCount: return "File count";
+    case MonitorFileCompare: return "File compare";
+    case MonitorDiskSpace: return "Disk space";
+    case MonitorFileCrc: return "File CRC32";
+    case MonitorFileContent: return "File content";
+    default: return "";
+    }
+}
+
+LNMonitor::Result LNMonitor::result() const
+{
+    Guard guard(lock_);
+    return result_;
+}
+
+int LNMonitor::getActiveColor() const
+{
+    Guard guard(lock_);
+    return result_.runState == RunScheduled || result_.runState == RunChecking ? result_.color : ColorGray;
+}
+
+LNMonStat LNMonitor::statistics() const
+{
+    Guard guard(lock_);
+    return stat_;
+}
+
+void LNMonitor::updateStatistics()
+{
+    updateStatistics(platform::localNow(), systemTick());
+}
+
+void LNMonitor::updateStatistics(const platform::SystemTime& now, std::uint32_t tick)
+{
+    Guard guard(lock_);
+    stat_.record(result_.color, interval_, result_.responseTime, now, tick);
+}
+
+void LNMonitor::clearHistory()
+{
+    Guard guard(lock_);
+    stat_.history.clear();
+}
+
+bool LNMonitor::statisticsChanged() const
+{
+    Guard guard(lock_);
+    return stat_.changed;
+}
+
+void LNMonitor::setStatisticsChanged(bool value)
+{
+    Guard guard(lock_);
+    stat_.changed = value;
+}
+
+bool LNMonitor::addAction(LNAction* action)
+{
+    if (!action)
+        return false;
+    Guard guard(lock_);
+    return actions_.emplace(action->id(), action).second;
+}
+
+void LNMonitor::removeAction(LNAction* action)
+{
+    if (!action)
+        return;
+    {
+        Guard guard(lock_);
+        const auto it = actions_.find(action->id());
+        if (it == actions_.end() || it->second != action)
+            return;
+        if (cursor_ == it)
+            cursor_ = actions_.end();
+        actions_.erase(it);
+    }
+    // Outside the lock: freeing may wait for a run's thread to be joined.
+    LNAction::dispose(action);
+}
+
+int LNMonitor::actionCount() const
+{
+    Guard guard(lock_);
+    return static_cast<int>(actions_.size());
+}
+
+LNAction* LNMonitor::findAction(int id) const
+{
+    Guard guard(lock_);
+    const auto it = actions_.find(id);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void LNMonitor::firstAction()
+{
+    Guard guard(lock_);
+    if (!actions_.empty())
+        cursor_ = actions_.begin();
+}
+
+void LNMonitor::nextAction()
+{
+    Guard guard(lock_);
+    if (cursor_ != actions_.end())
+        ++cursor_;
+}
+
+LNAction* LNMonitor::currentAction() const
+{
+    Guard guard(lock_);
+    return cursor_ == actions_.end() ? nullptr : cursor_->second;
+}
+
+bool LNMonitor::hasActionNamed(const std::string& name) const
+{
+    Guard guard(lock_);
+    return std::any_of(actions_.begin(), actions_.end(), [&](const auto& entry) { return entry.second->name() == name; });
+}
+
+std::vector<LNAction*> LNMonitor::actionList() const
+{
+    Guard guard(lock_);
+    std::vector<LNAction*> list;
+    list.reserve(actions_.size());
+    for (const auto& [id, action] : actions_)
+        list.push_back(action);
+    return list;
+}
+
+int LNMonitor::fireActions()
+{
+    Guard guard(lock_);
+    if (actions_.empty())
+        return 0;
+    const int color = result_.color;
+    const bool firstCounted = stat_.countedChecks() == 1;
+    // Its own iterator: the GUI's cursor must not move under the dialog.
+    for (auto& [id, action] : actions_) {
+        const LNAction::RunView v = action->countRun(color);
+        if (!v.enabled || !v.runsOnColor)
+            continue;
+        if (firstCounted && !v.onstartup)
+            continue;
+        if (v.after == 1) {
+            if (result_.colorChanged || v.repeatedly)
+                action->fire();
+            ++stat_.firings;
+        } else if (v.runCount == v.after || (v.runCount > v.after && v.repeatedly && v.runCount % v.after == 0)) {
+            action->fire();
+            ++stat_.firings;
+        }
+    }
+    return 0;
+}
+
+LNActionSource LNMonitor::actionSource()
+{
+    LNActionSource s;
+    s.hasMonitor = true;
+    s.monitorId = id();
+    {
+        Guard guard(lock_);
+        s.monitorName = name_;
+        s.description = description_;
+        s.statusText = result_.statusText;
+        s.monitorKind = monitorKind_;
+        s.color = result_.color;
+        s.port = servicePortLocked();
+    }
+    if (device_) {
+        s.hasDevice = true;
+        s.deviceName = device_->name();
+        s.hostName = device_->hostName();
+        s.ipAddress = device_->ipAddress();
+        s.uncRoot = device_->uncRoot();
+        s.deviceUser = device_->user();
+        s.devicePassword = device_->password();
+    }
+    return s;
+}

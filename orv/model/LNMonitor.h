@@ -1,0 +1,172 @@
+// One check of one device: what to check, how often, the last result, the
+// statistics, and the actions that run on results. Owned by the tree facade;
+// owns its actions. Threads: the GUI thread edits it; engine and probe
+// threads write results, read settings and fire actions; the window reads
+// results after the engine's message.
+// Lock: lock_ (recursive, because an action's fire() asks the monitor for
+// its data while fireActions holds the lock) guards every field below except
+// device_, which is set before the monitor is inserted and never changes.
+// Lock order: engine handler/probe locks -> LNMonitor::lock_ ->
+// LNAction's run lock -> LNDevice::lock_ and LNAction's settings lock (leaves).
+#pragma once
+
+#include "LNActionSource.h"
+#include "LNElement.h"
+#include "LNMonStat.h"
+#include "SystemTime.h"
+
+#include <ace/INET_Addr.h>
+#include <ace/Time_Value.h>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class LNAction;
+class LNDevice;
+
+class LNMonitor : public LNElement
+{
+public:
+    // The result of the latest check as one consistent value.
+    struct Result
+    {
+        int runState = RunStopped;  // an LNRunState
+        int color = ColorGray;      // an LNColor
+        bool unchanged = false;     // the last check kept the colour
+        bool colorChanged = false;  // the last check changed the colour
+        int failureLevel = 0;       // 0 none, 1 the service failed, 2 the check failed
+        int responseTime = 0;       // milliseconds
+        std::string statusText;
+        std::string errorText;
+        platform::SystemTime lastChange;  // time of the last colour change
+    };
+
+    // The device is not owned and may be null (a monitor placed directly
+    // under a group has no address). Creators pass kind -1 and interval 0
+    // and set the rest afterwards.
+    LNMonitor(int id, LNDevice* device, const std::string& name, int monitorKind, int interval);
+    // Disposes of the actions in ascending id order; an action whose thread
+    // still runs is freed when that run ends (LNAction::dispose).
+    ~LNMonitor() override;
+
+    LNDevice* device() const { return device_; }
+    // Only before the monitor is inserted into the tree.
+    void setDevice(LNDevice* device) { device_ = device; }
+
+    // Settings.
+    std::string name() const;
+    void setName(const std::string& name);
+    std::string description() const;
+    void setDescription(const std::string& text);
+    int monitorKind() const;  // an LNMonitorKind
+    void setMonitorKind(int kind);
+    int interval() const;  // seconds between checks
+    void setInterval(int seconds);
+    int timeout() const;  // seconds a check waits for the service
+    void setTimeout(int seconds);
+    // The pending one-shot time-out of a TCP check, -1 when none.
+    int timeoutTimerId() const;
+    void setTimeoutTimerId(int id);
+
+    // Parameters of the kind; values in clear, also under "x_" keys.
+    void setParam(const std::string& key, const std::string& value);
+    // A missing key is added with an empty value (so it is saved from then
+    // on) and reads "".
+    std::string getParam(const std::string& key);
+    std::map<std::string, std::string> params() const;
+
+    // The device's IP address text; empty without a device.
+    std::string ipAddress() const;
+    // The service port of the kind: TCP and HTTP take the port in "request"
+    // ("host:8080/...") or else "serverPort"; FTP to Telnet take
+    // "serverPort"; every other kind 0. Adds missing keys like getParam.
+    int servicePort();
+    // Host = the device's IP address text, resolved (this may block: not on
+    // the engine thread); port = servicePort(). An empty or unresolvable
+    // host gives 0.0.0.0: callers treat an empty ipAddress() as no address.
+    ACE_INET_Addr getAddress();
+    ACE_Time_Value getInterval() const;
+    // The display name of the kind; "" for kinds 0, 9, 14, 100-102 and -1.
+    std::string kindName() const;
+    static std::string kindName(int kind);
+
+    // Results: written by the engine side, read by the window.
+    Result result() const;
+    // Runs f(Result&) under the lock, so a check's fields change in one step.
+    template <class F>
+    void changeResult(F&& f)
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        f(result_);
+    }
+    int runState() const;
+    void setRunState(int state);
+    int color() const;
+    void setColor(int color);
+    std::string statusText() const;
+    void setStatusText(const std::string& text);
+    std::string errorText() const;
+    void setErrorText(const std::string& text);
+    // The colour while the monitor is scheduled or being checked, else gray.
+    int getActiveColor() const;
+
+    // Set when an add request for this monitor was queued to an engine and
+    // cleared when a remove request has completed: until then the engine may
+    // hold the monitor even though its run state still reads 0.
+    bool handedToEngine() const;
+    void setHandedToEngine(bool value);
+
+    // Statistics.
+    LNMonStat statistics() const;
+    // Counts the current result as one check (now, with the system tick).
+    void updateStatistics();
+    void updateStatistics(const platform::SystemTime& now, std::uint32_t tick);
+    // Empties the colour history; counts, sums and times stay.
+    void clearHistory();
+    bool statisticsChanged() const;
+    void setStatisticsChanged(bool value);
+
+    // Actions (owned). addAction is false, and the caller keeps the action,
+    // when one with that id is present already.
+    bool addAction(LNAction* action);
+    // Disposes of the action when it is one of this monitor's.
+    void removeAction(LNAction* action);
+    int actionCount() const;
+    LNAction* findAction(int id) const;
+    // The GUI's walk: first, then actionCount() times current and next.
+    void firstAction();
+    void nextAction();
+    LNAction* currentAction() const;
+    bool hasActionNamed(const std::string& name) const;
+    // The actions in ascending id order (for saving and listing).
+    std::vector<LNAction*> actionList() const;
+
+    // Runs the actions that the current result calls for; the engine side
+    // calls it after updateStatistics and its message. Returns 0.
+    int fireActions();
+
+    // What an action run needs of this monitor and its device, now.
+    LNActionSource actionSource();
+
+private:
+    int servicePortLocked();
+
+    LNDevice* device_;
+
+    mutable std::recursive_mutex lock_;
+    std::string name_;
+    std::string description_;
+    int monitorKind_;
+    int interval_;
+    int timeout_ = 0;
+    int timeoutTimerId_ = 0;
+    std::map<std::string, std::string> params_;
+    std::map<int, LNAction*> actions_;
+    std::map<int, LNAction*>::iterator cursor_;
+    Result result_;
+    bool handedToEngine_ = false;
+    LNMonStat stat_;
+};

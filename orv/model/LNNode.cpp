@@ -1,0 +1,3 @@
+#include "LNNode.h"
+
+LNNode::LNNode(int id) : LNDevice(id, ElementNode, nullptr) {}

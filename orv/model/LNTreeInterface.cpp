@@ -1,0 +1,599 @@
+#include "LNTreeInterface.h"
+
+#include "LCLanguage.h"
+#include "LCOptions.h"
+#include "LNDevice.h"
+#include "LNEngineFront.h"
+#include "LNFutureWaiter.h"
+#include "LNGroup.h"
+#include "LNMonitor.h"
+#include "LNNode.h"
+
+#include <ace/Log_Msg.h>
+
+#include <algorithm>
+
+namespace {
+
+// Map cells are 80 x 90 pixels; an element's icon sits 14 in and 4 down.
+constexpr int kCellWidth = 80;
+constexpr int kCellHeight = 90;
+
+bool isGroup(const LNElement* e) { return e && e->kind() == ElementGroup; }
+bool isDevice(const LNElement* e) { return e && e->kind() == ElementDevice; }
+bool isMonitor(const LNElement* e) { return e && e->kind() == ElementMonitor; }
+
+std::string elementName(const LNElement* e)
+{
+    if (!e)
+        return {};
+    switch (e->kind()) {
+    case ElementGroup: return static_cast<const LNGroup*>(e)->name();
+    case ElementDevice:
+    case ElementNode: return static_cast<const LNDevice*>(e)->name();
+    case ElementMonitor: return static_cast<const LNMonitor*>(e)->name();
+    default: return {};
+    }
+}
+
+// Monitors removed with their device or group name the device's group; a
+// monitor placed directly under a group has no device to name one.
+int kindOneWhenDevice(const LNMonitor* m)
+{
+    return m->device() ? ElementGroup : 0;
+}
+
+} // namespace
+
+LNTreeInterface::LNTreeInterface(LNEngineFront* engine, const LCOptions* options, const LCLanguage* language)
+    : tree_(std::make_unique<LNTree>()), engine_(engine), options_(options), language_(language)
+{
+}
+
+LNTreeInterface::~LNTreeInterface()
+{
+    releaseParked();
+    std::unique_ptr<LNTree> last = std::move(tree_);
+    if (!unsettled_.empty())
+        parkTree(std::move(last));
+    last.reset();
+    if (!parked_.empty()) {
+        // Freeing them could pull memory from under an engine thread that
+        // still runs; at the end of the program keeping them is harmless.
+        std::size_t count = 0;
+        for (Parked& p : parked_) {
+            count += p.elements.size();
+            if (p.tree)
+                count += p.tree->size();
+            (void)p.tree.release();
+        }
+        ACE_ERROR((LM_ERROR, ACE_TEXT("%N:%l: %B elements kept: the engine never confirmed their removal\n"), count));
+    }
+}
+
+const LCOptions& LNTreeInterface::options() const
+{
+    return options_ ? *options_ : *LCOptions::instance();
+}
+
+const LCLanguage& LNTreeInterface::language() const
+{
+    return language_ ? *language_ : *LCLanguage::instance();
+}
+
+void LNTreeInterface::resetTree()
+{
+    releaseParked();
+    std::unique_ptr<LNTree> old = std::move(tree_);
+    tree_ = std::make_unique<LNTree>();
+    cursor_ = iterator();
+    childCursor_ = child_iterator();
+    deviceCount_ = 0;
+    monitorCount_ = 0;
+    if (!unsettled_.empty())
+        parkTree(std::move(old));
+}
+
+void LNTreeInterface::parkTree(std::unique_ptr<LNTree> tree)
+{
+    Parked p;
+    p.waiter = std::make_unique<LNFutureWaiter>();
+    for (const Unsettled& u : unsettled_)
+        p.waiter->watch(u.waiter->future(u.index));
+    unsettled_.clear();
+    p.tree = std::move(tree);
+    parked_.push_back(std::move(p));
+}
+
+void LNTreeInterface::createRoots()
+{
+    if (tree_->size() != 0)
+        return;
+    const struct { const char* key; int type; } roots[] = {
+        {"MainMyNetworkPlace", GroupOfGroups},
+        {"MainGreenMonitors", GroupColourView},
+        {"MainRedMonitors", GroupColourView},
+        {"MainBlackMonitors", GroupColourView},
+    };
+    for (const auto& r : roots) {
+        auto* g = new LNGroup(++tree_->idCounter, language().getText(r.key));
+        g->setGroupType(r.type);
+        tree_->insert(iterator(), g);
+    }
+    deviceCount_ = 0;
+    monitorCount_ = 0;
+}
+
+void LNTreeInterface::placeOnMap(iterator parent, LNElement* element, int kind)
+{
+    if (!element || element->xpos() != 0 || element->ypos() != 0)
+        return;
+    const int width = options().getInt("map_width");
+    const int height = options().getInt("map_height");
+    const bool hasParent = !parent.empty() && parent != tree_->end();
+    const auto cellFree = [&](int col, int row) {
+        if (!hasParent)
+            return true;
+        const int cx = col * kCellWidth;
+        const int cy = row * kCellHeight;
+        for (child_iterator c = tree_->child_begin(parent); c != tree_->child_end(parent); ++c) {
+            const LNElement* s = *c;
+            if (!s || s == element || s->kind() != kind || s->xpos() == 0 || s->ypos() == 0)
+                continue;
+            const int x = s->xpos();
+            const int y = s->ypos();
+            if (cx < x + 66 && x - 14 < cx + kCellWidth && cy < y + 86 && y - 4 < cy + kCellHeight)
+                return false;
+        }
+        return true;
+    };
+    for (int row = 0; row < height / kCellHeight; ++row) {
+        for (int col = 0; col < width / kCellWidth; ++col) {
+            if (cellFree(col, row)) {
+                element->setPosition(col * kCellWidth + 14, row * kCellHeight + 4);
+                return;
+            }
+        }
+    }
+    element->setPosition(34, 24);
+}
+
+LNTreeInterface::iterator LNTreeInterface::insertGroup(LNGroup* group, iterator parent)
+{
+    releaseParked();
+    if (!group || parent.empty() || parent == tree_->end())
+        return iterator();
+    LNElement* above = *parent;
+    if (!isGroup(above) || static_cast<LNGroup*>(above)->groupType() != GroupOfGroups)
+        return iterator();
+    static_cast<LNGroup*>(above)->setHasSubgroups(true);
+    ++tree_->idCounter;
+    if (group->id() == 0) {
+        group->setId(tree_->idCounter);
+        placeOnMap(parent, group, ElementGroup);
+    }
+    return tree_->append_child(parent, group);
+}
+
+LNTreeInterface::iterator LNTreeInterface::insertDevice(LNDevice* device, iterator parent)
+{
+    releaseParked();
+    if (!device || parent.empty() || parent == tree_->end() || !*parent)
+        return iterator();
+    if (isGroup(*parent))
+        static_cast<LNGroup*>(*parent)->setGroupType(GroupOfDevices);
+    ++tree_->idCounter;
+    if (device->id() == 0) {
+        device->setId(tree_->idCounter);
+        placeOnMap(parent, device, ElementDevice);
+    }
+    iterator at = tree_->append_child(parent, device);
+    ++deviceCount_;
+    return at;
+}
+
+LNTreeInterface::iterator LNTreeInterface::insertNode(int id, int x, int y, iterator parent)
+{
+    releaseParked();
+    if (parent.empty())
+        parent = findById(1);
+    if (parent.empty() || parent == tree_->end() || !*parent)
+        return iterator();
+    auto* node = new LNNode(id != 0 ? id : ++tree_->idCounter);
+    node->setPosition(x, y);
+    return tree_->append_child(parent, node);
+}
+
+LNTreeInterface::iterator LNTreeInterface::insertMonitor(LNMonitor* monitor, iterator parent, bool start)
+{
+    releaseParked();
+    if (!monitor || parent.empty() || parent == tree_->end() || !*parent)
+        return iterator();
+    if (isGroup(*parent))
+        static_cast<LNGroup*>(*parent)->setGroupType(GroupOfMonitors);
+    ++tree_->idCounter;
+    if (monitor->id() == 0)
+        monitor->setId(tree_->idCounter);
+    iterator at = tree_->append_child(parent, monitor);
+    ++monitorCount_;
+    if (start)
+        addToEngine(monitor, true);
+    return at;
+}
+
+void LNTreeInterface::addToEngine(LNMonitor* monitor, bool start)
+{
+    if (!engine_ || !monitor)
+        return;
+    monitor->setHandedToEngine(true);
+    engine_->add_handler(monitor, start);
+}
+
+bool LNTreeInterface::mayBeInEngine(const LNMonitor* monitor) const
+{
+    // The run state alone is not enough: an add request still in the queue
+    // leaves it at 0 until the engine gets to it.
+    return monitor->runState() != RunStopped || monitor->handedToEngine();
+}
+
+bool LNTreeInterface::removeGroup(LNGroup* group, iterator position)
+{
+    releaseParked();
+    if (!group)
+        return false;
+    if (position.empty())
+        position = find(group);
+    if (position == tree_->end() || *position != group)
+        return false;
+    if (tree_->depth(position) == 0 || hasBusyChildren(group))
+        return false;
+    // Everything below goes, whatever the group's type: a subtree erased
+    // without freeing its elements would leave monitors running unowned.
+    removeSubtrees({position}, kindOneWhenDevice);
+    return true;
+}
+
+bool LNTreeInterface::removeDevice(LNDevice* device, iterator position)
+{
+    releaseParked();
+    if (!device)
+        return false;
+    if (position.empty())
+        position = find(device);
+    if (position == tree_->end() || *position != device)
+        return false;
+    removeSubtrees({position}, kindOneWhenDevice);
+    return true;
+}
+
+void LNTreeInterface::removeNode(LNNode* node, iterator position)
+{
+    releaseParked();
+    if (!node)
+        return;
+    if (position.empty())
+        position = find(node);
+    if (position == tree_->end() || *position != node)
+        return;
+    removeSubtrees({position}, kindOneWhenDevice);
+}
+
+void LNTreeInterface::removeMonitor(LNMonitor* monitor, int reportKind, iterator position)
+{
+    releaseParked();
+    if (!monitor)
+        return;
+    if (position.empty())
+        position = find(monitor);
+    if (position == tree_->end() || *position != monitor)
+        return;
+    removeSubtrees({position}, [reportKind](const LNMonitor*) { return reportKind; });
+}
+
+bool LNTreeInterface::removeChildren(iterator position)
+{
+    releaseParked();
+    if (position.empty() || position == tree_->end() || !*position)
+        return false;
+    LNElement* e = *position;
+    std::vector<iterator> doomed;
+    const auto take = [&](auto&& wanted) {
+        for (child_iterator c = tree_->child_begin(position); c != tree_->child_end(position); ++c)
+            if (*c && wanted(*c))
+                doomed.push_back(iterator::fromChildIterator(c));
+    };
+    if (isDevice(e)) {
+        take([](LNElement* c) { return isMonitor(c); });
+    } else if (isGroup(e)) {
+        const int type = static_cast<LNGroup*>(e)->groupType();
+        if (type == GroupOfGroups) {
+            take([this](LNElement* c) {
+                return (isGroup(c) && !hasBusyChildren(static_cast<LNGroup*>(c))) || c->kind() == ElementNode;
+            });
+        } else if (type == GroupOfDevices) {
+            take([](LNElement* c) { return isDevice(c) || c->kind() == ElementNode; });
+        }
+    } else {
+        return false;
+    }
+    if (!doomed.empty())
+        removeSubtrees(doomed, kindOneWhenDevice);
+    return true;
+}
+
+void LNTreeInterface::removeSubtrees(const std::vector<iterator>& positions,
+                                     const std::function<int(const LNMonitor*)>& reportKind)
+{
+    std::vector<LNElement*> elements;
+    auto waiter = std::make_unique<LNFutureWaiter>();
+    for (const iterator& position : positions) {
+        iterator after = position;
+        after.skip_children();
+        ++after;
+        for (iterator it = position; it != after; ++it) {
+            LNElement* e = *it;
+            if (!e)
+                continue;
+            elements.push_back(e);
+            if (isDevice(e))
+                --deviceCount_;
+            if (!isMonitor(e))
+                continue;
+            --monitorCount_;
+            auto* m = static_cast<LNMonitor*>(e);
+            // A remove still outstanding from stopAllMonitors counts too.
+            for (auto u = unsettled_.begin(); u != unsettled_.end();) {
+                if (u->monitor == m) {
+                    waiter->watch(u->waiter->future(u->index));
+                    u = unsettled_.erase(u);
+                } else {
+                    ++u;
+                }
+            }
+            if (engine_ && mayBeInEngine(m))
+                waiter->watch(engine_->remove_handler(m, reportKind(m)));
+        }
+    }
+    const bool done = waiter->size() == 0 || waiter->waitUntil(deadline());
+    for (const iterator& position : positions)
+        tree_->erase(position);
+    cursor_ = iterator();
+    childCursor_ = child_iterator();
+    if (done) {
+        freeElements(elements);
+    } else {
+        ACE_DEBUG((LM_NOTICE, ACE_TEXT("%N:%l: engine slow to release monitors; %B elements kept until it does\n"),
+                   elements.size()));
+        parked_.push_back(Parked{std::move(waiter), std::move(elements), nullptr});
+    }
+}
+
+void LNTreeInterface::freeElements(std::vector<LNElement*>& elements)
+{
+    // Monitors before the devices and groups they point at.
+    for (int kind : {ElementMonitor, ElementNode, ElementDevice, ElementGroup}) {
+        for (LNElement*& e : elements) {
+            if (e && e->kind() == kind) {
+                delete e;
+                e = nullptr;
+            }
+        }
+    }
+    for (LNElement*& e : elements) {
+        delete e;  // a kind of element the list above does not know
+        e = nullptr;
+    }
+    elements.clear();
+}
+
+int LNTreeInterface::releaseParked()
+{
+    for (auto u = unsettled_.begin(); u != unsettled_.end();) {
+        if (u->waiter->isSet(u->index)) {
+            u->monitor->setHandedToEngine(false);
+            u = unsettled_.erase(u);
+        } else {
+            ++u;
+        }
+    }
+    for (auto p = parked_.begin(); p != parked_.end();) {
+        if (p->waiter->allSet()) {
+            freeElements(p->elements);
+            p->tree.reset();
+            p = parked_.erase(p);
+        } else {
+            ++p;
+        }
+    }
+    return static_cast<int>(parked_.size());
+}
+
+void LNTreeInterface::startPendingMonitors(bool all)
+{
+    if (!engine_)
+        return;
+    for (iterator it = tree_->begin(); it != tree_->end(); ++it) {
+        if (!isMonitor(*it))
+            continue;
+        auto* m = static_cast<LNMonitor*>(*it);
+        if (all || m->runState() == RunScheduled) {
+            m->setRunState(RunStopped);
+            addToEngine(m, true);
+        }
+    }
+}
+
+bool LNTreeInterface::stopAllMonitors()
+{
+    if (!engine_)
+        return false;
+    releaseParked();
+    auto waiter = std::make_shared<LNFutureWaiter>();
+    std::vector<LNMonitor*> sent;
+    for (iterator it = tree_->begin(); it != tree_->end(); ++it) {
+        if (!isMonitor(*it))
+            continue;
+        auto* m = static_cast<LNMonitor*>(*it);
+        if (mayBeInEngine(m)) {
+            waiter->watch(engine_->remove_handler(m, ElementMonitor));
+            sent.push_back(m);
+        }
+    }
+    waiter->waitUntil(deadline());
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        if (waiter->isSet(i))
+            sent[i]->setHandedToEngine(false);
+        else
+            unsettled_.push_back(Unsettled{sent[i], waiter, i});
+    }
+    return true;
+}
+
+int LNTreeInterface::idAt(iterator position) const
+{
+    if (position.empty() || position == tree_->end() || !*position)
+        return 0;
+    return (*position)->id();
+}
+
+int LNTreeInterface::depthOf(int id) const
+{
+    const iterator at = findById(id);
+    return at == tree_->end() ? 0 : tree_->depth(at);
+}
+
+LNTreeInterface::iterator LNTreeInterface::findById(int id) const
+{
+    for (iterator it = tree_->begin(); it != tree_->end(); ++it)
+        if (*it && (*it)->id() == id)
+            return it;
+    return tree_->end();
+}
+
+LNTreeInterface::iterator LNTreeInterface::find(const LNElement* element) const
+{
+    return element ? findById(element->id()) : tree_->end();
+}
+
+LNElement* LNTreeInterface::parentOf(const LNElement* element) const
+{
+    const iterator at = find(element);
+    if (at == tree_->end())
+        return nullptr;
+    const iterator up = tree_->parent(at);
+    return up.empty() ? nullptr : *up;
+}
+
+LNTreeInterface::iterator LNTreeInterface::findGroupByName(const std::string& name) const
+{
+    for (iterator it = tree_->begin(); it != tree_->end(); ++it)
+        if (isGroup(*it) && static_cast<LNGroup*>(*it)->name() == name)
+            return it;
+    return tree_->end();
+}
+
+bool LNTreeInterface::isGroupNameUsed(const std::string& name) const
+{
+    return !name.empty() && findGroupByName(name) != tree_->end();
+}
+
+std::string LNTreeInterface::elementPathText(const LNElement* element) const
+{
+    if (isGroup(element))
+        return static_cast<const LNGroup*>(element)->name();
+    if (isDevice(element)) {
+        const auto* d = static_cast<const LNDevice*>(element);
+        return elementName(parentOf(element)) + " \\ " + d->name() + " (" + d->ipAddress() + ")";
+    }
+    return {};
+}
+
+std::string LNTreeInterface::groupPath(const LNGroup* group) const
+{
+    if (!group)
+        return {};
+    const LNElement* up = parentOf(group);
+    if (!up)
+        return {};
+    const std::string above = isGroup(up) ? groupPath(static_cast<const LNGroup*>(up)) : std::string();
+    return above + "\\ " + group->name();
+}
+
+LNDevice* LNTreeInterface::findDeviceByIp(const std::string& ip) const
+{
+    if (ip.empty())
+        return nullptr;
+    for (iterator it = tree_->begin(); it != tree_->end(); ++it)
+        if (isDevice(*it) && static_cast<LNDevice*>(*it)->ipAddress() == ip)
+            return static_cast<LNDevice*>(*it);
+    return nullptr;
+}
+
+bool LNTreeInterface::hasDeviceWithIp(const std::string& ip) const
+{
+    return findDeviceByIp(ip) != nullptr;
+}
+
+int LNTreeInterface::countMonitors(const LNElement* element, int color) const
+{
+    const iterator at = find(element);
+    if (at == tree_->end())
+        return 0;
+    int n = 0;
+    for (child_iterator c = tree_->child_begin(at); c != tree_->child_end(at); ++c)
+        if (isMonitor(*c) && (color == ColorAll || static_cast<LNMonitor*>(*c)->color() == color))
+            ++n;
+    return n;
+}
+
+bool LNTreeInterface::hasBusyChildren(const LNGroup* group) const
+{
+    const iterator at = find(group);
+    if (!group || at == tree_->end())
+        return false;
+    bool busy = false;
+    switch (group->groupType()) {
+    case GroupOfGroups:
+        for (child_iterator c = tree_->child_begin(at); c != tree_->child_end(at); ++c)
+            if (isGroup(*c) && hasBusyChildren(static_cast<LNGroup*>(*c)))
+                busy = true;
+        return busy;
+    case GroupOfMonitors:
+        for (child_iterator c = tree_->child_begin(at); c != tree_->child_end(at); ++c)
+            if (isMonitor(*c) && static_cast<LNMonitor*>(*c)->runState() != RunStopped)
+                return true;
+        return false;
+    default:
+        // A group of devices never counts as busy: removing it takes its
+        // devices' monitors out of the engine first.
+        return false;
+    }
+}
+
+void LNTreeInterface::updateIdCounter()
+{
+    int highest = 0;
+    for (iterator it = tree_->begin(); it != tree_->end(); ++it)
+        if (*it)
+            highest = std::max(highest, (*it)->id());
+    tree_->idCounter = highest;
+}
+
+LNElement* LNTreeInterface::firstChild(const LNElement* element)
+{
+    cursor_ = find(element);
+    if (cursor_ == tree_->end()) {
+        childCursor_ = child_iterator();
+        return nullptr;
+    }
+    childCursor_ = tree_->child_begin(cursor_);
+    return childCursor_ == tree_->child_end(cursor_) ? nullptr : *childCursor_;
+}
+
+LNElement* LNTreeInterface::nextChild()
+{
+    if (childCursor_.node_ == nullptr)
+        return nullptr;
+    ++childCursor_;
+    return childCursor_.node_ ? *childCursor_ : nullptr;
+}
