@@ -1,5 +1,7 @@
 #include "LCLanguage.h"
 
+#include <functional>
+
 #include "LCError.h"
 #include "LCLanguageFile.h"
 #include "LCLanguageWindow.h"
@@ -89,18 +91,34 @@ std::vector<std::pair<std::string, LCLanguageWindow*>> LCLanguage::windowsInLoad
     return order;
 }
 
-void LCLanguage::loadLanguage(const std::string& name)
+bool LCLanguage::withLanguageFile(const std::string& name, const std::function<void(const LCLanguageFile&)>& work)
 {
     if (!isUsableLanguageName(name)) {
         logFailure(name, "refused: the name would leave the languages folder");
-        return;
+        return false;
     }
     const std::string path = languageFilePath(name);
     if (!isLanguageFile(path))
-        return;
+        return false;
     try {
         const LCLanguageFile file(path);
         charset_ = file.charset();
+        work(file);
+    } catch (const LCError& e) {
+        logFailure(path, e.message());
+    } catch (const std::exception& e) {
+        logFailure(path, e.what());
+    } catch (...) {
+        logFailure(path, "unknown failure");
+    }
+    std::unique_lock lock(stateLock_);
+    languageName_ = name;
+    return true;
+}
+
+void LCLanguage::loadLanguage(const std::string& name)
+{
+    const bool found = withLanguageFile(name, [this](const LCLanguageFile& file) {
         // Copied: a window may register or leave while it is translated.
         for (const auto& [key, window] : windowsInLoadOrder())
             translate(file, *window, key);
@@ -118,42 +136,14 @@ void LCLanguage::loadLanguage(const std::string& name)
             help = kDefaultHelpFile;
         std::unique_lock lock(stateLock_);
         helpFileName_ = help;
-    } catch (const LCError& e) {
-        logFailure(path, e.message());
-    } catch (const std::exception& e) {
-        logFailure(path, e.what());
-    } catch (...) {
-        logFailure(path, "unknown failure");
-    }
-    {
-        std::unique_lock lock(stateLock_);
-        languageName_ = name;
-    }
-    options_.setString("language", name);
+    });
+    if (found)
+        options_.setString("language", name);
 }
 
 void LCLanguage::translateWindow(const std::string& name, LCLanguageWindow& window, const std::string& windowKey)
 {
-    if (!isUsableLanguageName(name)) {
-        logFailure(name, "refused: the name would leave the languages folder");
-        return;
-    }
-    const std::string path = languageFilePath(name);
-    if (!isLanguageFile(path))
-        return;
-    try {
-        const LCLanguageFile file(path);
-        charset_ = file.charset();
-        translate(file, window, windowKey);
-    } catch (const LCError& e) {
-        logFailure(path, e.message());
-    } catch (const std::exception& e) {
-        logFailure(path, e.what());
-    } catch (...) {
-        logFailure(path, "unknown failure");
-    }
-    std::unique_lock lock(stateLock_);
-    languageName_ = name;
+    withLanguageFile(name, [&](const LCLanguageFile& file) { translate(file, window, windowKey); });
 }
 
 std::string LCLanguage::getText(const std::string& key) const

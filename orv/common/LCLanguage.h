@@ -97,6 +97,10 @@ public:
     static constexpr const char* kDefaultHelpFile = "qplhelp-en.chm";
 
 private:
+    // Opens the named language file and runs `work` on it; a failure is
+    // logged, not thrown. False when the name is refused or has no file,
+    // which leaves the current language as it was.
+    bool withLanguageFile(const std::string& name, const std::function<void(const LCLanguageFile&)>& work);
     std::vector<std::pair<std::string, LCLanguageWindow*>> windowsInLoadOrder() const;
     static std::map<std::string, std::string> readMessages(const LCLanguageFile& file, const std::string& section);
     static void translate(const LCLanguageFile& file, LCLanguageWindow& window, const std::string& windowKey);

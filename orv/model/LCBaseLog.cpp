@@ -22,6 +22,19 @@
 
 namespace {
 
+// HTML and XML logs are rewritten whole: atomically, so a crash leaves the
+// previous file.
+bool writeWholeLog(const std::string& fileName, const std::string& text)
+{
+    const int err = platform::writeFileAtomically(fileName, text);
+    if (err != 0) {
+        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log file \"%C\" not written: %C\n"), __LINE__, fileName.c_str(),
+                   platform::errnoText(err).c_str()));
+        return false;
+    }
+    return true;
+}
+
 bool writeAll(int fd, const std::string& bytes)
 {
     std::size_t done = 0;
@@ -245,13 +258,7 @@ bool LCBaseLog<T>::writeHtmlFile(const std::string& fileName, std::size_t n)
         << "</p>\n"
         << "</body>\n"
         << "</html>\n";
-    const int err = platform::writeFileAtomically(fileName, out.str());
-    if (err != 0) {
-        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log file \"%C\" not written: %C\n"), __LINE__, fileName.c_str(),
-                   platform::errnoText(err).c_str()));
-        return false;
-    }
-    return true;
+    return writeWholeLog(fileName, out.str());
 }
 
 template <class T>
@@ -268,13 +275,7 @@ bool LCBaseLog<T>::writeXmlFile(const std::string& fileName, std::size_t n)
         << "<log>\n";
     writeXml(out, n);
     out << "</log>\n";
-    const int err = platform::writeFileAtomically(fileName, out.str());
-    if (err != 0) {
-        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log file \"%C\" not written: %C\n"), __LINE__, fileName.c_str(),
-                   platform::errnoText(err).c_str()));
-        return false;
-    }
-    return true;
+    return writeWholeLog(fileName, out.str());
 }
 
 template <class T>
