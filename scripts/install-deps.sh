@@ -10,6 +10,8 @@ packages=(
     libpcre2-dev libpugixml-dev libsmbclient-dev libsystemd-dev libasound2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     python3 libxml2-utils crudini coreutils dbus-daemon
+    python3-pyftpdlib python3-aiosmtpd dovecot-pop3d dovecot-imapd dnsmasq
+    clang
 )
 
 missing=()

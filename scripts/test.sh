@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: the normal build with the windows, then the Qt-free
 # libraries under AddressSanitizer with UndefinedBehaviorSanitizer, then
-# under ThreadSanitizer. Build trees live in build/, build-asan/, build-tsan/.
+# under ThreadSanitizer, then a short fuzzing run of the project loader. Build trees live in build/, build-asan/, build-tsan/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,5 +25,8 @@ echo "== ThreadSanitizer (Qt-free libraries)"
 # randomisation; running without randomisation avoids that.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     setarch "$(uname -m)" -R bash -c "$(declare -f run_suite); jobs=$jobs; run_suite build-tsan -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=thread -DORV_WITH_QT=OFF -DORV_WITH_BENCH=OFF"
+
+echo "== fuzzing the project loader (libFuzzer, 45 s)"
+./fuzz/run.sh 45
 
 echo "== all tests passed"

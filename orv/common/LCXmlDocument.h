@@ -1,0 +1,38 @@
+// An XML document in memory over pugixml (the project file, small XML
+// texts): parse, build, write out. Owns its elements; one thread at a time.
+// It reads only what it can write back intact: well-formed XML in UTF-8.
+#pragma once
+
+#include "LCXmlElement.h"
+
+#include <memory>
+#include <string>
+#include <sys/types.h>
+
+class LCXmlDocument
+{
+public:
+    LCXmlDocument();
+    ~LCXmlDocument();
+    LCXmlDocument(const LCXmlDocument&) = delete;
+    LCXmlDocument& operator=(const LCXmlDocument&) = delete;
+
+    // Replaces the content. Throws LCError whose text names what is wrong
+    // and where ("... at byte 120"); the document is then empty.
+    void parse(const std::string& text);
+    // The document element, or the empty handle.
+    LCXmlElement root() const;
+    // Empties the document and starts it anew: the declaration (version
+    // "1.0", encoding "UTF-8") and the document element.
+    LCXmlElement createRoot(const std::string& name);
+
+    // The document as UTF-8 text, indented by two blanks, "\n" line ends.
+    std::string toString() const;
+    // Writes toString() atomically (temporary file, flush, rename). Returns
+    // 0, or the errno of the failing step; the old file is then untouched.
+    int saveFile(const std::string& path, mode_t mode) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};

@@ -1,0 +1,124 @@
+#include "LCXmlElement.h"
+
+#include <pugixml.hpp>
+
+namespace {
+
+pugi::xml_node nodeOf(void* node)
+{
+    return pugi::xml_node(static_cast<pugi::xml_node_struct*>(node));
+}
+
+pugi::xml_node nextElement(pugi::xml_node n)
+{
+    while (n && n.type() != pugi::node_element)
+        n = n.next_sibling();
+    return n;
+}
+
+bool nameStart(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
+}
+
+} // namespace
+
+std::string LCXmlElement::name() const
+{
+    return node_ ? nodeOf(node_).name() : std::string();
+}
+
+bool LCXmlElement::hasAttribute(const std::string& name) const
+{
+    return node_ && nodeOf(node_).attribute(name.c_str());
+}
+
+std::string LCXmlElement::attribute(const std::string& name) const
+{
+    return node_ ? nodeOf(node_).attribute(name.c_str()).value() : std::string();
+}
+
+std::vector<std::pair<std::string, std::string>> LCXmlElement::attributes() const
+{
+    std::vector<std::pair<std::string, std::string>> list;
+    if (!node_)
+        return list;
+    for (pugi::xml_attribute a = nodeOf(node_).first_attribute(); a; a = a.next_attribute())
+        list.emplace_back(a.name(), a.value());
+    return list;
+}
+
+std::string LCXmlElement::text() const
+{
+    std::string text;
+    if (!node_)
+        return text;
+    for (pugi::xml_node c = nodeOf(node_).first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
+            text += c.value();
+    return text;
+}
+
+LCXmlElement LCXmlElement::firstChild() const
+{
+    if (!node_)
+        return {};
+    return LCXmlElement(nextElement(nodeOf(node_).first_child()).internal_object());
+}
+
+LCXmlElement LCXmlElement::nextSibling() const
+{
+    if (!node_)
+        return {};
+    return LCXmlElement(nextElement(nodeOf(node_).next_sibling()).internal_object());
+}
+
+LCXmlElement LCXmlElement::parent() const
+{
+    if (!node_)
+        return {};
+    pugi::xml_node up = nodeOf(node_).parent();
+    return up.type() == pugi::node_element ? LCXmlElement(up.internal_object()) : LCXmlElement();
+}
+
+std::vector<LCXmlElement> LCXmlElement::children() const
+{
+    std::vector<LCXmlElement> list;
+    for (LCXmlElement c = firstChild(); c; c = c.nextSibling())
+        list.push_back(c);
+    return list;
+}
+
+LCXmlElement LCXmlElement::appendChild(const std::string& name)
+{
+    if (!node_)
+        return {};
+    return LCXmlElement(nodeOf(node_).append_child(name.c_str()).internal_object());
+}
+
+void LCXmlElement::setAttribute(const std::string& name, const std::string& value)
+{
+    if (node_)
+        nodeOf(node_).append_attribute(name.c_str()).set_value(value.c_str());
+}
+
+void LCXmlElement::setText(const std::string& text)
+{
+    if (!node_)
+        return;
+    pugi::xml_node n = nodeOf(node_);
+    while (n.first_child())
+        n.remove_child(n.first_child());
+    if (!text.empty())
+        n.append_child(pugi::node_pcdata).set_value(text.c_str());
+}
+
+bool LCXmlElement::isValidName(const std::string& name)
+{
+    if (name.empty() || !nameStart(static_cast<unsigned char>(name[0])))
+        return false;
+    for (unsigned char c : name)
+        if (!nameStart(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.')
+            return false;
+    return true;
+}

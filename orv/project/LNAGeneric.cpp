@@ -1,0 +1,12 @@
+#include "LNAGeneric.h"
+
+#include "LCError.h"
+
+LNAGeneric::LNAGeneric(LNMonitor* monitor, int type) : LNAction(monitor, type) {}
+
+LNAGeneric::~LNAGeneric() = default;
+
+void LNAGeneric::execute()
+{
+    throw LCError(kNotAvailable);
+}

@@ -1,0 +1,68 @@
+#include "LNActionXml.h"
+
+#include "LCOptions.h"
+#include "LCUtils.h"
+#include "LNAction.h"
+#include "LNXmlValue.h"
+
+#include <ace/Log_Msg.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+void LNActionXml::save(const LNAction& action, LCXmlElement monitor, const ScramblerKey& key)
+{
+    std::vector<std::pair<std::string, std::string>> params;
+    for (const auto& [name, value] : action.params()) {
+        if (!LCXmlElement::isValidName(name)) {
+            // Written, it would make the whole file unreadable.
+            ACE_ERROR((LM_ERROR, ACE_TEXT("%T  project\\actionxml(%d): parameter \"%C\" of action \"%C\" has no storable name; not saved\n"),
+                       __LINE__, name.c_str(), action.name().c_str()));
+            continue;
+        }
+        std::string v = LCOptions::escapeMultiline(value);
+        if (LNXmlValue::isScrambledName(name))
+            v = LNXmlValue::scramble(key, v, "Parameter \"" + name + "\" of action \"" + action.name() + "\"");
+        params.emplace_back(name, std::move(v));
+    }
+
+    LCXmlElement e = monitor.appendChild("Action");
+    e.setAttribute("enabled", LNXmlValue::boolWord(action.enabled()));
+    e.setAttribute("type", std::to_string(action.type()));
+    e.setAttribute("name", action.name());
+    e.setAttribute("green", LNXmlValue::boolWord(action.green()));
+    e.setAttribute("red", LNXmlValue::boolWord(action.red()));
+    e.setAttribute("black", LNXmlValue::boolWord(action.black()));
+    e.setAttribute("after", std::to_string(action.after()));
+    e.setAttribute("repeatedly", LNXmlValue::flag(action.repeatedly()));
+    e.setAttribute("onstartup", LNXmlValue::flag(action.onstartup()));
+    for (const auto& [name, value] : params)
+        e.appendChild(name).setText(value);
+}
+
+void LNActionXml::load(LNAction& action, const LCXmlElement& e, const ScramblerKey& key)
+{
+    action.setEnabled(LNXmlValue::boolAttribute(e, "enabled", true));
+    action.setName(e.hasAttribute("name") ? e.attribute("name") : std::string("Action"));
+    if (e.hasAttribute("green"))
+        action.setGreen(LNXmlValue::readBool(e.attribute("green")));
+    else if (e.hasAttribute("whenGoesUp"))
+        action.setGreen(LNXmlValue::readBool(e.attribute("whenGoesUp")));
+    if (e.hasAttribute("red"))
+        action.setRed(LNXmlValue::readBool(e.attribute("red")));
+    else if (e.hasAttribute("whenGoesDown"))
+        action.setRed(LNXmlValue::readBool(e.attribute("whenGoesDown")));
+    action.setBlack(LNXmlValue::boolAttribute(e, "black", false));
+    action.setAfter(e.hasAttribute("after") ? toNumber(e.attribute("after")) : 1);
+    action.setRepeatedly(LNXmlValue::boolAttribute(e, "repeatedly", false));
+    action.setOnstartup(LNXmlValue::boolAttribute(e, "onstartup", false));
+
+    for (LCXmlElement p = e.firstChild(); p; p = p.nextSibling()) {
+        const std::string name = p.name();
+        std::string value = p.text();
+        if (LNXmlValue::isScrambledName(name))
+            value = LNXmlValue::unscramble(key, value);
+        action.setParam(name, LCOptions::unescapeMultiline(value));
+    }
+}

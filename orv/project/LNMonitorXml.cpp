@@ -1,0 +1,174 @@
+#include "LNMonitorXml.h"
+
+#include "LNAction.h"
+#include "LNActionFactory.h"
+#include "LNActionXml.h"
+#include "LNMonitor.h"
+#include "LNXmlValue.h"
+
+#include <ace/Log_Msg.h>
+
+#include <array>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Row k is the name written for kind k; the empty rows are kinds 0, 9 and 14.
+constexpr std::array<const char*, 22> kKindNames = {
+    "",         "ICMP",       "TCP",       "HTTP",     "FTP",      "SMTP",        "POP3",      "IMAP",
+    "TELNET",   "",           "EVENTLOG",  "SERVSTATE", "REGSTATE", "PERFORMANCE", "",          "FILEEXIST",
+    "FILESIZE", "FILECOUNT",  "FILECOMPARE", "DISKSPACE", "FILECRC", "FILECONTENT",
+};
+
+// The passwords of the TCP dialogues are held under their plain names and
+// stored under "x_" + name, so that the scrambling rule covers them.
+constexpr std::array<const char*, 4> kPasswordParams = {"usrPassword", "password", "passwordSmtp", "passwordPop"};
+
+bool isPasswordParam(const std::string& name)
+{
+    for (const char* p : kPasswordParams)
+        if (name == p)
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::string LNMonitorXml::kindText(int kind)
+{
+    if (kind >= 0 && kind < static_cast<int>(kKindNames.size()))
+        return kKindNames[static_cast<std::size_t>(kind)];
+    return std::to_string(kind);
+}
+
+std::optional<int> LNMonitorXml::kindFromText(const std::string& text)
+{
+    const std::optional<int> n = LNXmlValue::parseInt(text);
+    if (n && *n != -1)
+        return n;
+    for (std::size_t k = 0; k < kKindNames.size(); ++k)
+        if (text == kKindNames[k])
+            return static_cast<int>(k);
+    return std::nullopt;
+}
+
+std::string LNMonitorXml::unknownKindStatus(const std::string& text)
+{
+    return "Unknown monitor kind \"" + text + "\": not checked";
+}
+
+LCXmlElement LNMonitorXml::save(const LNMonitor& monitor, LCXmlElement parent, const ScramblerKey& key,
+                                const UnknownKind* unknown)
+{
+    const std::string name = monitor.name();
+    std::vector<std::pair<std::string, std::string>> attributes;
+    std::set<std::string> written;
+    for (const auto& [param, value] : monitor.params()) {
+        const std::string attr = isPasswordParam(param) ? "x_" + param : param;
+        if (!LCXmlElement::isValidName(attr) || !written.insert(attr).second) {
+            // A name no reader takes, or a second parameter under one stored
+            // name ("password" and "x_password"): writing it would spoil the file.
+            ACE_ERROR((LM_ERROR, ACE_TEXT("%T  project\\monitorxml(%d): parameter \"%C\" of monitor \"%C\" cannot be stored; not saved\n"),
+                       __LINE__, param.c_str(), name.c_str()));
+            continue;
+        }
+        attributes.emplace_back(attr, LNXmlValue::isScrambledName(attr)
+                                          ? LNXmlValue::scramble(key, value, "Parameter \"" + param + "\" of monitor \"" + name + "\"")
+                                          : value);
+    }
+
+    LCXmlElement m = parent.appendChild("Monitor");
+    m.setAttribute("id", std::to_string(monitor.id()));
+    m.setAttribute("name", name);
+    const std::string descr = monitor.description();
+    if (!descr.empty())
+        m.setAttribute("descr", descr);
+    const int kind = monitor.monitorKind();
+    if (unknown && kind == 0)
+        m.setAttribute("type", unknown->text);
+    else if (kind != MonitorNone)
+        m.setAttribute("type", kindText(kind));
+    m.setAttribute("interval", std::to_string(monitor.interval()));
+    if (monitor.timeout() != 0)
+        m.setAttribute("timeout", std::to_string(monitor.timeout()));
+    const int state = unknown && kind == 0 ? unknown->state : monitor.runState();
+    m.setAttribute("state", state != RunStopped ? "1" : "0");
+
+    LCXmlElement probe = m.appendChild("Probe");
+    for (const auto& [attr, value] : attributes)
+        probe.setAttribute(attr, value);
+    for (LNAction* action : monitor.actionList())
+        LNActionXml::save(*action, m, key);
+    return m;
+}
+
+std::optional<LNMonitorXml::UnknownKind> LNMonitorXml::load(LNMonitor& monitor, const LCXmlElement& e, const ScramblerKey& key)
+{
+    std::optional<UnknownKind> unknown;
+    monitor.setName(e.attribute("name"));
+    if (e.hasAttribute("descr"))
+        monitor.setDescription(e.attribute("descr"));
+
+    const char* kindAttr = e.hasAttribute("type") ? "type" : e.hasAttribute("probeType") ? "probeType" : nullptr;
+    if (kindAttr) {
+        const std::string text = e.attribute(kindAttr);
+        const std::optional<int> kind = kindFromText(text);
+        monitor.setMonitorKind(kind.value_or(0));
+        if (!kind)
+            unknown = UnknownKind{text, 0};
+    }
+
+    if (e.hasAttribute("interval"))
+        monitor.setInterval(LNXmlValue::readInt(e.attribute("interval")));
+    else if (e.hasAttribute("probeIntervalOK"))
+        monitor.setInterval(LNXmlValue::readInt(e.attribute("probeIntervalOK")));
+    if (e.hasAttribute("timeout"))
+        monitor.setTimeout(LNXmlValue::readInt(e.attribute("timeout")));
+    else
+        monitor.setTimeout(LNXmlValue::intAttribute(e, "probeTimeout", 30));
+    // A file holds 0 or 1; any other number would claim a pause or a running
+    // check that no engine knows of.
+    const int state = LNXmlValue::intAttribute(e, "state", 0) != 0 ? RunScheduled : RunStopped;
+    monitor.changeResult([&](LNMonitor::Result& r) {
+        r.runState = unknown ? RunStopped : state;
+        r.color = ColorGray;
+        r.failureLevel = 0;
+        if (unknown)
+            r.statusText = unknownKindStatus(unknown->text);
+    });
+    if (unknown)
+        unknown->state = state;
+
+    // The parameters are the first child, whatever its name, unless the
+    // monitor has none and starts with its actions.
+    LCXmlElement child = e.firstChild();
+    if (child && child.name() != "Action") {
+        for (const auto& [attr, value] : child.attributes()) {
+            std::string param = attr;
+            std::string v = value;
+            if (LNXmlValue::isScrambledName(attr)) {
+                v = LNXmlValue::unscramble(key, value);
+                if (isPasswordParam(attr.substr(2)))
+                    param = attr.substr(2);
+            }
+            monitor.setParam(param, v);
+        }
+        child = child.nextSibling();
+    }
+
+    for (; child; child = child.nextSibling()) {
+        const int type = LNXmlValue::intAttribute(child, "type", -1);
+        LNAction* action = LNActionFactory::create(type, &monitor);
+        if (!action) {
+            ACE_ERROR((LM_NOTICE, ACE_TEXT("%T  project\\monitorxml(%d): monitor \"%C\": action of type \"%C\" skipped, no such kind\n"),
+                       __LINE__, monitor.name().c_str(), child.attribute("type").c_str()));
+            continue;
+        }
+        LNActionXml::load(*action, child, key);
+        if (!monitor.addAction(action))
+            LNAction::dispose(action);
+    }
+    return unknown;
+}

@@ -1,0 +1,473 @@
+#include "QplProject.h"
+
+#include "AtomicFile.h"
+#include "LCError.h"
+#include "LCLanguage.h"
+#include "LCOptions.h"
+#include "LCXmlDocument.h"
+#include "LNConnector.h"
+#include "LNConnectorList.h"
+#include "LNDevice.h"
+#include "LNDeviceXml.h"
+#include "LNGroup.h"
+#include "LNGroupXml.h"
+#include "LNMonitor.h"
+#include "LNNode.h"
+#include "LNNodeXml.h"
+#include "LNXmlValue.h"
+#include "ProductName.h"
+#include "QplProjectMapView.h"
+#include "QplProjectTreeView.h"
+#include "QplProjectUser.h"
+#include "SystemErrorText.h"
+
+#include <ace/Log_Msg.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+using iterator = LNTreeInterface::iterator;
+
+// Where each element may stand. A name outside this table anywhere but
+// inside a monitor or connector fails validation; a known name in the wrong
+// place fails too, as the facade would refuse it or put it where saving
+// could not give it back.
+bool allowedIn(const std::string& parent, const std::string& child)
+{
+    if (parent.empty())
+        return child == "NetProject";
+    if (parent == "NetProject")
+        return child == "Group" || child == "Device" || child == "Node" || child == "Connections";
+    if (parent == "Group")
+        return child == "Group" || child == "Device" || child == "Node" || child == "Monitor" || child == "Server" ||
+               child == "Connections";
+    if (parent == "Device" || parent == "Node")
+        return child == "Monitor" || child == "Server";
+    if (parent == "Connections")
+        return child == "Connector";
+    return false;
+}
+
+bool isKnownName(const std::string& name)
+{
+    for (const char* n : {"NetProject", "Group", "Device", "Node", "Monitor", "Server", "Connections", "Connector"})
+        if (name == n)
+            return true;
+    return false;
+}
+
+bool isMapEnd(const LNElement* e)
+{
+    return e && (e->kind() == ElementDevice || e->kind() == ElementNode);
+}
+
+bool hasNoPosition(const LCXmlElement& e)
+{
+    return !e.hasAttribute("xpos") || !e.hasAttribute("ypos");
+}
+
+std::string currentFolder()
+{
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::current_path(ec);
+    return ec ? std::string() : p.string();
+}
+
+} // namespace
+
+QplProject::QplProject(LNTreeInterface* facade, QplProjectTreeView* treeView, QplProjectMapView* mapView,
+                       QplProjectUser* user, LCOptions* options, const LCLanguage* language)
+    : facade_(facade),
+      treeView_(treeView),
+      mapView_(mapView),
+      user_(user),
+      options_(options ? options : LCOptions::instance()),
+      language_(language),
+      key_(options_->scramblerKey())
+{
+}
+
+const LCLanguage& QplProject::language() const
+{
+    return language_ ? *language_ : *LCLanguage::instance();
+}
+
+std::string QplProject::displayName() const
+{
+    return fileName_.empty() ? std::string("blank") : fileName_;
+}
+
+void QplProject::newProject()
+{
+    fileName_.clear();
+    version_ = 3;
+    unknownKinds_.clear();
+    mapView_->reset();
+    treeView_->rebuild();
+}
+
+int QplProject::open(bool fromOption)
+{
+    std::string path;
+    if (fromOption) {
+        path = options_->getString("last_opened");
+        if (path.empty())
+            return Done;
+    } else {
+        path = user_->chooseFileToOpen(kFilter, currentFolder());
+        if (path.empty())
+            return Cancelled;
+    }
+    return openFile(path);
+}
+
+int QplProject::openFile(const std::string& path)
+{
+    std::string bytes;
+    errno = 0;
+    if (!platform::readWholeFile(path, bytes)) {
+        const int err = errno ? errno : EIO;
+        user_->showWarning(kProductName, "Error. Project file \"" + path + "\" could not be read: " + platform::errnoText(err) + ".");
+        return Refused;
+    }
+    return openText(bytes, path);
+}
+
+int QplProject::openText(const std::string& bytes, const std::string& path)
+{
+    LCXmlDocument doc;
+    try {
+        doc.parse(bytes);
+    } catch (const LCError& e) {
+        user_->showWarning(kProductName, "Error. Project parsing failed (" + e.message() + ")!");
+        return Refused;
+    }
+    try {
+        validate(doc.root());
+    } catch (const LCError&) {
+        return Refused;  // the user has been told
+    }
+
+    fileName_ = path;
+    options_->setString("last_opened", path);
+    if (facade_->tree()->size() > 4)
+        facade_->stopAllMonitors();
+    // Also when only the root groups are there: the network root may carry a
+    // group type from earlier work that would refuse the file's groups.
+    mapView_->reset();
+    unknownKinds_.clear();
+    iterator root = facade_->findById(1);
+    if (root == facade_->tree()->end()) {
+        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  project\\project(%d): the map's reset left no root groups; made anew\n"), __LINE__));
+        facade_->createRoots();
+        root = facade_->findById(1);
+    }
+
+    usedIds_.clear();
+    fileIds_.clear();
+    nextFreshId_ = std::max(highestFileId(doc.root()), 4) + 1;
+    build(doc.root(), root);
+    usedIds_.clear();
+    fileIds_.clear();
+
+    facade_->updateIdCounter();
+    treeView_->rebuild();
+    return Done;
+}
+
+void QplProject::refuse(const std::string& text)
+{
+    const std::string message = "Error. Project parsing failed (" + text + ")!";
+    user_->showWarning(kProductName, message);
+    throw LCError(message);
+}
+
+void QplProject::validate(const LCXmlElement& e)
+{
+    validateElement(e, e.parent() ? e.parent().name() : std::string(), 0);
+}
+
+void QplProject::validateElement(const LCXmlElement& e, const std::string& parent, int depth)
+{
+    const std::string name = e.name();
+    if (!isKnownName(name))
+        refuse("<" + name + ">");
+    if (!allowedIn(parent, name))
+        refuse("<" + name + "> " + (parent.empty() ? std::string("as the document element") : "in <" + parent + ">"));
+    if (depth > kMaxDepth)
+        refuse("<" + name + "> nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    if (name == "NetProject")
+        version_ = LNXmlValue::intAttribute(e, "version", 2);
+    if (name == "Monitor" || name == "Server" || name == "Connector")
+        return;
+    for (LCXmlElement c = e.firstChild(); c; c = c.nextSibling())
+        validateElement(c, name, depth + 1);
+}
+
+int QplProject::highestFileId(const LCXmlElement& e) const
+{
+    int highest = 0;
+    const std::string name = e.name();
+    if (name == "Group" || name == "Device" || name == "Node" || name == "Monitor" || name == "Server") {
+        const std::optional<int> id = LNXmlValue::parseInt(e.attribute("id"));
+        if (e.hasAttribute("id") && id && *id > 4 && *id < kIdLimit)
+            highest = *id;
+    }
+    if (name == "NetProject" || name == "Group" || name == "Device" || name == "Node")
+        for (LCXmlElement c = e.firstChild(); c; c = c.nextSibling())
+            highest = std::max(highest, highestFileId(c));
+    return highest;
+}
+
+int QplProject::takeId(const LCXmlElement& e, std::optional<int>& fileId)
+{
+    fileId = e.hasAttribute("id") ? LNXmlValue::parseInt(e.attribute("id")) : std::nullopt;
+    if (fileId && *fileId > 4 && *fileId < kIdLimit && usedIds_.insert(*fileId).second)
+        return *fileId;
+    // Missing, a root group's, out of range or a second use: a new id above
+    // every id of the file. Lines to the file's id still reach the first
+    // element that bore it.
+    const int id = nextFreshId_++;
+    ACE_ERROR((LM_NOTICE, ACE_TEXT("%T  project\\project(%d): <%C> with id \"%C\" gets the new id %d\n"), __LINE__,
+               e.name().c_str(), e.attribute("id").c_str(), id));
+    return id;
+}
+
+void QplProject::remember(const std::optional<int>& fileId, LNElement* element)
+{
+    if (fileId && element)
+        fileIds_.emplace(*fileId, element);
+}
+
+iterator QplProject::insertGroup(LNGroup* group, iterator parent)
+{
+    // The facade takes a group only below a group that holds groups, but a
+    // group may hold groups and devices at once (a device added to a group
+    // with subgroups), and its stored type then says "devices". The file's
+    // structure is what counts: the parent's type is lifted for the insert.
+    LNElement* up = parent.empty() || parent == facade_->tree()->end() ? nullptr : *parent;
+    LNGroup* upGroup = up && up->kind() == ElementGroup ? static_cast<LNGroup*>(up) : nullptr;
+    const int type = upGroup ? upGroup->groupType() : GroupOfGroups;
+    if (upGroup)
+        upGroup->setGroupType(GroupOfGroups);
+    const iterator at = facade_->insertGroup(group, parent);
+    if (upGroup)
+        upGroup->setGroupType(type);
+    return at;
+}
+
+void QplProject::build(const LCXmlElement& e, iterator parent)
+{
+    const std::string name = e.name();
+    std::optional<int> fileId;
+
+    if (name == "NetProject") {
+        for (LCXmlElement c = e.firstChild(); c; c = c.nextSibling())
+            build(c, parent);
+    } else if (name == "Group") {
+        auto group = std::make_unique<LNGroup>(takeId(e, fileId), std::string());
+        LNGroupXml::load(*group, e);
+        if (hasNoPosition(e))
+            facade_->placeOnMap(parent, group.get(), ElementGroup);
+        const iterator at = insertGroup(group.get(), parent);
+        if (at.empty()) {
+            ACE_ERROR((LM_ERROR, ACE_TEXT("%T  project\\project(%d): group %d refused by the tree\n"), __LINE__, group->id()));
+            return;
+        }
+        remember(fileId, group.release());
+        for (LCXmlElement c = e.firstChild(); c; c = c.nextSibling())
+            build(c, at);
+    } else if (name == "Device") {
+        LNElement* up = parent.empty() ? nullptr : *parent;
+        LNGroup* group = up && up->kind() == ElementGroup ? static_cast<LNGroup*>(up) : nullptr;
+        auto device = std::make_unique<LNDevice>(takeId(e, fileId), group, std::string(), std::string());
+        LNDeviceXml::load(*device, e, key_);
+        if (hasNoPosition(e))
+            facade_->placeOnMap(parent, device.get(), ElementDevice);
+        const iterator at = facade_->insertDevice(device.get(), parent);
+        if (at.empty()) {
+            ACE_ERROR((LM_ERROR, ACE_TEXT("%T  project\\project(%d): device %d refused by the tree\n"), __LINE__, device->id()));
+            return;
+        }
+        remember(fileId, device.release());
+        for (LCXmlElement c = e.firstChild(); c; c = c.nextSibling())
+            build(c, at);
+    } else if (name == "Monitor" || name == "Server") {
+        LNElement* up = parent.empty() ? nullptr : *parent;
+        LNDevice* device = up && up->kind() == ElementDevice ? static_cast<LNDevice*>(up) : nullptr;
+        auto monitor = std::make_unique<LNMonitor>(takeId(e, fileId), device, std::string(), MonitorNone, 0);
+        const std::optional<LNMonitorXml::UnknownKind> unknown = LNMonitorXml::load(*monitor, e, key_);
+        if (facade_->insertMonitor(monitor.get(), parent, false).empty()) {
+            ACE_ERROR((LM_ERROR, ACE_TEXT("%T  project\\project(%d): monitor %d refused by the tree\n"), __LINE__, monitor->id()));
+            return;
+        }
+        LNMonitor* m = monitor.release();
+        if (unknown) {
+            unknownKinds_[m->id()] = UnknownKindEntry{m, *unknown};
+            ACE_ERROR((LM_NOTICE, ACE_TEXT("%T  project\\project(%d): monitor \"%C\" has the unknown kind \"%C\"; it is kept but not checked\n"),
+                       __LINE__, m->name().c_str(), unknown->text.c_str()));
+        }
+        remember(fileId, m);
+    } else if (name == "Node") {
+        const int id = takeId(e, fileId);
+        const iterator at = facade_->insertNode(id, LNXmlValue::intAttribute(e, "xpos", 0), LNXmlValue::intAttribute(e, "ypos", 0), parent);
+        if (at.empty()) {
+            ACE_ERROR((LM_ERROR, ACE_TEXT("%T  project\\project(%d): node %d refused by the tree\n"), __LINE__, id));
+            return;
+        }
+        if (hasNoPosition(e))
+            facade_->placeOnMap(parent, *at, ElementNode);
+        remember(fileId, *at);
+        for (LCXmlElement c = e.firstChild(); c; c = c.nextSibling())
+            build(c, at);
+    } else if (name == "Connections") {
+        for (LCXmlElement c = e.firstChild(); c; c = c.nextSibling())
+            loadConnectors(c);
+    }
+}
+
+void QplProject::loadConnectors(const LCXmlElement& e)
+{
+    if (e.name() != "Connector")
+        return;
+    const auto end = [&](const char* attr) -> LNElement* {
+        if (!e.hasAttribute(attr))
+            return nullptr;
+        const std::optional<int> id = LNXmlValue::parseInt(e.attribute(attr));
+        const auto found = id ? fileIds_.find(*id) : fileIds_.end();
+        return found == fileIds_.end() ? nullptr : found->second;
+    };
+    LNElement* a = end("devId1");
+    LNElement* b = end("devId2");
+    // Lines join devices and map nodes, never one to itself; a line to an
+    // element that was removed from the file (the project file tool leaves
+    // those) has nothing to join.
+    if (!isMapEnd(a) || !isMapEnd(b) || a == b) {
+        ACE_ERROR((LM_NOTICE, ACE_TEXT("%T  project\\project(%d): map line from \"%C\" to \"%C\" skipped: no device or node to join\n"),
+                   __LINE__, e.attribute("devId1").c_str(), e.attribute("devId2").c_str()));
+        return;
+    }
+    mapView_->connectors().append(std::make_unique<LNConnector>(a, b));
+}
+
+const LNMonitorXml::UnknownKind* QplProject::unknownKindOf(const LNMonitor* monitor) const
+{
+    if (!monitor)
+        return nullptr;
+    const auto it = unknownKinds_.find(monitor->id());
+    if (it == unknownKinds_.end() || it->second.monitor != monitor || monitor->monitorKind() != 0)
+        return nullptr;
+    return &it->second.kind;
+}
+
+std::string QplProject::unknownKindText(const LNMonitor* monitor) const
+{
+    const LNMonitorXml::UnknownKind* k = unknownKindOf(monitor);
+    return k ? k->text : std::string();
+}
+
+void QplProject::writeSubtree(iterator at, LCXmlElement parent) const
+{
+    LNElement* e = *at;
+    LCXmlElement own;
+    if (e) {
+        switch (e->kind()) {
+        case ElementGroup: own = LNGroupXml::save(*static_cast<LNGroup*>(e), parent); break;
+        case ElementDevice: own = LNDeviceXml::save(*static_cast<LNDevice*>(e), parent, key_); break;
+        case ElementNode: own = LNNodeXml::save(*static_cast<LNNode*>(e), parent); break;
+        case ElementMonitor: {
+            const auto* m = static_cast<LNMonitor*>(e);
+            own = LNMonitorXml::save(*m, parent, key_, unknownKindOf(m));
+            break;
+        }
+        default: break;
+        }
+    }
+    // An element that writes nothing (a root group) hands its children to
+    // the parent's element.
+    const LCXmlElement target = own ? own : parent;
+    LNTree* t = facade_->tree();
+    for (auto c = t->child_begin(at); c != t->child_end(at); ++c)
+        writeSubtree(iterator::fromChildIterator(c), target);
+}
+
+std::string QplProject::toXml() const
+{
+    LCXmlDocument doc;
+    LCXmlElement root = doc.createRoot("NetProject");
+    root.setAttribute("version", "3");
+    LNTree* t = facade_->tree();
+    for (iterator it = t->begin(); it != t->end();) {
+        writeSubtree(it, root);
+        it.skip_children();
+        ++it;
+    }
+    LCXmlElement connections = root.appendChild("Connections");
+    for (const LNConnector* c : mapView_->connectors())
+        c->saveXml(connections);
+    return doc.toString();
+}
+
+std::string QplProject::askSavePath()
+{
+    for (;;) {
+        std::string path = user_->chooseFileToSave(kFilter, currentFolder());
+        if (path.empty())
+            return path;
+        if (path.find(".xml") == std::string::npos)
+            path += ".xml";
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec)) {
+            std::string question = language().getText("NetProjectReplaceExistFile");
+            if (question.empty())
+                question = "The file \"" + path + "\" exists already. Replace it?";
+            if (!user_->askYesNo(kProductName, question))
+                continue;
+        }
+        return path;
+    }
+}
+
+int QplProject::save()
+{
+    version_ = 3;
+    std::string path = fileName_;
+    if (path.empty()) {
+        path = askSavePath();
+        if (path.empty())
+            return Cancelled;
+    }
+    std::string text;
+    int err = 0;
+    std::string reason;
+    try {
+        text = toXml();
+        err = platform::writeFileAtomically(path, text, 0600);
+        if (err)
+            reason = platform::errnoText(err);
+    } catch (const LCError& e) {
+        reason = e.message();
+    }
+    if (!reason.empty()) {
+        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  project\\project(%d): saving \"%C\" failed: %C\n"), __LINE__, path.c_str(), reason.c_str()));
+        user_->showWarning(kProductName, "Error. The project could not be saved to \"" + path + "\": " + reason + ".");
+        return Refused;
+    }
+    fileName_ = path;
+    options_->setString("last_opened", path);
+    return Done;
+}
+
+int QplProject::saveAs()
+{
+    const std::string old = fileName_;
+    fileName_.clear();
+    const int result = save();
+    if (result != Done)
+        fileName_ = old;
+    return result;
+}

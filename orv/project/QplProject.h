@@ -1,0 +1,129 @@
+// The project as a document: its file; new, open (validate, build through
+// the facade) and save of the tree and the map's lines. Owned by the main
+// window; GUI thread only; reaches user and views only through interfaces.
+#pragma once
+
+#include "LCXmlElement.h"
+#include "LNMonitorXml.h"
+#include "LNTreeInterface.h"
+#include "ScramblerKey.h"
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+class LCLanguage;
+class LCOptions;
+class LNElement;
+class LNGroup;
+class LNMonitor;
+class QplProjectMapView;
+class QplProjectTreeView;
+class QplProjectUser;
+
+class QplProject
+{
+public:
+    static constexpr const char* kFilter = "XML files (*.xml)|*.XML";
+    // Elements nest no deeper than this: a sane project has a handful of
+    // levels, and a hostile file must not exhaust the stack.
+    static constexpr int kMaxDepth = 100;
+    // Ids from a file at or above this are given new ones, so that the id
+    // counter can never run over.
+    static constexpr int kIdLimit = 1 << 30;
+
+    // Results of the open and save operations.
+    enum Result { Done = 0, Cancelled = 1, Refused = 2 };
+
+    // `options` and `language` default to the process's objects.
+    QplProject(LNTreeInterface* facade, QplProjectTreeView* treeView, QplProjectMapView* mapView, QplProjectUser* user,
+               LCOptions* options = nullptr, const LCLanguage* language = nullptr);
+    QplProject(const QplProject&) = delete;
+    QplProject& operator=(const QplProject&) = delete;
+
+    // Unnamed, version 3, map and tree reset to the four root groups, tree
+    // view rebuilt. The caller has taken the monitors out of the engine.
+    void newProject();
+    // With `fromOption` the file of option "last_opened" (Done and nothing
+    // else when it is empty), otherwise one chosen in the open dialog
+    // (Cancelled when the user cancels). Then openFile.
+    int open(bool fromOption);
+    // Done, or Refused after telling the user why (unreadable, not XML,
+    // failed validation); a refused file leaves the project as it was. The
+    // old project's monitors are taken out of the engine here; the caller
+    // restarts the engine and hands the new ones over.
+    int openFile(const std::string& path);
+    // openFile on the file's bytes.
+    int openText(const std::string& bytes, const std::string& path);
+    // Writes the project to its file, asking for a name while it has none
+    // (Cancelled when the user cancels). Done, or Refused after telling the
+    // user why; the old file is then untouched and the project keeps the
+    // name it had. Written atomically, mode 0600 (it holds scrambled
+    // passwords).
+    int save();
+    // save under a newly chosen name; a cancelled or failed one keeps the
+    // old name.
+    int saveAs();
+    // The file name, or "blank" for a project never saved or opened.
+    std::string displayName() const;
+    const std::string& fileName() const { return fileName_; }
+    // 3, or after an open the file's "version" (2 when absent).
+    int version() const { return version_; }
+
+    // Checks the element names and where each stands before anything is
+    // built; on the first fault tells the user ("Error. Project parsing
+    // failed (<name>)!") and throws LCError with that text. Reads "version".
+    void validate(const LCXmlElement& e);
+    // Builds the validated element and its children below the position.
+    void build(const LCXmlElement& e, LNTreeInterface::iterator parent);
+    // A "Connector" of the file being loaded becomes a map line between the
+    // elements its ids name; one naming no device or node of the file is
+    // skipped. Anything else is passed over.
+    void loadConnectors(const LCXmlElement& e);
+
+    // The file's text for the project as it is. Throws LCError when a value
+    // cannot be stored.
+    std::string toXml() const;
+
+    // The file's kind text of a monitor loaded with a kind no table names,
+    // while it still has kind 0; empty otherwise.
+    std::string unknownKindText(const LNMonitor* monitor) const;
+
+private:
+    struct UnknownKindEntry
+    {
+        const LNMonitor* monitor;
+        LNMonitorXml::UnknownKind kind;
+    };
+
+    void refuse(const std::string& text);
+    void validateElement(const LCXmlElement& e, const std::string& parent, int depth);
+    std::string askSavePath();
+    // The id an element of the file gets: its own, unless that is missing,
+    // a root group's, out of range or already taken.
+    int takeId(const LCXmlElement& e, std::optional<int>& fileId);
+    void remember(const std::optional<int>& fileId, LNElement* element);
+    int highestFileId(const LCXmlElement& e) const;
+    LNTreeInterface::iterator insertGroup(LNGroup* group, LNTreeInterface::iterator parent);
+    void writeSubtree(LNTreeInterface::iterator at, LCXmlElement parent) const;
+    const LNMonitorXml::UnknownKind* unknownKindOf(const LNMonitor* monitor) const;
+    const LCLanguage& language() const;
+
+    LNTreeInterface* facade_;
+    QplProjectTreeView* treeView_;
+    QplProjectMapView* mapView_;
+    QplProjectUser* user_;
+    LCOptions* options_;
+    const LCLanguage* language_;
+    const ScramblerKey key_;
+    std::string fileName_;
+    int version_ = 3;
+    // Keyed by monitor id; the pointer tells a later monitor of the same id apart.
+    std::map<int, UnknownKindEntry> unknownKinds_;
+
+    // Only while a file is being built.
+    std::set<int> usedIds_;
+    std::map<int, LNElement*> fileIds_;  // the file's id -> the first element that bore it
+    int nextFreshId_ = 5;
+};

@@ -1,0 +1,123 @@
+#include "LCError.h"
+#include "LCXmlDocument.h"
+#include "RunCommand.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+std::string parseError(const std::string& text)
+{
+    LCXmlDocument doc;
+    try {
+        doc.parse(text);
+    } catch (const LCError& e) {
+        EXPECT_FALSE(doc.root()) << "a refused text leaves an empty document";
+        return e.message();
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(LCXmlDocument, RefusesWhatIsNotWellFormed)
+{
+    struct Case { const char* name; std::string text; const char* says; };
+    const Case cases[] = {
+        {"tags do not match", "<a><b></a>", "at byte"},
+        {"no element", "", "No document element"},
+        {"two document elements", "<a/><b/>", "more than one document element"},
+        {"attribute twice", "<a><b x='1' y='2' x='3'/></a>", "attribute \"x\" given twice in element <b>"},
+        {"stray byte", "<a v='\xff'/>", "not UTF-8"},
+        {"overlong form", "<a>\xc0\xaf</a>", "not UTF-8"},
+        {"surrogate", "<a>\xed\xa0\x80</a>", "not UTF-8"},
+        {"cut sequence", "<a>\xe2\x82</a>", "not UTF-8"},
+        {"beyond U+10FFFF", "<a>\xf4\x90\x80\x80</a>", "not UTF-8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(parseError(c.text).find(c.says), std::string::npos) << parseError(c.text);
+    }
+    EXPECT_EQ(parseError("<a b='\xe2\x82\xac \xf0\x9f\x98\x80'>\xc3\xbc</a>"), "") << "valid UTF-8 passes";
+}
+
+TEST(LCXmlDocument, ValuesComeBackExactlyAfterWritingAndReading)
+{
+    const std::string values[] = {
+        "plain", "", "a\nb\rc\td", "quotes \" and ' and <tag> & more", "  blanks around  ", "   ", "]]>",
+        "Ünïcödé 服务器 \xf0\x9f\x98\x80",
+    };
+    for (const std::string& v : values) {
+        SCOPED_TRACE(v);
+        LCXmlDocument doc;
+        LCXmlElement root = doc.createRoot("Root");
+        root.setAttribute("value", v);
+        root.appendChild("text").setText(v);
+        const std::string written = doc.toString();
+
+        LCXmlDocument back;
+        back.parse(written);
+        EXPECT_EQ(back.root().attribute("value"), v);
+        EXPECT_EQ(back.root().firstChild().text(), v);
+        EXPECT_EQ(back.toString(), written) << "a second writing changes nothing";
+    }
+}
+
+TEST(LCXmlDocument, WritesADeclarationWithItsEncodingAndPassesXmllint)
+{
+    LCXmlDocument doc;
+    LCXmlElement root = doc.createRoot("NetProject");
+    root.setAttribute("version", "3");
+    root.appendChild("Empty").setText("");
+    root.appendChild("Line").setAttribute("v", "two\nlines & <more>");
+    const std::string text = doc.toString();
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<NetProject version=\"3\">\n", 0), 0u) << text;
+    EXPECT_NE(text.find("<Empty />"), std::string::npos) << "no text, no content: read back as empty either way";
+
+    TempDir dir;
+    ASSERT_EQ(doc.saveFile(dir.file("a.xml"), 0600), 0);
+    EXPECT_EQ(dir.read("a.xml"), text);
+    struct stat st {};
+    ASSERT_EQ(stat(dir.file("a.xml").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const CommandResult lint = runCommand("xmllint --noout " + shellQuote(dir.file("a.xml")) + " 2>&1");
+    EXPECT_EQ(lint.status, 0) << lint.output;
+}
+
+TEST(LCXmlDocument, ElementsWalkInDocumentOrderPassingOverTextAndComments)
+{
+    LCXmlDocument doc;
+    doc.parse("<r a='1' b='2' c=''>x<!-- note --><one/>y<two k='v'>in<![CDATA[<side>]]>out</two><three/></r>");
+    const LCXmlElement r = doc.root();
+    std::vector<std::string> names;
+    for (const LCXmlElement& c : r.children())
+        names.push_back(c.name());
+    EXPECT_EQ(names, (std::vector<std::string>{"one", "two", "three"}));
+    EXPECT_EQ(r.attributes(), (std::vector<std::pair<std::string, std::string>>{{"a", "1"}, {"b", "2"}, {"c", ""}}));
+    EXPECT_TRUE(r.hasAttribute("c"));
+    EXPECT_FALSE(r.hasAttribute("d"));
+    const LCXmlElement two = r.firstChild().nextSibling();
+    EXPECT_EQ(two.text(), "in<side>out");
+    EXPECT_EQ(two.parent(), r);
+    EXPECT_FALSE(r.parent()) << "the document is no element";
+    EXPECT_FALSE(two.firstChild());
+
+    const LCXmlElement none;
+    EXPECT_EQ(none.name(), "");
+    EXPECT_EQ(none.attribute("a"), "");
+    EXPECT_FALSE(none.firstChild());
+}
+
+TEST(LCXmlElement, ValidNames)
+{
+    struct Case { const char* name; bool valid; };
+    const Case cases[] = {
+        {"message", true}, {"x_password", true}, {"_a", true}, {"a-b.c:d9", true}, {"Ünï", true},
+        {"", false}, {"9lives", false}, {"-a", false}, {".a", false}, {"a b", false}, {"a<b", false}, {"a=b", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LCXmlElement::isValidName(c.name), c.valid) << c.name;
+}

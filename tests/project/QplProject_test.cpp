@@ -1,0 +1,605 @@
+#include "Cryptography.h"
+#include "LCXmlDocument.h"
+#include "LNAction.h"
+#include "LNActionFactory.h"
+#include "LNDevice.h"
+#include "LNGroup.h"
+#include "LNMonitor.h"
+#include "LNXmlValue.h"
+#include "support/ProjectHarness.h"
+#include "RunCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+const std::string kFixtures[] = {"full.xml", "old-names.xml", "planwright.xml", "odd-structure.xml"};
+
+std::vector<std::string> fixtureFiles()
+{
+    std::vector<std::string> files;
+    for (const std::string& f : kFixtures)
+        files.push_back(fixturePath(f));
+    files.push_back(std::string(ORV_SOURCE_DIR) + "/default.xml");
+    return files;
+}
+
+int modeOf(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+}
+
+int savedAs(ProjectHarness& h, const std::string& path)
+{
+    h.user.files.push_back(path);
+    return h.project.saveAs();
+}
+
+// Every "x_" value of a saved file: stored scrambled, and equal once
+// unscrambled to the clear value in memory. Returns how many it checked.
+int checkScrambled(ProjectHarness& h, const std::string& fileText)
+{
+    const ScramblerKey key;
+    LCXmlDocument doc;
+    doc.parse(fileText);
+    int checked = 0;
+    const auto check = [&](const std::string& stored, const std::string& clear, const std::string& where) {
+        SCOPED_TRACE(where);
+        EXPECT_EQ(decryptPassword(key, stored), clear);
+        if (!clear.empty()) {
+            EXPECT_NE(stored, clear);
+        }
+        ++checked;
+    };
+    std::function<void(const LCXmlElement&)> walk = [&](const LCXmlElement& e) {
+        const int id = LNXmlValue::readInt(e.attribute("id"));
+        if (e.name() == "Device" && e.hasAttribute("x_passwd"))
+            check(e.attribute("x_passwd"), h.device(id)->password(), "device " + std::to_string(id));
+        if (e.name() == "Monitor") {
+            LNMonitor* m = h.monitor(id);
+            const LCXmlElement probe = e.firstChild();
+            for (const auto& [name, value] : probe.attributes()) {
+                if (!LNXmlValue::isScrambledName(name))
+                    continue;
+                const std::string plain = name.substr(2);
+                const bool renamed = plain == "usrPassword" || plain == "password" || plain == "passwordSmtp" || plain == "passwordPop";
+                check(value, m->getParam(renamed ? plain : name), "monitor " + std::to_string(id) + " " + name);
+            }
+            const std::vector<LNAction*> actions = m->actionList();
+            std::size_t k = 0;
+            for (LCXmlElement a = probe.nextSibling(); a; a = a.nextSibling(), ++k)
+                for (const LCXmlElement& p : a.children())
+                    if (LNXmlValue::isScrambledName(p.name()))
+                        check(p.text(), LCOptions::escapeMultiline(actions.at(k)->getParam(p.name())), "action " + p.name());
+            return;
+        }
+        for (const LCXmlElement& c : e.children())
+            walk(c);
+    };
+    walk(doc.root());
+    return checked;
+}
+
+} // namespace
+
+TEST(QplProject, EveryFixtureSavesTheSameBytesTwice)
+{
+    for (const std::string& fixture : fixtureFiles()) {
+        SCOPED_TRACE(fixture);
+        ProjectHarness first;
+        ASSERT_EQ(first.project.openFile(fixture), QplProject::Done);
+        EXPECT_TRUE(first.user.warnings.empty());
+        ASSERT_EQ(savedAs(first, first.dir.file("one")), QplProject::Done);
+        const std::string one = first.dir.file("one.xml");
+        EXPECT_EQ(first.project.fileName(), one);
+        EXPECT_EQ(modeOf(one), 0600);
+        const CommandResult lint = runCommand("xmllint --noout " + shellQuote(one) + " 2>&1");
+        EXPECT_EQ(lint.status, 0) << lint.output;
+        const std::string bytes = readFile(one);
+        const int scrambled = checkScrambled(first, bytes);
+        if (fixture.ends_with("full.xml")) {
+            EXPECT_EQ(scrambled, 8) << "x_passwd twice, four TCP passwords, two action values";
+        }
+
+        ProjectHarness second;
+        ASSERT_EQ(second.project.openFile(one), QplProject::Done);
+        ASSERT_EQ(savedAs(second, second.dir.file("two.xml")), QplProject::Done);
+        EXPECT_EQ(readFile(second.dir.file("two.xml")), bytes);
+        EXPECT_EQ(second.lines(), first.lines());
+        for (int kind : {ElementGroup, ElementDevice, ElementNode, ElementMonitor})
+            EXPECT_EQ(second.elements(kind).size(), first.elements(kind).size()) << kind;
+    }
+}
+
+TEST(QplProject, TheFullFixtureLoadsEveryElementAndValue)
+{
+    ProjectHarness h;
+    ASSERT_EQ(h.project.openFile(fixturePath("full.xml")), QplProject::Done);
+    EXPECT_EQ(h.elements(ElementGroup).size(), 7u);
+    EXPECT_EQ(h.elements(ElementDevice).size(), 3u);
+    EXPECT_EQ(h.elements(ElementNode).size(), 2u);
+    EXPECT_EQ(h.elements(ElementMonitor).size(), 24u);
+    EXPECT_EQ(h.facade.deviceCount(), 3);
+    EXPECT_EQ(h.facade.monitorCount(), 24);
+    EXPECT_EQ(h.lines(), (std::vector<std::string>{"7-20", "20-12", "12-22"}));
+    EXPECT_EQ(h.project.version(), 3);
+    EXPECT_EQ(h.rebuilds, 1);
+    EXPECT_EQ(h.resets, 1);
+
+    EXPECT_EQ(h.group(6)->name(), "Web & mail <DMZ>");
+    EXPECT_EQ(h.parentOf(6), h.group(5));
+    EXPECT_EQ(h.parentOf(5), h.group(1));
+    EXPECT_EQ(h.parentOf(36), h.group(1));
+    EXPECT_EQ(h.device(7)->password(), "S3cret!");
+    EXPECT_EQ(h.device(7)->parentGroup(), h.group(6));
+    EXPECT_EQ(h.device(22)->name(), "Küche");
+    EXPECT_EQ(h.monitor(9)->getParam("usrPassword"), "ftp-pass");
+    EXPECT_EQ(h.monitor(9)->device(), h.device(7));
+    EXPECT_EQ(h.monitor(10)->getParam("password"), "mailpass");
+    EXPECT_EQ(h.monitor(11)->getParam("passwordPop"), "popsecret");
+    EXPECT_EQ(h.monitor(11)->monitorKind(), MonitorMailRoundTrip);
+    EXPECT_EQ(h.monitor(34)->monitorKind(), MonitorNone);
+    EXPECT_EQ(h.monitor(35)->monitorKind(), 0);
+    EXPECT_EQ(h.monitor(8)->runState(), RunScheduled);
+    EXPECT_EQ(h.monitor(8)->timeout(), 5);
+
+    LNAction* mail = h.monitor(10)->actionList().at(1);
+    EXPECT_EQ(mail->name(), "Mail the admin");
+    EXPECT_EQ(mail->type(), ActionMsgEmail);
+    EXPECT_EQ(mail->getParam("body"), "Result: %RESULT%\n\rTime: %TIME_STAMP%");
+    EXPECT_EQ(mail->getParam("x_secret"), "line one\nline two");
+    EXPECT_EQ(mail->getParam("blanks"), "   ");
+    EXPECT_EQ(mail->getParam("empty"), "");
+    EXPECT_EQ(h.monitor(10)->actionList().at(0)->getParam("x_token"), "token-42");
+    int actions = 0;
+    for (LNElement* e : h.elements(ElementMonitor))
+        actions += static_cast<LNMonitor*>(e)->actionCount();
+    EXPECT_EQ(actions, 11);
+}
+
+TEST(QplProject, AnOldFileReadsLikeANewOneAndIsSavedInTheNewForm)
+{
+    ProjectHarness h;
+    ASSERT_EQ(h.project.openFile(fixturePath("old-names.xml")), QplProject::Done);
+    EXPECT_EQ(h.project.version(), 2) << "no version attribute";
+    LNMonitor* ftp = h.monitor(7);
+    ASSERT_TRUE(ftp);
+    EXPECT_EQ(ftp->monitorKind(), MonitorFtp);
+    EXPECT_EQ(ftp->interval(), 90);
+    EXPECT_EQ(ftp->timeout(), 15);
+    EXPECT_EQ(ftp->runState(), RunScheduled);
+    EXPECT_EQ(ftp->getParam("usrPassword"), "plain-old");
+    const LNAction* a = ftp->actionList().at(0);
+    EXPECT_TRUE(a->green());
+    EXPECT_FALSE(a->red());
+    EXPECT_EQ(a->after(), 2);
+    EXPECT_EQ(a->name(), "Action");
+    EXPECT_TRUE(a->enabled());
+    EXPECT_EQ(h.monitor(8)->monitorKind(), MonitorImap);
+    EXPECT_TRUE(h.device(6)->autoResolve());
+
+    const std::string text = h.saved();
+    EXPECT_NE(text.find("<NetProject version=\"3\">"), std::string::npos);
+    EXPECT_NE(text.find("x_usrPassword=\""), std::string::npos);
+    EXPECT_EQ(text.find("plain-old"), std::string::npos);
+    EXPECT_EQ(text.find("probeType"), std::string::npos);
+    EXPECT_NE(text.find("type=\"FTP\" interval=\"90\" timeout=\"15\""), std::string::npos);
+}
+
+TEST(QplProject, AFileOfTheProjectToolLoadsWithItsAdditions)
+{
+    ProjectHarness h;
+    ASSERT_EQ(h.project.openFile(fixturePath("planwright.xml")), QplProject::Done);
+    EXPECT_EQ(h.lines(), std::vector<std::string>{"6-9"}) << "the line to the removed element 8 is dropped";
+    for (int id : {13, 14}) {
+        ASSERT_TRUE(h.group(id));
+        EXPECT_EQ(h.parentOf(id), h.group(1));
+        EXPECT_NE(h.group(id)->xpos(), 0) << "a group without a position is placed on the map";
+    }
+    EXPECT_NE(h.group(13)->xpos(), h.group(14)->xpos());
+    EXPECT_EQ(h.facade.tree()->idCounter, 14);
+    auto* d = new LNDevice(0, h.group(13), "new", "");
+    h.facade.insertDevice(d, h.facade.find(h.group(13)));
+    EXPECT_EQ(d->id(), 15) << "new elements go on from the largest id read";
+}
+
+TEST(QplProject, ShapesThatLookOddLoadWhereTheyStood)
+{
+    ProjectHarness h;
+    ASSERT_EQ(h.project.openFile(fixturePath("odd-structure.xml")), QplProject::Done);
+    EXPECT_EQ(h.parentOf(5), h.group(1));
+    EXPECT_EQ(h.device(5)->parentGroup(), h.group(1));
+    EXPECT_EQ(h.parentOf(7), h.group(1)) << "a group after a device at the top";
+    EXPECT_EQ(h.parentOf(8), h.group(7));
+    EXPECT_EQ(h.monitor(8)->device(), nullptr);
+    EXPECT_EQ(h.group(7)->groupType(), GroupOfMonitors);
+    EXPECT_EQ(h.parentOf(10), h.group(9)) << "a subgroup of a group whose type says devices";
+    EXPECT_EQ(h.parentOf(11), h.group(9));
+    EXPECT_EQ(h.group(9)->groupType(), GroupOfDevices);
+    EXPECT_EQ(h.parentOf(13), h.element(12)) << "a monitor of a map node";
+    EXPECT_EQ(h.monitor(13)->device(), nullptr);
+}
+
+TEST(QplProject, WritesTheTreeInOrderAndAlwaysEndsWithConnections)
+{
+    ProjectHarness h;
+    EXPECT_EQ(h.saved(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<NetProject version=\"3\">\n  <Connections />\n</NetProject>\n");
+
+    auto* g = new LNGroup(0, "Servers");
+    const auto at = h.facade.insertGroup(g, h.facade.findById(1));
+    auto* d = new LNDevice(0, g, "srv", "127.0.0.1");
+    const auto dat = h.facade.insertDevice(d, at);
+    auto* m = new LNMonitor(0, d, "Ping", MonitorIcmp, 60);
+    h.facade.insertMonitor(m, dat, false);
+    LNAction* a = LNActionFactory::create(ActionAlertMsg, m);
+    m->addAction(a);
+    LCXmlDocument doc;
+    doc.parse(h.saved());
+    const LCXmlElement group = doc.root().firstChild();
+    ASSERT_EQ(group.name(), "Group");
+    const LCXmlElement device = group.firstChild();
+    ASSERT_EQ(device.name(), "Device");
+    const LCXmlElement monitor = device.firstChild();
+    ASSERT_EQ(monitor.name(), "Monitor");
+    EXPECT_EQ(monitor.attribute("type"), "ICMP");
+    EXPECT_EQ(monitor.firstChild().name(), "Probe");
+    EXPECT_EQ(monitor.firstChild().nextSibling().name(), "Action");
+    EXPECT_EQ(monitor.firstChild().nextSibling().attribute("type"), "1");
+    EXPECT_EQ(group.nextSibling().name(), "Connections");
+    EXPECT_FALSE(group.nextSibling().firstChild());
+    EXPECT_FALSE(group.nextSibling().nextSibling());
+}
+
+TEST(QplProject, OpeningTakesTheOldMonitorsOutOfTheEngineOnlyWhenThereAreAny)
+{
+    ProjectHarness h;
+    ASSERT_EQ(h.project.openFile(fixturePath("planwright.xml")), QplProject::Done);
+    EXPECT_TRUE(h.engine.requests.empty()) << "nothing to stop over an empty project";
+
+    h.facade.startPendingMonitors(false);
+    EXPECT_EQ(h.engine.requests, (std::vector<std::string>{"add 7", "add 12"}));
+    h.engine.requests.clear();
+    ASSERT_EQ(h.project.openFile(fixturePath("old-names.xml")), QplProject::Done);
+    EXPECT_EQ(h.engine.requests, (std::vector<std::string>{"remove 7", "remove 12"}));
+    EXPECT_FALSE(h.element(12)) << "the old project is gone";
+    EXPECT_EQ(h.monitor(7)->name(), "FTP old");
+}
+
+TEST(QplProject, OpeningOverOnlyTheRootGroupsIsSafeWhateverTheirState)
+{
+    ProjectHarness h;
+    // Inserting a device under the network root and removing it again
+    // leaves the root saying it holds devices, which refuses groups.
+    h.group(1)->setGroupType(GroupOfDevices);
+    ASSERT_EQ(h.project.openFile(fixturePath("planwright.xml")), QplProject::Done);
+    for (int id : {5, 13, 14})
+        EXPECT_EQ(h.parentOf(id), h.group(1)) << id;
+    EXPECT_EQ(h.resets, 1);
+}
+
+TEST(QplProject, OpenFromTheOptionOrTheDialog)
+{
+    ProjectHarness h;
+    EXPECT_EQ(h.project.open(true), QplProject::Done) << "no last project: nothing to do";
+    EXPECT_EQ(h.resets, 0);
+    EXPECT_EQ(h.rebuilds, 0);
+
+    h.user.files.push_back("");
+    EXPECT_EQ(h.project.open(false), QplProject::Cancelled);
+    EXPECT_EQ(h.user.filters, std::vector<std::string>{"XML files (*.xml)|*.XML"});
+    EXPECT_EQ(h.resets, 0);
+
+    h.user.files.push_back(fixturePath("planwright.xml"));
+    EXPECT_EQ(h.project.open(false), QplProject::Done);
+    EXPECT_EQ(h.options.getString("last_opened"), fixturePath("planwright.xml"));
+    EXPECT_EQ(h.project.displayName(), fixturePath("planwright.xml"));
+
+    ProjectHarness next;
+    next.options.setString("last_opened", fixturePath("old-names.xml"));
+    EXPECT_EQ(next.project.open(true), QplProject::Done);
+    EXPECT_TRUE(next.monitor(7));
+
+    next.options.setString("last_opened", next.dir.file("gone.xml"));
+    EXPECT_EQ(next.project.open(true), QplProject::Refused);
+    ASSERT_EQ(next.user.warnings.size(), 1u);
+    EXPECT_EQ(next.user.warnings[0], "Error. Project file \"" + next.dir.file("gone.xml") + "\" could not be read: No such file or directory.");
+    EXPECT_TRUE(next.monitor(7)) << "the project stays";
+    EXPECT_EQ(next.project.fileName(), fixturePath("old-names.xml"));
+}
+
+TEST(QplProject, AnUnknownElementNameRefusesTheFileUnlessItIsInsideAMonitor)
+{
+    ProjectHarness h;
+    ASSERT_EQ(h.project.openFile(fixturePath("planwright.xml")), QplProject::Done);
+    const std::string before = h.saved();
+
+    EXPECT_EQ(h.openText("<NetProject version='9'><Group id='5' name='g'><Printer id='6'/></Group><Connections/></NetProject>"),
+              QplProject::Refused);
+    EXPECT_EQ(h.user.warnings, std::vector<std::string>{"Error. Project parsing failed (<Printer>)!"});
+    EXPECT_EQ(h.saved(), before);
+    EXPECT_EQ(h.project.fileName(), fixturePath("planwright.xml"));
+    EXPECT_EQ(h.project.version(), 9) << "validation reads the version before it fails";
+
+    EXPECT_EQ(h.openText("<NetProject><Group id='5' name='g'><Device id='6' name='d'>"
+                         "<Monitor id='7' name='m' type='TCP'><Probe/><Printer/></Monitor></Device></Group><Connections/></NetProject>"),
+              QplProject::Done);
+    EXPECT_EQ(h.monitor(7)->actionCount(), 0);
+}
+
+TEST(QplProject, HostileFilesLoadSafelyOrAreRefusedWithAClearMessage)
+{
+    std::string deep = "<NetProject>";
+    for (int i = 0; i < QplProject::kMaxDepth + 1; ++i)
+        deep += "<Group id='" + std::to_string(100 + i) + "' name='g'>";
+    for (int i = 0; i < QplProject::kMaxDepth + 1; ++i)
+        deep += "</Group>";
+    deep += "</NetProject>";
+
+    using Check = std::function<void(ProjectHarness&)>;
+    struct Case {
+        const char* name;
+        std::string xml;
+        const char* refusal;  // null: loads
+        Check check;
+    };
+    const Case cases[] = {
+        {"malformed XML", "<NetProject><Group id='5' name='g'></NetProject>", "Error. Project parsing failed (Start-end tags mismatch at byte", {}},
+        {"not UTF-8", "<NetProject><Group id='5' name='caf\xe9'/></NetProject>", "Error. Project parsing failed (text that is not UTF-8 in element <Group>)!", {}},
+        {"attribute twice", "<NetProject><Group id='5' id='6' name='g'/></NetProject>", "given twice", {}},
+        {"monitor directly under the project", "<NetProject><Monitor id='5' name='m' type='ICMP'><Probe/></Monitor></NetProject>",
+         "Error. Project parsing failed (<Monitor> in <NetProject>)!", {}},
+        {"group inside a device", "<NetProject><Group id='5' name='g'><Device id='6' name='d'><Group id='7' name='h'/></Device></Group></NetProject>",
+         "Error. Project parsing failed (<Group> in <Device>)!", {}},
+        {"something else among the connectors", "<NetProject><Connections><Device id='6' name='d'/></Connections></NetProject>",
+         "Error. Project parsing failed (<Device> in <Connections>)!", {}},
+        {"another document element", "<Group id='5' name='g'/>", "Error. Project parsing failed (<Group> as the document element)!", {}},
+        {"nested without end", deep, "nested deeper than 100 levels", {}},
+        {"the same id twice",
+         "<NetProject><Group id='5' name='g'><Device id='6' name='first'/><Device id='6' name='second'>"
+         "<Monitor id='6' name='m' type='ICMP'><Probe/></Monitor></Device></Group>"
+         "<Connections><Connector devId1='6' devId2='9'/><Node id='9'/></Connections></NetProject>",
+         "Error. Project parsing failed (<Node> in <Connections>)!", {}},
+        {"the same id on several elements",
+         "<NetProject><Group id='5' name='g'><Device id='6' name='first'/><Device id='6' name='second'>"
+         "<Monitor id='6' name='m' type='ICMP'><Probe/></Monitor></Device><Node id='9'/></Group>"
+         "<Connections><Connector devId1='6' devId2='9'/></Connections></NetProject>",
+         nullptr,
+         [](ProjectHarness& h) {
+             EXPECT_EQ(h.device(6)->name(), "first") << "the first keeps the id";
+             ASSERT_EQ(h.elements(ElementDevice).size(), 2u);
+             const int second = h.elements(ElementDevice)[1]->id();
+             const int monitor = h.elements(ElementMonitor)[0]->id();
+             EXPECT_GT(second, 9);
+             EXPECT_GT(monitor, 9);
+             EXPECT_NE(second, monitor);
+             EXPECT_EQ(h.monitor(monitor)->device(), h.device(second));
+             EXPECT_EQ(h.lines(), std::vector<std::string>{"6-9"});
+             EXPECT_EQ(h.facade.tree()->idCounter, std::max(second, monitor));
+         }},
+        {"ids of the root groups",
+         "<NetProject><Group id='1' name='g'><Device id='2' name='d'/><Node id='3'/></Group>"
+         "<Connections><Connector devId1='2' devId2='3'/></Connections></NetProject>",
+         nullptr,
+         [](ProjectHarness& h) {
+             EXPECT_EQ(h.elements(ElementGroup).size(), 5u);
+             for (int id = 1; id <= 4; ++id)
+                 EXPECT_EQ(h.parentOf(id), nullptr) << "root group " << id << " stays a root";
+             const LNElement* d = h.elements(ElementDevice).at(0);
+             const LNElement* n = h.elements(ElementNode).at(0);
+             EXPECT_GT(d->id(), 4);
+             EXPECT_GT(n->id(), 4);
+             EXPECT_EQ(h.group(h.facade.parentOf(d)->id())->name(), "g");
+             EXPECT_EQ(h.lines(), std::vector<std::string>{std::to_string(d->id()) + "-" + std::to_string(n->id())})
+                 << "the line follows its ends to their new ids";
+         }},
+        {"ids that are missing, not numbers or too large",
+         "<NetProject><Group name='a'/><Group id='x' name='b'/><Group id='2000000000' name='c'/><Group id='7' name='d'/></NetProject>",
+         nullptr,
+         [](ProjectHarness& h) {
+             std::set<int> ids;
+             for (LNElement* e : h.elements(ElementGroup))
+                 ids.insert(e->id());
+             EXPECT_EQ(ids, (std::set<int>{1, 2, 3, 4, 7, 8, 9, 10}));
+         }},
+        {"a monitor without Probe",
+         "<NetProject><Group id='5' name='g'><Device id='6' name='d'><Monitor id='7' name='m' type='ICMP'>"
+         "<Action type='1' name='a'><message>hi</message></Action></Monitor><Monitor id='8' name='empty'/></Device></Group></NetProject>",
+         nullptr,
+         [](ProjectHarness& h) {
+             EXPECT_EQ(h.monitor(7)->actionCount(), 1);
+             EXPECT_EQ(h.monitor(7)->actionList().at(0)->getParam("message"), "hi");
+             EXPECT_TRUE(h.monitor(7)->params().empty());
+             EXPECT_EQ(h.monitor(8)->monitorKind(), MonitorNone);
+         }},
+        {"after that is no number",
+         "<NetProject><Group id='5' name='g'><Device id='6' name='d'><Monitor id='7' name='m' type='ICMP'><Probe/>"
+         "<Action type='1' name='a' after='abc' red='true'/></Monitor></Device></Group></NetProject>",
+         nullptr,
+         [](ProjectHarness& h) {
+             LNAction* a = h.monitor(7)->actionList().at(0);
+             EXPECT_EQ(a->after(), 0);
+             EXPECT_EQ(a->countRun(ColorRed).after, 1) << "the firing rule counts it as 1";
+         }},
+        {"lines to missing, grouped, or the same element",
+         "<NetProject><Group id='5' name='g'><Device id='6' name='d'/><Node id='7'/></Group><Connections>"
+         "<Connector devId1='6' devId2='99'/><Connector devId1='6' devId2='5'/><Connector devId1='6' devId2='6'/>"
+         "<Connector devId1='6'/><Connector devId1='x' devId2='7'/><Connector devId1='7' devId2='6'/></Connections></NetProject>",
+         nullptr,
+         [](ProjectHarness& h) { EXPECT_EQ(h.lines(), std::vector<std::string>{"7-6"}); }},
+        {"an action type no kind has",
+         "<NetProject><Group id='5' name='g'><Device id='6' name='d'><Monitor id='7' name='m' type='ICMP'><Probe/>"
+         "<Action type='42' name='future'/><Action type='abc'/><Action type='3' name='kept'/></Monitor></Device></Group></NetProject>",
+         nullptr,
+         [](ProjectHarness& h) {
+             ASSERT_EQ(h.monitor(7)->actionCount(), 1);
+             EXPECT_EQ(h.monitor(7)->actionList().at(0)->name(), "kept");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectHarness h;
+        ASSERT_EQ(h.project.openFile(fixturePath("planwright.xml")), QplProject::Done);
+        const std::string before = h.saved();
+        const int result = h.openText(c.xml);
+        if (c.refusal) {
+            EXPECT_EQ(result, QplProject::Refused);
+            ASSERT_EQ(h.user.warnings.size(), 1u);
+            EXPECT_NE(h.user.warnings[0].find(c.refusal), std::string::npos) << h.user.warnings[0];
+            EXPECT_EQ(h.saved(), before) << "a refused file changes nothing";
+            EXPECT_EQ(h.project.fileName(), fixturePath("planwright.xml"));
+        } else {
+            EXPECT_EQ(result, QplProject::Done);
+            EXPECT_TRUE(h.user.warnings.empty());
+            c.check(h);
+            // Whatever was loaded is saved so that it loads again alike.
+            const std::string once = h.saved();
+            ProjectHarness again;
+            ASSERT_EQ(again.openText(once), QplProject::Done);
+            EXPECT_EQ(again.saved(), once);
+        }
+    }
+}
+
+TEST(QplProject, AMonitorOfAnUnknownKindIsKeptUncheckedAndSavedWithItsText)
+{
+    ProjectHarness h;
+    ASSERT_EQ(h.openText("<NetProject><Group id='5' name='g'><Device id='6' name='d' ipAddress='127.0.0.1'>"
+                         "<Monitor id='7' name='future' type='SNMP' interval='60' state='1'><Probe oid='1.3.6.1'/></Monitor>"
+                         "<Monitor id='8' name='ping' type='ICMP' interval='60' state='1'><Probe/></Monitor>"
+                         "</Device></Group><Connections/></NetProject>"),
+              QplProject::Done);
+    LNMonitor* m = h.monitor(7);
+    EXPECT_EQ(m->monitorKind(), 0);
+    EXPECT_EQ(h.project.unknownKindText(m), "SNMP");
+    EXPECT_EQ(h.project.unknownKindText(h.monitor(8)), "");
+    EXPECT_NE(m->statusText().find("SNMP"), std::string::npos);
+
+    h.facade.startPendingMonitors(false);
+    EXPECT_EQ(h.engine.requests, std::vector<std::string>{"add 8"}) << "never scheduled from the file";
+
+    const std::string text = h.saved();
+    EXPECT_NE(text.find("<Monitor id=\"7\" name=\"future\" type=\"SNMP\" interval=\"60\" timeout=\"30\" state=\"1\">"), std::string::npos) << text;
+
+    m->setMonitorKind(MonitorTcp);
+    EXPECT_EQ(h.project.unknownKindText(m), "");
+    EXPECT_NE(h.saved().find("name=\"future\" type=\"TCP\""), std::string::npos);
+}
+
+TEST(QplProject, NewProjectForgetsTheNameAndEmptiesModelAndMap)
+{
+    ProjectHarness h;
+    EXPECT_EQ(h.project.displayName(), "blank");
+    ASSERT_EQ(h.project.openFile(fixturePath("full.xml")), QplProject::Done);
+    h.project.newProject();
+    EXPECT_EQ(h.project.displayName(), "blank");
+    EXPECT_EQ(h.project.version(), 3);
+    EXPECT_EQ(h.facade.tree()->size(), 4u);
+    EXPECT_TRUE(h.connectors().empty());
+    EXPECT_EQ(h.resets, 2);
+    EXPECT_EQ(h.rebuilds, 2);
+}
+
+TEST(QplProject, SavingAnUnnamedProjectAsksForANameAndAddsTheExtension)
+{
+    struct Case { const char* typed; const char* written; };
+    const Case cases[] = {{"net", "net.xml"}, {"net.XML", "net.XML.xml"}, {"net.xml.old", "net.xml.old"}, {"net.xml", "net.xml"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ProjectHarness h;
+        h.user.files.push_back(h.dir.file(c.typed));
+        EXPECT_EQ(h.project.save(), QplProject::Done);
+        EXPECT_EQ(h.project.fileName(), h.dir.file(c.written));
+        EXPECT_EQ(h.options.getString("last_opened"), h.dir.file(c.written));
+        EXPECT_EQ(readFile(h.dir.file(c.written)), h.saved());
+        EXPECT_EQ(h.user.filters, std::vector<std::string>{"XML files (*.xml)|*.XML"});
+        EXPECT_TRUE(h.user.questions.empty());
+    }
+}
+
+TEST(QplProject, AnExistingFileIsReplacedOnlyWhenTheUserAgrees)
+{
+    ProjectHarness h;
+    h.dir.write("old.xml", "precious");
+    h.user.files = {h.dir.file("old.xml"), ""};
+    h.user.answers = {false};
+    EXPECT_EQ(h.project.save(), QplProject::Cancelled);
+    EXPECT_EQ(h.dir.read("old.xml"), "precious");
+    EXPECT_EQ(h.project.displayName(), "blank");
+    EXPECT_EQ(h.user.questions.size(), 1u);
+
+    h.user.files = {h.dir.file("old.xml")};
+    h.user.answers = {true};
+    EXPECT_EQ(h.project.save(), QplProject::Done);
+    EXPECT_EQ(h.dir.read("old.xml"), h.saved());
+    EXPECT_EQ(modeOf(h.dir.file("old.xml")), 0600);
+
+    h.dir.write("old.xml", "changed behind our back");
+    EXPECT_EQ(h.project.save(), QplProject::Done) << "a named project is saved without asking";
+    EXPECT_EQ(h.dir.read("old.xml"), h.saved());
+    EXPECT_EQ(h.user.questions.size(), 2u);
+}
+
+TEST(QplProject, ACancelledSaveAsKeepsTheName)
+{
+    ProjectHarness h;
+    ASSERT_EQ(h.project.openFile(fixturePath("planwright.xml")), QplProject::Done);
+    h.user.files.push_back("");
+    EXPECT_EQ(h.project.saveAs(), QplProject::Cancelled);
+    EXPECT_EQ(h.project.fileName(), fixturePath("planwright.xml"));
+}
+
+TEST(QplProject, SaveOntoAFullDiskIsReportedAndKeepsTheOldFileWhole)
+{
+    ProjectHarness h;
+    ASSERT_EQ(h.project.openFile(fixturePath("planwright.xml")), QplProject::Done);
+    ASSERT_EQ(savedAs(h, h.dir.file("net.xml")), QplProject::Done);
+    const std::string before = h.dir.read("net.xml");
+    SHA1 sum;
+    sum.input(before.data(), before.size());
+    const std::string checksum = sum.hexDigest();
+
+    for (int i = 0; i < 50; ++i)
+        h.facade.insertDevice(new LNDevice(0, h.group(5), "filler " + std::to_string(i), "127.0.0.1"), h.facade.find(h.group(5)));
+    // A file-size limit makes the write fail part-way, as a full disk would
+    // (and it binds root too, unlike a read-only folder).
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = before.size() + 100;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const int result = h.project.save();
+    setrlimit(RLIMIT_FSIZE, &old);
+
+    EXPECT_EQ(result, QplProject::Refused);
+    ASSERT_EQ(h.user.warnings.size(), 1u);
+    EXPECT_EQ(h.user.warnings[0], "Error. The project could not be saved to \"" + h.dir.file("net.xml") + "\": File too large.");
+    const std::string after = h.dir.read("net.xml");
+    SHA1 again;
+    again.input(after.data(), after.size());
+    EXPECT_EQ(again.hexDigest(), checksum);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.dir.path()), {}), 1) << "no temporary file left";
+    EXPECT_EQ(h.project.fileName(), h.dir.file("net.xml"));
+}
+
+TEST(QplProject, AValueThatCannotBeStoredRefusesTheSaveInsteadOfLosingIt)
+{
+    ProjectHarness h;
+    ASSERT_EQ(h.project.openFile(fixturePath("planwright.xml")), QplProject::Done);
+    ASSERT_EQ(savedAs(h, h.dir.file("net.xml")), QplProject::Done);
+    const std::string before = h.dir.read("net.xml");
+    h.monitor(7)->setParam("x_key", std::string(kMaxStoredPassword + 1, 'k'));
+    EXPECT_EQ(h.project.save(), QplProject::Refused);
+    ASSERT_EQ(h.user.warnings.size(), 1u);
+    EXPECT_NE(h.user.warnings[0].find("Parameter \"x_key\" of monitor \"Ping\" is longer than 506 bytes"), std::string::npos)
+        << h.user.warnings[0];
+    EXPECT_EQ(h.dir.read("net.xml"), before);
+}
