@@ -10,8 +10,11 @@ packages=(
     libpcre2-dev libpugixml-dev libsmbclient-dev libsystemd-dev libasound2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     python3 libxml2-utils crudini coreutils dbus-daemon
+    python3-dbusmock systemd-journal-remote samba-common-bin samba
     python3-pyftpdlib python3-aiosmtpd dovecot-pop3d dovecot-imapd dnsmasq
+    samba smbclient iproute2
     clang
+    xvfb twm
 )
 
 missing=()
@@ -35,4 +38,14 @@ export DEBIAN_FRONTEND=noninteractive
 if ! $SUDO apt-get install -y --no-install-recommends "${missing[@]}"; then
     $SUDO apt-get update
     $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# The samba package starts the system's file server; the tests run their own
+# smbd on a private port and config, so a system one only holds port 445.
+if dpkg-query -W -f='${Status}' samba 2>/dev/null | grep -q "install ok installed"; then
+    for daemon in smbd nmbd samba-ad-dc; do
+        if [ -x "/etc/init.d/$daemon" ]; then
+            $SUDO "/etc/init.d/$daemon" stop >/dev/null 2>&1 || true
+        fi
+    done
 fi

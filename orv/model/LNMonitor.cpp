@@ -133,6 +133,18 @@ int LNMonitor::servicePortLocked()
     case MonitorImap:
     case MonitorTelnet:
         return portNumber(params_["serverPort"]);
+    case MonitorMailRoundTrip:
+    case MonitorNntp:
+    case MonitorDns: {
+        // No dialog writes a port for these kinds, so a project usually has
+        // none: the protocol's own port then, or they could never connect.
+        // Read without adding the key, so saving keeps the project as it was.
+        const auto it = params_.find("serverPort");
+        const int port = it == params_.end() ? 0 : portNumber(it->second);
+        if (port > 0)
+            return port;
+        return monitorKind_ == MonitorMailRoundTrip ? 25 : monitorKind_ == MonitorNntp ? 119 : 53;
+    }
     default:
         return 0;
     }

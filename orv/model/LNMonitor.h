@@ -82,7 +82,9 @@ public:
     std::string ipAddress() const;
     // The service port of the kind: TCP and HTTP take the port in "request"
     // ("host:8080/...") or else "serverPort"; FTP to Telnet take
-    // "serverPort"; every other kind 0. Adds missing keys like getParam.
+    // "serverPort"; the mail round trip, NNTP and DNS take "serverPort"
+    // when it holds a port, else 25, 119 and 53; every other kind 0. Adds
+    // missing keys like getParam, except for those last three kinds.
     int servicePort();
     // Host = the device's IP address text, resolved (this may block: not on
     // the engine thread); port = servicePort(). An empty or unresolvable

@@ -6,6 +6,8 @@
 #include <ace/Thread_Manager.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <atomic>
 #include <string>
 #include <thread>
@@ -116,6 +118,10 @@ TEST(LNMonitor, ServicePortAndAddress)
         {"Telnet", MonitorTelnet, "", "23", 23},
         {"unreadable serverPort", MonitorFtp, "", "ftp", 0},
         {"port beyond range", MonitorFtp, "", "70000", 0},
+        {"round trip without a port takes SMTP's", MonitorMailRoundTrip, "", "", 25},
+        {"NNTP without a port takes its own", MonitorNntp, "", "news", 119},
+        {"DNS without a port takes its own", MonitorDns, "", "0", 53},
+        {"DNS with a port", MonitorDns, "", "5353", 5353},
         {"ICMP has none", MonitorIcmp, "host:1", "7", 0},
         {"file check has none", MonitorFileExists, "", "7", 0},
     };
@@ -325,6 +331,10 @@ TEST(LNMonitor, EngineWindowAndEditorShareOneMonitor)
     }
     engine.join();
     window.join();
+    // Under a loaded machine the first action thread may not have run yet,
+    // and a monitor deleted first takes its pending runs with it.
+    for (int i = 0; i < 1000 && actionRuns.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     delete m;  // actions still running free themselves when they end
     ACE_Thread_Manager::instance()->wait();
     EXPECT_GT(actionRuns.load(), 0);

@@ -1,0 +1,364 @@
+// Measures the engine: N TCP port monitors run through QplAoProxy at one
+// interval against a loopback server of this program's own, which runs in a
+// child process so that its CPU time is not counted as the engine's.
+//
+//   engine_bench --monitors N --interval S --seconds T [--timeout S]
+//
+// The last line is
+//   checks_per_s=… lateness_p99_ms=… engine_cpu_pct=… rss_kb_per_monitor=… add_all_ms=…
+// Measuring begins one interval after every monitor has begun its first
+// check and lasts T seconds.
+// checks_per_s: checks ended per second while measuring;
+// lateness_p99_ms: the 99th percentile of how much later than one interval
+// after a monitor's previous check its next check began, which is the
+// engine's schedule, sampled from each monitor's third check on: the first
+// is what add_all_ms measures, and the second of monitors started in a
+// crowd comes sooner by design (the engine spreads them over the interval);
+// engine_cpu_pct: CPU time of the engine thread over the measured time;
+// rss_kb_per_monitor: resident memory added per monitor (monitor, handler,
+// timers); add_all_ms: from queueing the first add request until every
+// monitor's first check began.
+#include "LEMessageSink.h"
+#include "LNDevice.h"
+#include "LNEnums.h"
+#include "LNMonitor.h"
+#include "QplAoProxy.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <netinet/in.h>
+#include <pthread.h>
+#include <time.h>
+#include <signal.h>
+#include <string>
+#include <sys/epoll.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options
+{
+    int monitors = 10000;
+    int interval = 5;
+    int seconds = 30;
+    int timeout = 5;
+};
+
+bool parse(int argc, char** argv, Options& o)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc)
+            return false;
+        const int value = std::atoi(argv[++i]);
+        if (value <= 0)
+            return false;
+        if (arg == "--monitors")
+            o.monitors = value;
+        else if (arg == "--interval")
+            o.interval = value;
+        else if (arg == "--seconds")
+            o.seconds = value;
+        else if (arg == "--timeout")
+            o.timeout = value;
+        else
+            return false;
+    }
+    return true;
+}
+
+long residentKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+double cpuSeconds(clockid_t clock)
+{
+    timespec ts{};
+    ::clock_gettime(clock, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// The loopback server: answers the first bytes of each connection with one
+// line and closes when the client does. Ends when the parent closes `control`
+// or dies.
+[[noreturn]] void serve(int listenFd, int control)
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const int ep = ::epoll_create1(EPOLL_CLOEXEC);
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = listenFd;
+    ::epoll_ctl(ep, EPOLL_CTL_ADD, listenFd, &ev);
+    ev.data.fd = control;
+    ::epoll_ctl(ep, EPOLL_CTL_ADD, control, &ev);
+    std::vector<epoll_event> events(1024);
+    std::vector<char> answered;
+    char buffer[512];
+    for (;;) {
+        const int n = ::epoll_wait(ep, events.data(), static_cast<int>(events.size()), -1);
+        for (int i = 0; i < n; ++i) {
+            const int fd = events[static_cast<size_t>(i)].data.fd;
+            if (fd == control)
+                ::_exit(0);
+            if (fd == listenFd) {
+                for (;;) {
+                    const int c = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                    if (c == -1)
+                        break;
+                    if (static_cast<size_t>(c) >= answered.size())
+                        answered.resize(static_cast<size_t>(c) + 1024);
+                    answered[static_cast<size_t>(c)] = 0;
+                    epoll_event cev{};
+                    cev.events = EPOLLIN;
+                    cev.data.fd = c;
+                    ::epoll_ctl(ep, EPOLL_CTL_ADD, c, &cev);
+                }
+                continue;
+            }
+            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got > 0) {
+                if (!answered[static_cast<size_t>(fd)]) {
+                    answered[static_cast<size_t>(fd)] = 1;
+                    (void)::send(fd, "OK\r\n", 4, MSG_NOSIGNAL);
+                }
+            } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+                ::close(fd);  // also leaves the epoll set
+            }
+        }
+    }
+}
+
+// Counts on the engine thread; the main thread reads the atomics and, after
+// the engine has stopped, the histogram.
+class BenchSink : public LEMessageSink
+{
+public:
+    static constexpr int kBinsPerMs = 10;
+    static constexpr int kBins = 10000 * kBinsPerMs;  // up to 10 s
+
+    BenchSink(int monitors, int interval)
+        : interval_(std::chrono::seconds(interval)), lastStart_(static_cast<size_t>(monitors) + 1),
+          starts_(static_cast<size_t>(monitors) + 1, 0), histogram_(kBins + 1, 0)
+    {
+    }
+
+    using LEMessageSink::post;
+    void post(const LEMessage& m) override
+    {
+        if (!clockKnown_.load(std::memory_order_relaxed)) {
+            // The engine thread's own CPU clock, readable from the main thread.
+            clockid_t clock;
+            if (::pthread_getcpuclockid(::pthread_self(), &clock) == 0) {
+                engineClock_ = clock;
+                clockKnown_.store(true);
+            }
+        }
+        if (m.message == WM_MONITOR_REFRESH && std::strcmp(m.text, "HNDL: probe_begin..") == 0) {
+            const auto now = Clock::now();
+            auto& last = lastStart_[static_cast<size_t>(m.monitorId)];
+            const int started = ++starts_[static_cast<size_t>(m.monitorId)];
+            if (started == 1) {
+                ++firstStarts;
+            } else if (started >= 3 && measuring.load(std::memory_order_relaxed)) {
+                const auto late = std::chrono::duration_cast<std::chrono::microseconds>(now - (last + interval_)).count();
+                const long bin = std::clamp<long>(late * kBinsPerMs / 1000, 0, kBins);
+                ++histogram_[static_cast<size_t>(bin)];
+            }
+            last = now;
+            return;
+        }
+        const bool result = (m.message == WM_MONITOR_REFRESH && std::strcmp(m.text, "HNDL: update state..") == 0)
+            || (m.message == WM_MONITOR_RESULT && m.runState == RunScheduled);
+        if (result) {
+            ++checks;
+            if (m.color != ColorGreen)
+                ++failed;
+        }
+    }
+
+    // CPU seconds the engine thread has used so far (0 before its first message).
+    double engineCpu() const { return clockKnown_.load() ? cpuSeconds(engineClock_) : 0; }
+
+    double lateness(double percentile) const
+    {
+        std::uint64_t total = 0;
+        for (std::uint32_t c : histogram_)
+            total += c;
+        if (total == 0)
+            return 0;
+        const auto wanted = static_cast<std::uint64_t>(percentile * static_cast<double>(total));
+        std::uint64_t seen = 0;
+        for (size_t i = 0; i < histogram_.size(); ++i) {
+            seen += histogram_[i];
+            if (seen > wanted || seen == total)
+                return static_cast<double>(i + 1) / kBinsPerMs;
+        }
+        return static_cast<double>(kBins) / kBinsPerMs;
+    }
+    std::uint64_t samples() const
+    {
+        std::uint64_t total = 0;
+        for (std::uint32_t c : histogram_)
+            total += c;
+        return total;
+    }
+
+    std::atomic<int> firstStarts{0};
+    std::atomic<std::int64_t> checks{0};
+    std::atomic<std::int64_t> failed{0};
+    std::atomic<bool> measuring{false};
+
+private:
+    const Clock::duration interval_;
+    std::vector<Clock::time_point> lastStart_;
+    std::vector<int> starts_;
+    std::vector<std::uint32_t> histogram_;
+    std::atomic<bool> clockKnown_{false};
+    clockid_t engineClock_{};
+};
+
+bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit)
+{
+    const auto until = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    if (!parse(argc, argv, o)) {
+        std::fprintf(stderr, "usage: engine_bench --monitors N --interval S --seconds T [--timeout S]\n");
+        return 2;
+    }
+
+    // One socket per running check, and all first checks start together.
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+
+    const int listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    ::setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == -1 || ::listen(listenFd, 65535) == -1) {
+        std::perror("engine_bench: listen");
+        return 1;
+    }
+    socklen_t len = sizeof addr;
+    ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&addr), &len);
+    const int port = ntohs(addr.sin_port);
+
+    // The server is forked before any thread exists.
+    int control[2];
+    if (::pipe2(control, O_CLOEXEC) == -1)
+        return 1;
+    const pid_t server = ::fork();
+    if (server == -1) {
+        std::perror("engine_bench: fork");
+        return 1;
+    }
+    if (server == 0) {
+        ::close(control[1]);
+        serve(listenFd, control[0]);
+    }
+    ::close(control[0]);
+    ::close(listenFd);
+
+    BenchSink sink(o.monitors, o.interval);
+    auto proxy = std::make_unique<QplAoProxy>();
+    proxy->open(&sink);
+    proxy->start_scheduler();
+    proxy->start_engine();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const long rssBefore = residentKb();
+
+    LNDevice device(o.monitors + 1, nullptr, "loopback", "127.0.0.1");
+    std::vector<std::unique_ptr<LNMonitor>> monitors;
+    monitors.reserve(static_cast<size_t>(o.monitors));
+    for (int i = 1; i <= o.monitors; ++i) {
+        auto m = std::make_unique<LNMonitor>(i, &device, "port " + std::to_string(i), MonitorTcp, o.interval);
+        m->setTimeout(o.timeout);
+        m->setParam("serverPort", std::to_string(port));
+        monitors.push_back(std::move(m));
+    }
+
+    const auto addStart = Clock::now();
+    for (auto& m : monitors)
+        proxy->add_handler(m.get(), true);
+    const bool allStarted = waitFor([&] { return sink.firstStarts.load() >= o.monitors; }, std::chrono::seconds(120));
+    const double addAllMs = std::chrono::duration<double, std::milli>(Clock::now() - addStart).count();
+    if (!allStarted)
+        std::fprintf(stderr, "engine_bench: only %d of %d monitors started\n", sink.firstStarts.load(), o.monitors);
+
+    // One interval to settle: by then every monitor has had its second
+    // check and runs on its own schedule.
+    std::this_thread::sleep_for(std::chrono::seconds(o.interval));
+
+    const double cpu0 = sink.engineCpu();
+    const auto wall0 = Clock::now();
+    const std::int64_t checks0 = sink.checks.load();
+    const std::int64_t failed0 = sink.failed.load();
+    sink.measuring.store(true);
+
+    std::this_thread::sleep_for(std::chrono::seconds(o.seconds));
+
+    sink.measuring.store(false);
+    const double cpu1 = sink.engineCpu();
+    const auto wall1 = Clock::now();
+    const std::int64_t checks = sink.checks.load() - checks0;
+    const std::int64_t failed = sink.failed.load() - failed0;
+    const long rssAfter = residentKb();
+
+    proxy->stop_engine();
+    proxy->stop_scheduler();
+    proxy.reset();
+    ::close(control[1]);
+    ::waitpid(server, nullptr, 0);
+
+    const double wall = std::chrono::duration<double>(wall1 - wall0).count();
+    const double checksPerS = wall > 0 ? static_cast<double>(checks) / wall : 0;
+    const double cpuPct = wall > 0 ? 100.0 * (cpu1 - cpu0) / wall : 0;
+    const double rssPerMonitor = static_cast<double>(rssAfter - rssBefore) / o.monitors;
+
+    std::printf("monitors=%d interval_s=%d timeout_s=%d measured_s=%.1f\n", o.monitors, o.interval, o.timeout, wall);
+    std::printf("checks=%lld not_green=%lld lateness_samples=%llu lateness_p50_ms=%.1f lateness_max_ms=%.1f\n",
+                static_cast<long long>(checks), static_cast<long long>(failed),
+                static_cast<unsigned long long>(sink.samples()), sink.lateness(0.50), sink.lateness(1.0));
+    std::printf("checks_per_s=%.1f lateness_p99_ms=%.1f engine_cpu_pct=%.1f rss_kb_per_monitor=%.2f add_all_ms=%.0f\n",
+                checksPerS, sink.lateness(0.99), cpuPct, rssPerMonitor, addAllMs);
+    return allStarted ? 0 : 1;
+}

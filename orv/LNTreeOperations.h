@@ -1,0 +1,26 @@
+// The command layer between the main window's menus and the model: one
+// operation per command on a group, device, map node or monitor, keeping the
+// tree, the list and the map in step. This first part makes the new tree;
+// the element commands come with the property dialogs. GUI thread only;
+// owned by the main window; borrows the facade and both presenters.
+#pragma once
+
+class LNMapPresenter;
+class LNTreeInterface;
+class LNTreePresenter;
+
+class LNTreeOperations
+{
+public:
+    LNTreeOperations(LNTreeInterface* treeInterface, LNTreePresenter* treePresenter, LNMapPresenter* mapPresenter);
+    LNTreeOperations(const LNTreeOperations&) = delete;
+    LNTreeOperations& operator=(const LNTreeOperations&) = delete;
+
+    // The four root groups (into an empty tree), then the tree view.
+    void newTree();
+
+private:
+    LNTreeInterface* const treeInterface_;
+    LNTreePresenter* const treePresenter_;
+    LNMapPresenter* const mapPresenter_;
+};

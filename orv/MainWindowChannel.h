@@ -1,0 +1,58 @@
+// The main window's local socket, named after its window class in the
+// user's runtime folder (see platform/WindowChannel.h): it keeps one instance
+// of the program and takes requests from outside ("close" from the service
+// program and friends, "show" from a second start). A lock file beside the
+// socket decides which process is the first, so two starts at the same
+// moment cannot both win. GUI thread; made by the program entry before the
+// windows and kept until they are gone.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <string>
+
+class QLocalServer;
+class QLocalSocket;
+
+class MainWindowChannel final : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr const char* kMainWindowClass = "TFrmMainORV";
+
+    enum class Claim {
+        First,     // this process holds the lock: it is the one instance
+        Running,   // another process holds it
+        Unusable,  // no runtime folder or lock file: one instance cannot be kept
+    };
+
+    explicit MainWindowChannel(const std::string& windowClass = kMainWindowClass, QObject* parent = nullptr);
+    ~MainWindowChannel() override;
+
+    // Takes the instance lock (kept until destruction).
+    Claim claim();
+    // Listens on the socket, replacing one left behind by a process that
+    // died. Needs a First claim. False when it cannot listen.
+    bool listen();
+    bool listening() const;
+
+    // A second start's part: asks the running instance to come forward,
+    // trying for up to `waitMs` while that one is still starting.
+    bool askRunningToShow(int waitMs = 5000) const;
+
+    QString path() const { return path_; }
+
+signals:
+    void closeRequested();
+    void showRequested();
+
+private:
+    void accept();
+    void read(QLocalSocket* socket);
+
+    const std::string windowClass_;
+    QString path_;
+    int lockFd_ = -1;
+    QLocalServer* server_ = nullptr;
+};

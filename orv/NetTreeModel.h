@@ -1,0 +1,67 @@
+// The rows of the main window's project tree (groups and devices) as Qt's
+// item views read them. It holds its own copy of what each node shows
+// (caption, image, element id) and never touches the model's elements: the
+// tree presenter fills and changes it. GUI thread only; owned by the
+// presenter's tree view.
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QIcon>
+
+#include <memory>
+#include <vector>
+
+class NetTreeModel final : public QAbstractItemModel
+{
+    Q_OBJECT
+public:
+    // Qt::UserRole: the element id of a node.
+    static constexpr int ElementIdRole = Qt::UserRole;
+    static constexpr int ImageRole = Qt::UserRole + 1;
+
+    struct Node
+    {
+        int elementId = 0;
+        QString caption;
+        int image = -1;
+        Node* parent = nullptr;
+        std::vector<std::unique_ptr<Node>> children;
+    };
+
+    explicit NetTreeModel(QObject* parent = nullptr);
+    ~NetTreeModel() override;
+
+    // The pictures by image index (the tree's image list).
+    void setImages(std::vector<QIcon> images);
+
+    void clear();
+    // Appends a node below the parent (null: a top-level node).
+    Node* append(Node* parent, int elementId, const QString& caption, int image);
+    // Removes the node and everything below it.
+    void remove(Node* node);
+    void setCaption(Node* node, const QString& caption);
+    void setImage(Node* node, int image);
+
+    // Every node in the order a fully expanded tree shows them (pre-order):
+    // a node's position here is its absolute index.
+    std::vector<Node*> nodesInOrder() const;
+    Node* nodeAt(int absoluteIndex) const;
+    int absoluteIndexOf(const Node* node) const;
+    int nodeCount() const;
+    const std::vector<std::unique_ptr<Node>>& topLevel() const { return root_.children; }
+
+    QModelIndex indexOf(const Node* node) const;
+    Node* nodeOf(const QModelIndex& index) const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    static int rowOf(const Node* node);
+
+    Node root_;
+    std::vector<QIcon> images_;
+};

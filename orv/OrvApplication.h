@@ -1,0 +1,25 @@
+// The program's application object. Like the form library the program was
+// written for, it shows an exception that escapes an event handler in a box
+// (or, unattended, writes it to the maintain log) and keeps running, instead
+// of letting it tear through the event loop. GUI thread.
+#pragma once
+
+#include <QApplication>
+
+#include <string>
+
+class OrvApplication final : public QApplication
+{
+    Q_OBJECT
+public:
+    OrvApplication(int& argc, char** argv, bool unattended);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // The exception box: the message in a box with the product's title, or
+    // a maintain-log line when nobody is there to read it.
+    void showException(const std::string& message) const;
+
+private:
+    const bool unattended_;
+};

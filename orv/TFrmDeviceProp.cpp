@@ -1,0 +1,12 @@
+#include "TFrmDeviceProp.h"
+
+#include "LCLanguage.h"
+
+TFrmDeviceProp::TFrmDeviceProp(QWidget* parent, LCLanguage* language)
+    : QDialog(parent),
+      languageForm_(this, kWindowKey, language ? language : LCLanguage::instance())
+{
+    setObjectName("FrmDeviceProp");
+    setWindowTitle("Device properties");
+    setModal(true);
+}

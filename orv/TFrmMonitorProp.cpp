@@ -1,0 +1,12 @@
+#include "TFrmMonitorProp.h"
+
+#include "LCLanguage.h"
+
+TFrmMonitorProp::TFrmMonitorProp(QWidget* parent, LCLanguage* language)
+    : QDialog(parent),
+      languageForm_(this, kWindowKey, language ? language : LCLanguage::instance())
+{
+    setObjectName("FrmMonitorProp");
+    setWindowTitle("Monitor properties");
+    setModal(true);
+}

@@ -1,0 +1,316 @@
+#include "LEAsynchStream.h"
+
+#include <ace/INET_Addr.h>
+#include <ace/Reactor.h>
+
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+void LEAsynchStream::Closer::operator()(LEAsynchStream* stream) const
+{
+    stream->close();
+    stream->remove_reference();
+}
+
+LEAsynchStream::Ptr LEAsynchStream::make(ACE_Reactor* reactor, Handler* handler)
+{
+    return Ptr(new LEAsynchStream(reactor, handler));
+}
+
+LEAsynchStream::LEAsynchStream(ACE_Reactor* reactor, Handler* handler)
+    : ACE_Event_Handler(reactor), handler_(handler)
+{
+    reference_counting_policy().value(ACE_Event_Handler::Reference_Counting_Policy::ENABLED);
+}
+
+LEAsynchStream::~LEAsynchStream()
+{
+    close();
+}
+
+int LEAsynchStream::connect(const ACE_INET_Addr& remote)
+{
+    if (closed_ || handle_ != ACE_INVALID_HANDLE) {
+        errno = EINVAL;
+        return -1;
+    }
+    handle_ = ::socket(remote.get_type(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (handle_ == ACE_INVALID_HANDLE)
+        return -1;
+    const int one = 1;
+    ::setsockopt(handle_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+
+    connecting_ = true;
+    const int rc = ::connect(handle_, static_cast<const sockaddr*>(remote.get_addr()), remote.get_size());
+    if (rc == -1 && errno != EINPROGRESS && errno != EINTR) {
+        // Refused or unreachable at once: still a completion, from the loop.
+        connecting_ = false;
+        fail_later(connectError_, errno);
+        return 0;
+    }
+    update_interest();
+    if (!registered_) {
+        // The reactor cannot watch this socket (more sockets than it holds).
+        const int error = errno;
+        connecting_ = false;
+        ::close(handle_);
+        handle_ = ACE_INVALID_HANDLE;
+        errno = error;
+        return -1;
+    }
+    return 0;
+}
+
+int LEAsynchStream::read(std::size_t maxBytes)
+{
+    if (closed_ || handle_ == ACE_INVALID_HANDLE || reading_ || maxBytes == 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (brokenError_ != 0) {
+        fail_later(readError_, brokenError_);
+        return 0;
+    }
+    reading_ = true;
+    readMax_ = maxBytes;
+    update_interest();
+    return 0;
+}
+
+int LEAsynchStream::write(std::string data)
+{
+    if (closed_ || handle_ == ACE_INVALID_HANDLE || writing_ || connecting_) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (brokenError_ != 0) {
+        fail_later(writeError_, brokenError_);
+        return 0;
+    }
+    out_ = std::move(data);
+    sent_ = 0;
+    writing_ = true;
+    update_interest();
+    return 0;
+}
+
+void LEAsynchStream::close()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    handler_ = nullptr;
+    connecting_ = reading_ = writing_ = false;
+    deferTimer_.cancel();
+    if (registered_) {
+        reactor()->remove_handler(this, ACE_Event_Handler::ALL_EVENTS_MASK | ACE_Event_Handler::DONT_CALL);
+        registered_ = false;
+        mask_ = 0;
+    }
+    if (handle_ != ACE_INVALID_HANDLE) {
+        ::close(handle_);
+        handle_ = ACE_INVALID_HANDLE;
+    }
+}
+
+void LEAsynchStream::update_interest()
+{
+    // Inside a callback the owner may issue the next operation at once; the
+    // registration is settled once when the callback returns.
+    if (closed_ || in_callback_ > 0)
+        return;
+    ACE_Reactor_Mask wanted = 0;
+    if (connecting_ || writing_)
+        wanted |= ACE_Event_Handler::WRITE_MASK;
+    if (reading_)
+        wanted |= ACE_Event_Handler::READ_MASK;
+    if (wanted == mask_ && registered_ == (wanted != 0))
+        return;
+
+    // The stream is registered exactly while an operation waits, and never
+    // with an empty mask: the poller drops a socket whose mask becomes
+    // empty, and a later removal of such a socket would fail and leave it
+    // bound to this handler in the reactor.
+    int rc = 0;
+    if (wanted == 0) {
+        rc = reactor()->remove_handler(this, ACE_Event_Handler::ALL_EVENTS_MASK | ACE_Event_Handler::DONT_CALL);
+        registered_ = false;
+    } else if (!registered_) {
+        rc = reactor()->register_handler(this, wanted);
+        registered_ = rc != -1;
+    } else {
+        rc = reactor()->mask_ops(this, wanted, ACE_Reactor::SET_MASK);
+    }
+    if (rc == -1 && wanted != 0) {
+        const int error = errno != 0 ? errno : EBADF;
+        if (connecting_ && registered_) {
+            connecting_ = false;
+            fail_later(connectError_, error);
+        }
+        if (reading_) {
+            reading_ = false;
+            fail_later(readError_, error);
+        }
+        if (writing_) {
+            writing_ = false;
+            fail_later(writeError_, error);
+        }
+        return;
+    }
+    mask_ = registered_ ? wanted : 0;
+}
+
+void LEAsynchStream::fail_later(int& slot, int error)
+{
+    slot = error != 0 ? error : EIO;
+    if (!deferTimer_.armed())
+        deferTimer_.schedule(reactor(), this, nullptr, ACE_Time_Value::zero);
+}
+
+void LEAsynchStream::deliver(Callback callback, const Result& result)
+{
+    if (closed_ || handler_ == nullptr)
+        return;
+    ++in_callback_;
+    (handler_->*callback)(result);
+    --in_callback_;
+}
+
+int LEAsynchStream::handle_output(ACE_HANDLE)
+{
+    if (closed_)
+        return 0;
+    if (connecting_) {
+        int error = 0;
+        socklen_t len = sizeof error;
+        if (::getsockopt(handle_, SOL_SOCKET, SO_ERROR, &error, &len) == -1)
+            error = errno;
+        if (error == 0) {
+            sockaddr_storage peer{};
+            socklen_t peerLen = sizeof peer;
+            if (::getpeername(handle_, reinterpret_cast<sockaddr*>(&peer), &peerLen) == -1) {
+                if (errno == ENOTCONN)
+                    return 0;  // not connected yet: wait for the real event
+                error = errno;
+            }
+        }
+        connecting_ = false;
+        Result r;
+        r.success = error == 0;
+        r.error = error;
+        r.handle = handle_;
+        deliver(&Handler::handle_connect, r);
+        update_interest();
+        return 0;
+    }
+    if (writing_) {
+        int error = 0;
+        while (sent_ < out_.size()) {
+            // MSG_NOSIGNAL: a peer that has gone must give EPIPE, not a
+            // signal that ends the process.
+            const ssize_t n = ::send(handle_, out_.data() + sent_, out_.size() - sent_, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                sent_ += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n == -1 && errno == EINTR)
+                continue;
+            if (n == -1 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return 0;  // the rest when the socket drains
+            error = n == -1 ? errno : EIO;
+            break;
+        }
+        writing_ = false;
+        Result r;
+        r.success = error == 0;
+        r.error = error;
+        r.handle = handle_;
+        r.bytes = sent_;
+        out_.clear();
+        deliver(&Handler::handle_write_stream, r);
+        update_interest();
+    }
+    return 0;
+}
+
+int LEAsynchStream::handle_input(ACE_HANDLE)
+{
+    if (closed_ || !reading_)
+        return 0;
+    readBuffer_.resize(readMax_);
+    ssize_t n;
+    do {
+        n = ::recv(handle_, readBuffer_.data(), readMax_, MSG_DONTWAIT);
+    } while (n == -1 && errno == EINTR);
+    if (n == -1 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return 0;
+    reading_ = false;
+    Result r;
+    r.handle = handle_;
+    if (n >= 0) {
+        r.success = true;
+        r.data = readBuffer_.data();
+        r.bytes = static_cast<std::size_t>(n);
+    } else {
+        r.error = errno;
+    }
+    deliver(&Handler::handle_read_stream, r);
+    update_interest();
+    return 0;
+}
+
+int LEAsynchStream::handle_timeout(const ACE_Time_Value&, const void*)
+{
+    deferTimer_.fired();
+    if (connectError_ != 0) {
+        Result r;
+        r.error = connectError_;
+        connectError_ = 0;
+        deliver(&Handler::handle_connect, r);
+    }
+    if (writeError_ != 0) {
+        Result r;
+        r.error = writeError_;
+        writeError_ = 0;
+        deliver(&Handler::handle_write_stream, r);
+    }
+    if (readError_ != 0) {
+        Result r;
+        r.error = readError_;
+        readError_ = 0;
+        deliver(&Handler::handle_read_stream, r);
+    }
+    update_interest();
+    return 0;
+}
+
+int LEAsynchStream::handle_close(ACE_HANDLE, ACE_Reactor_Mask)
+{
+    // Only the reactor calls this (our own removals pass DONT_CALL): the
+    // socket hung up or failed while the poller reported nothing to read or
+    // write. The reactor has let go of it; what waits learns of it later.
+    if (closed_ || !registered_)
+        return 0;
+    registered_ = false;
+    mask_ = 0;
+    int error = 0;
+    socklen_t len = sizeof error;
+    if (::getsockopt(handle_, SOL_SOCKET, SO_ERROR, &error, &len) == -1 || error == 0)
+        error = ECONNRESET;
+    brokenError_ = error;
+    if (connecting_) {
+        connecting_ = false;
+        fail_later(connectError_, error);
+    }
+    if (writing_) {
+        writing_ = false;
+        fail_later(writeError_, error);
+    }
+    if (reading_) {
+        reading_ = false;
+        fail_later(readError_, error);
+    }
+    return 0;
+}

@@ -1,0 +1,134 @@
+#include "LECreator.h"
+
+#include "LEReactorFactory.h"
+#include "LETCPFactory.h"
+#include "LNEnums.h"
+#include "LNMonitor.h"
+
+LECreator::LECreator(const LEEngineContext& context)
+    : context_(context), tcpFactory_(std::make_unique<LETCPFactory>(context)),
+      reactorFactory_(std::make_unique<LEReactorFactory>(context))
+{
+    reactorFactory_->open(context.reactor);
+}
+
+LECreator::~LECreator()
+{
+    tcpFactory_->delete_handlers();
+    // Waits for the thread-based checks that still run.
+    reactorFactory_->close();
+}
+
+LECreator::Route LECreator::route(int kind)
+{
+    switch (kind) {
+    case MonitorTcp:
+    case MonitorHttp:
+    case MonitorFtp:
+    case MonitorSmtp:
+    case MonitorPop3:
+    case MonitorImap:
+    case MonitorTelnet:
+    case MonitorMailRoundTrip:
+    case MonitorNntp:
+    case MonitorDns:
+        return Route::Tcp;
+    case MonitorIcmp:
+    case MonitorEventLog:
+    case MonitorServiceState:
+    case MonitorRegistry:
+    case MonitorPerformance:
+    case MonitorFileExists:
+    case MonitorFileSize:
+    case MonitorFileCount:
+    case MonitorFileCompare:
+    case MonitorDiskSpace:
+    case MonitorFileCrc:
+    case MonitorFileContent:
+        return Route::Reactor;
+    default:
+        return Route::None;
+    }
+}
+
+LECreator::Route LECreator::route_of(const LNMonitor* monitor) const
+{
+    // The factory that holds the monitor's handler or probe, whatever its
+    // kind says now: the dialog may have changed the kind since the monitor
+    // was added, and a handler left behind would outlive its monitor.
+    if (tcpFactory_->find_handler(monitor) != nullptr)
+        return Route::Tcp;
+    if (reactorFactory_->find_probe(monitor) != nullptr)
+        return Route::Reactor;
+    return route(monitor->monitorKind());
+}
+
+int LECreator::add_handler(LNMonitor* monitor, bool start)
+{
+    switch (route_of(monitor)) {
+    case Route::Tcp: return tcpFactory_->add_handler(monitor, start);
+    case Route::Reactor: return reactorFactory_->add_handler(monitor, start);
+    default: return -1;
+    }
+}
+
+int LECreator::checknow_handler(LNMonitor* monitor)
+{
+    switch (route_of(monitor)) {
+    case Route::Tcp: return tcpFactory_->checknow_handler(monitor);
+    case Route::Reactor: return reactorFactory_->checknow_handler(monitor);
+    default: return -1;
+    }
+}
+
+int LECreator::pause_handler(LNMonitor* monitor)
+{
+    switch (route_of(monitor)) {
+    case Route::Tcp: return tcpFactory_->pause_handler(monitor);
+    case Route::Reactor: return reactorFactory_->pause_handler(monitor);
+    default: return -1;
+    }
+}
+
+int LECreator::run_handler(LNMonitor* monitor)
+{
+    switch (route_of(monitor)) {
+    case Route::Tcp: return tcpFactory_->run_handler(monitor);
+    case Route::Reactor: return reactorFactory_->run_handler(monitor);
+    default: return -1;
+    }
+}
+
+int LECreator::remove_handler(LNMonitor* monitor, int reportKind)
+{
+    switch (route_of(monitor)) {
+    case Route::Tcp: return tcpFactory_->remove_handler(monitor, reportKind);
+    case Route::Reactor: return reactorFactory_->remove_handler(monitor, reportKind);
+    default: return -1;
+    }
+}
+
+int LECreator::refresh_handler(LNMonitor* monitor)
+{
+    const Route held = route_of(monitor);
+    const Route wanted = route(monitor->monitorKind());
+    if (held != wanted && held != Route::None) {
+        // The kind moved to the other factory: the old one lets the monitor
+        // go and the new one takes it, as a refresh within one factory does.
+        if (held == Route::Tcp)
+            tcpFactory_->remove_handler(monitor, ElementMonitor);
+        else
+            reactorFactory_->remove_handler(monitor, ElementMonitor);
+        return wanted == Route::None ? 0 : add_handler(monitor, true);
+    }
+    switch (held) {
+    case Route::Tcp: return tcpFactory_->refresh_handler(monitor);
+    case Route::Reactor: return reactorFactory_->refresh_handler(monitor);
+    default: return -1;
+    }
+}
+
+void LECreator::resolved(const void* key, std::uint64_t serial, const std::string& address)
+{
+    tcpFactory_->resolved(key, serial, address);
+}

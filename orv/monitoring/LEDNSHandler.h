@@ -1,0 +1,32 @@
+// The DNS check (monitor kind 102): asks the monitored server itself, over
+// the TCP connection the check opened, for the A record of the monitor's
+// "compName"; green when it answers with at least one.
+// Engine thread only; owned by LETCPFactory.
+#pragma once
+
+#include "LETCPHandlerBase.h"
+
+#include <cstdint>
+#include <string>
+
+class LEDNSHandler : public LETCPHandlerBase
+{
+public:
+    explicit LEDNSHandler(const LEEngineContext& context);
+
+    // One query of type A, class IN, recursion desired, with its two-byte
+    // length in front as DNS over TCP wants; "" when `name` can not be put
+    // into a query (empty, an empty or over-long label, over-long in all).
+    static std::string makeQuery(const std::string& name, std::uint16_t id);
+    // Whether `message` (one DNS message, without the length) answers query
+    // `id` with no error and at least one A record.
+    static bool answersWithAddress(const std::string& message, std::uint16_t id);
+
+protected:
+    void start_dialogue() override;
+    bool reply_complete() const override;
+    void analyse_response() override;
+
+private:
+    std::uint16_t id_ = 0;
+};

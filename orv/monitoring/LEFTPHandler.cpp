@@ -1,0 +1,42 @@
+#include "LEFTPHandler.h"
+
+#include "LEProtocolText.h"
+#include "LNMonitor.h"
+
+LEFTPHandler::LEFTPHandler(const LEEngineContext& context) : LETCPHandlerBase(context) {}
+
+void LEFTPHandler::start_dialogue()
+{
+    // Checked before a byte goes out: a line break would let the name or the
+    // password smuggle commands of their own to the server.
+    const std::string fault = LEProtocolText::lineBreakFault(*monitor_, {"usrName", "usrPassword"});
+    if (!fault.empty()) {
+        probe_fail(fault, 2);
+        return;
+    }
+    start_read(true);
+}
+
+bool LEFTPHandler::reply_complete() const
+{
+    return LEProtocolText::codedReplyComplete(reply());
+}
+
+void LEFTPHandler::analyse_response()
+{
+    switch (LEProtocolText::replyCode(reply())) {
+    case 220:
+        send_request("USER " + monitor_->getParam("usrName") + "\r\n");
+        return;
+    case 331:
+        send_request("PASS " + monitor_->getParam("usrPassword") + "\r\n");
+        return;
+    case 230:
+        success_ = true;
+        probe_end();
+        return;
+    default:
+        probe_fail(std::string(), 0);
+        return;
+    }
+}

@@ -1,0 +1,204 @@
+#include "LEFileAccess.h"
+
+#include "LCRemoteResource.h"
+
+#include <libsmbclient.h>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+class LocalReader : public LEFileAccess::Reader
+{
+public:
+    LocalReader(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+    ~LocalReader() override { ::close(fd_); }
+
+    long read(char* buffer, std::size_t size) override
+    {
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer, size);
+            if (n >= 0)
+                return static_cast<long>(n);
+            if (errno != EINTR) {
+                error_ = errno;
+                return -1;
+            }
+        }
+    }
+    std::uint64_t size() const override { return size_; }
+
+private:
+    int fd_;
+    std::uint64_t size_;
+};
+
+class SmbReader : public LEFileAccess::Reader
+{
+public:
+    SmbReader(SMBCCTX* context, SMBCFILE* file, std::uint64_t size) : context_(context), file_(file), size_(size) {}
+    ~SmbReader() override { smbc_getFunctionClose(context_)(context_, file_); }
+
+    long read(char* buffer, std::size_t size) override
+    {
+        errno = 0;
+        const ssize_t n = smbc_getFunctionRead(context_)(context_, file_, buffer, size);
+        if (n < 0) {
+            error_ = errno != 0 ? errno : EIO;
+            return -1;
+        }
+        return static_cast<long>(n);
+    }
+    std::uint64_t size() const override { return size_; }
+
+private:
+    SMBCCTX* context_;
+    SMBCFILE* file_;
+    std::uint64_t size_;
+};
+
+int lastError()
+{
+    return errno != 0 ? errno : EIO;
+}
+
+} // namespace
+
+LEFileAccess::LEFileAccess(LCRemoteResource* remote) : remote_(remote) {}
+
+int LEFileAccess::stat(const std::string& path, Info& info)
+{
+    struct stat st {};
+    errno = 0;
+    if (is_unc(path)) {
+        if (remote_ == nullptr)
+            return ENOTCONN;
+        std::string url;
+        if (const int code = remote_->url_of(path, url))
+            return code;
+        SMBCCTX* context = remote_->context();
+        if (smbc_getFunctionStat(context)(context, url.c_str(), &st) != 0)
+            return lastError();
+    } else if (::stat(path.c_str(), &st) != 0) {
+        return lastError();
+    }
+    info.directory = S_ISDIR(st.st_mode);
+    info.size = static_cast<std::uint64_t>(st.st_size);
+    return 0;
+}
+
+int LEFileAccess::open(const std::string& path, std::unique_ptr<Reader>& reader)
+{
+    errno = 0;
+    if (is_unc(path)) {
+        if (remote_ == nullptr)
+            return ENOTCONN;
+        std::string url;
+        if (const int code = remote_->url_of(path, url))
+            return code;
+        SMBCCTX* context = remote_->context();
+        SMBCFILE* file = smbc_getFunctionOpen(context)(context, url.c_str(), O_RDONLY, 0);
+        if (file == nullptr)
+            return lastError();
+        struct stat st {};
+        int code = 0;
+        if (smbc_getFunctionFstat(context)(context, file, &st) != 0)
+            code = lastError();
+        else if (S_ISDIR(st.st_mode))
+            code = EISDIR;
+        if (code != 0) {
+            smbc_getFunctionClose(context)(context, file);
+            return code;
+        }
+        reader = std::make_unique<SmbReader>(context, file, static_cast<std::uint64_t>(st.st_size));
+        return 0;
+    }
+    // Not blocking while it opens: a pipe without a writer would hold the
+    // check for ever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd == -1)
+        return lastError();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int code = lastError();
+        ::close(fd);
+        return code;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    reader = std::make_unique<LocalReader>(fd, static_cast<std::uint64_t>(st.st_size));
+    return 0;
+}
+
+int LEFileAccess::list(const std::string& path, std::vector<Entry>& entries)
+{
+    entries.clear();
+    errno = 0;
+    if (is_unc(path)) {
+        if (remote_ == nullptr)
+            return ENOTCONN;
+        std::string url;
+        if (const int code = remote_->url_of(path, url))
+            return code;
+        SMBCCTX* context = remote_->context();
+        SMBCFILE* dir = smbc_getFunctionOpendir(context)(context, url.c_str());
+        if (dir == nullptr)
+            return lastError();
+        while (const smbc_dirent* e = smbc_getFunctionReaddir(context)(context, dir)) {
+            const std::string name(e->name);
+            if (name == "." || name == "..")
+                continue;
+            entries.push_back({name, e->smbc_type == SMBC_DIR});
+        }
+        smbc_getFunctionClosedir(context)(context, dir);
+        return 0;
+    }
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr)
+        return lastError();
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name(e->d_name);
+        if (name == "." || name == "..")
+            continue;
+        bool directory = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            directory = ::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        }
+        entries.push_back({name, directory});
+    }
+    ::closedir(dir);
+    return 0;
+}
+
+int LEFileAccess::space(const std::string& path, Space& space)
+{
+    struct statvfs vfs {};
+    errno = 0;
+    if (is_unc(path)) {
+        if (remote_ == nullptr)
+            return ENOTCONN;
+        std::string url;
+        if (const int code = remote_->url_of(path, url))
+            return code;
+        SMBCCTX* context = remote_->context();
+        std::string writable = url;
+        if (smbc_getFunctionStatVFS(context)(context, writable.data(), &vfs) != 0)
+            return lastError();
+    } else if (::statvfs(path.c_str(), &vfs) != 0) {
+        return lastError();
+    }
+    const std::uint64_t unit = vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize;
+    space.total = static_cast<std::uint64_t>(vfs.f_blocks) * unit;
+    space.free = static_cast<std::uint64_t>(vfs.f_bfree) * unit;
+    return 0;
+}

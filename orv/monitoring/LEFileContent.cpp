@@ -1,0 +1,141 @@
+#include "LEFileContent.h"
+
+#include "LCError.h"
+#include "LCUtils.h"
+#include "LEFileAccess.h"
+#include "LEThresholdRule.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+LEFileContent::~LEFileContent() = default;
+
+namespace {
+
+// One compiled expression and its match block, released together.
+class Expression
+{
+public:
+    explicit Expression(const std::string& pattern)
+    {
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        // UTF-8 like every text here; lines that are not valid UTF-8 are
+        // still searched (their bad bytes match nothing).
+        code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                              PCRE2_UTF | PCRE2_MATCH_INVALID_UTF, &error, &offset, nullptr);
+        if (code_ == nullptr)
+            throw LCError(message(error, offset));
+        match_ = pcre2_match_data_create_from_pattern(code_, nullptr);
+        if (match_ == nullptr)
+            throw LCError(systemErrorText(ENOMEM));
+    }
+    ~Expression()
+    {
+        pcre2_match_data_free(match_);
+        pcre2_code_free(code_);
+    }
+    Expression(const Expression&) = delete;
+    Expression& operator=(const Expression&) = delete;
+
+    bool found(const std::string& line) const
+    {
+        const int rc = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(line.data()), line.size(), 0, 0, match_, nullptr);
+        if (rc >= 0)
+            return true;
+        if (rc == PCRE2_ERROR_NOMATCH)
+            return false;
+        // Match or depth limits: the count would be a guess.
+        throw LCError(message(rc, PCRE2_UNSET));
+    }
+
+private:
+    static std::string message(int error, PCRE2_SIZE offset)
+    {
+        PCRE2_UCHAR text[256];
+        if (pcre2_get_error_message(error, text, sizeof text) < 0)
+            std::snprintf(reinterpret_cast<char*>(text), sizeof text, "error %d", error);
+        std::string out = "Regular expression: ";
+        out += reinterpret_cast<const char*>(text);
+        if (offset != PCRE2_UNSET)
+            out += " at offset " + std::to_string(offset);
+        return out + ".";
+    }
+
+    pcre2_code* code_ = nullptr;
+    pcre2_match_data* match_ = nullptr;
+};
+
+} // namespace
+
+int LEFileContent::count_matches()
+{
+    // Plain text is never compiled: its characters mean only themselves.
+    std::unique_ptr<Expression> expression;
+    if (useRegex_)
+        expression = std::make_unique<Expression>(pattern_);
+
+    std::unique_ptr<LEFileAccess::Reader> reader;
+    if (files().open(path_, reader) != 0)
+        throw LCError("Can not open file.");
+
+    std::uint32_t count = 0;
+    std::string line;
+    auto test = [&] {
+        const bool hit = expression ? expression->found(line) : line.find(pattern_) != std::string::npos;
+        if (hit)
+            ++count;
+        line.clear();
+    };
+    std::vector<char> buffer(65536);
+    bool carriageReturn = false;  // a CR waits to see whether an LF follows
+    for (;;) {
+        const long n = reader->read(buffer.data(), buffer.size());
+        if (n < 0)
+            throw LCError(systemErrorText(reader->error()));
+        if (n == 0)
+            break;
+        for (long i = 0; i < n; ++i) {
+            const char c = buffer[static_cast<std::size_t>(i)];
+            if (carriageReturn) {
+                carriageReturn = false;
+                if (c != '\n') {
+                    line += '\r';
+                    if (line.size() == kLineLimit)
+                        test();
+                }
+            }
+            if (c == '\n') {
+                test();
+            } else if (c == '\r') {
+                carriageReturn = true;
+            } else {
+                line += c;
+                if (line.size() == kLineLimit)
+                    test();
+            }
+        }
+    }
+    if (carriageReturn)
+        line += '\r';
+    // After the last line feed the read yields one more, empty, line.
+    test();
+
+    char text[64];
+    std::snprintf(text, sizeof text, "Pattern matched %d times.", static_cast<int>(count));
+    set_status_text(text);
+    return LEThresholdRule::compare(param("rule"), count, static_cast<std::uint32_t>(threshold_));
+}
+
+int LEFileContent::check()
+{
+    threshold_ = static_cast<std::int32_t>(number("value"));
+    useRegex_ = param("use") == "true";
+    path_ = device_path(param("name"));
+    pattern_ = param("pattern");
+    return count_matches();
+}

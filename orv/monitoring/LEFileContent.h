@@ -1,0 +1,34 @@
+// Checks monitors of kind 21: counts the lines of a text file of the device
+// that hold "pattern" (plain text, or a regular expression when "use" is
+// "true") and compares the count with "value" by "rule". Lines are read as
+// Windows text mode reads them: a CR right before the LF is not part of the
+// line. Runs on the probe's thread; made and owned by LEReactorFactory.
+#pragma once
+
+#include "LEReactorProbe.h"
+
+#include <cstdint>
+#include <string>
+
+class LEFileContent : public LEReactorProbe
+{
+public:
+    // Lines are tested in pieces of at most this many bytes; the rest of a
+    // longer line is tested as further lines.
+    static constexpr std::size_t kLineLimit = 10239;
+
+    using LEReactorProbe::LEReactorProbe;
+    ~LEFileContent() override;
+
+protected:
+    int check() override;
+
+private:
+    // 1 green or 2 red; writes the status text.
+    int count_matches();
+
+    bool useRegex_ = false;
+    std::int32_t threshold_ = 0;
+    std::string pattern_;
+    std::string path_;
+};

@@ -1,0 +1,16 @@
+// Checks monitors of kind 19: the free or used space of the volume that
+// holds a folder of the device, in MB or as a percentage of the volume.
+// Runs on the probe's thread; made and owned by LEReactorFactory.
+#pragma once
+
+#include "LEReactorProbe.h"
+
+class LEFileDiskSpace : public LEReactorProbe
+{
+public:
+    using LEReactorProbe::LEReactorProbe;
+    ~LEFileDiskSpace() override;
+
+protected:
+    int check() override;
+};

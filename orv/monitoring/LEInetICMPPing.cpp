@@ -1,0 +1,172 @@
+#include "LEInetICMPPing.h"
+
+#include "LCUtils.h"
+#include "LNDevice.h"
+#include "LNMonitor.h"
+
+#include <ace/INET_Addr.h>
+
+#include <arpa/inet.h>
+#include <dlfcn.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+LEInetICMPPing::LEInetICMPPing(const LEEngineContext& context, LEReactorHandler* handler)
+    : LEReactorProbe(context, handler), module_(context.icmpModule)
+{
+    if (module_ == nullptr)
+        return;
+    createFile_ = reinterpret_cast<OrvIcmpCreateFileFn>(::dlsym(module_, "IcmpCreateFile"));
+    closeHandle_ = reinterpret_cast<OrvIcmpCloseHandleFn>(::dlsym(module_, "IcmpCloseHandle"));
+    sendEcho_ = reinterpret_cast<OrvIcmpSendEchoFn>(::dlsym(module_, "IcmpSendEcho"));
+    if (createFile_ != nullptr) {
+        errno = 0;
+        icmp_ = createFile_();
+        if (icmp_ == nullptr)
+            createError_ = errno != 0 ? errno : EACCES;
+    }
+}
+
+LEInetICMPPing::~LEInetICMPPing()
+{
+    join();
+    if (closeHandle_ != nullptr && icmp_ != nullptr)
+        closeHandle_(icmp_);
+}
+
+std::string LEInetICMPPing::status_text(std::uint32_t code)
+{
+    switch (code) {
+    case ORV_ICMP_SUCCESS: return {};
+    case ORV_ICMP_BUF_TOO_SMALL: return "Reply buffer is too small.";
+    case ORV_ICMP_DEST_NET_UNREACHABLE: return "Destination network is unreachable.";
+    case ORV_ICMP_DEST_HOST_UNREACHABLE: return "Destination host is unreachable.";
+    case ORV_ICMP_DEST_PROT_UNREACHABLE: return "Destination protocol is unreachable.";
+    case ORV_ICMP_DEST_PORT_UNREACHABLE: return "Destination port is unreachable.";
+    case ORV_ICMP_NO_RESOURCES: return "Insufficient IP resources are available.";
+    case ORV_ICMP_BAD_OPTION: return "Bad IP option is specified.";
+    case ORV_ICMP_HW_ERROR: return "Hardware problem.";
+    case ORV_ICMP_PACKET_TOO_BIG: return "Packet is too big.";
+    case ORV_ICMP_REQ_TIMED_OUT: return "Request timed out.";
+    case ORV_ICMP_TTL_EXPIRED_TRANSIT: return "TTL expired in transit.";
+    case ORV_ICMP_TTL_EXPIRED_REASSEM: return "TTL expired during reassembly.";
+    case ORV_ICMP_PARAM_PROBLEM: return "Parameter problem.";
+    case ORV_ICMP_GENERAL_FAILURE: return "General failure.";
+    default: return "Error " + std::to_string(code) + ".";
+    }
+}
+
+int LEInetICMPPing::run_probe()
+{
+    LNMonitor* m = monitor();
+    if (m == nullptr)
+        return 0;
+    int result = 0;
+    std::string address = m->ipAddress();
+    LNDevice* device = m->device();
+    if (device != nullptr && device->autoResolve()) {
+        // On this thread: a slow resolver holds only this check.
+        const std::string host = device->hostName();
+        address = "0.0.0.0";
+        ACE_INET_Addr resolved;
+        if (!host.empty() && resolved.set(static_cast<u_short>(0), host.c_str(), 1, AF_INET) == 0) {
+            char text[INET_ADDRSTRLEN] = {};
+            if (resolved.get_host_addr(text, sizeof text) != nullptr)
+                address = text;
+        }
+        if (address == "0.0.0.0") {
+            set_error_text("Can not resolve hostname.");
+            result = 3;
+        } else {
+            device->setIpAddress(address);
+        }
+    }
+    if (address != "0.0.0.0")
+        result = ping(address, number("retryCount"), m->timeout());
+    return result;
+}
+
+int LEInetICMPPing::ping(const std::string& address, long count, int timeout)
+{
+    const in_addr_t target = ::inet_addr(address.c_str());
+    // A text that is no dotted address reads as all ones and ends here too.
+    const unsigned last = ntohl(target) & 0xFF;
+    if (last == 0 || last == 255)
+        return 3;
+    if (module_ == nullptr) {
+        set_error_text("The ICMP library is not loaded.");
+        return 3;
+    }
+    if (createFile_ == nullptr || sendEcho_ == nullptr) {
+        set_error_text("The ICMP library lacks its echo functions.");
+        return 3;
+    }
+    if (icmp_ == nullptr) {
+        if (createError_ == EACCES || createError_ == EPERM)
+            set_error_text("No permission to send ICMP echo requests: the process's group is not in "
+                           "net.ipv4.ping_group_range and it lacks CAP_NET_RAW.");
+        else
+            set_error_text("Can not open an ICMP socket: " + systemErrorText(createError_));
+        return 3;
+    }
+    return echo(target, count, timeout);
+}
+
+int LEInetICMPPing::echo(std::uint32_t address, long count, int timeout)
+{
+    // Without a request there is no average and no loss to report.
+    if (count < 1) {
+        set_error_text("The retry count must be at least 1.");
+        return 3;
+    }
+    const long size = number("packetSize");
+    if (size < 0 || size >= static_cast<long>(kDataSize)) {
+        set_error_text("The packet size must be between 0 and " + std::to_string(kDataSize - 1) + " bytes.");
+        return 3;
+    }
+    std::unique_ptr<unsigned char[]> data(new unsigned char[kDataSize]());
+    for (long i = 0; i < size; ++i)
+        data[static_cast<std::size_t>(i)] = static_cast<unsigned char>('A' + i);
+    data[static_cast<std::size_t>(size)] = 0;
+
+    OrvIcmpOptions options{};
+    options.ttl = static_cast<unsigned char>(number("ttl") & 0xFF);
+    std::unique_ptr<unsigned char[]> reply(new unsigned char[kReplySize]());
+    const auto* answer = reinterpret_cast<const OrvIcmpEchoReply*>(reply.get());
+    const std::uint32_t waitMs = timeout > 0 ? static_cast<std::uint32_t>(timeout) * 1000u : 0u;
+
+    std::string lastError;
+    std::uint32_t replies = 0;
+    std::uint32_t timeSum = 0;
+    const auto requests = static_cast<std::uint32_t>(count);
+    for (std::uint32_t i = 0; i < requests; ++i) {
+        const std::uint32_t n = sendEcho_(icmp_, address, data.get(), static_cast<std::uint16_t>(size), &options,
+                                          reply.get(), kReplySize, waitMs);
+        replies += n;
+        if (n != 0 && answer->status == ORV_ICMP_SUCCESS)
+            timeSum += answer->roundTripTime;
+        else
+            lastError = status_text(answer->status);
+    }
+
+    char text[LEReactorProbe::kTextLimit + 1];
+    int result;
+    if (replies == requests) {
+        if (lastError.empty())
+            std::snprintf(text, sizeof text, "Roundtrip time is %u ms.", timeSum / requests);
+        else
+            std::snprintf(text, sizeof text, "%s", lastError.c_str());
+        result = lastError.empty() ? 1 : 2;
+    } else {
+        const std::uint32_t lost = (requests - replies) * 100u / requests;
+        if (lastError.empty())
+            std::snprintf(text, sizeof text, "%u%% losses.", lost);
+        else
+            std::snprintf(text, sizeof text, "%s %u%% losses.", lastError.c_str(), lost);
+        result = 2;
+    }
+    set_status_text(text);
+    return result;
+}

@@ -1,0 +1,25 @@
+#include "LEPOPHandler.h"
+
+#include "LEProtocolText.h"
+
+LEPOPHandler::LEPOPHandler(const LEEngineContext& context) : LETCPHandlerBase(context) {}
+
+void LEPOPHandler::start_dialogue()
+{
+    start_read(true);
+}
+
+bool LEPOPHandler::reply_complete() const
+{
+    return LEProtocolText::lineComplete(reply());
+}
+
+void LEPOPHandler::analyse_response()
+{
+    if (LEProtocolText::token(reply(), 0) != "+OK") {
+        probe_fail(std::string(), 0);
+        return;
+    }
+    success_ = true;
+    probe_end();
+}

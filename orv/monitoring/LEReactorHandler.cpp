@@ -1,0 +1,147 @@
+#include "LEReactorHandler.h"
+
+#include "LCOptions.h"
+#include "LEMessageSink.h"
+#include "LEReactorProbe.h"
+#include "LNEnums.h"
+#include "LNMonitor.h"
+
+#include <ace/Log_Msg.h>
+#include <ace/Reactor.h>
+
+#include <algorithm>
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+LEReactorHandler::LEReactorHandler(const LEEngineContext& context) : context_(context) {}
+
+LEReactorHandler::~LEReactorHandler() = default;
+
+int LEReactorHandler::open(ACE_Reactor* reactor)
+{
+    if (this->reactor() != nullptr) {
+        ACE_ERROR((LM_ERROR, ACE_TEXT("(%T) LEReactorHandler::open - failed: reactor is already set.\n")));
+        return -1;
+    }
+    if (reactor == nullptr) {
+        ACE_ERROR((LM_ERROR, ACE_TEXT("(%T) LEReactorHandler::open - failed: NULL pointer to reactor provided.\n")));
+        return -1;
+    }
+    this->reactor(reactor);
+    return 0;
+}
+
+int LEReactorHandler::probe_limit()
+{
+    const int limit = LCOptions::instance()->getInt("max_probe_num");
+    return limit < 1 ? kDefaultLimit : limit;
+}
+
+int LEReactorHandler::running_count() const
+{
+    Guard guard(lock_);
+    return running_;
+}
+
+std::size_t LEReactorHandler::waiting_count() const
+{
+    Guard guard(lock_);
+    return waiting_.size();
+}
+
+void LEReactorHandler::post(LNMonitor* monitor, const char* text)
+{
+    if (context_.sink == nullptr)
+        return;
+    const LNMonitor::Result r = monitor->result();
+    LEMessage m;
+    m.message = LEMessageSink::WM_MONITOR_REFRESH;
+    m.text = text;
+    m.elementId = monitor->id();
+    m.monitorId = monitor->id();
+    m.color = r.runState == RunScheduled || r.runState == RunChecking ? r.color : ColorGray;
+    m.runState = r.runState;
+    context_.sink->post(m);
+}
+
+bool LEReactorHandler::start_probe(LEReactorProbe* probe, const char* notice)
+{
+    // A probe whose previous check still runs is left alone: that check
+    // shows "Checking" already, and marking it again could hide a result it
+    // has just written. Only this lock's holder starts probes, so a probe
+    // that is not busy now stays so until start() below.
+    if (probe->busy())
+        return false;
+    LNMonitor* monitor = probe->monitor();
+    if (monitor == nullptr)
+        return false;
+    monitor->changeResult([](LNMonitor::Result& r) {
+        r.runState = RunChecking;
+        r.statusText = "Checking";
+        r.errorText.clear();
+    });
+    post(monitor, notice);
+    return probe->start() == 0;
+}
+
+int LEReactorHandler::handle_timeout(const ACE_Time_Value&, const void* act)
+{
+    auto* probe = static_cast<LEReactorProbe*>(const_cast<void*>(act));
+    if (probe == nullptr)
+        return 0;
+    Guard guard(lock_);
+    LNMonitor* monitor = probe->monitor();
+    if (monitor == nullptr)
+        return 0;
+    // A tick without a period was the probe's only one: its id is free for
+    // the reactor to hand out again and must not be cancelled later.
+    if (monitor->getInterval() == ACE_Time_Value::zero)
+        probe->set_timer_id(-1);
+    const int limit = probe_limit();
+    if (running_ == limit) {
+        // One place in the queue is enough: the probe starts once when it
+        // gets there, and a queue bounded by the number of probes cannot
+        // grow while slow checks hold every slot.
+        if (std::find(waiting_.begin(), waiting_.end(), probe) == waiting_.end())
+            waiting_.push_back(probe);
+        return 0;
+    }
+    if (running_ > limit)
+        return 0;  // the limit was lowered: this tick is dropped
+    if (start_probe(probe, "HNDL: handle_timeout.."))
+        ++running_;
+    return 0;
+}
+
+void LEReactorHandler::finish_notice(LEReactorProbe* probe)
+{
+    Guard guard(lock_);
+    if (waiting_.empty() || probe_limit() < running_) {
+        --running_;
+        return;
+    }
+    // The ended check's slot passes to the first waiting probe that can
+    // start; one that cannot (its own check still runs) gives up its place.
+    while (!waiting_.empty()) {
+        LEReactorProbe* next = waiting_.front();
+        waiting_.pop_front();
+        if (start_probe(next, "HNDL: finish_notice.."))
+            return;
+    }
+    --running_;
+}
+
+void LEReactorHandler::forget(LEReactorProbe* probe)
+{
+    Guard guard(lock_);
+    waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), probe), waiting_.end());
+}
+
+int LEReactorHandler::handle_close(ACE_HANDLE, ACE_Reactor_Mask)
+{
+    if (ACE_Reactor* r = reactor()) {
+        r->cancel_timer(this, 1);
+        r->remove_handler(this, ACE_Event_Handler::ALL_EVENTS_MASK | ACE_Event_Handler::DONT_CALL);
+    }
+    return 0;
+}

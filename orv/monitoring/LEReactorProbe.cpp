@@ -1,0 +1,391 @@
+#include "LEReactorProbe.h"
+
+#include "LCError.h"
+#include "LCRemoteResource.h"
+#include "LCUtils.h"
+#include "LEFileAccess.h"
+#include "LEMessageSink.h"
+#include "LEReactorHandler.h"
+#include "LNDevice.h"
+#include "LNEnums.h"
+#include "LNMonitor.h"
+#include "SystemTime.h"
+
+#include <ace/Log_Msg.h>
+#include <ace/Thread_Manager.h>
+
+#include <cstdlib>
+#include <exception>
+#include <time.h>
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+namespace {
+
+// At most kTextLimit bytes, never ending inside a UTF-8 sequence.
+std::string cut(const std::string& text)
+{
+    if (text.size() <= LEReactorProbe::kTextLimit)
+        return text;
+    std::size_t end = LEReactorProbe::kTextLimit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
+} // namespace
+
+LEReactorProbe::LEReactorProbe(const LEEngineContext& context, LEReactorHandler* handler)
+    : ACE_Task_Base(ACE_Thread_Manager::instance()), context_(context), handler_(handler)
+{
+}
+
+LEReactorProbe::~LEReactorProbe()
+{
+    join();
+}
+
+void LEReactorProbe::set_monitor(LNMonitor* monitor, long timerId)
+{
+    Guard guard(lock_);
+    monitor_ = monitor;
+    timerId_ = timerId;
+}
+
+bool LEReactorProbe::has_monitor(const LNMonitor* monitor) const
+{
+    Guard guard(lock_);
+    return monitor_ == monitor;
+}
+
+LNMonitor* LEReactorProbe::monitor() const
+{
+    Guard guard(lock_);
+    return monitor_;
+}
+
+long LEReactorProbe::timer_id() const
+{
+    Guard guard(lock_);
+    return timerId_;
+}
+
+void LEReactorProbe::set_timer_id(long id)
+{
+    Guard guard(lock_);
+    timerId_ = id;
+}
+
+bool LEReactorProbe::busy() const
+{
+    Guard guard(lock_);
+    return busy_;
+}
+
+int LEReactorProbe::start()
+{
+    Guard guard(lock_);
+    if (busy_)
+        return 1;
+    // The previous check's thread has reported its end and is leaving; it
+    // is joined here so that every check leaves nothing behind.
+    wait();
+    busy_ = true;
+    const int started = activate(THR_NEW_LWP | THR_JOINABLE | THR_INHERIT_SCHED, 1);
+    if (started != 0) {
+        busy_ = false;
+        if (started == -1)
+            ACE_ERROR((LM_ERROR, ACE_TEXT("%p\n"), ACE_TEXT("LEReactorProbe::start: no thread for the check")));
+        return started == -1 ? -1 : 1;
+    }
+    return 0;
+}
+
+void LEReactorProbe::join()
+{
+    wait();
+}
+
+int LEReactorProbe::svc()
+{
+    if (monitor() != nullptr) {
+        start_time_ = local_time();
+        result_ = 0;
+        const int r = run_probe();
+        end_time_ = local_time();
+        result_ = r;
+        update_state();
+    }
+    // Last: the slot this check held may pass to a waiting probe only once
+    // the result is written. Until busy_ clears below, nobody restarts this
+    // probe, so its own queued tick cannot start it on this thread.
+    finish();
+    Guard guard(lock_);
+    busy_ = false;
+    return 0;
+}
+
+int LEReactorProbe::run_probe()
+{
+    int r = run_check();
+    if (r == ColorGreen || r == ColorRed) {
+        const std::string status = param("status");
+        if (!status.empty() && status != "up")
+            r = r == ColorGreen ? ColorRed : ColorGreen;
+    }
+    return r;
+}
+
+int LEReactorProbe::check()
+{
+    return 0;
+}
+
+std::string LEReactorProbe::share_name()
+{
+    LNMonitor* m = monitor();
+    if (m == nullptr)
+        return {};
+    switch (m->monitorKind()) {
+    case MonitorFileExists:
+    case MonitorFileSize:
+    case MonitorFileCount:
+    case MonitorFileCompare:
+    case MonitorDiskSpace:
+    case MonitorFileCrc:
+    case MonitorFileContent: {
+        const std::string path = param(m->monitorKind() == MonitorFileCompare ? "first" : "name");
+        if (is_local_path(path))
+            return {};
+        const std::size_t slash = path.find('\\');
+        if (slash == std::string::npos || slash + 1 == path.size())
+            return path;
+        return path.substr(0, slash);
+    }
+    case MonitorEventLog:
+    case MonitorServiceState:
+    case MonitorRegistry:
+    case MonitorPerformance:
+        return device_is_local() ? std::string() : std::string("admin$");
+    default:
+        return {};
+    }
+}
+
+int LEReactorProbe::run_check()
+{
+    LNMonitor* m = monitor();
+    if (m == nullptr)
+        return 0;
+    statusText_.clear();
+    errorText_.clear();
+    statusWritten_ = false;
+    errorWritten_ = false;
+
+    int r = ColorBlack;
+    try {
+        const std::string share = share_name();
+        std::unique_ptr<LCRemoteResource> connection;
+        if (!share.empty()) {
+            const std::string host = m->device() != nullptr ? m->device()->uncRoot() : std::string();
+            connection = std::make_unique<LCRemoteResource>(host, param("user"), param("x_passwd"), share, share_timeout());
+        }
+        resource_ = connection.get();
+        try {
+            if (connection && connection->result() != 0) {
+                set_error_text(connection->error_text());
+                throw LCError(std::string());
+            }
+            r = check();
+        } catch (...) {
+            files_.reset();
+            resource_ = nullptr;
+            throw;
+        }
+        // The connection goes before the result is written, as the check's
+        // last outward step.
+        files_.reset();
+        resource_ = nullptr;
+    } catch (const LCError& e) {
+        if (!e.message().empty())
+            set_error_text(e.message());
+        else
+            errorWritten_ = true;
+        statusWritten_ = false;
+        r = ColorBlack;
+    } catch (const std::exception& e) {
+        // Nothing leaves the thread body: any other failure is the check's.
+        set_error_text(e.what());
+        statusWritten_ = false;
+        r = ColorBlack;
+    }
+    return r;
+}
+
+void LEReactorProbe::update_state()
+{
+    Guard guard(lock_);
+    LNMonitor* m = monitor_;
+    if (m == nullptr)
+        return;
+    const ACE_Time_Value taken = end_time_ - start_time_;
+    const int responseTime = taken < ACE_Time_Value::zero ? 0 : static_cast<int>(taken.sec() * 1000 + taken.usec() / 1000);
+
+    bool paused = false;
+    bool changed = false;
+    int previous = ColorGray;
+    const int result = result_;
+    m->changeResult([&](LNMonitor::Result& r) {
+        // A monitor paused while its check ran shows no check: the result
+        // is dropped and the pause stays, so a later run resumes it.
+        if (r.runState == RunPaused) {
+            paused = true;
+            return;
+        }
+        previous = r.color;
+        changed = result != previous;
+        r.color = result;
+        r.runState = RunScheduled;
+        if (statusWritten_)
+            r.statusText = statusText_;
+        if (errorWritten_)
+            r.errorText = errorText_;
+        switch (r.color) {
+        case ColorGreen:
+            if (r.statusText == "Checking")
+                r.statusText = "Green";
+            break;
+        case ColorRed:
+            if (r.statusText == "Checking")
+                r.statusText = "Red";
+            break;
+        case ColorBlack:
+            r.statusText = r.errorText;
+            break;
+        default:
+            r.statusText.clear();
+            break;
+        }
+        r.responseTime = responseTime;
+        r.colorChanged = changed;
+        r.unchanged = !changed;
+        if (changed)
+            r.lastChange = platform::localNow();
+    });
+    if (paused)
+        return;
+    m->updateStatistics();
+    if (context_.sink != nullptr) {
+        LEMessage message;
+        message.elementId = m->id();
+        message.monitorId = m->id();
+        message.color = result;
+        message.runState = RunScheduled;
+        if (changed) {
+            message.message = LEMessageSink::WM_MONITOR_RESULT;
+            message.text = colorWord(previous);
+        } else {
+            message.message = LEMessageSink::WM_MONITOR_REFRESH;
+            message.text = "PROB: update state..";
+        }
+        context_.sink->post(message);
+    }
+    m->fireActions();
+}
+
+void LEReactorProbe::set_status_text(const std::string& text)
+{
+    statusText_ = cut(text);
+    statusWritten_ = !statusText_.empty();
+}
+
+void LEReactorProbe::set_error_text(const std::string& text)
+{
+    errorText_ = cut(text);
+    errorWritten_ = true;
+}
+
+std::string LEReactorProbe::unc_path(const std::string& path) const
+{
+    Guard guard(lock_);
+    const std::string root = monitor_ != nullptr && monitor_->device() != nullptr ? monitor_->device()->uncRoot() : "\\\\";
+    return root + path;
+}
+
+bool LEReactorProbe::device_is_local() const
+{
+    LNMonitor* m = monitor();
+    if (m == nullptr)
+        return true;
+    const std::string address = m->ipAddress();
+    return address.empty() || isLocalAddress(address);
+}
+
+bool LEReactorProbe::is_local_path(const std::string& path) const
+{
+    return !path.empty() && path[0] == '/' && device_is_local();
+}
+
+std::string LEReactorProbe::device_path(const std::string& path) const
+{
+    return is_local_path(path) ? path : unc_path(path);
+}
+
+LEFileAccess& LEReactorProbe::files()
+{
+    if (!files_)
+        files_ = std::make_unique<LEFileAccess>(resource_);
+    return *files_;
+}
+
+std::string LEReactorProbe::param(const std::string& key) const
+{
+    LNMonitor* m = monitor();
+    return m != nullptr ? m->getParam(key) : std::string();
+}
+
+long LEReactorProbe::parse_long(const std::string& text)
+{
+    return std::strtol(text.c_str(), nullptr, 10);
+}
+
+long LEReactorProbe::number(const std::string& key) const
+{
+    return parse_long(param(key));
+}
+
+int LEReactorProbe::share_timeout() const
+{
+    LNMonitor* m = monitor();
+    const int seconds = m != nullptr ? m->timeout() : 0;
+    return seconds < 1 ? kDefaultShareTimeout : seconds;
+}
+
+ACE_Time_Value LEReactorProbe::local_time() const
+{
+    // Monotonic: a response time must not jump with the wall clock.
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ACE_Time_Value(ts);
+}
+
+void LEReactorProbe::post_message(int message, const char* text)
+{
+    Guard guard(lock_);
+    if (context_.sink == nullptr || monitor_ == nullptr)
+        return;
+    const LNMonitor::Result r = monitor_->result();
+    LEMessage m;
+    m.message = message;
+    m.text = text;
+    m.elementId = monitor_->id();
+    m.monitorId = monitor_->id();
+    m.color = r.runState == RunScheduled || r.runState == RunChecking ? r.color : ColorGray;
+    m.runState = r.runState;
+    context_.sink->post(m);
+}
+
+void LEReactorProbe::finish()
+{
+    handler_->finish_notice(this);
+}

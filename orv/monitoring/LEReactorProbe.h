@@ -1,0 +1,138 @@
+// The base of the thread-based checks (ICMP, event log, service, registry,
+// performance, files): one object per scheduled monitor of kinds 1, 10-13
+// and 15-21. Each check runs on a joinable thread of the probe's own, which
+// ACE's thread manager counts: it connects the share the kind needs, calls
+// the kind's check(), turns an LCError into black, writes the result into
+// the monitor, tells the window, fires the monitor's actions and reports its
+// end to the timer handler.
+// Threads: set_monitor, has_monitor, timer ids, join and the destructor on
+// the engine thread; start on the engine thread or on a probe thread that
+// hands its slot on (always under the timer handler's lock); svc, check and
+// update_state on the probe's own thread. Owned by LEReactorFactory, which
+// calls join() before it deletes a probe.
+// Lock: lock_ (recursive) guards monitor_, timerId_, busy_ and the texts.
+// Order: the timer handler's lock, then lock_, then LNMonitor's lock.
+//
+// A kind overrides check() and, when it needs another share than the table
+// gives, share_name(). The ICMP probe replaces run_probe() instead.
+#pragma once
+
+#include "LEEngineContext.h"
+
+#include <ace/Task.h>
+#include <ace/Time_Value.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+class LCRemoteResource;
+class LEFileAccess;
+class LEReactorHandler;
+class LNMonitor;
+
+class LEReactorProbe : public ACE_Task_Base
+{
+public:
+    // Status and error texts are cut to this many bytes (at a character).
+    static constexpr std::size_t kTextLimit = 1023;
+    // A share operation's time-out when the monitor's time-out is below 1 s.
+    static constexpr int kDefaultShareTimeout = 30;
+
+    LEReactorProbe(const LEEngineContext& context, LEReactorHandler* handler);
+    // Waits for a running check (the owner has joined it already).
+    ~LEReactorProbe() override;
+    LEReactorProbe(const LEReactorProbe&) = delete;
+    LEReactorProbe& operator=(const LEReactorProbe&) = delete;
+
+    void set_monitor(LNMonitor* monitor, long timerId);
+    bool has_monitor(const LNMonitor* monitor) const;
+    LNMonitor* monitor() const;
+    // The reactor timer of the probe's ticks, -1 when none is armed.
+    long timer_id() const;
+    void set_timer_id(long id);
+
+    // 0: a new thread runs a check; 1: the previous check still runs and
+    // nothing was started; -1: no thread could be made.
+    int start();
+    // A check has been started and has not yet reported its end.
+    bool busy() const;
+    // Waits until a running check has ended and its thread is gone.
+    void join();
+
+    int svc() override;
+
+protected:
+    // The kind's test, on the probe's thread, with the share connected:
+    // 1 green, 2 red, 3 black, or an LCError (black with its text, or with
+    // the error text set_error_text left when its text is empty).
+    virtual int check();
+    // The share connected around check(), empty for none. The default:
+    // kinds 15-21 the first part of their path parameter ("first" for 18,
+    // "name" for the others) unless that path is a local one; kinds 10-13
+    // "admin$" unless the device is this computer; other kinds none.
+    virtual std::string share_name();
+    // One whole check: run_check() with the "status" inversion. Returns the
+    // colour code. The ICMP probe replaces it.
+    virtual int run_probe();
+
+    // Connects the share, runs check() and catches LCError.
+    int run_check();
+    // Writes result_ and the texts into the monitor and tells the window.
+    void update_state();
+
+    // The texts of the running check (probe's thread).
+    void set_status_text(const std::string& text);
+    void set_error_text(const std::string& text);
+    const std::string& error_text() const { return errorText_; }
+
+    // The device's share root followed by `path`.
+    std::string unc_path(const std::string& path) const;
+    // Where a path parameter of a file kind lies: for a device that is this
+    // computer (or has no address) a text beginning with "/" is a local
+    // path and is used as it is; anything else becomes unc_path(text).
+    std::string device_path(const std::string& path) const;
+    bool is_local_path(const std::string& path) const;
+    // The device's address is one of this computer's, or empty.
+    bool device_is_local() const;
+    // The files of the running check: local paths directly, UNC paths
+    // through the check's share connection.
+    LEFileAccess& files();
+    // The share connection of the running check, or null.
+    LCRemoteResource* resource() const { return resource_; }
+
+    // The monitor's parameter, "" when missing.
+    std::string param(const std::string& key) const;
+    // A parameter read as atol reads it: leading blanks, a sign, digits.
+    long number(const std::string& key) const;
+    static long parse_long(const std::string& text);
+    // The monitor's time-out in seconds, or kDefaultShareTimeout below 1.
+    int share_timeout() const;
+
+    // A steady clock for the response time.
+    ACE_Time_Value local_time() const;
+    void post_message(int message, const char* text);
+
+    LEEngineContext context_;
+    int result_ = 0;  // 0 none, 1 green, 2 red, 3 black
+    ACE_Time_Value start_time_;
+    ACE_Time_Value end_time_;
+
+private:
+    void finish();
+
+    LEReactorHandler* const handler_;
+
+    mutable std::recursive_mutex lock_;
+    LNMonitor* monitor_ = nullptr;  // guarded by lock_
+    long timerId_ = -1;             // guarded by lock_
+    bool busy_ = false;             // guarded by lock_
+
+    // The running check's (probe's thread only).
+    std::string statusText_;
+    std::string errorText_;
+    bool statusWritten_ = false;
+    bool errorWritten_ = false;
+    LCRemoteResource* resource_ = nullptr;
+    std::unique_ptr<LEFileAccess> files_;
+};

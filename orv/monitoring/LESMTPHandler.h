@@ -1,0 +1,17 @@
+// The SMTP check (monitor kind 5): the greeting, then HELO with this
+// computer's name; green when the server accepts the greeting.
+// Engine thread only; owned by LETCPFactory.
+#pragma once
+
+#include "LETCPHandlerBase.h"
+
+class LESMTPHandler : public LETCPHandlerBase
+{
+public:
+    explicit LESMTPHandler(const LEEngineContext& context);
+
+protected:
+    void start_dialogue() override;
+    bool reply_complete() const override;
+    void analyse_response() override;
+};

@@ -1,0 +1,15 @@
+// The TCP port check (monitor kind 2): connect, send "Test handshake\r\n",
+// and take any answer as the service being there.
+// Engine thread only; owned by LETCPFactory.
+#pragma once
+
+#include "LETCPHandlerBase.h"
+
+class LETCPHandler : public LETCPHandlerBase
+{
+public:
+    explicit LETCPHandler(const LEEngineContext& context);
+
+protected:
+    void analyse_response() override;
+};

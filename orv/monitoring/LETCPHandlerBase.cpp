@@ -1,0 +1,473 @@
+#include "LETCPHandlerBase.h"
+
+#include "LEMessageSink.h"
+#include "LEResolver.h"
+#include "LNDevice.h"
+#include "LNEnums.h"
+#include "LNMonitor.h"
+#include "SystemTime.h"
+
+#include <ace/Log_Msg.h>
+#include <ace/INET_Addr.h>
+#include <ace/Reactor.h>
+#include <ace/Timer_Queue.h>
+
+#include <algorithm>
+#include <cmath>
+#include <arpa/inet.h>
+#include <atomic>
+
+namespace {
+
+const char kHandshake[] = "Test handshake\r\n";
+
+std::uint64_t nextSerial()
+{
+    static std::atomic<std::uint64_t> serial{0};
+    return ++serial;
+}
+
+} // namespace
+
+LETCPHandlerBase::LETCPHandlerBase(const LEEngineContext& context)
+    : ACE_Event_Handler(context.reactor), context_(context)
+{
+}
+
+LETCPHandlerBase::~LETCPHandlerBase()
+{
+    // Stream first: it may hold the reactor's attention for the socket.
+    stream_.reset();
+    timeout_.cancel();
+    tick_.cancel();
+}
+
+int LETCPHandlerBase::schedule_tick(const ACE_Time_Value& delay)
+{
+    tickDue_ = now() + delay;
+    tickFromRequest_ = true;
+    return tick_.schedule(context_.reactor, this, monitor_, delay) == -1 ? -1 : 0;
+}
+
+ACE_Time_Value LETCPHandlerBase::next_tick_delay(int interval, bool crowded) const
+{
+    if (!crowded)
+        return ACE_Time_Value(interval);
+    // A phase of this monitor's own within the interval: the fractional
+    // parts of multiples of the golden ratio spread any run of ids evenly.
+    const double phase = std::fmod(static_cast<double>(monitor_->id()) * 0.6180339887498949, 1.0);
+    ACE_Time_Value delay;
+    delay.set(std::max(0.001, phase * interval));
+    return delay;
+}
+
+int LETCPHandlerBase::cancel_tick()
+{
+    return tick_.cancel();
+}
+
+ACE_Time_Value LETCPHandlerBase::now() const
+{
+    // The timer queue's clock: monotonic, and the one tests set.
+    return context_.reactor->timer_queue()->gettimeofday();
+}
+
+void LETCPHandlerBase::post(int message, const char* text)
+{
+    if (context_.sink == nullptr || monitor_ == nullptr)
+        return;
+    const LNMonitor::Result r = monitor_->result();
+    LEMessage m;
+    m.message = message;
+    m.text = text;
+    m.elementId = monitor_->id();
+    m.monitorId = monitor_->id();
+    m.color = r.runState == RunScheduled || r.runState == RunChecking ? r.color : ColorGray;
+    m.runState = r.runState;
+    context_.sink->post(m);
+}
+
+int LETCPHandlerBase::handle_timeout(const ACE_Time_Value& now, const void* act)
+{
+    handle_time_out(now, act);
+    return 0;
+}
+
+void LETCPHandlerBase::handle_time_out(const ACE_Time_Value&, const void* act)
+{
+    if (act != nullptr) {
+        tick_.fired();
+        // The next tick comes one interval after this one. Monitors started
+        // together (a project handed over, many resumed at once) would then
+        // check in one burst every interval for ever, and any stall of the
+        // engine thread would make the whole burst late; so a first tick
+        // that found the engine busy with such a crowd takes its next one at
+        // a phase of the monitor's own within the interval.
+        const bool crowded = tickFromRequest_ && now() - tickDue_ > ACE_Time_Value(0, kCrowdedLatenessUsec);
+        tickFromRequest_ = false;
+        const int interval = monitor_->interval();
+        if (interval > 0) {
+            const ACE_Time_Value delay = next_tick_delay(interval, crowded);
+            tickDue_ = now() + delay;
+            if (tick_.schedule(context_.reactor, this, monitor_, delay) == -1)
+                post(LEMessageSink::WM_ENGINE_ERROR, "schedule_timer Error");
+        }
+        if (running_)
+            return;  // checks of one monitor never overlap
+        probe_begin();
+        return;
+    }
+    timeout_.fired();
+    monitor_->setTimeoutTimerId(-1);
+    if (!running_)
+        return;
+    // The same text for any step that was still waiting.
+    success_ = false;
+    end_check("Connect timed out.", 1);
+}
+
+void LETCPHandlerBase::probe_begin()
+{
+    serial_ = nextSerial();
+    running_ = true;
+    begin_ = now();
+    connected_ = failureReported_ = success_ = peerClosed_ = false;
+    resolvingDevice_ = false;
+    errorText_.clear();
+    failureLevel_ = 0;
+    reply_.clear();
+    received_ = 0;
+    replyComplete_ = false;
+
+    const int seconds = std::max(0, monitor_->timeout());
+    if (timeout_.schedule(context_.reactor, this, nullptr, ACE_Time_Value(seconds)) == -1) {
+        ACE_DEBUG((LM_INFO, ACE_TEXT("%T  HNDL::probe_begin monitor = %d [schedule_timer Timeout Error]\n"), monitor_->id()));
+        monitor_->setTimeoutTimerId(-1);
+        monitor_->changeResult([](LNMonitor::Result& r) {
+            r.errorText = "Schedule timed out.";
+            r.failureLevel = 2;
+        });
+        running_ = false;
+        return;
+    }
+    monitor_->setTimeoutTimerId(static_cast<int>(timeout_.id()));
+    monitor_->changeResult([](LNMonitor::Result& r) {
+        r.runState = RunChecking;
+        r.statusText = "Checking";
+        r.errorText.clear();
+        r.failureLevel = 0;
+    });
+    post(LEMessageSink::WM_MONITOR_REFRESH, "HNDL: probe_begin..");
+
+    if (stream_) {
+        ACE_DEBUG((LM_INFO, ACE_TEXT("%T  We caught gotcha[1] connector for monitor = %d\n"), monitor_->id()));
+        stream_.reset();
+    }
+
+    port_ = monitor_->servicePort();
+    // Only numeric addresses are taken here; a host name goes to the
+    // resolver's thread and comes back as a request.
+    LNDevice* device = monitor_->device();
+    if (device != nullptr && device->autoResolve()) {
+        const std::string host = device->hostName();
+        const std::string numeric = LEResolver::numericAddress(host);
+        if (host.empty() || numeric == "0.0.0.0") {
+            end_check("Can not resolve IP address.", 2);
+            return;
+        }
+        if (!numeric.empty()) {
+            device->setIpAddress(numeric);
+            start_connect(numeric);
+            return;
+        }
+        resolvingDevice_ = true;
+    } else {
+        const std::string numeric = LEResolver::numericAddress(monitor_->ipAddress());
+        if (!numeric.empty() || monitor_->ipAddress().empty()) {
+            start_connect(numeric);
+            return;
+        }
+    }
+    if (context_.resolver == nullptr) {
+        handle_resolved(serial_, std::string());
+        return;
+    }
+    context_.resolver->submit(monitor_, serial_, resolvingDevice_ ? device->hostName() : monitor_->ipAddress());
+}
+
+void LETCPHandlerBase::handle_resolved(std::uint64_t serial, const std::string& address)
+{
+    if (!running_ || serial != serial_)
+        return;
+    if (resolvingDevice_) {
+        if (address.empty()) {
+            end_check("Can not resolve IP address.", 2);
+            return;
+        }
+        if (LNDevice* device = monitor_->device())
+            device->setIpAddress(address);
+    }
+    start_connect(address);
+}
+
+void LETCPHandlerBase::start_connect(const std::string& address)
+{
+    in_addr ip{};
+    if (address.empty() || ::inet_pton(AF_INET, address.c_str(), &ip) != 1 || ip.s_addr == INADDR_ANY) {
+        // No address (none given, or a name that did not resolve): a connect
+        // to 0.0.0.0 would reach this computer instead of failing.
+        end_check("Can not connect to port", 1);
+        return;
+    }
+    const ACE_INET_Addr remote(static_cast<u_short>(port_), ntohl(ip.s_addr));
+    stream_ = LEAsynchStream::make(context_.reactor, this);
+    if (stream_->connect(remote) == -1) {
+        ACE_ERROR((LM_ERROR, ACE_TEXT("%p\n"), ACE_TEXT("LEAsynchStream::connect")));
+        stream_.reset();
+        // Said at once: waiting for the time-out would only hide the cause.
+        end_check("Can not start connect.", 2);
+    }
+}
+
+void LETCPHandlerBase::handle_connect(const LEAsynchStream::Result& result)
+{
+    if (!running_)
+        return;
+    if (!result.success) {
+        connected_ = failureReported_ = success_ = false;
+        end_check("Can not connect to port", 1);
+        return;
+    }
+    connected_ = true;
+    failureReported_ = false;
+    success_ = false;
+    start_dialogue();
+}
+
+void LETCPHandlerBase::start_dialogue()
+{
+    if (!no_handshake_)
+        send_request(kHandshake);
+}
+
+bool LETCPHandlerBase::reply_complete() const
+{
+    return !reply_.empty();
+}
+
+void LETCPHandlerBase::analyse_response() {}
+
+bool LETCPHandlerBase::finish_check()
+{
+    return connected_;
+}
+
+int LETCPHandlerBase::send_request(const std::string& text)
+{
+    if (!stream_) {
+        ACE_DEBUG((LM_INFO, ACE_TEXT("%T  We caught gotcha writer for monitor = %d\n"), monitor_->id()));
+        fail_io("Error");
+        return 0;
+    }
+    if (stream_->write(text) == -1) {
+        fail_io("Can not send request");
+        return 0;
+    }
+    return 1;
+}
+
+void LETCPHandlerBase::handle_write_stream(const LEAsynchStream::Result& result)
+{
+    if (!running_)
+        return;
+    if (!result.success) {
+        fail_io("Can not write into the stream");
+        return;
+    }
+    start_read(true);
+}
+
+void LETCPHandlerBase::start_read(bool reset)
+{
+    if (reset) {
+        reply_.clear();
+        received_ = 0;
+        replyComplete_ = false;
+    }
+    if (!stream_) {
+        ACE_DEBUG((LM_INFO, ACE_TEXT("%T  We caught gotcha reader for monitor = %d\n"), monitor_->id()));
+        fail_io("Error");
+        return;
+    }
+    if (stream_->read(kReadChunk) == -1)
+        fail_io("Can not receive response");
+}
+
+void LETCPHandlerBase::handle_read_stream(const LEAsynchStream::Result& result)
+{
+    if (!running_)
+        return;
+    if (!result.success) {
+        fail_io("Can not read from the stream");
+        return;
+    }
+    if (result.bytes > 0) {
+        reply_.append(result.data, result.bytes);
+        received_ += static_cast<std::int64_t>(result.bytes);
+        replyComplete_ = reply_complete() || reply_.size() >= kMaxReply;
+    } else {
+        peerClosed_ = true;
+        if (received_ == 0) {
+            // Accepted and closed without a word: the service is not there.
+            reply_.clear();
+            replyComplete_ = true;
+            connected_ = false;
+            failureReported_ = true;
+            success_ = false;
+            end_check("Can not connect to port", 1);
+            return;
+        }
+        replyComplete_ = true;
+    }
+    if (replyComplete_)
+        analyse_response();
+    else
+        start_read(false);
+}
+
+void LETCPHandlerBase::fail_io(const char* text)
+{
+    success_ = false;
+    if (!failureReported_) {
+        connected_ = false;
+        failureReported_ = true;
+        end_check("Can not connect to port", 1);
+        return;
+    }
+    errorText_ = text;
+    if (failureLevel_ != 0) {
+        failureLevel_ = 2;
+        return;
+    }
+    failureLevel_ = 2;
+    probe_end();
+}
+
+void LETCPHandlerBase::end_check(const char* text, int level)
+{
+    errorText_ = text;
+    failureLevel_ = level;
+    probe_end();
+}
+
+void LETCPHandlerBase::probe_fail(const std::string& text, int level)
+{
+    success_ = false;
+    errorText_ = text;
+    failureLevel_ = level;
+    probe_end();
+}
+
+void LETCPHandlerBase::reconnect(const std::string& host, int port)
+{
+    if (!running_)
+        return;
+    stream_.reset();
+    connected_ = failureReported_ = success_ = peerClosed_ = false;
+    reply_.clear();
+    received_ = 0;
+    replyComplete_ = false;
+    resolvingDevice_ = false;
+    port_ = port;
+    const std::string numeric = LEResolver::numericAddress(host);
+    if (!numeric.empty() || host.empty() || context_.resolver == nullptr) {
+        start_connect(numeric);
+        return;
+    }
+    context_.resolver->submit(monitor_, serial_, host);
+}
+
+void LETCPHandlerBase::probe_end()
+{
+    if (!running_)
+        return;  // a late completion after the check had already ended
+    running_ = false;
+    if (!connected_)
+        success_ = false;
+    else if (success_)
+        success_ = finish_check();
+    if (timeout_.cancel() == -1)
+        ACE_DEBUG((LM_INFO, ACE_TEXT("%T  HNDL::probe_end 3 monitor = %d [cancel_timer Timeout Error]\n"), monitor_->id()));
+    monitor_->setTimeoutTimerId(-1);
+    close_connection();
+    update_state();
+    success_ = false;
+}
+
+void LETCPHandlerBase::close_connection()
+{
+    stream_.reset();
+    end_ = now();
+    connected_ = false;
+}
+
+void LETCPHandlerBase::abort_check()
+{
+    if (!running_)
+        return;
+    running_ = false;
+    timeout_.cancel();
+    monitor_->setTimeoutTimerId(-1);
+    stream_.reset();
+    connected_ = false;
+    success_ = false;
+}
+
+void LETCPHandlerBase::update_state()
+{
+    const int newColor = success_ ? ColorGreen : (failureLevel_ >= 2 ? ColorBlack : ColorRed);
+    std::string status;
+    if (newColor == ColorGreen)
+        status = "Success.";
+    else if (newColor == ColorRed)
+        status = errorText_.empty() ? "Fail." : errorText_;
+    else
+        status = errorText_.empty() ? "Error." : errorText_;
+    const ACE_Time_Value taken = end_ - begin_;
+    const int responseTime = static_cast<int>(std::max<long>(0, taken.msec()));
+
+    int previous = ColorGray;
+    bool changed = false;
+    monitor_->changeResult([&](LNMonitor::Result& r) {
+        previous = r.color;
+        changed = newColor != previous;
+        r.color = newColor;
+        r.runState = RunScheduled;
+        r.colorChanged = changed;
+        r.unchanged = !changed;
+        r.statusText = status;
+        r.errorText = errorText_;
+        r.failureLevel = failureLevel_;
+        r.responseTime = responseTime;
+        if (changed)
+            r.lastChange = platform::localNow();
+    });
+    monitor_->updateStatistics();
+
+    if (context_.sink != nullptr) {
+        LEMessage m;
+        m.elementId = monitor_->id();
+        m.monitorId = monitor_->id();
+        m.color = newColor;
+        m.runState = RunScheduled;
+        if (changed) {
+            m.message = LEMessageSink::WM_MONITOR_RESULT;
+            m.text = colorWord(previous);
+        } else {
+            m.message = LEMessageSink::WM_MONITOR_REFRESH;
+            m.text = "HNDL: update state..";
+        }
+        context_.sink->post(m);
+    }
+    monitor_->fireActions();
+}

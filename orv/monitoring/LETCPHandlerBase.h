@@ -1,0 +1,155 @@
+// Runs the checks of one monitor of a TCP kind, each under a one-shot
+// time-out. Engine thread only, so no lock; owned by LETCPFactory.
+//
+// A repeating tick starts a check, which connects, talks and reads through an
+// LEAsynchStream, then writes the result into the monitor, tells the window
+// and lets the monitor fire its actions. The factory deletes a handler only
+// between reactor dispatches; its timers and its stream go with it, so the
+// reactor never calls a deleted handler.
+//
+// A protocol handler adds only its dialogue: start_dialogue (what it sends,
+// or that it reads, once connected), reply_complete (when a reply is whole by
+// the protocol's rules) and analyse_response (what each whole reply leads to:
+// the next request, or setting success_ and calling probe_end).
+#pragma once
+
+#include "LEAsynchStream.h"
+#include "LEEngineContext.h"
+#include "LEReactorTimer.h"
+
+#include <ace/Event_Handler.h>
+#include <ace/Time_Value.h>
+
+#include <cstdint>
+#include <string>
+
+class LNMonitor;
+
+class LETCPHandlerBase : public ACE_Event_Handler, public LEAsynchStream::Handler
+{
+public:
+    // Bytes asked of the stream per read.
+    static constexpr std::size_t kReadChunk = 4096;
+    // A reply that grows past this without being whole is taken as it is:
+    // a peer must not make the engine hold an unbounded buffer.
+    static constexpr std::size_t kMaxReply = 1024 * 1024;
+
+    explicit LETCPHandlerBase(const LEEngineContext& context);
+    // Cancels the timers and closes the connection; writes no result and
+    // posts nothing.
+    ~LETCPHandlerBase() override;
+    LETCPHandlerBase(const LETCPHandlerBase&) = delete;
+    LETCPHandlerBase& operator=(const LETCPHandlerBase&) = delete;
+
+    void set_monitor(LNMonitor* monitor) { monitor_ = monitor; }
+    bool has_monitor(const LNMonitor* monitor) const { return monitor_ == monitor; }
+    LNMonitor* monitor() const { return monitor_; }
+
+    // The repeating tick that starts the checks: the first after `delay`,
+    // then one interval after each tick (no repetition for an interval of
+    // 0). When that first tick comes more than 10 ms late, the engine is busy
+    // with a crowd of monitors started together, and the second tick comes
+    // at a phase of the monitor's own within the interval instead, so the
+    // crowd spreads out. Returns -1 when the reactor refused the timer.
+    int schedule_tick(const ACE_Time_Value& delay);
+    // Returns -1 when the reactor reported a failure.
+    int cancel_tick();
+    bool tick_armed() const { return tick_.armed(); }
+
+    bool check_running() const { return running_; }
+    // Ends a running check without a result: the monitor was paused, and a
+    // paused monitor shows no check. Nothing is written or posted.
+    void abort_check();
+    // The name resolver's answer for check `serial`; an answer for a check
+    // that has ended is ignored.
+    void handle_resolved(std::uint64_t serial, const std::string& address);
+
+    // Reactor timers: the tick (act = the monitor) and the time-out (act null).
+    int handle_timeout(const ACE_Time_Value& now, const void* act) override;
+    void handle_time_out(const ACE_Time_Value& now, const void* act);
+
+    // Stream completions.
+    void handle_connect(const LEAsynchStream::Result& result) override;
+    void handle_read_stream(const LEAsynchStream::Result& result) override;
+    void handle_write_stream(const LEAsynchStream::Result& result) override;
+
+protected:
+    // After the connection is open. The base sends "Test handshake\r\n"
+    // when no_handshake_ is clear and otherwise does nothing.
+    virtual void start_dialogue();
+    // Whether reply() holds a whole reply. The base takes any byte as one.
+    // The end of the stream also completes a reply that has begun.
+    virtual bool reply_complete() const;
+    // One whole reply is in reply(). The base does nothing.
+    virtual void analyse_response();
+    // The last word on a check whose dialogue reached its good end; the
+    // base answers whether the connection is still open.
+    virtual bool finish_check();
+
+    // Writes a request; the reply is read into an emptied buffer once the
+    // write has completed. Returns 1 when issued, 0 on failure (which has
+    // been handled).
+    int send_request(const std::string& text);
+    // Reads the next part of a reply; `reset` empties the buffer first.
+    void start_read(bool reset);
+    // Ends the check, whatever ended it, and writes its result. Does nothing
+    // when no check runs.
+    void probe_end();
+    // Ends the check unsuccessfully with `text` as its error text; `level`
+    // 0 or 1 gives red, 2 black (the check itself could not run).
+    void probe_fail(const std::string& text, int level);
+    // Drops the connection and connects again within the same check, under
+    // the same time-out: to `host` (dotted, or a name that the resolver
+    // turns into one) and `port`. start_dialogue follows once connected.
+    void reconnect(const std::string& host, int port);
+
+    const std::string& reply() const { return reply_; }
+    // The number of the check in progress, unique in the process, so that a
+    // dialogue spread over several connections can tell its own check's
+    // state from what an earlier check left behind.
+    std::uint64_t check_serial() const { return serial_; }
+    bool connected() const { return connected_; }
+    bool peer_closed() const { return peerClosed_; }
+    LEMessageSink* sink() const { return context_.sink; }
+
+    LNMonitor* monitor_ = nullptr;
+    bool success_ = false;       // the dialogue reached its good end
+    bool no_handshake_ = true;   // false: send "Test handshake\r\n" on connecting
+
+private:
+    // A first tick later than this found the engine busy with a crowd.
+    static constexpr int kCrowdedLatenessUsec = 10000;
+
+    ACE_Time_Value next_tick_delay(int interval, bool crowded) const;
+    void probe_begin();
+    void start_connect(const std::string& address);
+    void close_connection();
+    void update_state();
+    // A failed read or write.
+    void fail_io(const char* text);
+    void end_check(const char* text, int level);
+    void post(int message, const char* text);
+    ACE_Time_Value now() const;
+
+    LEEngineContext context_;
+    LEReactorTimer tick_;
+    ACE_Time_Value tickDue_;        // when the armed tick was meant to fire
+    bool tickFromRequest_ = false;  // armed by add, run or check now, not by a tick
+    LEReactorTimer timeout_;
+    LEAsynchStream::Ptr stream_;
+
+    bool running_ = false;
+    std::uint64_t serial_ = 0;          // this check's number, unique in the process
+    bool resolvingDevice_ = false;      // the lookup is the device's automatic resolution
+    int port_ = 0;
+    ACE_Time_Value begin_;
+    ACE_Time_Value end_;
+    bool connected_ = false;
+    bool failureReported_ = false;
+    bool peerClosed_ = false;
+    std::string errorText_;
+    int failureLevel_ = 0;              // 0 none, 1 the service failed (red), 2 the check failed (black)
+    std::string reply_;
+    std::int64_t received_ = 0;
+    bool replyComplete_ = false;
+};

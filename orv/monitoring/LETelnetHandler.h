@@ -1,0 +1,16 @@
+// The Telnet check (monitor kind 8): green when the server opens with
+// option negotiation (its first byte is IAC); it sends nothing.
+// Engine thread only; owned by LETCPFactory.
+#pragma once
+
+#include "LETCPHandlerBase.h"
+
+class LETelnetHandler : public LETCPHandlerBase
+{
+public:
+    explicit LETelnetHandler(const LEEngineContext& context);
+
+protected:
+    void start_dialogue() override;
+    void analyse_response() override;
+};

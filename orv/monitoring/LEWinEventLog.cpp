@@ -1,0 +1,100 @@
+#include "LEWinEventLog.h"
+
+#include "EventJournal.h"
+#include "LCError.h"
+#include "LCUtils.h"
+#include "LEThresholdRule.h"
+#include "LEWinTarget.h"
+#include "LNMonitor.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <stdexcept>
+
+namespace {
+
+int typeCode(const std::string& word)
+{
+    if (word == "error")
+        return platform::kEventError;
+    if (word == "warning")
+        return platform::kEventWarning;
+    if (word == "audit_success")
+        return platform::kEventAuditSuccess;
+    if (word == "audit_failure")
+        return platform::kEventAuditFailure;
+    if (word == "success")
+        return platform::kEventSuccess;
+    return platform::kEventInformation;  // "information" and every other word
+}
+
+int64_t fromTime(const std::string& text)
+{
+    // A "from" that is no number must neither stop the program nor pass as 0.
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || end == text.c_str() || *end != '\0')
+        throw LCError("The event filter's \"from\" time \"" + text + "\" is not a number of seconds.");
+    return value;
+}
+
+} // namespace
+
+LEWinEventLog::~LEWinEventLog() = default;
+
+std::string LEWinEventLog::share_name()
+{
+    return {};
+}
+
+int LEWinEventLog::check()
+{
+    std::string status;
+    const int result = check_monitor(*monitor(), status);
+    set_status_text(status);
+    return result;
+}
+
+int LEWinEventLog::check_monitor(LNMonitor& monitor, std::string& status)
+{
+    if (!LEWinTarget::of(monitor).local)
+        throw LCError("The event log of another computer is not available here: only this computer's journal can be read.");
+
+    platform::EventFilter filter;
+    const std::string source = monitor.getParam("source");
+    if (!source.empty())
+        filter.source = source;
+    const std::string id = monitor.getParam("id");
+    if (!id.empty())
+        filter.eventId = static_cast<uint32_t>(toNumber(id));
+    const std::string from = monitor.getParam("from");
+    if (!from.empty())
+        filter.notBefore = fromTime(from);
+    const std::string last = monitor.getParam("last");
+    if (!last.empty()) {
+        const int64_t cutoff = static_cast<int64_t>(std::time(nullptr)) - static_cast<int64_t>(toNumber(last)) * 3600;
+        if (!filter.notBefore || cutoff > *filter.notBefore)
+            filter.notBefore = cutoff;
+    }
+    const std::string type = monitor.getParam("type");
+    if (!type.empty())
+        filter.type = typeCode(type);
+    const std::string message = monitor.getParam("message");
+    if (!message.empty())
+        filter.message = message;
+
+    platform::EventCount count;
+    try {
+        count = platform::EventJournal().count(monitor.getParam("journal"), filter);
+    } catch (const std::runtime_error& e) {
+        throw LCError(e.what());
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "Events matched: %u out of %u.", count.matched, count.total);
+    status = text;
+    return LEThresholdRule::compare(monitor.getParam("rule"), count.matched,
+                              static_cast<uint32_t>(toNumber(monitor.getParam("value"))));
+}

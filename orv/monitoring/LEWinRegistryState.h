@@ -1,0 +1,26 @@
+// The registry check (kind 12): one value of a remote Windows computer's
+// registry, read through Samba's `net rpc registry` with the monitor's
+// credentials, tested by the monitor's rule. This computer has no registry:
+// black with a text that says so. Runs on the probe's own thread; owned by
+// the reactor factory like every probe.
+#pragma once
+
+#include "LEReactorProbe.h"
+
+#include <string>
+
+class LNMonitor;
+
+class LEWinRegistryState : public LEReactorProbe
+{
+public:
+    using LEReactorProbe::LEReactorProbe;
+    ~LEWinRegistryState() override;
+
+    // 1 green or 2 red with the status text in `status`; throws LCError for
+    // black (this computer, or the registry or key cannot be reached).
+    static int check_monitor(LNMonitor& monitor, std::string& status);
+
+protected:
+    int check() override;
+};

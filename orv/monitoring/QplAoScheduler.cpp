@@ -1,0 +1,289 @@
+#include "QplAoScheduler.h"
+
+#include "LECreator.h"
+#include "LEEngineContext.h"
+#include "LEMessageSink.h"
+#include "LEResolver.h"
+#include "LNMonitor.h"
+#include "QplAoRequest.h"
+
+#include <ace/Dev_Poll_Reactor.h>
+#include <ace/Log_Msg.h>
+#include <ace/OS_NS_sys_time.h>
+#include <ace/Reactor.h>
+#include <ace/Timer_Heap.h>
+
+#include <algorithm>
+#include <limits>
+#include <sys/resource.h>
+#include <time.h>
+
+namespace {
+
+// Reactor events dispatched in one pass before the queue is looked at again.
+constexpr int kMaxEventsPerPass = 4096;
+
+// How many sockets the reactor can watch: the process's open-file limit,
+// raised towards the hard limit (the reactor raises the soft limit to what
+// it is given), but not beyond what a large project needs.
+size_t reactorSize()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 1024;
+    const rlim_t wanted = 65536;
+    rlim_t size = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(limit.rlim_max, wanted);
+    if (limit.rlim_cur != RLIM_INFINITY)
+        size = std::max(size, limit.rlim_cur);
+    return static_cast<size_t>(std::min<rlim_t>(size, 1u << 20));
+}
+
+const char* noticeText(int code)
+{
+    switch (code) {
+    case QplAoRequest::MR_HANDLERADD: return "SCHD: MR_HANDLERADD..";
+    case QplAoRequest::MR_HANDLERRUN: return "SCHD: MR_HANDLERRUN..";
+    case QplAoRequest::MR_HANDLERCHECKNOW: return "SCHD: MR_HANDLERCHECKNOW..";
+    case QplAoRequest::MR_HANDLERPAUSE: return "SCHD: MR_HANDLERPAUSE..";
+    case QplAoRequest::MR_HANDLERREMOVE: return "SCHD: MR_HANDLERREMOVE..";
+    case QplAoRequest::MR_HANDLERREFRESH: return "SCHD: MR_HANDLERREFRESH..";
+    default: return "";
+    }
+}
+
+// The poller waits in whole milliseconds and rounds down, so a timer due
+// in less than one makes it return at once, again and again, until the
+// timer is due: the engine would spin. Sleep that short while instead.
+void wait_for_close_timer(ACE_Timer_Queue& timers)
+{
+    if (timers.is_empty())
+        return;
+    const ACE_Time_Value left = timers.earliest_time() - timers.gettimeofday();
+    if (left > ACE_Time_Value::zero && left < ACE_Time_Value(0, 1000))
+        ACE_OS::sleep(left);
+}
+
+} // namespace
+
+ACE_Time_Value QplAoScheduler::monotonic_now()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ACE_Time_Value(ts);
+}
+
+QplAoScheduler::QplAoScheduler(LEMessageSink* sink, void* icmpModule, Clock clock)
+    : sink_(sink), icmpModule_(icmpModule), clock_(clock != nullptr ? clock : &QplAoScheduler::monotonic_now)
+{
+    // The window queues a request per monitor when a project starts; ACE's
+    // default mark would block it after a couple of thousand.
+    activationQueue_.queue()->high_water_mark(std::numeric_limits<size_t>::max());
+    if (activate(THR_NEW_LWP | THR_JOINABLE, 1) == -1) {
+        ACE_ERROR((LM_ERROR, ACE_TEXT("%p\n"), ACE_TEXT("QplAoScheduler: the engine thread could not be started")));
+        std::lock_guard<std::mutex> guard(stateLock_);
+        closed_ = true;
+    }
+}
+
+QplAoScheduler::~QplAoScheduler()
+{
+    // A stop the owner forgot would otherwise leave this wait for ever.
+    enqueue(new QplAoRequest(QplAoRequest::MR_SCHEDULERSTOP));
+    wait();
+    drain();
+}
+
+int QplAoScheduler::enqueue(QplAoRequest* request)
+{
+    std::lock_guard<std::mutex> guard(stateLock_);
+    if (closed_ || activationQueue_.enqueue(request) == -1) {
+        discard(request);
+        return -1;
+    }
+    // One wake-up per pass is enough: the engine takes every queued request.
+    if (reactor_ != nullptr && !wakePending_.exchange(true))
+        reactor_->notify(nullptr, ACE_Event_Handler::NULL_MASK, const_cast<ACE_Time_Value*>(&ACE_Time_Value::zero));
+    return 0;
+}
+
+void QplAoScheduler::discard(QplAoRequest* request)
+{
+    // Whoever waits for a removal must go on, even if it never happens.
+    if (request->code == QplAoRequest::MR_HANDLERREMOVE)
+        request->settle();
+    delete request;
+}
+
+void QplAoScheduler::drain()
+{
+    while (ACE_Method_Request* request = activationQueue_.dequeue(const_cast<ACE_Time_Value*>(&ACE_Time_Value::zero)))
+        discard(static_cast<QplAoRequest*>(request));
+}
+
+void QplAoScheduler::post_message(const LEMessage& message)
+{
+    if (sink_ != nullptr)
+        sink_->post(message);
+}
+
+void QplAoScheduler::execute(QplAoRequest* request, LECreator& creator, bool& stop)
+{
+    std::unique_ptr<QplAoRequest> owned(request);
+    const int code = request->call();
+    LEMessage notice;
+    notice.message = LEMessageSink::WM_ENGINE_NOTICE;
+    switch (code) {
+    case QplAoRequest::MR_SCHEDULERSTOP:
+        running_ = false;
+        stop = true;
+        return;
+    case QplAoRequest::MR_ENGINESTART:
+        if (!running_) {
+            running_ = true;
+            notice.text = "SCHD: MR_ENGINESTART";
+            post_message(notice);
+        }
+        return;
+    case QplAoRequest::MR_ENGINESTOP:
+        if (running_) {
+            running_ = false;
+            notice.text = "SCHD: MR_ENGINESTOP";
+            post_message(notice);
+        }
+        return;
+    case QplAoRequest::MR_RESOLVED:
+        // While stopped the answer is dropped: the check ends by its
+        // time-out once the engine runs again.
+        if (running_)
+            creator.resolved(request->key, request->serial, request->address);
+        return;
+    case QplAoRequest::MR_HANDLERREMOVE:
+        // Carried out while stopped as well: the caller frees the monitor
+        // once the future is set, and a handler left behind would reach for
+        // it when the engine runs again.
+        creator.remove_handler(request->monitor, request->reportKind);
+        request->settle();
+        if (running_) {
+            notice.text = noticeText(code);
+            owned.reset();
+            post_message(notice);
+        }
+        return;
+    case QplAoRequest::MR_HANDLERADD:
+    case QplAoRequest::MR_HANDLERRUN:
+    case QplAoRequest::MR_HANDLERCHECKNOW:
+    case QplAoRequest::MR_HANDLERPAUSE:
+    case QplAoRequest::MR_HANDLERREFRESH: {
+        if (!running_)
+            return;
+        LNMonitor* monitor = request->monitor;
+        switch (code) {
+        case QplAoRequest::MR_HANDLERADD: creator.add_handler(monitor, request->start); break;
+        case QplAoRequest::MR_HANDLERRUN: creator.run_handler(monitor); break;
+        case QplAoRequest::MR_HANDLERCHECKNOW: creator.checknow_handler(monitor); break;
+        case QplAoRequest::MR_HANDLERPAUSE: creator.pause_handler(monitor); break;
+        default: creator.refresh_handler(monitor); break;
+        }
+        notice.text = noticeText(code);
+        notice.elementId = monitor->id();
+        notice.monitorId = monitor->id();
+        owned.reset();
+        post_message(notice);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+int QplAoScheduler::svc()
+{
+    // Declared before the reactor, so it outlives it: the reactor only
+    // closes a timer queue it did not make.
+    auto timers = std::make_unique<ACE_Timer_Heap_Variable_Time_Source>();
+    timers->set_time_policy(ACE_FPointer_Time_Policy(clock_));
+    // No signal masking around dispatches: the engine handles no signals.
+    auto* poller = new ACE_Dev_Poll_Reactor(reactorSize(), true, nullptr, timers.get(), 0, nullptr, 0);
+    ACE_Reactor reactor(poller, true);
+    if (!poller->initialized()) {
+        ACE_ERROR((LM_ERROR, ACE_TEXT("%p\n"), ACE_TEXT("QplAoScheduler: the reactor could not be made")));
+        {
+            std::lock_guard<std::mutex> guard(stateLock_);
+            closed_ = true;
+        }
+        drain();
+        return -1;
+    }
+
+    LEResolver resolver([this](LEResolver::Answer answer) {
+        auto* request = new QplAoRequest(QplAoRequest::MR_RESOLVED);
+        request->key = answer.key;
+        request->serial = answer.serial;
+        request->address = std::move(answer.address);
+        enqueue(request);
+    });
+    if (resolver.start() == -1)
+        ACE_ERROR((LM_ERROR, ACE_TEXT("%p\n"), ACE_TEXT("QplAoScheduler: the name resolver could not be started")));
+
+    LEEngineContext context;
+    context.sink = sink_;
+    context.reactor = &reactor;
+    context.resolver = &resolver;
+    context.icmpModule = icmpModule_;
+    auto creator = std::make_unique<LECreator>(context);
+
+    {
+        std::lock_guard<std::mutex> guard(stateLock_);
+        reactor_ = &reactor;
+    }
+    running_ = false;
+
+    bool stop = false;
+    while (!stop) {
+        // While stopped the thread waits on the queue itself, which wakes it;
+        // a reactor wake-up then would only pile up unread.
+        wakePending_.store(!running_);
+        // Every request queued when the pass began, in queue order. While
+        // stopped nothing else needs the thread, so it waits for a request.
+        size_t count = activationQueue_.method_count();
+        if (!running_ && count == 0) {
+            ACE_Time_Value until = ACE_OS::gettimeofday() + ACE_Time_Value(0, 10000);
+            if (ACE_Method_Request* request = activationQueue_.dequeue(&until))
+                execute(static_cast<QplAoRequest*>(request), *creator, stop);
+            count = activationQueue_.method_count();
+        }
+        for (size_t i = 0; i < count && !stop; ++i) {
+            ACE_Method_Request* request = activationQueue_.dequeue(const_cast<ACE_Time_Value*>(&ACE_Time_Value::zero));
+            if (request == nullptr)
+                break;
+            execute(static_cast<QplAoRequest*>(request), *creator, stop);
+        }
+        if (stop || !running_)
+            continue;
+
+        ACE_Time_Value wait(0, 10000);
+        int result = reactor.handle_events(wait);
+        for (int dispatched = 1; result > 0 && dispatched < kMaxEventsPerPass; ++dispatched) {
+            ACE_Time_Value none = ACE_Time_Value::zero;
+            result = reactor.handle_events(none);
+        }
+        if (result == 0)
+            wait_for_close_timer(*timers);
+        if (result == -1) {
+            ACE_ERROR((LM_ERROR, ACE_TEXT(" [ERROR]          File %N, line %l\n [ERROR]          %m [ERROR]          HANDLE_EVENTS ERROR %d\n"), ACE_OS::last_error()));
+            // A poller that keeps failing must not spin the thread.
+            ACE_OS::sleep(ACE_Time_Value(0, 10000));
+        }
+    }
+
+    {
+        std::lock_guard<std::mutex> guard(stateLock_);
+        closed_ = true;
+        reactor_ = nullptr;
+    }
+    resolver.stop();
+    creator.reset();
+    drain();
+    reactor.close();
+    return 0;
+}

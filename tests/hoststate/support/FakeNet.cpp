@@ -1,0 +1,56 @@
+#include "FakeNet.h"
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+FakeNet::FakeNet()
+{
+    // Shell built-ins only, but for the credentials file: a test runs it often.
+    dir_.write("net",
+               "#!/bin/sh\n"
+               "d=\"$FAKE_NET_DIR\"\n"
+               "printf '%s\\n' \"$@\" > \"$d/args\"\n"
+               "prev=''\n"
+               "for a in \"$@\"; do\n"
+               "  if [ \"$prev\" = -A ]; then cp \"$a\" \"$d/auth\"; stat -c %a \"$a\" > \"$d/authmode\";"
+               " echo \"$a\" > \"$d/authpath\"; fi\n"
+               "  prev=\"$a\"\n"
+               "done\n"
+               "echo \"$LC_ALL${LANG:+ LANG=$LANG}\" > \"$d/locale\"\n"
+               "[ -f \"$d/hang\" ] && exec sleep 30\n"
+               "while IFS= read -r l; do printf '%s\\n' \"$l\"; done < \"$d/stdout\"\n"
+               "while IFS= read -r l; do printf '%s\\n' \"$l\" >&2; done < \"$d/stderr\"\n"
+               "read code < \"$d/exit\"\n"
+               "exit $code\n");
+    ::chmod(dir_.file("net").c_str(), 0755);
+    answer("", "", 0);
+    oldPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (dir_.path() + ":" + oldPath_).c_str(), 1);
+    ::setenv("FAKE_NET_DIR", dir_.path().c_str(), 1);
+    // The child must not inherit it: net has to speak English.
+    ::setenv("LANG", "de_DE.UTF-8", 1);
+}
+
+FakeNet::~FakeNet()
+{
+    ::setenv("PATH", oldPath_.c_str(), 1);
+    ::unsetenv("LANG");
+}
+
+void FakeNet::answer(const std::string& out, const std::string& err, int code) const
+{
+    dir_.write("stdout", out);
+    dir_.write("stderr", err);
+    dir_.write("exit", std::to_string(code));
+}
+
+void FakeNet::hang() const
+{
+    dir_.write("hang", "");
+}
+
+std::string FakeNet::noted(const std::string& what) const
+{
+    return ::access(dir_.file(what).c_str(), F_OK) == 0 ? dir_.read(what) : std::string("(none)");
+}

@@ -1,0 +1,29 @@
+// A stand-in for Samba's net, first on PATH while it lives: it notes its
+// arguments, the credentials file it was given (text and mode) and its
+// locale, then answers with the output the test laid out. Owned by one test;
+// it changes the process's PATH, FAKE_NET_DIR and LANG.
+#pragma once
+
+#include "TempDir.h"
+
+#include <string>
+
+class FakeNet
+{
+public:
+    FakeNet();
+    ~FakeNet();
+    FakeNet(const FakeNet&) = delete;
+    FakeNet& operator=(const FakeNet&) = delete;
+
+    void answer(const std::string& out, const std::string& err, int code) const;
+    // From now on net never answers.
+    void hang() const;
+    // What the fake noted ("args", "auth", "authmode", "authpath", "locale"),
+    // or "(none)".
+    std::string noted(const std::string& what) const;
+
+private:
+    TempDir dir_;
+    std::string oldPath_;
+};

@@ -1,0 +1,35 @@
+// systemd's manager played by python3-dbusmock on a private bus, with the
+// units the test names. Sets DBUS_SYSTEM_BUS_ADDRESS to the private bus for
+// the test's process. ready() is false when dbus-daemon or dbusmock is
+// missing; the test then fails with the reason.
+#pragma once
+
+#include "PrivateBus.h"
+
+#include <map>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+struct UnitStates
+{
+    std::string load, active, sub, freezer;
+};
+
+class FakeSystemd
+{
+public:
+    explicit FakeSystemd(const std::map<std::string, UnitStates>& units);
+    ~FakeSystemd();
+    FakeSystemd(const FakeSystemd&) = delete;
+    FakeSystemd& operator=(const FakeSystemd&) = delete;
+
+    bool ready() const { return ready_; }
+    const std::string& why() const { return why_; }
+
+private:
+    PrivateBus bus_;
+    pid_t pid_ = -1;
+    bool ready_ = false;
+    std::string why_;
+};

@@ -1,0 +1,216 @@
+// The handler base with a small line protocol of the test's own: the base
+// must hand over a reply only when the protocol says it is whole, however
+// the peer cuts it up, and end each check exactly once.
+#include "LETCPHandlerBase.h"
+#include "LNDevice.h"
+#include "LNEnums.h"
+#include "LNMonitor.h"
+#include "support/RecordingSink.h"
+#include "support/ScriptedPeer.h"
+#include "support/TestClock.h"
+#include "support/TestReactor.h"
+
+#include <ace/Timer_Queue.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using Peer = ScriptedPeer;
+
+// Sends "HELLO", wants one line that starts "+OK".
+class LineHandler : public LETCPHandlerBase
+{
+public:
+    using LETCPHandlerBase::LETCPHandlerBase;
+    int replies = 0;
+    std::size_t pending() const { return reply().size(); }
+
+protected:
+    void start_dialogue() override { send_request("HELLO\r\n"); }
+    bool reply_complete() const override
+    {
+        const std::string& r = reply();
+        return r.size() >= 2 && r.compare(r.size() - 2, 2, "\r\n") == 0;
+    }
+    void analyse_response() override
+    {
+        ++replies;
+        success_ = reply().rfind("+OK", 0) == 0 && reply_complete();
+        probe_end();
+    }
+};
+
+struct LineCase
+{
+    const char* name;
+    std::vector<Peer::Step> script;
+    bool timesOut;
+    int color;
+    const char* status;
+    int replies;  // whole replies handed to the protocol
+};
+
+class LETCPHandlerBaseTest : public ::testing::Test
+{
+protected:
+    LETCPHandlerBaseTest() : device(1, nullptr, "device", "127.0.0.1") {}
+
+    LNMonitor* newMonitor(std::uint16_t port)
+    {
+        monitors.push_back(std::make_unique<LNMonitor>(static_cast<int>(monitors.size()) + 2, &device, "m", MonitorTcp, 3600));
+        LNMonitor* m = monitors.back().get();
+        m->setTimeout(5);
+        m->setParam("serverPort", std::to_string(port));
+        return m;
+    }
+    LEEngineContext context()
+    {
+        LEEngineContext c;
+        c.sink = &sink;
+        c.reactor = reactor.reactor();
+        return c;
+    }
+
+    RecordingSink sink;
+    LNDevice device;
+    std::vector<std::unique_ptr<LNMonitor>> monitors;
+    TestReactor reactor;
+};
+
+} // namespace
+
+TEST_F(LETCPHandlerBaseTest, HandsOverOnlyWholeReplies)
+{
+    const LineCase cases[] = {
+        {"whole line", {Peer::expect("\r\n"), Peer::send("+OK ready\r\n")}, false, ColorGreen, "Success.", 1},
+        {"split in three", {Peer::expect("\r\n"), Peer::sendSegments({"+O", "K rea", "dy\r\n"})}, false, ColorGreen, "Success.", 1},
+        {"longer than a read", {Peer::expect("\r\n"), Peer::send("+OK " + std::string(10000, 'x') + "\r\n")}, false, ColorGreen, "Success.", 1},
+        {"refusal", {Peer::expect("\r\n"), Peer::send("-ERR busy\r\n")}, false, ColorRed, "Fail.", 1},
+        {"closes mid-line", {Peer::expect("\r\n"), Peer::send("+OK rea"), Peer::close()}, false, ColorRed, "Fail.", 1},
+        {"closes at once", {Peer::close()}, false, ColorRed, "Can not connect to port", 0},
+        {"half a line, then silence", {Peer::expect("\r\n"), Peer::send("+OK"), Peer::silent()}, true, ColorRed, "Connect timed out.", 0},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Peer peer(c.script);
+        LNMonitor* m = newMonitor(peer.port());
+        LineHandler handler(context());
+        handler.set_monitor(m);
+        ASSERT_EQ(handler.schedule_tick(ACE_Time_Value::zero), 0);
+        if (c.timesOut) {
+            // The half line has been read and held back before time runs out.
+            ASSERT_TRUE(reactor.runUntil([&] { return handler.pending() == 3; }));
+            TestClock::advance(ACE_Time_Value(6));
+        }
+        ASSERT_TRUE(reactor.runUntil([&] { return m->statistics().countedChecks() == 1; }));
+        EXPECT_EQ(m->color(), c.color);
+        EXPECT_EQ(m->statusText(), c.status);
+        EXPECT_EQ(handler.replies, c.replies);
+        EXPECT_FALSE(handler.check_running());
+    }
+}
+
+TEST_F(LETCPHandlerBaseTest, LateTimeOutAfterTheEndChangesNothing)
+{
+    Peer peer({Peer::expect("\r\n"), Peer::send("+OK\r\n")});
+    LNMonitor* m = newMonitor(peer.port());
+    LineHandler handler(context());
+    handler.set_monitor(m);
+    handler.schedule_tick(ACE_Time_Value::zero);
+    ASSERT_TRUE(reactor.runUntil([&] { return m->statistics().countedChecks() == 1; }));
+    TestClock::advance(ACE_Time_Value(10));
+    reactor.runOnce();
+    reactor.runOnce();
+    EXPECT_EQ(m->statistics().countedChecks(), 1);
+    EXPECT_EQ(m->statusText(), "Success.");
+    EXPECT_EQ(m->timeoutTimerId(), -1);
+}
+
+TEST_F(LETCPHandlerBaseTest, AbortedCheckWritesNothingAndClosesTheConnection)
+{
+    Peer peer({Peer::silent()});
+    LNMonitor* m = newMonitor(peer.port());
+    LineHandler handler(context());
+    handler.set_monitor(m);
+    handler.schedule_tick(ACE_Time_Value::zero);
+    ASSERT_TRUE(reactor.runUntil([&] { return peer.received(0) == "HELLO\r\n"; }));
+    handler.abort_check();
+    ASSERT_TRUE(reactor.runUntil([&] { return peer.finished() == 1; }));
+    TestClock::advance(ACE_Time_Value(10));
+    reactor.runOnce();
+    EXPECT_EQ(m->statistics().countedChecks(), 0);
+    EXPECT_EQ(sink.count(LEMessageSink::WM_MONITOR_RESULT, "gray"), 0);
+}
+
+namespace {
+
+// Lets the reactor run until no check is in progress and no timer is due.
+void runToRest(TestReactor& reactor, const std::vector<std::unique_ptr<LineHandler>>& handlers)
+{
+    ASSERT_TRUE(reactor.runUntil([&] {
+        ACE_Timer_Queue* timers = reactor.reactor()->timer_queue();
+        const bool due = !timers->is_empty() && timers->earliest_time() <= timers->gettimeofday();
+        return !due && std::none_of(handlers.begin(), handlers.end(), [](const auto& h) { return h->check_running(); });
+    }));
+}
+
+} // namespace
+
+TEST_F(LETCPHandlerBaseTest, MonitorsStartedInACrowdSpreadOverTheInterval)
+{
+    const int kInterval = 60;
+    const int kCount = 20;
+    Peer peer({Peer::expect("\r\n"), Peer::send("+OK\r\n")});
+    std::vector<std::unique_ptr<LineHandler>> handlers;
+    std::vector<LNMonitor*> ms;
+    for (int i = 0; i < kCount; ++i) {
+        LNMonitor* m = newMonitor(peer.port());
+        m->setInterval(kInterval);
+        ms.push_back(m);
+        handlers.push_back(std::make_unique<LineHandler>(context()));
+        handlers.back()->set_monitor(m);
+        ASSERT_EQ(handlers.back()->schedule_tick(ACE_Time_Value::zero), 0);
+    }
+    // Every first tick finds the engine a second behind: a crowd.
+    TestClock::advance(ACE_Time_Value(1));
+    runToRest(reactor, handlers);
+    auto checked = [&](int times) {
+        return static_cast<int>(std::count_if(ms.begin(), ms.end(), [&](LNMonitor* m) { return m->statistics().countedChecks() >= times; }));
+    };
+    ASSERT_EQ(checked(1), kCount);
+
+    // Their second checks come one by one over the interval, not together.
+    std::vector<int> seconds;
+    for (int step = 1; step <= 10; ++step) {
+        TestClock::advance(ACE_Time_Value(kInterval / 10));
+        runToRest(reactor, handlers);
+        seconds.push_back(checked(2));
+    }
+    EXPECT_EQ(seconds.back(), kCount);
+    EXPECT_LT(seconds.front(), kCount / 2);
+    EXPECT_GT(seconds[4], 0);
+    EXPECT_LT(seconds[4], kCount);
+    // And from then on one interval apart, each on its own phase.
+    EXPECT_EQ(checked(3), 0);
+}
+
+TEST_F(LETCPHandlerBaseTest, MonitorOnItsOwnChecksOneIntervalLater)
+{
+    Peer peer({Peer::expect("\r\n"), Peer::send("+OK\r\n")});
+    std::vector<std::unique_ptr<LineHandler>> handlers;
+    LNMonitor* m = newMonitor(peer.port());
+    m->setInterval(60);
+    handlers.push_back(std::make_unique<LineHandler>(context()));
+    handlers.back()->set_monitor(m);
+    ASSERT_EQ(handlers.back()->schedule_tick(ACE_Time_Value::zero), 0);
+    runToRest(reactor, handlers);
+    ASSERT_EQ(m->statistics().countedChecks(), 1);
+    TestClock::advance(ACE_Time_Value(59));
+    runToRest(reactor, handlers);
+    EXPECT_EQ(m->statistics().countedChecks(), 1);
+    TestClock::advance(ACE_Time_Value(2));
+    runToRest(reactor, handlers);
+    EXPECT_EQ(m->statistics().countedChecks(), 2);
+}

@@ -1,0 +1,163 @@
+// The TCP port check against scripted peers, through the whole engine.
+#include "support/EngineTest.h"
+
+#include <csignal>
+
+namespace {
+
+using Peer = ScriptedPeer;
+
+struct PortCase
+{
+    const char* name;
+    std::vector<Peer::Step> script;
+    Peer::Mode mode;
+    bool timesOut;      // the check ends only when its time-out passes
+    int color;
+    const char* status;
+};
+
+const int kTimeout = 5;
+
+} // namespace
+
+class LETCPHandlerTest : public EngineTest
+{
+};
+
+TEST_F(LETCPHandlerTest, EndsEachWayAPeerCanBehave)
+{
+    const PortCase cases[] = {
+        {"answers the handshake", {Peer::expect("\r\n"), Peer::send("hello\r\n")}, Peer::Mode::Serve, false, ColorGreen, "Success."},
+        {"answers in pieces", {Peer::expect("\r\n"), Peer::sendSegments({"he", "llo", "\r\n"})}, Peer::Mode::Serve, false, ColorGreen, "Success."},
+        {"speaks first", {Peer::send("220 ready\r\n")}, Peer::Mode::Serve, false, ColorGreen, "Success."},
+        {"closes at accept", {Peer::close()}, Peer::Mode::Serve, false, ColorRed, "Can not connect to port"},
+        {"resets at accept", {Peer::reset()}, Peer::Mode::Serve, false, ColorRed, "Can not connect to port"},
+        {"closes after the handshake", {Peer::expect("\r\n"), Peer::close()}, Peer::Mode::Serve, false, ColorRed, "Can not connect to port"},
+        {"stays silent", {Peer::silent()}, Peer::Mode::Serve, true, ColorRed, "Connect timed out."},
+        {"never accepts", {}, Peer::Mode::NeverAccept, true, ColorRed, "Connect timed out."},
+    };
+    for (const PortCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Peer peer(c.script, c.mode);
+        LNMonitor* m = tcpMonitor(peer.port(), kTimeout);
+        proxy->add_handler(m, true);
+        if (c.timesOut) {
+            ASSERT_TRUE(waitForBegin(m));
+            if (c.mode == Peer::Mode::Serve) {
+                ASSERT_TRUE(peer.waitForReceived(0, "Test handshake\r\n"));
+            }
+            TestClock::advance(ACE_Time_Value(kTimeout + 1));
+        }
+        ASSERT_TRUE(waitForChecks(m, 1));
+        const LNMonitor::Result r = m->result();
+        EXPECT_EQ(r.color, c.color);
+        EXPECT_EQ(r.statusText, c.status);
+        EXPECT_EQ(r.runState, RunScheduled);
+        if (c.timesOut)
+            EXPECT_GE(r.responseTime, kTimeout * 1000);
+        else
+            EXPECT_LT(r.responseTime, kTimeout * 1000);
+    }
+}
+
+TEST_F(LETCPHandlerTest, SendsTheHandshakeOnce)
+{
+    Peer peer({Peer::expect("\r\n"), Peer::send("ok\r\n")});
+    LNMonitor* m = tcpMonitor(peer.port());
+    ASSERT_TRUE(addAndWait(m));
+    EXPECT_EQ(peer.received(0), "Test handshake\r\n");
+}
+
+TEST_F(LETCPHandlerTest, ClosedPortIsRed)
+{
+    LNMonitor* m = tcpMonitor(ScriptedPeer::closedPort());
+    ASSERT_TRUE(addAndWait(m));
+    EXPECT_EQ(m->color(), ColorRed);
+    EXPECT_EQ(m->statusText(), "Can not connect to port");
+}
+
+TEST_F(LETCPHandlerTest, PeerClosingWhileWeWriteLeavesTheProcessAlive)
+{
+    // The test is only worth something while SIGPIPE would end the process.
+    struct sigaction current {};
+    ASSERT_EQ(::sigaction(SIGPIPE, nullptr, &current), 0);
+    ASSERT_EQ(current.sa_handler, SIG_DFL);
+    Peer peer({Peer::reset()});
+    for (int i = 0; i < 3; ++i) {
+        LNMonitor* m = tcpMonitor(peer.port());
+        ASSERT_TRUE(addAndWait(m));
+        EXPECT_EQ(m->color(), ColorRed);
+    }
+}
+
+TEST_F(LETCPHandlerTest, FirstResultChangesTheColourAndTheSecondOnlyRefreshes)
+{
+    Peer peer({Peer::expect("\r\n"), Peer::send("ok\r\n")});
+    LNMonitor* m = tcpMonitor(peer.port());
+    ASSERT_TRUE(addAndWait(m));
+    proxy->checknow_handler(m);
+    ASSERT_TRUE(waitForChecks(m, 2));
+    EXPECT_EQ(sink.count(LEMessageSink::WM_MONITOR_RESULT, "gray", m->id()), 1);
+    EXPECT_EQ(sink.count(LEMessageSink::WM_MONITOR_REFRESH, "HNDL: update state..", m->id()), 1);
+    for (const LEMessage& msg : sink.messagesFor(m->id()))
+        if (msg.message == LEMessageSink::WM_MONITOR_RESULT) {
+            EXPECT_EQ(msg.color, ColorGreen);
+            EXPECT_EQ(msg.runState, RunScheduled);
+        }
+    const LNMonStat stat = m->statistics();
+    EXPECT_EQ(stat.greenCount, 2);
+    ASSERT_EQ(stat.history.size(), 1u);
+    EXPECT_EQ(stat.history[0].count, 2);
+}
+
+TEST_F(LETCPHandlerTest, NextCheckComesOneIntervalAfterTheTick)
+{
+    Peer peer({Peer::expect("\r\n"), Peer::send("ok\r\n")});
+    LNMonitor* m = monitor(MonitorTcp, peer.port(), 5, 60);
+    ASSERT_TRUE(addAndWait(m));
+    TestClock::advance(ACE_Time_Value(61));
+    ASSERT_TRUE(waitForChecks(m, 2));
+    TestClock::advance(ACE_Time_Value(61));
+    ASSERT_TRUE(waitForChecks(m, 3));
+    EXPECT_EQ(peer.connections(), 3);
+}
+
+TEST_F(LETCPHandlerTest, HostNamesResolveAwayFromTheEngine)
+{
+    Peer peer({Peer::expect("\r\n"), Peer::send("ok\r\n")});
+    LNMonitor* byIp = monitor(MonitorTcp, peer.port(), 5, 3600, "localhost");
+    ASSERT_TRUE(addAndWait(byIp));
+    EXPECT_EQ(byIp->color(), ColorGreen);
+
+    LNMonitor* byName = monitor(MonitorTcp, peer.port(), 5, 3600, "");
+    byName->device()->setAutoResolve(true);
+    byName->device()->setHostName("localhost");
+    ASSERT_TRUE(addAndWait(byName));
+    EXPECT_EQ(byName->color(), ColorGreen);
+    EXPECT_EQ(byName->device()->ipAddress(), "127.0.0.1");
+}
+
+TEST_F(LETCPHandlerTest, AutomaticResolutionWithoutHostNameIsBlack)
+{
+    LNMonitor* m = monitor(MonitorTcp, 7, 5, 3600, "127.0.0.9");
+    m->device()->setAutoResolve(true);
+    ASSERT_TRUE(addAndWait(m));
+    EXPECT_EQ(m->color(), ColorBlack);
+    EXPECT_EQ(m->statusText(), "Can not resolve IP address.");
+    EXPECT_EQ(m->device()->ipAddress(), "127.0.0.9");
+}
+
+TEST_F(LETCPHandlerTest, MonitorWithoutAddressFailsInsteadOfCheckingThisComputer)
+{
+    // A connect to 0.0.0.0 would reach a service of this computer.
+    Peer peer({Peer::expect("\r\n"), Peer::send("ok\r\n")});
+    for (const char* ip : {"", "0.0.0.0"}) {
+        SCOPED_TRACE(ip);
+        LNMonitor* m = monitor(MonitorTcp, peer.port(), 5, 3600, ip);
+        ASSERT_TRUE(addAndWait(m));
+        EXPECT_EQ(m->color(), ColorRed);
+        EXPECT_EQ(m->statusText(), "Can not connect to port");
+    }
+    EXPECT_EQ(peer.connections(), 0);
+}

@@ -1,0 +1,41 @@
+#include "TestReactor.h"
+
+#include "TestClock.h"
+
+#include <ace/Dev_Poll_Reactor.h>
+#include <ace/Recursive_Thread_Mutex.h>
+#include <ace/Timer_Heap.h>
+
+TestReactor::TestReactor()
+{
+    auto* timers = new ACE_Timer_Heap_Variable_Time_Source();
+    timers->set_time_policy(ACE_FPointer_Time_Policy(&TestClock::now));
+    timers_.reset(timers);
+    reactor_ = std::make_unique<ACE_Reactor>(new ACE_Dev_Poll_Reactor(1024, true, nullptr, timers, 0, nullptr, 0), true);
+}
+
+TestReactor::~TestReactor()
+{
+    reactor_.reset();
+}
+
+void TestReactor::runOnce()
+{
+    ACE_Time_Value wait(0, 10000);
+    int r = reactor_->handle_events(wait);
+    while (r > 0) {
+        ACE_Time_Value none = ACE_Time_Value::zero;
+        r = reactor_->handle_events(none);
+    }
+}
+
+bool TestReactor::runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        runOnce();
+    }
+    return true;
+}

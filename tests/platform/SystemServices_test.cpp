@@ -1,0 +1,202 @@
+#include "SystemServices.h"
+
+#include "PrivateBus.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+#include <systemd/sd-bus.h>
+
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// Plays systemd's manager on the private bus: a few loaded units and a few
+// unit files, and notes what it was asked.
+class FakeSystemd
+{
+public:
+    FakeSystemd(const std::string& address, const TempDir& unitFolder) : unitFolder_(unitFolder)
+    {
+        sd_bus_new(&bus_);
+        sd_bus_set_address(bus_, address.c_str());
+        sd_bus_set_bus_client(bus_, 1);
+        if (sd_bus_start(bus_) < 0 || sd_bus_request_name(bus_, "org.freedesktop.systemd1", 0) < 0)
+            return;
+        sd_bus_add_object_vtable(bus_, nullptr, "/org/freedesktop/systemd1", "org.freedesktop.systemd1.Manager",
+                                 kVtable, this);
+        ready_ = true;
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                if (sd_bus_process(bus_, nullptr) > 0)
+                    continue;
+                sd_bus_wait(bus_, 50 * 1000);  // wakes for the stop flag
+            }
+        });
+    }
+    ~FakeSystemd()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        sd_bus_flush_close_unref(bus_);
+    }
+    bool ready() const { return ready_; }
+
+    std::atomic<int> calls{0};
+    std::atomic<bool> askedForEveryStateOfServices{true};
+
+private:
+    static void checkArguments(sd_bus_message* m, FakeSystemd* self)
+    {
+        char** states = nullptr;
+        char** patterns = nullptr;
+        sd_bus_message_read_strv(m, &states);
+        sd_bus_message_read_strv(m, &patterns);
+        const bool ok = (!states || !states[0]) && patterns && patterns[0]
+            && std::string(patterns[0]) == "*.service" && !patterns[1];
+        if (!ok)
+            self->askedForEveryStateOfServices = false;
+        for (char** list : {states, patterns}) {
+            for (char** s = list; s && *s; ++s)
+                std::free(*s);
+            std::free(list);
+        }
+        ++self->calls;
+    }
+
+    static int listUnits(sd_bus_message* m, void* userdata, sd_bus_error*)
+    {
+        checkArguments(m, static_cast<FakeSystemd*>(userdata));
+        sd_bus_message* reply = nullptr;
+        sd_bus_message_new_method_return(m, &reply);
+        sd_bus_message_open_container(reply, 'a', "(ssssssouso)");
+        const char* units[][4] = {
+            {"ssh.service", "OpenBSD Secure Shell server", "loaded", "active"},
+            {"cron.service", "Regular background program processing daemon", "loaded", "inactive"},
+            {"ghost.service", "ghost.service", "not-found", "inactive"},
+        };
+        for (auto& u : units)
+            sd_bus_message_append(reply, "(ssssssouso)", u[0], u[1], u[2], u[3], "dead", "", "/", 0u, "", "/");
+        sd_bus_message_close_container(reply);
+        sd_bus_send(nullptr, reply, nullptr);
+        sd_bus_message_unref(reply);
+        return 1;
+    }
+
+    static int listUnitFiles(sd_bus_message* m, void* userdata, sd_bus_error*)
+    {
+        auto* self = static_cast<FakeSystemd*>(userdata);
+        checkArguments(m, self);
+        const TempDir& d = self->unitFolder_;
+        sd_bus_message* reply = nullptr;
+        sd_bus_message_new_method_return(m, &reply);
+        sd_bus_message_open_container(reply, 'a', "(ss)");
+        const std::pair<std::string, const char*> files[] = {
+            {d.file("ssh.service"), "enabled"},   {d.file("backup.service"), "disabled"},
+            {d.file("getty@.service"), "enabled"}, {d.file("sshd.service"), "alias"},
+            {d.file("nodesc.service"), "static"},
+        };
+        for (auto& [path, state] : files)
+            sd_bus_message_append(reply, "(ss)", path.c_str(), state);
+        sd_bus_message_close_container(reply);
+        sd_bus_send(nullptr, reply, nullptr);
+        sd_bus_message_unref(reply);
+        return 1;
+    }
+
+    static const sd_bus_vtable kVtable[];
+
+    const TempDir& unitFolder_;
+    sd_bus* bus_ = nullptr;
+    bool ready_ = false;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+const sd_bus_vtable FakeSystemd::kVtable[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_METHOD("ListUnitsByPatterns", "asas", "a(ssssssouso)", FakeSystemd::listUnits, 0),
+    SD_BUS_METHOD("ListUnitFilesByPatterns", "asas", "a(ss)", FakeSystemd::listUnitFiles, 0),
+    SD_BUS_VTABLE_END,
+};
+
+class SystemServicesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (bus.address().empty())
+            GTEST_SKIP() << "dbus-daemon is not available";
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address().c_str(), 1);
+    }
+
+    PrivateBus bus;
+};
+
+TEST_F(SystemServicesTest, ThisComputerListsLoadedAndInstalledServicesByName)
+{
+    TempDir units;
+    units.write("backup.service", "[Unit]\nDescription=Nightly backup\n[Service]\nExecStart=/bin/true\n");
+    units.write("nodesc.service", "[Service]\nExecStart=/bin/true\n");
+    FakeSystemd systemd(bus.address(), units);
+    ASSERT_TRUE(systemd.ready());
+
+    const std::vector<platform::ServiceEntry> services = platform::listSystemServices("");
+
+    std::vector<std::string> items;
+    for (const auto& s : services)
+        items.push_back(s.name + " [" + s.displayName + "]");
+    const std::vector<std::string> expected = {
+        "backup.service [Nightly backup]",
+        "cron.service [Regular background program processing daemon]",
+        "nodesc.service [nodesc]",
+        "ssh.service [OpenBSD Secure Shell server]",
+    };
+    EXPECT_EQ(items, expected);
+    EXPECT_EQ(systemd.calls.load(), 2);
+    EXPECT_TRUE(systemd.askedForEveryStateOfServices.load());
+}
+
+TEST_F(SystemServicesTest, AnotherMachineIsNotAsked)
+{
+    TempDir units;
+    FakeSystemd systemd(bus.address(), units);
+    ASSERT_TRUE(systemd.ready());
+    EXPECT_TRUE(platform::listSystemServices("192.0.2.7").empty());
+    EXPECT_TRUE(platform::listSystemServices("fileserver.example").empty());
+    EXPECT_EQ(systemd.calls.load(), 0);
+}
+
+TEST_F(SystemServicesTest, BusWithoutSystemdGivesAnEmptyList)
+{
+    EXPECT_TRUE(platform::listSystemServices("localhost").empty());
+}
+
+TEST(SystemServices, NoBusGivesAnEmptyList)
+{
+    TempDir dir;
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + dir.file("no-bus")).c_str(), 1);
+    EXPECT_TRUE(platform::listSystemServices("").empty());
+}
+
+TEST(SystemServices, ThisComputerByItsNames)
+{
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    for (const std::string& name : {std::string(), std::string("localhost"), std::string("LOCALHOST"),
+                                    std::string(host), std::string("127.0.0.1")})
+        EXPECT_TRUE(platform::isThisComputer(name)) << name;
+    for (const char* name : {"192.0.2.7", "fileserver.example", "127.0.0.1.example"})
+        EXPECT_FALSE(platform::isThisComputer(name)) << name;
+}
+
+} // namespace
