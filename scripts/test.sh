@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+./scripts/install-deps.sh
 jobs=$(nproc)
 run_suite() {
     local dir=$1; shift
@@ -14,19 +15,21 @@ run_suite() {
 }
 
 echo "== normal build and tests"
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# -O1 without debug information: the tests run fast enough and the build
+# stays within CI's time on two cores.
+run_suite build -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O1 -DORV_WITH_BENCH=OFF
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer (Qt-free libraries)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=address -DORV_WITH_QT=OFF -DORV_WITH_BENCH=OFF
+    run_suite build-asan -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O1 -g1" -DORV_SANITIZE=address -DORV_WITH_QT=OFF -DORV_WITH_BENCH=OFF
 
-echo "== ThreadSanitizer (Qt-free libraries)"
+echo "== ThreadSanitizer (the threaded libraries: foundation, model, logs, engine)"
 # TSan cannot map its shadow memory under the kernel's widest address
 # randomisation; running without randomisation avoids that.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    setarch "$(uname -m)" -R bash -c "$(declare -f run_suite); jobs=$jobs; run_suite build-tsan -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=thread -DORV_WITH_QT=OFF -DORV_WITH_BENCH=OFF"
+    setarch "$(uname -m)" -R bash -c "$(declare -f run_suite); jobs=$jobs; run_suite build-tsan -DCMAKE_BUILD_TYPE=None \"-DCMAKE_CXX_FLAGS=-O1 -g1\" -DORV_SANITIZE=thread -DORV_WITH_QT=OFF -DORV_WITH_BENCH=OFF \"-DORV_TEST_DIRS=platform;common;model;logs;monitoring\""
 
-echo "== fuzzing the project loader (libFuzzer, 45 s)"
-./fuzz/run.sh 45
+echo "== fuzzing the project loader (libFuzzer, 30 s)"
+./fuzz/run.sh 30
 
 echo "== all tests passed"

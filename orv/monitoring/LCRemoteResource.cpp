@@ -16,15 +16,6 @@ namespace {
 
 std::atomic<int> smbPort{0};
 
-// libsmbclient keeps process-wide state (its configuration, its module set-
-// up) that a context's creation and release touch; the rest of the work of
-// one context runs in parallel with that of others.
-std::mutex& contextLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
 bool equalsNoCase(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size())
@@ -158,6 +149,12 @@ const char* LCRemoteResource::logon_failure_text()
     return "Logon failure: unknown user name or bad password.";
 }
 
+std::mutex& LCRemoteResource::library_lock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 void LCRemoteResource::set_port(int port)
 {
     smbPort.store(port);
@@ -179,26 +176,24 @@ bool LCRemoteResource::connect()
         errorText_ = "The network path was not found.";
         return false;
     }
-    {
-        std::lock_guard<std::mutex> guard(contextLock());
-        context_ = smbc_new_context();
-        if (context_ != nullptr) {
-            smbc_setOptionUserData(context_, this);
-            smbc_setFunctionAuthDataWithContext(context_, &LCRemoteResourceAuth::credentials);
-            smbc_setTimeout(context_, timeoutSeconds_ * 1000);
-            smbc_setPort(context_, static_cast<uint16_t>(smbPort.load()));
-            // A refused logon ends the connection: it is never tried again
-            // without credentials.
-            smbc_setOptionNoAutoAnonymousLogin(context_, 1);
-            smbc_setOptionUseKerberos(context_, 0);
-            smbc_setOptionFallbackAfterKerberos(context_, 0);
-            smbc_setDebug(context_, 0);
-            if (smbc_init_context(context_) == nullptr) {
-                const int code = errno != 0 ? errno : ENOMEM;
-                smbc_free_context(context_, 0);
-                context_ = nullptr;
-                errno = code;
-            }
+    std::lock_guard<std::mutex> guard(library_lock());
+    context_ = smbc_new_context();
+    if (context_ != nullptr) {
+        smbc_setOptionUserData(context_, this);
+        smbc_setFunctionAuthDataWithContext(context_, &LCRemoteResourceAuth::credentials);
+        smbc_setTimeout(context_, timeoutSeconds_ * 1000);
+        smbc_setPort(context_, static_cast<uint16_t>(smbPort.load()));
+        // A refused logon ends the connection: it is never tried again
+        // without credentials.
+        smbc_setOptionNoAutoAnonymousLogin(context_, 1);
+        smbc_setOptionUseKerberos(context_, 0);
+        smbc_setOptionFallbackAfterKerberos(context_, 0);
+        smbc_setDebug(context_, 0);
+        if (smbc_init_context(context_) == nullptr) {
+            const int code = errno != 0 ? errno : ENOMEM;
+            smbc_free_context(context_, 0);
+            context_ = nullptr;
+            errno = code;
         }
     }
     if (context_ == nullptr) {
@@ -253,7 +248,7 @@ void LCRemoteResource::disconnect()
 {
     if (context_ == nullptr)
         return;
-    std::lock_guard<std::mutex> guard(contextLock());
+    std::lock_guard<std::mutex> guard(library_lock());
     // 1: open files and connections are closed with the context.
     smbc_free_context(context_, 1);
     context_ = nullptr;

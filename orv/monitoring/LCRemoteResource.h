@@ -2,12 +2,19 @@
 // made over SMB (libsmbclient) with an optional user name and password when
 // it is constructed and dropped when it is destroyed; in between its SMB
 // context serves the file operations of the same user (LEFileAccess).
-// Made, used and dropped by one thread (a probe, an action or a dialog);
-// no lock of its own. Credentials are never logged and a refused logon is
-// never tried again as a guest.
+// Made, used and dropped by one thread (a probe, an action or a dialog).
+// Credentials are never logged and a refused logon is never tried again as
+// a guest.
+// Lock: library_lock(), one for the process, is held around every call into
+// libsmbclient (here and in LEFileAccess): the library keeps its working
+// memory in one process-wide stack of frames unless it is given thread
+// functions, which Debian's build does not export. Each call is bounded by
+// the time-out, so a dead server delays other threads' share operations by
+// at most that much per call. A leaf: nothing else is locked under it.
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 typedef struct _SMBCCTX SMBCCTX;
@@ -58,6 +65,8 @@ public:
     // servers on another port, and for tests.
     static void set_port(int port);
     static int port();
+    // Held around each call into libsmbclient.
+    static std::mutex& library_lock();
 
 private:
     bool connect();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -39,14 +40,21 @@ private:
     std::uint64_t size_;
 };
 
+using SmbGuard = std::lock_guard<std::mutex>;
+
 class SmbReader : public LEFileAccess::Reader
 {
 public:
     SmbReader(SMBCCTX* context, SMBCFILE* file, std::uint64_t size) : context_(context), file_(file), size_(size) {}
-    ~SmbReader() override { smbc_getFunctionClose(context_)(context_, file_); }
+    ~SmbReader() override
+    {
+        SmbGuard guard(LCRemoteResource::library_lock());
+        smbc_getFunctionClose(context_)(context_, file_);
+    }
 
     long read(char* buffer, std::size_t size) override
     {
+        SmbGuard guard(LCRemoteResource::library_lock());
         errno = 0;
         const ssize_t n = smbc_getFunctionRead(context_)(context_, file_, buffer, size);
         if (n < 0) {
@@ -83,6 +91,7 @@ int LEFileAccess::stat(const std::string& path, Info& info)
         if (const int code = remote_->url_of(path, url))
             return code;
         SMBCCTX* context = remote_->context();
+        SmbGuard guard(LCRemoteResource::library_lock());
         if (smbc_getFunctionStat(context)(context, url.c_str(), &st) != 0)
             return lastError();
     } else if (::stat(path.c_str(), &st) != 0) {
@@ -95,6 +104,8 @@ int LEFileAccess::stat(const std::string& path, Info& info)
 
 int LEFileAccess::open(const std::string& path, std::unique_ptr<Reader>& reader)
 {
+    // A reader held before goes first: it takes the library lock to close.
+    reader.reset();
     errno = 0;
     if (is_unc(path)) {
         if (remote_ == nullptr)
@@ -103,6 +114,7 @@ int LEFileAccess::open(const std::string& path, std::unique_ptr<Reader>& reader)
         if (const int code = remote_->url_of(path, url))
             return code;
         SMBCCTX* context = remote_->context();
+        SmbGuard guard(LCRemoteResource::library_lock());
         SMBCFILE* file = smbc_getFunctionOpen(context)(context, url.c_str(), O_RDONLY, 0);
         if (file == nullptr)
             return lastError();
@@ -116,6 +128,7 @@ int LEFileAccess::open(const std::string& path, std::unique_ptr<Reader>& reader)
             smbc_getFunctionClose(context)(context, file);
             return code;
         }
+        // Made here, under the lock; the reader takes it again for each call.
         reader = std::make_unique<SmbReader>(context, file, static_cast<std::uint64_t>(st.st_size));
         return 0;
     }
@@ -150,6 +163,7 @@ int LEFileAccess::list(const std::string& path, std::vector<Entry>& entries)
         if (const int code = remote_->url_of(path, url))
             return code;
         SMBCCTX* context = remote_->context();
+        SmbGuard guard(LCRemoteResource::library_lock());
         SMBCFILE* dir = smbc_getFunctionOpendir(context)(context, url.c_str());
         if (dir == nullptr)
             return lastError();
@@ -191,6 +205,7 @@ int LEFileAccess::space(const std::string& path, Space& space)
         if (const int code = remote_->url_of(path, url))
             return code;
         SMBCCTX* context = remote_->context();
+        SmbGuard guard(LCRemoteResource::library_lock());
         std::string writable = url;
         if (smbc_getFunctionStatVFS(context)(context, writable.data(), &vfs) != 0)
             return lastError();

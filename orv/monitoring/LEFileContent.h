@@ -13,7 +13,7 @@
 class LEFileContent : public LEReactorProbe
 {
 public:
-    // Lines are tested in pieces of at most this many bytes; the rest of a
+    // Lines are tested in chunks of at most this many bytes; the rest of a
     // longer line is tested as further lines.
     static constexpr std::size_t kLineLimit = 10239;
 

@@ -23,7 +23,6 @@
 #include <ace/Log_Msg.h>
 #include <ace/Reactor.h>
 
-#include <vector>
 
 namespace {
 

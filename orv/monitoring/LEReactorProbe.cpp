@@ -109,6 +109,12 @@ void LEReactorProbe::join()
 int LEReactorProbe::svc()
 {
     if (monitor() != nullptr) {
+        // Nothing of the previous check's texts carries over, whichever
+        // body (the base's or a kind's own) runs this one.
+        statusText_.clear();
+        errorText_.clear();
+        statusWritten_ = false;
+        errorWritten_ = false;
         start_time_ = local_time();
         result_ = 0;
         const int r = run_probe();

@@ -274,7 +274,9 @@ TEST(LNMonitor, EngineWindowAndEditorShareOneMonitor)
 
     std::thread engine([&] {
         for (int i = 0; i < kChecks; ++i) {
-            const int color = 1 + i % 3;
+            // Runs of three equal results, so every "after" the editor sets
+            // (1 to 3) is reached whatever the threads' pace.
+            const int color = 1 + (i / 3) % 3;
             m->changeResult([&](LNMonitor::Result& r) {
                 r.runState = RunChecking;
                 r.statusText = "Checking";

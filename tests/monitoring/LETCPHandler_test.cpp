@@ -29,7 +29,7 @@ TEST_F(LETCPHandlerTest, EndsEachWayAPeerCanBehave)
 {
     const PortCase cases[] = {
         {"answers the handshake", {Peer::expect("\r\n"), Peer::send("hello\r\n")}, Peer::Mode::Serve, false, ColorGreen, "Success."},
-        {"answers in pieces", {Peer::expect("\r\n"), Peer::sendSegments({"he", "llo", "\r\n"})}, Peer::Mode::Serve, false, ColorGreen, "Success."},
+        {"answers in segments", {Peer::expect("\r\n"), Peer::sendSegments({"he", "llo", "\r\n"})}, Peer::Mode::Serve, false, ColorGreen, "Success."},
         {"speaks first", {Peer::send("220 ready\r\n")}, Peer::Mode::Serve, false, ColorGreen, "Success."},
         {"closes at accept", {Peer::close()}, Peer::Mode::Serve, false, ColorRed, "Can not connect to port"},
         {"resets at accept", {Peer::reset()}, Peer::Mode::Serve, false, ColorRed, "Can not connect to port"},

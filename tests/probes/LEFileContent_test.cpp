@@ -58,13 +58,13 @@ TEST(LEFileContent, LinesThatHoldThePattern)
     });
 }
 
-TEST(LEFileContent, ALongLineIsTestedInPieces)
+TEST(LEFileContent, ALongLineIsTestedInChunks)
 {
     std::string text(LEFileContent::kLineLimit * 2 + 5, 'q');
     text += "\nlast\n";
-    // Three pieces of the long line, "last", and the empty line at the end.
+    // Three chunks of the long line, "last", and the empty line at the end.
     runCases({{"long line", text, "", "false", "equal", "5", 5, ColorGreen},
-              {"the pattern in each piece", text, "q", "false", "equal", "3", 3, ColorGreen}});
+              {"the pattern in each chunk", text, "q", "false", "equal", "3", 3, ColorGreen}});
 }
 
 TEST(LEFileContent, FailuresAreBlack)

@@ -205,6 +205,21 @@ TEST_F(WithFakeLibrary, NameResolution)
     EXPECT_EQ(requestCount(), 0u);
 }
 
+TEST_F(WithFakeLibrary, OneChecksTextsDoNotCarryOverToTheNext)
+{
+    LNMonitor* m = bench.monitor(MonitorIcmp, kParams, "10.9.9.9", 1);
+    m->device()->setAutoResolve(true);
+    LEInetICMPPing probe(bench.context, bench.handler.get());
+    fake::reset({});
+    EXPECT_EQ(bench.run(probe, m).statusText, "Can not resolve hostname.");
+    m->device()->setHostName("localhost");
+    fake::reset({{1, 0, 2}, {1, 0, 2}});
+    const LNMonitor::Result r = bench.run(probe, m);
+    EXPECT_EQ(r.color, ColorGreen);
+    EXPECT_EQ(r.statusText, "Roundtrip time is 2 ms.");
+    EXPECT_EQ(r.errorText, "");
+}
+
 TEST(LEInetICMPPing, WithoutTheLibraryTheCheckSaysSo)
 {
     ProbeBench bench(nullptr);

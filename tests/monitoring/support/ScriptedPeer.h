@@ -30,7 +30,7 @@ public:
     static Step expect(const std::string& text = std::string());
     static Step send(const std::string& bytes);
     // Each segment in a write of its own, `gap` apart, so the other side
-    // sees them arrive in pieces.
+    // sees them arrive one by one.
     static Step sendSegments(std::vector<std::string> segments, std::chrono::milliseconds gap = std::chrono::milliseconds(20));
     static Step pause(std::chrono::milliseconds delay);
     // An orderly close (FIN).
