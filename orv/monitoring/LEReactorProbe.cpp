@@ -1,5 +1,7 @@
 #include "LEReactorProbe.h"
 
+#include "LEResultNotice.h"
+
 #include "LCError.h"
 #include "LCRemoteResource.h"
 #include "LCUtils.h"
@@ -280,23 +282,7 @@ void LEReactorProbe::update_state()
     });
     if (paused)
         return;
-    m->updateStatistics();
-    if (context_.sink != nullptr) {
-        LEMessage message;
-        message.elementId = m->id();
-        message.monitorId = m->id();
-        message.color = result;
-        message.runState = RunScheduled;
-        if (changed) {
-            message.message = LEMessageSink::WM_MONITOR_RESULT;
-            message.text = colorWord(previous);
-        } else {
-            message.message = LEMessageSink::WM_MONITOR_REFRESH;
-            message.text = "PROB: update state..";
-        }
-        context_.sink->post(message);
-    }
-    m->fireActions();
+    announce_result(context_, *m, previous, result, "PROB: update state..");
 }
 
 void LEReactorProbe::set_status_text(const std::string& text)

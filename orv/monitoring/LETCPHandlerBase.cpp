@@ -1,5 +1,7 @@
 #include "LETCPHandlerBase.h"
 
+#include "LEResultNotice.h"
+
 #include "LEMessageSink.h"
 #include "LEResolver.h"
 #include "LNDevice.h"
@@ -452,22 +454,5 @@ void LETCPHandlerBase::update_state()
         if (changed)
             r.lastChange = platform::localNow();
     });
-    monitor_->updateStatistics();
-
-    if (context_.sink != nullptr) {
-        LEMessage m;
-        m.elementId = monitor_->id();
-        m.monitorId = monitor_->id();
-        m.color = newColor;
-        m.runState = RunScheduled;
-        if (changed) {
-            m.message = LEMessageSink::WM_MONITOR_RESULT;
-            m.text = colorWord(previous);
-        } else {
-            m.message = LEMessageSink::WM_MONITOR_REFRESH;
-            m.text = "HNDL: update state..";
-        }
-        context_.sink->post(m);
-    }
-    monitor_->fireActions();
+    announce_result(context_, *monitor_, previous, newColor, "HNDL: update state..");
 }

@@ -10,15 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -109,12 +106,7 @@ SambaServer::SambaServer()
     // smbd's helpers outlive it for a moment; as their subreaper this process
     // reaps them too.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
     const std::string log = base + "/smbd.out";
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     // A process group of its own: smbd signals its whole group when it ends
     // a client's process, which must never reach the test.
     std::vector<std::string> args = {"/usr/sbin/smbd", "--foreground", "--debug-stdout", "-d", "1", "-s", conf};
@@ -122,9 +114,19 @@ SambaServer::SambaServer()
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        // Ended with the test even when the test dies (a sanitizer's abort):
+        // an orphaned server would keep its port and folder.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (out < 0 || in < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0 || ::dup2(in, 0) < 0)
+            ::_exit(127);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (pid_ < 0) {
         pid_ = -1;
         why_ = "smbd could not be started";
         return;
