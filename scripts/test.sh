@@ -15,13 +15,13 @@ run_suite() {
 }
 
 echo "== normal build and tests"
-# -O1 without debug information: the tests run fast enough and the build
-# stays within CI's time on two cores.
-run_suite build -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O1 -DORV_WITH_BENCH=OFF
+# No optimisation and no debug information: the tests run fast enough and
+# the build stays within CI's time on two cores.
+run_suite build -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O0 -DORV_WITH_BENCH=OFF
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer (Qt-free libraries)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_suite build-asan -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O1 -g1" -DORV_SANITIZE=address -DORV_WITH_QT=OFF -DORV_WITH_BENCH=OFF
+    run_suite build-asan -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O0 -g1" -DORV_SANITIZE=address -DORV_WITH_QT=OFF -DORV_WITH_BENCH=OFF
 
 echo "== ThreadSanitizer (the threaded libraries: foundation, model, logs, engine)"
 # TSan cannot map its shadow memory under the kernel's widest address
