@@ -18,11 +18,11 @@
 // rss_kb_per_monitor: resident memory added per monitor (monitor, handler,
 // timers); add_all_ms: from queueing the first add request until every
 // monitor's first check began.
-#include "LEMessageSink.h"
-#include "LNDevice.h"
-#include "LNEnums.h"
-#include "LNMonitor.h"
-#include "QplAoProxy.h"
+#include "model/LEMessageSink.h"
+#include "model/LNDevice.h"
+#include "model/LNEnums.h"
+#include "model/LNMonitor.h"
+#include "monitoring/QplAoProxy.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,15 +2,15 @@
 // Besides crashes and sanitizer reports it checks that whatever loads is
 // saved as a file that loads again, and that saving that one again gives
 // the same bytes.
-#include "LCError.h"
-#include "LCLanguage.h"
-#include "LCOptions.h"
-#include "LNConnectorList.h"
-#include "LNTreeInterface.h"
-#include "QplProject.h"
-#include "QplProjectMapView.h"
-#include "QplProjectTreeView.h"
-#include "QplProjectUser.h"
+#include "common/LCError.h"
+#include "common/LCLanguage.h"
+#include "common/LCOptions.h"
+#include "project/LNConnectorList.h"
+#include "model/LNTreeInterface.h"
+#include "project/QplProject.h"
+#include "project/QplProjectMapView.h"
+#include "project/QplProjectTreeView.h"
+#include "project/QplProjectUser.h"
 
 #include <ace/Log_Msg.h>
 

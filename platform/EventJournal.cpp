@@ -1,6 +1,6 @@
-#include "EventJournal.h"
+#include "platform/EventJournal.h"
 
-#include "SystemErrorText.h"
+#include "platform/SystemErrorText.h"
 
 #include <systemd/sd-journal.h>
 

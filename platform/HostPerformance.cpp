@@ -1,7 +1,7 @@
-#include "HostPerformance.h"
+#include "platform/HostPerformance.h"
 
-#include "AtomicFile.h"
-#include "SystemErrorText.h"
+#include "platform/AtomicFile.h"
+#include "platform/SystemErrorText.h"
 
 #include <cerrno>
 #include <cstring>

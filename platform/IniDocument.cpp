@@ -1,6 +1,6 @@
-#include "IniDocument.h"
+#include "platform/IniDocument.h"
 
-#include "AtomicFile.h"
+#include "platform/AtomicFile.h"
 
 #include <cctype>
 

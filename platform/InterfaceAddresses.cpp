@@ -1,4 +1,4 @@
-#include "InterfaceAddresses.h"
+#include "platform/InterfaceAddresses.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>

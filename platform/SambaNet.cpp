@@ -1,6 +1,6 @@
-#include "SambaNet.h"
+#include "platform/SambaNet.h"
 
-#include "SystemErrorText.h"
+#include "platform/SystemErrorText.h"
 
 #include <atomic>
 #include <cerrno>

@@ -6,7 +6,7 @@
 // time-out. Any thread; an object is used by one thread at a time.
 #pragma once
 
-#include "SystemdServiceState.h"
+#include "platform/SystemdServiceState.h"
 
 #include <chrono>
 #include <string>

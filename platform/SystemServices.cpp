@@ -1,7 +1,7 @@
-#include "SystemServices.h"
+#include "platform/SystemServices.h"
 
-#include "IniDocument.h"
-#include "InterfaceAddresses.h"
+#include "platform/IniDocument.h"
+#include "platform/InterfaceAddresses.h"
 
 #include <systemd/sd-bus.h>
 

@@ -1,6 +1,6 @@
-#include "SystemdServiceState.h"
+#include "platform/SystemdServiceState.h"
 
-#include "SystemErrorText.h"
+#include "platform/SystemErrorText.h"
 
 #include <systemd/sd-bus.h>
 

@@ -1,4 +1,4 @@
-#include "WindowChannel.h"
+#include "platform/WindowChannel.h"
 
 #include <cerrno>
 #include <chrono>

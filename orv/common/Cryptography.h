@@ -2,7 +2,7 @@
 // Plain functions and a value type: any thread, no shared state.
 #pragma once
 
-#include "ScramblerKey.h"
+#include "common/ScramblerKey.h"
 
 #include <cstddef>
 #include <cstdint>

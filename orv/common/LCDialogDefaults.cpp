@@ -1,6 +1,6 @@
-#include "LCDialogDefaults.h"
+#include "common/LCDialogDefaults.h"
 
-#include "ProductName.h"
+#include "common/ProductName.h"
 
 LCDialogDefaults::LCDialogDefaults()
     : entries_{

@@ -1,11 +1,11 @@
-#include "LCLanguage.h"
+#include "common/LCLanguage.h"
 
 #include <functional>
 
-#include "LCError.h"
-#include "LCLanguageFile.h"
-#include "LCLanguageWindow.h"
-#include "LCOptions.h"
+#include "common/LCError.h"
+#include "common/LCLanguageFile.h"
+#include "common/LCLanguageWindow.h"
+#include "common/LCOptions.h"
 
 #include <ace/Log_Msg.h>
 

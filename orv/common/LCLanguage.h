@@ -8,7 +8,7 @@
 // a worker never reads half a language.
 #pragma once
 
-#include "LCDialogDefaults.h"
+#include "common/LCDialogDefaults.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "LCLanguageFile.h"
+#include "common/LCLanguageFile.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 // anything else CP1252). Owned and used by one thread (the GUI thread).
 #pragma once
 
-#include "CodePageDecoder.h"
-#include "TUTFIniFile.h"
+#include "platform/CodePageDecoder.h"
+#include "common/TUTFIniFile.h"
 
 #include <cstdint>
 #include <memory>

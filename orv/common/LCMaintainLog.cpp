@@ -1,4 +1,4 @@
-#include "LCMaintainLog.h"
+#include "common/LCMaintainLog.h"
 
 #include <ace/Log_Msg.h>
 #include <ace/Log_Msg_Backend.h>

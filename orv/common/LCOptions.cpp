@@ -1,9 +1,9 @@
-#include "LCOptions.h"
+#include "common/LCOptions.h"
 
-#include "Cryptography.h"
-#include "IniDocument.h"
-#include "ProgramFolder.h"
-#include "SystemErrorText.h"
+#include "common/Cryptography.h"
+#include "platform/IniDocument.h"
+#include "platform/ProgramFolder.h"
+#include "platform/SystemErrorText.h"
 
 #include <ace/Log_Msg.h>
 

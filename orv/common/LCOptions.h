@@ -6,7 +6,7 @@
 // busy reader threads could starve the GUI thread's writes.
 #pragma once
 
-#include "ScramblerKey.h"
+#include "common/ScramblerKey.h"
 
 #include <map>
 #include <mutex>

@@ -1,9 +1,9 @@
-#include "LCUtils.h"
+#include "common/LCUtils.h"
 
-#include "InterfaceAddresses.h"
-#include "LCLanguage.h"
-#include "SystemErrorText.h"
-#include "SystemServices.h"
+#include "platform/InterfaceAddresses.h"
+#include "common/LCLanguage.h"
+#include "platform/SystemErrorText.h"
+#include "platform/SystemServices.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // the program; safe elsewhere too).
 #pragma once
 
-#include "SystemTime.h"
+#include "platform/SystemTime.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "LCXmlDocument.h"
+#include "common/LCXmlDocument.h"
 
-#include "AtomicFile.h"
-#include "LCError.h"
+#include "platform/AtomicFile.h"
+#include "common/LCError.h"
 
 #include <pugixml.hpp>
 

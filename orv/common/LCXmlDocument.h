@@ -3,7 +3,7 @@
 // It reads only what it can write back intact: well-formed XML in UTF-8.
 #pragma once
 
-#include "LCXmlElement.h"
+#include "common/LCXmlElement.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "LCXmlElement.h"
+#include "common/LCXmlElement.h"
 
 #include <pugixml.hpp>
 

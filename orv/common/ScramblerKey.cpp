@@ -1,4 +1,4 @@
-#include "ScramblerKey.h"
+#include "common/ScramblerKey.h"
 
 #include <ace/Log_Msg.h>
 

@@ -1,8 +1,8 @@
-#include "TUTFIniFile.h"
+#include "common/TUTFIniFile.h"
 
-#include "AtomicFile.h"
-#include "LCError.h"
-#include "SystemErrorText.h"
+#include "platform/AtomicFile.h"
+#include "common/LCError.h"
+#include "platform/SystemErrorText.h"
 
 #include <cerrno>
 

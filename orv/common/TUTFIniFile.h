@@ -5,7 +5,7 @@
 // Owned and used by one thread within one operation.
 #pragma once
 
-#include "IniDocument.h"
+#include "platform/IniDocument.h"
 
 #include <string>
 #include <vector>

@@ -1,11 +1,11 @@
-#include "LNAction.h"
+#include "model/LNAction.h"
 
-#include "LCActionLog.h"
-#include "LCActionRecord.h"
-#include "LCError.h"
-#include "LCUtils.h"
-#include "LNMonitor.h"
-#include "SystemTime.h"
+#include "logs/LCActionLog.h"
+#include "logs/LCActionRecord.h"
+#include "common/LCError.h"
+#include "common/LCUtils.h"
+#include "model/LNMonitor.h"
+#include "platform/SystemTime.h"
 
 #include <ace/INET_Addr.h>
 #include <ace/Log_Msg.h>

@@ -8,9 +8,9 @@
 // settings, parameters, result and error flag and is a leaf.
 #pragma once
 
-#include "LNActionSource.h"
-#include "LNEnums.h"
-#include "ScramblerKey.h"
+#include "model/LNActionSource.h"
+#include "model/LNEnums.h"
+#include "common/ScramblerKey.h"
 
 #include <ace/Task.h>
 

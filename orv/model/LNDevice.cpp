@@ -1,6 +1,6 @@
-#include "LNDevice.h"
+#include "model/LNDevice.h"
 
-#include "LNTextMeasurer.h"
+#include "model/LNTextMeasurer.h"
 
 LNDevice::LNDevice(int id, LNGroup* parentGroup, const std::string& name, const std::string& ipAddress)
     : LNElement(id, ElementDevice), parentGroup_(parentGroup), name_(name), caption_(wrapCaption(name)), ipAddress_(ipAddress)

@@ -5,7 +5,7 @@
 // lock may be held while it is taken, never the other way round).
 #pragma once
 
-#include "LNElement.h"
+#include "model/LNElement.h"
 
 #include <mutex>
 #include <string>

@@ -4,7 +4,7 @@
 // other threads and does not change after, so they may read it.
 #pragma once
 
-#include "LNEnums.h"
+#include "model/LNEnums.h"
 
 class LNElement
 {

@@ -1,4 +1,4 @@
-#include "LNFixedWidthMeasurer.h"
+#include "model/LNFixedWidthMeasurer.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // measurer. Immutable; any thread.
 #pragma once
 
-#include "LNTextMeasurer.h"
+#include "model/LNTextMeasurer.h"
 
 class LNFixedWidthMeasurer : public LNTextMeasurer
 {

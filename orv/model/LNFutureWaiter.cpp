@@ -1,4 +1,4 @@
-#include "LNFutureWaiter.h"
+#include "model/LNFutureWaiter.h"
 
 LNFutureWaiter::~LNFutureWaiter()
 {

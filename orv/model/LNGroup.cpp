@@ -1,6 +1,6 @@
-#include "LNGroup.h"
+#include "model/LNGroup.h"
 
-#include "LNTextMeasurer.h"
+#include "model/LNTextMeasurer.h"
 
 LNGroup::LNGroup(int id, const std::string& name) : LNElement(id, ElementGroup), name_(name), caption_(wrapCaption(name)) {}
 

@@ -3,7 +3,7 @@
 // owned by the tree facade.
 #pragma once
 
-#include "LNElement.h"
+#include "model/LNElement.h"
 
 #include <string>
 

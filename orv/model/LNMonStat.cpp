@@ -1,6 +1,6 @@
-#include "LNMonStat.h"
+#include "model/LNMonStat.h"
 
-#include "LNEnums.h"
+#include "model/LNEnums.h"
 
 void LNMonStat::record(int color, int interval, int responseTime, const platform::SystemTime& now, std::uint32_t tick)
 {

@@ -3,7 +3,7 @@
 // the monitor's lock; readers get copies (LNMonitor::statistics).
 #pragma once
 
-#include "SystemTime.h"
+#include "platform/SystemTime.h"
 
 #include <cstdint>
 #include <vector>

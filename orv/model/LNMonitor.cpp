@@ -1,8 +1,8 @@
-#include "LNMonitor.h"
+#include "model/LNMonitor.h"
 
-#include "LCUtils.h"
-#include "LNAction.h"
-#include "LNDevice.h"
+#include "common/LCUtils.h"
+#include "model/LNAction.h"
+#include "model/LNDevice.h"
 
 #include <algorithm>
 #include <cerrno>

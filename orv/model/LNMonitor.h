@@ -10,10 +10,10 @@
 // LNAction's run lock -> LNDevice::lock_ and LNAction's settings lock (leaves).
 #pragma once
 
-#include "LNActionSource.h"
-#include "LNElement.h"
-#include "LNMonStat.h"
-#include "SystemTime.h"
+#include "model/LNActionSource.h"
+#include "model/LNElement.h"
+#include "model/LNMonStat.h"
+#include "platform/SystemTime.h"
 
 #include <ace/INET_Addr.h>
 #include <ace/Time_Value.h>

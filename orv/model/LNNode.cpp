@@ -1,3 +1,3 @@
-#include "LNNode.h"
+#include "model/LNNode.h"
 
 LNNode::LNNode(int id) : LNDevice(id, ElementNode, nullptr) {}

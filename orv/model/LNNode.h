@@ -3,7 +3,7 @@
 // owned by the tree facade, which alone makes them.
 #pragma once
 
-#include "LNDevice.h"
+#include "model/LNDevice.h"
 
 class LNNode : public LNDevice
 {

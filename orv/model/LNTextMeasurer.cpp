@@ -1,6 +1,6 @@
-#include "LNTextMeasurer.h"
+#include "model/LNTextMeasurer.h"
 
-#include "LNFixedWidthMeasurer.h"
+#include "model/LNFixedWidthMeasurer.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
-#include "LNTree.h"
+#include "model/LNTree.h"
 
-#include "LNElement.h"
+#include "model/LNElement.h"
 
 LNTree::~LNTree()
 {

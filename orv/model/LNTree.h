@@ -4,7 +4,7 @@
 // clear() and its destructor, which delete every element in the tree.
 #pragma once
 
-#include "tree.h"
+#include "model/tree.h"
 
 #include <map>
 

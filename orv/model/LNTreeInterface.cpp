@@ -1,13 +1,13 @@
-#include "LNTreeInterface.h"
+#include "model/LNTreeInterface.h"
 
-#include "LCLanguage.h"
-#include "LCOptions.h"
-#include "LNDevice.h"
-#include "LNEngineFront.h"
-#include "LNFutureWaiter.h"
-#include "LNGroup.h"
-#include "LNMonitor.h"
-#include "LNNode.h"
+#include "common/LCLanguage.h"
+#include "common/LCOptions.h"
+#include "model/LNDevice.h"
+#include "model/LNEngineFront.h"
+#include "model/LNFutureWaiter.h"
+#include "model/LNGroup.h"
+#include "model/LNMonitor.h"
+#include "model/LNNode.h"
 
 #include <ace/Log_Msg.h>
 

@@ -12,7 +12,7 @@
 // futures are set, and are freed by a later releaseParked().
 #pragma once
 
-#include "LNTree.h"
+#include "model/LNTree.h"
 
 #include <ace/Future.h>
 

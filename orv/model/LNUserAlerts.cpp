@@ -1,4 +1,4 @@
-#include "LNUserAlerts.h"
+#include "model/LNUserAlerts.h"
 
 #include <atomic>
 

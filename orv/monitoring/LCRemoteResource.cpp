@@ -1,6 +1,6 @@
-#include "LCRemoteResource.h"
+#include "monitoring/LCRemoteResource.h"
 
-#include "LCUtils.h"
+#include "common/LCUtils.h"
 
 #include <libsmbclient.h>
 

@@ -1,7 +1,7 @@
-#include "LCWmiQuery.h"
+#include "monitoring/LCWmiQuery.h"
 
-#include "HostPerformance.h"
-#include "SystemServices.h"
+#include "platform/HostPerformance.h"
+#include "platform/SystemServices.h"
 
 #include <algorithm>
 #include <cctype>

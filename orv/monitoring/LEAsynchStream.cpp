@@ -1,4 +1,4 @@
-#include "LEAsynchStream.h"
+#include "monitoring/LEAsynchStream.h"
 
 #include <ace/INET_Addr.h>
 #include <ace/Reactor.h>

@@ -8,7 +8,7 @@
 // which makes closing it from inside its own callback safe.
 #pragma once
 
-#include "LEReactorTimer.h"
+#include "monitoring/LEReactorTimer.h"
 
 #include <ace/Event_Handler.h>
 

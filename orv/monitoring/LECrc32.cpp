@@ -1,6 +1,6 @@
-#include "LECrc32.h"
+#include "monitoring/LECrc32.h"
 
-#include "LEFileAccess.h"
+#include "monitoring/LEFileAccess.h"
 
 #include <memory>
 #include <new>

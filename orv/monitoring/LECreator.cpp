@@ -1,9 +1,9 @@
-#include "LECreator.h"
+#include "monitoring/LECreator.h"
 
-#include "LEReactorFactory.h"
-#include "LETCPFactory.h"
-#include "LNEnums.h"
-#include "LNMonitor.h"
+#include "monitoring/LEReactorFactory.h"
+#include "monitoring/LETCPFactory.h"
+#include "model/LNEnums.h"
+#include "model/LNMonitor.h"
 
 LECreator::LECreator(const LEEngineContext& context)
     : context_(context), tcpFactory_(std::make_unique<LETCPFactory>(context)),

@@ -3,7 +3,7 @@
 // engine thread, owns the factories.
 #pragma once
 
-#include "LEEngineContext.h"
+#include "monitoring/LEEngineContext.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "LEDNSHandler.h"
+#include "monitoring/LEDNSHandler.h"
 
-#include "LEProtocolText.h"
-#include "LNMonitor.h"
+#include "monitoring/LEProtocolText.h"
+#include "model/LNMonitor.h"
 
 #include <random>
 

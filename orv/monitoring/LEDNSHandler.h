@@ -4,7 +4,7 @@
 // Engine thread only; owned by LETCPFactory.
 #pragma once
 
-#include "LETCPHandlerBase.h"
+#include "monitoring/LETCPHandlerBase.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "LEFTPHandler.h"
+#include "monitoring/LEFTPHandler.h"
 
-#include "LEProtocolText.h"
-#include "LNMonitor.h"
+#include "monitoring/LEProtocolText.h"
+#include "model/LNMonitor.h"
 
 LEFTPHandler::LEFTPHandler(const LEEngineContext& context) : LETCPHandlerBase(context) {}
 

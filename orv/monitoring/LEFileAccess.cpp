@@ -1,6 +1,6 @@
-#include "LEFileAccess.h"
+#include "monitoring/LEFileAccess.h"
 
-#include "LCRemoteResource.h"
+#include "monitoring/LCRemoteResource.h"
 
 #include <libsmbclient.h>
 

@@ -1,9 +1,9 @@
-#include "LEFileCRC.h"
+#include "monitoring/LEFileCRC.h"
 
-#include "LCError.h"
-#include "LCUtils.h"
-#include "LECrc32.h"
-#include "LNMonitor.h"
+#include "common/LCError.h"
+#include "common/LCUtils.h"
+#include "monitoring/LECrc32.h"
+#include "model/LNMonitor.h"
 
 #include <cctype>
 #include <cstdio>

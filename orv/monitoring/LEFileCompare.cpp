@@ -1,8 +1,8 @@
-#include "LEFileCompare.h"
+#include "monitoring/LEFileCompare.h"
 
-#include "LCError.h"
-#include "LCUtils.h"
-#include "LEFileAccess.h"
+#include "common/LCError.h"
+#include "common/LCUtils.h"
+#include "monitoring/LEFileAccess.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
-#include "LEFileContent.h"
+#include "monitoring/LEFileContent.h"
 
-#include "LCError.h"
-#include "LCUtils.h"
-#include "LEFileAccess.h"
-#include "LEThresholdRule.h"
+#include "common/LCError.h"
+#include "common/LCUtils.h"
+#include "monitoring/LEFileAccess.h"
+#include "monitoring/LEThresholdRule.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>

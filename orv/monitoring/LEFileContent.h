@@ -5,7 +5,7 @@
 // line. Runs on the probe's thread; made and owned by LEReactorFactory.
 #pragma once
 
-#include "LEReactorProbe.h"
+#include "monitoring/LEReactorProbe.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "LEFileCount.h"
+#include "monitoring/LEFileCount.h"
 
-#include "LCError.h"
-#include "LEFileAccess.h"
+#include "common/LCError.h"
+#include "monitoring/LEFileAccess.h"
 
 #include <cstdint>
 #include <cstdio>

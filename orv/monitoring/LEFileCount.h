@@ -4,7 +4,7 @@
 // thread; made and owned by LEReactorFactory.
 #pragma once
 
-#include "LEReactorProbe.h"
+#include "monitoring/LEReactorProbe.h"
 
 #include <string>
 

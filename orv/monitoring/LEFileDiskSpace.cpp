@@ -1,8 +1,8 @@
-#include "LEFileDiskSpace.h"
+#include "monitoring/LEFileDiskSpace.h"
 
-#include "LCError.h"
-#include "LCUtils.h"
-#include "LEFileAccess.h"
+#include "common/LCError.h"
+#include "common/LCUtils.h"
+#include "monitoring/LEFileAccess.h"
 
 #include <cstdint>
 #include <cstdio>

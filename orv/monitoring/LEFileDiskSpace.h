@@ -3,7 +3,7 @@
 // Runs on the probe's thread; made and owned by LEReactorFactory.
 #pragma once
 
-#include "LEReactorProbe.h"
+#include "monitoring/LEReactorProbe.h"
 
 class LEFileDiskSpace : public LEReactorProbe
 {

@@ -1,6 +1,6 @@
-#include "LEFileExistence.h"
+#include "monitoring/LEFileExistence.h"
 
-#include "LEFileAccess.h"
+#include "monitoring/LEFileAccess.h"
 
 LEFileExistence::~LEFileExistence() = default;
 

@@ -3,7 +3,7 @@
 // LEReactorFactory.
 #pragma once
 
-#include "LEReactorProbe.h"
+#include "monitoring/LEReactorProbe.h"
 
 class LEFileExistence : public LEReactorProbe
 {

@@ -1,7 +1,7 @@
-#include "LEFileSize.h"
+#include "monitoring/LEFileSize.h"
 
-#include "LCError.h"
-#include "LEFileAccess.h"
+#include "common/LCError.h"
+#include "monitoring/LEFileAccess.h"
 
 #include <cstdio>
 

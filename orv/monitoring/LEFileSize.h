@@ -3,7 +3,7 @@
 // probe's thread; made and owned by LEReactorFactory.
 #pragma once
 
-#include "LEReactorProbe.h"
+#include "monitoring/LEReactorProbe.h"
 
 #include <cstdint>
 

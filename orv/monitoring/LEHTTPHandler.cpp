@@ -1,8 +1,8 @@
-#include "LEHTTPHandler.h"
+#include "monitoring/LEHTTPHandler.h"
 
-#include "LEProtocolText.h"
-#include "LNDevice.h"
-#include "LNMonitor.h"
+#include "monitoring/LEProtocolText.h"
+#include "model/LNDevice.h"
+#include "model/LNMonitor.h"
 
 #include <algorithm>
 #include <cctype>

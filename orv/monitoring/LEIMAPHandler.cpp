@@ -1,6 +1,6 @@
-#include "LEIMAPHandler.h"
+#include "monitoring/LEIMAPHandler.h"
 
-#include "LEProtocolText.h"
+#include "monitoring/LEProtocolText.h"
 
 LEIMAPHandler::LEIMAPHandler(const LEEngineContext& context) : LETCPHandlerBase(context) {}
 

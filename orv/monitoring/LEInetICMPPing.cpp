@@ -1,8 +1,8 @@
-#include "LEInetICMPPing.h"
+#include "monitoring/LEInetICMPPing.h"
 
-#include "LCUtils.h"
-#include "LNDevice.h"
-#include "LNMonitor.h"
+#include "common/LCUtils.h"
+#include "model/LNDevice.h"
+#include "model/LNMonitor.h"
 
 #include <ace/INET_Addr.h>
 

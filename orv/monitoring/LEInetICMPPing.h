@@ -7,8 +7,8 @@
 // on the probe's thread. Owned by LEReactorFactory.
 #pragma once
 
-#include "LEReactorProbe.h"
-#include "OrvIcmp.h"
+#include "monitoring/LEReactorProbe.h"
+#include "platform/icmp/OrvIcmp.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "LENNTPHandler.h"
+#include "monitoring/LENNTPHandler.h"
 
-#include "LEProtocolText.h"
-#include "LNMonitor.h"
+#include "monitoring/LEProtocolText.h"
+#include "model/LNMonitor.h"
 
 LENNTPHandler::LENNTPHandler(const LEEngineContext& context) : LETCPHandlerBase(context) {}
 

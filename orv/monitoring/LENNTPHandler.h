@@ -3,7 +3,7 @@
 // Engine thread only; owned by LETCPFactory.
 #pragma once
 
-#include "LETCPHandlerBase.h"
+#include "monitoring/LETCPHandlerBase.h"
 
 class LENNTPHandler : public LETCPHandlerBase
 {

@@ -1,6 +1,6 @@
-#include "LEPOPHandler.h"
+#include "monitoring/LEPOPHandler.h"
 
-#include "LEProtocolText.h"
+#include "monitoring/LEProtocolText.h"
 
 LEPOPHandler::LEPOPHandler(const LEEngineContext& context) : LETCPHandlerBase(context) {}
 

@@ -1,6 +1,6 @@
-#include "LEProtocolText.h"
+#include "monitoring/LEProtocolText.h"
 
-#include "LNMonitor.h"
+#include "model/LNMonitor.h"
 
 #include <unistd.h>
 

@@ -8,7 +8,7 @@
 // as long as one check (every outward step of a check has a time-out).
 #pragma once
 
-#include "LEEngineContext.h"
+#include "monitoring/LEEngineContext.h"
 
 #include <cstddef>
 #include <functional>

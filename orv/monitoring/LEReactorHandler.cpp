@@ -1,10 +1,10 @@
-#include "LEReactorHandler.h"
+#include "monitoring/LEReactorHandler.h"
 
-#include "LCOptions.h"
-#include "LEMessageSink.h"
-#include "LEReactorProbe.h"
-#include "LNEnums.h"
-#include "LNMonitor.h"
+#include "common/LCOptions.h"
+#include "model/LEMessageSink.h"
+#include "monitoring/LEReactorProbe.h"
+#include "model/LNEnums.h"
+#include "model/LNMonitor.h"
 
 #include <ace/Log_Msg.h>
 #include <ace/Reactor.h>

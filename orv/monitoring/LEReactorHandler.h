@@ -9,7 +9,7 @@
 // lock_ is never taken under a probe's lock.
 #pragma once
 
-#include "LEEngineContext.h"
+#include "monitoring/LEEngineContext.h"
 
 #include <ace/Event_Handler.h>
 

@@ -1,17 +1,17 @@
-#include "LEReactorProbe.h"
+#include "monitoring/LEReactorProbe.h"
 
-#include "LEResultNotice.h"
+#include "monitoring/LEResultNotice.h"
 
-#include "LCError.h"
-#include "LCRemoteResource.h"
-#include "LCUtils.h"
-#include "LEFileAccess.h"
-#include "LEMessageSink.h"
-#include "LEReactorHandler.h"
-#include "LNDevice.h"
-#include "LNEnums.h"
-#include "LNMonitor.h"
-#include "SystemTime.h"
+#include "common/LCError.h"
+#include "monitoring/LCRemoteResource.h"
+#include "common/LCUtils.h"
+#include "monitoring/LEFileAccess.h"
+#include "model/LEMessageSink.h"
+#include "monitoring/LEReactorHandler.h"
+#include "model/LNDevice.h"
+#include "model/LNEnums.h"
+#include "model/LNMonitor.h"
+#include "platform/SystemTime.h"
 
 #include <ace/Log_Msg.h>
 #include <ace/Thread_Manager.h>

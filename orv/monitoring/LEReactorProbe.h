@@ -17,7 +17,7 @@
 // gives, share_name(). The ICMP probe replaces run_probe() instead.
 #pragma once
 
-#include "LEEngineContext.h"
+#include "monitoring/LEEngineContext.h"
 
 #include <ace/Task.h>
 #include <ace/Time_Value.h>

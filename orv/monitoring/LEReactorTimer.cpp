@@ -1,4 +1,4 @@
-#include "LEReactorTimer.h"
+#include "monitoring/LEReactorTimer.h"
 
 #include <ace/Reactor.h>
 

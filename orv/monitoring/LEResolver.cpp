@@ -1,4 +1,4 @@
-#include "LEResolver.h"
+#include "monitoring/LEResolver.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

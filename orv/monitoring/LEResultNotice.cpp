@@ -1,9 +1,9 @@
-#include "LEResultNotice.h"
+#include "monitoring/LEResultNotice.h"
 
-#include "LEEngineContext.h"
-#include "LEMessageSink.h"
-#include "LNEnums.h"
-#include "LNMonitor.h"
+#include "monitoring/LEEngineContext.h"
+#include "model/LEMessageSink.h"
+#include "model/LNEnums.h"
+#include "model/LNMonitor.h"
 
 void announce_result(const LEEngineContext& context, LNMonitor& monitor, int previous, int color,
                      const char* refreshText)

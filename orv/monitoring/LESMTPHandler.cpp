@@ -1,6 +1,6 @@
-#include "LESMTPHandler.h"
+#include "monitoring/LESMTPHandler.h"
 
-#include "LEProtocolText.h"
+#include "monitoring/LEProtocolText.h"
 
 LESMTPHandler::LESMTPHandler(const LEEngineContext& context) : LETCPHandlerBase(context) {}
 

@@ -1,8 +1,8 @@
-#include "LESMTPPOPHandler.h"
+#include "monitoring/LESMTPPOPHandler.h"
 
-#include "Cryptography.h"
-#include "LEProtocolText.h"
-#include "LNMonitor.h"
+#include "common/Cryptography.h"
+#include "monitoring/LEProtocolText.h"
+#include "model/LNMonitor.h"
 
 #include <cstdlib>
 #include <random>

@@ -3,7 +3,7 @@
 // only, so no lock; owned by LECreator, sole owner of its handlers.
 #pragma once
 
-#include "LEEngineContext.h"
+#include "monitoring/LEEngineContext.h"
 
 #include <cstddef>
 #include <cstdint>

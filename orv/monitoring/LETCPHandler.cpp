@@ -1,4 +1,4 @@
-#include "LETCPHandler.h"
+#include "monitoring/LETCPHandler.h"
 
 LETCPHandler::LETCPHandler(const LEEngineContext& context) : LETCPHandlerBase(context)
 {

@@ -1,13 +1,13 @@
-#include "LETCPHandlerBase.h"
+#include "monitoring/LETCPHandlerBase.h"
 
-#include "LEResultNotice.h"
+#include "monitoring/LEResultNotice.h"
 
-#include "LEMessageSink.h"
-#include "LEResolver.h"
-#include "LNDevice.h"
-#include "LNEnums.h"
-#include "LNMonitor.h"
-#include "SystemTime.h"
+#include "model/LEMessageSink.h"
+#include "monitoring/LEResolver.h"
+#include "model/LNDevice.h"
+#include "model/LNEnums.h"
+#include "model/LNMonitor.h"
+#include "platform/SystemTime.h"
 
 #include <ace/Log_Msg.h>
 #include <ace/INET_Addr.h>

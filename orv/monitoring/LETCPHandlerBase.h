@@ -13,9 +13,9 @@
 // the next request, or setting success_ and calling probe_end).
 #pragma once
 
-#include "LEAsynchStream.h"
-#include "LEEngineContext.h"
-#include "LEReactorTimer.h"
+#include "monitoring/LEAsynchStream.h"
+#include "monitoring/LEEngineContext.h"
+#include "monitoring/LEReactorTimer.h"
 
 #include <ace/Event_Handler.h>
 #include <ace/Time_Value.h>

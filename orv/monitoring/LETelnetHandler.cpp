@@ -1,4 +1,4 @@
-#include "LETelnetHandler.h"
+#include "monitoring/LETelnetHandler.h"
 
 LETelnetHandler::LETelnetHandler(const LEEngineContext& context) : LETCPHandlerBase(context) {}
 

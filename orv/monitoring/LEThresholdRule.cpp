@@ -1,4 +1,4 @@
-#include "LEThresholdRule.h"
+#include "monitoring/LEThresholdRule.h"
 
 int LEThresholdRule::compare(const std::string& rule, uint32_t figure, uint32_t value)
 {

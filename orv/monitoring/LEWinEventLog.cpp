@@ -1,11 +1,11 @@
-#include "LEWinEventLog.h"
+#include "monitoring/LEWinEventLog.h"
 
-#include "EventJournal.h"
-#include "LCError.h"
-#include "LCUtils.h"
-#include "LEThresholdRule.h"
-#include "LEWinTarget.h"
-#include "LNMonitor.h"
+#include "platform/EventJournal.h"
+#include "common/LCError.h"
+#include "common/LCUtils.h"
+#include "monitoring/LEThresholdRule.h"
+#include "monitoring/LEWinTarget.h"
+#include "model/LNMonitor.h"
 
 #include <cerrno>
 #include <cstdio>

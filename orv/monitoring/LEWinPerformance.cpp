@@ -1,11 +1,11 @@
-#include "LEWinPerformance.h"
+#include "monitoring/LEWinPerformance.h"
 
-#include "LCError.h"
-#include "LCUtils.h"
-#include "LCWmiQuery.h"
-#include "LEThresholdRule.h"
-#include "LEWinTarget.h"
-#include "LNMonitor.h"
+#include "common/LCError.h"
+#include "common/LCUtils.h"
+#include "monitoring/LCWmiQuery.h"
+#include "monitoring/LEThresholdRule.h"
+#include "monitoring/LEWinTarget.h"
+#include "model/LNMonitor.h"
 
 #include <cstdio>
 

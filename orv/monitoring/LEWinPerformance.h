@@ -5,7 +5,7 @@
 // probe's own thread; owned by the reactor factory like every probe.
 #pragma once
 
-#include "LEReactorProbe.h"
+#include "monitoring/LEReactorProbe.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
-#include "LEWinRegistryState.h"
+#include "monitoring/LEWinRegistryState.h"
 
-#include "LCError.h"
-#include "LEWinTarget.h"
-#include "LNMonitor.h"
-#include "SambaNet.h"
+#include "common/LCError.h"
+#include "monitoring/LEWinTarget.h"
+#include "model/LNMonitor.h"
+#include "platform/SambaNet.h"
 
 #include <stdexcept>
 #include <vector>

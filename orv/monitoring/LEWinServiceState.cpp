@@ -1,10 +1,10 @@
-#include "LEWinServiceState.h"
+#include "monitoring/LEWinServiceState.h"
 
-#include "LCError.h"
-#include "LEWinTarget.h"
-#include "LNMonitor.h"
-#include "SambaNet.h"
-#include "SystemdServiceState.h"
+#include "common/LCError.h"
+#include "monitoring/LEWinTarget.h"
+#include "model/LNMonitor.h"
+#include "platform/SambaNet.h"
+#include "platform/SystemdServiceState.h"
 
 #include <stdexcept>
 

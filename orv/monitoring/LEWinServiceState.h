@@ -5,7 +5,7 @@
 // thread; owned by the reactor factory like every probe.
 #pragma once
 
-#include "LEReactorProbe.h"
+#include "monitoring/LEReactorProbe.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
-#include "LEWinTarget.h"
+#include "monitoring/LEWinTarget.h"
 
-#include "LCUtils.h"
-#include "LNDevice.h"
-#include "LNMonitor.h"
+#include "common/LCUtils.h"
+#include "model/LNDevice.h"
+#include "model/LNMonitor.h"
 
 LEWinTarget LEWinTarget::of(LNMonitor& monitor)
 {

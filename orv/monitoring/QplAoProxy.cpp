@@ -1,6 +1,6 @@
-#include "QplAoProxy.h"
+#include "monitoring/QplAoProxy.h"
 
-#include "QplAoRequest.h"
+#include "monitoring/QplAoRequest.h"
 
 QplAoProxy::QplAoProxy() = default;
 

@@ -3,8 +3,8 @@
 // GUI thread; owned by the main window; owns the scheduler.
 #pragma once
 
-#include "LNEngineFront.h"
-#include "QplAoScheduler.h"
+#include "model/LNEngineFront.h"
+#include "monitoring/QplAoScheduler.h"
 
 #include <ace/Future.h>
 

@@ -1,4 +1,4 @@
-#include "QplAoRequest.h"
+#include "monitoring/QplAoRequest.h"
 
 QplAoRequest::QplAoRequest(Code code, LNMonitor* monitor) : ACE_Method_Request(0), code(code), monitor(monitor) {}
 

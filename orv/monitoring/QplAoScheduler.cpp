@@ -1,11 +1,11 @@
-#include "QplAoScheduler.h"
+#include "monitoring/QplAoScheduler.h"
 
-#include "LECreator.h"
-#include "LEEngineContext.h"
-#include "LEMessageSink.h"
-#include "LEResolver.h"
-#include "LNMonitor.h"
-#include "QplAoRequest.h"
+#include "monitoring/LECreator.h"
+#include "monitoring/LEEngineContext.h"
+#include "model/LEMessageSink.h"
+#include "monitoring/LEResolver.h"
+#include "model/LNMonitor.h"
+#include "monitoring/QplAoRequest.h"
 
 #include <ace/Dev_Poll_Reactor.h>
 #include <ace/Log_Msg.h>

@@ -1,6 +1,6 @@
-#include "LNAGeneric.h"
+#include "project/LNAGeneric.h"
 
-#include "LCError.h"
+#include "common/LCError.h"
 
 LNAGeneric::LNAGeneric(LNMonitor* monitor, int type) : LNAction(monitor, type) {}
 

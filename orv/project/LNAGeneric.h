@@ -3,7 +3,7 @@
 // Owned by its monitor (freed by dispose); runs on its own thread.
 #pragma once
 
-#include "LNAction.h"
+#include "model/LNAction.h"
 
 class LNAGeneric : public LNAction
 {

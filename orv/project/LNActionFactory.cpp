@@ -1,7 +1,7 @@
-#include "LNActionFactory.h"
+#include "project/LNActionFactory.h"
 
-#include "LNAGeneric.h"
-#include "LNEnums.h"
+#include "project/LNAGeneric.h"
+#include "model/LNEnums.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "LNActionXml.h"
+#include "project/LNActionXml.h"
 
-#include "LCOptions.h"
-#include "LCUtils.h"
-#include "LNAction.h"
-#include "LNXmlValue.h"
+#include "common/LCOptions.h"
+#include "common/LCUtils.h"
+#include "model/LNAction.h"
+#include "project/LNXmlValue.h"
 
 #include <ace/Log_Msg.h>
 

@@ -3,7 +3,7 @@
 // "x_" values scrambled. Static; GUI thread.
 #pragma once
 
-#include "LCXmlElement.h"
+#include "common/LCXmlElement.h"
 
 class LNAction;
 struct ScramblerKey;

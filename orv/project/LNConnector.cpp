@@ -1,6 +1,6 @@
-#include "LNConnector.h"
+#include "project/LNConnector.h"
 
-#include "LNElement.h"
+#include "model/LNElement.h"
 
 #include <string>
 

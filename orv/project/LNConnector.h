@@ -3,7 +3,7 @@
 // the model. GUI thread only.
 #pragma once
 
-#include "LCXmlElement.h"
+#include "common/LCXmlElement.h"
 
 class LNElement;
 

@@ -1,6 +1,6 @@
-#include "LNConnectorList.h"
+#include "project/LNConnectorList.h"
 
-#include "LNConnector.h"
+#include "project/LNConnector.h"
 
 #include <algorithm>
 

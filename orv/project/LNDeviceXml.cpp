@@ -1,7 +1,7 @@
-#include "LNDeviceXml.h"
+#include "project/LNDeviceXml.h"
 
-#include "LNDevice.h"
-#include "LNXmlValue.h"
+#include "model/LNDevice.h"
+#include "project/LNXmlValue.h"
 
 #include <string>
 

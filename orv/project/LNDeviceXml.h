@@ -2,7 +2,7 @@
 // its password scrambled under "x_passwd". Static; GUI thread.
 #pragma once
 
-#include "LCXmlElement.h"
+#include "common/LCXmlElement.h"
 
 class LNDevice;
 struct ScramblerKey;

@@ -1,7 +1,7 @@
-#include "LNGroupXml.h"
+#include "project/LNGroupXml.h"
 
-#include "LNGroup.h"
-#include "LNXmlValue.h"
+#include "model/LNGroup.h"
+#include "project/LNXmlValue.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // Static; GUI thread (the group is the model's).
 #pragma once
 
-#include "LCXmlElement.h"
+#include "common/LCXmlElement.h"
 
 class LNGroup;
 

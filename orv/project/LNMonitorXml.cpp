@@ -1,10 +1,10 @@
-#include "LNMonitorXml.h"
+#include "project/LNMonitorXml.h"
 
-#include "LNAction.h"
-#include "LNActionFactory.h"
-#include "LNActionXml.h"
-#include "LNMonitor.h"
-#include "LNXmlValue.h"
+#include "model/LNAction.h"
+#include "project/LNActionFactory.h"
+#include "project/LNActionXml.h"
+#include "model/LNMonitor.h"
+#include "project/LNXmlValue.h"
 
 #include <ace/Log_Msg.h>
 

@@ -3,7 +3,7 @@
 // Static; GUI thread.
 #pragma once
 
-#include "LCXmlElement.h"
+#include "common/LCXmlElement.h"
 
 #include <optional>
 #include <string>

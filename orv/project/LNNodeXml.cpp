@@ -1,6 +1,6 @@
-#include "LNNodeXml.h"
+#include "project/LNNodeXml.h"
 
-#include "LNNode.h"
+#include "model/LNNode.h"
 
 #include <string>
 

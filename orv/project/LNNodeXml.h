@@ -3,7 +3,7 @@
 // so the loader reads their attributes itself.
 #pragma once
 
-#include "LCXmlElement.h"
+#include "common/LCXmlElement.h"
 
 class LNNode;
 

@@ -1,8 +1,8 @@
-#include "LNXmlValue.h"
+#include "project/LNXmlValue.h"
 
-#include "Cryptography.h"
-#include "LCError.h"
-#include "LCXmlElement.h"
+#include "common/Cryptography.h"
+#include "common/LCError.h"
+#include "common/LCXmlElement.h"
 
 #include <cstdint>
 #include <strings.h>

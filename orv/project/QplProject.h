@@ -3,10 +3,10 @@
 // window; GUI thread only; reaches user and views only through interfaces.
 #pragma once
 
-#include "LCXmlElement.h"
-#include "LNMonitorXml.h"
-#include "LNTreeInterface.h"
-#include "ScramblerKey.h"
+#include "common/LCXmlElement.h"
+#include "project/LNMonitorXml.h"
+#include "model/LNTreeInterface.h"
+#include "common/ScramblerKey.h"
 
 #include <map>
 #include <optional>

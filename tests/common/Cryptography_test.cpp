@@ -1,4 +1,4 @@
-#include "Cryptography.h"
+#include "common/Cryptography.h"
 
 #include "RunCommand.h"
 

@@ -1,4 +1,4 @@
-#include "LCMaintainLog.h"
+#include "common/LCMaintainLog.h"
 
 #include "TempDir.h"
 

@@ -1,7 +1,7 @@
-#include "LCOptions.h"
+#include "common/LCOptions.h"
 
-#include "Cryptography.h"
-#include "IniDocument.h"
+#include "common/Cryptography.h"
+#include "platform/IniDocument.h"
 #include "RunCommand.h"
 #include "TempDir.h"
 

@@ -1,7 +1,7 @@
-#include "LCUtils.h"
+#include "common/LCUtils.h"
 
-#include "LCLanguage.h"
-#include "LCOptions.h"
+#include "common/LCLanguage.h"
+#include "common/LCOptions.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

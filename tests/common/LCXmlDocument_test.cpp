@@ -1,5 +1,5 @@
-#include "LCError.h"
-#include "LCXmlDocument.h"
+#include "common/LCError.h"
+#include "common/LCXmlDocument.h"
 #include "RunCommand.h"
 #include "TempDir.h"
 

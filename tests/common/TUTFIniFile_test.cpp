@@ -1,6 +1,6 @@
-#include "TUTFIniFile.h"
+#include "common/TUTFIniFile.h"
 
-#include "LCError.h"
+#include "common/LCError.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "LCActionLog.h"
-#include "LCOptions.h"
+#include "logs/LCActionLog.h"
+#include "common/LCOptions.h"
 #include "LogTestSupport.h"
 #include "TempDir.h"
 

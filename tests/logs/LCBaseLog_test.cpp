@@ -1,7 +1,7 @@
-#include "AtomicFile.h"
-#include "LCActionLog.h"
-#include "LCMonitorLog.h"
-#include "LCOptions.h"
+#include "platform/AtomicFile.h"
+#include "logs/LCActionLog.h"
+#include "logs/LCMonitorLog.h"
+#include "common/LCOptions.h"
 #include "LogTestSupport.h"
 #include "TempDir.h"
 
@@ -232,14 +232,14 @@ TEST_F(ArchiveFixture, FileBelowTheSizeLimitStays)
 
 TEST_F(LogFixture, HtmlLogCopiesElementsButKeepsTheUsersOwn)
 {
-    options.setString("current_dir", std::string(ORV_SOURCE_DIR) + "/");
+    options.setString("current_dir", std::string(ORV_SOURCE_DIR) + "/programfolder/");
     options.setInt("log_style", 1);
     fs::create_directory(dir.file("elements"));
     dir.write("elements/style.css", "/* mine */");
     addRecords(10);
     EXPECT_EQ(dir.read("elements/style.css"), "/* mine */");
     std::string logo, copied;
-    ASSERT_TRUE(platform::readWholeFile(std::string(ORV_SOURCE_DIR) + "/elements/logo.png", logo));
+    ASSERT_TRUE(platform::readWholeFile(std::string(ORV_SOURCE_DIR) + "/programfolder/elements/logo.png", logo));
     ASSERT_TRUE(platform::readWholeFile(dir.file("elements/logo.png"), copied));
     EXPECT_EQ(copied, logo);
     const std::string html = dir.read("net.log");

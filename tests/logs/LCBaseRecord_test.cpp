@@ -1,6 +1,6 @@
-#include "LCActionRecord.h"
-#include "LCMonitorRecord.h"
-#include "LCOptions.h"
+#include "logs/LCActionRecord.h"
+#include "logs/LCMonitorRecord.h"
+#include "common/LCOptions.h"
 #include "LogTestSupport.h"
 #include "TempDir.h"
 

@@ -1,5 +1,5 @@
-#include "LCMonitorLog.h"
-#include "LCOptions.h"
+#include "logs/LCMonitorLog.h"
+#include "common/LCOptions.h"
 #include "LogTestSupport.h"
 #include "TempDir.h"
 

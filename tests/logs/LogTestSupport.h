@@ -2,8 +2,8 @@
 // lines of a file, and xmllint's verdict on a written file.
 #pragma once
 
-#include "LCActionRecord.h"
-#include "LCMonitorRecord.h"
+#include "logs/LCActionRecord.h"
+#include "logs/LCMonitorRecord.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,9 +1,9 @@
-#include "LNAction.h"
+#include "model/LNAction.h"
 
-#include "LCActionLog.h"
-#include "LCError.h"
-#include "LNDevice.h"
-#include "LNMonitor.h"
+#include "logs/LCActionLog.h"
+#include "common/LCError.h"
+#include "model/LNDevice.h"
+#include "model/LNMonitor.h"
 #include "support/TestAction.h"
 
 #include <ace/Thread_Manager.h>

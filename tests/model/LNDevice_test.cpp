@@ -1,7 +1,7 @@
-#include "LNDevice.h"
+#include "model/LNDevice.h"
 
-#include "LNGroup.h"
-#include "LNNode.h"
+#include "model/LNGroup.h"
+#include "model/LNNode.h"
 
 #include <gtest/gtest.h>
 

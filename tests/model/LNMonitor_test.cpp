@@ -1,6 +1,6 @@
-#include "LNMonitor.h"
+#include "model/LNMonitor.h"
 
-#include "LNDevice.h"
+#include "model/LNDevice.h"
 #include "support/TestAction.h"
 
 #include <ace/Thread_Manager.h>

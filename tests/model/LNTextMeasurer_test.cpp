@@ -1,7 +1,7 @@
-#include "LNTextMeasurer.h"
+#include "model/LNTextMeasurer.h"
 
-#include "LNFixedWidthMeasurer.h"
-#include "LNGroup.h"
+#include "model/LNFixedWidthMeasurer.h"
+#include "model/LNGroup.h"
 
 #include <gtest/gtest.h>
 

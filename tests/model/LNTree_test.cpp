@@ -1,9 +1,9 @@
-#include "LNTree.h"
+#include "model/LNTree.h"
 
-#include "LNDevice.h"
-#include "LNGroup.h"
-#include "LNMonitor.h"
-#include "LNNode.h"
+#include "model/LNDevice.h"
+#include "model/LNGroup.h"
+#include "model/LNMonitor.h"
+#include "model/LNNode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The asynchronous stream: completions come from the event loop only, a
 // peer that has gone gives errors and never a signal, and the owner may
 // close the stream from inside its own callback.
-#include "LEAsynchStream.h"
+#include "monitoring/LEAsynchStream.h"
 #include "support/ScriptedPeer.h"
 #include "support/TestReactor.h"
 

@@ -1,6 +1,6 @@
 // The monitor operations of the TCP factory, through the whole engine.
 #include "support/EngineTest.h"
-#include "QplAoRequest.h"
+#include "monitoring/QplAoRequest.h"
 
 namespace {
 

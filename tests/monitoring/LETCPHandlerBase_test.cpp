@@ -1,10 +1,10 @@
 // The handler base with a small line protocol of the test's own: the base
 // must hand over a reply only when the protocol says it is whole, however
 // the peer cuts it up, and end each check exactly once.
-#include "LETCPHandlerBase.h"
-#include "LNDevice.h"
-#include "LNEnums.h"
-#include "LNMonitor.h"
+#include "monitoring/LETCPHandlerBase.h"
+#include "model/LNDevice.h"
+#include "model/LNEnums.h"
+#include "model/LNMonitor.h"
 #include "support/RecordingSink.h"
 #include "support/ScriptedPeer.h"
 #include "support/TestClock.h"

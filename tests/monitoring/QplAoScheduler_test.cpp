@@ -1,7 +1,7 @@
 // The engine loop: its states, the order and fate of queued requests, and
 // its thread.
 #include "support/EngineTest.h"
-#include "QplAoRequest.h"
+#include "monitoring/QplAoRequest.h"
 
 #include <future>
 

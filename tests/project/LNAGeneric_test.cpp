@@ -1,9 +1,9 @@
-#include "LCActionLog.h"
-#include "LNAGeneric.h"
-#include "LNAction.h"
-#include "LNActionFactory.h"
-#include "LNDevice.h"
-#include "LNMonitor.h"
+#include "logs/LCActionLog.h"
+#include "project/LNAGeneric.h"
+#include "model/LNAction.h"
+#include "project/LNActionFactory.h"
+#include "model/LNDevice.h"
+#include "model/LNMonitor.h"
 
 #include <gtest/gtest.h>
 

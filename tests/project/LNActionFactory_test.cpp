@@ -1,6 +1,6 @@
-#include "LNAction.h"
-#include "LNActionFactory.h"
-#include "LNMonitor.h"
+#include "model/LNAction.h"
+#include "project/LNActionFactory.h"
+#include "model/LNMonitor.h"
 
 #include <gtest/gtest.h>
 

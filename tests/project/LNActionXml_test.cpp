@@ -1,9 +1,9 @@
-#include "Cryptography.h"
-#include "LCXmlDocument.h"
-#include "LNAction.h"
-#include "LNActionFactory.h"
-#include "LNActionXml.h"
-#include "LNMonitor.h"
+#include "common/Cryptography.h"
+#include "common/LCXmlDocument.h"
+#include "model/LNAction.h"
+#include "project/LNActionFactory.h"
+#include "project/LNActionXml.h"
+#include "model/LNMonitor.h"
 
 #include <gtest/gtest.h>
 

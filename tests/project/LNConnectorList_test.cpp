@@ -1,6 +1,6 @@
-#include "LNConnector.h"
-#include "LNConnectorList.h"
-#include "LNNode.h"
+#include "project/LNConnector.h"
+#include "project/LNConnectorList.h"
+#include "model/LNNode.h"
 
 #include <gtest/gtest.h>
 

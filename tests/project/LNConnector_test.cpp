@@ -1,7 +1,7 @@
-#include "LCXmlDocument.h"
-#include "LNConnector.h"
-#include "LNDevice.h"
-#include "LNNode.h"
+#include "common/LCXmlDocument.h"
+#include "project/LNConnector.h"
+#include "model/LNDevice.h"
+#include "model/LNNode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "Cryptography.h"
-#include "LCError.h"
-#include "LCXmlDocument.h"
-#include "LNDevice.h"
-#include "LNDeviceXml.h"
+#include "common/Cryptography.h"
+#include "common/LCError.h"
+#include "common/LCXmlDocument.h"
+#include "model/LNDevice.h"
+#include "project/LNDeviceXml.h"
 
 #include <gtest/gtest.h>
 

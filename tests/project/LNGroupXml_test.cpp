@@ -1,6 +1,6 @@
-#include "LCXmlDocument.h"
-#include "LNGroup.h"
-#include "LNGroupXml.h"
+#include "common/LCXmlDocument.h"
+#include "model/LNGroup.h"
+#include "project/LNGroupXml.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "Cryptography.h"
-#include "LCXmlDocument.h"
-#include "LNAction.h"
-#include "LNMonitor.h"
-#include "LNMonitorXml.h"
+#include "common/Cryptography.h"
+#include "common/LCXmlDocument.h"
+#include "model/LNAction.h"
+#include "model/LNMonitor.h"
+#include "project/LNMonitorXml.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Cryptography.h"
-#include "LCError.h"
-#include "LNXmlValue.h"
+#include "common/Cryptography.h"
+#include "common/LCError.h"
+#include "project/LNXmlValue.h"
 
 #include <gtest/gtest.h>
 

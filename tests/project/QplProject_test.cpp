@@ -1,11 +1,11 @@
-#include "Cryptography.h"
-#include "LCXmlDocument.h"
-#include "LNAction.h"
-#include "LNActionFactory.h"
-#include "LNDevice.h"
-#include "LNGroup.h"
-#include "LNMonitor.h"
-#include "LNXmlValue.h"
+#include "common/Cryptography.h"
+#include "common/LCXmlDocument.h"
+#include "model/LNAction.h"
+#include "project/LNActionFactory.h"
+#include "model/LNDevice.h"
+#include "model/LNGroup.h"
+#include "model/LNMonitor.h"
+#include "project/LNXmlValue.h"
 #include "support/ProjectHarness.h"
 #include "RunCommand.h"
 
@@ -27,7 +27,7 @@ std::vector<std::string> fixtureFiles()
     std::vector<std::string> files;
     for (const std::string& f : kFixtures)
         files.push_back(fixturePath(f));
-    files.push_back(std::string(ORV_SOURCE_DIR) + "/default.xml");
+    files.push_back(std::string(ORV_SOURCE_DIR) + "/programfolder/default.xml");
     return files;
 }
 
@@ -262,13 +262,13 @@ TEST(QplProject, OpeningTakesTheOldMonitorsOutOfTheEngineOnlyWhenThereAreAny)
 {
     ProjectHarness h;
     ASSERT_EQ(h.project.openFile(fixturePath("planwright.xml")), QplProject::Done);
-    EXPECT_TRUE(h.engine.requests.empty()) << "nothing to stop over an empty project";
+    EXPECT_TRUE(h.engine.requestTexts().empty()) << "nothing to stop over an empty project";
 
     h.facade.startPendingMonitors(false);
-    EXPECT_EQ(h.engine.requests, (std::vector<std::string>{"add 7", "add 12"}));
-    h.engine.requests.clear();
+    EXPECT_EQ(h.engine.requestTexts(), (std::vector<std::string>{"add 7", "add 12"}));
+    h.engine.clearRequests();
     ASSERT_EQ(h.project.openFile(fixturePath("old-names.xml")), QplProject::Done);
-    EXPECT_EQ(h.engine.requests, (std::vector<std::string>{"remove 7", "remove 12"}));
+    EXPECT_EQ(h.engine.requestTexts(), (std::vector<std::string>{"remove 7", "remove 12"}));
     EXPECT_FALSE(h.element(12)) << "the old project is gone";
     EXPECT_EQ(h.monitor(7)->name(), "FTP old");
 }
@@ -483,7 +483,7 @@ TEST(QplProject, AMonitorOfAnUnknownKindIsKeptUncheckedAndSavedWithItsText)
     EXPECT_NE(m->statusText().find("SNMP"), std::string::npos);
 
     h.facade.startPendingMonitors(false);
-    EXPECT_EQ(h.engine.requests, std::vector<std::string>{"add 8"}) << "never scheduled from the file";
+    EXPECT_EQ(h.engine.requestTexts(), std::vector<std::string>{"add 8"}) << "never scheduled from the file";
 
     const std::string text = h.saved();
     EXPECT_NE(text.find("<Monitor id=\"7\" name=\"future\" type=\"SNMP\" interval=\"60\" timeout=\"30\" state=\"1\">"), std::string::npos) << text;

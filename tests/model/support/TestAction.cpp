@@ -1,4 +1,4 @@
-#include "TestAction.h"
+#include "support/TestAction.h"
 
 TestAction* TestAction::make(LNMonitor* monitor, Work work, int type)
 {

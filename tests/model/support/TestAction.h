@@ -3,7 +3,7 @@
 // hold its run open until the test lets it go (for runs that overlap).
 #pragma once
 
-#include "LNAction.h"
+#include "model/LNAction.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "EngineTest.h"
+#include "support/EngineTest.h"
 
 #include <ace/OS_NS_sys_time.h>
 

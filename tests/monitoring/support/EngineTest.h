@@ -2,14 +2,14 @@
 // sink, started; monitors and devices made here outlive the engine.
 #pragma once
 
-#include "LNDevice.h"
-#include "LNEnums.h"
-#include "LNGroup.h"
-#include "LNMonitor.h"
-#include "QplAoProxy.h"
-#include "RecordingSink.h"
-#include "ScriptedPeer.h"
-#include "TestClock.h"
+#include "model/LNDevice.h"
+#include "model/LNEnums.h"
+#include "model/LNGroup.h"
+#include "model/LNMonitor.h"
+#include "monitoring/QplAoProxy.h"
+#include "support/RecordingSink.h"
+#include "support/ScriptedPeer.h"
+#include "support/TestClock.h"
 
 #include <gtest/gtest.h>
 

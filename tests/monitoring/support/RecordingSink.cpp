@@ -1,4 +1,4 @@
-#include "RecordingSink.h"
+#include "support/RecordingSink.h"
 
 void RecordingSink::post(const LEMessage& message)
 {

@@ -1,8 +1,8 @@
 // A message sink that keeps every engine message, for tests. post() runs on
-// the engine thread; the test thread reads and waits. Lock: lock_, a leaf.
+// the engine and probe threads; the test thread reads and waits. Lock: lock_, a leaf.
 #pragma once
 
-#include "LEMessageSink.h"
+#include "model/LEMessageSink.h"
 
 #include <chrono>
 #include <condition_variable>

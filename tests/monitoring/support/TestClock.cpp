@@ -1,6 +1,6 @@
-#include "TestClock.h"
+#include "support/TestClock.h"
 
-#include "QplAoScheduler.h"
+#include "monitoring/QplAoScheduler.h"
 
 #include <atomic>
 #include <cstdint>

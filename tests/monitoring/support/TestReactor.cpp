@@ -1,6 +1,6 @@
-#include "TestReactor.h"
+#include "support/TestReactor.h"
 
-#include "TestClock.h"
+#include "support/TestClock.h"
 
 #include <ace/Dev_Poll_Reactor.h>
 #include <ace/Recursive_Thread_Mutex.h>

@@ -1,34 +1,14 @@
-#include "ProjectHarness.h"
+#include "support/ProjectHarness.h"
 
-#include "LNConnector.h"
-#include "LNDevice.h"
-#include "LNGroup.h"
-#include "LNMonitor.h"
+#include "project/LNConnector.h"
+#include "model/LNDevice.h"
+#include "model/LNGroup.h"
+#include "model/LNMonitor.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
-
-ACE_Future<int> RecordingEngine::done(const std::string& op, LNMonitor* monitor)
-{
-    requests.push_back(op + " " + std::to_string(monitor ? monitor->id() : 0));
-    ACE_Future<int> f;
-    f.set(0);
-    return f;
-}
-
-ACE_Future<int> RecordingEngine::add_handler(LNMonitor* m, bool) { return done("add", m); }
-ACE_Future<int> RecordingEngine::run_handler(LNMonitor* m) { return done("run", m); }
-ACE_Future<int> RecordingEngine::checknow_handler(LNMonitor* m) { return done("checknow", m); }
-ACE_Future<int> RecordingEngine::pause_handler(LNMonitor* m) { return done("pause", m); }
-ACE_Future<int> RecordingEngine::refresh_handler(LNMonitor* m) { return done("refresh", m); }
-
-ACE_Future<int> RecordingEngine::remove_handler(LNMonitor* m, int)
-{
-    m->setRunState(RunStopped);
-    return done("remove", m);
-}
 
 std::string ScriptedUser::chooseFileToOpen(const std::string& filter, const std::string&)
 {

@@ -4,15 +4,15 @@
 // rebuilds, and a scripted user. One per test.
 #pragma once
 
-#include "LCLanguage.h"
-#include "LCOptions.h"
-#include "LNConnectorList.h"
-#include "LNEngineFront.h"
-#include "LNTreeInterface.h"
-#include "QplProject.h"
-#include "QplProjectMapView.h"
-#include "QplProjectTreeView.h"
-#include "QplProjectUser.h"
+#include "common/LCLanguage.h"
+#include "common/LCOptions.h"
+#include "project/LNConnectorList.h"
+#include "FakeEngine.h"
+#include "model/LNTreeInterface.h"
+#include "project/QplProject.h"
+#include "project/QplProjectMapView.h"
+#include "project/QplProjectTreeView.h"
+#include "project/QplProjectUser.h"
 #include "TempDir.h"
 
 #include <deque>
@@ -26,22 +26,6 @@ class LNGroup;
 class LNMonitor;
 
 // Completes every request at once and remembers it ("add 7", "remove 7").
-class RecordingEngine : public LNEngineFront
-{
-public:
-    ACE_Future<int> add_handler(LNMonitor* monitor, bool start) override;
-    ACE_Future<int> run_handler(LNMonitor* monitor) override;
-    ACE_Future<int> checknow_handler(LNMonitor* monitor) override;
-    ACE_Future<int> pause_handler(LNMonitor* monitor) override;
-    ACE_Future<int> remove_handler(LNMonitor* monitor, int reportKind) override;
-    ACE_Future<int> refresh_handler(LNMonitor* monitor) override;
-
-    std::vector<std::string> requests;
-
-private:
-    ACE_Future<int> done(const std::string& op, LNMonitor* monitor);
-};
-
 class ScriptedUser : public QplProjectUser
 {
 public:
@@ -72,7 +56,7 @@ public:
     TempDir dir;
     LCOptions options;
     LCLanguage language;
-    RecordingEngine engine;
+    FakeEngine engine;
     LNTreeInterface facade;
     ScriptedUser user;
     QplProject project;

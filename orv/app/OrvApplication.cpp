@@ -1,0 +1,43 @@
+#include "app/OrvApplication.h"
+
+#include "common/LCError.h"
+#include "common/LCMaintainLog.h"
+#include "common/ProductName.h"
+
+#include <QMessageBox>
+
+#include <exception>
+
+OrvApplication::OrvApplication(int& argc, char** argv, bool unattended)
+    : QApplication(argc, argv), unattended_(unattended)
+{
+    setApplicationName(kProductName);
+    setApplicationDisplayName(kProductName);
+    // The loop ends when the main window closes for good, not when its last
+    // visible window goes: hidden to the tray the program keeps running.
+    setQuitOnLastWindowClosed(false);
+}
+
+bool OrvApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const LCError& e) {
+        showException(e.message());
+    } catch (const std::exception& e) {
+        // Shown as the form library shows a foreign exception: with an empty
+        // text; the log keeps what it said.
+        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  %C\n"), e.what()));
+        showException(std::string());
+    } catch (...) {
+        showException(std::string());
+    }
+    return false;
+}
+
+void OrvApplication::showException(const std::string& message) const
+{
+    ACE_ERROR((LM_ERROR, ACE_TEXT("%T  Exception: %C\n"), message.c_str()));
+    if (!unattended_)
+        QMessageBox::critical(nullptr, kProductName, QString::fromStdString(message));
+}

@@ -1,0 +1,65 @@
+#include "app/ProjectUserDialogs.h"
+
+#include "common/LCMaintainLog.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+ProjectUserDialogs::ProjectUserDialogs(bool unattended) : unattended_(unattended)
+{
+}
+
+std::string ProjectUserDialogs::qtFilter(const std::string& filter)
+{
+    const auto bar = filter.find('|');
+    if (bar == std::string::npos)
+        return filter;
+    std::string description = filter.substr(0, bar);
+    const std::string pattern = filter.substr(bar + 1);
+    if (const auto paren = description.find(" ("); paren != std::string::npos)
+        description.erase(paren);
+    std::string lower;
+    std::string upper;
+    for (char c : pattern) {
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return description + " (" + lower + (upper != lower ? " " + upper : "") + ")";
+}
+
+std::string ProjectUserDialogs::chooseFileToOpen(const std::string& filter, const std::string& folder)
+{
+    if (unattended_)
+        return {};
+    return QFileDialog::getOpenFileName(nullptr, QString(), QString::fromStdString(folder),
+                                        QString::fromStdString(qtFilter(filter)))
+        .toStdString();
+}
+
+std::string ProjectUserDialogs::chooseFileToSave(const std::string& filter, const std::string& folder)
+{
+    if (unattended_)
+        return {};
+    return QFileDialog::getSaveFileName(nullptr, QString(), QString::fromStdString(folder),
+                                        QString::fromStdString(qtFilter(filter)))
+        .toStdString();
+}
+
+void ProjectUserDialogs::showWarning(const std::string& title, const std::string& text)
+{
+    if (unattended_) {
+        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  %C\n"), text.c_str()));
+        return;
+    }
+    QMessageBox::warning(nullptr, QString::fromStdString(title), QString::fromStdString(text));
+}
+
+bool ProjectUserDialogs::askYesNo(const std::string& title, const std::string& text)
+{
+    if (unattended_) {
+        ACE_DEBUG((LM_NOTICE, ACE_TEXT("%T  Answered No: %C\n"), text.c_str()));
+        return false;
+    }
+    return QMessageBox::question(nullptr, QString::fromStdString(title), QString::fromStdString(text),
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}

@@ -1,0 +1,25 @@
+// The find dialog: the text the main window's search looks for.
+// Created once by the program entry and reused; translated under
+// "FindDeviceWindow" for as long as it lives. GUI thread.
+// Its controls arrive with the dialog's own work; until then it is an empty,
+// named window.
+#pragma once
+
+#include "views/LanguageForm.h"
+
+#include <QDialog>
+
+class LCLanguage;
+
+class TFrmFindDevice final : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr const char* kWindowKey = "FindDeviceWindow";
+
+    // `language` null: the process's language manager.
+    explicit TFrmFindDevice(QWidget* parent = nullptr, LCLanguage* language = nullptr);
+
+private:
+    LanguageForm languageForm_;
+};

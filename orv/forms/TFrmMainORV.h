@@ -1,0 +1,315 @@
+// The main window and the spine of the running program: it starts and stops
+// the engine, owns the tree facade, the project, both presenters and the
+// command layer, takes the engine's messages, keeps the colour counters and
+// the monitor log's records, applies and saves its options, and owns the
+// tray icon. Made first of all windows by the program entry and closed for
+// good once (the close path also answers the local socket and SIGTERM).
+// GUI thread only.
+#pragma once
+
+#include "app/IcmpModule.h"
+#include "views/LanguageForm.h"
+#include "model/LEMessageSink.h"
+#include "views/MonitorListModel.h"
+#include "views/QtTextMeasurer.h"
+
+#include <QMainWindow>
+#include <QSystemTrayIcon>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AlertPresenter;
+class EngineMessageEvent;
+class EngineMessageSink;
+class LCActionLog;
+class LCLanguage;
+class LCMonitorLog;
+class LCOptions;
+class LNElement;
+class LNMapPresenter;
+class LNMonitor;
+class LNTreeInterface;
+class LNTreeOperations;
+class LNTreePresenter;
+class MainWindowChannel;
+class ProjectUserDialogs;
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QScrollArea;
+class QSplitter;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QTreeView;
+class QTreeWidget;
+class QplAoProxy;
+class QplProject;
+
+// What the main window works with; null members take the process's
+// objects. Tests pass their own options over a temporary program folder.
+struct TFrmMainORVServices
+{
+    LCOptions* options = nullptr;
+    LCLanguage* language = nullptr;
+    LCMonitorLog* monitorLog = nullptr;
+    LCActionLog* actionLog = nullptr;
+    // The local socket; none: no requests from outside.
+    MainWindowChannel* channel = nullptr;
+    // The ICMP library's file name (IcmpModule::kFileName when empty).
+    std::string icmpLibrary;
+};
+
+class TFrmMainORV final : public QMainWindow
+{
+    Q_OBJECT
+public:
+    static constexpr const char* kWindowKey = "MainWindow";
+
+    using Services = TFrmMainORVServices;
+
+    // How a close request ends: hidden to the tray and still running, kept
+    // open (the user cancelled), or closed for good.
+    enum class CloseAction { None, Hide, Free };
+
+    explicit TFrmMainORV(const Services& services = Services(), QWidget* parent = nullptr);
+    // A window never closed for good is closed here without questions.
+    ~TFrmMainORV() override;
+
+    // Shows the window in the state the options chose (normal, maximised,
+    // minimised, or only the tray icon).
+    void showAtStart();
+
+    // The language manager's callbacks after a load.
+    void refreshMonitorCounts();
+    void rebuildMonitorColumns();
+    void fillLanguageMenu();
+    void applyOptions(bool startUp);
+    void saveOptions();
+    void monitorLogPath();
+    void setAutoStart(bool on);
+    void loadImageLists();
+    void restartEngine();
+
+    // Requests from outside: a close as the service program sends it (for
+    // good when running as a service), a termination signal (always for
+    // good), and a second start's wish to see the window.
+    void closeRequest();
+    void terminationRequest();
+    void showRequest();
+    // The Exit command (menu and tray).
+    void miFileExitClick();
+
+    // The update check's outcome (0 failed, 1 nothing newer, 2 newer found,
+    // 3 downloaded, 4 running) as the update window passes it on.
+    void onUpdateResult(int status, bool quiet);
+
+    // For tests and the update window.
+    int monitorsAll() const { return monitorsAll_; }
+    int monitorsGreen() const { return monitorsGreen_; }
+    int monitorsRed() const { return monitorsRed_; }
+    int monitorsBlack() const { return monitorsBlack_; }
+    void resetColorCounters();
+    int engineGeneration() const { return engineGeneration_; }
+    bool closedForGood() const { return closed_; }
+    bool firstShowDone() const { return !firstShow_; }
+    int trayTag() const { return trayTag_; }
+    void setTrayTag(int tag) { trayTag_ = tag; }
+    QSystemTrayIcon* trayIcon() const { return trayIcon_; }
+    LNTreeInterface* treeInterface() const { return treeInterface_.get(); }
+    LNTreePresenter* treePresenter() const { return treePresenter_.get(); }
+    LNMapPresenter* mapPresenter() const { return mapPresenter_.get(); }
+    QplProject* project() const { return project_.get(); }
+    QplAoProxy* engineProxy() const { return engineProxy_.get(); }
+    AlertPresenter* alerts() const { return alerts_; }
+    QString caption() const;
+    // The start state applyOptions chose: "minimized", "maximized" or "normal";
+    // hiddenToTrayAtStart tells the minimised start that leaves only the icon.
+    const std::string& startState() const { return startState_; }
+    bool hiddenToTrayAtStart() const { return startHidden_; }
+
+signals:
+    // The window has closed for good: the program's loop may end.
+    void finished();
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Creation steps, in the order the constructor runs them.
+    void createActions();
+    void createMenus();
+    void createControls();
+    void createStatusBar();
+    void createTrayIcon();
+    void createTimers();
+    void openMaintainLog();
+    void startEngine();
+    void createModel();
+    void setCaption();
+
+    // Closing for good, step by step; None when the user kept the window.
+    CloseAction formClose();
+    void stopEngine(bool waitForThreads);
+    void releaseModel();
+    void formShow();
+
+    // Engine messages.
+    void dispatchEngineMessage(const EngineMessageEvent& event);
+    void onRefreshMonitor(const LEMessage& message);
+    void onMonitorResult(const LEMessage& message);
+    void decrementColor(const std::string& word);
+    void addMonitorRecord(LNMonitor* monitor, int color);
+    void redrawDeviceNode(LNElement* element);
+    LNElement* findElement(int id) const;
+    void showMonitorCounts();
+
+    // Timers.
+    void tmrMainTimer();
+    void tmrCheckMonitorsTimer();
+
+    // Tray.
+    void trayIconActivated(QSystemTrayIcon::ActivationReason reason);
+    void pmiTrayShowClick();
+    void pmiTrayMinimizeClick();
+    void hideToTray();
+    void showBalloon(const QString& title, const QString& text, int icon, int milliseconds);
+
+    void miFileLanguagesClick(QAction* item);
+    void pmColumnClick();
+    void trvNetChange();
+
+    // Column widths of the log lists by position.
+    void readListWidths(QTreeWidget* list, const std::string& name);
+    void writeListWidths(QTreeWidget* list, const std::string& name);
+    std::array<QString, MonitorListModel::kTagCount> columnCaptions() const;
+    std::string text(const std::string& key) const;
+
+    // Services.
+    LCOptions& options_;
+    LCLanguage& language_;
+    LCMonitorLog& monitorLog_;
+    LCActionLog& actionLog_;
+    MainWindowChannel* channel_;
+    const std::string icmpLibrary_;
+
+    // Owned parts, in the order of creation.
+    QtTextMeasurer textMeasurer_;
+    IcmpModule icmpModule_;
+    std::unique_ptr<EngineMessageSink> engineSink_;
+    std::unique_ptr<QplAoProxy> engineProxy_;
+    std::unique_ptr<LNTreeInterface> treeInterface_;
+    std::unique_ptr<LNTreePresenter> treePresenter_;
+    std::unique_ptr<LNMapPresenter> mapPresenter_;
+    std::unique_ptr<LNTreeOperations> treeOperations_;
+    std::unique_ptr<ProjectUserDialogs> projectUser_;
+    std::unique_ptr<QplProject> project_;
+    AlertPresenter* alerts_ = nullptr;
+
+    // State (the window's fields).
+    std::uint64_t workingTimeMs_ = 0;
+    bool mapViewShown_ = false;
+    bool syncViews_ = true;
+    bool firstShow_ = true;
+    bool exitRequested_ = false;
+    bool askSaveOnExit_ = true;
+    bool projectLoading_ = false;
+    bool engineBusy_ = false;
+    bool connectorMode_ = false;
+    bool minTrayAutoHide_ = false;
+    int monitorsAll_ = 0;
+    int monitorsGreen_ = 0;
+    int monitorsRed_ = 0;
+    int monitorsBlack_ = 0;
+    int engineGeneration_ = 0;
+    int trayTag_ = 0;
+    bool closed_ = false;
+    bool closing_ = false;
+    // The layout (splitters, columns) has been laid out on screen at least
+    // once; before that its sizes are not the user's.
+    bool laidOut_ = false;
+    std::string startState_ = "maximized";
+    bool startHidden_ = false;
+
+    // Image lists by the names the window's parts use.
+    std::vector<QIcon> imgListTree16_;
+    std::vector<QIcon> imlListMon16_;
+    std::vector<QIcon> imlListMonOverlay16_;
+    std::vector<QIcon> imgListMapArea32_;
+    std::vector<QIcon> imlTrayIcons16_;
+
+    // Controls (member name = objectName).
+    QMenu* miFile = nullptr;
+    QMenu* miFileLanguages = nullptr;
+    QAction* miFileExit = nullptr;
+    QMenu* miView = nullptr;
+    QAction* miViewTree = nullptr;
+    QAction* miViewMap = nullptr;
+    QAction* miViewSynchronize = nullptr;
+    QMenu* miNetwork = nullptr;
+    QMenu* miMonitor = nullptr;
+    QMenu* miMap = nullptr;
+    QAction* miMapGridShow = nullptr;
+    QAction* miMapGridAlign = nullptr;
+    QMenu* miHelp = nullptr;
+    QAction* miHelpAbout = nullptr;
+    QActionGroup* languageItems_ = nullptr;
+
+    QSplitter* splMain = nullptr;
+    QSplitter* splPanels = nullptr;
+    QWidget* pnlNetTree = nullptr;
+    QTreeView* trvNet = nullptr;
+    QWidget* pnlMonitors = nullptr;
+    QTreeView* lstMonitors = nullptr;
+    QMenu* pmColumns = nullptr;
+    std::array<QAction*, 11> columnItems_{};
+    QWidget* pnlMap = nullptr;
+    QToolBar* tlbMap = nullptr;
+    QAction* tmiArrow = nullptr;
+    QAction* tmiConnectorAdd = nullptr;
+    QAction* tmiGridShow = nullptr;
+    QAction* tmiGridAlign = nullptr;
+    QScrollArea* sbxMap = nullptr;
+    QWidget* pbxMap = nullptr;
+    QWidget* pnlLogging = nullptr;
+    QTabWidget* pgcLogging = nullptr;
+    QTreeWidget* lstAllMonitorLog = nullptr;
+    QTreeWidget* lstThisMonitorLog = nullptr;
+    QTreeWidget* lstActionLog = nullptr;
+
+    QLabel* lblStatus = nullptr;
+    QLabel* lblMapPath = nullptr;
+    QLabel* lblMonitorsCount = nullptr;
+    QLabel* lblTime = nullptr;
+    QLabel* lblMemorySize = nullptr;
+
+    QSystemTrayIcon* trayIcon_ = nullptr;
+    QMenu* pmTrayMenu = nullptr;
+    QAction* pmiTrayShow = nullptr;
+    QAction* pmiTrayMinimize = nullptr;
+    QAction* pmiTrayWizard = nullptr;
+    QAction* pmiTrayOtherPC = nullptr;
+    QAction* pmiTrayOptions = nullptr;
+    QAction* pmiTrayHelp = nullptr;
+    QAction* pmiTrayAbout = nullptr;
+    QAction* pmiTrayExit = nullptr;
+
+    QTimer* tmrMain = nullptr;
+    QTimer* tmrMaintain = nullptr;
+    QTimer* tmrLogging = nullptr;
+    QTimer* tmrUpdate = nullptr;
+    QTimer* tmrEyeWink = nullptr;
+    QTimer* tmrCheckMonitors = nullptr;
+
+    // Registered last, so the language manager translates a complete form.
+    std::unique_ptr<LanguageForm> languageForm_;
+};

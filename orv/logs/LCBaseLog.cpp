@@ -1,0 +1,444 @@
+#include "logs/LCBaseLog.h"
+
+#include "platform/AtomicFile.h"
+#include "logs/LCActionRecord.h"
+#include "logs/LCMonitorRecord.h"
+#include "common/LCOptions.h"
+#include "common/LCUtils.h"
+#include "common/ProductName.h"
+#include "platform/SystemErrorText.h"
+#include "platform/SystemTime.h"
+
+#include <ace/Log_Msg.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// HTML and XML logs are rewritten whole: atomically, so a crash leaves the
+// previous file.
+bool writeWholeLog(const std::string& fileName, const std::string& text)
+{
+    const int err = platform::writeFileAtomically(fileName, text);
+    if (err != 0) {
+        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log file \"%C\" not written: %C\n"), __LINE__, fileName.c_str(),
+                   platform::errnoText(err).c_str()));
+        return false;
+    }
+    return true;
+}
+
+bool writeAll(int fd, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Appends whole lines or nothing: a failed write (a full disk) cuts the file
+// back to its old length, so no half line is left for the next save to
+// continue.
+int appendToFile(const std::string& path, const std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return errno;
+    struct stat st{};
+    int err = ::fstat(fd, &st) == 0 ? 0 : errno;
+    if (err == 0 && !writeAll(fd, bytes)) {
+        err = errno;
+        if (::ftruncate(fd, st.st_size) != 0)
+            err = errno;
+    }
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    return err;
+}
+
+// Creates `path` with `bytes`, never over an existing file. EEXIST when the
+// name is taken; a partly written copy is removed.
+int createExclusive(const std::string& path, const std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return errno;
+    int err = 0;
+    if (!writeAll(fd, bytes) || ::fsync(fd) != 0)
+        err = errno;
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err != 0)
+        ::unlink(path.c_str());
+    return err;
+}
+
+} // namespace
+
+template <class T>
+LCBaseLog<T>::LCBaseLog(const LCOptions* options) : options_(options)
+{
+}
+
+template <class T>
+LCBaseLog<T>::~LCBaseLog() = default;
+
+template <class T>
+const LCOptions& LCBaseLog<T>::options() const
+{
+    return options_ ? *options_ : *LCOptions::instance();
+}
+
+template <class T>
+typename LCBaseLog<T>::Clock::time_point LCBaseLog<T>::now() const
+{
+    return clock_ ? clock_() : Clock::now();
+}
+
+template <class T>
+void LCBaseLog<T>::setClock(std::function<Clock::time_point()> clock)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    clock_ = std::move(clock);
+}
+
+template <class T>
+void LCBaseLog<T>::add(const T& record)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    records_.push_back(record);
+    ++newCount_;
+    ++pending_;
+    if (pending_ >= 10)
+        save(pending_);
+    if (records_.size() >= limit_) {
+        save(pending_);
+        trim();
+    }
+    newCount_ = std::min(newCount_, records_.size());
+}
+
+template <class T>
+void LCBaseLog<T>::save(std::size_t n)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    const std::size_t unwritten = pending_;
+    pending_ = 0;
+    if (fileName_.empty())
+        return;
+    switch (options().getInt("log_style")) {
+    case Html:
+        writeHtmlFile(fileName_, records_.size());
+        break;
+    case Xml:
+        writeXmlFile(fileName_, records_.size());
+        break;
+    default: {
+        // The file grows by appending, so records written by an earlier
+        // save are not written again.
+        const std::size_t count = n == 0 ? unwritten : std::min(n, unwritten);
+        if (count > 0)
+            writeTextFile(fileName_, count);
+        break;
+    }
+    }
+    if (options().getBool("log_archive"))
+        archive();
+}
+
+template <class T>
+void LCBaseLog<T>::saveAndClear()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (pending_ != 0)
+        save(pending_);
+    clear();
+}
+
+template <class T>
+void LCBaseLog<T>::clear()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    records_.clear();
+    pending_ = 0;
+    newCount_ = 0;
+}
+
+template <class T>
+void LCBaseLog<T>::trim()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    const std::size_t count = records_.size();
+    if (count <= limit_)
+        return;
+    const std::size_t erase = count * 20 / 100;  // the oldest fifth
+    records_.erase(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(erase));
+}
+
+template <class T>
+bool LCBaseLog<T>::writeFile(int style, const std::string& fileName, std::size_t n)
+{
+    switch (style) {
+    case Html:
+        return writeHtmlFile(fileName, n);
+    case Xml:
+        return writeXmlFile(fileName, n);
+    default:
+        return writeTextFile(fileName, n);
+    }
+}
+
+template <class T>
+bool LCBaseLog<T>::exportAll(int style, const std::string& fileName)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return writeFile(style, fileName, records_.size());
+}
+
+template <class T>
+bool LCBaseLog<T>::writeTextFile(const std::string& fileName, std::size_t n)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (records_.size() < n)
+        return false;
+    std::ostringstream out;
+    writeText(out, n);
+    const int err = appendToFile(fileName, out.str());
+    if (err != 0) {
+        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log file \"%C\" not written: %C\n"), __LINE__, fileName.c_str(),
+                   platform::errnoText(err).c_str()));
+        return false;
+    }
+    return true;
+}
+
+template <class T>
+std::string LCBaseLog<T>::generatedByText() const
+{
+    return std::string("Generated by ") + ::kProductName + ".";
+}
+
+template <class T>
+bool LCBaseLog<T>::writeHtmlFile(const std::string& fileName, std::size_t n)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    const std::size_t slash = fileName.rfind('/');
+    if (slash != std::string::npos)
+        copyReportElements(fileName.substr(0, slash));
+
+    std::ostringstream out;
+    out << "<html>\n"
+        << "<head>\n"
+        // Names and status texts are UTF-8; without this a browser guesses.
+        << "<meta charset=\"utf-8\">\n"
+        << "<link rel=\"stylesheet\" href=\"elements/style.css\" type=\"text/css\"/>\n"
+        << "<title>Logging report</title>\n"
+        << "</head>\n"
+        << "<body>\n"
+        << "<img src=\"elements/logo.png\" float=left/>\n"
+        << "<p class=\"text\">Log was generated on " << dateTimeText(platform::toLocalSystemTime(now())) << ".\n"
+        << "<hr class=\"hr\">\n";
+    writeHtml(out, n);
+    out << "<hr class=\"hr\">" << "<p class=\"company\">" << generatedByText() << "<br>"
+        << "<b><a href=\"http://" << kProductSite << "\" class=\"company\">" << kProductSite << "</a></b>"
+        << "</p>\n"
+        << "</body>\n"
+        << "</html>\n";
+    return writeWholeLog(fileName, out.str());
+}
+
+template <class T>
+bool LCBaseLog<T>::writeXmlFile(const std::string& fileName, std::size_t n)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    std::ostringstream out;
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        << "\n"
+        << "<!-- Log was generated on " << dateTimeText(platform::toLocalSystemTime(now())) << ". -->\n"
+        << "<!-- " << generatedByText() << " -->\n"
+        << "<!-- " << kProductSite << " -->\n"
+        << "\n"
+        << "<log>\n";
+    writeXml(out, n);
+    out << "</log>\n";
+    return writeWholeLog(fileName, out.str());
+}
+
+template <class T>
+void LCBaseLog<T>::writeXmlRecords(std::ostream& out, std::size_t n)
+{
+    for (std::size_t i = firstOfNewest(n); i < records_.size(); ++i) {
+        T& record = records_[i];
+        if (!accept(record))
+            continue;
+        out << "\t<record>\n" << record.toXml() << "\n\t</record>\n";
+    }
+}
+
+template <class T>
+bool LCBaseLog<T>::archive()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (fileName_.empty())
+        return false;
+    struct stat st{};
+    if (::stat(fileName_.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (st.st_size / 1024 < options().getInt("log_archive_limit"))
+        return false;
+    std::string folder = options().getString("log_archive_folder");
+    if (folder.empty())
+        return false;
+    if (folder.back() != '/')
+        folder += '/';
+    if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+        const int err = errno;
+        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): archive folder \"%C\" not made: %C\n"), __LINE__,
+                   folder.c_str(), platform::errnoText(err).c_str()));
+        return false;
+    }
+
+    std::string bytes;
+    if (!platform::readWholeFile(fileName_, bytes))
+        return false;
+
+    const platform::SystemTime t = platform::toLocalSystemTime(now());
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%.2d-%.2d-%d (%.2dh %.2dm)", t.day, t.month, t.year, t.hour, t.minute);
+    const std::string base = folder + stamp;
+
+    // A second archive within the same minute takes the next free number, so
+    // neither copy overwrites the other.
+    std::string target;
+    int err = EEXIST;
+    for (int k = 1; k <= 1000 && err == EEXIST; ++k) {
+        target = base + (k == 1 ? std::string() : " (" + std::to_string(k) + ")") + ".log";
+        err = createExclusive(target, bytes);
+    }
+    if (err != 0) {
+        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log \"%C\" not archived: %C\n"), __LINE__,
+                   fileName_.c_str(), platform::errnoText(err).c_str()));
+        return false;
+    }
+    std::string copy;
+    if (!platform::readWholeFile(target, copy) || copy != bytes) {
+        ::unlink(target.c_str());
+        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log \"%C\" not archived: the copy \"%C\" differs\n"),
+                   __LINE__, fileName_.c_str(), target.c_str()));
+        return false;
+    }
+    ::unlink(fileName_.c_str());
+    return true;
+}
+
+template <class T>
+bool LCBaseLog<T>::copyReportElements(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    if (folder.empty())
+        return false;
+    std::error_code ec;
+    const fs::path target = fs::path(folder) / "elements";
+    fs::create_directory(target, ec);
+
+    const fs::path source = fs::path(options().getString("current_dir") + "elements");
+    bool found = false;
+    for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
+        found = true;
+        if (it->is_directory(ec))
+            continue;
+        // Files already there stay: the user may have put his own style in.
+        fs::copy_file(it->path(), target / it->path().filename(), fs::copy_options::skip_existing, ec);
+        ec.clear();
+    }
+    return found;
+}
+
+template <class T>
+std::vector<T> LCBaseLog<T>::snapshot() const
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return std::vector<T>(records_.begin(), records_.end());
+}
+
+template <class T>
+std::vector<T> LCBaseLog<T>::takeNewRecords()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    const std::size_t k = std::min(newCount_, records_.size());
+    newCount_ = 0;
+    return std::vector<T>(records_.end() - static_cast<std::ptrdiff_t>(k), records_.end());
+}
+
+template <class T>
+std::size_t LCBaseLog<T>::size() const
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return records_.size();
+}
+
+template <class T>
+std::size_t LCBaseLog<T>::newRecordCount() const
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return newCount_;
+}
+
+template <class T>
+void LCBaseLog<T>::resetNewRecordCount()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    newCount_ = 0;
+}
+
+template <class T>
+std::size_t LCBaseLog<T>::pendingCount() const
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return pending_;
+}
+
+template <class T>
+void LCBaseLog<T>::setFileName(const std::string& fileName)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    fileName_ = fileName;
+}
+
+template <class T>
+std::string LCBaseLog<T>::fileName() const
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return fileName_;
+}
+
+template <class T>
+void LCBaseLog<T>::setLimit(std::size_t limit)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    limit_ = limit;
+}
+
+template <class T>
+std::size_t LCBaseLog<T>::limit() const
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return limit_;
+}
+
+template class LCBaseLog<LCMonitorRecord>;
+template class LCBaseLog<LCActionRecord>;

@@ -1,0 +1,359 @@
+#include "views/LNTreePresenter.h"
+
+#include "common/LCLanguage.h"
+#include "common/LCUtils.h"
+#include "model/LNDevice.h"
+#include "model/LNGroup.h"
+#include "model/LNMonitor.h"
+#include "model/LNTreeInterface.h"
+#include "views/NetTreeModel.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTreeView>
+
+#include <cmath>
+#include <functional>
+#include <map>
+
+namespace {
+
+QString qt(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// The colour a colour root lists: 2 green, 3 red, 4 black.
+int colorOfRoot(int rootId)
+{
+    return rootId - 1;
+}
+
+} // namespace
+
+LNTreePresenter::LNTreePresenter(LNTreeInterface* treeInterface, QTreeView* trvNet, QTreeView* lstMonitors,
+                                 const LCLanguage* language)
+    : treeInterface_(treeInterface),
+      trvNet_(trvNet),
+      lstMonitors_(lstMonitors),
+      treeModel_(new NetTreeModel(trvNet)),
+      listModel_(new MonitorListModel(lstMonitors)),
+      language_(language)
+{
+    trvNet_->setModel(treeModel_);
+    lstMonitors_->setModel(listModel_);
+}
+
+LNTreePresenter::~LNTreePresenter()
+{
+    clearList();
+    clearTree();
+}
+
+const LCLanguage& LNTreePresenter::language() const
+{
+    return language_ ? *language_ : *LCLanguage::instance();
+}
+
+void LNTreePresenter::setCaptionMode(int mode)
+{
+    if (mode >= CaptionName && mode <= CaptionIpName)
+        captionMode_ = mode;
+}
+
+QString LNTreePresenter::deviceCaption(const LNDevice* device, int mode)
+{
+    const QString name = qt(device->name());
+    const QString ip = qt(device->ipAddress());
+    switch (mode) {
+    case CaptionName: return name;
+    case CaptionIp: return ip;
+    case CaptionIpName: return ip + " (" + name + ")";
+    default: return name + " (" + ip + ")";
+    }
+}
+
+int LNTreePresenter::imageOf(const LNElement* element)
+{
+    if (!element)
+        return -1;
+    if (element->kind() == ElementGroup) {
+        const auto* group = static_cast<const LNGroup*>(element);
+        const bool root = element->id() >= 1 && element->id() <= 4;
+        if (group->groupType() == GroupColourView)
+            return element->id() - 1;
+        return root ? 0 : 4;
+    }
+    if (element->kind() == ElementDevice)
+        return static_cast<const LNDevice*>(element)->devType() + 5;
+    return -1;
+}
+
+void LNTreePresenter::rebuild()
+{
+    if (busy_)
+        return;
+    clearList();
+    clearTree();
+    LNTree* tree = treeInterface_->tree();
+    // Tree node -> its view node; an element whose parent has no view node
+    // (a monitor, a map node) gets none either, nor does anything below it.
+    std::map<const void*, NetTreeModel::Node*> made;
+    for (auto it = tree->begin(); it != tree->end(); ++it) {
+        LNElement* element = *it;
+        const auto parent = tree->parent(it);
+        NetTreeModel::Node* parentNode = nullptr;
+        if (!parent.empty()) {
+            const auto found = made.find(parent.node_);
+            if (found == made.end())
+                continue;
+            parentNode = found->second;
+        }
+        if (element->kind() == ElementGroup)
+            made[it.node_] = treeModel_->append(parentNode, element->id(),
+                                                qt(static_cast<LNGroup*>(element)->name()), imageOf(element));
+        else if (element->kind() == ElementDevice && parentNode)
+            made[it.node_] = treeModel_->append(parentNode, element->id(),
+                                                deviceCaption(static_cast<LNDevice*>(element), captionMode_),
+                                                imageOf(element));
+    }
+    reindexNodes();
+}
+
+void LNTreePresenter::clearTree()
+{
+    treeModel_->clear();
+    treeInterface_->tree()->nodeIndex().clear();
+}
+
+void LNTreePresenter::reindexNodes()
+{
+    auto& index = treeInterface_->tree()->nodeIndex();
+    index.clear();
+    const auto nodes = treeModel_->nodesInOrder();
+    for (int i = 0; i < static_cast<int>(nodes.size()); ++i)
+        index[nodes[static_cast<std::size_t>(i)]->elementId] = i;
+}
+
+int LNTreePresenter::nodeIndexOf(int elementId) const
+{
+    return treeInterface_->tree()->nodeIndex()[elementId];
+}
+
+void LNTreePresenter::addElementNode(LNElement* element, int parentIndex)
+{
+    if (!element || (element->kind() != ElementGroup && element->kind() != ElementDevice))
+        return;
+    NetTreeModel::Node* parent = treeModel_->nodeAt(parentIndex);
+    busy_ = true;
+    const QString caption = element->kind() == ElementGroup
+                                ? qt(static_cast<LNGroup*>(element)->name())
+                                : deviceCaption(static_cast<LNDevice*>(element), captionMode_);
+    NetTreeModel::Node* node = treeModel_->append(parent, element->id(), caption, imageOf(element));
+    reindexNodes();
+    busy_ = false;
+    const int index = treeModel_->absoluteIndexOf(node);
+    selectNode(index);
+    showMonitors(index);
+}
+
+void LNTreePresenter::removeElementNode(int index)
+{
+    NetTreeModel::Node* node = treeModel_->nodeAt(index);
+    if (!node)
+        return;
+    const int parentIndex = treeModel_->absoluteIndexOf(node->parent);
+    busy_ = true;
+    treeModel_->remove(node);
+    reindexNodes();
+    busy_ = false;
+    selectNode(parentIndex);
+    showMonitors(parentIndex);
+}
+
+void LNTreePresenter::updateElementNode(LNElement* element, int index)
+{
+    NetTreeModel::Node* node = treeModel_->nodeAt(index);
+    if (!node || !element)
+        return;
+    if (element->kind() == ElementGroup)
+        treeModel_->setCaption(node, qt(static_cast<LNGroup*>(element)->name()));
+    else if (element->kind() == ElementDevice) {
+        treeModel_->setCaption(node, deviceCaption(static_cast<LNDevice*>(element), captionMode_));
+        treeModel_->setImage(node, imageOf(element));
+    }
+    selectNode(index);
+}
+
+void LNTreePresenter::selectNode(int index)
+{
+    NetTreeModel::Node* node = treeModel_->nodeAt(index);
+    if (!node)
+        return;
+    const QModelIndex parent = treeModel_->indexOf(node->parent);
+    if (parent.isValid())
+        trvNet_->expandRecursively(parent);
+    trvNet_->setCurrentIndex(treeModel_->indexOf(node));
+}
+
+void LNTreePresenter::setNodeCaption(int index, const QString& caption)
+{
+    treeModel_->setCaption(treeModel_->nodeAt(index), caption);
+}
+
+void LNTreePresenter::refreshCaptions()
+{
+    for (NetTreeModel::Node* node : treeModel_->nodesInOrder()) {
+        const auto it = treeInterface_->findById(node->elementId);
+        if (it == treeInterface_->tree()->end())
+            continue;
+        LNElement* element = *it;
+        if (element->kind() == ElementGroup)
+            treeModel_->setCaption(node, qt(static_cast<LNGroup*>(element)->name()));
+        else if (element->kind() == ElementDevice)
+            treeModel_->setCaption(node, deviceCaption(static_cast<LNDevice*>(element), captionMode_));
+    }
+}
+
+int LNTreePresenter::selectedElementId() const
+{
+    const NetTreeModel::Node* node = treeModel_->nodeOf(trvNet_->currentIndex());
+    return node ? node->elementId : 0;
+}
+
+void LNTreePresenter::expandAndSelect(int groupId, const LNElement* selected)
+{
+    const int groupIndex = groupId != 0 ? nodeIndexOf(groupId) : 1;
+    const QModelIndex group = treeModel_->indexOf(treeModel_->nodeAt(groupIndex));
+    if (group.isValid())
+        trvNet_->expandRecursively(group);
+    if (!selected)
+        return;
+    const int index = selected->id() < 1 ? groupIndex : nodeIndexOf(selected->id());
+    selectNode(index);
+    trvNet_->setFocus();
+}
+
+void LNTreePresenter::showMonitors(int index)
+{
+    if (busy_)
+        return;
+    clearList();
+    const NetTreeModel::Node* node = treeModel_->nodeAt(index);
+    if (!node)
+        return;
+    LNTree* tree = treeInterface_->tree();
+    const auto at = treeInterface_->findById(node->elementId);
+    if (at == tree->end())
+        return;
+    LNElement* element = *at;
+    const auto eachMonitorBelow = [&](LNTree::iterator top, const std::function<void(LNMonitor*)>& f) {
+        std::function<void(LNTree::iterator)> walk = [&](LNTree::iterator pos) {
+            for (auto c = tree->child_begin(pos); c != tree->child_end(pos); ++c) {
+                LNElement* child = *c;
+                if (child->kind() == ElementMonitor)
+                    f(static_cast<LNMonitor*>(child));
+                else
+                    walk(LNTree::iterator::fromChildIterator(c));
+            }
+        };
+        walk(top);
+    };
+
+    if (element->kind() == ElementGroup && static_cast<LNGroup*>(element)->groupType() == GroupColourView) {
+        const int color = colorOfRoot(element->id());
+        for (auto it = tree->begin(); it != tree->end(); ++it) {
+            if ((*it)->kind() != ElementMonitor)
+                continue;
+            auto* monitor = static_cast<LNMonitor*>(*it);
+            const LNMonitor::Result r = monitor->result();
+            if (r.color == color && r.runState != RunPaused)
+                addListRow(monitor);
+        }
+    } else if (element->kind() == ElementGroup) {
+        eachMonitorBelow(at, [this](LNMonitor* m) { addListRow(m); });
+    } else if (element->kind() == ElementDevice) {
+        for (auto c = tree->child_begin(at); c != tree->child_end(at); ++c)
+            if ((*c)->kind() == ElementMonitor)
+                addListRow(static_cast<LNMonitor*>(*c));
+    }
+}
+
+void LNTreePresenter::showMonitorsOf(int elementId)
+{
+    if (busy_)
+        return;
+    showMonitors(nodeIndexOf(elementId));
+}
+
+void LNTreePresenter::clearList()
+{
+    listModel_->clear();
+}
+
+void LNTreePresenter::addListRow(LNMonitor* monitor)
+{
+    if (monitor)
+        listModel_->append(rowOf(monitor));
+}
+
+int LNTreePresenter::findListItem(int monitorId) const
+{
+    return listModel_->rowOfMonitor(monitorId);
+}
+
+void LNTreePresenter::fillListItem(int row, LNMonitor* monitor)
+{
+    if (row < 0 || !monitor)
+        return;
+    listModel_->replace(row, rowOf(monitor));
+}
+
+void LNTreePresenter::removeListRow(int row)
+{
+    if (row < 0) {
+        const QModelIndex current = lstMonitors_->currentIndex();
+        row = current.isValid() ? current.row() : -1;
+    }
+    listModel_->removeAt(row);
+}
+
+MonitorListModel::Row LNTreePresenter::rowOf(LNMonitor* monitor) const
+{
+    MonitorListModel::Row row;
+    const LNMonitor::Result r = monitor->result();
+    const LNMonStat stat = monitor->statistics();
+    const LNDevice* device = monitor->device();
+    row.monitorId = monitor->id();
+    row.color = r.color;
+    row.runState = r.runState;
+    auto& c = row.cells;
+    c[1] = qt(monitor->name());
+    c[2] = device ? qt(device->name()) : QString();
+    c[3] = device ? qt(device->hostName()) : QString();
+    c[4] = device ? qt(device->ipAddress()) : QString();
+    c[5] = qt(monitor->kindName());
+    c[6] = qt(durationText(static_cast<std::uint32_t>(std::max(0, monitor->interval())), true, language()));
+    c[7] = qt(stateChangeTimeText(monitor));
+    c[8] = r.responseTime != 0 ? QString::number(r.responseTime) : QString();
+    c[9] = stabilityText(stat.greenCount, stat.redCount, stat.blackCount);
+    c[10] = QString("%1/%2/%3").arg(stat.greenCount).arg(stat.redCount).arg(stat.blackCount);
+    c[11] = qt(r.statusText);
+    return row;
+}
+
+std::string LNTreePresenter::stateChangeTimeText(const LNMonitor* monitor)
+{
+    const LNMonitor::Result r = monitor->result();
+    if (r.runState == RunStopped || r.lastChange.year == 0)
+        return {};
+    return dateTimeText(r.lastChange);
+}
+
+QString LNTreePresenter::stabilityText(int green, int red, int black)
+{
+    const int total = green + red + black;
+    if (total <= 0)
+        return "0%";
+    return QString::number(static_cast<int>(std::floor(100.0 * green / total + 0.5))) + "%";
+}

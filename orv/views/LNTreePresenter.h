@@ -1,0 +1,102 @@
+// Shows the project in the main window: groups and devices in the tree view
+// `trvNet`, monitors in the list view `lstMonitors`, both through item
+// models that hold copies of the texts and the element ids (never pointers,
+// so a view can never reach an element the model has freed). Keeps the
+// model's id-to-node-index map. GUI thread only; owned by the main window,
+// which also owns the two views; borrows the tree facade.
+#pragma once
+
+#include "views/MonitorListModel.h"
+#include "project/QplProjectTreeView.h"
+
+#include <QString>
+
+#include <string>
+
+class LCLanguage;
+class LNDevice;
+class LNElement;
+class LNMonitor;
+class LNTreeInterface;
+class NetTreeModel;
+class QTreeView;
+
+class LNTreePresenter final : public QplProjectTreeView
+{
+public:
+    // Device captions: 0 name, 1 IP address, 2 name (IP), 3 IP (name).
+    enum CaptionMode { CaptionName = 0, CaptionIp = 1, CaptionNameIp = 2, CaptionIpName = 3 };
+
+    // `language` null: the process's language manager (for the duration texts).
+    LNTreePresenter(LNTreeInterface* treeInterface, QTreeView* trvNet, QTreeView* lstMonitors,
+                    const LCLanguage* language = nullptr);
+    // Empties the list and the tree (and the id-to-node map).
+    ~LNTreePresenter() override;
+    LNTreePresenter(const LNTreePresenter&) = delete;
+    LNTreePresenter& operator=(const LNTreePresenter&) = delete;
+
+    NetTreeModel* treeModel() const { return treeModel_; }
+    MonitorListModel* listModel() const { return listModel_; }
+
+    void setCaptionMode(int mode);
+    int captionMode() const { return captionMode_; }
+    static QString deviceCaption(const LNDevice* device, int mode);
+    // The tree image of a group or device (-1 for other kinds).
+    static int imageOf(const LNElement* element);
+
+    // Tree view refilled from the model (root groups, then their groups and
+    // devices), the monitor list emptied (its monitors may have gone with
+    // the old tree), the id-to-node map renumbered. Nothing while busy.
+    void rebuild() override;
+    void clearTree();
+    void reindexNodes();
+    // The element's node index from the model's map (0, and recorded, when
+    // the id has none).
+    int nodeIndexOf(int elementId) const;
+
+    void addElementNode(LNElement* element, int parentIndex);
+    void removeElementNode(int index);
+    void updateElementNode(LNElement* element, int index);
+    void selectNode(int index);
+    void setNodeCaption(int index, const QString& caption);
+    void refreshCaptions();
+    // The element id of the selected node; 0 for none.
+    int selectedElementId() const;
+    // The tree follows the map: the node of the group the map shows (the
+    // second node without one) is expanded with everything below it, and
+    // the element selected on the map, or else that group, is selected.
+    void expandAndSelect(int groupId, const LNElement* selected);
+
+    // The monitors of the node: a colour root lists every monitor of its
+    // colour that is not paused, another group every monitor below it, a
+    // device its own. Nothing while busy.
+    void showMonitors(int index);
+    void showMonitorsOf(int elementId);
+    void clearList();
+    void addListRow(LNMonitor* monitor);
+    // The first row of the monitor; -1 when there is none.
+    int findListItem(int monitorId) const;
+    // The row's texts again from the monitor; nothing for no row or monitor.
+    void fillListItem(int row, LNMonitor* monitor);
+    void removeListRow(int row);
+
+    // What a row shows of the monitor now, all eleven texts.
+    MonitorListModel::Row rowOf(LNMonitor* monitor) const;
+    // "<date> <time>" of the last state change; empty while the monitor is
+    // not in the engine or never changed.
+    static std::string stateChangeTimeText(const LNMonitor* monitor);
+    // The share of green results, rounded, with "%"; "0%" with no results.
+    static QString stabilityText(int green, int red, int black);
+
+private:
+    const LCLanguage& language() const;
+
+    LNTreeInterface* const treeInterface_;
+    int captionMode_ = CaptionNameIp;
+    bool busy_ = false;
+    QTreeView* const trvNet_;
+    QTreeView* const lstMonitors_;
+    NetTreeModel* treeModel_;
+    MonitorListModel* listModel_;
+    const LCLanguage* language_;
+};

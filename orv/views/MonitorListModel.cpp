@@ -1,0 +1,137 @@
+#include "views/MonitorListModel.h"
+
+#include "model/LNEnums.h"
+
+#include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
+
+MonitorListModel::MonitorListModel(QObject* parent) : QAbstractTableModel(parent)
+{
+}
+
+void MonitorListModel::setImages(std::vector<QIcon> colors, std::vector<QIcon> overlays)
+{
+    colors_ = std::move(colors);
+    overlays_ = std::move(overlays);
+    if (!rows_.empty())
+        emit dataChanged(index(0, 0), index(size() - 1, 0), {Qt::DecorationRole});
+}
+
+void MonitorListModel::setColumns(const std::vector<int>& tags, const std::array<QString, kTagCount>& captions)
+{
+    beginResetModel();
+    tags_.clear();
+    tags_.push_back(0);
+    for (int tag : tags)
+        if (tag > 0 && tag < kTagCount && std::find(tags_.begin(), tags_.end(), tag) == tags_.end())
+            tags_.push_back(tag);
+    captions_ = captions;
+    endResetModel();
+}
+
+int MonitorListModel::columnOfTag(int tag) const
+{
+    const auto it = std::find(tags_.begin(), tags_.end(), tag);
+    return it == tags_.end() ? -1 : static_cast<int>(it - tags_.begin());
+}
+
+void MonitorListModel::clear()
+{
+    if (rows_.empty())
+        return;
+    beginRemoveRows(QModelIndex(), 0, size() - 1);
+    rows_.clear();
+    endRemoveRows();
+}
+
+void MonitorListModel::append(const Row& row)
+{
+    beginInsertRows(QModelIndex(), size(), size());
+    rows_.push_back(row);
+    endInsertRows();
+}
+
+void MonitorListModel::replace(int row, const Row& value)
+{
+    if (row < 0 || row >= size())
+        return;
+    rows_[static_cast<std::size_t>(row)] = value;
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+void MonitorListModel::removeAt(int row)
+{
+    if (row < 0 || row >= size())
+        return;
+    beginRemoveRows(QModelIndex(), row, row);
+    rows_.erase(rows_.begin() + row);
+    endRemoveRows();
+}
+
+int MonitorListModel::rowOfMonitor(int monitorId) const
+{
+    for (int i = 0; i < size(); ++i)
+        if (rows_[static_cast<std::size_t>(i)].monitorId == monitorId)
+            return i;
+    return -1;
+}
+
+int MonitorListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : size();
+}
+
+int MonitorListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(tags_.size());
+}
+
+QIcon MonitorListModel::stateIcon(const Row& row) const
+{
+    if (row.color < 0 || row.color >= static_cast<int>(colors_.size()))
+        return {};
+    const int overlay = row.runState == RunPaused ? 0 : row.runState == RunChecking ? 1 : -1;
+    if (overlay < 0 || overlay >= static_cast<int>(overlays_.size()))
+        return colors_[row.color];
+    QPixmap picture = colors_[row.color].pixmap(16, 16);
+    QPainter painter(&picture);
+    overlays_[overlay].paint(&painter, picture.rect());
+    painter.end();
+    return QIcon(picture);
+}
+
+QVariant MonitorListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= size() || index.column() >= columnCount())
+        return {};
+    const Row& row = rows_[static_cast<std::size_t>(index.row())];
+    const int tag = tags_[static_cast<std::size_t>(index.column())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return tag == 0 ? QVariant() : QVariant(row.cells[static_cast<std::size_t>(tag)]);
+    case Qt::DecorationRole:
+        return tag == 0 ? QVariant(stateIcon(row)) : QVariant();
+    case MonitorIdRole:
+        return row.monitorId;
+    case ColorRole:
+        return row.color;
+    case TagRole:
+        return tag;
+    default:
+        return {};
+    }
+}
+
+QVariant MonitorListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+        return {};
+    const int tag = tags_[static_cast<std::size_t>(section)];
+    if (role == Qt::DisplayRole)
+        return captions_[static_cast<std::size_t>(tag)];
+    if (role == TagRole)
+        return tag;
+    return {};
+}

@@ -1,0 +1,234 @@
+// The program as the service program runs it: "orv -service" in a program
+// folder of its own, without a display, stopped through its local socket or
+// by SIGTERM.
+#include "platform/ProgramFolder.h"
+#include "TempDir.h"
+#include "platform/WindowChannel.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Polls for a condition of another process, which no clock of ours can move.
+bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(30))
+{
+    const auto deadline = Clock::now() + limit;
+    while (!condition()) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+std::string lastLine(const std::string& text)
+{
+    std::string trimmed = text;
+    while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r'))
+        trimmed.pop_back();
+    const auto at = trimmed.rfind('\n');
+    return at == std::string::npos ? trimmed : trimmed.substr(at + 1);
+}
+
+std::size_t count(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// A child process with its own environment; killed if the test leaves it.
+class Child
+{
+public:
+    Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& output = "")
+    {
+        std::vector<char*> args;
+        for (const auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        std::vector<char*> envp;
+        for (const auto& e : env)
+            envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            if (!output.empty() && std::freopen(output.c_str(), "w", stdout) == nullptr)
+                ::_exit(126);
+            ::execve(args[0], args.data(), envp.data());
+            ::_exit(127);
+        }
+    }
+    ~Child()
+    {
+        if (pid_ > 0 && !exited_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // True once the child has ended; its exit code in `code`.
+    bool wait(std::chrono::seconds limit, int& code)
+    {
+        const bool ended = waitFor(
+            [&] {
+                int status = 0;
+                if (::waitpid(pid_, &status, WNOHANG) != pid_)
+                    return false;
+                status_ = status;
+                return true;
+            },
+            limit);
+        if (!ended)
+            return false;
+        exited_ = true;
+        code = WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+        return true;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    int status_ = 0;
+};
+
+struct Program : ::testing::Test
+{
+    Program()
+    {
+        ::chmod(runtime.path().c_str(), 0700);
+        const fs::path built = fs::path(platform::programFolder()) / ".." / ".." / "orv" / "orv";
+        fs::copy_file(built, folder.file("orv"));
+        fs::create_directories(folder.file("languages"));
+        fs::copy_file(std::string(ORV_SOURCE_DIR) + "/programfolder/languages/english.ini", folder.file("languages/english.ini"));
+        // This process asks the program's socket too.
+        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    }
+    ~Program() override { ::unsetenv("XDG_RUNTIME_DIR"); }
+
+    // No display at all, as under the service.
+    std::vector<std::string> environment(bool withDisplay = false) const
+    {
+        std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime.path(), "XDG_CONFIG_HOME=" + config.path(),
+                                        "HOME=" + config.path(), "PATH=/usr/bin:/bin"};
+        if (withDisplay)
+            env.push_back("QT_QPA_PLATFORM=offscreen");
+        return env;
+    }
+
+    TempDir folder;
+    TempDir runtime;
+    TempDir config;
+};
+
+TEST_F(Program, UnderTheServiceItLogsGreenThenRedAndClosesOnRequest)
+{
+    // The monitored service: Python's HTTP server on a free loopback port,
+    // telling us of each connection, so we know a check has completed once
+    // the next one comes.
+    const std::string server = folder.file("server.py");
+    folder.write("server.py",
+                 "import http.server, sys\n"
+                 "class Handler(http.server.SimpleHTTPRequestHandler):\n"
+                 "    def setup(self):\n"
+                 "        super().setup()\n"
+                 "        print('connection', flush=True)\n"
+                 "    def log_message(self, *args):\n"
+                 "        pass\n"
+                 "httpd = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)\n"
+                 "print(httpd.server_address[1], flush=True)\n"
+                 "httpd.serve_forever()\n");
+    const std::string serverOut = folder.file("server.out");
+    auto http = std::make_unique<Child>(std::vector<std::string>{"/usr/bin/python3", server},
+                                        std::vector<std::string>{"PATH=/usr/bin:/bin"}, serverOut);
+    std::string port;
+    ASSERT_TRUE(waitFor([&] {
+        const std::string out = fs::exists(serverOut) ? folder.read("server.out") : "";
+        if (out.find('\n') == std::string::npos)
+            return false;
+        port = out.substr(0, out.find('\n'));
+        return true;
+    }));
+
+    folder.write("net.xml",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<NetProject version=\"3\">"
+                 "<Group id=\"5\" xpos=\"10\" ypos=\"10\" name=\"Here\" groupType=\"1\">"
+                 "<Device id=\"6\" xpos=\"10\" ypos=\"10\" cnnCount=\"0\" devType=\"5\" name=\"web server\" "
+                 "autoResolve=\"0\" ipAddress=\"127.0.0.1\">"
+                 "<Monitor id=\"7\" name=\"http port\" type=\"TCP\" interval=\"1\" timeout=\"3\" state=\"1\">"
+                 "<Probe serverPort=\"" + port + "\"/></Monitor></Device></Group><Connections/></NetProject>\n");
+    // A limit of 2 writes the log file when the second record arrives, so
+    // the test can see that the red one is in before it asks to close.
+    const std::string config = "[general]\nwelcome=1\ncheck_updates=0\nmin_close=1\nlast_opened=" +
+                               folder.file("net.xml") + "\n[logging]\ntype=single\nfile=" +
+                               folder.file("monitor.log") + "\nlimit=2\n";
+    folder.write("config.ini", config);
+
+    Child orv({folder.file("orv"), "-service"}, environment());
+    ASSERT_TRUE(waitFor([&] { return count(folder.read("server.out"), "connection") >= 2; }))
+        << "no check reached the server";
+    http.reset();  // the server stops
+    ASSERT_TRUE(waitFor([&] {
+        return fs::exists(folder.file("monitor.log")) &&
+               folder.read("monitor.log").find("Can not connect to port") != std::string::npos;
+    })) << "no red result";
+
+    ASSERT_TRUE(platform::sendWindowRequest("TFrmMainORV", "close"));
+    int code = -1;
+    ASSERT_TRUE(orv.wait(std::chrono::seconds(30), code)) << "min_close kept it running";
+    EXPECT_EQ(code, 0);
+
+    // The first record is the green one and the last the red one.
+    const std::string log = folder.read("monitor.log");
+    const std::string first = log.substr(0, log.find('\n'));
+    EXPECT_NE(first.find("http port [127.0.0.1:" + port + "]: Success."), std::string::npos) << log;
+    EXPECT_NE(lastLine(log).find("http port [127.0.0.1:" + port + "]: Can not connect to port"), std::string::npos)
+        << log;
+    EXPECT_EQ(lastLine(folder.read("maintain.log")), "<<");
+    const std::string rewritten = folder.read("config.ini");
+    EXPECT_NE(rewritten, config);
+    EXPECT_NE(rewritten.find("lstMonitors12="), std::string::npos);
+    EXPECT_NE(rewritten.find("file=" + folder.file("monitor.log")), std::string::npos);
+    EXPECT_FALSE(fs::exists(runtime.file("TFrmMainORV")));  // the socket went with the window
+}
+
+TEST_F(Program, ASecondStartEndsAtOnceAndSigtermClosesTheFirst)
+{
+    folder.write("config.ini", "[general]\nwelcome=0\ncheck_updates=0\nload_data=0\nmin_close=1\n");
+    Child first({folder.file("orv"), "-service"}, environment());
+    ASSERT_TRUE(waitFor([&] { return fs::exists(runtime.file("TFrmMainORV")); }));
+    ASSERT_TRUE(waitFor([&] { return folder.read("maintain.log").find("Load program options") != std::string::npos; }));
+
+    Child second({folder.file("orv")}, environment(true));
+    int code = -1;
+    ASSERT_TRUE(second.wait(std::chrono::seconds(30), code));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(count(folder.read("maintain.log"), ">>\n"), 1u) << "the second start touched the maintain log";
+
+    ASSERT_EQ(::kill(first.pid(), SIGTERM), 0);
+    ASSERT_TRUE(first.wait(std::chrono::seconds(30), code));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(lastLine(folder.read("maintain.log")), "<<");
+}
+
+} // namespace

@@ -1,0 +1,576 @@
+#include "forms/TFrmMainORV.h"
+
+#include "app/EngineMessageEvent.h"
+#include "logs/LCActionLog.h"
+#include "common/LCLanguage.h"
+#include "logs/LCMonitorLog.h"
+#include "common/LCOptions.h"
+#include "model/LNDevice.h"
+#include "model/LNGroup.h"
+#include "model/LNMonitor.h"
+#include "model/LNTreeInterface.h"
+#include "views/LNTreePresenter.h"
+#include "model/LNUserAlerts.h"
+#include "views/NetTreeModel.h"
+#include "app/OrvForms.h"
+#include "monitoring/QplAoProxy.h"
+#include "project/QplProject.h"
+#include "TempDir.h"
+#include "qt/QtApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+
+#include <ace/Thread_Manager.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using It = LNTreeInterface::iterator;
+
+// Answers the next message box that comes up with the button.
+void answerNextBox(QMessageBox::StandardButton button)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, button] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            box->button(button)->click();
+            poll->deleteLater();
+        }
+    });
+    poll->start(10);
+}
+
+std::string lastLine(const std::string& text)
+{
+    std::string trimmed = text;
+    while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r'))
+        trimmed.pop_back();
+    const auto at = trimmed.rfind('\n');
+    return at == std::string::npos ? trimmed : trimmed.substr(at + 1);
+}
+
+struct MainWindow : ::testing::Test
+{
+    MainWindow() : options(dir.path()), language(options), monitorLog(&options), actionLog(&options)
+    {
+        testApplication();
+        ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        std::filesystem::create_directories(dir.file("languages"));
+        std::filesystem::copy_file(std::string(ORV_SOURCE_DIR) + "/programfolder/languages/english.ini",
+                                   dir.file("languages/english.ini"));
+        writeConfig("");
+    }
+    ~MainWindow() override
+    {
+        window.reset();
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+
+    // "config.ini" with the lines given under [general], then further
+    // sections; the last project is never loaded unless a test says so (an
+    // INI file's first key of a name counts, so the test's lines go first).
+    void writeConfig(const std::string& general, const std::string& more = "")
+    {
+        dir.write("config.ini", "[general]\n" + general + "load_data=0\ncheck_updates=0\n" + more);
+    }
+
+    TFrmMainORV& make()
+    {
+        TFrmMainORV::Services services;
+        services.options = &options;
+        services.language = &language;
+        services.monitorLog = &monitorLog;
+        services.actionLog = &actionLog;
+        window = std::make_unique<TFrmMainORV>(services);
+        return *window;
+    }
+
+    // A group with one device and one TCP monitor (not started).
+    LNMonitor* addMonitor(const std::string& name = "web")
+    {
+        LNTreeInterface* facade = window->treeInterface();
+        auto* group = new LNGroup(0, "Office");
+        const It groupAt = facade->insertGroup(group, facade->findById(1));
+        device = new LNDevice(0, group, "server", "127.0.0.1");
+        device->setHostName("server.example");
+        const It deviceAt = facade->insertDevice(device, groupAt);
+        auto* monitor = new LNMonitor(0, device, name, MonitorTcp, 60);
+        monitor->setParam("serverPort", "8080");
+        facade->insertMonitor(monitor, deviceAt, false);
+        window->treePresenter()->rebuild();
+        return monitor;
+    }
+
+    void send(const LEMessage& m, int generation)
+    {
+        EngineMessageEvent event(m, generation);
+        QCoreApplication::sendEvent(window.get(), &event);
+    }
+    void result(int elementId, const char* before, int state, int color, int monitorId = -1)
+    {
+        LEMessage m;
+        m.message = LEMessageSink::WM_MONITOR_RESULT;
+        m.text = before;
+        m.elementId = elementId;
+        m.monitorId = monitorId < 0 ? elementId : monitorId;
+        m.runState = state;
+        m.color = color;
+        send(m, window->engineGeneration());
+    }
+    std::vector<int> counters() const
+    {
+        return {window->monitorsGreen(), window->monitorsRed(), window->monitorsBlack()};
+    }
+
+    TempDir dir;
+    TempDir config;
+    LCOptions options;
+    LCLanguage language;
+    LCMonitorLog monitorLog;
+    LCActionLog actionLog;
+    std::unique_ptr<TFrmMainORV> window;
+    LNDevice* device = nullptr;
+};
+
+TEST_F(MainWindow, CountersFollowTheStateEachResultReports)
+{
+    make();
+    LNMonitor* m = addMonitor();
+    struct Step
+    {
+        const char* name;
+        const char* before;
+        int state;
+        int color;
+        std::vector<int> counters;  // green, red, black after the step
+    };
+    const Step steps[] = {
+        {"first result, green", "gray", RunScheduled, ColorGreen, {1, 0, 0}},
+        {"turns red", "green", RunScheduled, ColorRed, {0, 1, 0}},
+        {"paused while red", "red", RunPaused, ColorGray, {0, 0, 0}},
+        {"resumed, green", "pause", RunScheduled, ColorGreen, {1, 0, 0}},
+        {"turns black while checked", "green", RunChecking, ColorBlack, {0, 0, 1}},
+        {"stopped", "black", RunStopped, ColorGray, {0, 0, 0}},
+        {"added again, no result yet", "gray", RunScheduled, ColorGray, {0, 0, 0}},
+        {"first result, red", "gray", RunScheduled, ColorRed, {0, 1, 0}},
+        {"the same colour again", "red", RunScheduled, ColorRed, {0, 1, 0}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        result(m->id(), s.before, s.state, s.color);
+        EXPECT_EQ(counters(), s.counters);
+    }
+}
+
+TEST_F(MainWindow, TwoResultsHandledLateCountOnceEach)
+{
+    make();
+    LNMonitor* m = addMonitor();
+    // Both messages wait in the queue while the monitor already shows red:
+    // counted from the monitor itself, green would end at -1 and red at 2.
+    m->changeResult([](LNMonitor::Result& r) {
+        r.color = ColorRed;
+        r.runState = RunScheduled;
+    });
+    result(m->id(), "gray", RunScheduled, ColorGreen);
+    result(m->id(), "green", RunScheduled, ColorRed);
+    EXPECT_EQ(counters(), (std::vector<int>{0, 1, 0}));
+}
+
+TEST_F(MainWindow, AResultOfAScheduledMonitorWithAStatusBecomesALogRecord)
+{
+    make();
+    LNMonitor* m = addMonitor();
+    struct Case
+    {
+        const char* name;
+        const char* status;
+        int state;
+        int color;
+        bool recorded;
+    };
+    const Case cases[] = {
+        {"green with a status", "Success.", RunScheduled, ColorGreen, true},
+        {"no status", "", RunScheduled, ColorRed, false},
+        {"still checking", "Checking", RunScheduled, ColorBlack, false},
+        {"being checked", "Success.", RunChecking, ColorGreen, false},
+        {"paused", "Success.", RunPaused, ColorGray, false},
+        {"red with a status", "Can not connect to port", RunScheduled, ColorRed, true},
+    };
+    std::size_t expected = 0;
+    const char* before = "gray";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m->setStatusText(c.status);
+        result(m->id(), before, c.state, c.color);
+        before = c.state == RunPaused ? "pause" : colorWord(c.color);
+        expected += c.recorded ? 1 : 0;
+        EXPECT_EQ(monitorLog.size(), expected);
+    }
+    const std::vector<LCMonitorRecord> records = monitorLog.snapshot();
+    ASSERT_EQ(records.size(), 2u);
+    const LCMonitorRecord& red = records[1];
+    EXPECT_EQ(red.value("MONITOR_NAME"), "web");
+    EXPECT_EQ(red.value("DEVICE_NAME"), "server");
+    EXPECT_EQ(red.value("IP_ADDRESS"), "127.0.0.1");
+    EXPECT_EQ(red.value("HOST_NAME"), "server.example");
+    EXPECT_EQ(red.value("RESULT"), "Can not connect to port");
+    EXPECT_EQ(red.intValue("ID"), m->id());
+    EXPECT_EQ(red.intValue("PORT"), 8080);
+    EXPECT_EQ(red.intValue("MONITOR_TYPE"), MonitorTcp);
+    EXPECT_EQ(red.intValue("MONITOR_COLOR"), ColorRed);
+    EXPECT_FALSE(red.value("TIME_STAMP").empty());
+}
+
+TEST_F(MainWindow, RemovalReportsCountEvenWhenTheNamedElementIsGone)
+{
+    make();
+    LNMonitor* m = addMonitor();
+    const int monitorId = m->id();
+    const int deviceId = device->id();
+    result(monitorId, "gray", RunScheduled, ColorRed);
+    ASSERT_EQ(counters(), (std::vector<int>{0, 1, 0}));
+
+    // The device went with its group before the engine's report arrived.
+    window->treeInterface()->removeDevice(device);
+    result(deviceId, "red", RunStopped, ColorGray, monitorId);
+    EXPECT_EQ(counters(), (std::vector<int>{0, 0, 0}));
+
+    // A result for a monitor no longer in the model still counts, and adds
+    // no record.
+    result(monitorId, "gray", RunScheduled, ColorGreen);
+    EXPECT_EQ(counters(), (std::vector<int>{1, 0, 0}));
+    EXPECT_EQ(monitorLog.size(), 0u);
+}
+
+TEST_F(MainWindow, MessagesOfAReplacedEngineAreDropped)
+{
+    make();
+    LNMonitor* m = addMonitor();
+    const int old = window->engineGeneration();
+    window->restartEngine();
+    ASSERT_NE(window->engineGeneration(), old);
+    ASSERT_EQ(window->treeInterface()->engine(), static_cast<LNEngineFront*>(window->engineProxy()));
+
+    LEMessage stale;
+    stale.message = LEMessageSink::WM_MONITOR_RESULT;
+    stale.text = "gray";
+    stale.elementId = stale.monitorId = m->id();
+    stale.runState = RunScheduled;
+    stale.color = ColorGreen;
+    send(stale, old);
+    EXPECT_EQ(counters(), (std::vector<int>{0, 0, 0}));
+    send(stale, window->engineGeneration());
+    EXPECT_EQ(counters(), (std::vector<int>{1, 0, 0}));
+}
+
+TEST_F(MainWindow, LanguageLoadCaptionsTheRootsWithTheirCounts)
+{
+    make();
+    LNMonitor* m = addMonitor();
+    result(m->id(), "gray", RunScheduled, ColorGreen);
+    language.loadLanguage("english");
+
+    const auto& top = window->treePresenter()->treeModel()->topLevel();
+    ASSERT_EQ(top.size(), 4u);
+    EXPECT_EQ(top[0]->caption.toStdString(), "My Network");
+    EXPECT_EQ(top[1]->caption.toStdString(), "Green monitors (1)");
+    EXPECT_EQ(top[2]->caption.toStdString(), "Red monitors (0)");
+    EXPECT_EQ(top[3]->caption.toStdString(), "Black monitors (0)");
+    const It greenAt = window->treeInterface()->findById(2);
+    ASSERT_NE(greenAt, window->treeInterface()->tree()->end());
+    auto* greenRoot = static_cast<LNGroup*>(*greenAt);
+    EXPECT_EQ(greenRoot->name(), "Green monitors (1)");
+    EXPECT_EQ(window->findChild<QLabel*>("lblMonitorsCount")->text().toStdString(), "1/1/0");
+}
+
+TEST_F(MainWindow, ColumnMaskIsCleanedAndChoosesTheColumns)
+{
+    make();
+    language.loadLanguage("english");
+    struct Case
+    {
+        const char* mask;
+        const char* stored;
+        std::vector<int> tags;
+    };
+    const Case cases[] = {
+        {"1", "10000000000", {0, 1}},
+        {"10000000001", "10000000001", {0, 1, 11}},
+        {"1x1", "10100000000", {0, 1, 3}},
+        {"111111111111111", "11111111111", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mask);
+        options.setString("columns", c.mask);
+        window->rebuildMonitorColumns();
+        EXPECT_EQ(options.getString("columns"), c.stored);
+        EXPECT_EQ(window->treePresenter()->listModel()->columnTags(), c.tags);
+    }
+    EXPECT_EQ(window->treePresenter()->listModel()->headerData(11, Qt::Horizontal).toString().toStdString(),
+              "Result");
+}
+
+TEST_F(MainWindow, LanguageMenuListsUsableFilesAndTicksTheChosenOne)
+{
+    dir.write("languages/deutsch.ini", "[Translation]\nLanguage=Deutsch\nName=deutsch\n");
+    dir.write("languages/broken.ini", "[Translation]\nLanguage=Broken\n");
+    dir.write("languages/notes.txt", "[Translation]\nLanguage=Notes\nName=notes\n");
+    writeConfig("language=deutsch\n");
+    make();
+    window->fillLanguageMenu();
+    auto* menu = window->findChild<QMenu*>("miFileLanguages");
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> names;
+    std::string ticked;
+    for (QAction* item : menu->actions()) {
+        names.push_back(item->data().toString().toStdString());
+        if (item->isChecked())
+            ticked = item->data().toString().toStdString();
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"deutsch", "english"}));
+    EXPECT_EQ(ticked, "deutsch");
+}
+
+TEST_F(MainWindow, MonitorLogFileFollowsTheLogTypeAndTheProject)
+{
+    dir.write("office.xml", "<?xml version=\"1.0\"?><NetProject version=\"3\"><Connections/></NetProject>");
+    dir.write("backup.xml.old", "<?xml version=\"1.0\"?><NetProject version=\"3\"><Connections/></NetProject>");
+    dir.write("net", "<?xml version=\"1.0\"?><NetProject version=\"3\"><Connections/></NetProject>");
+    make();
+    struct Case
+    {
+        const char* type;
+        int style;
+        const char* project;  // null: unnamed
+        std::string file;
+    };
+    const Case cases[] = {
+        {"no", 0, "office.xml", ""},
+        {"single", 1, "office.xml", "/var/log/orvanta.log"},
+        {"project", 0, nullptr, ""},
+        {"project", 0, "office.xml", dir.file("office.log")},
+        {"project", 2, "office.xml", dir.file("office.log")},
+        {"project", 1, "backup.xml.old", dir.file("backup.html.old")},
+        {"project", 0, "net", dir.file("net.log")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + (c.project ? c.project : "unnamed"));
+        if (c.project)
+            ASSERT_EQ(window->project()->openFile(dir.file(c.project)), QplProject::Done);
+        else
+            window->project()->newProject();
+        options.setString("log_type", c.type);
+        options.setString("log_file", "/var/log/orvanta.log");
+        options.setInt("log_style", c.style);
+        options.setInt("log_limit", 77);
+        window->monitorLogPath();
+        EXPECT_EQ(monitorLog.fileName(), c.file);
+        EXPECT_EQ(monitorLog.limit(), 77u);
+        EXPECT_EQ(actionLog.limit(), 50u);
+    }
+}
+
+TEST_F(MainWindow, FirstStartTakesTheDefaultLayoutAndSavesItBack)
+{
+    std::filesystem::remove(dir.file("config.ini"));
+    make();
+    EXPECT_EQ(window->size(), QSize(800, 600));
+    EXPECT_EQ(window->pos(), QPoint(300, 300));
+    EXPECT_EQ(window->startState(), "maximized");
+    EXPECT_TRUE(window->findChild<QTimer*>("tmrUpdate")->isActive());
+    EXPECT_TRUE(window->trayIcon()->isVisible());
+
+    window->saveOptions();
+    LCOptions reread(dir.path());
+    reread.loadOptions();
+    EXPECT_EQ(reread.getInt("splPanels"), 250);
+    EXPECT_EQ(reread.getInt("splMain"), 200);
+    EXPECT_EQ(reread.getInt("width"), 800);
+    EXPECT_EQ(reread.getString("win_state"), "normal");  // never shown maximised
+    EXPECT_EQ(reread.getInt("lstMonitors"), 12);
+    EXPECT_EQ(reread.getInt("lstAllMonitorLog"), 3);
+    EXPECT_EQ(reread.getInt("lstThisMonitorLog2"), 100);  // every stored width starts at 100
+}
+
+TEST_F(MainWindow, AMinimisedStartToTheTrayStillHandsTheMonitorsOver)
+{
+    writeConfig("win_state=minimized\nmin_tray=1\n");
+    make();
+    EXPECT_TRUE(window->hiddenToTrayAtStart());
+    window->showAtStart();
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->firstShowDone(); }, 10000));
+    EXPECT_FALSE(window->isVisible());
+    // The language was loaded, as at every first showing.
+    EXPECT_EQ(window->treePresenter()->treeModel()->topLevel()[0]->caption.toStdString(), "My Network");
+}
+
+TEST_F(MainWindow, WithMinCloseACloseRequestOnlyHides)
+{
+    writeConfig("min_close=1\n");
+    make();
+    window->show();
+    window->closeRequest();
+    EXPECT_FALSE(window->closedForGood());
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MainWindow, UnderTheServiceACloseRequestClosesForGoodDespiteMinClose)
+{
+    writeConfig("min_close=1\n", "[logging]\ntype=single\nfile=" + dir.file("monitor.log") + "\n");
+    options.setBool("is_service", true);
+    make();
+    window->show();
+    LNMonitor* m = addMonitor();
+    m->setStatusText("Success.");
+    result(m->id(), "gray", RunScheduled, ColorGreen);
+    const std::string before = dir.read("config.ini");
+
+    window->closeRequest();
+    EXPECT_TRUE(window->closedForGood());
+    EXPECT_EQ(window->treeInterface(), nullptr);
+    EXPECT_EQ(window->engineProxy(), nullptr);
+    EXPECT_NE(dir.read("config.ini"), before);
+    EXPECT_NE(dir.read("config.ini").find("splPanels="), std::string::npos);
+    EXPECT_NE(dir.read("monitor.log").find("Success."), std::string::npos);
+    EXPECT_EQ(lastLine(dir.read("maintain.log")), "<<");
+}
+
+TEST_F(MainWindow, TerminationClosesForGoodAfterTheSaveQuestion)
+{
+    writeConfig("min_close=1\n");
+    make();
+    window->show();
+    answerNextBox(QMessageBox::No);
+    window->terminationRequest();
+    EXPECT_TRUE(window->closedForGood());
+}
+
+TEST_F(MainWindow, CancelToTheSaveQuestionKeepsEverythingRunning)
+{
+    make();
+    window->show();
+    answerNextBox(QMessageBox::Cancel);
+    window->miFileExitClick();
+    EXPECT_FALSE(window->closedForGood());
+    EXPECT_NE(window->engineProxy(), nullptr);
+    EXPECT_NE(window->treeInterface(), nullptr);
+}
+
+// An action thread counted by ACE's thread manager, as the action kinds run.
+ACE_THR_FUNC_RETURN showBox(void* result)
+{
+    static_cast<std::atomic<int>*>(result)->store(LNUserAlerts::current().showMessage("Orvanta", "left open"));
+    return 0;
+}
+
+TEST_F(MainWindow, AnActionBoxLeftOpenDoesNotHoldUpTheExit)
+{
+    options.setBool("is_service", true);
+    make();
+    window->show();
+    std::atomic<int> answer{42};
+    ASSERT_NE(ACE_Thread_Manager::instance()->spawn(showBox, &answer), -1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<QMessageBox*>(w) && w->isVisible())
+                    return true;
+            return false;
+        },
+        10000));
+
+    window->closeRequest();  // waits for every ACE thread, the box's included
+    EXPECT_TRUE(window->closedForGood());
+    EXPECT_EQ(answer.load(), LNUserAlerts::MessageAbandoned);
+}
+
+TEST_F(MainWindow, TheLastProjectsMonitorsRunAfterTheFirstShowing)
+{
+    // A service that answers the check's handshake with a line.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, [&server] {
+        while (QTcpSocket* peer = server.nextPendingConnection()) {
+            QObject::connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
+            peer->write("220 ready\r\n");
+        }
+    });
+    dir.write("net.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<NetProject version=\"3\">"
+                         "<Group id=\"5\" xpos=\"10\" ypos=\"10\" name=\"Office\" groupType=\"1\">"
+                         "<Device id=\"6\" xpos=\"10\" ypos=\"10\" cnnCount=\"0\" devType=\"0\" name=\"here\" "
+                         "autoResolve=\"0\" ipAddress=\"127.0.0.1\">"
+                         "<Monitor id=\"7\" name=\"port\" type=\"TCP\" interval=\"1\" timeout=\"5\" state=\"1\">"
+                         "<Probe serverPort=\"" + std::to_string(server.serverPort()) + "\"/></Monitor>"
+                         "</Device></Group><Connections/></NetProject>");
+    writeConfig("load_data=1\nlast_opened=" + dir.file("net.xml") + "\n");
+    make();
+    EXPECT_EQ(window->caption().toStdString(), "Orvanta 1.1.3 - " + dir.file("net.xml"));
+    EXPECT_TRUE(window->findChild<QTimer*>("tmrCheckMonitors")->isActive());
+    const It at = window->treeInterface()->findById(7);
+    ASSERT_NE(at, window->treeInterface()->tree()->end());
+    auto* monitor = static_cast<LNMonitor*>(*at);
+    EXPECT_FALSE(monitor->handedToEngine());  // not before the window was shown
+
+    window->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->monitorsGreen() == 1; }, 20000));
+    // The list of the selected network root shows it green.
+    const int row = window->treePresenter()->findListItem(7);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(window->treePresenter()->listModel()->at(row).color, ColorGreen);
+
+    server.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->monitorsRed() == 1; }, 20000));
+    EXPECT_EQ(window->monitorsGreen(), 0);
+    const std::vector<LCMonitorRecord> records = monitorLog.snapshot();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].intValue("MONITOR_COLOR"), ColorGreen);
+    EXPECT_EQ(records[1].intValue("MONITOR_COLOR"), ColorRed);
+}
+
+TEST(OrvForms, WindowsAreMadeInTheProgramsOrder)
+{
+    testApplication();
+    TempDir dir;
+    TempDir config;
+    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    dir.write("config.ini", "[general]\nload_data=0\ncheck_updates=0\n");
+    LCOptions options(dir.path());
+    LCLanguage language(options);
+    LCMonitorLog monitorLog(&options);
+    LCActionLog actionLog(&options);
+    TFrmMainORV::Services services;
+    services.options = &options;
+    services.language = &language;
+    services.monitorLog = &monitorLog;
+    services.actionLog = &actionLog;
+    {
+        OrvForms forms(services);
+        EXPECT_EQ(forms.creationOrder(),
+                  (std::vector<std::string>{"FrmMainORV", "FrmGroupProp", "FrmAbout", "FrmDeviceProp",
+                                            "FrmMonitorProp", "FrmActionProp", "FrmOptions", "FrmScanWizard",
+                                            "FrmFindDevice", "FrmAddRange", "FrmUpdate", "FrmWinAuth"}));
+        EXPECT_EQ(FrmMainORV, &forms.main());
+    }
+    EXPECT_EQ(FrmMainORV, nullptr);
+    ::unsetenv("XDG_CONFIG_HOME");
+}
+
+} // namespace

@@ -1,0 +1,114 @@
+// The FTP check: greeting, USER, PASS; scripted dialogues for every way it
+// can end, and pyftpdlib with right and wrong passwords.
+#include "monitoring/LEFTPHandler.h"
+#include "support/ProtocolTest.h"
+#include "support/ServerProcess.h"
+
+#include "TempDir.h"
+
+#include <filesystem>
+
+namespace {
+
+using Peer = ScriptedPeer;
+
+} // namespace
+
+class LEFTPHandlerTest : public ProtocolTest
+{
+};
+
+TEST_F(LEFTPHandlerTest, Dialogues)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Peer::Step> script;
+        int color;
+        const char* status;
+        const char* received;  // everything the server was sent
+    };
+    const Case cases[] = {
+        {"login",
+         {Peer::send("220 ready\r\n"), Peer::expect("\r\n"), Peer::send("331 password please\r\n"), Peer::expect("\r\n"), Peer::send("230 in\r\n")},
+         ColorGreen, "Success.", "USER anna\r\nPASS s3cret\r\n"},
+        {"greeting over several lines, split up",
+         {Peer::sendSegments({"220-Welcome\r\n220-", "be nice\r\n", "220 ready\r\n"}), Peer::expect("\r\n"), Peer::send("331 pw\r\n"),
+          Peer::expect("\r\n"), Peer::sendSegments({"23", "0 in\r\n"})},
+         ColorGreen, "Success.", "USER anna\r\nPASS s3cret\r\n"},
+        {"user without password", {Peer::send("220 ready\r\n"), Peer::expect("\r\n"), Peer::send("230 in\r\n")}, ColorGreen, "Success.", "USER anna\r\n"},
+        {"wrong password",
+         {Peer::send("220 ready\r\n"), Peer::expect("\r\n"), Peer::send("331 pw\r\n"), Peer::expect("\r\n"), Peer::send("530 no\r\n")},
+         ColorRed, "Fail.", "USER anna\r\nPASS s3cret\r\n"},
+        {"busy greeting", {Peer::send("421 too many users\r\n"), Peer::silent()}, ColorRed, "Fail.", ""},
+        {"code later in the line does not count", {Peer::send("500 230 ready\r\n"), Peer::silent()}, ColorRed, "Fail.", ""},
+        {"closes at once", {Peer::close()}, ColorRed, "Can not connect to port", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Peer peer(c.script);
+        LNMonitor* m = newMonitor(MonitorFtp, peer.port(), {{"usrName", "anna"}, {"usrPassword", "s3cret"}});
+        const Outcome o = check<LEFTPHandler>(m);
+        ASSERT_TRUE(o.ended);
+        EXPECT_EQ(o.color, c.color);
+        EXPECT_EQ(o.status, c.status);
+        ASSERT_TRUE(peer.waitForConnections(1));
+        EXPECT_EQ(peer.received(0), c.received);
+    }
+}
+
+TEST_F(LEFTPHandlerTest, GreetingCutShortWaitsForTheRestUntilTheTimeOut)
+{
+    Peer peer({Peer::send("220-Welcome\r\n"), Peer::silent()});
+    LNMonitor* m = newMonitor(MonitorFtp, peer.port(), {{"usrName", "anna"}});
+    const Outcome o = check<LEFTPHandler>(m, [&] { return peer.connections() == 1; });
+    ASSERT_TRUE(o.ended);
+    EXPECT_EQ(o.status, "Connect timed out.");
+    EXPECT_EQ(peer.received(0), "");
+}
+
+TEST_F(LEFTPHandlerTest, LineBreakInUserNameEndsBlackAndSendsNothing)
+{
+    struct Case { const char* user; const char* password; const char* status; };
+    const Case cases[] = {
+        {"anna\r\nDELE important", "pw", "Parameter \"usrName\" holds a line break."},
+        {"anna", "pw\nQUIT", "Parameter \"usrPassword\" holds a line break."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        Peer peer({Peer::send("220 ready\r\n"), Peer::expect("\r\n"), Peer::send("331 pw\r\n"), Peer::expect("\r\n"), Peer::send("230 in\r\n")});
+        LNMonitor* m = newMonitor(MonitorFtp, peer.port(), {{"usrName", c.user}, {"usrPassword", c.password}});
+        const Outcome o = check<LEFTPHandler>(m);
+        ASSERT_TRUE(o.ended);
+        EXPECT_EQ(o.color, ColorBlack);
+        EXPECT_EQ(o.status, c.status);
+        ASSERT_TRUE(peer.waitForConnections(1));
+        EXPECT_EQ(peer.received(0), "");
+    }
+}
+
+TEST_F(LEFTPHandlerTest, Pyftpdlib)
+{
+    if (!ServerProcess::havePythonModule("pyftpdlib"))
+        GTEST_SKIP() << "pyftpdlib is not installed (Debian package python3-pyftpdlib; scripts/install-deps.sh installs it)";
+    TempDir root;
+    std::filesystem::create_directories(root.path() + "/home");
+    const std::uint16_t port = ServerProcess::freePort();
+    ServerProcess server({ServerProcess::python(), ORV_SOURCE_DIR "/tests/monitoring/servers/ftp_server.py", std::to_string(port), root.path() + "/home"},
+                         {port}, root.file("server.log"));
+    ASSERT_TRUE(server.ready()) << server.log();
+
+    struct Case { const char* user; const char* password; int color; };
+    const Case cases[] = {
+        {"tester", "secret", ColorGreen},
+        {"tester", "wrong", ColorRed},
+        {"nobody-here", "secret", ColorRed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + "/" + c.password);
+        LNMonitor* m = newMonitor(MonitorFtp, port, {{"usrName", c.user}, {"usrPassword", c.password}});
+        const Outcome o = check<LEFTPHandler>(m);
+        ASSERT_TRUE(o.ended);
+        EXPECT_EQ(o.color, c.color) << o.status;
+    }
+}

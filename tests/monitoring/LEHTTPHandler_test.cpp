@@ -1,0 +1,193 @@
+// The HTTP check: the request it builds from the URL, the content test, the
+// reply judged only once the page it needs has arrived, against scripted
+// peers and Python's http.server.
+#include "monitoring/LEHTTPHandler.h"
+#include "support/ProtocolTest.h"
+#include "support/ServerProcess.h"
+
+#include "TempDir.h"
+
+#include <filesystem>
+
+namespace {
+
+using Peer = ScriptedPeer;
+
+std::string page(const std::string& body, bool withLength = true)
+{
+    std::string head = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n";
+    if (withLength)
+        head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    return head + "\r\n" + body;
+}
+
+// 20 KB whose marker stands far past the first read.
+std::string longBody()
+{
+    return std::string(12000, 'a') + "\nstatus: all systems go\n" + std::string(8000, 'b');
+}
+
+} // namespace
+
+class LEHTTPHandlerTest : public ProtocolTest
+{
+};
+
+TEST_F(LEHTTPHandlerTest, RequestTargetAndHostFromTheUrl)
+{
+    struct Case { const char* url; const char* target; const char* host; };
+    const Case cases[] = {
+        {"http://srv:8080/status/page.html", "/status/page.html", "srv"},
+        {"/index.html", "/index.html", ""},
+        {"http://srv", "/", "srv"},
+        {"", "/", ""},
+        {"srv/a/b?x=1", "/a/b?x=1", "srv"},
+        {"HTTP://srv/", "/", "srv"},
+        {"srv/go?to=http://other/", "/go?to=http://other/", "srv"},
+        {"/page:80x", "/pagex", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        const LEHTTPHandler::Request r = LEHTTPHandler::parseUrl(c.url);
+        EXPECT_EQ(r.target, c.target);
+        EXPECT_EQ(r.host, c.host);
+    }
+}
+
+TEST_F(LEHTTPHandlerTest, ContentTestByItsTwoFlags)
+{
+    const std::string text = "<p>alpha</p><p>beta</p>";
+    struct Case { const char* search; bool contain; bool all; bool passes; };
+    const Case cases[] = {
+        {"alpha\r\nbeta", true, true, true},
+        {"alpha\r\ngamma", true, true, false},
+        {"gamma\r\nbeta", true, false, true},
+        {"gamma\r\ndelta", true, false, false},
+        {"gamma\r\ndelta", false, true, true},
+        {"gamma\r\nalpha", false, true, false},
+        {"alpha\r\ngamma", false, false, true},
+        {"alpha\r\nbeta", false, false, false},
+        {"\r\n\r\nALPHA", true, true, false},
+        {"", true, true, true},
+        {"\r\n", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.search) + (c.contain ? " contain" : " not") + (c.all ? " all" : " any"));
+        EXPECT_EQ(LEHTTPHandler::contentPasses(text, c.search, c.contain, c.all), c.passes);
+    }
+}
+
+TEST_F(LEHTTPHandlerTest, JudgesThePageOnlyWhenItHasArrived)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Peer::Step> script;
+        const char* search;
+        int color;
+        const char* status;
+    };
+    const std::string body = longBody();
+    const std::string full = page(body);
+    const Case cases[] = {
+        {"marker past the first read", {Peer::expect("\r\n\r\n"), Peer::send(full)}, "all systems go", ColorGreen, "Success."},
+        {"headers first, body later",
+         {Peer::expect("\r\n\r\n"), Peer::sendSegments({full.substr(0, full.find("\r\n\r\n") + 4), body.substr(0, 5000), body.substr(5000)})},
+         "all systems go", ColorGreen, "Success."},
+        {"no length: read to the close",
+         {Peer::expect("\r\n\r\n"), Peer::sendSegments({page(body.substr(0, 3000), false), body.substr(3000)}), Peer::close()},
+         "all systems go", ColorGreen, "Success."},
+        {"chunked to its last chunk",
+         {Peer::expect("\r\n\r\n"),
+          Peer::sendSegments({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "6\r\nstatus\r\n", "3\r\n ok\r\n", "0\r\n\r\n"})},
+         "status", ColorGreen, "Success."},
+        {"marker absent", {Peer::expect("\r\n\r\n"), Peer::send(page("nothing here"))}, "all systems go", ColorRed, "Fail."},
+        {"no test needs no body", {Peer::expect("\r\n\r\n"), Peer::send("HTTP/1.0 200 OK\r\nContent-Length: 99999\r\n\r\n"), Peer::silent()}, "", ColorGreen, "Success."},
+        {"missing page", {Peer::expect("\r\n\r\n"), Peer::sendSegments({"HTTP/1.0 404 Not ", "Found\r\n\r\n"}), Peer::silent()}, "", ColorRed, "Page not found."},
+        {"redirect", {Peer::expect("\r\n\r\n"), Peer::send("HTTP/1.0 301 Moved\r\nLocation: /x/\r\n\r\n"), Peer::silent()}, "", ColorRed, "Error code 301."},
+        {"not HTTP", {Peer::expect("\r\n\r\n"), Peer::send("SSH-2.0-OpenSSH\r\n"), Peer::close()}, "", ColorRed, "Error code ."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Peer peer(c.script);
+        LNMonitor* m = newMonitor(MonitorHttp, peer.port(), {{"request", "/status.html"}, {"searchString", c.search}, {"contain", "true"}, {"all", "true"}});
+        const Outcome o = check<LEHTTPHandler>(m);
+        ASSERT_TRUE(o.ended);
+        EXPECT_EQ(o.color, c.color);
+        EXPECT_EQ(o.status, c.status);
+    }
+}
+
+TEST_F(LEHTTPHandlerTest, SendsTheRequestWithItsHost)
+{
+    // "%d" stands for the peer's port: a port in the URL is the one connected to.
+    struct Case { const char* url; const char* hostName; const char* request; };
+    const Case cases[] = {
+        {"http://srv:%d/status/page.html", "", "GET /status/page.html HTTP/1.0\r\nHost: srv\r\n\r\n"},
+        {"/index.html", "web.example", "GET /index.html HTTP/1.0\r\nHost: web.example\r\n\r\n"},
+        {"/index.html", "", "GET /index.html HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        Peer peer({Peer::expect("\r\n\r\n"), Peer::send(page("ok"))});
+        device.setHostName(c.hostName);
+        std::string url = c.url;
+        if (const std::size_t at = url.find("%d"); at != std::string::npos)
+            url.replace(at, 2, std::to_string(peer.port()));
+        LNMonitor* m = newMonitor(MonitorHttp, url.find(':') != std::string::npos ? 1 : peer.port(), {{"request", url}});
+        ASSERT_TRUE(check<LEHTTPHandler>(m).ended);
+        EXPECT_EQ(peer.received(0), c.request);
+    }
+}
+
+TEST_F(LEHTTPHandlerTest, LineBreakInTheUrlEndsBlackBeforeSending)
+{
+    Peer peer({Peer::expect("\r\n"), Peer::send(page("ok"))});
+    LNMonitor* m = newMonitor(MonitorHttp, peer.port(), {{"request", "/a HTTP/1.0\r\nX-Evil: 1\r\n\r\nGET /b"}});
+    const Outcome o = check<LEHTTPHandler>(m);
+    ASSERT_TRUE(o.ended);
+    EXPECT_EQ(o.color, ColorBlack);
+    EXPECT_EQ(o.status, "Parameter \"request\" holds a line break.");
+    ASSERT_TRUE(peer.waitForConnections(1));
+    EXPECT_EQ(peer.received(0), "");
+}
+
+TEST_F(LEHTTPHandlerTest, SilentServerTimesOut)
+{
+    Peer peer({Peer::expect("\r\n\r\n"), Peer::silent()});
+    LNMonitor* m = newMonitor(MonitorHttp, peer.port(), {{"request", "/"}});
+    const Outcome o = check<LEHTTPHandler>(m, [&] { return peer.received(0).size() > 0; });
+    ASSERT_TRUE(o.ended);
+    EXPECT_EQ(o.color, ColorRed);
+    EXPECT_EQ(o.status, "Connect timed out.");
+}
+
+TEST_F(LEHTTPHandlerTest, PythonHttpServer)
+{
+    if (!ServerProcess::haveProgram(ServerProcess::python()))
+        GTEST_SKIP() << "python3 is not installed (Debian package python3; scripts/install-deps.sh installs it)";
+    TempDir root;
+    std::filesystem::create_directories(root.path() + "/site/folder");
+    root.write("site/status.html", longBody());
+    const std::uint16_t port = ServerProcess::freePort();
+    ServerProcess server({ServerProcess::python(), "-m", "http.server", "--bind", "127.0.0.1", "--directory", root.path() + "/site",
+                          std::to_string(port)},
+                         {port}, root.file("server.log"));
+    ASSERT_TRUE(server.ready()) << server.log();
+
+    struct Case { const char* url; const char* search; int color; const char* status; };
+    const Case cases[] = {
+        {"/status.html", "all systems go", ColorGreen, "Success."},
+        {"/status.html", "all systems down", ColorRed, "Fail."},
+        {"/missing.html", "", ColorRed, "Page not found."},
+        {"/folder", "", ColorRed, "Error code 301."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        LNMonitor* m = newMonitor(MonitorHttp, port, {{"request", c.url}, {"searchString", c.search}, {"contain", "true"}, {"all", "true"}});
+        const Outcome o = check<LEHTTPHandler>(m);
+        ASSERT_TRUE(o.ended);
+        EXPECT_EQ(o.color, c.color);
+        EXPECT_EQ(o.status, c.status);
+    }
+}

@@ -1,0 +1,336 @@
+#include "monitoring/LEInetICMPPing.h"
+#include "support/NetNamespace.h"
+#include "platform/icmp/OrvIcmp.h"
+#include "support/ProbeBench.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <mutex>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+// A scripted stand-in for the library, exported from this executable so
+// that the probe finds it by name as it finds the real one.
+namespace fake {
+
+struct Answer
+{
+    std::uint32_t replies;
+    std::uint32_t status;
+    std::uint32_t time;
+};
+
+std::mutex lock;
+std::vector<Answer> script;
+std::size_t next = 0;
+int createError = 0;
+struct Request
+{
+    std::uint32_t destination;
+    std::string data;
+    unsigned ttl;
+    std::uint32_t timeoutMs;
+};
+std::vector<Request> requests;
+int handle;
+
+void reset(std::vector<Answer> answers, int error = 0)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    script = std::move(answers);
+    next = 0;
+    createError = error;
+    requests.clear();
+}
+
+} // namespace fake
+
+extern "C" {
+
+void* IcmpCreateFile(void)
+{
+    std::lock_guard<std::mutex> guard(fake::lock);
+    if (fake::createError != 0) {
+        errno = fake::createError;
+        return nullptr;
+    }
+    return &fake::handle;
+}
+
+int IcmpCloseHandle(void* h)
+{
+    return h == &fake::handle ? 1 : 0;
+}
+
+uint32_t IcmpSendEcho(void*, uint32_t destination, const void* data, uint16_t size, const OrvIcmpOptions* options,
+                      void* reply, uint32_t, uint32_t timeoutMs)
+{
+    std::lock_guard<std::mutex> guard(fake::lock);
+    fake::requests.push_back({destination, std::string(static_cast<const char*>(data), size), options->ttl, timeoutMs});
+    const fake::Answer a = fake::next < fake::script.size() ? fake::script[fake::next++] : fake::Answer{0, 11010, 0};
+    auto* r = static_cast<OrvIcmpEchoReply*>(reply);
+    r->status = a.status;
+    r->roundTripTime = a.time;
+    return a.replies;
+}
+
+} // extern "C"
+
+namespace {
+
+using Params = ProbeBench::Params;
+const Params kParams = {{"retryCount", "2"}, {"ttl", "64"}, {"packetSize", "32"}};
+
+// The probe over the stand-in above.
+class WithFakeLibrary : public ::testing::Test
+{
+protected:
+    WithFakeLibrary() : self_(::dlopen(nullptr, RTLD_NOW)), bench(self_) {}
+    ~WithFakeLibrary() override { ::dlclose(self_); }
+
+    LNMonitor::Result run(LNMonitor* m)
+    {
+        LEInetICMPPing probe(bench.context, bench.handler.get());
+        return bench.run(probe, m);
+    }
+    std::size_t requestCount() const
+    {
+        std::lock_guard<std::mutex> guard(fake::lock);
+        return fake::requests.size();
+    }
+
+    void* self_;
+    ProbeBench bench;
+};
+
+TEST_F(WithFakeLibrary, RepliesMakeTheResult)
+{
+    struct Case { const char* name; std::vector<fake::Answer> answers; int color; const char* text; };
+    const std::vector<Case> cases = {
+        {"both answered", {{1, 0, 3}, {1, 0, 4}}, ColorGreen, "Roundtrip time is 3 ms."},
+        {"one unanswered", {{1, 0, 3}, {0, 11010, 0}}, ColorRed, "Request timed out. 50% losses."},
+        {"none answered, no status left", {{0, 0, 0}, {0, 0, 0}}, ColorRed, "100% losses."},
+        {"answered, one unreachable", {{1, 0, 3}, {1, 11003, 0}}, ColorRed, "Destination host is unreachable."},
+        {"the last failure wins", {{1, 11002, 0}, {0, 11010, 0}}, ColorRed, "Request timed out. 50% losses."},
+        {"a status the table lacks", {{1, 0, 1}, {1, 12345, 0}}, ColorRed, "Error 12345."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::reset(c.answers);
+        LNMonitor* m = bench.monitor(MonitorIcmp, kParams, "127.0.0.1", 3);
+        const LNMonitor::Result r = run(m);
+        EXPECT_EQ(r.color, c.color);
+        EXPECT_EQ(r.statusText, c.text);
+        EXPECT_EQ(requestCount(), 2u);
+    }
+}
+
+TEST_F(WithFakeLibrary, WhatEachRequestCarries)
+{
+    fake::reset({{1, 0, 1}});
+    LNMonitor* m = bench.monitor(MonitorIcmp, {{"retryCount", "1"}, {"ttl", "300"}, {"packetSize", "300"}}, "127.0.0.9", 3);
+    run(m);
+    std::lock_guard<std::mutex> guard(fake::lock);
+    ASSERT_EQ(fake::requests.size(), 1u);
+    const fake::Request& q = fake::requests[0];
+    EXPECT_EQ(q.destination, ::inet_addr("127.0.0.9"));
+    EXPECT_EQ(q.ttl, 300u & 0xFF);
+    EXPECT_EQ(q.timeoutMs, 3000u);
+    ASSERT_EQ(q.data.size(), 300u);
+    EXPECT_EQ(q.data[0], 'A');
+    EXPECT_EQ(q.data[25], 'Z');
+    // 'A' plus the byte's index, counted modulo 256.
+    EXPECT_EQ(static_cast<unsigned char>(q.data[190]), 255);
+    EXPECT_EQ(q.data[191], '\0');
+    EXPECT_EQ(q.data[256], 'A');
+    EXPECT_EQ(q.data[299], 'A' + 43);
+}
+
+TEST_F(WithFakeLibrary, ChecksThatSendNothing)
+{
+    struct Case { const char* name; const char* ip; Params params; int error; int color; const char* text; };
+    const std::vector<Case> cases = {
+        {"a broadcast address", "10.1.2.255", kParams, 0, ColorBlack, ""},
+        {"a network address", "10.1.2.0", kParams, 0, ColorBlack, ""},
+        {"no address at all", "", kParams, 0, ColorBlack, ""},
+        {"a retry count of 0", "127.0.0.1", {{"retryCount", "0"}}, 0, ColorBlack, "The retry count must be at least 1."},
+        {"a packet too big", "127.0.0.1", {{"retryCount", "1"}, {"packetSize", "8192"}}, 0, ColorBlack,
+         "The packet size must be between 0 and 8191 bytes."},
+        {"no permission", "127.0.0.1", kParams, EACCES, ColorBlack,
+         "No permission to send ICMP echo requests: the process's group is not in net.ipv4.ping_group_range and "
+         "it lacks CAP_NET_RAW."},
+        {"another socket failure", "127.0.0.1", kParams, EMFILE, ColorBlack,
+         "Can not open an ICMP socket: Too many open files"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::reset({}, c.error);
+        LNMonitor* m = bench.monitor(MonitorIcmp, c.params, c.ip, 1);
+        const LNMonitor::Result r = run(m);
+        EXPECT_EQ(r.color, c.color);
+        EXPECT_EQ(r.statusText, c.text);
+        EXPECT_EQ(requestCount(), 0u);
+    }
+}
+
+TEST_F(WithFakeLibrary, NameResolution)
+{
+    fake::reset({{1, 0, 1}, {1, 0, 1}});
+    LNMonitor* m = bench.monitor(MonitorIcmp, kParams, "10.9.9.9", 1);
+    m->device()->setAutoResolve(true);
+    m->device()->setHostName("localhost");
+    EXPECT_EQ(run(m).color, ColorGreen);
+    EXPECT_EQ(m->device()->ipAddress(), "127.0.0.1");
+
+    fake::reset({});
+    LNMonitor* unnamed = bench.monitor(MonitorIcmp, kParams, "10.9.9.9", 1);
+    unnamed->device()->setAutoResolve(true);
+    const LNMonitor::Result r = run(unnamed);
+    EXPECT_EQ(r.color, ColorBlack);
+    EXPECT_EQ(r.statusText, "Can not resolve hostname.");
+    EXPECT_EQ(unnamed->device()->ipAddress(), "10.9.9.9");
+
+    // Without resolution an address of zeros is not pinged at all.
+    LNMonitor* zero = bench.monitor(MonitorIcmp, kParams, "0.0.0.0", 1);
+    const LNMonitor::Result z = run(zero);
+    EXPECT_EQ(z.color, ColorGray);
+    EXPECT_EQ(z.statusText, "");
+    EXPECT_EQ(requestCount(), 0u);
+}
+
+TEST_F(WithFakeLibrary, OneChecksTextsDoNotCarryOverToTheNext)
+{
+    LNMonitor* m = bench.monitor(MonitorIcmp, kParams, "10.9.9.9", 1);
+    m->device()->setAutoResolve(true);
+    LEInetICMPPing probe(bench.context, bench.handler.get());
+    fake::reset({});
+    EXPECT_EQ(bench.run(probe, m).statusText, "Can not resolve hostname.");
+    m->device()->setHostName("localhost");
+    fake::reset({{1, 0, 2}, {1, 0, 2}});
+    const LNMonitor::Result r = bench.run(probe, m);
+    EXPECT_EQ(r.color, ColorGreen);
+    EXPECT_EQ(r.statusText, "Roundtrip time is 2 ms.");
+    EXPECT_EQ(r.errorText, "");
+}
+
+TEST(LEInetICMPPing, WithoutTheLibraryTheCheckSaysSo)
+{
+    ProbeBench bench(nullptr);
+    LNMonitor* m = bench.monitor(MonitorIcmp, kParams, "127.0.0.1", 1);
+    LEInetICMPPing probe(bench.context, bench.handler.get());
+    const LNMonitor::Result r = bench.run(probe, m);
+    EXPECT_EQ(r.color, ColorBlack);
+    EXPECT_EQ(r.statusText, "The ICMP library is not loaded.");
+}
+
+// The real library.
+class WithTheLibrary : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        library = ::dlopen(ORV_ICMP_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library, nullptr) << ::dlerror();
+        bench = std::make_unique<ProbeBench>(library);
+    }
+    void TearDown() override
+    {
+        bench.reset();
+        if (library)
+            ::dlclose(library);
+    }
+
+    void* library = nullptr;
+    std::unique_ptr<ProbeBench> bench;
+};
+
+TEST_F(WithTheLibrary, TheLoopbackAddressAnswers)
+{
+    LNMonitor* m = bench->monitor(MonitorIcmp, {{"retryCount", "3"}, {"ttl", "64"}, {"packetSize", "1000"}}, "127.0.0.1", 2);
+    LEInetICMPPing probe(bench->context, bench->handler.get());
+    const LNMonitor::Result r = bench->run(probe, m);
+    EXPECT_EQ(r.color, ColorGreen) << r.statusText;
+    EXPECT_EQ(r.statusText.rfind("Roundtrip time is ", 0), 0u) << r.statusText;
+}
+
+TEST_F(WithTheLibrary, ParallelProbesGetTheirOwnReplies)
+{
+    std::vector<LNMonitor*> m;
+    std::vector<std::unique_ptr<LEInetICMPPing>> probes;
+    for (int i = 0; i < 4; ++i) {
+        m.push_back(bench->monitor(MonitorIcmp, {{"retryCount", "5"}, {"ttl", "64"}, {"packetSize", "56"}}, "127.0.0.1", 2));
+        probes.push_back(std::make_unique<LEInetICMPPing>(bench->context, bench->handler.get()));
+        probes.back()->set_monitor(m.back(), -1);
+    }
+    for (auto& p : probes)
+        bench->handler->handle_timeout(ACE_Time_Value::zero, p.get());
+    for (auto& p : probes)
+        p->join();
+    for (LNMonitor* x : m)
+        EXPECT_EQ(x->color(), ColorGreen) << x->statusText();
+}
+
+TEST_F(WithTheLibrary, AHostThatDropsEchoTimesOut)
+{
+    NetNamespace net;
+    if (!net.ready())
+        GTEST_SKIP() << net.why();
+    LNMonitor* m = bench->monitor(MonitorIcmp, {{"retryCount", "2"}, {"ttl", "64"}, {"packetSize", "32"}},
+                                  net.silent_address(), 1);
+    std::unique_ptr<LEInetICMPPing> probe;
+    // The probe's socket is made, and stays, in the namespace.
+    ASSERT_TRUE(net.inside([&] { probe = std::make_unique<LEInetICMPPing>(bench->context, bench->handler.get()); }));
+    const LNMonitor::Result r = bench->run(*probe, m);
+    EXPECT_EQ(r.color, ColorRed);
+    EXPECT_EQ(r.statusText, "Request timed out. 100% losses.");
+}
+
+// A process that may open neither kind of ICMP socket gets no handle, and
+// errno says why. The child leaves root's rights behind in a namespace of
+// its own, whose ping_group_range admits nobody.
+TEST_F(WithTheLibrary, NoPermissionGivesNoHandle)
+{
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        int answer = -1;
+        if (::unshare(CLONE_NEWNET) == 0) {
+            const int fd = ::open("/proc/sys/net/ipv4/ping_group_range", O_WRONLY);
+            const bool limited = fd >= 0 && ::write(fd, "1 0", 3) == 3;
+            if (fd >= 0)
+                ::close(fd);
+            if (limited && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
+                auto create = reinterpret_cast<OrvIcmpCreateFileFn>(::dlsym(library, "IcmpCreateFile"));
+                errno = 0;
+                answer = create() == nullptr ? errno : 0;
+            } else {
+                answer = -2;
+            }
+        }
+        const ssize_t written = ::write(pipeFds[1], &answer, sizeof answer);
+        static_cast<void>(written);
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    int answer = -3;
+    const ssize_t got = ::read(pipeFds[0], &answer, sizeof answer);
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof answer));
+    if (answer == -1 || answer == -2)
+        GTEST_SKIP() << "this machine cannot make a network namespace or drop root's rights";
+    EXPECT_TRUE(answer == EACCES || answer == EPERM) << answer;
+}
+
+} // namespace

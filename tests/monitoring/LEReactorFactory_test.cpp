@@ -1,0 +1,429 @@
+#include "common/LCOptions.h"
+#include "monitoring/LEReactorFactory.h"
+#include "monitoring/LEReactorHandler.h"
+#include "monitoring/LEReactorProbe.h"
+#include "support/ProbeBench.h"
+#include "monitoring/QplAoProxy.h"
+#include "TempDir.h"
+
+#include <ace/Reactor.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <dlfcn.h>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// What the slow checks wait on: each passes only when the test lets that
+// monitor's check go, and the gate counts how many are inside at once.
+class Gate
+{
+public:
+    int pass(int id)
+    {
+        std::unique_lock<std::mutex> lock(lock_);
+        ++inside_;
+        most_ = std::max(most_, inside_);
+        started_.push_back(id);
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return all_ || permits_[id] > 0; });
+        if (!all_)
+            --permits_[id];
+        --inside_;
+        changed_.notify_all();
+        return ColorGreen;
+    }
+    void open(int id)
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        ++permits_[id];
+        changed_.notify_all();
+    }
+    void openAll()
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        all_ = true;
+        changed_.notify_all();
+    }
+    bool waitInside(int n)
+    {
+        std::unique_lock<std::mutex> lock(lock_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return inside_ == n; });
+    }
+    std::vector<int> started() const
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        return started_;
+    }
+    int most() const
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        return most_;
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::condition_variable changed_;
+    std::map<int, int> permits_;
+    std::vector<int> started_;
+    int inside_ = 0;
+    int most_ = 0;
+    bool all_ = false;
+};
+
+class GateProbe : public LEReactorProbe
+{
+public:
+    GateProbe(const LEEngineContext& context, LEReactorHandler* handler, Gate& gate)
+        : LEReactorProbe(context, handler), gate_(gate)
+    {
+    }
+    ~GateProbe() override = default;
+
+protected:
+    int check() override { return gate_.pass(monitor()->id()); }
+    std::string share_name() override { return {}; }
+
+private:
+    Gate& gate_;
+};
+
+class ReactorFactoryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        LCOptions::instance()->setInt("max_probe_num", 2);
+        factory = std::make_unique<LEReactorFactory>(bench.context);
+        ASSERT_EQ(factory->open(&reactor), 0);
+        factory->set_probe_maker([this](int, const LEEngineContext& context, LEReactorHandler* handler) {
+            return std::make_unique<GateProbe>(context, handler, gate);
+        });
+    }
+    void TearDown() override
+    {
+        gate.openAll();
+        factory.reset();
+        LCOptions::instance()->setInt("max_probe_num", 100);
+    }
+
+    LNMonitor* slowMonitor() { return bench.monitor(MonitorFileExists, {}); }
+    // Dispatches the reactor's timers on this thread (the engine thread of
+    // these tests) until `done` holds.
+    bool pump(const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            ACE_Time_Value wait(0, 2000);
+            reactor.handle_events(wait);
+        }
+        return true;
+    }
+    LEReactorHandler& handler() { return *factory->timer_handler(); }
+    // Adds the monitor and dispatches its first tick.
+    void addAndTick(LNMonitor* m, int running, std::size_t waiting)
+    {
+        ASSERT_EQ(factory->add_handler(m), 0);
+        ASSERT_TRUE(pump([&] { return handler().running_count() == running && handler().waiting_count() == waiting; }));
+    }
+    // Two checks running (a, b) and three ticks waiting, in the order c, d, e.
+    std::vector<LNMonitor*> fillSlots()
+    {
+        std::vector<LNMonitor*> m;
+        for (int i = 0; i < 5; ++i)
+            m.push_back(slowMonitor());
+        addAndTick(m[0], 1, 0);
+        addAndTick(m[1], 2, 0);
+        addAndTick(m[2], 2, 1);
+        addAndTick(m[3], 2, 2);
+        addAndTick(m[4], 2, 3);
+        EXPECT_TRUE(gate.waitInside(2));
+        return m;
+    }
+    bool checked(LNMonitor* m) const
+    {
+        const std::vector<int> s = gate.started();
+        return std::find(s.begin(), s.end(), m->id()) != s.end();
+    }
+
+    ProbeBench bench;
+    ACE_Reactor reactor;
+    Gate gate;
+    std::unique_ptr<LEReactorFactory> factory;
+};
+
+TEST_F(ReactorFactoryTest, FiveSlowChecksRunTwoAtATimeAndWaitInTurn)
+{
+    const std::vector<LNMonitor*> m = fillSlots();
+    // A waiting tick leaves its monitor as it was.
+    EXPECT_EQ(m[2]->statusText(), "");
+    EXPECT_EQ(bench.sink.count(LEMessageSink::WM_MONITOR_REFRESH, "HNDL: handle_timeout.."), 2);
+
+    gate.open(m[0]->id());
+    ASSERT_TRUE(pump([&] { return checked(m[2]); }));
+    gate.open(m[1]->id());
+    ASSERT_TRUE(pump([&] { return checked(m[3]); }));
+    gate.open(m[2]->id());
+    ASSERT_TRUE(pump([&] { return checked(m[4]); }));
+    gate.open(m[3]->id());
+    gate.open(m[4]->id());
+    ASSERT_TRUE(pump([&] { return handler().running_count() == 0; }));
+    for (LNMonitor* x : m)
+        factory->find_probe(x)->join();
+
+    // The first two run side by side; the waiting ones start in turn.
+    std::vector<int> started = gate.started();
+    ASSERT_EQ(started.size(), 5u);
+    std::sort(started.begin(), started.begin() + 2);
+    std::vector<int> order;
+    for (LNMonitor* x : m)
+        order.push_back(x->id());
+    EXPECT_EQ(started, order);
+    EXPECT_EQ(gate.most(), 2);
+    EXPECT_EQ(handler().waiting_count(), 0u);
+    EXPECT_EQ(bench.sink.count(LEMessageSink::WM_MONITOR_REFRESH, "HNDL: finish_notice.."), 3);
+    for (LNMonitor* x : m) {
+        EXPECT_EQ(x->color(), ColorGreen);
+        EXPECT_EQ(x->runState(), RunScheduled);
+        EXPECT_EQ(x->statusText(), "Green");
+    }
+}
+
+TEST_F(ReactorFactoryTest, RemovingMonitorsWhileTheyRunOrWaitIsClean)
+{
+    const std::vector<LNMonitor*> m = fillSlots();
+
+    // A waiting one goes at once and is never started afterwards.
+    EXPECT_EQ(factory->remove_handler(m[3], ElementMonitor), 0);
+    // A running one: the removal waits for its check, which the gate lets go
+    // from another thread at any moment of it.
+    std::thread opener([&] { gate.open(m[0]->id()); });
+    EXPECT_EQ(factory->remove_handler(m[0], ElementMonitor), 0);
+    opener.join();
+    EXPECT_EQ(m[0]->runState(), RunStopped);
+    EXPECT_EQ(m[0]->color(), ColorGray);
+
+    ASSERT_TRUE(pump([&] { return checked(m[2]); }));
+    gate.open(m[1]->id());
+    ASSERT_TRUE(pump([&] { return checked(m[4]); }));
+    EXPECT_FALSE(checked(m[3]));
+    EXPECT_EQ(m[3]->statistics().countedChecks(), 0);
+
+    std::thread all([&] { gate.openAll(); });
+    for (LNMonitor* x : {m[1], m[2], m[4]})
+        EXPECT_EQ(factory->remove_handler(x, ElementMonitor), 0);
+    all.join();
+    EXPECT_EQ(factory->probe_count(), 0u);
+    EXPECT_EQ(handler().running_count(), 0);
+    EXPECT_EQ(handler().waiting_count(), 0u);
+    EXPECT_EQ(gate.most(), 2);
+}
+
+TEST_F(ReactorFactoryTest, ALimitBelowOneStandsForTheDefault)
+{
+    for (int limit : {0, -1}) {
+        SCOPED_TRACE(limit);
+        LCOptions::instance()->setInt("max_probe_num", limit);
+        std::vector<LNMonitor*> m;
+        for (int i = 0; i < 3; ++i) {
+            m.push_back(slowMonitor());
+            ASSERT_EQ(factory->add_handler(m.back()), 0);
+        }
+        ASSERT_TRUE(pump([&] { return handler().running_count() == 3; }));
+        EXPECT_TRUE(gate.waitInside(3));
+        EXPECT_EQ(handler().waiting_count(), 0u);
+        for (LNMonitor* x : m)
+            gate.open(x->id());
+        ASSERT_TRUE(pump([&] { return handler().running_count() == 0; }));
+        for (LNMonitor* x : m)
+            factory->remove_handler(x, ElementMonitor);
+    }
+}
+
+TEST_F(ReactorFactoryTest, ATickWhileItsOwnCheckRunsStartsNothing)
+{
+    LNMonitor* m = slowMonitor();
+    addAndTick(m, 1, 0);
+    ASSERT_TRUE(gate.waitInside(1));
+    ASSERT_EQ(factory->checknow_handler(m), 0);
+    ASSERT_TRUE(pump([&] { return bench.sink.count(LEMessageSink::WM_MONITOR_REFRESH, "FCTR: checknow_handler..") == 1; }));
+    for (int i = 0; i < 20; ++i) {
+        ACE_Time_Value wait(0, 1000);
+        reactor.handle_events(wait);
+    }
+    EXPECT_EQ(handler().running_count(), 1);
+    EXPECT_EQ(gate.started().size(), 1u);
+    EXPECT_EQ(bench.sink.count(LEMessageSink::WM_MONITOR_REFRESH, "HNDL: handle_timeout.."), 1);
+}
+
+TEST_F(ReactorFactoryTest, AMonitorPausedWhileItsCheckRunsStaysPausedAndRunsAgain)
+{
+    LNMonitor* m = slowMonitor();
+    addAndTick(m, 1, 0);
+    ASSERT_TRUE(gate.waitInside(1));
+    ASSERT_EQ(factory->pause_handler(m), 0);
+    EXPECT_EQ(bench.sink.count(LEMessageSink::WM_MONITOR_RESULT, "gray", m->id()), 1);
+
+    gate.open(m->id());
+    ASSERT_TRUE(pump([&] { return handler().running_count() == 0; }));
+    factory->find_probe(m)->join();
+    EXPECT_EQ(m->runState(), RunPaused);
+    EXPECT_EQ(m->color(), ColorGray);
+    EXPECT_EQ(m->statistics().countedChecks(), 0);
+
+    ASSERT_EQ(factory->run_handler(m), 0);
+    EXPECT_EQ(bench.sink.count(LEMessageSink::WM_MONITOR_RESULT, "pause", m->id()), 1);
+    gate.open(m->id());
+    ASSERT_TRUE(pump([&] { return m->statistics().countedChecks() == 1; }));
+    EXPECT_EQ(m->color(), ColorGreen);
+    EXPECT_EQ(gate.started().size(), 2u);
+}
+
+TEST_F(ReactorFactoryTest, APausedWaitingMonitorLeavesTheQueue)
+{
+    const std::vector<LNMonitor*> m = fillSlots();
+    ASSERT_EQ(factory->pause_handler(m[2]), 0);
+    EXPECT_EQ(handler().waiting_count(), 2u);
+    gate.open(m[0]->id());
+    ASSERT_TRUE(pump([&] { return checked(m[3]); }));
+    EXPECT_FALSE(checked(m[2]));
+    EXPECT_EQ(m[2]->runState(), RunPaused);
+}
+
+TEST_F(ReactorFactoryTest, OperationsWithoutAProbe)
+{
+    LNMonitor* m = slowMonitor();
+    EXPECT_EQ(factory->checknow_handler(m), -1);
+    EXPECT_EQ(factory->pause_handler(m), -1);
+    EXPECT_EQ(m->runState(), RunPaused);
+    EXPECT_EQ(factory->remove_handler(m, ElementMonitor), -1);
+    EXPECT_EQ(m->runState(), RunStopped);
+
+    ASSERT_EQ(factory->add_handler(m), 0);
+    EXPECT_EQ(factory->add_handler(m), -1);
+    EXPECT_EQ(factory->probe_count(), 1u);
+    EXPECT_EQ(factory->pause_handler(m), 0);
+    EXPECT_EQ(factory->pause_handler(m), -1);
+}
+
+TEST_F(ReactorFactoryTest, RemovalNamesTheElementOfItsReportKind)
+{
+    struct Case { int reportKind; bool group; bool device; bool monitor; };
+    const Case cases[] = {{ElementGroup, true, false, false},
+                          {ElementDevice, false, true, false},
+                          {ElementMonitor, false, false, true},
+                          {ElementNode, false, false, false},
+                          {0, false, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reportKind);
+        LNMonitor* m = slowMonitor();
+        ASSERT_EQ(factory->add_handler(m), 0);
+        gate.open(m->id());
+        ASSERT_TRUE(pump([&] { return m->statistics().countedChecks() == 1; }));
+        bench.sink.clear();
+        ASSERT_EQ(factory->remove_handler(m, c.reportKind), 0);
+        const std::vector<LEMessage> sent = bench.sink.messages();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].message, LEMessageSink::WM_MONITOR_RESULT);
+        EXPECT_STREQ(sent[0].text, "green");
+        const int expected = c.group ? m->device()->parentGroup()->id()
+                             : c.device ? m->device()->id()
+                             : c.monitor ? m->id()
+                                         : 0;
+        EXPECT_EQ(sent[0].elementId, expected);
+    }
+}
+
+TEST_F(ReactorFactoryTest, RefreshMakesANewProbeAndChecksAgain)
+{
+    LNMonitor* m = slowMonitor();
+    ASSERT_EQ(factory->add_handler(m), 0);
+    gate.open(m->id());
+    ASSERT_TRUE(pump([&] { return m->statistics().countedChecks() == 1; }));
+    const LEReactorProbe* before = factory->find_probe(m);
+    ASSERT_EQ(factory->refresh_handler(m), 0);
+    EXPECT_EQ(bench.sink.count(LEMessageSink::WM_MONITOR_RESULT, "green", m->id()), 1);
+    EXPECT_NE(factory->find_probe(m), nullptr);
+    static_cast<void>(before);
+    gate.open(m->id());
+    ASSERT_TRUE(pump([&] { return m->statistics().countedChecks() == 2; }));
+    // The colour was reset, so the check after the refresh reports it anew.
+    EXPECT_EQ(bench.sink.count(LEMessageSink::WM_MONITOR_RESULT, "gray", m->id()), 2);
+}
+
+// The whole road: the engine's requests reach the reactor factory through
+// the creator, and the checks' results come back as messages.
+class ThroughTheEngine : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        if (proxy) {
+            proxy->stop_engine();
+            proxy->stop_scheduler();
+            proxy.reset();
+        }
+        if (icmp)
+            ::dlclose(icmp);
+    }
+    void start(void* module)
+    {
+        proxy = std::make_unique<QplAoProxy>();
+        proxy->open(&bench.sink, module);
+        proxy->start_scheduler();
+        proxy->start_engine();
+        ASSERT_TRUE(bench.sink.waitUntil(
+            [&] { return bench.sink.count(LEMessageSink::WM_ENGINE_NOTICE, "SCHD: MR_ENGINESTART") == 1; }));
+    }
+    void remove(LNMonitor* m)
+    {
+        ACE_Future<int> done = proxy->remove_handler(m, ElementMonitor);
+        int value = 0;
+        ACE_Time_Value until = ACE_OS::gettimeofday() + ACE_Time_Value(20);
+        ASSERT_EQ(done.get(value, &until), 0);
+    }
+
+    ProbeBench bench;
+    std::unique_ptr<QplAoProxy> proxy;
+    void* icmp = nullptr;
+};
+
+TEST_F(ThroughTheEngine, AFileCheckEndsGreen)
+{
+    TempDir dir;
+    dir.write("here.txt", "x");
+    start(nullptr);
+    LNMonitor* m = bench.monitor(MonitorFileExists, {{"name", dir.file("here.txt")}, {"what", "exist"}});
+    proxy->add_handler(m, true);
+    ASSERT_TRUE(bench.sink.waitUntil([&] { return m->statistics().countedChecks() == 1; }));
+    EXPECT_EQ(m->color(), ColorGreen);
+    EXPECT_EQ(m->statusText(), "File exists.");
+    remove(m);
+    EXPECT_EQ(m->runState(), RunStopped);
+}
+
+TEST_F(ThroughTheEngine, APingOfTheLoopbackAddressEndsGreen)
+{
+    icmp = ::dlopen(ORV_ICMP_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(icmp, nullptr) << ::dlerror();
+    start(icmp);
+    LNMonitor* m = bench.monitor(MonitorIcmp, {{"retryCount", "2"}, {"ttl", "64"}, {"packetSize", "32"}}, "127.0.0.1", 2);
+    proxy->add_handler(m, true);
+    ASSERT_TRUE(bench.sink.waitUntil([&] { return m->statistics().countedChecks() == 1; }));
+    EXPECT_EQ(m->color(), ColorGreen) << m->statusText();
+    EXPECT_TRUE(m->statusText().rfind("Roundtrip time is ", 0) == 0) << m->statusText();
+    EXPECT_TRUE(m->statusText().size() > 22 && m->statusText().compare(m->statusText().size() - 4, 4, " ms.") == 0)
+        << m->statusText();
+    remove(m);
+}
+
+} // namespace

@@ -1,0 +1,181 @@
+#include "SambaServer.h"
+
+#include "RunCommand.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+#include <unistd.h>
+
+namespace {
+
+int freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) == 0)
+        port = ntohs(a.sin_port);
+    ::close(fd);
+    return port;
+}
+
+bool accepts(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+SambaServer::SambaServer()
+{
+    if (::access("/usr/sbin/smbd", X_OK) != 0 || ::access("/usr/bin/pdbedit", X_OK) != 0) {
+        why_ = "smbd or pdbedit is not installed (packages samba, samba-common-bin)";
+        return;
+    }
+    const std::string base = dir_.path();
+    for (const char* sub : {"share", "private", "lock", "state", "cache", "pid", "ncalrpc", "log"})
+        std::filesystem::create_directories(base + "/" + sub);
+    // The anonymous user of the public share is the guest account (nobody),
+    // which must reach the share's folder.
+    namespace fs = std::filesystem;
+    const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
+                           | fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(base, open);
+    fs::permissions(base + "/share", open);
+    port_ = freePort();
+    const std::string conf = base + "/smb.conf";
+    {
+        std::ofstream out(conf);
+        out << "[global]\n"
+            << "  workgroup = ORVTEST\n"
+            << "  netbios name = ORVPEER\n"
+            << "  server role = standalone server\n"
+            << "  smb ports = " << port_ << "\n"
+            << "  interfaces = 127.0.0.1\n"
+            << "  bind interfaces only = yes\n"
+            << "  disable netbios = yes\n"
+            << "  map to guest = never\n"
+            << "  private dir = " << base << "/private\n"
+            << "  lock directory = " << base << "/lock\n"
+            << "  state directory = " << base << "/state\n"
+            << "  cache directory = " << base << "/cache\n"
+            << "  pid directory = " << base << "/pid\n"
+            << "  ncalrpc dir = " << base << "/ncalrpc\n"
+            << "  log file = " << base << "/log/%m.log\n"
+            << "  passdb backend = tdbsam:" << base << "/private/passdb.tdb\n"
+            << "  load printers = no\n"
+            << "  disable spoolss = yes\n"
+            << "[" << kShare << "]\n"
+            << "  path = " << base << "/share\n"
+            << "  read only = yes\n"
+            << "  valid users = " << kUser << "\n"
+            << "[" << kPublicShare << "]\n"
+            << "  path = " << base << "/share\n"
+            << "  read only = yes\n"
+            << "  guest ok = yes\n";
+    }
+    const std::string password = std::string(kPassword) + "\n" + kPassword + "\n";
+    const CommandResult added = runCommand("/usr/bin/pdbedit -a -t -u " + std::string(kUser) + " -s " + shellQuote(conf)
+                                               + " >/dev/null 2>&1",
+                                           password);
+    if (added.status != 0) {
+        why_ = "pdbedit could not add the test account";
+        return;
+    }
+
+    // smbd's helpers outlive it for a moment; as their subreaper this process
+    // reaps them too.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    const std::string log = base + "/smbd.out";
+    // A process group of its own: smbd signals its whole group when it ends
+    // a client's process, which must never reach the test.
+    std::vector<std::string> args = {"/usr/sbin/smbd", "--foreground", "--debug-stdout", "-d", "1", "-s", conf};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        // Ended with the test even when the test dies (a sanitizer's abort):
+        // an orphaned server would keep its port and folder.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (out < 0 || in < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0 || ::dup2(in, 0) < 0)
+            ::_exit(127);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (pid_ < 0) {
+        pid_ = -1;
+        why_ = "smbd could not be started";
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (accepts(port_)) {
+            ready_ = true;
+            return;
+        }
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::ifstream in(log);
+    why_ = "smbd did not come up: " + std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+SambaServer::~SambaServer()
+{
+    if (pid_ > 0) {
+        ::killpg(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+    // Its helpers, handed to this process when smbd ended.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        const pid_t reaped = ::waitpid(-1, &status, WNOHANG);
+        if (reaped == -1 && errno == ECHILD)
+            break;
+        if (reaped == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+std::string SambaServer::file(const std::string& name) const
+{
+    return dir_.path() + "/share/" + name;
+}
+
+void SambaServer::write(const std::string& name, const std::string& bytes) const
+{
+    std::ofstream out(file(name), std::ios::binary | std::ios::trunc);
+    out << bytes;
+}

@@ -1,0 +1,45 @@
+// A private smbd on a free loopback port, run in the foreground by the test
+// with its configuration and state in a temporary folder, standing in for a
+// Windows computer: a share of its own, its registry and service manager
+// answering `net rpc`, and one account (root, the only user every test
+// machine has) with a known password in a private password database. Ended
+// and reaped with the object. Test thread only.
+#pragma once
+
+#include "TempDir.h"
+
+#include <string>
+#include <sys/types.h>
+
+class SambaServer
+{
+public:
+    static constexpr const char* kShare = "orvshare";
+    // The same folder, open to anonymous users too.
+    static constexpr const char* kPublicShare = "orvpublic";
+    static constexpr const char* kUser = "root";
+    static constexpr const char* kPassword = "Orv-7-Secret";
+
+    SambaServer();
+    ~SambaServer();
+    SambaServer(const SambaServer&) = delete;
+    SambaServer& operator=(const SambaServer&) = delete;
+
+    bool ready() const { return ready_; }
+    // Why the server did not come up.
+    const std::string& why() const { return why_; }
+    int port() const { return port_; }
+    static const char* user() { return kUser; }
+    static const char* password() { return kPassword; }
+
+    // A file of the share, by its name inside it.
+    std::string file(const std::string& name) const;
+    void write(const std::string& name, const std::string& bytes) const;
+
+private:
+    TempDir dir_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+    bool ready_ = false;
+    std::string why_;
+};
