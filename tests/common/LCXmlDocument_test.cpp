@@ -148,14 +148,14 @@ TEST(LCXmlElement, ReplacesAnAttributeWhereItStands)
 TEST(LCXmlElement, InsertsBeforeAChildOrLast)
 {
     LCXmlDocument doc;
-    doc.parse("<r><a n='1'/><!-- kept --><a n='2'/></r>");
+    doc.parse("<r><a n='1'/>text<a n='2'/></r>");
     LCXmlElement r = doc.root();
     const LCXmlElement second = r.firstChild().nextSibling();
     EXPECT_TRUE(r.insertChild("b", second));
     EXPECT_TRUE(r.insertChild("c", LCXmlElement()));
     EXPECT_EQ(childNames(r), (std::vector<std::string>{"a1", "b", "a2", "c"}));
     EXPECT_FALSE(second.parent().firstChild().insertChild("x", second)) << "before must be a child of the parent";
-    EXPECT_NE(doc.toString().find("<!-- kept -->"), std::string::npos) << doc.toString();
+    EXPECT_NE(doc.toString().find("<a n=\"1\" />text<b />"), std::string::npos) << "b stands right before the element named, text left where it was\n" << doc.toString();
 }
 
 TEST(LCXmlElement, RemovesAChildWithEverythingBelow)
