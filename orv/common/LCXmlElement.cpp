@@ -113,6 +113,75 @@ void LCXmlElement::setText(const std::string& text)
         n.append_child(pugi::node_pcdata).set_value(text.c_str());
 }
 
+void LCXmlElement::replaceAttribute(const std::string& name, const std::string& value)
+{
+    if (!node_)
+        return;
+    pugi::xml_node n = nodeOf(node_);
+    pugi::xml_attribute a = n.attribute(name.c_str());
+    if (!a)
+        a = n.append_attribute(name.c_str());
+    a.set_value(value.c_str());
+}
+
+namespace {
+
+// `before` must be an element child of `parent`; the empty handle means last.
+bool placeable(pugi::xml_node parent, void* before)
+{
+    return !before || nodeOf(before).parent() == parent;
+}
+
+} // namespace
+
+LCXmlElement LCXmlElement::insertChild(const std::string& name, const LCXmlElement& before)
+{
+    if (!node_ || !placeable(nodeOf(node_), before.node_))
+        return {};
+    pugi::xml_node n = nodeOf(node_);
+    pugi::xml_node made = before ? n.insert_child_before(name.c_str(), nodeOf(before.node_)) : n.append_child(name.c_str());
+    return LCXmlElement(made.internal_object());
+}
+
+LCXmlElement LCXmlElement::insertCopy(const LCXmlElement& source, const LCXmlElement& before)
+{
+    if (!node_ || !source || !placeable(nodeOf(node_), before.node_))
+        return {};
+    pugi::xml_node n = nodeOf(node_);
+    pugi::xml_node made = before ? n.insert_copy_before(nodeOf(source.node_), nodeOf(before.node_))
+                                 : n.append_copy(nodeOf(source.node_));
+    return LCXmlElement(made.internal_object());
+}
+
+bool LCXmlElement::removeChild(const LCXmlElement& child)
+{
+    if (!node_ || !child || nodeOf(child.node_).parent() != nodeOf(node_))
+        return false;
+    return nodeOf(node_).remove_child(nodeOf(child.node_));
+}
+
+bool LCXmlElement::moveChild(const LCXmlElement& element, const LCXmlElement& before)
+{
+    if (!node_ || !element || element.contains(*this) || element == before || !placeable(nodeOf(node_), before.node_))
+        return false;
+    if (nodeOf(element.node_).root() != nodeOf(node_).root())
+        return false;
+    pugi::xml_node n = nodeOf(node_);
+    pugi::xml_node moved = before ? n.insert_move_before(nodeOf(element.node_), nodeOf(before.node_))
+                                  : n.append_move(nodeOf(element.node_));
+    return static_cast<bool>(moved);
+}
+
+bool LCXmlElement::contains(const LCXmlElement& other) const
+{
+    if (!node_)
+        return false;
+    for (pugi::xml_node n = nodeOf(other.node_); n; n = n.parent())
+        if (n.internal_object() == node_)
+            return true;
+    return false;
+}
+
 bool LCXmlElement::isValidName(const std::string& name)
 {
     if (name.empty() || !nameStart(static_cast<unsigned char>(name[0])))
