@@ -3,7 +3,7 @@
 #include "app/OrvForms.h"
 #include "common/LCLanguage.h"
 #include "forms/AddressLookup.h"
-#include "forms/DialogHeader.h"
+#include "forms/DialogParts.h"
 #include "forms/IpAddressEdit.h"
 #include "forms/TFrmWinAuth.h"
 #include "model/LNDevice.h"
@@ -58,18 +58,6 @@ QToolButton* toolButton(QWidget* parent, const char* name, const char* picture, 
     return button;
 }
 
-QLabel* caption(QWidget* parent, const char* name, const char* text, bool bold = false)
-{
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setObjectName(name);
-    if (bold) {
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-    }
-    return label;
-}
-
 } // namespace
 
 TFrmDeviceProp::TFrmDeviceProp(QWidget* parent, LCLanguage* language)
@@ -105,7 +93,7 @@ void TFrmDeviceProp::createControls()
     edtDeviceName = new QLineEdit(this);
     edtDeviceName->setObjectName("edtDeviceName");
     tiAuth = toolButton(this, "tiAuth", "QPL_CONTROL_AUTH", "Device default Windows authorization");
-    grid->addWidget(caption(this, "lblDeviceName", "Name:", true), 0, 0);
+    grid->addWidget(captionLabel(this, "lblDeviceName", "Name:", true), 0, 0);
     grid->addWidget(edtDeviceName, 0, 1);
     grid->addWidget(tiAuth, 0, 2);
 
@@ -113,18 +101,18 @@ void TFrmDeviceProp::createControls()
     cboDeviceType->setObjectName("cboDeviceType");
     for (const DeviceType& type : kDeviceTypes)
         cboDeviceType->addItem(OrvIcons::icon(type.picture, 16), QString::fromUtf8(type.item));
-    grid->addWidget(caption(this, "lblDeviceType", "Type:"), 1, 0);
+    grid->addWidget(captionLabel(this, "lblDeviceType", "Type:"), 1, 0);
     grid->addWidget(cboDeviceType, 1, 1);
 
     edtDescription = new QLineEdit(this);
     edtDescription->setObjectName("edtDescription");
-    grid->addWidget(caption(this, "lblDescription", "Description:"), 2, 0);
+    grid->addWidget(captionLabel(this, "lblDescription", "Description:"), 2, 0);
     grid->addWidget(edtDescription, 2, 1);
 
     edtHostName = new QLineEdit(this);
     edtHostName->setObjectName("edtHostName");
     tiHostNameToIpAddress = toolButton(this, "tiHostNameToIpAddress", "QPL_CONTROL_RESOLVE", "Host name to IP address");
-    grid->addWidget(caption(this, "lblHostName", "Host Name:"), 3, 0);
+    grid->addWidget(captionLabel(this, "lblHostName", "Host Name:"), 3, 0);
     grid->addWidget(edtHostName, 3, 1);
     grid->addWidget(tiHostNameToIpAddress, 3, 2);
 
@@ -132,7 +120,7 @@ void TFrmDeviceProp::createControls()
     chbStaticIP->setObjectName("chbStaticIP");
     grid->addWidget(chbStaticIP, 4, 1);
 
-    lblIPAddress = caption(this, "lblIPAddress", "IP Address:");
+    lblIPAddress = captionLabel(this, "lblIPAddress", "IP Address:");
     edtIPAddress = new IpAddressEdit(this);
     edtIPAddress->setObjectName("edtIPAddress");
     tiIpAddressToHostName =
@@ -142,21 +130,11 @@ void TFrmDeviceProp::createControls()
     grid->addWidget(tiIpAddressToHostName, 5, 2);
     layout->addLayout(grid);
 
-    auto* buttons = new QHBoxLayout;
-    btnHelp = new QPushButton("&Help", this);
-    btnHelp->setObjectName("btnHelp");
-    btnHelp->setAutoDefault(false);
-    btnOK = new QPushButton("OK", this);
-    btnOK->setObjectName("btnOK");
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton("Cancel", this);
-    btnCancel->setObjectName("btnCancel");
-    btnCancel->setAutoDefault(false);
-    buttons->addWidget(btnHelp);
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
+    DialogButtons buttons(this, true);
+    btnOK = buttons.ok;
+    btnCancel = buttons.cancel;
+    btnHelp = buttons.help;
+    layout->addLayout(buttons.row);
 
     // Change signals that fire for values set in code too: the rules
     // follow a preparation as they follow the user.

@@ -1,6 +1,7 @@
 #include "forms/TFrmFindDevice.h"
 
 #include "common/LCLanguage.h"
+#include "forms/DialogParts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,23 +18,15 @@ TFrmFindDevice::TFrmFindDevice(QWidget* parent, LCLanguage* language)
     setModal(true);
 
     auto* layout = new QVBoxLayout(this);
-    auto* lblFind = new QLabel("Enter the name (or its part) of the device or group to find:", this);
-    lblFind->setObjectName("lblFind");
     edtDevice = new QLineEdit(this);
     edtDevice->setObjectName("edtDevice");
-    layout->addWidget(lblFind);
+    layout->addWidget(
+        captionLabel(this, "lblFind", "Enter the name (or its part) of the device or group to find:"));
     layout->addWidget(edtDevice);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnOK = new QPushButton("OK", this);
-    btnOK->setObjectName("btnOK");
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton("Cancel", this);
-    btnCancel->setObjectName("btnCancel");
-    btnCancel->setAutoDefault(false);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
+    DialogButtons buttons(this, false);
+    btnOK = buttons.ok;
+    btnCancel = buttons.cancel;
+    layout->addLayout(buttons.row);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -2,7 +2,7 @@
 
 #include "app/OrvStrings.h"
 #include "common/LCLanguage.h"
-#include "forms/DialogHeader.h"
+#include "forms/DialogParts.h"
 #include "forms/UserPrompts.h"
 #include "model/LNGroup.h"
 #include "model/LNTreeInterface.h"
@@ -28,37 +28,20 @@ TFrmGroupProp::TFrmGroupProp(QWidget* parent, LCLanguage* language)
     lblInfo = header.info;
     layout->addWidget(header.panel);
 
-    auto* lblGroupName = new QLabel("Name:", this);
-    lblGroupName->setObjectName("lblGroupName");
-    QFont bold = lblGroupName->font();
-    bold.setBold(true);
-    lblGroupName->setFont(bold);
     edtGroupName = new QLineEdit(this);
     edtGroupName->setObjectName("edtGroupName");
-    auto* lblGroupDescr = new QLabel("Description:", this);
-    lblGroupDescr->setObjectName("lblGroupDescr");
     edtGroupDescr = new QLineEdit(this);
     edtGroupDescr->setObjectName("edtGroupDescr");
-    layout->addWidget(lblGroupName);
+    layout->addWidget(captionLabel(this, "lblGroupName", "Name:", true));
     layout->addWidget(edtGroupName);
-    layout->addWidget(lblGroupDescr);
+    layout->addWidget(captionLabel(this, "lblGroupDescr", "Description:"));
     layout->addWidget(edtGroupDescr);
 
-    auto* buttons = new QHBoxLayout;
-    btnHelp = new QPushButton("&Help", this);
-    btnHelp->setObjectName("btnHelp");
-    btnHelp->setAutoDefault(false);
-    btnOK = new QPushButton("OK", this);
-    btnOK->setObjectName("btnOK");
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton("Cancel", this);
-    btnCancel->setObjectName("btnCancel");
-    btnCancel->setAutoDefault(false);
-    buttons->addWidget(btnHelp);
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
+    DialogButtons buttons(this, true);
+    btnOK = buttons.ok;
+    btnCancel = buttons.cancel;
+    btnHelp = buttons.help;
+    layout->addLayout(buttons.row);
 
     connect(edtGroupName, &QLineEdit::textChanged, this, &TFrmGroupProp::edtGroupNameChange);
     connect(edtGroupDescr, &QLineEdit::textChanged, this, [this] { modified_ = true; });

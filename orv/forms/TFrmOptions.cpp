@@ -4,6 +4,7 @@
 #include "app/OrvStrings.h"
 #include "common/LCLanguage.h"
 #include "common/LCOptions.h"
+#include "forms/DialogParts.h"
 #include "forms/MacroButton.h"
 #include "forms/PathEdit.h"
 #include "forms/ServiceRegistrar.h"
@@ -48,13 +49,6 @@ QCheckBox* check(QWidget* parent, const char* name, const char* caption)
     auto* box = new QCheckBox(QString::fromUtf8(caption), parent);
     box->setObjectName(name);
     return box;
-}
-
-QLabel* label(QWidget* parent, const char* name, const char* caption)
-{
-    auto* text = new QLabel(QString::fromUtf8(caption), parent);
-    text->setObjectName(name);
-    return text;
 }
 
 QLineEdit* edit(QWidget* parent, const char* name)
@@ -123,25 +117,12 @@ void TFrmOptions::createControls()
     pgcOptions->addWidget(createHiddenPage());
     layout->addWidget(pgcOptions);
 
-    auto* buttons = new QHBoxLayout;
-    btnHelp = new QPushButton("&Help", this);
-    btnHelp->setObjectName("btnHelp");
-    btnHelp->setAutoDefault(false);
-    buttons->addWidget(btnHelp);
-    buttons->addStretch();
-    btnOK = new QPushButton("OK", this);
-    btnOK->setObjectName("btnOK");
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton("Cancel", this);
-    btnCancel->setObjectName("btnCancel");
-    btnCancel->setAutoDefault(false);
-    btnApply = new QPushButton("Apply", this);
-    btnApply->setObjectName("btnApply");
-    btnApply->setAutoDefault(false);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    buttons->addWidget(btnApply);
-    layout->addLayout(buttons);
+    DialogButtons buttons(this, true, true);
+    btnOK = buttons.ok;
+    btnCancel = buttons.cancel;
+    btnApply = buttons.apply;
+    btnHelp = buttons.help;
+    layout->addLayout(buttons.row);
 }
 
 QWidget* TFrmOptions::createGeneralPage()
@@ -181,12 +162,12 @@ QWidget* TFrmOptions::createGeneralPage()
     auto* mapForm = new QGridLayout(map);
     edtMapWidth = spin(map, "edtMapWidth", 1, 100000);
     edtMapHeight = spin(map, "edtMapHeight", 1, 100000);
-    mapForm->addWidget(label(map, "lblMapWidth", "Map width:"), 0, 0);
+    mapForm->addWidget(captionLabel(map, "lblMapWidth", "Map width:"), 0, 0);
     mapForm->addWidget(edtMapWidth, 0, 1);
-    mapForm->addWidget(label(map, "lblMapWidthPx", "px"), 0, 2);
-    mapForm->addWidget(label(map, "lblMapHeight", "Map height:"), 1, 0);
+    mapForm->addWidget(captionLabel(map, "lblMapWidthPx", "px"), 0, 2);
+    mapForm->addWidget(captionLabel(map, "lblMapHeight", "Map height:"), 1, 0);
     mapForm->addWidget(edtMapHeight, 1, 1);
-    mapForm->addWidget(label(map, "lblMapHeightPx", "px"), 1, 2);
+    mapForm->addWidget(captionLabel(map, "lblMapHeightPx", "px"), 1, 2);
     grid->addWidget(map, 0, 1);
 
     QGroupBox* monitoring = group(page, "grpMonitoring", "Monitoring options");
@@ -195,9 +176,9 @@ QWidget* TFrmOptions::createGeneralPage()
     edtMaxCheckTime = spin(monitoring, "edtMaxCheckTime", 1, INT_MAX);
     edtMaxCheckTime->setReadOnly(true);
     edtMaxCheckTime->setEnabled(false);
-    QLabel* maxTime = label(monitoring, "lblMaxCheckTime", "Max monitor probe time:");
-    QLabel* maxTimeUnit = label(monitoring, "lblMaxCheckTimeSec", "sec.");
-    monForm->addWidget(label(monitoring, "lblMaxCheckNum", "Max # of probes at one time:"), 0, 0);
+    QLabel* maxTime = captionLabel(monitoring, "lblMaxCheckTime", "Max monitor probe time:");
+    QLabel* maxTimeUnit = captionLabel(monitoring, "lblMaxCheckTimeSec", "sec.");
+    monForm->addWidget(captionLabel(monitoring, "lblMaxCheckNum", "Max # of probes at one time:"), 0, 0);
     monForm->addWidget(edtMaxCheckNum, 0, 1);
     monForm->addWidget(maxTime, 1, 0);
     monForm->addWidget(edtMaxCheckTime, 1, 1);
@@ -229,12 +210,12 @@ QWidget* TFrmOptions::createLoggingPage()
 
     auto* top = new QGridLayout;
     edtLogRecordsLimit = spin(page, "edtLogRecordsLimit", 100, INT_MAX);
-    top->addWidget(label(page, "lblLogRecordsLimit", "Keep in memory up to log records:"), 0, 0);
+    top->addWidget(captionLabel(page, "lblLogRecordsLimit", "Keep in memory up to log records:"), 0, 0);
     top->addWidget(edtLogRecordsLimit, 0, 1);
     cmbLogStyle = new QComboBox(page);
     cmbLogStyle->setObjectName("cmbLogStyle");
     cmbLogStyle->addItems({"Text", "HTML", "XML"});
-    QLabel* style = label(page, "lblLogStyle", "Default log style:");
+    QLabel* style = captionLabel(page, "lblLogStyle", "Default log style:");
     top->addWidget(style, 1, 0);
     top->addWidget(cmbLogStyle, 1, 1);
     style->setVisible(false);
@@ -263,7 +244,7 @@ QWidget* TFrmOptions::createLoggingPage()
     layout->addWidget(file);
 
     auto* states = new QHBoxLayout;
-    states->addWidget(label(page, "lblLogStates", "Log following states:"));
+    states->addWidget(captionLabel(page, "lblLogStates", "Log following states:"));
     auto* colours = new QToolBar(page);
     colours->setObjectName("tlbLogStates");
     colours->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -287,11 +268,11 @@ QWidget* TFrmOptions::createLoggingPage()
     edtLogArchiveFolder = new PathEdit(PathEdit::Mode::Folder, grpArchive);
     edtLogArchiveFolder->setObjectName("edtLogArchiveFolder");
     edtLogArchiveLimit = spin(grpArchive, "edtLogArchiveLimit", 100, INT_MAX);
-    archive->addWidget(label(grpArchive, "lblLogArchiveFolder", "Archive folder:"), 0, 0);
+    archive->addWidget(captionLabel(grpArchive, "lblLogArchiveFolder", "Archive folder:"), 0, 0);
     archive->addWidget(edtLogArchiveFolder, 0, 1, 1, 2);
-    archive->addWidget(label(grpArchive, "lblLogArchiveLimit", "Size limit:"), 1, 0);
+    archive->addWidget(captionLabel(grpArchive, "lblLogArchiveLimit", "Size limit:"), 1, 0);
     archive->addWidget(edtLogArchiveLimit, 1, 1);
-    archive->addWidget(label(grpArchive, "lblLogArchiveLimitKB", "KB"), 1, 2);
+    archive->addWidget(captionLabel(grpArchive, "lblLogArchiveLimitKB", "KB"), 1, 2);
     layout->addWidget(grpArchive);
 
     auto* format = new QHBoxLayout;
@@ -303,7 +284,7 @@ QWidget* TFrmOptions::createLoggingPage()
     tbtLogMacros->setMacros({"%TIME_STAMP%", "%MONITOR_NAME%", "%MONITOR_COLOR%", "%DEVICE_NAME%", "%HOST_NAME%",
                              "%IP_ADDRESS%", "%PORT%", "%RESULT%"},
                             [] { return QString(kLogRecordFormat); });
-    layout->addWidget(label(page, "lblLogRecordFormat", "Format of monitor log record:"));
+    layout->addWidget(captionLabel(page, "lblLogRecordFormat", "Format of monitor log record:"));
     format->addWidget(edtLogRecordFormat);
     format->addWidget(tbtLogMacros);
     layout->addLayout(format);
@@ -318,18 +299,18 @@ QWidget* TFrmOptions::createEmailPage()
     auto* layout = new QGridLayout(page);
     edtMailSmtp = edit(page, "edtMailSmtp");
     edtMailPort = spin(page, "edtMailPort", 1, 65535);
-    layout->addWidget(label(page, "lblMailSmtp", "SMTP server:"), 0, 0);
+    layout->addWidget(captionLabel(page, "lblMailSmtp", "SMTP server:"), 0, 0);
     layout->addWidget(edtMailSmtp, 0, 1);
-    layout->addWidget(label(page, "lblMailPort", "Port:"), 0, 2);
+    layout->addWidget(captionLabel(page, "lblMailPort", "Port:"), 0, 2);
     layout->addWidget(edtMailPort, 0, 3);
 
     chbMailAuth = check(page, "chbMailAuth", "Server requires authorization");
     layout->addWidget(chbMailAuth, 1, 0, 1, 4);
     QGroupBox* auth = group(page, "grpMailAuth", "Authorization");
     auto* authLayout = new QGridLayout(auth);
-    lblMailLogin = label(auth, "lblMailLogin", "Login:");
+    lblMailLogin = captionLabel(auth, "lblMailLogin", "Login:");
     edtMailLogin = edit(auth, "edtMailLogin");
-    lblMailPasswd = label(auth, "lblMailPasswd", "Password:");
+    lblMailPasswd = captionLabel(auth, "lblMailPasswd", "Password:");
     edtMailPasswd = edit(auth, "edtMailPasswd");
     edtMailPasswd->setEchoMode(QLineEdit::Password);
     authLayout->addWidget(lblMailLogin, 0, 0);
@@ -339,14 +320,14 @@ QWidget* TFrmOptions::createEmailPage()
     layout->addWidget(auth, 2, 0, 1, 4);
 
     edtMailSubject = edit(page, "edtMailSubject");
-    layout->addWidget(label(page, "lblMailSubject", "Default message subject:"), 3, 0);
+    layout->addWidget(captionLabel(page, "lblMailSubject", "Default message subject:"), 3, 0);
     layout->addWidget(edtMailSubject, 3, 1, 1, 3);
     memMailBody = new QPlainTextEdit(page);
     memMailBody->setObjectName("memMailBody");
-    layout->addWidget(label(page, "lblMailBody", "Default message body:"), 4, 0);
+    layout->addWidget(captionLabel(page, "lblMailBody", "Default message body:"), 4, 0);
     auto* macros = new QHBoxLayout;
     macros->addStretch();
-    macros->addWidget(label(page, "lblMailMacros", "You can use macros:"));
+    macros->addWidget(captionLabel(page, "lblMailMacros", "You can use macros:"));
     tbtMailMacros = new MacroButton(page);
     tbtMailMacros->setObjectName("tbtMailMacros");
     tbtMailMacros->setTarget(memMailBody);
@@ -372,14 +353,14 @@ QWidget* TFrmOptions::createMessengersPage()
     edtJPort = spin(jabber, "edtJPort", 1, 65535);
     chbJManual = check(jabber, "chbJManual", "Manually specify connection host");
     edtJHost = edit(jabber, "edtJHost");
-    QLabel* example = label(jabber, "lblJidExample", "user@example.org");
+    QLabel* example = captionLabel(jabber, "lblJidExample", "user@example.org");
     example->setStyleSheet("color: gray;");
-    grid->addWidget(label(jabber, "lblJid", "Jid:"), 0, 0);
+    grid->addWidget(captionLabel(jabber, "lblJid", "Jid:"), 0, 0);
     grid->addWidget(edtJid, 0, 1);
     grid->addWidget(example, 1, 1);
-    grid->addWidget(label(jabber, "lblJPasswd", "Password:"), 2, 0);
+    grid->addWidget(captionLabel(jabber, "lblJPasswd", "Password:"), 2, 0);
     grid->addWidget(edtJPasswd, 2, 1);
-    grid->addWidget(label(jabber, "lblJPort", "Port:"), 3, 0);
+    grid->addWidget(captionLabel(jabber, "lblJPort", "Port:"), 3, 0);
     grid->addWidget(edtJPort, 3, 1);
     grid->addWidget(chbJManual, 4, 0, 1, 2);
     grid->addWidget(edtJHost, 5, 1);
@@ -396,10 +377,10 @@ QWidget* TFrmOptions::createHiddenPage()
     edtLoggingMaxSize = spin(page, "edtLoggingMaxSize", 0, INT_MAX);
     QLineEdit* maintainLog = edit(page, "edtLoggingFileName");
     maintainLog->setText("maintain.log");
-    layout->addWidget(label(page, "lblLoggingMaxSize", "Truncate maintain log to:"), 0, 0);
+    layout->addWidget(captionLabel(page, "lblLoggingMaxSize", "Truncate maintain log to:"), 0, 0);
     layout->addWidget(edtLoggingMaxSize, 0, 1);
-    layout->addWidget(label(page, "lblLoggingMaxSizeKB", "KB"), 0, 2);
-    layout->addWidget(label(page, "lblLoggingFileName", "Maintain log file name:"), 1, 0);
+    layout->addWidget(captionLabel(page, "lblLoggingMaxSizeKB", "KB"), 0, 2);
+    layout->addWidget(captionLabel(page, "lblLoggingFileName", "Maintain log file name:"), 1, 0);
     layout->addWidget(maintainLog, 1, 1);
     page->setVisible(false);
     return page;

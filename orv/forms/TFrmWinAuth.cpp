@@ -1,6 +1,7 @@
 #include "forms/TFrmWinAuth.h"
 
 #include "common/LCLanguage.h"
+#include "forms/DialogParts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -18,37 +19,23 @@ TFrmWinAuth::TFrmWinAuth(QWidget* parent, LCLanguage* language)
     setModal(true);
 
     auto* layout = new QVBoxLayout(this);
-    auto* lblUser = new QLabel("User:", this);
-    lblUser->setObjectName("lblUser");
-    QFont bold = lblUser->font();
-    bold.setBold(true);
-    lblUser->setFont(bold);
     edtUser = new QLineEdit(this);
     edtUser->setObjectName("edtUser");
-    auto* lblPasswd = new QLabel("Password:", this);
-    lblPasswd->setObjectName("lblPasswd");
     edtPasswd = new QLineEdit(this);
     edtPasswd->setObjectName("edtPasswd");
     edtPasswd->setEchoMode(QLineEdit::Password);
     chbReset = new QCheckBox("Reset for all device monitors", this);
     chbReset->setObjectName("chbReset");
-    layout->addWidget(lblUser);
+    layout->addWidget(captionLabel(this, "lblUser", "User:", true));
     layout->addWidget(edtUser);
-    layout->addWidget(lblPasswd);
+    layout->addWidget(captionLabel(this, "lblPasswd", "Password:"));
     layout->addWidget(edtPasswd);
     layout->addWidget(chbReset);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnOK = new QPushButton("OK", this);
-    btnOK->setObjectName("btnOK");
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton("Cancel", this);
-    btnCancel->setObjectName("btnCancel");
-    btnCancel->setAutoDefault(false);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
+    DialogButtons buttons(this, false);
+    btnOK = buttons.ok;
+    btnCancel = buttons.cancel;
+    layout->addLayout(buttons.row);
 
     connect(edtUser, &QLineEdit::textChanged, this, &TFrmWinAuth::refreshBtnOKState);
     connect(edtPasswd, &QLineEdit::textChanged, this, &TFrmWinAuth::refreshBtnOKState);

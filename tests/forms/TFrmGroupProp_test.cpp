@@ -134,3 +134,75 @@ TEST_F(GroupDialog, AnEmptyNameCannotBeConfirmed)
 }
 
 } // namespace
+
+#include "forms/IpAddressEdit.h"
+#include "forms/TFrmDeviceProp.h"
+#include "forms/TFrmWinAuth.h"
+#include "model/LNDevice.h"
+#include "support/ProjectDocument.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+TEST(DialogEditsInAProject, ReopenIntactAfterASave)
+{
+    DialogFixture fx;
+    ProjectDocument first(fx.options, fx.language);
+    TFrmGroupProp groups(nullptr, &fx.language);
+    groups.setTreeInterface(&first.facade);
+    LNGroup* group = groups.newGroup(0, nullptr);
+    groups.show();
+    groups.edtGroupName->setText("Lab \"A\" <1>");
+    groups.edtGroupDescr->setText("racks & cables");
+    groups.btnOK->click();
+    ASSERT_EQ(groups.result(), QDialog::Accepted);
+    first.facade.insertGroup(group, first.facade.findById(1));
+
+    TFrmDeviceProp devices(nullptr, &fx.language);
+    TFrmWinAuth auth(nullptr, &fx.language);
+    devices.setTreeInterface(&first.facade);
+    devices.setCredentialsDialog(&auth);
+    LNDevice* device = devices.newDevice(0, group, -1);
+    devices.show();
+    devices.edtDeviceName->setText("Printer 2");
+    devices.cboDeviceType->setCurrentIndex(9);
+    devices.edtDescription->setText("second floor");
+    devices.edtHostName->setText("printer2.lab");
+    devices.chbStaticIP->setChecked(true);
+    devices.edtIPAddress->setText("192.0.2.44");
+    QTimer::singleShot(0, &auth, [&] {
+        auth.edtUser->setText("svc");
+        auth.edtPasswd->setText("p@ss word");
+        auth.btnOK->click();
+    });
+    devices.tiAuth->click();
+    devices.btnOK->click();
+    ASSERT_EQ(devices.result(), QDialog::Accepted);
+    first.facade.insertDevice(device, first.facade.find(group));
+
+    ASSERT_TRUE(first.saveAs(fx.file("lab.xml"))) << first.warnings;
+    ProjectDocument second(fx.options, fx.language);
+    ASSERT_TRUE(second.open(fx.file("lab.xml"))) << second.warnings;
+
+    auto* groupAgain = dynamic_cast<LNGroup*>(second.element(group->id()));
+    ASSERT_NE(groupAgain, nullptr);
+    EXPECT_EQ(groupAgain->name(), "Lab \"A\" <1>");
+    EXPECT_EQ(groupAgain->description(), "racks & cables");
+    auto* deviceAgain = dynamic_cast<LNDevice*>(second.element(device->id()));
+    ASSERT_NE(deviceAgain, nullptr);
+    EXPECT_EQ(deviceAgain->name(), "Printer 2");
+    EXPECT_EQ(deviceAgain->devType(), 9);
+    EXPECT_EQ(deviceAgain->description(), "second floor");
+    EXPECT_EQ(deviceAgain->hostName(), "printer2.lab");
+    EXPECT_EQ(deviceAgain->ipAddress(), "192.0.2.44");
+    EXPECT_FALSE(deviceAgain->autoResolve());
+    EXPECT_EQ(deviceAgain->user(), "svc");
+    EXPECT_EQ(deviceAgain->password(), "p@ss word");
+    EXPECT_EQ(second.facade.parentOf(deviceAgain), groupAgain);
+}
+
+} // namespace
