@@ -4,6 +4,7 @@
 // enabled.
 #include "platform/ServiceUnit.h"
 
+#include "FakeSystemdManager.h"
 #include "PrivateBus.h"
 #include "RunCommand.h"
 #include "TempDir.h"
@@ -15,7 +16,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -185,32 +185,8 @@ TEST_F(Unit, TheUnitFolderComesFromTheEnvironment)
 class ReloadingSystemd
 {
 public:
-    explicit ReloadingSystemd(const std::string& address)
-    {
-        sd_bus_new(&bus_);
-        sd_bus_set_address(bus_, address.c_str());
-        sd_bus_set_bus_client(bus_, 1);
-        if (sd_bus_start(bus_) < 0 || sd_bus_request_name(bus_, "org.freedesktop.systemd1", 0) < 0)
-            return;
-        sd_bus_add_object_vtable(bus_, nullptr, "/org/freedesktop/systemd1", "org.freedesktop.systemd1.Manager",
-                                 kVtable, this);
-        ready_ = true;
-        thread_ = std::thread([this] {
-            while (!stop_) {
-                if (sd_bus_process(bus_, nullptr) > 0)
-                    continue;
-                sd_bus_wait(bus_, 50 * 1000);
-            }
-        });
-    }
-    ~ReloadingSystemd()
-    {
-        stop_ = true;
-        if (thread_.joinable())
-            thread_.join();
-        sd_bus_flush_close_unref(bus_);
-    }
-    bool ready() const { return ready_; }
+    explicit ReloadingSystemd(const std::string& address) : manager_(address, kVtable, this) {}
+    bool ready() const { return manager_.ready(); }
     std::atomic<int> reloads {0};
 
 private:
@@ -225,10 +201,7 @@ private:
         SD_BUS_VTABLE_END,
     };
 
-    sd_bus* bus_ = nullptr;
-    std::thread thread_;
-    std::atomic<bool> stop_ {false};
-    bool ready_ = false;
+    FakeSystemdManager manager_;
 };
 
 TEST_F(Unit, SystemdReloadsAfterEveryChangeAndOnlyThen)
