@@ -163,11 +163,7 @@ int LEReactorFactory::pause_handler(LNMonitor* monitor)
         post_monitor_message(context_, LEMessageSink::WM_ENGINE_ERROR, "FCTR: cancel_timer Error", *monitor, monitor->id());
     // A tick still waiting for a slot would check the paused monitor.
     handler_->forget(probe);
-    monitor->changeResult([](LNMonitor::Result& r) {
-        r.runState = RunPaused;
-        r.statusText.clear();
-        r.errorText.clear();
-    });
+    set_idle(*monitor, RunPaused, false);
     post_monitor_message(context_, LEMessageSink::WM_MONITOR_RESULT, before, *monitor, monitor->id());
     return 0;
 }
@@ -208,7 +204,7 @@ int LEReactorFactory::remove_handler(LNMonitor* monitor, int reportKind)
     if (cancel(probe) == -1)
         post_monitor_message(context_, LEMessageSink::WM_MONITOR_REFRESH, "cancel_timer Error", *monitor, element);
     delete_probe(monitor);
-    mark_stopped(*monitor, true);
+    set_idle(*monitor, RunStopped, true);
     post_monitor_message(context_, LEMessageSink::WM_MONITOR_RESULT, before, *monitor, element);
     return 0;
 }
@@ -221,7 +217,7 @@ int LEReactorFactory::refresh_handler(LNMonitor* monitor)
         if (cancel(probe) == -1)
             post_monitor_message(context_, LEMessageSink::WM_MONITOR_REFRESH, "cancel_timer Error", *monitor, monitor->id());
         delete_probe(monitor);
-        mark_stopped(*monitor, true);
+        set_idle(*monitor, RunStopped, true);
     } else {
         monitor->setRunState(RunStopped);
     }

@@ -72,10 +72,10 @@ void post_monitor_message(const LEEngineContext& context, int message, const cha
         context.sink->post(monitor_message(message, text, monitor, elementId));
 }
 
-void mark_stopped(LNMonitor& monitor, bool gray)
+void set_idle(LNMonitor& monitor, int runState, bool gray)
 {
-    monitor.changeResult([gray](LNMonitor::Result& r) {
-        r.runState = RunStopped;
+    monitor.changeResult([runState, gray](LNMonitor::Result& r) {
+        r.runState = runState;
         r.statusText.clear();
         r.errorText.clear();
         if (gray) {

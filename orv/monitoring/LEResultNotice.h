@@ -34,6 +34,6 @@ LEMessage monitor_message(int message, const char* text, const LNMonitor& monito
 void post_monitor_message(const LEEngineContext& context, int message, const char* text, const LNMonitor& monitor,
                           int elementId);
 
-// The monitor left the engine, or waits to be made again: not running, no
+// The monitor is not being checked (stopped, or paused): `runState` and no
 // texts; `gray` also drops its colour and response time.
-void mark_stopped(LNMonitor& monitor, bool gray);
+void set_idle(LNMonitor& monitor, int runState, bool gray);

@@ -92,11 +92,7 @@ int LETCPFactory::pause_handler(LNMonitor* monitor)
     // A check in progress ends here without a result: left running, it
     // would leave the monitor "Checking" under a pause.
     handler->abort_check();
-    monitor->changeResult([](LNMonitor::Result& r) {
-        r.runState = RunPaused;
-        r.statusText.clear();
-        r.errorText.clear();
-    });
+    set_idle(*monitor, RunPaused, false);
     post_monitor_message(context_, LEMessageSink::WM_MONITOR_RESULT, before, *monitor, monitor->id());
     return 0;
 }
@@ -129,7 +125,7 @@ int LETCPFactory::remove_handler(LNMonitor* monitor, int reportKind)
         post_monitor_message(context_, LEMessageSink::WM_MONITOR_REFRESH, "cancel_timer Error", *monitor, element);
     // The handler closes its connection and cancels its time-out as it goes.
     handlers_.erase(it);
-    mark_stopped(*monitor, true);
+    set_idle(*monitor, RunStopped, true);
     monitor->setTimeoutTimerId(-1);
     post_monitor_message(context_, LEMessageSink::WM_MONITOR_RESULT, before, *monitor, element);
     return 0;
@@ -144,7 +140,7 @@ int LETCPFactory::refresh_handler(LNMonitor* monitor)
     if (monitor->runState() != RunPaused && it->second->cancel_tick() == -1)
         post_monitor_message(context_, LEMessageSink::WM_MONITOR_REFRESH, "cancel_timer Error", *monitor, monitor->id());
     handlers_.erase(it);
-    mark_stopped(*monitor, false);
+    set_idle(*monitor, RunStopped, false);
     monitor->setTimeoutTimerId(-1);
     post_monitor_message(context_, LEMessageSink::WM_MONITOR_REFRESH, "FCTR: refresh_handler..", *monitor, monitor->id());
     post_monitor_message(context_, LEMessageSink::WM_MONITOR_RESULT, before, *monitor, monitor->id());
