@@ -94,11 +94,10 @@ TFrmMainORV::CloseAction TFrmMainORV::formClose()
         const int answer = box.exec();
         if (answer == QMessageBox::Cancel)
             return CloseAction::None;
-        if (answer == QMessageBox::Yes) {
-            project_->save();
-            if (project_->displayName() == "blank")
-                return CloseAction::None;
-        }
+        // A save that failed or was cancelled keeps the window and the
+        // project: the user has been told why and may save elsewhere.
+        if (answer == QMessageBox::Yes && project_->save() != QplProject::Done)
+            return CloseAction::None;
     }
     saveOptions();
     // No box of an action may hold up the wait for the action threads below.
