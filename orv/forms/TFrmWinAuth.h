@@ -1,8 +1,8 @@
 // The credentials dialog: a device's default Windows user name and password.
 // Created once by the program entry and reused; translated under
 // "WinAuthWindow" for as long as it lives. GUI thread.
-// Its controls arrive with the dialog's own work; until then it is an empty,
-// named window.
+// An empty window with its object name and translation section: the
+// program makes and translates its windows in a fixed order.
 #pragma once
 
 #include "views/LanguageForm.h"
