@@ -29,7 +29,6 @@ class LCActionLog;
 class LCLanguage;
 class LCMonitorLog;
 class LCOptions;
-class LNElement;
 class LNMapPresenter;
 class LNMonitor;
 class LNTreeInterface;
@@ -111,9 +110,10 @@ public:
 
     // For tests and the update window.
     int monitorsAll() const { return monitorsAll_; }
-    int monitorsGreen() const { return monitorsGreen_; }
-    int monitorsRed() const { return monitorsRed_; }
-    int monitorsBlack() const { return monitorsBlack_; }
+    // The tree presenter's colour counters (0 once the model is released).
+    int monitorsGreen() const;
+    int monitorsRed() const;
+    int monitorsBlack() const;
     void resetColorCounters();
     int engineGeneration() const { return engineGeneration_; }
     bool closedForGood() const { return closed_; }
@@ -156,39 +156,38 @@ private:
     void startEngine();
     void createModel();
     void setCaption();
+    // The first showing's work, once.
+    void formShow();
 
-    // Closing for good, step by step; None when the user kept the window.
+    // Closing for good, step by step; None when the user kept the window
+    // (MainWindowClose.cpp).
     CloseAction formClose();
     void stopEngine(bool waitForThreads);
     void releaseModel();
-    void formShow();
 
-    // Engine messages.
+    // Engine messages (MainWindowMessages.cpp).
     void dispatchEngineMessage(const EngineMessageEvent& event);
-    void onRefreshMonitor(const LEMessage& message);
     void onMonitorResult(const LEMessage& message);
-    void decrementColor(const std::string& word);
     void addMonitorRecord(LNMonitor* monitor, int color);
-    void redrawDeviceNode(LNElement* element);
-    LNElement* findElement(int id) const;
     void showMonitorCounts();
 
     // Timers.
     void tmrMainTimer();
     void tmrCheckMonitorsTimer();
 
-    // Tray.
+    // Tray (MainWindowTray.cpp).
     void trayIconActivated(QSystemTrayIcon::ActivationReason reason);
     void pmiTrayShowClick();
     void pmiTrayMinimizeClick();
     void hideToTray();
     void showBalloon(const QString& title, const QString& text, int icon, int milliseconds);
 
+    // Columns, languages and the tree selection (MainWindowViews.cpp).
     void miFileLanguagesClick(QAction* item);
     void pmColumnClick();
     void trvNetChange();
 
-    // Column widths of the log lists by position.
+    // Column widths of the log lists by position (MainWindowOptions.cpp).
     void readListWidths(QTreeWidget* list, const std::string& name);
     void writeListWidths(QTreeWidget* list, const std::string& name);
     std::array<QString, MonitorListModel::kTagCount> columnCaptions() const;
@@ -227,9 +226,6 @@ private:
     bool connectorMode_ = false;
     bool minTrayAutoHide_ = false;
     int monitorsAll_ = 0;
-    int monitorsGreen_ = 0;
-    int monitorsRed_ = 0;
-    int monitorsBlack_ = 0;
     int engineGeneration_ = 0;
     int trayTag_ = 0;
     bool closed_ = false;

@@ -76,6 +76,23 @@ int lastError()
     return errno != 0 ? errno : EIO;
 }
 
+// Runs `operation(context, url)` for a UNC path on the check's share
+// connection, under the library's lock (libsmbclient is not thread-safe);
+// returns its result, or the errno code of a missing connection or a path
+// that gives no URL.
+template <class Operation>
+int onShare(LCRemoteResource* remote, const std::string& path, Operation operation)
+{
+    if (remote == nullptr)
+        return ENOTCONN;
+    std::string url;
+    if (const int code = remote->url_of(path, url))
+        return code;
+    SMBCCTX* context = remote->context();
+    SmbGuard guard(LCRemoteResource::library_lock());
+    return operation(context, url);
+}
+
 } // namespace
 
 LEFileAccess::LEFileAccess(LCRemoteResource* remote) : remote_(remote) {}
@@ -85,15 +102,11 @@ int LEFileAccess::stat(const std::string& path, Info& info)
     struct stat st {};
     errno = 0;
     if (is_unc(path)) {
-        if (remote_ == nullptr)
-            return ENOTCONN;
-        std::string url;
-        if (const int code = remote_->url_of(path, url))
+        const int code = onShare(remote_, path, [&](SMBCCTX* context, const std::string& url) {
+            return smbc_getFunctionStat(context)(context, url.c_str(), &st) != 0 ? lastError() : 0;
+        });
+        if (code != 0)
             return code;
-        SMBCCTX* context = remote_->context();
-        SmbGuard guard(LCRemoteResource::library_lock());
-        if (smbc_getFunctionStat(context)(context, url.c_str(), &st) != 0)
-            return lastError();
     } else if (::stat(path.c_str(), &st) != 0) {
         return lastError();
     }
@@ -108,29 +121,24 @@ int LEFileAccess::open(const std::string& path, std::unique_ptr<Reader>& reader)
     reader.reset();
     errno = 0;
     if (is_unc(path)) {
-        if (remote_ == nullptr)
-            return ENOTCONN;
-        std::string url;
-        if (const int code = remote_->url_of(path, url))
-            return code;
-        SMBCCTX* context = remote_->context();
-        SmbGuard guard(LCRemoteResource::library_lock());
-        SMBCFILE* file = smbc_getFunctionOpen(context)(context, url.c_str(), O_RDONLY, 0);
-        if (file == nullptr)
-            return lastError();
-        struct stat st {};
-        int code = 0;
-        if (smbc_getFunctionFstat(context)(context, file, &st) != 0)
-            code = lastError();
-        else if (S_ISDIR(st.st_mode))
-            code = EISDIR;
-        if (code != 0) {
-            smbc_getFunctionClose(context)(context, file);
-            return code;
-        }
-        // Made here, under the lock; the reader takes it again for each call.
-        reader = std::make_unique<SmbReader>(context, file, static_cast<std::uint64_t>(st.st_size));
-        return 0;
+        return onShare(remote_, path, [&](SMBCCTX* context, const std::string& url) {
+            SMBCFILE* file = smbc_getFunctionOpen(context)(context, url.c_str(), O_RDONLY, 0);
+            if (file == nullptr)
+                return lastError();
+            struct stat st {};
+            int code = 0;
+            if (smbc_getFunctionFstat(context)(context, file, &st) != 0)
+                code = lastError();
+            else if (S_ISDIR(st.st_mode))
+                code = EISDIR;
+            if (code != 0) {
+                smbc_getFunctionClose(context)(context, file);
+                return code;
+            }
+            // Made here, under the lock; the reader takes it again for each call.
+            reader = std::make_unique<SmbReader>(context, file, static_cast<std::uint64_t>(st.st_size));
+            return 0;
+        });
     }
     // Not blocking while it opens: a pipe without a writer would hold the
     // check for ever.
@@ -157,24 +165,19 @@ int LEFileAccess::list(const std::string& path, std::vector<Entry>& entries)
     entries.clear();
     errno = 0;
     if (is_unc(path)) {
-        if (remote_ == nullptr)
-            return ENOTCONN;
-        std::string url;
-        if (const int code = remote_->url_of(path, url))
-            return code;
-        SMBCCTX* context = remote_->context();
-        SmbGuard guard(LCRemoteResource::library_lock());
-        SMBCFILE* dir = smbc_getFunctionOpendir(context)(context, url.c_str());
-        if (dir == nullptr)
-            return lastError();
-        while (const smbc_dirent* e = smbc_getFunctionReaddir(context)(context, dir)) {
-            const std::string name(e->name);
-            if (name == "." || name == "..")
-                continue;
-            entries.push_back({name, e->smbc_type == SMBC_DIR});
-        }
-        smbc_getFunctionClosedir(context)(context, dir);
-        return 0;
+        return onShare(remote_, path, [&](SMBCCTX* context, const std::string& url) {
+            SMBCFILE* dir = smbc_getFunctionOpendir(context)(context, url.c_str());
+            if (dir == nullptr)
+                return lastError();
+            while (const smbc_dirent* e = smbc_getFunctionReaddir(context)(context, dir)) {
+                const std::string name(e->name);
+                if (name == "." || name == "..")
+                    continue;
+                entries.push_back({name, e->smbc_type == SMBC_DIR});
+            }
+            smbc_getFunctionClosedir(context)(context, dir);
+            return 0;
+        });
     }
     DIR* dir = ::opendir(path.c_str());
     if (dir == nullptr)
@@ -199,16 +202,11 @@ int LEFileAccess::space(const std::string& path, Space& space)
     struct statvfs vfs {};
     errno = 0;
     if (is_unc(path)) {
-        if (remote_ == nullptr)
-            return ENOTCONN;
-        std::string url;
-        if (const int code = remote_->url_of(path, url))
+        const int code = onShare(remote_, path, [&](SMBCCTX* context, std::string url) {
+            return smbc_getFunctionStatVFS(context)(context, url.data(), &vfs) != 0 ? lastError() : 0;
+        });
+        if (code != 0)
             return code;
-        SMBCCTX* context = remote_->context();
-        SmbGuard guard(LCRemoteResource::library_lock());
-        std::string writable = url;
-        if (smbc_getFunctionStatVFS(context)(context, writable.data(), &vfs) != 0)
-            return lastError();
     } else if (::statvfs(path.c_str(), &vfs) != 0) {
         return lastError();
     }

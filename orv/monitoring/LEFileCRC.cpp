@@ -49,12 +49,12 @@ int LEFileCRC::check()
             // LNMonitor's lock keeps this write apart from the window's use
             // of the parameters.
             monitor()->setParam("crc32", hex);
-            return 2;
+            return ColorRed;
         }
-        return crc != parse_hex(recorded) ? 1 : 2;
+        return crc != parse_hex(recorded) ? ColorGreen : ColorRed;
     }
     const bool equal = crc == parse_hex(param("value"));
     if (what == "equal")
-        return equal ? 1 : 2;
-    return equal ? 2 : 1;
+        return equal ? ColorGreen : ColorRed;
+    return equal ? ColorRed : ColorGreen;
 }

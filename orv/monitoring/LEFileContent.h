@@ -5,6 +5,7 @@
 // line. Runs on the probe's thread; made and owned by LEReactorFactory.
 #pragma once
 
+#include "model/LNEnums.h"
 #include "monitoring/LEReactorProbe.h"
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 class LEFileContent : public LEReactorProbe
 {
 public:
+    int kind() const override { return MonitorFileContent; }
     // Lines are tested in chunks of at most this many bytes; the rest of a
     // longer line is tested as further lines.
     static constexpr std::size_t kLineLimit = 10239;
@@ -24,7 +26,7 @@ protected:
     int check() override;
 
 private:
-    // 1 green or 2 red; writes the status text.
+    // ColorGreen or ColorRed; writes the status text.
     int count_matches();
 
     bool useRegex_ = false;

@@ -3,6 +3,7 @@
 // Engine thread only; owned by LETCPFactory.
 #pragma once
 
+#include "model/LNEnums.h"
 #include "monitoring/LETCPHandlerBase.h"
 
 #include <string>
@@ -10,6 +11,7 @@
 class LEHTTPHandler : public LETCPHandlerBase
 {
 public:
+    int kind() const override { return MonitorHttp; }
     explicit LEHTTPHandler(const LEEngineContext& context);
 
     struct Request

@@ -33,7 +33,8 @@ public:
     LEReactorFactory(const LEReactorFactory&) = delete;
     LEReactorFactory& operator=(const LEReactorFactory&) = delete;
 
-    // The kind table: one row per thread-based kind.
+    // The probe of a thread-based kind, made by its row of the kind table;
+    // null for any other kind.
     static std::unique_ptr<LEReactorProbe> make_probe(int kind, const LEEngineContext& context,
                                                       LEReactorHandler* handler);
     // Tests put probes of their own in the place of the kind table.
@@ -64,7 +65,6 @@ private:
     // Takes the probe out of the set and the waiting queue, waits for its
     // check and deletes it; its timer must be cancelled already.
     void delete_probe(const LNMonitor* monitor);
-    void post(int message, const char* text, LNMonitor* monitor, int elementId);
 
     LEEngineContext context_;
     ProbeMaker maker_;

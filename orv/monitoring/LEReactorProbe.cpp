@@ -6,6 +6,7 @@
 #include "monitoring/LCRemoteResource.h"
 #include "common/LCUtils.h"
 #include "monitoring/LEFileAccess.h"
+#include "monitoring/LEKindTable.h"
 #include "model/LEMessageSink.h"
 #include "monitoring/LEReactorHandler.h"
 #include "model/LNDevice.h"
@@ -118,7 +119,7 @@ int LEReactorProbe::svc()
         statusWritten_ = false;
         errorWritten_ = false;
         start_time_ = local_time();
-        result_ = 0;
+        result_ = ColorGray;
         const int r = run_probe();
         end_time_ = local_time();
         result_ = r;
@@ -146,23 +147,19 @@ int LEReactorProbe::run_probe()
 
 int LEReactorProbe::check()
 {
-    return 0;
+    return ColorGray;
 }
 
 std::string LEReactorProbe::share_name()
 {
     LNMonitor* m = monitor();
-    if (m == nullptr)
+    const LEKind* row = m != nullptr ? le_kind(m->monitorKind()) : nullptr;
+    if (row == nullptr)
         return {};
-    switch (m->monitorKind()) {
-    case MonitorFileExists:
-    case MonitorFileSize:
-    case MonitorFileCount:
-    case MonitorFileCompare:
-    case MonitorDiskSpace:
-    case MonitorFileCrc:
-    case MonitorFileContent: {
-        const std::string path = param(m->monitorKind() == MonitorFileCompare ? "first" : "name");
+    switch (row->share) {
+    case LEShare::PathName:
+    case LEShare::PathFirst: {
+        const std::string path = param(row->share == LEShare::PathFirst ? "first" : "name");
         if (is_local_path(path))
             return {};
         const std::size_t slash = path.find('\\');
@@ -170,21 +167,27 @@ std::string LEReactorProbe::share_name()
             return path;
         return path.substr(0, slash);
     }
-    case MonitorEventLog:
-    case MonitorServiceState:
-    case MonitorRegistry:
-    case MonitorPerformance:
+    case LEShare::AdminUnlessLocal:
         return device_is_local() ? std::string() : std::string("admin$");
-    default:
-        return {};
+    case LEShare::None:
+        break;
     }
+    return {};
+}
+
+int LEReactorProbe::check_with(int (*test)(LNMonitor& monitor, std::string& status))
+{
+    std::string status;
+    const int result = test(*monitor(), status);
+    set_status_text(status);
+    return result;
 }
 
 int LEReactorProbe::run_check()
 {
     LNMonitor* m = monitor();
     if (m == nullptr)
-        return 0;
+        return ColorGray;
     statusText_.clear();
     errorText_.clear();
     statusWritten_ = false;
@@ -359,22 +362,6 @@ ACE_Time_Value LEReactorProbe::local_time() const
     timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return ACE_Time_Value(ts);
-}
-
-void LEReactorProbe::post_message(int message, const char* text)
-{
-    Guard guard(lock_);
-    if (context_.sink == nullptr || monitor_ == nullptr)
-        return;
-    const LNMonitor::Result r = monitor_->result();
-    LEMessage m;
-    m.message = message;
-    m.text = text;
-    m.elementId = monitor_->id();
-    m.monitorId = monitor_->id();
-    m.color = r.runState == RunScheduled || r.runState == RunChecking ? r.color : ColorGray;
-    m.runState = r.runState;
-    context_.sink->post(m);
 }
 
 void LEReactorProbe::finish()

@@ -45,6 +45,9 @@ public:
     LEReactorProbe(const LEReactorProbe&) = delete;
     LEReactorProbe& operator=(const LEReactorProbe&) = delete;
 
+    // The monitor kind the probe checks (an LNMonitorKind; -1 for none).
+    virtual int kind() const { return -1; }
+
     void set_monitor(LNMonitor* monitor, long timerId);
     bool has_monitor(const LNMonitor* monitor) const;
     LNMonitor* monitor() const;
@@ -64,17 +67,19 @@ public:
 
 protected:
     // The kind's test, on the probe's thread, with the share connected:
-    // 1 green, 2 red, 3 black, or an LCError (black with its text, or with
-    // the error text set_error_text left when its text is empty).
+    // ColorGreen, ColorRed, ColorBlack, or an LCError (black with its text,
+    // or with the error text set_error_text left when its text is empty).
     virtual int check();
-    // The share connected around check(), empty for none. The default:
-    // kinds 15-21 the first part of their path parameter ("first" for 18,
-    // "name" for the others) unless that path is a local one; kinds 10-13
-    // "admin$" unless the device is this computer; other kinds none.
+    // The share connected around check(), empty for none: what the kind
+    // table's share choice for the monitor's kind names.
     virtual std::string share_name();
-    // One whole check: run_check() with the "status" inversion. Returns the
-    // colour code. The ICMP probe replaces it.
+    // One whole check: run_check() with the "status" inversion. Returns an
+    // LNColor. The ICMP probe replaces it.
     virtual int run_probe();
+
+    // check() of the Windows kinds: the kind's test of the monitor, its
+    // status text kept.
+    int check_with(int (*test)(LNMonitor& monitor, std::string& status));
 
     // Connects the share, runs check() and catches LCError.
     int run_check();
@@ -111,10 +116,9 @@ protected:
 
     // A steady clock for the response time.
     ACE_Time_Value local_time() const;
-    void post_message(int message, const char* text);
 
     LEEngineContext context_;
-    int result_ = 0;  // 0 none, 1 green, 2 red, 3 black
+    int result_ = 0;  // an LNColor, ColorGray before the check ends
     ACE_Time_Value start_time_;
     ACE_Time_Value end_time_;
 

@@ -2,6 +2,8 @@
 
 #include "monitoring/LEResultNotice.h"
 
+#include "common/LCUtils.h"
+
 #include "model/LEMessageSink.h"
 #include "monitoring/LEResolver.h"
 #include "model/LNDevice.h"
@@ -18,6 +20,7 @@
 #include <cmath>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
 
 namespace {
 
@@ -74,21 +77,6 @@ ACE_Time_Value LETCPHandlerBase::now() const
     return context_.reactor->timer_queue()->gettimeofday();
 }
 
-void LETCPHandlerBase::post(int message, const char* text)
-{
-    if (context_.sink == nullptr || monitor_ == nullptr)
-        return;
-    const LNMonitor::Result r = monitor_->result();
-    LEMessage m;
-    m.message = message;
-    m.text = text;
-    m.elementId = monitor_->id();
-    m.monitorId = monitor_->id();
-    m.color = r.runState == RunScheduled || r.runState == RunChecking ? r.color : ColorGray;
-    m.runState = r.runState;
-    context_.sink->post(m);
-}
-
 int LETCPHandlerBase::handle_timeout(const ACE_Time_Value& now, const void* act)
 {
     handle_time_out(now, act);
@@ -112,7 +100,7 @@ void LETCPHandlerBase::handle_time_out(const ACE_Time_Value&, const void* act)
             const ACE_Time_Value delay = next_tick_delay(interval, crowded);
             tickDue_ = now() + delay;
             if (tick_.schedule(context_.reactor, this, monitor_, delay) == -1)
-                post(LEMessageSink::WM_ENGINE_ERROR, "schedule_timer Error");
+                post_monitor_message(context_, LEMessageSink::WM_ENGINE_ERROR, "schedule_timer Error", *monitor_, monitor_->id());
         }
         if (running_)
             return;  // checks of one monitor never overlap
@@ -159,7 +147,7 @@ void LETCPHandlerBase::probe_begin()
         r.errorText.clear();
         r.failureLevel = 0;
     });
-    post(LEMessageSink::WM_MONITOR_REFRESH, "HNDL: probe_begin..");
+    post_monitor_message(context_, LEMessageSink::WM_MONITOR_REFRESH, "HNDL: probe_begin..", *monitor_, monitor_->id());
 
     if (stream_) {
         ACE_DEBUG((LM_INFO, ACE_TEXT("%T  We caught gotcha[1] connector for monitor = %d\n"), monitor_->id()));
@@ -236,6 +224,7 @@ void LETCPHandlerBase::handle_connect(const LEAsynchStream::Result& result)
     if (!running_)
         return;
     if (!result.success) {
+        log_io_error("connect", result.error);
         connected_ = failureReported_ = success_ = false;
         end_check("Can not connect to port", 1);
         return;
@@ -272,7 +261,7 @@ int LETCPHandlerBase::send_request(const std::string& text)
         return 0;
     }
     if (stream_->write(text) == -1) {
-        fail_io("Can not send request");
+        fail_io("Can not send request", errno);
         return 0;
     }
     return 1;
@@ -283,7 +272,7 @@ void LETCPHandlerBase::handle_write_stream(const LEAsynchStream::Result& result)
     if (!running_)
         return;
     if (!result.success) {
-        fail_io("Can not write into the stream");
+        fail_io("Can not write into the stream", result.error);
         return;
     }
     start_read(true);
@@ -302,7 +291,7 @@ void LETCPHandlerBase::start_read(bool reset)
         return;
     }
     if (stream_->read(kReadChunk) == -1)
-        fail_io("Can not receive response");
+        fail_io("Can not receive response", errno);
 }
 
 void LETCPHandlerBase::handle_read_stream(const LEAsynchStream::Result& result)
@@ -310,7 +299,7 @@ void LETCPHandlerBase::handle_read_stream(const LEAsynchStream::Result& result)
     if (!running_)
         return;
     if (!result.success) {
-        fail_io("Can not read from the stream");
+        fail_io("Can not read from the stream", result.error);
         return;
     }
     if (result.bytes > 0) {
@@ -337,8 +326,18 @@ void LETCPHandlerBase::handle_read_stream(const LEAsynchStream::Result& result)
         start_read(false);
 }
 
-void LETCPHandlerBase::fail_io(const char* text)
+void LETCPHandlerBase::log_io_error(const char* step, int error)
 {
+    // The result's text stays the fixed one the window shows; the cause is
+    // for whoever reads the maintain log.
+    if (error != 0)
+        ACE_DEBUG((LM_NOTICE, ACE_TEXT("%T  HNDL monitor = %d [%C: %C (errno %d)]\n"), monitor_->id(), step,
+                   systemErrorText(error).c_str(), error));
+}
+
+void LETCPHandlerBase::fail_io(const char* text, int error)
+{
+    log_io_error(text, error);
     success_ = false;
     if (!failureReported_) {
         connected_ = false;

@@ -41,6 +41,9 @@ public:
     LETCPHandlerBase(const LETCPHandlerBase&) = delete;
     LETCPHandlerBase& operator=(const LETCPHandlerBase&) = delete;
 
+    // The monitor kind the handler checks (an LNMonitorKind; -1 for none).
+    virtual int kind() const { return -1; }
+
     void set_monitor(LNMonitor* monitor) { monitor_ = monitor; }
     bool has_monitor(const LNMonitor* monitor) const { return monitor_ == monitor; }
     LNMonitor* monitor() const { return monitor_; }
@@ -125,10 +128,12 @@ private:
     void start_connect(const std::string& address);
     void close_connection();
     void update_state();
-    // A failed read or write.
-    void fail_io(const char* text);
+    // A failed read or write; `error` is its errno (0 unknown), named in the
+    // maintain log.
+    void fail_io(const char* text, int error = 0);
+    // One maintain-log line naming a failed step's errno.
+    void log_io_error(const char* step, int error);
     void end_check(const char* text, int level);
-    void post(int message, const char* text);
     ACE_Time_Value now() const;
 
     LEEngineContext context_;

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -43,17 +44,27 @@ namespace {
 
 using It = LNTreeInterface::iterator;
 
-// Answers the next message box that comes up with the button.
-void answerNextBox(QMessageBox::StandardButton button)
+// Answers the next message boxes that come up, one button each, in order.
+void answerBoxes(std::vector<QMessageBox::StandardButton> buttons)
 {
     auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, button] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            box->button(button)->click();
+    auto answered = std::make_shared<QPointer<QMessageBox>>();
+    QObject::connect(poll, &QTimer::timeout, [poll, buttons = std::move(buttons), answered]() mutable {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box == answered->data())
+            return;
+        *answered = box;
+        box->button(buttons.front())->click();
+        buttons.erase(buttons.begin());
+        if (buttons.empty())
             poll->deleteLater();
-        }
     });
     poll->start(10);
+}
+
+void answerNextBox(QMessageBox::StandardButton button)
+{
+    answerBoxes({button});
 }
 
 std::string lastLine(const std::string& text)
@@ -472,6 +483,30 @@ TEST_F(MainWindow, CancelToTheSaveQuestionKeepsEverythingRunning)
     EXPECT_FALSE(window->closedForGood());
     EXPECT_NE(window->engineProxy(), nullptr);
     EXPECT_NE(window->treeInterface(), nullptr);
+}
+
+TEST_F(MainWindow, YesToTheSaveQuestionKeepsTheWindowWhenTheSaveFails)
+{
+    dir.write("net.xml", "<?xml version=\"1.0\"?><NetProject version=\"3\"><Connections/></NetProject>");
+    make();
+    window->show();
+    ASSERT_EQ(window->project()->openFile(dir.file("net.xml")), QplProject::Done);
+    // A folder where the project file was: the save cannot replace it.
+    std::filesystem::remove(dir.file("net.xml"));
+    std::filesystem::create_directory(dir.file("net.xml"));
+
+    answerBoxes({QMessageBox::Yes, QMessageBox::Ok});  // save; then the error
+    window->miFileExitClick();
+    EXPECT_FALSE(window->closedForGood());
+    EXPECT_NE(window->engineProxy(), nullptr);
+    EXPECT_NE(window->treeInterface(), nullptr);
+
+    // Saved where it can be, the next exit closes.
+    std::filesystem::remove(dir.file("net.xml"));
+    answerNextBox(QMessageBox::Yes);
+    window->miFileExitClick();
+    EXPECT_TRUE(window->closedForGood());
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("net.xml")));
 }
 
 // An action thread counted by ACE's thread manager, as the action kinds run.

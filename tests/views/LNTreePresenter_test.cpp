@@ -229,6 +229,57 @@ TEST_F(Presenter, RebuildEmptiesTheListWhoseMonitorsMayBeGone)
     EXPECT_EQ(presenter->listModel()->size(), 0);
 }
 
+// The row follows the state each result message reports, as the counters
+// do, even when the monitor has moved on since; its texts are the monitor's.
+TEST_F(Presenter, AResultShowsTheReportedStateInTheRowAndTheCounters)
+{
+    presenter->rebuild();
+    presenter->showMonitorsOf(serverDevice->id());
+    const int row = presenter->findListItem(red->id());
+    ASSERT_GE(row, 0);
+    const auto message = [&](const char* before, int state, int color) {
+        LEMessage m;
+        m.message = LEMessageSink::WM_MONITOR_RESULT;
+        m.text = before;
+        m.elementId = m.monitorId = red->id();
+        m.runState = state;
+        m.color = color;
+        return m;
+    };
+    struct Step
+    {
+        const char* name;
+        const char* before;
+        int state;
+        int color;
+        int rowColor;     // the row's colour after the step
+        bool logged;      // handed back for the monitor log
+        std::vector<int> counts;  // green, red, black
+    };
+    const Step steps[] = {
+        {"first result, green", "gray", RunScheduled, ColorGreen, ColorGreen, true, {1, 0, 0}},
+        {"turns black while checked", "green", RunChecking, ColorBlack, ColorBlack, false, {0, 0, 1}},
+        {"paused: the colour stays under the pause", "black", RunPaused, ColorGray, ColorBlack, false, {0, 0, 0}},
+        {"resumed, red", "pause", RunScheduled, ColorRed, ColorRed, true, {0, 1, 0}},
+        {"stopped", "red", RunStopped, ColorGray, ColorGray, false, {0, 0, 0}},
+    };
+    // Meanwhile the monitor itself shows something else again.
+    setResult(red, ColorGreen, RunChecking);
+    red->setStatusText("Success.");
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        const LNTreePresenter::ResultShown shown = presenter->showResult(message(s.before, s.state, s.color));
+        const MonitorListModel::Row& r = presenter->listModel()->at(row);
+        EXPECT_EQ(r.color, s.rowColor);
+        EXPECT_EQ(r.runState, s.state);
+        EXPECT_EQ(r.cells[11].toStdString(), "Success.");
+        EXPECT_EQ(shown.logged, s.logged ? red : nullptr);
+        EXPECT_TRUE(shown.countsChanged);
+        const LNTreePresenter::ColorCounts& c = presenter->counts();
+        EXPECT_EQ((std::vector<int>{c.green, c.red, c.black}), s.counts);
+    }
+}
+
 TEST(MonitorListModelColumns, ShowOnlyChosenTagsAfterTheIconColumn)
 {
     testApplication();
