@@ -1,19 +1,33 @@
 #include "forms/ServiceRegistrar.h"
 
-#include <cerrno>
+#include "platform/ServiceUnit.h"
+
 #include <pwd.h>
 #include <sys/stat.h>
 #include <vector>
 
 namespace {
 
-// Stands in until the service program's registrar is linked in: every
-// change fails with a clear text, so nothing pretends to be registered.
-class MissingRegistrar final : public ServiceRegistrar
+// The service program's own registrar, so both write the same unit. Unlike
+// orvservice's command line, the dialog reports a unit already there and a
+// missing one as failures.
+class UnitRegistrar final : public ServiceRegistrar
 {
 public:
-    Result install(const std::string&) override { return unavailable(); }
-    Result uninstall() override { return unavailable(); }
+    Result install(const std::string& programFolder) override
+    {
+        const platform::ServiceUnitResult r =
+            platform::installServiceUnit(programFolder, platform::ExistingUnit::Refuse);
+        return {r.error, r.message};
+    }
+
+    Result uninstall() override
+    {
+        const platform::ServiceUnitResult r = platform::uninstallServiceUnit(platform::MissingUnit::Refuse);
+        return {r.error, r.message};
+    }
+
+    // The unit runs the program as the owner of its folder.
     std::string account(const std::string& programFolder) const override
     {
         struct stat st {};
@@ -26,15 +40,12 @@ public:
             return found->pw_name;
         return std::to_string(st.st_uid);
     }
-
-private:
-    static Result unavailable() { return {ENOSYS, "The service registration is not built into this program"}; }
 };
 
 } // namespace
 
 ServiceRegistrar& ServiceRegistrar::standard()
 {
-    static MissingRegistrar registrar;
+    static UnitRegistrar registrar;
     return registrar;
 }

@@ -5,6 +5,8 @@
 #include "forms/PathEdit.h"
 #include "forms/ServiceRegistrar.h"
 #include "platform/SystemErrorText.h"
+#include "RunCommand.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,12 @@
 #include <QSpinBox>
 
 #include <cerrno>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/fsuid.h>
+#include <sys/mount.h>
+#include <sched.h>
 #include <string>
 #include <vector>
 
@@ -360,6 +368,86 @@ TEST_F(OptionsDialog, ServiceButtonsConfirmSuccess)
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].text, "ORV was registered as service.");
     EXPECT_EQ(messages[1].text, "ORV was un-registered as service.");
+}
+
+// The real registrar: a unit folder inside a root of the test's, and a
+// program folder whose path holds a blank.
+struct ServiceRegistration : ::testing::Test
+{
+    ServiceRegistration() : fx("prog folder"), dialog(nullptr, &fx.language)
+    {
+        std::filesystem::permissions(fx.dir.path(), std::filesystem::perms(0755));
+        for (const char* program : {"orv", "orvservice"}) {
+            fx.dir.write(std::string("prog folder/") + program, "#!/bin/sh\nexit 0\n");
+            std::filesystem::permissions(fx.file(program), std::filesystem::perms(0755));
+        }
+        std::filesystem::create_directories(units);
+        ::setenv("ORV_UNIT_DIR", units.c_str(), 1);
+        dialog.setOptions(&fx.options);
+        dialog.setPrompts(&fx.prompts);
+        dialog.setApplyOptions([] {});
+        dialog.show();
+    }
+    ~ServiceRegistration() override { ::unsetenv("ORV_UNIT_DIR"); }
+
+    // The texts of the boxes shown by one press.
+    std::vector<std::string> press(QPushButton* button)
+    {
+        fx.prompts.clear();
+        fx.prompts.answer(true);
+        button->click();
+        std::vector<std::string> texts;
+        for (const auto& shown : fx.prompts.shown("message"))
+            texts.push_back(shown.text);
+        return texts;
+    }
+    static bool startsWith(const std::vector<std::string>& texts, int error)
+    {
+        return texts.size() == 1 && texts[0].rfind(platform::errnoText(error), 0) == 0;
+    }
+
+    DialogFixture fx;
+    TempDir root;
+    const std::string units = root.path() + "/etc/systemd/system";
+    TFrmOptions dialog;
+};
+
+TEST_F(ServiceRegistration, InstallWritesAnEnabledUnitThatSystemdAccepts)
+{
+    ASSERT_EQ(press(dialog.btnInstall), std::vector<std::string>{"ORV was registered as service."});
+    const std::string unit = units + "/ORVService.service";
+    const CommandResult verify = runCommand("systemd-analyze verify " + shellQuote(unit) + " 2>&1");
+    EXPECT_EQ(verify.status, 0) << verify.output;
+    const CommandResult enabled =
+        runCommand("systemctl --root=" + shellQuote(root.path()) + " is-enabled ORVService.service 2>&1");
+    EXPECT_EQ(enabled.output, "enabled\n");
+    const std::string text = root.read("etc/systemd/system/ORVService.service");
+    EXPECT_NE(text.find("\"" + fx.folder() + "orvservice\" -run \"" + fx.folder() + "orv\""), std::string::npos) << text;
+
+    // Neither a second install nor a missing unit reads as success.
+    EXPECT_TRUE(startsWith(press(dialog.btnInstall), EEXIST));
+    EXPECT_EQ(press(dialog.btnUninstall), std::vector<std::string>{"ORV was un-registered as service."});
+    EXPECT_FALSE(std::filesystem::exists(unit));
+    EXPECT_TRUE(startsWith(press(dialog.btnUninstall), ENOENT));
+}
+
+TEST_F(ServiceRegistration, AFolderWithoutRightsOrReadOnlyShowsItsText)
+{
+    // Without rights: this thread's file access as nobody.
+    const int oldFsuid = ::setfsuid(65534);
+    const std::vector<std::string> denied = press(dialog.btnInstall);
+    ::setfsuid(oldFsuid);
+    EXPECT_TRUE(startsWith(denied, EACCES)) << (denied.empty() ? "" : denied[0]);
+    EXPECT_FALSE(std::filesystem::exists(units + "/ORVService.service"));
+
+    // Read-only: the unit folder mounted so, in a mount namespace of this thread's.
+    ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << std::strerror(errno);
+    ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+    ASSERT_EQ(::mount(units.c_str(), units.c_str(), nullptr, MS_BIND, nullptr), 0);
+    ASSERT_EQ(::mount(nullptr, units.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    const std::vector<std::string> readOnly = press(dialog.btnInstall);
+    ::umount(units.c_str());
+    EXPECT_TRUE(startsWith(readOnly, EROFS)) << (readOnly.empty() ? "" : readOnly[0]);
 }
 
 } // namespace
