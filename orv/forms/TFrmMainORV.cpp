@@ -1,6 +1,7 @@
 #include "forms/TFrmMainORV.h"
 
 #include "views/AlertPresenter.h"
+#include "views/DesktopNotifier.h"
 #include "app/AutoStartEntry.h"
 #include "app/EngineMessageEvent.h"
 #include "app/EngineMessageSink.h"
@@ -18,6 +19,7 @@
 #include "model/LNTreeInterface.h"
 #include "views/LNTreeOperations.h"
 #include "views/LNTreePresenter.h"
+#include "model/LNAction.h"
 #include "model/LNUserAlerts.h"
 #include "app/MainWindowChannel.h"
 #include "views/NetTreeModel.h"
@@ -32,6 +34,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
@@ -145,13 +148,19 @@ TFrmMainORV::TFrmMainORV(const Services& services, QWidget* parent)
     pgcLogging->setCurrentIndex(0);
     ORV_LOG(LM_NOTICE, ACE_TEXT("%T  Start program\n"));
 
+    notifier_ = new DesktopNotifier(QDBusConnection::sessionBus(), this);
     alerts_ = new AlertPresenter(
         [this](const QString& title, const QString& text, int icon, int ms) {
             // An action's balloon: a click on it must not open the update window.
             trayTag_ = 0;
+            if (!QSystemTrayIcon::isSystemTrayAvailable() || !options_.getBool("tray_icon"))
+                return false;
             showBalloon(title, text, icon, ms);
+            return true;
         },
-        this);
+        notifier_, this);
+    // A service on a screen nobody sees: a box would wait for ever.
+    alerts_->setNoDesktop(options_.getBool("is_service") && QGuiApplication::platformName() == "offscreen");
     LNUserAlerts::install(alerts_);
 
     engineBusy_ = true;
@@ -182,6 +191,7 @@ TFrmMainORV::~TFrmMainORV()
     // Only a window never closed for good gets here with its parts: stop
     // them without questions and without writing any file.
     if (!closed_) {
+        LNAction::raiseClosing();
         if (alerts_)
             alerts_->shutdown();
         stopEngine(true);
@@ -1144,7 +1154,9 @@ TFrmMainORV::CloseAction TFrmMainORV::formClose()
         }
     }
     saveOptions();
-    // No box of an action may hold up the wait for the action threads below.
+    // No box, sound or other waiting action may hold up the wait for the
+    // action threads below.
+    LNAction::raiseClosing();
     alerts_->shutdown();
     stopEngine(true);
     for (QTimer* timer : {tmrCheckMonitors, tmrEyeWink, tmrLogging, tmrMain, tmrMaintain, tmrUpdate})

@@ -2,6 +2,7 @@
 
 #include "app/EngineMessageEvent.h"
 #include "logs/LCActionLog.h"
+#include "model/LNAction.h"
 #include "common/LCLanguage.h"
 #include "logs/LCMonitorLog.h"
 #include "common/LCOptions.h"
@@ -70,6 +71,7 @@ struct MainWindow : ::testing::Test
     MainWindow() : options(dir.path()), language(options), monitorLog(&options), actionLog(&options)
     {
         testApplication();
+        LNAction::resetClosing();  // an earlier window of this process closed
         ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
         std::filesystem::create_directories(dir.file("languages"));
         std::filesystem::copy_file(std::string(ORV_SOURCE_DIR) + "/programfolder/languages/english.ini",
@@ -477,13 +479,12 @@ TEST_F(MainWindow, CancelToTheSaveQuestionKeepsEverythingRunning)
 // An action thread counted by ACE's thread manager, as the action kinds run.
 ACE_THR_FUNC_RETURN showBox(void* result)
 {
-    static_cast<std::atomic<int>*>(result)->store(LNUserAlerts::current().showMessage("Orvanta", "left open"));
+    static_cast<std::atomic<int>*>(result)->store(LNUserAlerts::current().showMessage("Orvanta", "left open", LNUserAlerts::IconInformation));
     return 0;
 }
 
 TEST_F(MainWindow, AnActionBoxLeftOpenDoesNotHoldUpTheExit)
 {
-    options.setBool("is_service", true);
     make();
     window->show();
     std::atomic<int> answer{42};
@@ -497,6 +498,7 @@ TEST_F(MainWindow, AnActionBoxLeftOpenDoesNotHoldUpTheExit)
         },
         10000));
 
+    answerNextBox(QMessageBox::No);  // the save question
     window->closeRequest();  // waits for every ACE thread, the box's included
     EXPECT_TRUE(window->closedForGood());
     EXPECT_EQ(answer.load(), LNUserAlerts::MessageAbandoned);
