@@ -23,7 +23,7 @@ echo "== AddressSanitizer and UndefinedBehaviorSanitizer (Qt-free libraries)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_suite build-asan -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O0 -g1" -DORV_SANITIZE=address -DORV_WITH_QT=OFF -DORV_WITH_BENCH=OFF
 
-echo "== ThreadSanitizer (the threaded libraries: foundation, model, logs, engine)"
+echo "== ThreadSanitizer (the threaded libraries: foundation, model, logs, engine, actions)"
 # TSan cannot map its shadow memory under the kernel's widest address
 # randomisation; running without randomisation avoids that.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
