@@ -10,6 +10,7 @@
 #include "common/LCOptions.h"
 #include "forms/MainWindowParts.h"
 #include "logs/LCMonitorLog.h"
+#include "model/LNAction.h"
 #include "model/LNTextMeasurer.h"
 #include "model/LNTreeInterface.h"
 #include "model/LNUserAlerts.h"
@@ -100,7 +101,9 @@ TFrmMainORV::CloseAction TFrmMainORV::formClose()
             return CloseAction::None;
     }
     saveOptions();
-    // No box of an action may hold up the wait for the action threads below.
+    // No box, sound or other waiting action may hold up the wait for the
+    // action threads below.
+    LNAction::raiseClosing();
     alerts_->shutdown();
     stopEngine(true);
     for (QTimer* timer : {tmrCheckMonitors, tmrEyeWink, tmrLogging, tmrMain, tmrMaintain, tmrUpdate})

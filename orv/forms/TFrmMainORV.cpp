@@ -6,6 +6,8 @@
 #include "forms/TFrmMainORV.h"
 
 #include "app/EngineMessageSink.h"
+#include "views/DesktopNotifier.h"
+#include "model/LNAction.h"
 #include "app/MainWindowChannel.h"
 #include "app/OrvStrings.h"
 #include "app/ProcessMemory.h"
@@ -30,6 +32,7 @@
 
 #include <QActionGroup>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
@@ -122,13 +125,19 @@ TFrmMainORV::TFrmMainORV(const Services& services, QWidget* parent)
     pgcLogging->setCurrentIndex(0);
     ORV_LOG(LM_NOTICE, ACE_TEXT("%T  Start program\n"));
 
+    notifier_ = new DesktopNotifier(QDBusConnection::sessionBus(), this);
     alerts_ = new AlertPresenter(
         [this](const QString& title, const QString& text, int icon, int ms) {
             // An action's balloon: a click on it must not open the update window.
             trayTag_ = 0;
+            if (!QSystemTrayIcon::isSystemTrayAvailable() || !options_.getBool("tray_icon"))
+                return false;
             showBalloon(title, text, icon, ms);
+            return true;
         },
-        this);
+        notifier_, this);
+    // A service on a screen nobody sees: a box would wait for ever.
+    alerts_->setNoDesktop(options_.getBool("is_service") && QGuiApplication::platformName() == "offscreen");
     LNUserAlerts::install(alerts_);
 
     engineBusy_ = true;
@@ -159,6 +168,7 @@ TFrmMainORV::~TFrmMainORV()
     // Only a window never closed for good gets here with its parts: stop
     // them without questions and without writing any file.
     if (!closed_) {
+        LNAction::raiseClosing();
         if (alerts_)
             alerts_->shutdown();
         stopEngine(true);

@@ -23,6 +23,7 @@
 #include <vector>
 
 class AlertPresenter;
+class DesktopNotifier;
 class EngineMessageEvent;
 class EngineMessageSink;
 class LCActionLog;
@@ -213,6 +214,7 @@ private:
     std::unique_ptr<ProjectUserDialogs> projectUser_;
     std::unique_ptr<QplProject> project_;
     AlertPresenter* alerts_ = nullptr;
+    DesktopNotifier* notifier_ = nullptr;  // balloons without a tray icon
 
     // State (the window's fields).
     std::uint64_t workingTimeMs_ = 0;

@@ -2,6 +2,7 @@
 
 #include "app/EngineMessageEvent.h"
 #include "logs/LCActionLog.h"
+#include "model/LNAction.h"
 #include "common/LCLanguage.h"
 #include "logs/LCMonitorLog.h"
 #include "common/LCOptions.h"
@@ -14,6 +15,7 @@
 #include "views/NetTreeModel.h"
 #include "app/OrvForms.h"
 #include "monitoring/QplAoProxy.h"
+#include "project/LNActionFactory.h"
 #include "project/QplProject.h"
 #include "TempDir.h"
 #include "qt/QtApplication.h"
@@ -81,6 +83,7 @@ struct MainWindow : ::testing::Test
     MainWindow() : options(dir.path()), language(options), monitorLog(&options), actionLog(&options)
     {
         testApplication();
+        LNAction::resetClosing();  // an earlier window of this process closed
         ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
         std::filesystem::create_directories(dir.file("languages"));
         std::filesystem::copy_file(std::string(ORV_SOURCE_DIR) + "/programfolder/languages/english.ini",
@@ -509,32 +512,87 @@ TEST_F(MainWindow, YesToTheSaveQuestionKeepsTheWindowWhenTheSaveFails)
     EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("net.xml")));
 }
 
-// An action thread counted by ACE's thread manager, as the action kinds run.
-ACE_THR_FUNC_RETURN showBox(void* result)
+std::vector<QMessageBox*> visibleBoxes()
 {
-    static_cast<std::atomic<int>*>(result)->store(LNUserAlerts::current().showMessage("Orvanta", "left open"));
-    return 0;
+    std::vector<QMessageBox*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            out.push_back(box);
+    return out;
+}
+
+std::vector<LCActionRecord> recordsOf(const std::string& actionName)
+{
+    std::vector<LCActionRecord> out;
+    for (const LCActionRecord& r : LCActionLog::instance()->snapshot())
+        if (r.value("ACTION_NAME") == actionName)
+            out.push_back(r);
+    return out;
+}
+
+LNAction* boxAction(LNMonitor* monitor, const std::string& name)
+{
+    LNAction* a = LNActionFactory::create(ActionAlertMsg, monitor);
+    a->setName(name);
+    a->setParam("type", "error");
+    a->setParam("caption", "Disk");
+    a->setParam("message", "%MONITOR_NAME% is full");
+    monitor->addAction(a);
+    return a;
+}
+
+TEST_F(MainWindow, ABoxActionFiredTwiceShowsOneCriticalBoxAndLeavesOneRecord)
+{
+    make();
+    window->show();
+    LNAction* a = boxAction(addMonitor("disk"), "disk box");
+    a->fire();
+    ASSERT_TRUE(QTest::qWaitFor([] { return visibleBoxes().size() == 1; }, 10000));
+    a->fire();  // still open: this firing is lost
+    QTest::qWait(50);
+    ASSERT_EQ(visibleBoxes().size(), 1u);
+    QMessageBox* box = visibleBoxes().front();
+    EXPECT_EQ(box->icon(), QMessageBox::Critical);
+    EXPECT_EQ(box->windowTitle().toStdString(), "Disk");
+    EXPECT_EQ(box->text().toStdString(), "disk is full");
+    EXPECT_TRUE(recordsOf("disk box").empty()) << "the run waits for the box";
+
+    box->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !a->running(); }, 10000));
+    a->wait();
+    const auto records = recordsOf("disk box");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].value("IS_ERROR"), "false");
+    EXPECT_EQ(records[0].value("RESULT"), "disk is full");
 }
 
 TEST_F(MainWindow, AnActionBoxLeftOpenDoesNotHoldUpTheExit)
 {
-    options.setBool("is_service", true);
     make();
     window->show();
-    std::atomic<int> answer{42};
-    ASSERT_NE(ACE_Thread_Manager::instance()->spawn(showBox, &answer), -1);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (qobject_cast<QMessageBox*>(w) && w->isVisible())
-                    return true;
-            return false;
-        },
-        10000));
+    boxAction(addMonitor("left"), "left open")->fire();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !visibleBoxes().empty(); }, 10000));
 
-    window->closeRequest();  // waits for every ACE thread, the box's included
+    answerNextBox(QMessageBox::No);  // the save question
+    window->closeRequest();  // waits for every action thread, the box's included
     EXPECT_TRUE(window->closedForGood());
-    EXPECT_EQ(answer.load(), LNUserAlerts::MessageAbandoned);
+    const auto records = recordsOf("left open");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].value("IS_ERROR"), "true");
+    EXPECT_EQ(records[0].value("RESULT"), "Program is closing.");
+}
+
+TEST_F(MainWindow, UnderTheServiceWithoutADesktopABoxActionFailsAtOnce)
+{
+    options.setBool("is_service", true);
+    make();
+    LNAction* a = boxAction(addMonitor("svc"), "service box");
+    a->fire();
+    a->wait();
+    EXPECT_TRUE(visibleBoxes().empty());
+    const auto records = recordsOf("service box");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].value("RESULT"), "No desktop to show the message box.");
 }
 
 TEST_F(MainWindow, TheLastProjectsMonitorsRunAfterTheFirstShowing)
