@@ -123,7 +123,7 @@ void LCBaseLog<T>::add(const T& record)
     records_.push_back(record);
     ++newCount_;
     ++pending_;
-    if (pending_ >= 10)
+    if (pending_ >= flushAt_)
         save(pending_);
     if (records_.size() >= limit_) {
         save(pending_);
@@ -136,26 +136,35 @@ template <class T>
 void LCBaseLog<T>::save(std::size_t n)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    const std::size_t unwritten = pending_;
-    pending_ = 0;
-    if (fileName_.empty())
+    if (fileName_.empty()) {
+        pending_ = 0;  // nowhere to write them, now or later
+        flushAt_ = kFlushEvery;
         return;
+    }
+    // Records stay pending until a write has put them in the file: a save
+    // that fails (a full disk, no descriptor left) leaves them for the next.
+    pending_ = std::min(pending_, records_.size());
+    bool written = false;
     switch (options().getInt("log_style")) {
     case Html:
-        writeHtmlFile(fileName_, records_.size());
+        written = writeHtmlFile(fileName_, records_.size());
         break;
     case Xml:
-        writeXmlFile(fileName_, records_.size());
+        written = writeXmlFile(fileName_, records_.size());
         break;
     default: {
         // The file grows by appending, so records written by an earlier
         // save are not written again.
-        const std::size_t count = n == 0 ? unwritten : std::min(n, unwritten);
-        if (count > 0)
-            writeTextFile(fileName_, count);
+        const std::size_t count = n == 0 ? pending_ : std::min(n, pending_);
+        written = count == 0 || writeTextFile(fileName_, count);
         break;
     }
     }
+    // After a failure the next try waits for ten more records, as a first
+    // one would: one failing write per addition would flood the maintain log.
+    if (written)
+        pending_ = 0;
+    flushAt_ = pending_ + kFlushEvery;
     if (options().getBool("log_archive"))
         archive();
 }
@@ -175,6 +184,7 @@ void LCBaseLog<T>::clear()
     std::lock_guard<std::recursive_mutex> guard(lock_);
     records_.clear();
     pending_ = 0;
+    flushAt_ = kFlushEvery;
     newCount_ = 0;
 }
 
@@ -185,8 +195,14 @@ void LCBaseLog<T>::trim()
     const std::size_t count = records_.size();
     if (count <= limit_)
         return;
-    const std::size_t erase = count * 20 / 100;  // the oldest fifth
+    std::size_t erase = count * 20 / 100;  // the oldest fifth
+    // Records not yet in the file stay while the file cannot be written,
+    // up to twice the limit: a file that never comes back must not hold
+    // memory without end.
+    if (count <= 2 * limit_)
+        erase = std::min(erase, count - std::min(pending_, count));
     records_.erase(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(erase));
+    pending_ = std::min(pending_, records_.size());
 }
 
 template <class T>

@@ -44,8 +44,9 @@ public:
     // archives the file when option "log_archive" is set. n is the number of
     // newest records; 0 means those not yet written. The text file receives
     // only records not written before (never more than n); the HTML and XML
-    // files are rewritten whole with every record held. Without a file name
-    // nothing is written. Either way the pending count becomes 0.
+    // files are rewritten whole with every record held. The pending count
+    // becomes 0 once the write succeeded, or at once without a file name; a
+    // failed write keeps the records pending for the next save.
     void save(std::size_t n);
     // The window's clear command and project switches: saves the pending
     // records, then empties the log and its counts, in one locked step.
@@ -70,7 +71,8 @@ public:
     // copy has been written and read back equal; a name already taken gets
     // " (2)", " (3)"… before ".log". True when the file was archived.
     bool archive();
-    // Erases the oldest fifth when the log holds more than its limit.
+    // Erases the oldest fifth when the log holds more than its limit, but
+    // not records still pending (unless the log holds twice its limit).
     void trim();
     // Copies the files of the program's "elements" folder into
     // `folder` + "/elements", keeping files already there. True when the
@@ -134,6 +136,10 @@ private:
     std::string fileName_;
     std::size_t newCount_ = 0;
     std::size_t pending_ = 0;
+    // The pending count at which an addition saves: ten more than were left
+    // pending by the last save.
+    static constexpr std::size_t kFlushEvery = 10;
+    std::size_t flushAt_ = kFlushEvery;
     std::size_t limit_ = 1000;
     std::function<Clock::time_point()> clock_;
 };

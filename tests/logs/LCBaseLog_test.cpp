@@ -72,6 +72,43 @@ TEST_F(LogFixture, FinalSaveWritesOnlyRecordsNotYetWritten)
     EXPECT_EQ(lines[10], "11:r11");
 }
 
+// The file cannot be written for a while (its folder is missing, as when
+// descriptors or disk run out): nothing written since is lost once it can.
+TEST_F(LogFixture, RecordsOfAFailedWriteReachTheFileLater)
+{
+    struct Case
+    {
+        const char* name;
+        int failing;      // records added while the file cannot be written
+        int afterwards;   // records added once it can
+        bool closeSave;   // then the close save
+    };
+    const Case cases[] = {
+        {"a failed append, then a good one", 10, 10, false},
+        {"failed appends, then the close save", 25, 0, true},
+        {"past the limit while failing", 70, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.file("logs"));
+        log.clear();
+        log.setLimit(50);
+        log.setFileName(dir.file("logs/net.log"));
+        addRecords(c.failing);
+        ASSERT_FALSE(fs::exists(dir.file("logs/net.log")));
+        fs::create_directory(dir.file("logs"));
+        addRecords(c.afterwards, c.failing + 1);
+        if (c.closeSave)
+            log.save(0);
+        const auto lines = fileLines(dir.file("logs/net.log"));
+        const int total = c.failing + c.afterwards;
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(total));
+        for (int i = 0; i < total; ++i)
+            EXPECT_EQ(lines[static_cast<std::size_t>(i)], std::to_string(i + 1) + ":r" + std::to_string(i + 1));
+        EXPECT_EQ(log.pendingCount(), 0u);
+    }
+}
+
 TEST_F(LogFixture, StyleOptionChoosesTheWriter)
 {
     struct Case { int style; const char* firstLine; };
