@@ -70,6 +70,58 @@ int appendToFile(const std::string& path, const std::string& bytes)
     return err;
 }
 
+bool writeAllAt(int fd, const std::string& bytes, off_t at)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, at + static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// insertBeforeTail: the file is missing or does not end with the tail.
+constexpr int kNoTail = -1;
+
+// Puts `bytes` into the file just before its last bytes, which must be
+// `tail`: the file grows by the new records and keeps its closing tags, and
+// only the new bytes are written, however large the file has grown. A
+// failed write cuts the file back and puts the tail back, so the file stays
+// whole. 0, kNoTail, or the errno of the failure.
+int insertBeforeTail(const std::string& path, const std::string& bytes, const std::string& tail)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? kNoTail : errno;
+    int err = 0;
+    struct stat st{};
+    std::string last(tail.size(), '\0');
+    if (::fstat(fd, &st) != 0) {
+        err = errno;
+    } else if (!S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) < tail.size() ||
+               ::pread(fd, last.data(), last.size(), st.st_size - static_cast<off_t>(tail.size())) !=
+                   static_cast<ssize_t>(last.size()) ||
+               last != tail) {
+        err = kNoTail;
+    } else {
+        const off_t at = st.st_size - static_cast<off_t>(tail.size());
+        if (!writeAllAt(fd, bytes + tail, at)) {
+            err = errno;
+            if (::ftruncate(fd, st.st_size) != 0 || !writeAllAt(fd, tail, at))
+                ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log file \"%C\" left without its end\n"),
+                           __LINE__, path.c_str()));
+        }
+    }
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    return err;
+}
+
 // Creates `path` with `bytes`, never over an existing file. EEXIST when the
 // name is taken; a partly written copy is removed.
 int createExclusive(const std::string& path, const std::string& bytes)
@@ -145,20 +197,17 @@ void LCBaseLog<T>::save(std::size_t n)
     // that fails (a full disk, no descriptor left) leaves them for the next.
     pending_ = std::min(pending_, records_.size());
     bool written = false;
-    switch (options().getInt("log_style")) {
+    // Every style's file grows, so records written by an earlier save are not
+    // written again.
+    const std::size_t count = n == 0 ? pending_ : std::min(n, pending_);
+    switch (const int style = options().getInt("log_style")) {
     case Html:
-        written = writeHtmlFile(fileName_, records_.size());
-        break;
     case Xml:
-        written = writeXmlFile(fileName_, records_.size());
+        written = count == 0 || addToMarkupFile(style, count);
         break;
-    default: {
-        // The file grows by appending, so records written by an earlier
-        // save are not written again.
-        const std::size_t count = n == 0 ? pending_ : std::min(n, pending_);
+    default:
         written = count == 0 || writeTextFile(fileName_, count);
         break;
-    }
     }
     // After a failure the next try waits for ten more records, as a first
     // one would: one failing write per addition would flood the maintain log.
@@ -268,13 +317,38 @@ bool LCBaseLog<T>::writeHtmlFile(const std::string& fileName, std::size_t n)
         << "<img src=\"elements/logo.png\" float=left/>\n"
         << "<p class=\"text\">Log was generated on " << dateTimeText(platform::toLocalSystemTime(now())) << ".\n"
         << "<hr class=\"hr\">\n";
-    writeHtml(out, n);
-    out << "<hr class=\"hr\">" << "<p class=\"company\">" << generatedByText() << "<br>"
-        << "<b><a href=\"http://" << kProductSite << "\" class=\"company\">" << kProductSite << "</a></b>"
-        << "</p>\n"
-        << "</body>\n"
-        << "</html>\n";
+    writeHtmlTableHead(out);
+    writeHtmlRows(out, n);
+    out << markupTail(Html);
     return writeWholeLog(fileName, out.str());
+}
+
+template <class T>
+std::string LCBaseLog<T>::markupTail(int style) const
+{
+    if (style == Xml)
+        return "</log>\n";
+    return "</table>\n<hr class=\"hr\"><p class=\"company\">" + generatedByText() + "<br><b><a href=\"http://" +
+           kProductSite + "\" class=\"company\">" + kProductSite + "</a></b></p>\n</body>\n</html>\n";
+}
+
+template <class T>
+bool LCBaseLog<T>::addToMarkupFile(int style, std::size_t count)
+{
+    std::ostringstream records;
+    if (style == Html)
+        writeHtmlRows(records, count);
+    else
+        writeXml(records, count);
+    const int err = insertBeforeTail(fileName_, records.str(), markupTail(style));
+    if (err == kNoTail)
+        return style == Html ? writeHtmlFile(fileName_, count) : writeXmlFile(fileName_, count);
+    if (err != 0) {
+        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log file \"%C\" not written: %C\n"), __LINE__,
+                   fileName_.c_str(), platform::errnoText(err).c_str()));
+        return false;
+    }
+    return true;
 }
 
 template <class T>
@@ -290,7 +364,7 @@ bool LCBaseLog<T>::writeXmlFile(const std::string& fileName, std::size_t n)
         << "\n"
         << "<log>\n";
     writeXml(out, n);
-    out << "</log>\n";
+    out << markupTail(Xml);
     return writeWholeLog(fileName, out.str());
 }
 
