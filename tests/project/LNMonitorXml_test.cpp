@@ -197,6 +197,18 @@ TEST(LNMonitorXml, APasswordAndAParameterNamedLikeItsStoredNameBothComeBack)
     }
 }
 
+TEST(LNMonitorXml, ParametersWithControlCharactersReadBack)
+{
+    auto m = newMonitor();
+    m->setMonitorKind(MonitorTcp);
+    m->setParam("send", std::string("HELO\x01\x02 there\x1b"));
+    m->setParam("password", std::string("p\x07ss"));
+    auto back = newMonitor();
+    read(*back, write(*m));
+    EXPECT_EQ(back->params(), m->params());
+    EXPECT_EQ(write(*m).find("&#"), std::string::npos) << "no character reference XML 1.0 refuses";
+}
+
 TEST(LNMonitorXml, ActionsFollowTheParametersAndUnknownTypesAreSkipped)
 {
     auto m = newMonitor();
