@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,8 @@ struct TFrmMainORVServices
     MainWindowChannel* channel = nullptr;
     // The ICMP library's file name (IcmpModule::kFileName when empty).
     std::string icmpLibrary;
+    // Where a service's start-up notices go; empty: the systemd journal.
+    std::function<void(const std::string&)> journal;
 };
 
 class TFrmMainORV final : public QMainWindow
@@ -153,6 +156,10 @@ private:
     void createTrayIcon();
     void createTimers();
     void openMaintainLog();
+    // A program folder that cannot be written loses options and logs: said
+    // once at start, on standard error and in the status bar, and under the
+    // service in the journal.
+    void reportUnwritableFolder();
     void startEngine();
     void createModel();
     void setCaption();
@@ -200,6 +207,7 @@ private:
     LCActionLog& actionLog_;
     MainWindowChannel* channel_;
     const std::string icmpLibrary_;
+    const std::function<void(const std::string&)> journal_;
 
     // Owned parts, in the order of creation.
     QtTextMeasurer textMeasurer_;
