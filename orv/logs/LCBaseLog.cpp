@@ -35,11 +35,15 @@ bool writeWholeLog(const std::string& fileName, const std::string& text)
     return true;
 }
 
-bool writeAll(int fd, const std::string& bytes)
+// Writes every byte, at the file's position (or its end, under O_APPEND),
+// or from offset `at` when one is given.
+bool writeAll(int fd, const std::string& bytes, off_t at = -1)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const char* from = bytes.data() + done;
+        const std::size_t left = bytes.size() - done;
+        const ssize_t n = at < 0 ? ::write(fd, from, left) : ::pwrite(fd, from, left, at + static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -70,21 +74,6 @@ int appendToFile(const std::string& path, const std::string& bytes)
     return err;
 }
 
-bool writeAllAt(int fd, const std::string& bytes, off_t at)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, at + static_cast<off_t>(done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // insertBeforeTail: the file is missing or does not end with the tail.
 constexpr int kNoTail = -1;
 
@@ -110,9 +99,9 @@ int insertBeforeTail(const std::string& path, const std::string& bytes, const st
         err = kNoTail;
     } else {
         const off_t at = st.st_size - static_cast<off_t>(tail.size());
-        if (!writeAllAt(fd, bytes + tail, at)) {
+        if (!writeAll(fd, bytes + tail, at)) {
             err = errno;
-            if (::ftruncate(fd, st.st_size) != 0 || !writeAllAt(fd, tail, at))
+            if (::ftruncate(fd, st.st_size) != 0 || !writeAll(fd, tail, at))
                 ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log file \"%C\" left without its end\n"),
                            __LINE__, path.c_str()));
         }

@@ -16,6 +16,7 @@
 #include "monitoring/QplAoProxy.h"
 #include "project/QplProject.h"
 #include "TempDir.h"
+#include "TextCount.h"
 #include "qt/QtApplication.h"
 
 #include <gtest/gtest.h>
@@ -578,14 +579,6 @@ TEST_F(MainWindow, TheLastProjectsMonitorsRunAfterTheFirstShowing)
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].intValue("MONITOR_COLOR"), ColorGreen);
     EXPECT_EQ(records[1].intValue("MONITOR_COLOR"), ColorRed);
-}
-
-std::size_t occurrences(const std::string& text, const std::string& what)
-{
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
 }
 
 // The program folder cannot be written (here: its name is a plain file's):

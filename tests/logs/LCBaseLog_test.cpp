@@ -4,6 +4,7 @@
 #include "common/LCOptions.h"
 #include "LogTestSupport.h"
 #include "TempDir.h"
+#include "TextCount.h"
 
 #include <gtest/gtest.h>
 
@@ -138,14 +139,6 @@ TEST_F(LogFixture, MarkupStylesRewriteEveryRecordHeld)
     log.save(0);
     ASSERT_TRUE(platform::readWholeFile(dir.file("net.log"), xml));
     EXPECT_NE(xml.find("<result>r25</result>"), std::string::npos);
-}
-
-std::size_t occurrences(const std::string& text, const std::string& what)
-{
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
 }
 
 // HTML and XML files grow like the text file: records the log no longer
