@@ -1,10 +1,11 @@
 // The main window and the spine of the running program: it starts and stops
 // the engine, owns the tree facade, the project, both presenters and the
-// command layer, takes the engine's messages, keeps the colour counters and
-// the monitor log's records, applies and saves its options, and owns the
-// tray icon. Made first of all windows by the program entry and closed for
-// good once (the close path also answers the local socket and SIGTERM).
-// GUI thread only.
+// command layer, hands the engine's messages to the tree presenter (which
+// keeps the colour counters), shows the counters, keeps the monitor log's
+// records, applies and saves its options, and owns the tray icon. Made first
+// of all windows by the program entry and closed for good once (the close
+// path also answers the local socket and SIGTERM). GUI thread only. One class
+// in several files, one per concern (TFrmMainORV.cpp, MainWindow*.cpp).
 #pragma once
 
 #include "app/IcmpModule.h"
