@@ -1,6 +1,8 @@
 // A handle (copy freely) on one element of an LCXmlDocument, to read and
 // build; valid while its document lives, on that document's thread. The
-// empty handle reads as nothing and ignores changes.
+// empty handle reads as nothing and ignores changes. Values (attributes and
+// text) hold any UTF-8 text: control characters that XML 1.0 cannot carry
+// are written as private-use stand-ins and read back as they were set.
 #pragma once
 
 #include <functional>

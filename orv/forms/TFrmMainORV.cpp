@@ -29,6 +29,7 @@
 #include "views/LNTreePresenter.h"
 #include "views/NetTreeModel.h"
 #include "views/OrvIcons.h"
+#include "platform/ProgramFolder.h"
 
 #include <QActionGroup>
 #include <QEvent>
@@ -47,7 +48,16 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <systemd/sd-journal.h>
+
+#include <cstdio>
+
 namespace {
+
+void journalNotice(const std::string& text)
+{
+    sd_journal_print(LOG_WARNING, "%s", text.c_str());
+}
 
 using mainwindow::kColumnNames;
 using mainwindow::kIconColumnWidth;
@@ -96,7 +106,8 @@ TFrmMainORV::TFrmMainORV(const Services& services, QWidget* parent)
       monitorLog_(services.monitorLog ? *services.monitorLog : *LCMonitorLog::instance()),
       actionLog_(services.actionLog ? *services.actionLog : *LCActionLog::instance()),
       channel_(services.channel),
-      icmpLibrary_(services.icmpLibrary.empty() ? std::string(IcmpModule::kFileName) : services.icmpLibrary)
+      icmpLibrary_(services.icmpLibrary.empty() ? std::string(IcmpModule::kFileName) : services.icmpLibrary),
+      journal_(services.journal ? services.journal : journalNotice)
 {
     setObjectName("FrmMainORV");
     // Every caption made from here on wraps where the map's font breaks it.
@@ -120,6 +131,7 @@ TFrmMainORV::TFrmMainORV(const Services& services, QWidget* parent)
     pnlMap->hide();
     lblMapPath->clear();
     lblStatus->clear();
+    reportUnwritableFolder();
     miViewTree->setChecked(true);
     miViewMap->setChecked(false);
     pgcLogging->setCurrentIndex(0);
@@ -446,6 +458,19 @@ void TFrmMainORV::loadImageLists()
 void TFrmMainORV::openMaintainLog()
 {
     LCMaintainLog::instance()->openInFolder(options_.getString("current_dir"));
+}
+
+void TFrmMainORV::reportUnwritableFolder()
+{
+    const std::string folder = options_.getString("current_dir");
+    if (platform::folderWritable(folder))
+        return;
+    const std::string notice = "The program folder \"" + folder +
+                               "\" is not writable: options and logs cannot be saved there.";
+    std::fprintf(stderr, "%s: %s\n", OrvStrings::kProgramFile, notice.c_str());
+    lblStatus->setText(qt(notice));
+    if (options_.getBool("is_service"))
+        journal_(notice);
 }
 
 void TFrmMainORV::startEngine()

@@ -1,10 +1,11 @@
 // The main window and the spine of the running program: it starts and stops
 // the engine, owns the tree facade, the project, both presenters and the
-// command layer, takes the engine's messages, keeps the colour counters and
-// the monitor log's records, applies and saves its options, and owns the
-// tray icon. Made first of all windows by the program entry and closed for
-// good once (the close path also answers the local socket and SIGTERM).
-// GUI thread only.
+// command layer, hands the engine's messages to the tree presenter (which
+// keeps the colour counters), shows the counters, keeps the monitor log's
+// records, applies and saves its options, and owns the tray icon. Made first
+// of all windows by the program entry and closed for good once (the close
+// path also answers the local socket and SIGTERM). GUI thread only. One class
+// in several files, one per concern (TFrmMainORV.cpp, MainWindow*.cpp).
 #pragma once
 
 #include "app/IcmpModule.h"
@@ -18,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +65,8 @@ struct TFrmMainORVServices
     MainWindowChannel* channel = nullptr;
     // The ICMP library's file name (IcmpModule::kFileName when empty).
     std::string icmpLibrary;
+    // Where a service's start-up notices go; empty: the systemd journal.
+    std::function<void(const std::string&)> journal;
 };
 
 class TFrmMainORV final : public QMainWindow
@@ -154,6 +158,10 @@ private:
     void createTrayIcon();
     void createTimers();
     void openMaintainLog();
+    // A program folder that cannot be written loses options and logs: said
+    // once at start, on standard error and in the status bar, and under the
+    // service in the journal.
+    void reportUnwritableFolder();
     void startEngine();
     void createModel();
     void setCaption();
@@ -201,6 +209,7 @@ private:
     LCActionLog& actionLog_;
     MainWindowChannel* channel_;
     const std::string icmpLibrary_;
+    const std::function<void(const std::string&)> journal_;
 
     // Owned parts, in the order of creation.
     QtTextMeasurer textMeasurer_;

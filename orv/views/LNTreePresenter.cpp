@@ -392,9 +392,17 @@ void LNTreePresenter::refreshRow(int elementId)
 LNTreePresenter::ResultShown LNTreePresenter::showResult(const LEMessage& message)
 {
     ResultShown shown;
-    if (message.elementId == 0)
-        return shown;
     const std::string before = message.text ? message.text : "";
+    if (message.elementId == 0) {
+        // A removal whose report names no element (a monitor directly under
+        // a group, a device without a group): the monitor's id and its
+        // previous colour are enough to take it out of the counters.
+        if (message.monitorId != 0) {
+            countDown(before);
+            shown.countsChanged = true;
+        }
+        return shown;
+    }
     LNTree* tree = treeInterface_->tree();
     const LNTree::iterator at = treeInterface_->findById(message.elementId);
     LNElement* named = at == tree->end() ? nullptr : *at;

@@ -66,6 +66,46 @@ TEST(LCXmlDocument, ValuesComeBackExactlyAfterWritingAndReading)
     }
 }
 
+// XML 1.0 has no form at all for most control characters, not even a
+// character reference: values holding them are written so that any XML
+// reader takes the file and ours gives the value back, with the characters
+// of the private-use area that stand in for them.
+TEST(LCXmlDocument, ControlCharactersAndTheirStandInsComeBack)
+{
+    std::string everyControl;
+    for (char c = 1; c < 0x20; ++c)
+        everyControl += c;
+    const std::string values[] = {
+        "bell\x07", "\x1b[0m coloured", everyControl,
+        "\xee\x80\x80", "\xee\x80\x81 looks like a stand-in", "\xee\x80\x80\xee\x80\x81\x01",
+        "\xee\x80\x9f\x1f\xee\x80\xa0", "ends on a stand-in \xee\x80\x80",
+    };
+    LCXmlDocument doc;
+    LCXmlElement root = doc.createRoot("Root");
+    for (const std::string& v : values) {
+        LCXmlElement e = root.appendChild("v");
+        e.setAttribute("value", v);
+        e.setText(v);
+    }
+    const std::string written = doc.toString();
+    LCXmlDocument back;
+    back.parse(written);
+    LCXmlElement e = back.root().firstChild();
+    for (const std::string& v : values) {
+        SCOPED_TRACE(testing::PrintToString(v));
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e.attribute("value"), v);
+        EXPECT_EQ(e.attributes().front().second, v);
+        EXPECT_EQ(e.text(), v);
+        e = e.nextSibling();
+    }
+
+    TempDir dir;
+    ASSERT_EQ(doc.saveFile(dir.file("controls.xml"), 0600), 0);
+    const CommandResult lint = runCommand("xmllint --noout " + shellQuote(dir.file("controls.xml")) + " 2>&1");
+    EXPECT_EQ(lint.status, 0) << lint.output;
+}
+
 TEST(LCXmlDocument, WritesADeclarationWithItsEncodingAndPassesXmllint)
 {
     LCXmlDocument doc;

@@ -18,6 +18,7 @@
 #include "project/LNActionFactory.h"
 #include "project/QplProject.h"
 #include "TempDir.h"
+#include "TextCount.h"
 #include "qt/QtApplication.h"
 
 #include <gtest/gtest.h>
@@ -636,6 +637,59 @@ TEST_F(MainWindow, TheLastProjectsMonitorsRunAfterTheFirstShowing)
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].intValue("MONITOR_COLOR"), ColorGreen);
     EXPECT_EQ(records[1].intValue("MONITOR_COLOR"), ColorRed);
+}
+
+// The program folder cannot be written (here: its name is a plain file's):
+// the window still comes up and says so once, and a service says it to the
+// journal as well.
+TEST(MainWindowFolder, AnUnwritableProgramFolderIsReportedOnce)
+{
+    testApplication();
+    struct Case
+    {
+        const char* name;
+        bool unwritable;
+        bool service;
+    };
+    const Case cases[] = {
+        {"writable", false, false},
+        {"unwritable", true, false},
+        {"unwritable, as a service", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        TempDir config;
+        ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        dir.write("plain", "not a folder");
+        dir.write("config.ini", "[general]\nload_data=0\ncheck_updates=0\n");
+        LCOptions options(c.unwritable ? dir.file("plain") : dir.path());
+        options.setBool("is_service", c.service);
+        LCLanguage language(options);
+        LCMonitorLog monitorLog(&options);
+        LCActionLog actionLog(&options);
+        std::vector<std::string> journal;
+        TFrmMainORV::Services services;
+        services.options = &options;
+        services.language = &language;
+        services.monitorLog = &monitorLog;
+        services.actionLog = &actionLog;
+        services.journal = [&journal](const std::string& text) { journal.push_back(text); };
+
+        testing::internal::CaptureStderr();
+        auto window = std::make_unique<TFrmMainORV>(services);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        const std::string notice = "is not writable";
+        EXPECT_EQ(occurrences(errors, notice), c.unwritable ? 1u : 0u) << errors;
+        const std::string status = window->findChild<QLabel*>("lblStatus")->text().toStdString();
+        EXPECT_EQ(occurrences(status, notice), c.unwritable ? 1u : 0u) << status;
+        ASSERT_EQ(journal.size(), c.service ? 1u : 0u);
+        if (c.service) {
+            EXPECT_NE(journal[0].find(options.getString("current_dir")), std::string::npos) << journal[0];
+        }
+        window.reset();
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
 }
 
 TEST(OrvForms, WindowsAreMadeInTheProgramsOrder)

@@ -280,6 +280,45 @@ TEST_F(Presenter, AResultShowsTheReportedStateInTheRowAndTheCounters)
     }
 }
 
+// A removal reports the removed monitor's previous colour and names its
+// device's group, its device, or nothing at all (a monitor directly under a
+// group, a device without a group): every form takes the monitor out of the
+// counters.
+TEST_F(Presenter, RemovalReportsCountDownWhateverElementTheyName)
+{
+    presenter->rebuild();
+    struct Case
+    {
+        const char* name;
+        int elementId;
+    };
+    const Case cases[] = {
+        {"names the device's group", serverDevice->parentGroup()->id()},
+        {"names the device", serverDevice->id()},
+        {"names nothing", 0},
+        {"names an element already gone", 999},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        presenter->resetCounts();
+        LEMessage m;
+        m.message = LEMessageSink::WM_MONITOR_RESULT;
+        m.elementId = m.monitorId = green->id();
+        m.text = "gray";
+        m.runState = RunScheduled;
+        m.color = ColorRed;
+        presenter->showResult(m);
+        ASSERT_EQ(presenter->counts().red, 1);
+
+        m.elementId = c.elementId;
+        m.text = "red";
+        m.runState = RunStopped;
+        m.color = ColorGray;
+        EXPECT_TRUE(presenter->showResult(m).countsChanged);
+        EXPECT_EQ(presenter->counts().red, 0);
+    }
+}
+
 TEST(MonitorListModelColumns, ShowOnlyChosenTagsAfterTheIconColumn)
 {
     testApplication();
