@@ -41,6 +41,7 @@ LETCPHandlerBase::LETCPHandlerBase(const LEEngineContext& context)
 
 LETCPHandlerBase::~LETCPHandlerBase()
 {
+    drop_lookup();
     // Stream first: it may hold the reactor's attention for the socket.
     stream_.reset();
     timeout_.cancel();
@@ -182,6 +183,7 @@ void LETCPHandlerBase::probe_begin()
         handle_resolved(serial_, std::string());
         return;
     }
+    lookupPending_ = true;
     context_.resolver->submit(monitor_, serial_, resolvingDevice_ ? device->hostName() : monitor_->ipAddress());
 }
 
@@ -189,6 +191,7 @@ void LETCPHandlerBase::handle_resolved(std::uint64_t serial, const std::string& 
 {
     if (!running_ || serial != serial_)
         return;
+    lookupPending_ = false;
     if (resolvingDevice_) {
         if (address.empty()) {
             end_check("Can not resolve IP address.", 2);
@@ -385,6 +388,7 @@ void LETCPHandlerBase::reconnect(const std::string& host, int port)
         start_connect(numeric);
         return;
     }
+    lookupPending_ = true;
     context_.resolver->submit(monitor_, serial_, host);
 }
 
@@ -393,6 +397,7 @@ void LETCPHandlerBase::probe_end()
     if (!running_)
         return;  // a late completion after the check had already ended
     running_ = false;
+    drop_lookup();
     if (!connected_)
         success_ = false;
     else if (success_)
@@ -412,11 +417,21 @@ void LETCPHandlerBase::close_connection()
     connected_ = false;
 }
 
+void LETCPHandlerBase::drop_lookup()
+{
+    // A lookup the ended check still waits for would take a resolver worker
+    // for nothing (a dead name server holds it for many seconds).
+    if (lookupPending_ && context_.resolver != nullptr)
+        context_.resolver->cancel(monitor_);
+    lookupPending_ = false;
+}
+
 void LETCPHandlerBase::abort_check()
 {
     if (!running_)
         return;
     running_ = false;
+    drop_lookup();
     timeout_.cancel();
     monitor_->setTimeoutTimerId(-1);
     stream_.reset();

@@ -127,6 +127,8 @@ private:
     void probe_begin();
     void start_connect(const std::string& address);
     void close_connection();
+    // Tells the resolver that the check no longer waits for its answer.
+    void drop_lookup();
     void update_state();
     // A failed read or write; `error` is its errno (0 unknown), named in the
     // maintain log.
@@ -146,6 +148,7 @@ private:
     bool running_ = false;
     std::uint64_t serial_ = 0;          // this check's number, unique in the process
     bool resolvingDevice_ = false;      // the lookup is the device's automatic resolution
+    bool lookupPending_ = false;        // the resolver has a lookup of this check
     int port_ = 0;
     ACE_Time_Value begin_;
     ACE_Time_Value end_;
