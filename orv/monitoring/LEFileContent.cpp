@@ -86,6 +86,8 @@ int LEFileContent::count_matches()
     std::uint32_t count = 0;
     std::string line;
     auto test = [&] {
+        if (stop_requested())
+            throw LCError(systemErrorText(ECANCELED));
         const bool hit = expression ? expression->found(line) : line.find(pattern_) != std::string::npos;
         if (hit)
             ++count;

@@ -109,9 +109,24 @@ void LEReactorProbe::join()
     wait();
 }
 
+void LEReactorProbe::request_stop()
+{
+    // Under lock_: a result being written (update_state holds it) is
+    // written whole before the caller marks the monitor stopped; any later
+    // one is dropped.
+    Guard guard(lock_);
+    stop_.store(true, std::memory_order_relaxed);
+}
+
+void LEReactorProbe::set_end_notice(std::function<void()> notice)
+{
+    Guard guard(lock_);
+    endNotice_ = std::move(notice);
+}
+
 int LEReactorProbe::svc()
 {
-    if (monitor() != nullptr) {
+    if (monitor() != nullptr && !stop_requested()) {
         // Nothing of the previous check's texts carries over, whichever
         // body (the base's or a kind's own) runs this one.
         statusText_.clear();
@@ -129,8 +144,14 @@ int LEReactorProbe::svc()
     // the result is written. Until busy_ clears below, nobody restarts this
     // probe, so its own queued tick cannot start it on this thread.
     finish();
-    Guard guard(lock_);
-    busy_ = false;
+    std::function<void()> notice;
+    {
+        Guard guard(lock_);
+        busy_ = false;
+        notice = endNotice_;
+    }
+    if (notice)
+        notice();
     return 0;
 }
 
@@ -237,7 +258,9 @@ void LEReactorProbe::update_state()
 {
     Guard guard(lock_);
     LNMonitor* m = monitor_;
-    if (m == nullptr)
+    // A probe let go (its monitor removed or refreshed) reports nothing:
+    // the monitor shows what the removal set, or belongs to a new probe.
+    if (m == nullptr || stop_requested())
         return;
     const ACE_Time_Value taken = end_time_ - start_time_;
     const int responseTime = taken < ACE_Time_Value::zero ? 0 : static_cast<int>(taken.sec() * 1000 + taken.usec() / 1000);
@@ -329,7 +352,7 @@ std::string LEReactorProbe::device_path(const std::string& path) const
 LEFileAccess& LEReactorProbe::files()
 {
     if (!files_)
-        files_ = std::make_unique<LEFileAccess>(resource_);
+        files_ = std::make_unique<LEFileAccess>(resource_, &stop_);
     return *files_;
 }
 
