@@ -251,6 +251,13 @@ bool LETCPHandlerBase::reply_complete() const
 
 void LETCPHandlerBase::analyse_response() {}
 
+void LETCPHandlerBase::take_reply_part() {}
+
+void LETCPHandlerBase::drop_reply_front(std::size_t count)
+{
+    reply_.erase(0, std::min(count, reply_.size()));
+}
+
 bool LETCPHandlerBase::finish_check()
 {
     return connected_;
@@ -308,7 +315,14 @@ void LETCPHandlerBase::handle_read_stream(const LEAsynchStream::Result& result)
     if (result.bytes > 0) {
         reply_.append(result.data, result.bytes);
         received_ += static_cast<std::int64_t>(result.bytes);
-        replyComplete_ = reply_complete() || reply_.size() >= kMaxReply;
+        take_reply_part();
+        if (!running_)
+            return;
+        replyComplete_ = reply_complete();
+        if (!replyComplete_ && reply_.size() >= kMaxReply) {
+            probe_fail(kReplyTooLong, 1);
+            return;
+        }
     } else {
         peerClosed_ = true;
         if (received_ == 0) {
