@@ -1,6 +1,7 @@
 #include "monitoring/LEHTTPHandler.h"
 
 #include "monitoring/LEProtocolText.h"
+#include "monitoring/LEStatusText.h"
 #include "model/LNDevice.h"
 #include "model/LNMonitor.h"
 
@@ -220,7 +221,7 @@ void LEHTTPHandler::analyse_response()
         probe_fail("Page not found.", 0);
         return;
     default:
-        probe_fail("Error code " + code + ".", 0);
+        probe_fail("Error code " + status_token(code) + ".", 0);
         return;
     }
 }

@@ -1,6 +1,7 @@
 #include "monitoring/LEReactorProbe.h"
 
 #include "monitoring/LEResultNotice.h"
+#include "monitoring/LEStatusText.h"
 
 #include "common/LCError.h"
 #include "monitoring/LCRemoteResource.h"
@@ -22,21 +23,6 @@
 #include <time.h>
 
 using Guard = std::lock_guard<std::recursive_mutex>;
-
-namespace {
-
-// At most kTextLimit bytes, never ending inside a UTF-8 sequence.
-std::string cut(const std::string& text)
-{
-    if (text.size() <= LEReactorProbe::kTextLimit)
-        return text;
-    std::size_t end = LEReactorProbe::kTextLimit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return text.substr(0, end);
-}
-
-} // namespace
 
 LEReactorProbe::LEReactorProbe(const LEEngineContext& context, LEReactorHandler* handler)
     : ACE_Task_Base(ACE_Thread_Manager::instance()), context_(context), handler_(handler)
@@ -313,13 +299,13 @@ void LEReactorProbe::update_state()
 
 void LEReactorProbe::set_status_text(const std::string& text)
 {
-    statusText_ = cut(text);
+    statusText_ = status_text(text);
     statusWritten_ = !statusText_.empty();
 }
 
 void LEReactorProbe::set_error_text(const std::string& text)
 {
-    errorText_ = cut(text);
+    errorText_ = status_text(text);
     errorWritten_ = true;
 }
 

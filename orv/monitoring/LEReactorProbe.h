@@ -19,6 +19,7 @@
 #pragma once
 
 #include "monitoring/LEEngineContext.h"
+#include "monitoring/LEStatusText.h"
 
 #include <ace/Task.h>
 #include <ace/Time_Value.h>
@@ -37,8 +38,9 @@ class LNMonitor;
 class LEReactorProbe : public ACE_Task_Base
 {
 public:
-    // Status and error texts are cut to this many bytes (at a character).
-    static constexpr std::size_t kTextLimit = 1023;
+    // Status and error texts are cut to this many bytes (at a character),
+    // their control bytes and invalid UTF-8 replaced (status_text()).
+    static constexpr std::size_t kTextLimit = kStatusTextLimit;
     // A share operation's time-out when the monitor's time-out is below 1 s.
     static constexpr int kDefaultShareTimeout = 30;
 

@@ -1,6 +1,7 @@
 #include "monitoring/LETCPHandlerBase.h"
 
 #include "monitoring/LEResultNotice.h"
+#include "monitoring/LEStatusText.h"
 
 #include "common/LCUtils.h"
 
@@ -475,8 +476,8 @@ void LETCPHandlerBase::update_state()
         r.runState = RunScheduled;
         r.colorChanged = changed;
         r.unchanged = !changed;
-        r.statusText = status;
-        r.errorText = errorText_;
+        r.statusText = status_text(status);
+        r.errorText = status_text(errorText_);
         r.failureLevel = failureLevel_;
         r.responseTime = responseTime;
         if (changed)

@@ -162,6 +162,22 @@ TEST_F(LEHTTPHandlerTest, AHeaderBlockThatNeverEndsIsRed)
     EXPECT_EQ(o.status, LETCPHandlerBase::kReplyTooLong);
 }
 
+TEST_F(LEHTTPHandlerTest, AnUnboundedReplyCodeIsCutAndCleaned)
+{
+    // A status token of 300 KB holding NUL and 0xFF bytes.
+    std::string code(300 * 1024, 'A');
+    code[5] = '\0';
+    code[9] = '\xFF';
+    Peer peer({Peer::expect("\r\n\r\n"), Peer::send("HTTP/1.0 " + code + " Odd\r\n\r\n"), Peer::silent()});
+    LNMonitor* m = newMonitor(MonitorHttp, peer.port(), {{"request", "/"}});
+    const Outcome o = check<LEHTTPHandler>(m);
+    ASSERT_TRUE(o.ended);
+    EXPECT_EQ(o.color, ColorRed);
+    const std::string bad = "\xEF\xBF\xBD";
+    const std::string token = "AAAAA" + bad + "AAA" + bad + std::string(64 - 8 - 2 * bad.size(), 'A');
+    EXPECT_EQ(o.status, "Error code " + token + ".");
+}
+
 TEST_F(LEHTTPHandlerTest, SendsTheRequestWithItsHost)
 {
     // "%d" stands for the peer's port: a port in the URL is the one connected to.
