@@ -1,7 +1,5 @@
 #include "monitoring/LEResolver.h"
 
-#include <ace/Thread_Manager.h>
-
 #include <algorithm>
 #include <arpa/inet.h>
 #include <condition_variable>
@@ -10,6 +8,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <vector>
 
 struct LEResolver::State
@@ -26,7 +25,7 @@ struct LEResolver::State
     };
     struct Worker
     {
-        ACE_thread_t id{};
+        std::thread thread;
         bool busy = false;  // inside a lookup
     };
 
@@ -47,7 +46,7 @@ struct LEResolver::State
     std::condition_variable wake;
     std::deque<Job> queued;    // guarded by lock
     std::deque<Job> inFlight;  // guarded by lock: names being looked up
-    std::vector<Worker> workers;  // guarded by lock
+    std::deque<Worker> workers;  // guarded by lock; a deque, so a worker's entry never moves
     bool stopping = false;     // guarded by lock
 };
 
@@ -67,24 +66,24 @@ int LEResolver::start()
     std::lock_guard<std::mutex> guard(state_->lock);
     if (!state_->workers.empty() || state_->stopping)
         return state_->workers.empty() ? -1 : 0;
-    state_->workers.reserve(static_cast<std::size_t>(workers_));
     for (int i = 0; i < workers_; ++i) {
         // Each worker holds the state: one that outlives stop() (a lookup
         // still in progress) still has it when the lookup returns.
-        auto* args = new std::pair<std::shared_ptr<State>, std::size_t>(state_, state_->workers.size());
-        ACE_thread_t id{};
-        if (ACE_Thread_Manager::instance()->spawn(&LEResolver::worker, args, THR_NEW_LWP | THR_JOINABLE, &id) == -1) {
-            delete args;
+        State::Worker& w = state_->workers.emplace_back();
+        try {
+            w.thread = std::thread(&LEResolver::work, state_, &w);
+        } catch (const std::system_error&) {
+            state_->workers.pop_back();
             break;
         }
-        state_->workers.push_back(State::Worker{id, false});
     }
     return state_->workers.empty() ? -1 : 0;
 }
 
 void LEResolver::stop()
 {
-    std::vector<ACE_thread_t> idle;
+    std::vector<std::thread> idle;
+    std::vector<std::thread> busy;
     {
         std::lock_guard<std::mutex> guard(state_->lock);
         if (state_->stopping)
@@ -92,18 +91,44 @@ void LEResolver::stop()
         state_->stopping = true;
         state_->queued.clear();
         state_->inFlight.clear();
-        for (const State::Worker& w : state_->workers)
-            if (!w.busy)
-                idle.push_back(w.id);
+        for (State::Worker& w : state_->workers)
+            (w.busy ? busy : idle).push_back(std::move(w.thread));
     }
     state_->wake.notify_all();
     // A callback already running ends before stop() returns; no new one
     // starts, since each looks at the stop flag under this lock.
     { std::lock_guard<std::mutex> calls(state_->callLock); }
-    // An idle worker ends at once. A busy one is left to end with its
-    // lookup; ACE's thread manager still counts it.
-    for (ACE_thread_t id : idle)
-        ACE_Thread_Manager::instance()->join(id);
+    // An idle worker ends at once. A busy one ends with its lookup and is
+    // joined later (leftovers), never waited for here.
+    for (std::thread& t : idle)
+        t.join();
+    std::lock_guard<std::mutex> guard(leftoverLock());
+    for (std::thread& t : busy)
+        leftovers().push_back(std::move(t));
+}
+
+std::mutex& LEResolver::leftoverLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<std::thread>& LEResolver::leftovers()
+{
+    // Joined when the process ends, so no worker is ever left unjoined;
+    // only a lookup still hanging then makes the exit wait for it.
+    struct Joiner
+    {
+        std::vector<std::thread> threads;
+        ~Joiner()
+        {
+            for (std::thread& t : threads)
+                if (t.joinable())
+                    t.join();
+        }
+    };
+    static Joiner joiner;
+    return joiner.threads;
 }
 
 void LEResolver::submit(const void* key, std::uint64_t serial, const std::string& host)
@@ -171,31 +196,29 @@ std::string LEResolver::systemLookup(const std::string& host)
     return std::string(buffer) == "0.0.0.0" ? std::string() : std::string(buffer);
 }
 
-void* LEResolver::worker(void* arg)
+void LEResolver::work(std::shared_ptr<State> state, void* self)
 {
-    std::unique_ptr<std::pair<std::shared_ptr<State>, std::size_t>> args(
-        static_cast<std::pair<std::shared_ptr<State>, std::size_t>*>(arg));
-    State& s = *args->first;
-    const std::size_t self = args->second;
+    State& s = *state;
+    auto& me = *static_cast<State::Worker*>(self);
     for (;;) {
         std::string host;
         {
             std::unique_lock<std::mutex> guard(s.lock);
             s.wake.wait(guard, [&] { return s.stopping || !s.queued.empty(); });
             if (s.stopping)
-                return nullptr;
+                return;
             s.inFlight.push_back(std::move(s.queued.front()));
             s.queued.pop_front();
             host = s.inFlight.back().host;
-            s.workers[self].busy = true;
+            me.busy = true;
         }
         const std::string address = s.lookup(host);
         std::vector<State::Waiter> waiters;
         {
             std::lock_guard<std::mutex> guard(s.lock);
-            s.workers[self].busy = false;
+            me.busy = false;
             if (s.stopping)
-                return nullptr;
+                return;
             const auto it = std::find_if(s.inFlight.begin(), s.inFlight.end(), [&](const State::Job& j) { return j.host == host; });
             if (it != s.inFlight.end()) {
                 waiters = std::move(it->waiters);
@@ -207,7 +230,7 @@ void* LEResolver::worker(void* arg)
             {
                 std::lock_guard<std::mutex> guard(s.lock);
                 if (s.stopping)
-                    return nullptr;
+                    return;
             }
             s.callback(Answer{w.key, w.serial, address});
         }

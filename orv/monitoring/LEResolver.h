@@ -1,7 +1,8 @@
 // Turns host names into dotted IPv4 texts so a slow name server never stalls
 // the engine thread. submit() and cancel() on the engine thread, lookups on
-// a small pool of joinable workers (ACE's thread manager counts them); owned
-// by the scheduler.
+// a small pool of joinable workers; owned by the scheduler. A worker still
+// in a lookup when the resolver stops is joined later, at the latest when
+// the process ends.
 //
 // A name that is being looked up, or waits to be, takes no second worker:
 // later checks asking for it wait for the same answer, so one dead name
@@ -15,6 +16,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <string>
 
 class LEResolver
@@ -59,7 +63,9 @@ public:
 
 private:
     struct State;
-    static void* worker(void* arg);
+    static void work(std::shared_ptr<State> state, void* self);
+    static std::mutex& leftoverLock();
+    static std::vector<std::thread>& leftovers();
 
     std::shared_ptr<State> state_;
     const int workers_;
