@@ -76,13 +76,22 @@ int LECreator::run_handler(LNMonitor* monitor)
     }
 }
 
-int LECreator::remove_handler(LNMonitor* monitor, int reportKind)
+int LECreator::remove_handler(LNMonitor* monitor, int reportKind, std::function<void()> ended)
 {
+    int result = -1;
     switch (route_of(monitor)) {
-    case Route::Tcp: return tcpFactory_->remove_handler(monitor, reportKind);
-    case Route::Reactor: return reactorFactory_->remove_handler(monitor, reportKind);
-    default: return -1;
+    case Route::Reactor:
+        return reactorFactory_->remove_handler(monitor, reportKind, std::move(ended));
+    case Route::Tcp:
+        // A TCP check ends with its handler, here and now.
+        result = tcpFactory_->remove_handler(monitor, reportKind);
+        break;
+    default:
+        break;
     }
+    if (ended)
+        ended();
+    return result;
 }
 
 int LECreator::refresh_handler(LNMonitor* monitor)

@@ -21,7 +21,7 @@ public:
     LocalReader(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
     ~LocalReader() override { ::close(fd_); }
 
-    long read(char* buffer, std::size_t size) override
+    long read_block(char* buffer, std::size_t size) override
     {
         for (;;) {
             const ssize_t n = ::read(fd_, buffer, size);
@@ -52,7 +52,7 @@ public:
         smbc_getFunctionClose(context_)(context_, file_);
     }
 
-    long read(char* buffer, std::size_t size) override
+    long read_block(char* buffer, std::size_t size) override
     {
         SmbGuard guard(LCRemoteResource::library_lock());
         errno = 0;
@@ -95,7 +95,16 @@ int onShare(LCRemoteResource* remote, const std::string& path, Operation operati
 
 } // namespace
 
-LEFileAccess::LEFileAccess(LCRemoteResource* remote) : remote_(remote) {}
+long LEFileAccess::Reader::read(char* buffer, std::size_t size)
+{
+    if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) {
+        error_ = ECANCELED;
+        return -1;
+    }
+    return read_block(buffer, size);
+}
+
+LEFileAccess::LEFileAccess(LCRemoteResource* remote, const std::atomic<bool>* stop) : remote_(remote), stop_(stop) {}
 
 int LEFileAccess::stat(const std::string& path, Info& info)
 {
@@ -137,6 +146,7 @@ int LEFileAccess::open(const std::string& path, std::unique_ptr<Reader>& reader)
             }
             // Made here, under the lock; the reader takes it again for each call.
             reader = std::make_unique<SmbReader>(context, file, static_cast<std::uint64_t>(st.st_size));
+            reader->stop_ = stop_;
             return 0;
         });
     }
@@ -157,6 +167,7 @@ int LEFileAccess::open(const std::string& path, std::unique_ptr<Reader>& reader)
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     reader = std::make_unique<LocalReader>(fd, static_cast<std::uint64_t>(st.st_size));
+    reader->stop_ = stop_;
     return 0;
 }
 
@@ -170,6 +181,10 @@ int LEFileAccess::list(const std::string& path, std::vector<Entry>& entries)
             if (dir == nullptr)
                 return lastError();
             while (const smbc_dirent* e = smbc_getFunctionReaddir(context)(context, dir)) {
+                if (stopped()) {
+                    smbc_getFunctionClosedir(context)(context, dir);
+                    return ECANCELED;
+                }
                 const std::string name(e->name);
                 if (name == "." || name == "..")
                     continue;
@@ -183,6 +198,10 @@ int LEFileAccess::list(const std::string& path, std::vector<Entry>& entries)
     if (dir == nullptr)
         return lastError();
     while (const dirent* e = ::readdir(dir)) {
+        if (stopped()) {
+            ::closedir(dir);
+            return ECANCELED;
+        }
         const std::string name(e->d_name);
         if (name == "." || name == "..")
             continue;

@@ -25,4 +25,7 @@ public:
 
 protected:
     int check() override;
+    // The CRC-32 of the file at the path parameter `path`; throws LCError
+    // when it cannot be read whole.
+    virtual std::uint32_t checksum(const std::string& path);
 };

@@ -18,6 +18,8 @@ public:
     // Lines are tested in chunks of at most this many bytes; the rest of a
     // longer line is tested as further lines.
     static constexpr std::size_t kLineLimit = 10239;
+    // PCRE2's match limit for one line: a few milliseconds of backtracking.
+    static constexpr std::uint32_t kMatchLimit = 100000;
 
     using LEReactorProbe::LEReactorProbe;
     ~LEFileContent() override;

@@ -142,6 +142,9 @@ int LEInetICMPPing::echo(std::uint32_t address, long count, int timeout)
     std::uint32_t timeSum = 0;
     const auto requests = static_cast<std::uint32_t>(count);
     for (std::uint32_t i = 0; i < requests; ++i) {
+        // A request may wait its whole time-out; a probe let go sends no more.
+        if (stop_requested())
+            return ColorGray;
         const std::uint32_t n = sendEcho_(icmp_, address, data.get(), static_cast<std::uint16_t>(size), &options,
                                           reply.get(), kReplySize, waitMs);
         replies += n;

@@ -56,8 +56,11 @@ void LEReactorFactory::close()
     for (auto& [key, probe] : probes_)
         handler_->forget(probe.get());
     for (auto& [key, probe] : probes_)
-        probe->join();
+        probe->request_stop();
+    for (auto& [key, probe] : probes_)
+        reaper_.take(std::move(probe), {});
     probes_.clear();
+    reaper_.close();
 }
 
 LEReactorProbe* LEReactorFactory::find_probe(const LNMonitor* monitor) const
@@ -80,17 +83,20 @@ int LEReactorFactory::cancel(LEReactorProbe* probe)
     return context_.reactor->cancel_timer(id, nullptr, 1) == 1 ? 0 : -1;
 }
 
-void LEReactorFactory::delete_probe(const LNMonitor* monitor)
+void LEReactorFactory::delete_probe(const LNMonitor* monitor, std::function<void()> ended)
 {
     const auto it = probes_.find(monitor);
-    if (it == probes_.end())
+    if (it == probes_.end()) {
+        if (ended)
+            ended();
         return;
+    }
     std::unique_ptr<LEReactorProbe> probe = std::move(it->second);
     probes_.erase(it);
+    // Out of the queue first: after this no tick starts it again.
     handler_->forget(probe.get());
-    // The kind's members must outlive its check, so the wait comes before
-    // any destructor runs.
-    probe->join();
+    probe->request_stop();
+    reaper_.take(std::move(probe), std::move(ended));
 }
 
 LEReactorProbe* LEReactorFactory::create_probe(LNMonitor* monitor)
@@ -191,7 +197,7 @@ int LEReactorFactory::run_handler(LNMonitor* monitor)
     return 0;
 }
 
-int LEReactorFactory::remove_handler(LNMonitor* monitor, int reportKind)
+int LEReactorFactory::remove_handler(LNMonitor* monitor, int reportKind, std::function<void()> ended)
 {
     const int element = report_element(*monitor, reportKind);
     const char* before = color_before(*monitor, "gray");
@@ -199,11 +205,13 @@ int LEReactorFactory::remove_handler(LNMonitor* monitor, int reportKind)
     if (probe == nullptr) {
         monitor->setRunState(RunStopped);
         post_monitor_message(context_, LEMessageSink::WM_MONITOR_RESULT, before, *monitor, element);
+        if (ended)
+            ended();
         return -1;
     }
     if (cancel(probe) == -1)
         post_monitor_message(context_, LEMessageSink::WM_MONITOR_REFRESH, "cancel_timer Error", *monitor, element);
-    delete_probe(monitor);
+    delete_probe(monitor, std::move(ended));
     set_idle(*monitor, RunStopped, true);
     post_monitor_message(context_, LEMessageSink::WM_MONITOR_RESULT, before, *monitor, element);
     return 0;
@@ -216,7 +224,7 @@ int LEReactorFactory::refresh_handler(LNMonitor* monitor)
     if (probe != nullptr) {
         if (cancel(probe) == -1)
             post_monitor_message(context_, LEMessageSink::WM_MONITOR_REFRESH, "cancel_timer Error", *monitor, monitor->id());
-        delete_probe(monitor);
+        delete_probe(monitor, {});
         set_idle(*monitor, RunStopped, true);
     } else {
         monitor->setRunState(RunStopped);

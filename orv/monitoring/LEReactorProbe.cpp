@@ -1,6 +1,7 @@
 #include "monitoring/LEReactorProbe.h"
 
 #include "monitoring/LEResultNotice.h"
+#include "monitoring/LEStatusText.h"
 
 #include "common/LCError.h"
 #include "monitoring/LCRemoteResource.h"
@@ -22,21 +23,6 @@
 #include <time.h>
 
 using Guard = std::lock_guard<std::recursive_mutex>;
-
-namespace {
-
-// At most kTextLimit bytes, never ending inside a UTF-8 sequence.
-std::string cut(const std::string& text)
-{
-    if (text.size() <= LEReactorProbe::kTextLimit)
-        return text;
-    std::size_t end = LEReactorProbe::kTextLimit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return text.substr(0, end);
-}
-
-} // namespace
 
 LEReactorProbe::LEReactorProbe(const LEEngineContext& context, LEReactorHandler* handler)
     : ACE_Task_Base(ACE_Thread_Manager::instance()), context_(context), handler_(handler)
@@ -109,9 +95,24 @@ void LEReactorProbe::join()
     wait();
 }
 
+void LEReactorProbe::request_stop()
+{
+    // Under lock_: a result being written (update_state holds it) is
+    // written whole before the caller marks the monitor stopped; any later
+    // one is dropped.
+    Guard guard(lock_);
+    stop_.store(true, std::memory_order_relaxed);
+}
+
+void LEReactorProbe::set_end_notice(std::function<void()> notice)
+{
+    Guard guard(lock_);
+    endNotice_ = std::move(notice);
+}
+
 int LEReactorProbe::svc()
 {
-    if (monitor() != nullptr) {
+    if (monitor() != nullptr && !stop_requested()) {
         // Nothing of the previous check's texts carries over, whichever
         // body (the base's or a kind's own) runs this one.
         statusText_.clear();
@@ -129,8 +130,14 @@ int LEReactorProbe::svc()
     // the result is written. Until busy_ clears below, nobody restarts this
     // probe, so its own queued tick cannot start it on this thread.
     finish();
-    Guard guard(lock_);
-    busy_ = false;
+    std::function<void()> notice;
+    {
+        Guard guard(lock_);
+        busy_ = false;
+        notice = endNotice_;
+    }
+    if (notice)
+        notice();
     return 0;
 }
 
@@ -237,7 +244,9 @@ void LEReactorProbe::update_state()
 {
     Guard guard(lock_);
     LNMonitor* m = monitor_;
-    if (m == nullptr)
+    // A probe let go (its monitor removed or refreshed) reports nothing:
+    // the monitor shows what the removal set, or belongs to a new probe.
+    if (m == nullptr || stop_requested())
         return;
     const ACE_Time_Value taken = end_time_ - start_time_;
     const int responseTime = taken < ACE_Time_Value::zero ? 0 : static_cast<int>(taken.sec() * 1000 + taken.usec() / 1000);
@@ -290,13 +299,13 @@ void LEReactorProbe::update_state()
 
 void LEReactorProbe::set_status_text(const std::string& text)
 {
-    statusText_ = cut(text);
+    statusText_ = status_text(text);
     statusWritten_ = !statusText_.empty();
 }
 
 void LEReactorProbe::set_error_text(const std::string& text)
 {
-    errorText_ = cut(text);
+    errorText_ = status_text(text);
     errorWritten_ = true;
 }
 
@@ -329,7 +338,7 @@ std::string LEReactorProbe::device_path(const std::string& path) const
 LEFileAccess& LEReactorProbe::files()
 {
     if (!files_)
-        files_ = std::make_unique<LEFileAccess>(resource_);
+        files_ = std::make_unique<LEFileAccess>(resource_, &stop_);
     return *files_;
 }
 

@@ -8,8 +8,9 @@
 // Threads: set_monitor, has_monitor, timer ids, join and the destructor on
 // the engine thread; start on the engine thread or on a probe thread that
 // hands its slot on (always under the timer handler's lock); svc, check and
-// update_state on the probe's own thread. Owned by LEReactorFactory, which
-// calls join() before it deletes a probe.
+// update_state on the probe's own thread. Owned by LEReactorFactory; a probe
+// let go while its check runs is asked to stop and deleted by the factory's
+// reaper once the check has ended, never by the engine thread waiting.
 // Lock: lock_ (recursive) guards monitor_, timerId_, busy_ and the texts.
 // Order: the timer handler's lock, then lock_, then LNMonitor's lock.
 //
@@ -18,10 +19,13 @@
 #pragma once
 
 #include "monitoring/LEEngineContext.h"
+#include "monitoring/LEStatusText.h"
 
 #include <ace/Task.h>
 #include <ace/Time_Value.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,8 +38,9 @@ class LNMonitor;
 class LEReactorProbe : public ACE_Task_Base
 {
 public:
-    // Status and error texts are cut to this many bytes (at a character).
-    static constexpr std::size_t kTextLimit = 1023;
+    // Status and error texts are cut to this many bytes (at a character),
+    // their control bytes and invalid UTF-8 replaced (status_text()).
+    static constexpr std::size_t kTextLimit = kStatusTextLimit;
     // A share operation's time-out when the monitor's time-out is below 1 s.
     static constexpr int kDefaultShareTimeout = 30;
 
@@ -62,6 +67,15 @@ public:
     bool busy() const;
     // Waits until a running check has ended and its thread is gone.
     void join();
+
+    // Any thread. The probe is let go: a running check ends at its next
+    // stop point (between ICMP requests, read blocks, folder entries and
+    // content lines) and its result is dropped, unwritten and untold.
+    void request_stop();
+    bool stop_requested() const { return stop_.load(std::memory_order_relaxed); }
+    // Called on the probe's thread, with no lock of the probe held, each
+    // time a check has ended (busy() false).
+    void set_end_notice(std::function<void()> notice);
 
     int svc() override;
 
@@ -131,6 +145,8 @@ private:
     LNMonitor* monitor_ = nullptr;  // guarded by lock_
     long timerId_ = -1;             // guarded by lock_
     bool busy_ = false;             // guarded by lock_
+    std::function<void()> endNotice_;  // guarded by lock_
+    std::atomic<bool> stop_{false};
 
     // The running check's (probe's thread only).
     std::string statusText_;

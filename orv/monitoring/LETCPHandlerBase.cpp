@@ -1,6 +1,7 @@
 #include "monitoring/LETCPHandlerBase.h"
 
 #include "monitoring/LEResultNotice.h"
+#include "monitoring/LEStatusText.h"
 
 #include "common/LCUtils.h"
 
@@ -41,6 +42,7 @@ LETCPHandlerBase::LETCPHandlerBase(const LEEngineContext& context)
 
 LETCPHandlerBase::~LETCPHandlerBase()
 {
+    drop_lookup();
     // Stream first: it may hold the reactor's attention for the socket.
     stream_.reset();
     timeout_.cancel();
@@ -182,6 +184,7 @@ void LETCPHandlerBase::probe_begin()
         handle_resolved(serial_, std::string());
         return;
     }
+    lookupPending_ = true;
     context_.resolver->submit(monitor_, serial_, resolvingDevice_ ? device->hostName() : monitor_->ipAddress());
 }
 
@@ -189,6 +192,7 @@ void LETCPHandlerBase::handle_resolved(std::uint64_t serial, const std::string& 
 {
     if (!running_ || serial != serial_)
         return;
+    lookupPending_ = false;
     if (resolvingDevice_) {
         if (address.empty()) {
             end_check("Can not resolve IP address.", 2);
@@ -248,6 +252,13 @@ bool LETCPHandlerBase::reply_complete() const
 
 void LETCPHandlerBase::analyse_response() {}
 
+void LETCPHandlerBase::take_reply_part() {}
+
+void LETCPHandlerBase::drop_reply_front(std::size_t count)
+{
+    reply_.erase(0, std::min(count, reply_.size()));
+}
+
 bool LETCPHandlerBase::finish_check()
 {
     return connected_;
@@ -305,7 +316,14 @@ void LETCPHandlerBase::handle_read_stream(const LEAsynchStream::Result& result)
     if (result.bytes > 0) {
         reply_.append(result.data, result.bytes);
         received_ += static_cast<std::int64_t>(result.bytes);
-        replyComplete_ = reply_complete() || reply_.size() >= kMaxReply;
+        take_reply_part();
+        if (!running_)
+            return;
+        replyComplete_ = reply_complete();
+        if (!replyComplete_ && reply_.size() >= kMaxReply) {
+            probe_fail(kReplyTooLong, 1);
+            return;
+        }
     } else {
         peerClosed_ = true;
         if (received_ == 0) {
@@ -385,6 +403,7 @@ void LETCPHandlerBase::reconnect(const std::string& host, int port)
         start_connect(numeric);
         return;
     }
+    lookupPending_ = true;
     context_.resolver->submit(monitor_, serial_, host);
 }
 
@@ -393,6 +412,7 @@ void LETCPHandlerBase::probe_end()
     if (!running_)
         return;  // a late completion after the check had already ended
     running_ = false;
+    drop_lookup();
     if (!connected_)
         success_ = false;
     else if (success_)
@@ -412,11 +432,21 @@ void LETCPHandlerBase::close_connection()
     connected_ = false;
 }
 
+void LETCPHandlerBase::drop_lookup()
+{
+    // A lookup the ended check still waits for would take a resolver worker
+    // for nothing (a dead name server holds it for many seconds).
+    if (lookupPending_ && context_.resolver != nullptr)
+        context_.resolver->cancel(monitor_);
+    lookupPending_ = false;
+}
+
 void LETCPHandlerBase::abort_check()
 {
     if (!running_)
         return;
     running_ = false;
+    drop_lookup();
     timeout_.cancel();
     monitor_->setTimeoutTimerId(-1);
     stream_.reset();
@@ -446,8 +476,8 @@ void LETCPHandlerBase::update_state()
         r.runState = RunScheduled;
         r.colorChanged = changed;
         r.unchanged = !changed;
-        r.statusText = status;
-        r.errorText = errorText_;
+        r.statusText = status_text(status);
+        r.errorText = status_text(errorText_);
         r.failureLevel = failureLevel_;
         r.responseTime = responseTime;
         if (changed)
