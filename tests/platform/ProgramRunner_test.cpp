@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
@@ -112,6 +113,19 @@ TEST(ProgramRunner, FailuresCarryTheSystemsReason)
     }
 }
 
+std::vector<std::string> descriptorsOf(pid_t pid)
+{
+    std::vector<std::string> fds;
+    if (DIR* d = ::opendir(("/proc/" + std::to_string(pid) + "/fd").c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (e->d_name[0] != '.')
+                fds.push_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(fds.begin(), fds.end());
+    return fds;
+}
+
 TEST(ProgramRunner, TheChildHoldsOnlyTheStandardDescriptors)
 {
     // Descriptors of ours, inheritable and not, that must stay with us.
@@ -119,15 +133,16 @@ TEST(ProgramRunner, TheChildHoldsOnlyTheStandardDescriptors)
     ASSERT_EQ(::pipe(pipeFds), 0);
     const int file = ::open("/dev/null", O_RDONLY);
     const pid_t pid = startProgram({"sleep", "30"}, "");
-    std::vector<std::string> fds;
-    DIR* d = ::opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
-    ASSERT_NE(d, nullptr);
-    while (dirent* e = ::readdir(d))
-        if (e->d_name[0] != '.')
-            fds.push_back(e->d_name);
-    ::closedir(d);
-    std::sort(fds.begin(), fds.end());
-    EXPECT_EQ(fds, (std::vector<std::string>{"0", "1", "2"}));
+    // The loader opens the libraries for a moment after exec; an inherited
+    // descriptor would stay for good.
+    const std::vector<std::string> standard = {"0", "1", "2"};
+    std::vector<std::string> fds = descriptorsOf(pid);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (fds != standard && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        fds = descriptorsOf(pid);
+    }
+    EXPECT_EQ(fds, standard);
     ::kill(pid, SIGKILL);
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);
