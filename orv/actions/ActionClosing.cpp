@@ -22,11 +22,7 @@ class RealClock final : public ActionClock
 {
 public:
     std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
-    bool pause(std::chrono::milliseconds time) override
-    {
-        const bool never = false;
-        return ActionClosing::waitUntil(now() + time, never) != ActionClosing::Woken::Closing;
-    }
+    bool pause(std::chrono::milliseconds time) override { return !ActionClosing::waitFor(time); }
 };
 
 } // namespace
@@ -39,11 +35,18 @@ void ActionClosing::raise()
     s.changed.notify_all();
 }
 
-bool ActionClosing::raised()
+bool ActionClosing::closing()
 {
     Signal& s = signal();
     std::lock_guard<std::mutex> guard(s.lock);
     return s.raised;
+}
+
+bool ActionClosing::waitFor(std::chrono::milliseconds limit)
+{
+    Signal& s = signal();
+    std::unique_lock<std::mutex> guard(s.lock);
+    return s.changed.wait_for(guard, limit, [&] { return s.raised; });
 }
 
 void ActionClosing::reset()
@@ -51,24 +54,6 @@ void ActionClosing::reset()
     Signal& s = signal();
     std::lock_guard<std::mutex> guard(s.lock);
     s.raised = false;
-}
-
-ActionClosing::Woken ActionClosing::waitUntil(std::chrono::steady_clock::time_point deadline, const bool& done)
-{
-    Signal& s = signal();
-    std::unique_lock<std::mutex> guard(s.lock);
-    s.changed.wait_until(guard, deadline, [&] { return s.raised || done; });
-    if (s.raised)
-        return Woken::Closing;
-    return done ? Woken::Done : Woken::Deadline;
-}
-
-void ActionClosing::finish(bool& done)
-{
-    Signal& s = signal();
-    std::lock_guard<std::mutex> guard(s.lock);
-    done = true;
-    s.changed.notify_all();
 }
 
 ActionClock& ActionClock::real()

@@ -11,16 +11,11 @@ class ActionClosing
 {
 public:
     static void raise();
-    static bool raised();
+    static bool closing();
+    // Waits up to `limit`; true as soon as the program is closing.
+    static bool waitFor(std::chrono::milliseconds limit);
     // Tests only: a program never opens again once it closes.
     static void reset();
-
-    // Waits until `deadline`, until `done` is set through finish(), or until
-    // the signal is raised. `done` is read under the signal's lock.
-    enum class Woken { Done, Deadline, Closing };
-    static Woken waitUntil(std::chrono::steady_clock::time_point deadline, const bool& done);
-    // Sets the flag under the signal's lock and wakes its waiter.
-    static void finish(bool& done);
 };
 
 // The time and the pauses of a run's waits; tests set their own.

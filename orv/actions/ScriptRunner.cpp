@@ -2,6 +2,8 @@
 
 #include "actions/ActionClosing.h"
 
+#include <algorithm>
+
 #include <mutex>
 
 namespace {
@@ -39,27 +41,39 @@ ScriptWatchdog::ScriptWatchdog(std::chrono::milliseconds timeout, std::function<
 
 ScriptWatchdog::~ScriptWatchdog()
 {
-    ActionClosing::finish(done_);
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        done_ = true;
+    }
+    ended_.notify_all();
     thread_.join();
 }
 
 void ScriptWatchdog::watch(std::chrono::milliseconds timeout)
 {
+    // The closing signal is asked at this pace; the run's end wakes the
+    // watchdog at once.
+    const std::chrono::milliseconds kClosingPoll(250);
     const bool limited = timeout.count() > 0;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::unique_lock<std::mutex> guard(lock_);
     for (;;) {
-        // Without a limit the wait is renewed each day: a far deadline is
-        // no safe argument for every clock implementation.
-        const auto until = limited ? deadline : std::chrono::steady_clock::now() + std::chrono::hours(24);
-        const ActionClosing::Woken woken = ActionClosing::waitUntil(until, done_);
-        if (woken == ActionClosing::Woken::Done)
+        if (done_)
             return;
-        if (woken == ActionClosing::Woken::Deadline && !limited)
-            continue;
-        // Set before the interrupt, so the run's thread reads it once the
-        // evaluation the interrupt ended has returned.
-        fired_ = woken == ActionClosing::Woken::Closing ? ScriptOutcome::Closing : ScriptOutcome::TimedOut;
-        interrupt_();
-        return;
+        if (ActionClosing::closing()) {
+            fired_ = ScriptOutcome::Closing;
+            break;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (limited && now >= deadline) {
+            fired_ = ScriptOutcome::TimedOut;
+            break;
+        }
+        const auto until = limited ? std::min(deadline, now + kClosingPoll) : now + kClosingPoll;
+        ended_.wait_until(guard, until, [&] { return done_; });
     }
+    // fired_ is set before the interrupt, so the run's thread reads it once
+    // the evaluation the interrupt ended has returned.
+    guard.unlock();
+    interrupt_();
 }

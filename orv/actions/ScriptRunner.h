@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -43,10 +45,11 @@ public:
 };
 
 // Watches one script run from a thread of its own: calls `interrupt` once
-// when the time-out passes or the program begins to close, and tells which
-// it was. Made on the run's thread right before the evaluation; its
-// destructor ends and joins the watching thread, so `interrupt` is never
-// called after it.
+// when the time-out passes or the program begins to close (noticed within
+// a quarter of a second), and tells which it was. Made on the run's thread
+// right before the evaluation; its destructor ends and joins the watching
+// thread at once, so `interrupt` is never called after it. Lock: lock_, a
+// leaf.
 class ScriptWatchdog
 {
 public:
@@ -63,7 +66,9 @@ private:
     void watch(std::chrono::milliseconds timeout);
 
     std::function<void()> interrupt_;
-    bool done_ = false;  // guarded by ActionClosing's lock
+    std::mutex lock_;
+    std::condition_variable ended_;
+    bool done_ = false;  // guarded by lock_
     std::atomic<ScriptOutcome::Kind> fired_{ScriptOutcome::Done};
     std::thread thread_;
 };

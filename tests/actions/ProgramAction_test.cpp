@@ -35,7 +35,8 @@ std::string failure(const ActionParams& params)
     }
 }
 
-// The child writes its trace on its own time.
+// The child writes its trace on its own time, and renames it into place
+// when it is whole.
 std::string waitForLine(const std::string& path)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -57,7 +58,8 @@ protected:
     {
         ASSERT_EQ(::mkdir(dir.file("my tools").c_str(), 0755), 0);
         dir.write("my tools/note args.sh",
-                  "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"[$a]\"; done; } > \"$OUT\"\n");
+                  "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"[$a]\"; done; } > \"$OUT.part\"\n"
+                  "mv \"$OUT.part\" \"$OUT\"\n");
         ::chmod(dir.file("my tools/note args.sh").c_str(), 0755);
         ::setenv("OUT", dir.file("out.txt").c_str(), 1);
     }

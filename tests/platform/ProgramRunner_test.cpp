@@ -84,7 +84,7 @@ TEST(ProgramRunner, RunsInTheFolderWithTheArgumentsAsGiven)
 {
     TempDir dir;
     ASSERT_EQ(::mkdir(dir.file("my folder").c_str(), 0755), 0);
-    dir.write("my folder/run me.sh", "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"[$a]\"; done; } > out.txt\n");
+    dir.write("my folder/run me.sh", "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"[$a]\"; done; } > out.part\nmv out.part out.txt\n");
     ::chmod(dir.file("my folder/run me.sh").c_str(), 0755);
     startProgram({dir.file("my folder/run me.sh"), "a b", "; touch x", ""}, dir.file("my folder"));
     ASSERT_TRUE(waitForFile(dir.file("my folder/out.txt")));
