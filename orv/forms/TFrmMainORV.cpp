@@ -1,6 +1,8 @@
 #include "forms/TFrmMainORV.h"
 
 #include "views/AlertPresenter.h"
+#include "views/JsScriptRunner.h"
+#include "actions/ActionClosing.h"
 #include "app/AutoStartEntry.h"
 #include "app/EngineMessageEvent.h"
 #include "app/EngineMessageSink.h"
@@ -153,6 +155,7 @@ TFrmMainORV::TFrmMainORV(const Services& services, QWidget* parent)
         },
         this);
     LNUserAlerts::install(alerts_);
+    ScriptRunner::install(std::make_shared<JsScriptRunner>());
 
     engineBusy_ = true;
     startEngine();
@@ -184,6 +187,7 @@ TFrmMainORV::~TFrmMainORV()
     if (!closed_) {
         if (alerts_)
             alerts_->shutdown();
+        ActionClosing::raise();
         stopEngine(true);
         releaseModel();
     }
@@ -1144,8 +1148,10 @@ TFrmMainORV::CloseAction TFrmMainORV::formClose()
         }
     }
     saveOptions();
-    // No box of an action may hold up the wait for the action threads below.
+    // No box, script or wait of an action may hold up the wait for the
+    // action threads below.
     alerts_->shutdown();
+    ActionClosing::raise();
     stopEngine(true);
     for (QTimer* timer : {tmrCheckMonitors, tmrEyeWink, tmrLogging, tmrMain, tmrMaintain, tmrUpdate})
         timer->stop();

@@ -45,8 +45,6 @@ TEST_F(JsScriptRunnerTest, ScriptsRunAndTheirFailuresAreErrors)
          "Script was executed."},
         {"thrown", {{"source", "function main() {\n  throw new Error('disk full');\n}"}, {"main", "main()"}},
          "error: Script error: Error: disk full (line 2)."},
-        {"syntax", {{"source", "var a = 1;\nfunction main( {"}, {"main", "main()"}},
-         "error: Script error: SyntaxError: Expected token `)' (line 2)."},
         {"unknown main", {{"source", ""}, {"main", "main()"}},
          "error: Script error: ReferenceError: main is not defined (line 1)."},
         {"vbscript", {{"type", "vbscript"}, {"source", "Sub Main\nEnd Sub"}}, "error: VBScript is not available on this platform."},
@@ -55,6 +53,10 @@ TEST_F(JsScriptRunnerTest, ScriptsRunAndTheirFailuresAreErrors)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(run(c.params), c.result);
     }
+    // The engine words the syntax error; the line is the code's.
+    const std::string syntax = run({{"source", "var a = 1;\nfunction main( {"}, {"main", "main()"}});
+    EXPECT_EQ(syntax.rfind("error: Script error: SyntaxError: ", 0), 0u) << syntax;
+    EXPECT_EQ(syntax.substr(syntax.size() - 10), " (line 2).") << syntax;
 }
 
 TEST_F(JsScriptRunnerTest, AnEndlessLoopTimesOut)
