@@ -138,6 +138,19 @@ int typeOfPriority(const std::string& priority)
     return kEventInformation;
 }
 
+// Our own event-log entries carry their Windows type, which the priority
+// alone cannot tell (audit types, success).
+int typeOfEntry(const std::string& eventType, const std::string& priority)
+{
+    static const int kCodes[] = {kEventSuccess, kEventError, kEventWarning, kEventInformation, kEventAuditSuccess,
+                                 kEventAuditFailure};
+    if (const std::optional<uint32_t> code = decimal32(eventType))
+        for (int known : kCodes)
+            if (static_cast<uint32_t>(known) == *code)
+                return known;
+    return typeOfPriority(priority);
+}
+
 std::runtime_error journalError(const char* step, int r)
 {
     return std::runtime_error(std::string(step) + ": " + errnoText(-r));
@@ -374,7 +387,7 @@ void EventJournal::readJournal(int logIndex, const std::function<void(const Even
             record.type = record.message.find("res=failed") != std::string::npos ? kEventAuditFailure
                                                                                   : kEventAuditSuccess;
         else
-            record.type = typeOfPriority(field(j, "PRIORITY"));
+            record.type = typeOfEntry(field(j, "EVENT_TYPE"), field(j, "PRIORITY"));
         uint64_t usec = 0;
         if (sd_journal_get_realtime_usec(j, &usec) >= 0)
             record.timeWritten = static_cast<int64_t>(usec / 1000000);

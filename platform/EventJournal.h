@@ -15,9 +15,11 @@
 //   source        SYSLOG_IDENTIFIER, else _COMM; a source filter also accepts
 //                 the entry's _SYSTEMD_UNIT ("cron.service").
 //   event id      the decimal field EVENT_ID; an entry without it has none.
-//   event type    PRIORITY 0-3 error, 4 warning, 5-7 (or none) information;
+//   event type    EVENT_TYPE when it holds one of the codes below (our own
+//                 event-log action writes it), else PRIORITY 0-3 error,
+//                 4 warning, 5-7 (or none) information;
 //                 audit entries audit_failure when the message holds
-//                 "res=failed", else audit_success; nothing gives "success".
+//                 "res=failed", else audit_success; only EVENT_TYPE gives "success".
 //   time written  the entry's realtime stamp, whole seconds since 1970 (UTC).
 //   message       MESSAGE.
 // Without a journal the syslog files stand in: "/var/log/syslog" (else

@@ -3,6 +3,7 @@
 #include "platform/SystemErrorText.h"
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -197,8 +198,10 @@ std::vector<std::string> SambaNet::arguments(const std::vector<std::string>& com
     }
     // Names come from the monitor after "--": one beginning with "-" is a
     // name, never an option of net.
-    args.push_back("--");
-    args.insert(args.end(), names.begin(), names.end());
+    if (!names.empty()) {
+        args.push_back("--");
+        args.insert(args.end(), names.begin(), names.end());
+    }
     return args;
 }
 
@@ -303,7 +306,7 @@ RegistryValue SambaNet::registryValue(const std::string& root, const std::string
     return parseRegistryValue(run({"rpc", "registry", "getvalue"}, {key, field}));
 }
 
-ServiceRunState SambaNet::parseServiceStatus(const NetOutput& output)
+std::string SambaNet::stateWordOf(const NetOutput& output)
 {
     // "<name> service is <state>." comes first, before the configuration.
     const std::string marker = " service is ";
@@ -311,16 +314,23 @@ ServiceRunState SambaNet::parseServiceStatus(const NetOutput& output)
         const size_t at = line.find(marker);
         if (at == std::string::npos || line.empty() || line.back() != '.')
             continue;
-        const std::string state = line.substr(at + marker.size(), line.size() - at - marker.size() - 1);
-        if (state == "running")
-            return ServiceRunState::Running;
-        if (state == "paused")
-            return ServiceRunState::Paused;
-        if (state == "stopped")
-            return ServiceRunState::Stopped;
-        return ServiceRunState::Pending;  // the four pending states and "Unknown State [n]"
+        return line.substr(at + marker.size(), line.size() - at - marker.size() - 1);
     }
-    throw std::runtime_error(reasonOf(output));
+    return {};
+}
+
+ServiceRunState SambaNet::parseServiceStatus(const NetOutput& output)
+{
+    const std::string state = stateWordOf(output);
+    if (state.empty())
+        throw std::runtime_error(reasonOf(output));
+    if (state == "running")
+        return ServiceRunState::Running;
+    if (state == "paused")
+        return ServiceRunState::Paused;
+    if (state == "stopped")
+        return ServiceRunState::Stopped;
+    return ServiceRunState::Pending;  // the four pending states and "Unknown State [n]"
 }
 
 RegistryValue SambaNet::parseRegistryValue(const NetOutput& output)
@@ -373,6 +383,97 @@ RegistryValue SambaNet::parseRegistryValue(const NetOutput& output)
         value.outcome = RegistryValue::Unreadable;
     }
     return value;
+}
+
+std::string SambaNet::failureText(const NetOutput& output)
+{
+    struct Known
+    {
+        const char* code;
+        const char* text;
+    };
+    // The texts the share connection of the checks gives for the same causes.
+    static const Known kKnown[] = {
+        {"NT_STATUS_LOGON_FAILURE", "Logon failure: unknown user name or bad password."},
+        {"NT_STATUS_WRONG_PASSWORD", "Logon failure: unknown user name or bad password."},
+        {"NT_STATUS_NO_SUCH_USER", "Logon failure: unknown user name or bad password."},
+        {"NT_STATUS_ACCOUNT_DISABLED", "Logon failure: account currently disabled."},
+        {"NT_STATUS_ACCESS_DENIED", "Access is denied."},
+        {"WERR_ACCESS_DENIED", "Access is denied."},
+        {"NT_STATUS_CONNECTION_REFUSED", "The network path was not found."},
+        {"NT_STATUS_HOST_UNREACHABLE", "The network path was not found."},
+        {"NT_STATUS_NETWORK_UNREACHABLE", "The network path was not found."},
+        {"NT_STATUS_IO_TIMEOUT", "The network path was not found."},
+        {"NT_STATUS_BAD_NETWORK_NAME", "The network name cannot be found."},
+        {"WERR_SERVICE_DOES_NOT_EXIST", "The specified service does not exist as an installed service."},
+        {"WERR_SERVICE_ALREADY_RUNNING", "An instance of the service is already running."},
+        {"WERR_SERVICE_NOT_ACTIVE", "The service has not been started."},
+        {"WERR_SERVICE_CANNOT_ACCEPT_CTRL", "The service cannot accept control messages at this time."},
+        {"WERR_SERVICE_DISABLED", "The service cannot be started, either because it is disabled or because it "
+                                  "has no enabled devices associated with it."},
+        {"WERR_SHUTDOWN_IN_PROGRESS", "A system shutdown is in progress."},
+    };
+    const std::string all = output.err + "\n" + output.out;
+    for (const Known& k : kKnown) {
+        const size_t at = all.find(k.code);
+        // Whole names only: NT_STATUS_ACCESS_DENIED is no prefix of another.
+        if (at != std::string::npos) {
+            const size_t end = at + std::strlen(k.code);
+            if (end == all.size() || !(std::isalnum(static_cast<unsigned char>(all[end])) || all[end] == '_'))
+                return k.text;
+        }
+    }
+    return reasonOf(output);
+}
+
+namespace {
+
+void runOrThrow(const SambaNet& net, const std::vector<std::string>& command, const std::vector<std::string>& names)
+{
+    const NetOutput output = net.run(command, names);
+    if (output.exitCode != 0)
+        throw std::runtime_error(SambaNet::failureText(output));
+}
+
+} // namespace
+
+std::string SambaNet::serviceStateWord(const std::string& service) const
+{
+    if (service.empty())
+        throw std::runtime_error("No service name is given.");
+    const NetOutput output = run({"rpc", "service", "status"}, {service});
+    const std::string state = stateWordOf(output);
+    if (output.exitCode != 0 || state.empty())
+        throw std::runtime_error(failureText(output));
+    return state;
+}
+
+void SambaNet::stopService(const std::string& service) const
+{
+    if (service.empty())
+        throw std::runtime_error("No service name is given.");
+    runOrThrow(*this, {"rpc", "service", "stop"}, {service});
+}
+
+void SambaNet::startService(const std::string& service) const
+{
+    if (service.empty())
+        throw std::runtime_error("No service name is given.");
+    runOrThrow(*this, {"rpc", "service", "start"}, {service});
+}
+
+void SambaNet::shutdown(const std::string& message, int seconds, bool reboot, bool force) const
+{
+    std::vector<std::string> command = {"rpc", "shutdown"};
+    if (reboot)
+        command.push_back("-r");
+    if (force)
+        command.push_back("-f");
+    command.push_back("-t");
+    command.push_back(std::to_string(seconds < 0 ? 0 : seconds));
+    command.push_back("-C");
+    command.push_back(message);
+    runOrThrow(*this, command, {});
 }
 
 } // namespace platform

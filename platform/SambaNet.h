@@ -62,13 +62,30 @@ public:
                                        const std::string& authFile) const;
     // The credentials file's text.
     std::string authFileText() const;
-    bool hasCredentials() const { return !user_.empty() && !password_.empty(); }
+    bool hasCredentials() const { return !user_.empty() && (!password_.empty() || userWithoutPassword_); }
+    // The actions' logon rule: a user with an empty password logs on as that
+    // user, where the checks' rule sends no credentials without both.
+    void setUserWithoutPassword(bool value) { userWithoutPassword_ = value; }
 
     // Runs `net` with the command about `names`; throws when it cannot be
     // started or outlasts the time-out.
     NetOutput run(const std::vector<std::string>& command, const std::vector<std::string>& names) const;
 
     static ServiceRunState parseServiceStatus(const NetOutput& output);
+
+    // The service control and shutdown requests of the restart actions.
+    // Each throws std::runtime_error with failureText when net fails.
+    // The state as net words it: "running", "stop pending", "stopped", ...
+    std::string serviceStateWord(const std::string& service) const;
+    void stopService(const std::string& service) const;
+    void startService(const std::string& service) const;
+    // Restart (or power off) after `seconds`, showing the message.
+    void shutdown(const std::string& message, int seconds, bool reboot, bool force) const;
+    // The state word of a status answer; empty when there is none.
+    static std::string stateWordOf(const NetOutput& output);
+    // Why net failed, in Windows' words where net names a status or error
+    // Windows has a text for, else net's own reason.
+    static std::string failureText(const NetOutput& output);
     static RegistryValue parseRegistryValue(const NetOutput& output);
 
 private:
@@ -77,6 +94,7 @@ private:
     std::string password_;
     std::chrono::milliseconds timeout_{std::chrono::seconds(30)};
     int port_ = 0;
+    bool userWithoutPassword_ = false;
 };
 
 } // namespace platform

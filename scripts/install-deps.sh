@@ -12,7 +12,7 @@ packages=(
     python3 libxml2-utils crudini coreutils dbus-daemon
     python3-dbusmock systemd systemd-journal-remote samba-common-bin samba
     python3-pyftpdlib python3-aiosmtpd dovecot-pop3d dovecot-imapd dnsmasq
-    smbclient iproute2
+    smbclient iproute2 rsyslog
     clang
     xvfb twm
 )
@@ -48,4 +48,12 @@ if dpkg-query -W -f='${Status}' samba 2>/dev/null | grep -q "install ok installe
             $SUDO "/etc/init.d/$daemon" stop >/dev/null 2>&1 || true
         fi
     done
+fi
+
+# rsyslog starts the system's logger; the event-log tests run their own
+# rsyslogd on a private socket and file, and a system one would take /dev/log.
+if dpkg-query -W -f='${Status}' rsyslog 2>/dev/null | grep -q "install ok installed"; then
+    if [ -x /etc/init.d/rsyslog ]; then
+        $SUDO /etc/init.d/rsyslog stop >/dev/null 2>&1 || true
+    fi
 fi

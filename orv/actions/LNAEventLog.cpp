@@ -1,6 +1,7 @@
 #include "actions/LNAEventLog.h"
 
-#include "actions/LNActionTexts.h"
+#include "actions/EventLogAction.h"
+
 #include "common/LCError.h"
 #include "common/LCUtils.h"
 #include "common/ProductName.h"
@@ -36,5 +37,5 @@ LNAEventLog::Settings LNAEventLog::read(const Params& params)
 
 void LNAEventLog::execute()
 {
-    throw LCError(kActionNotAvailable);
+    setResult(writeEventLogEntry(runParams(), [this](std::string& text) { expandMacros(text); }, eventSource_));
 }

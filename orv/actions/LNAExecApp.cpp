@@ -1,6 +1,7 @@
 #include "actions/LNAExecApp.h"
 
-#include "actions/LNActionTexts.h"
+#include "actions/ProgramAction.h"
+
 #include "common/LCError.h"
 #include "model/LNEnums.h"
 
@@ -19,5 +20,5 @@ LNAExecApp::Settings LNAExecApp::read(const Params& params)
 
 void LNAExecApp::execute()
 {
-    throw LCError(kActionNotAvailable);
+    setResult(startProgramAction(runParams(), [this](std::string& text) { expandMacros(text); }));
 }

@@ -1,6 +1,7 @@
 #include "actions/LNAExecScript.h"
 
-#include "actions/LNActionTexts.h"
+#include "actions/ScriptAction.h"
+
 #include "common/LCError.h"
 #include "common/LCUtils.h"
 #include "model/LNEnums.h"
@@ -21,5 +22,5 @@ LNAExecScript::Settings LNAExecScript::read(const Params& params)
 
 void LNAExecScript::execute()
 {
-    throw LCError(kActionNotAvailable);
+    setResult(runScriptAction(runParams()));
 }

@@ -1,6 +1,7 @@
 #include "actions/LNARestartComp.h"
 
-#include "actions/LNActionTexts.h"
+#include "actions/RestartActions.h"
+
 #include "common/LCError.h"
 #include "common/LCUtils.h"
 #include "model/LNEnums.h"
@@ -23,5 +24,5 @@ LNARestartComp::Settings LNARestartComp::read(const Params& params)
 
 void LNARestartComp::execute()
 {
-    throw LCError(kActionNotAvailable);
+    setResult(shutdownComputer(RestartTarget::of(source(), runParams()), runParams(), [this](std::string& text) { expandMacros(text); }));
 }

@@ -1,6 +1,7 @@
 #include "actions/LNARestartServ.h"
 
-#include "actions/LNActionTexts.h"
+#include "actions/RestartActions.h"
+
 #include "common/LCError.h"
 #include "model/LNEnums.h"
 
@@ -19,5 +20,7 @@ LNARestartServ::Settings LNARestartServ::read(const Params& params)
 
 void LNARestartServ::execute()
 {
-    throw LCError(kActionNotAvailable);
+    const RestartTarget target = RestartTarget::of(source(), runParams());
+    const std::unique_ptr<ServiceManager> manager = ServiceManager::of(target);
+    setResult(restartService(*manager, read(runParams()).service, ActionClock::real()));
 }

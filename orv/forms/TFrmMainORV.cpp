@@ -5,6 +5,7 @@
 // MainWindowOptions.cpp, MainWindowTray.cpp and MainWindowClose.cpp.
 #include "forms/TFrmMainORV.h"
 
+#include "views/JsScriptRunner.h"
 #include "app/EngineMessageSink.h"
 #include "views/DesktopNotifier.h"
 #include "model/LNAction.h"
@@ -151,6 +152,7 @@ TFrmMainORV::TFrmMainORV(const Services& services, QWidget* parent)
     // A service on a screen nobody sees: a box would wait for ever.
     alerts_->setNoDesktop(options_.getBool("is_service") && QGuiApplication::platformName() == "offscreen");
     LNUserAlerts::install(alerts_);
+    ScriptRunner::install(std::make_shared<JsScriptRunner>());
 
     engineBusy_ = true;
     startEngine();

@@ -25,6 +25,8 @@ class LNAction : public ACE_Task_Base
 {
 public:
     using Params = std::map<std::string, std::string>;
+    // A key of a run's copy of the parameters; a missing key reads "".
+    static std::string value(const Params& params, const std::string& key);
 
     // The failure text of a run that the program's end cut short.
     static constexpr const char* kClosingText = "Program is closing.";
@@ -138,8 +140,6 @@ protected:
     // saves) and a dialog edit during the run cannot tear its values. Read
     // on the action's thread only.
     const Params& runParams() const { return runParams_; }
-    // A key of the run's copy; a missing key reads "".
-    static std::string value(const Params& params, const std::string& key);
 
     // Starts the thread of one run with the given source.
     int start(const LNActionSource& source);

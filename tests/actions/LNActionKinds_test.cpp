@@ -146,10 +146,13 @@ TEST(LNActionKinds, TheEventLogKindCarriesItsFixedSourceAndMessageFile)
     LNAction::dispose(a);
 }
 
-TEST(LNActionKinds, KindsNotYetBuiltFailEveryRunAndKeepTheirSettings)
+// Given nothing they can work with (no program, no service, no script
+// engine, no recipient), these kinds fail: one error record with the reason,
+// and the run adds nothing to the action's parameters.
+TEST(LNActionKinds, KindsThatCannotRunFailWithOneRecordAndKeepTheirSettings)
 {
     ActionHost host;
-    for (int type = ActionExecApp; type <= ActionExecScript; ++type) {
+    for (int type : {ActionExecApp, ActionMsgEmail, ActionMsgJabber, ActionRestartServ, ActionExecScript}) {
         SCOPED_TRACE(type);
         const std::string name = "later " + std::to_string(type);
         LNAction* a = host.add(type, name, {{"message", "%MONITOR_NAME% down"}});
@@ -157,7 +160,7 @@ TEST(LNActionKinds, KindsNotYetBuiltFailEveryRunAndKeepTheirSettings)
         EXPECT_TRUE(a->isError());
         const auto records = recordsOf(name);
         ASSERT_EQ(records.size(), 1u);
-        EXPECT_EQ(records[0].value("RESULT"), "action kind not available");
+        EXPECT_FALSE(records[0].value("RESULT").empty());
         EXPECT_EQ(records[0].value("IS_ERROR"), "true");
         EXPECT_EQ(records[0].value("ACTION_TYPE"), std::to_string(type));
         EXPECT_EQ(a->params(), (Params{{"message", "%MONITOR_NAME% down"}}));

@@ -203,4 +203,98 @@ TEST(SambaNet, AMissingNetIsAClearError)
     EXPECT_NE(error.find("net cannot be started"), std::string::npos) << error;
 }
 
+template <typename F>
+std::string failureOf(F f)
+{
+    try {
+        f();
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+TEST(SambaNet, RestartRequestsAsNetTakesThem)
+{
+    FakeNet fake;
+    const SambaNet net("\\\\winhost\\", "alice", "pw");
+    net.stopService("Spooler");
+    EXPECT_EQ(fake.noted("args"), "rpc\nservice\nstop\n-S\nwinhost\n-A\n" + fake.noted("authpath") + "--\nSpooler\n");
+    net.startService("Spooler");
+    EXPECT_EQ(fake.noted("args"), "rpc\nservice\nstart\n-S\nwinhost\n-A\n" + fake.noted("authpath") + "--\nSpooler\n");
+    net.shutdown("web01 down; now", 30, true, true);
+    const std::string args = fake.noted("args");
+    EXPECT_EQ(args, "rpc\nshutdown\n-r\n-f\n-t\n30\n-C\nweb01 down; now\n-S\nwinhost\n-A\n" + fake.noted("authpath"));
+    EXPECT_EQ(args.find("pw"), std::string::npos);
+    net.shutdown("", -3, false, false);
+    EXPECT_EQ(fake.noted("args").rfind("rpc\nshutdown\n-t\n0\n-C\n\n-S\n", 0), 0u) << fake.noted("args");
+
+    fake.playService("stop pending");
+    EXPECT_EQ(net.serviceStateWord("Spooler"), "stop pending");
+    EXPECT_EQ(failureOf([&] { net.stopService(""); }), "No service name is given.");
+}
+
+// The actions log on as a user even with an empty password; the checks do not.
+TEST(SambaNet, AUserWithAnEmptyPasswordCanBeThatUser)
+{
+    FakeNet fake;
+    SambaNet net("winhost", "alice", "");
+    net.stopService("Spooler");
+    EXPECT_EQ(fake.noted("auth"), "(none)");
+    net.setUserWithoutPassword(true);
+    net.stopService("Spooler");
+    EXPECT_EQ(fake.noted("auth"), "username = alice\npassword = \n");
+    SambaNet nobody("winhost", "", "");
+    nobody.setUserWithoutPassword(true);
+    EXPECT_FALSE(nobody.hasCredentials());
+}
+
+TEST(SambaNet, FailuresInWindowsWords)
+{
+    FakeNet fake;
+    const SambaNet net("winhost", "alice", "pw");
+    struct Case { const char* name; const char* err; int code; const char* text; };
+    const Case cases[] = {
+        {"logon", "Could not connect to server winhost\nConnection failed: NT_STATUS_LOGON_FAILURE\n", 255,
+         "Logon failure: unknown user name or bad password."},
+        {"denied", "Shutdown of remote machine failed\nresult was: WERR_ACCESS_DENIED\n", 255, "Access is denied."},
+        {"refused", "Connection failed: NT_STATUS_CONNECTION_REFUSED\n", 255, "The network path was not found."},
+        {"unknown service", "Failed to open service.  [WERR_SERVICE_DOES_NOT_EXIST]\n", 255,
+         "The specified service does not exist as an installed service."},
+        {"a longer name is not the known one", "Connection failed: NT_STATUS_ACCESS_DENIED_X\n", 255,
+         "Connection failed: NT_STATUS_ACCESS_DENIED_X"},
+        {"other", "Something odd\n", 1, "Something odd"},
+        {"silent", "", 3, "net ended with exit code 3 and no message."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.answer("", c.err, c.code);
+        EXPECT_EQ(failureOf([&] { net.shutdown("x", 1, true, false); }), c.text);
+        EXPECT_EQ(failureOf([&] { net.startService("Spooler"); }), c.text);
+    }
+    fake.answer("garbage\n", "", 0);
+    EXPECT_EQ(failureOf([&] { net.serviceStateWord("Spooler"); }), "garbage");
+}
+
+// smbd hands a shutdown request to its "shutdown script", as Windows would
+// start its countdown.
+TEST(SambaNet, ARealSambaServerTakesTheShutdownRequest)
+{
+    TempDir scripts;
+    scripts.write("record.sh", "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > " + scripts.file("shutdown.txt") + "\n");
+    ::chmod(scripts.file("record.sh").c_str(), 0755);
+    SambaServer::Options options;
+    options.address = "127.0.0.2";
+    options.globalLines = "  shutdown script = " + scripts.file("record.sh") + " %z %t %r %f\n";
+    SambaServer smbd(options);
+    if (!smbd.ready())
+        GTEST_SKIP() << smbd.why();
+    SambaNet::setDefaultPort(smbd.port());
+    SambaNet("127.0.0.2", smbd.user(), SambaServer::password()).shutdown("web01 down", 45, true, true);
+    EXPECT_EQ(scripts.read("shutdown.txt"), "[web01 down]\n[45]\n[-r]\n[-f]\n");
+    EXPECT_EQ(failureOf([&] { SambaNet("127.0.0.2", smbd.user(), "wrong").shutdown("x", 1, false, false); }),
+              "Logon failure: unknown user name or bad password.");
+    SambaNet::setDefaultPort(0);
+}
+
 } // namespace

@@ -19,6 +19,17 @@ FakeNet::FakeNet()
                "done\n"
                "echo \"$LC_ALL${LANG:+ LANG=$LANG}\" > \"$d/locale\"\n"
                "[ -f \"$d/hang\" ] && exec sleep 30\n"
+               "if [ -f \"$d/svc-state\" ] && [ \"$1 $2\" = 'rpc service' ]; then\n"
+               "  echo \"$3\" >> \"$d/calls\"\n"
+               "  case \"$3\" in\n"
+               "    stop) echo stopped > \"$d/svc-state\" ;;\n"
+               "    start) if [ -f \"$d/svc-sticks\" ]; then echo running; else echo 'start pending'; fi"
+               " > \"$d/svc-state\" ;;\n"
+               "  esac\n"
+               "  read s < \"$d/svc-state\"\n"
+               "  printf '%s service is %s.\\n' \"$4\" \"$s\"\n"
+               "  exit 0\n"
+               "fi\n"
                "while IFS= read -r l; do printf '%s\\n' \"$l\"; done < \"$d/stdout\"\n"
                "while IFS= read -r l; do printf '%s\\n' \"$l\" >&2; done < \"$d/stderr\"\n"
                "read code < \"$d/exit\"\n"
@@ -53,4 +64,13 @@ void FakeNet::hang() const
 std::string FakeNet::noted(const std::string& what) const
 {
     return ::access(dir_.file(what).c_str(), F_OK) == 0 ? dir_.read(what) : std::string("(none)");
+}
+
+void FakeNet::playService(const std::string& state, bool startSticks) const
+{
+    dir_.write("svc-state", state + "\n");
+    if (startSticks)
+        dir_.write("svc-sticks", "");
+    else
+        ::unlink(dir_.file("svc-sticks").c_str());
 }

@@ -19,6 +19,11 @@ public:
     void answer(const std::string& out, const std::string& err, int code) const;
     // From now on net never answers.
     void hang() const;
+    // From now on net plays one service's manager, starting in `state`
+    // ("running", "stopped"): "rpc service stop|start" change the state and
+    // "rpc service status" reports it; every call's verb is noted in
+    // "calls". A start while `startSticks` is false leaves "start pending".
+    void playService(const std::string& state, bool startSticks = true) const;
     // What the fake noted ("args", "auth", "authmode", "authpath", "locale"),
     // or "(none)".
     std::string noted(const std::string& what) const;

@@ -1,12 +1,14 @@
 #include "FakeSystemd.h"
 
+#include <systemd/sd-bus.h>
+
 #include <cstdlib>
 
 namespace {
 
 const char kName[] = "org.freedesktop.systemd1";
 
-std::string json(const std::map<std::string, UnitStates>& units)
+std::string json(const std::map<std::string, UnitStates>& units, const std::vector<std::string>& neverStart)
 {
     std::string out = "{\"units\": {";
     const char* comma = "";
@@ -15,7 +17,14 @@ std::string json(const std::map<std::string, UnitStates>& units)
         out += "\"" + name + "\": [\"" + s.load + "\", \"" + s.active + "\", \"" + s.sub + "\", \"" + s.freezer + "\"]";
         comma = ", ";
     }
-    return out + "}}";
+    out += "}, \"stuck\": [";
+    comma = "";
+    for (const std::string& name : neverStart) {
+        out += comma;
+        out += "\"" + name + "\"";
+        comma = ", ";
+    }
+    return out + "]}";
 }
 
 } // namespace
@@ -29,10 +38,35 @@ static const std::string& exportSystemBus(const PrivateBus& bus)
     return bus.address();
 }
 
-FakeSystemd::FakeSystemd(const std::map<std::string, UnitStates>& units)
+FakeSystemd::FakeSystemd(const std::map<std::string, UnitStates>& units, const std::vector<std::string>& neverStart)
     : mock_(exportSystemBus(bus_), kName,
-            {"--template", std::string(ORV_SOURCE_DIR) + "/tests/support/fake_systemd.py", "-p", json(units)})
+            {"--template", std::string(ORV_SOURCE_DIR) + "/tests/support/fake_systemd.py", "-p", json(units, neverStart)})
 {
 }
 
 FakeSystemd::~FakeSystemd() = default;
+
+std::vector<std::string> FakeSystemd::unitCalls() const
+{
+    std::vector<std::string> calls;
+    sd_bus* bus = nullptr;
+    sd_bus_new(&bus);
+    sd_bus_set_address(bus, bus_.address().c_str());
+    sd_bus_set_bus_client(bus, 1);
+    if (sd_bus_start(bus) >= 0) {
+        sd_bus_message* reply = nullptr;
+        sd_bus_error error = SD_BUS_ERROR_NULL;
+        if (sd_bus_call_method(bus, kName, "/org/freedesktop/systemd1", "org.orvanta.Test", "UnitCalls", &error,
+                               &reply, "")
+                >= 0
+            && sd_bus_message_enter_container(reply, 'a', "s") > 0) {
+            const char* call = nullptr;
+            while (sd_bus_message_read(reply, "s", &call) > 0)
+                calls.push_back(call);
+        }
+        sd_bus_error_free(&error);
+        sd_bus_message_unref(reply);
+    }
+    sd_bus_flush_close_unref(bus);
+    return calls;
+}

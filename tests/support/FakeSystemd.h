@@ -19,13 +19,17 @@ struct UnitStates
 class FakeSystemd
 {
 public:
-    explicit FakeSystemd(const std::map<std::string, UnitStates>& units);
+    // Units named in `neverStart` stay "activating" after StartUnit.
+    explicit FakeSystemd(const std::map<std::string, UnitStates>& units,
+                         const std::vector<std::string>& neverStart = {});
     ~FakeSystemd();
     FakeSystemd(const FakeSystemd&) = delete;
     FakeSystemd& operator=(const FakeSystemd&) = delete;
 
     bool ready() const { return mock_.ready(); }
     const std::string& why() const { return mock_.why(); }
+    // The stop and start jobs asked for so far, "StopUnit name mode" each.
+    std::vector<std::string> unitCalls() const;
 
 private:
     PrivateBus bus_;

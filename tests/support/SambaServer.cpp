@@ -34,12 +34,12 @@ int freePort()
     return port;
 }
 
-bool accepts(int port)
+bool accepts(const std::string& address, int port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::inet_pton(AF_INET, address.c_str(), &a.sin_addr);
     a.sin_port = htons(static_cast<uint16_t>(port));
     const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
     ::close(fd);
@@ -48,7 +48,9 @@ bool accepts(int port)
 
 } // namespace
 
-SambaServer::SambaServer()
+SambaServer::SambaServer() : SambaServer(Options{}) {}
+
+SambaServer::SambaServer(const Options& options)
 {
     if (::access("/usr/sbin/smbd", X_OK) != 0 || ::access("/usr/bin/pdbedit", X_OK) != 0) {
         why_ = "smbd or pdbedit is not installed (packages samba, samba-common-bin)";
@@ -73,7 +75,7 @@ SambaServer::SambaServer()
             << "  netbios name = ORVPEER\n"
             << "  server role = standalone server\n"
             << "  smb ports = " << port_ << "\n"
-            << "  interfaces = 127.0.0.1\n"
+            << "  interfaces = " << options.address << "\n"
             << "  bind interfaces only = yes\n"
             << "  disable netbios = yes\n"
             << "  map to guest = never\n"
@@ -87,6 +89,7 @@ SambaServer::SambaServer()
             << "  passdb backend = tdbsam:" << base << "/private/passdb.tdb\n"
             << "  load printers = no\n"
             << "  disable spoolss = yes\n"
+            << options.globalLines
             << "[" << kShare << "]\n"
             << "  path = " << base << "/share\n"
             << "  read only = yes\n"
@@ -135,7 +138,7 @@ SambaServer::SambaServer()
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (accepts(port_)) {
+        if (accepts(options.address, port_)) {
             ready_ = true;
             return;
         }

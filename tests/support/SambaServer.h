@@ -20,7 +20,14 @@ public:
     static constexpr const char* kUser = "root";
     static constexpr const char* kPassword = "Orv-7-Secret";
 
+    struct Options
+    {
+        std::string address = "127.0.0.1";  // a loopback address it listens on alone
+        std::string globalLines;             // added to [global], one "name = value" a line
+    };
+
     SambaServer();
+    explicit SambaServer(const Options& options);
     ~SambaServer();
     SambaServer(const SambaServer&) = delete;
     SambaServer& operator=(const SambaServer&) = delete;
@@ -35,6 +42,8 @@ public:
     // A file of the share, by its name inside it.
     std::string file(const std::string& name) const;
     void write(const std::string& name, const std::string& bytes) const;
+    // The server's own folder, for scripts and the files they leave.
+    const std::string& folder() const { return dir_.path(); }
 
 private:
     TempDir dir_;

@@ -1,0 +1,99 @@
+#include "actions/EventLogAction.h"
+
+#include "common/LCError.h"
+#include "platform/EventJournal.h"
+#include "platform/EventLogWriter.h"
+
+#include "JournalListener.h"
+#include "SyslogServer.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The macro the tests use, as the action's monitor "web01" would fill it.
+void expandWeb01(std::string& text)
+{
+    const std::string macro = "%MONITOR_NAME%";
+    const size_t at = text.find(macro);
+    if (at != std::string::npos)
+        text.replace(at, macro.size(), "web01");
+}
+
+// Points the writer at the given sockets for one test.
+struct WriterPaths
+{
+    explicit WriterPaths(const platform::EventLogPaths& paths) : saved(platform::EventLogWriter::defaultPaths())
+    {
+        platform::EventLogWriter::setDefaultPaths(paths);
+    }
+    ~WriterPaths() { platform::EventLogWriter::setDefaultPaths(saved); }
+    platform::EventLogPaths saved;
+};
+
+TEST(EventLogAction, AnAuditFailureReachesSyslogAndTheEventLogCheck)
+{
+    SyslogServer syslog;
+    ASSERT_TRUE(syslog.ready()) << syslog.why();
+    TempDir dir;
+    WriterPaths paths({dir.file("no-journal"), syslog.socket()});
+    const ActionParams params = {{"message", "%MONITOR_NAME% down"}, {"type", "audit_failure"}};
+    EXPECT_EQ(writeEventLogEntry(params, expandWeb01, "Orvanta"), "web01 down");
+    const std::string lines = syslog.waitFor("priorities", "web01 down");
+    EXPECT_NE(lines.find("user.warning Orvanta["), std::string::npos) << lines;
+    EXPECT_NE(lines.find("]: web01 down"), std::string::npos) << lines;
+
+    platform::EventLogLocation location;
+    location.journalFolder = dir.file("no-journal-folder");
+    location.syslogFolder = syslog.folder();
+    platform::EventFilter filter;
+    filter.source = "Orvanta";
+    EXPECT_EQ(platform::EventJournal(location).count("Application", filter).matched, 1u);
+}
+
+TEST(EventLogAction, TheJournalEntryCarriesTypeCategoryAndId)
+{
+    JournalListener journal;
+    WriterPaths paths({journal.path(), "/nonexistent/log"});
+    struct Case { const char* type; const char* category; const char* priority; int eventType; const char* wantCategory; };
+    const Case cases[] = {
+        {"error", "3", "3", platform::kEventError, "3"},
+        {"warning", "", "4", platform::kEventWarning, "0"},
+        {"information", " 7x", "6", platform::kEventInformation, "7"},
+        {"success", "none", "5", platform::kEventSuccess, "0"},
+        {"audit_success", "-1", "6", platform::kEventAuditSuccess, "65535"},
+        {"audit_failure", "65537", "4", platform::kEventAuditFailure, "1"},
+        {"Audit_success", "2", "6", platform::kEventInformation, "2"},
+        {"", "2", "6", platform::kEventInformation, "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        ActionParams params = {{"message", "disk full"}, {"type", c.type}};
+        if (*c.category)
+            params["category"] = c.category;
+        writeEventLogEntry(params, expandWeb01, "Orvanta");
+        const auto fields = journal.receive();
+        ASSERT_TRUE(fields);
+        EXPECT_EQ(fields->at("PRIORITY"), c.priority);
+        EXPECT_EQ(fields->at("EVENT_TYPE"), std::to_string(c.eventType));
+        EXPECT_EQ(fields->at("EVENT_CATEGORY"), c.wantCategory);
+        EXPECT_EQ(fields->at("EVENT_ID"), "1073741825");
+        EXPECT_EQ(fields->at("SYSLOG_IDENTIFIER"), "Orvanta");
+        EXPECT_EQ(fields->at("MESSAGE_ID"), kEventLogMessageId);
+    }
+}
+
+TEST(EventLogAction, WithNoListenerTheRunFailsWithTheSocketError)
+{
+    TempDir dir;
+    WriterPaths paths({dir.file("journal"), dir.file("log")});
+    try {
+        writeEventLogEntry({{"message", "x"}}, expandWeb01, "Orvanta");
+        FAIL() << "no error";
+    } catch (const LCError& e) {
+        EXPECT_EQ(e.message(), "No such file or directory");
+    }
+}
+
+} // namespace
