@@ -118,6 +118,7 @@ void LEHTTPHandler::start_dialogue()
     headDone_ = judgeBody_ = hasLength_ = chunked_ = false;
     code_.clear();
     bodyReceived_ = contentLength_ = 0;
+    overlap_kept_ = headScanned_ = 0;
     tail_.clear();
 
     const std::string url = monitor_->getParam("request");
@@ -142,11 +143,14 @@ void LEHTTPHandler::take_reply_part()
 {
     if (!headDone_) {
         const std::string& r = reply();
-        std::size_t bodyStart = r.find("\r\n\r\n");
+        // Only the new bytes, and the three before them, can begin the end.
+        const std::size_t from = headScanned_ > 3 ? headScanned_ - 3 : 0;
+        headScanned_ = r.size();
+        std::size_t bodyStart = r.find("\r\n\r\n", from);
         if (bodyStart != std::string::npos) {
             bodyStart += 4;
         } else {
-            bodyStart = r.find("\n\n");
+            bodyStart = r.find("\n\n", from);
             if (bodyStart == std::string::npos)
                 return;  // the base's cap ends a header block that never ends
             bodyStart += 2;

@@ -60,6 +60,7 @@ private:
     bool chunked_ = false;
     std::string tail_;                // the last bytes of the body, for the end of a chunked one
     std::size_t overlap_kept_ = 0;    // bytes of the buffer already scanned
+    std::size_t headScanned_ = 0;     // bytes of the head already searched for its end
     bool contain_ = false;
     bool all_ = false;
     bool needsBody_ = false;  // the content test looks past the headers

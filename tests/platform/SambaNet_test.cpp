@@ -193,6 +193,25 @@ TEST(SambaNet, ARealSambaServerAnswersServicesAndRegistry)
     SambaNet::setDefaultPort(0);
 }
 
+// The fixture ends what it started: smbd, and the samba-dcerpcd and rpcd_*
+// helpers that `net rpc` made it start, which leave its process group.
+TEST(SambaNet, TheSambaServerLeavesNoProcessBehind)
+{
+    std::string folder;
+    {
+        SambaServer smbd;
+        if (!smbd.ready())
+            GTEST_SKIP() << smbd.why();
+        folder = smbd.folder();
+        SambaNet::setDefaultPort(smbd.port());
+        const SambaNet net("\\\\127.0.0.1\\", smbd.user(), SambaServer::password());
+        EXPECT_EQ(net.serviceState("RemoteRegistry"), ServiceRunState::Running);
+        SambaNet::setDefaultPort(0);
+        EXPECT_GT(SambaServer::processesOf(folder).size(), 1u) << "no helper was started";
+    }
+    EXPECT_EQ(SambaServer::processesOf(folder), std::vector<pid_t>{});
+}
+
 TEST(SambaNet, AMissingNetIsAClearError)
 {
     const std::string oldPath = std::getenv("PATH");

@@ -153,6 +153,22 @@ SambaServer::SambaServer(const Options& options)
     why_ = "smbd did not come up: " + std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::vector<pid_t> SambaServer::processesOf(const std::string& folder)
+{
+    std::vector<pid_t> out;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        const std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (cmdline.find(folder + "/") != std::string::npos)
+            out.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return out;
+}
+
 SambaServer::~SambaServer()
 {
     if (pid_ > 0) {
@@ -160,15 +176,28 @@ SambaServer::~SambaServer()
         int status = 0;
         ::waitpid(pid_, &status, 0);
     }
-    // Its helpers, handed to this process when smbd ended.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        const pid_t reaped = ::waitpid(-1, &status, WNOHANG);
-        if (reaped == -1 && errno == ECHILD)
+    // The helpers smbd started run in sessions of their own and outlive it
+    // (samba-dcerpcd waits for clients that never come): each is ended by
+    // name of this server's folder, killed if it has not gone after a
+    // while, and reaped when it was handed to this process (its subreaper).
+    const auto start = std::chrono::steady_clock::now();
+    bool killed = false;
+    for (;;) {
+        const std::vector<pid_t> left = processesOf(dir_.path());
+        if (left.empty())
             break;
-        if (reaped == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (waited > std::chrono::seconds(10))
+            break;
+        const bool hard = waited > std::chrono::seconds(3);
+        for (pid_t p : left) {
+            if (!killed || hard)
+                ::kill(p, hard ? SIGKILL : SIGTERM);
+            int status = 0;
+            ::waitpid(p, &status, WNOHANG);
+        }
+        killed = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 

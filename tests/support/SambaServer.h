@@ -3,12 +3,15 @@
 // Windows computer: a share of its own, its registry and service manager
 // answering `net rpc`, and one account (root, the only user every test
 // machine has) with a known password in a private password database. Ended
-// and reaped with the object. Test thread only.
+// with the object, every process it started included: smbd's helpers
+// (samba-dcerpcd and its rpcd_* workers) leave smbd's process group, so they
+// are found by the configuration file they name. Test thread only.
 #pragma once
 
 #include "TempDir.h"
 
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 class SambaServer
@@ -38,6 +41,12 @@ public:
     int port() const { return port_; }
     static const char* user() { return kUser; }
     static const char* password() { return kPassword; }
+
+    // The server's own folder (configuration, state, share).
+    const std::string& folder() const { return dir_.path(); }
+    // The processes whose command line names this server's folder: smbd and
+    // every helper it started.
+    static std::vector<pid_t> processesOf(const std::string& folder);
 
     // A file of the share, by its name inside it.
     std::string file(const std::string& name) const;
