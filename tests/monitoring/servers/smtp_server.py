@@ -19,7 +19,8 @@ from aiosmtpd.smtp import SMTP, AuthResult
 
 def authenticate(server, session, envelope, mechanism, auth_data):
     ok = getattr(auth_data, "login", None) == b"mailer" and getattr(auth_data, "password", None) == b"sendit"
-    return AuthResult(success=ok)
+    # handled=False: aiosmtpd itself answers a refusal with 535.
+    return AuthResult(success=ok, handled=ok)
 
 
 class Deliver:
