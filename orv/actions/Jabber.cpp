@@ -277,12 +277,9 @@ void Jabber::readStanza(std::string& reply)
         read(reply);
         LCXmlDocument document;
         std::string name;
-        const LCXmlElement root = parseElement(document, reply, &name);
-        if (name == "features")
-            continue;
-        if (name == "error")
-            fail("XMPP stream error: " + condition(root) + ".");
-        return;
+        parseElement(document, reply, &name);
+        if (name != "features")
+            return;
     }
 }
 
@@ -307,9 +304,7 @@ std::string Jabber::openStream(std::string& streamId)
     read(reply);
     LCXmlDocument document;
     std::string name;
-    const LCXmlElement root = parseElement(document, reply, &name);
-    if (name == "error")
-        fail("XMPP stream error: " + condition(root) + ".");
+    parseElement(document, reply, &name);
     if (name != "features")
         fail(kParseError);
     return reply;
