@@ -5,7 +5,10 @@
 
 #include "common/Cryptography.h"
 #include "common/LCError.h"
+#include "common/LCMaintainLog.h"
 #include "ScriptedPeer.h"
+#include "TempDir.h"
+#include "support/XmppServers.h"
 
 #include <gtest/gtest.h>
 
@@ -250,4 +253,93 @@ TEST(JabberDialogue, ClosingSignalEndsASilentServer)
     EXPECT_EQ(deliver(peer.port(), "s", "b", [&] { return closing.load(); }).error, "Program is closing.");
     raise.join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+namespace {
+
+Delivery deliverTo(std::uint16_t port, const std::string& user, const std::string& password, const std::string& subject,
+                   const std::string& body, const std::string& to = "bob@orv.test")
+{
+    Jabber jabber;
+    jabber.setUser(user);
+    jabber.setPassword(password);
+    jabber.setHost("127.0.0.1");
+    jabber.setPort(port);
+    jabber.setDomain("orv.test");
+    Delivery run{"", jabber.resource()};
+    try {
+        jabber.login();
+        jabber.sendMessage(to, subject, body);
+        jabber.closeStream();
+    } catch (const LCError& e) {
+        run.error = e.message();
+    }
+    return run;
+}
+
+std::size_t count(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// Prosody as Debian ships its login: SCRAM, TLS required.
+TEST(JabberProsody, ScramBehindTls)
+{
+    if (!ProsodyServer::installed())
+        GTEST_SKIP() << "prosody is not installed";
+    TempDir logDir;
+    ProsodyServer server;
+    ASSERT_TRUE(server.ready()) << server.log();
+    LCMaintainLog::instance()->open(logDir.file("maintain.log"));
+
+    const Delivery sent = deliverTo(server.port(), "alice", "secret", "prosody <&> subject", "prosody <&> body");
+    EXPECT_EQ(sent.error, "");
+    const Delivery refused = deliverTo(server.port(), "alice", "wrong", "s", "b");
+    EXPECT_EQ(refused.error, "Can not pass auth_2 phase.");
+
+    // With the throwaway certificate trusted, no warning.
+    ::setenv("SSL_CERT_FILE", (server.folder() + "/cert.pem").c_str(), 1);
+    const Delivery trusted = deliverTo(server.port(), "alice", "secret", "second", "trusted body");
+    ::unsetenv("SSL_CERT_FILE");
+    EXPECT_EQ(trusted.error, "");
+    LCMaintainLog::instance()->close();
+
+    const std::string store = server.offlineStore();
+    EXPECT_NE(store.find("prosody <&> body"), std::string::npos) << store;
+    EXPECT_NE(store.find("trusted body"), std::string::npos) << store;
+    const std::string maintain = logDir.read("maintain.log");
+    EXPECT_EQ(count(maintain, "is not trusted"), 2u) << maintain << " (one per untrusted run: the first and the refused one)";
+    EXPECT_EQ(maintain.find("secret"), std::string::npos);
+}
+
+TEST(JabberEjabberd, DigestLogin)
+{
+    if (!EjabberdServer::installed())
+        GTEST_SKIP() << "ejabberd is not installed";
+    EjabberdServer server;
+    ASSERT_TRUE(server.ready()) << server.log();
+
+    EXPECT_EQ(deliverTo(server.port(), "alice", "secret", "ejabberd <&> subject", "ejabberd <&> body").error, "");
+    EXPECT_EQ(deliverTo(server.port(), "alice", "wrong", "s", "b").error, "Can not pass auth_2 phase.");
+    EXPECT_EQ(deliverTo(server.port(), "alice", "secret", "s", "b", "nobody@orv.test").error, "Message was refused: service-unavailable.");
+
+    // Two runs on one account at once: each binds its own resource.
+    Delivery a, b;
+    std::thread first([&] { a = deliverTo(server.port(), "alice", "secret", "parallel", "parallel one"); });
+    std::thread second([&] { b = deliverTo(server.port(), "alice", "secret", "parallel", "parallel two"); });
+    first.join();
+    second.join();
+    EXPECT_EQ(a.error, "");
+    EXPECT_EQ(b.error, "");
+
+    const std::string store = server.offlineStore();
+    EXPECT_NE(store.find("ejabberd <&> subject"), std::string::npos) << store.substr(0, 4000);
+    EXPECT_NE(store.find("ejabberd <&> body"), std::string::npos);
+    EXPECT_NE(store.find("parallel one"), std::string::npos);
+    EXPECT_NE(store.find("parallel two"), std::string::npos);
 }
