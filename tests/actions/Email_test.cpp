@@ -4,11 +4,13 @@
 
 #include "common/Cryptography.h"
 #include "common/LCError.h"
+#include "common/LCMaintainLog.h"
 #include "common/LCOptions.h"
 #include "ScriptedPeer.h"
 #include "ServerProcess.h"
 #include "TempDir.h"
 #include "support/Maildir.h"
+#include "support/PostfixServer.h"
 
 #include <gtest/gtest.h>
 
@@ -311,4 +313,69 @@ TEST_F(EmailTest, Aiosmtpd)
     EXPECT_TRUE(first.find("\n.\r\n") != std::string::npos || first.find("\n.\n") != std::string::npos)
         << "the lone period arrives as one period: " << first;
     EXPECT_NE(first.find("\nend"), std::string::npos) << "the mail goes on past it";
+}
+
+TEST_F(EmailTest, PostfixAuthLogin)
+{
+    if (!PostfixServer::installed())
+        GTEST_SKIP() << "postfix or dovecot is not installed";
+    PostfixServer server(false);
+    ASSERT_TRUE(server.ready()) << server.log();
+    useServer(server.port(), "mailer", "sendit");
+    {
+        Email mail(options_);
+        fill(mail);
+        mail.setSubject("web01 is red\r\nBcc: x@orv.test");
+        mail.setBody("web01 down\n.\nafter the period");
+        ASSERT_EQ(sendMail(mail), "") << server.log();
+    }
+    ASSERT_TRUE(server.bob().waitFor(1)) << server.log();
+    const std::string delivered = server.bob().messages().front();
+    for (const char* part : {"\nTo: Bob <bob@orv.test>\n", "Delivered-To: bob@orv.test\n", "\nSubject: web01 is red  Bcc: x@orv.test\n",
+                             "\nDate: ", "\nContent-Type: text/plain; charset=UTF-8\n", "\n\nweb01 down\n.\nafter the period"})
+        EXPECT_NE(delivered.find(part), std::string::npos) << part << " in\n" << delivered;
+    EXPECT_EQ(delivered.find("\nBcc:"), std::string::npos);
+
+    struct Case { const char* name; const char* password; const char* to; const char* error; };
+    const Case failures[] = {
+        {"wrong password", "bad-pass-7", "bob@orv.test", "SMTP server wrong reply (535"},
+        {"refused recipient", "sendit", "reject250@orv.test", "SMTP server wrong reply (550 5.1.1 <reject250@orv.test>"},
+    };
+    for (const Case& c : failures) {
+        SCOPED_TRACE(c.name);
+        useServer(server.port(), "mailer", c.password);
+        Email mail(options_);
+        fill(mail, c.to);
+        const std::string error = sendMail(mail);
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+        EXPECT_EQ(error.find(c.password), std::string::npos);
+    }
+    EXPECT_EQ(server.bob().messages().size(), 1u);
+}
+
+TEST_F(EmailTest, PostfixStartTlsBeforeAuth)
+{
+    if (!PostfixServer::installed())
+        GTEST_SKIP() << "postfix or dovecot is not installed";
+    PostfixServer server(true);
+    ASSERT_TRUE(server.ready()) << server.log();
+    LCMaintainLog::instance()->open(dir_.file("maintain.log"));
+    useServer(server.port(), "mailer", "sendit");
+    Email mail(options_);
+    fill(mail);
+    const std::string error = sendMail(mail);
+    LCMaintainLog::instance()->close();
+    ASSERT_EQ(error, "") << server.log();
+    ASSERT_TRUE(server.bob().waitFor(1));
+
+    const std::string log = server.log();
+    const std::size_t tls = log.find("TLS connection established from");
+    const std::size_t auth = log.find("sasl_method=LOGIN");
+    ASSERT_NE(tls, std::string::npos) << log;
+    ASSERT_NE(auth, std::string::npos) << log;
+    EXPECT_LT(tls, auth);
+    const std::string maintain = dir_.read("maintain.log");
+    EXPECT_NE(maintain.find("mail server 127.0.0.1 is not trusted"), std::string::npos) << maintain;
+    EXPECT_EQ(maintain.find("sendit"), std::string::npos);
+    EXPECT_EQ(maintain.find(base64Encode(std::string("sendit"))), std::string::npos);
 }
