@@ -11,6 +11,7 @@
 #include "TempDir.h"
 #include "support/Maildir.h"
 #include "support/PostfixServer.h"
+#include "support/SmtpSink.h"
 
 #include <gtest/gtest.h>
 
@@ -281,13 +282,12 @@ TEST_F(EmailTest, ClosingSignalEndsASilentDialogue)
 
 TEST_F(EmailTest, Aiosmtpd)
 {
-    if (!ServerProcess::havePythonModule("aiosmtpd"))
+    if (!SmtpSink::installed())
         GTEST_SKIP() << "python3-aiosmtpd is not installed";
-    Maildir box(dir_.file("box"));
-    const std::uint16_t port = ServerProcess::freePort();
-    ServerProcess server({ServerProcess::python(), ORV_SOURCE_DIR "/tests/monitoring/servers/smtp_server.py", std::to_string(port), box.path()},
-                         {port}, dir_.file("smtp.log"));
-    ASSERT_TRUE(server.ready()) << server.log();
+    SmtpSink sink(dir_.path());
+    ASSERT_TRUE(sink.ready()) << sink.log();
+    const Maildir& box = sink.box();
+    const std::uint16_t port = sink.port();
 
     useServer(port, "mailer", "wrong");
     {

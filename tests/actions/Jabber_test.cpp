@@ -33,25 +33,32 @@ struct Delivery
     std::string resource;
 };
 
-// login, message, close against the peer, as the action does.
-Delivery deliver(std::uint16_t port, const std::string& subject = "web01", const std::string& body = "down",
-            MessageStream::Closing closing = {})
+// login, message, close against a server on loopback, as the action does.
+Delivery deliverTo(std::uint16_t port, const std::string& user, const std::string& password, const std::string& subject,
+                   const std::string& body, const std::string& to = "bob@orv.test", MessageStream::Closing closing = {})
 {
     Jabber jabber(std::move(closing));
-    jabber.setUser("alice");
-    jabber.setPassword("secret");
+    jabber.setUser(user);
+    jabber.setPassword(password);
     jabber.setHost("127.0.0.1");
     jabber.setPort(port);
     jabber.setDomain("orv.test");
     Delivery run{"", jabber.resource()};
     try {
         jabber.login();
-        jabber.sendMessage("bob@orv.test", subject, body);
+        jabber.sendMessage(to, subject, body);
         jabber.closeStream();
     } catch (const LCError& e) {
         run.error = e.message();
     }
     return run;
+}
+
+// As alice, to bob.
+Delivery deliver(std::uint16_t port, const std::string& subject = "web01", const std::string& body = "down",
+                 MessageStream::Closing closing = {})
+{
+    return deliverTo(port, "alice", "secret", subject, body, "bob@orv.test", std::move(closing));
 }
 
 std::vector<Peer::Step> legacyServer(const std::string& auth2Reply = "<iq type='result' id='auth_2'/>",
@@ -256,26 +263,6 @@ TEST(JabberDialogue, ClosingSignalEndsASilentServer)
 }
 
 namespace {
-
-Delivery deliverTo(std::uint16_t port, const std::string& user, const std::string& password, const std::string& subject,
-                   const std::string& body, const std::string& to = "bob@orv.test")
-{
-    Jabber jabber;
-    jabber.setUser(user);
-    jabber.setPassword(password);
-    jabber.setHost("127.0.0.1");
-    jabber.setPort(port);
-    jabber.setDomain("orv.test");
-    Delivery run{"", jabber.resource()};
-    try {
-        jabber.login();
-        jabber.sendMessage(to, subject, body);
-        jabber.closeStream();
-    } catch (const LCError& e) {
-        run.error = e.message();
-    }
-    return run;
-}
 
 std::size_t count(const std::string& text, const std::string& part)
 {

@@ -12,6 +12,7 @@
 #include "ServerProcess.h"
 #include "TempDir.h"
 #include "support/Maildir.h"
+#include "support/SmtpSink.h"
 
 #include <gtest/gtest.h>
 
@@ -75,13 +76,12 @@ protected:
 
 TEST_F(MessageActionsTest, EmailThroughTheOptionsServer)
 {
-    if (!ServerProcess::havePythonModule("aiosmtpd"))
+    if (!SmtpSink::installed())
         GTEST_SKIP() << "python3-aiosmtpd is not installed";
-    Maildir box(dir_.file("box"));
-    const std::uint16_t port = ServerProcess::freePort();
-    ServerProcess server({ServerProcess::python(), ORV_SOURCE_DIR "/tests/monitoring/servers/smtp_server.py", std::to_string(port), box.path()},
-                         {port}, dir_.file("smtp.log"));
-    ASSERT_TRUE(server.ready()) << server.log();
+    SmtpSink sink(dir_.path());
+    ASSERT_TRUE(sink.ready()) << sink.log();
+    const Maildir& box = sink.box();
+    const std::uint16_t port = sink.port();
     options_.setString("mail_smtp", "127.0.0.1");
     options_.setInt("mail_port", port);
     options_.setBool("mail_auth", true);

@@ -77,17 +77,30 @@ PostfixServer::PostfixServer(bool startTls)
     dovecot_ = std::make_unique<ServerProcess>(
         std::vector<std::string>{"/usr/sbin/dovecot", "-F", "-c", dir_.file("dovecot/dovecot.conf")}, std::vector<std::uint16_t>{},
         dir_.file("dovecot/out.log"));
+    // The integrity check makes the queue folders and takes seconds on a
+    // busy machine: it runs here without the start's time limit, and
+    // "quick-start" tells the start not to run it again.
+    const CommandResult check = runCommand("postfix -c " + shellQuote(dir_.file("etc")) + " check 2>&1");
+    if (check.status != 0) {
+        setupLog_ = check.output;
+        return;
+    }
+    dir_.write("queue/quick-start", "");
     postfix_ = std::make_unique<ServerProcess>(std::vector<std::string>{"/usr/sbin/postfix", "-c", dir_.file("etc"), "start-fg"},
                                                std::vector<std::uint16_t>{port_}, dir_.file("postfix.out"));
     // The auth socket appears once dovecot's auth service listens.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!fs::exists(dir_.file("queue/private/auth")) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ready_ = postfix_->ready() && fs::exists(dir_.file("queue/private/auth"));
+    ready_ = postfix_ && postfix_->ready() && fs::exists(dir_.file("queue/private/auth"));
 }
 
 PostfixServer::~PostfixServer()
 {
+    if (!postfix_) {
+        dovecot_.reset();
+        return;
+    }
     postfix_.reset();
     // master leaves its daemons to end on their own; "stop" waits for them.
     runCommand("postfix -c " + shellQuote(dir_.file("etc")) + " stop >/dev/null 2>&1");
