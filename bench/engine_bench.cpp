@@ -2,10 +2,22 @@
 // interval against a loopback server of this program's own, which runs in a
 // child process so that its CPU time is not counted as the engine's.
 //
-//   engine_bench --monitors N --interval S --seconds T [--timeout S]
+//   engine_bench --monitors N --interval S --seconds T [--timeout S] [--raw 0|1]
 //
-// The last line is
+// Beside the engine the same run drives a raw dialogue loop: one thread,
+// epoll, the TCP port check's dialogue (connect, send the handshake line,
+// read the reply, close) against the same server, first paced like the
+// engine (N dialogues every S seconds), then flat out. That is the floor a
+// check can cost; the engine's figures are read against it.
+//
+// The engine's line is
 //   checks_per_s=… lateness_p99_ms=… engine_cpu_pct=… rss_kb_per_monitor=… add_all_ms=…
+// and, with --raw 1 (the default), the last line is
+//   raw_cpu_us_per_check=… raw_peak_checks_per_s=… cpu_ratio=… peak_ratio=…
+// cpu_ratio is the engine's CPU per check over the raw loop's at the same
+// pace; peak_ratio the engine's checks per second over the raw loop's peak,
+// which means the engine's peak only when its run was saturated (more
+// checks due than it could start: lateness grows).
 // Measuring begins one interval after every monitor has begun its first
 // check and lasts T seconds.
 // checks_per_s: checks ended per second while measuring;
@@ -38,6 +50,7 @@
 #include <memory>
 #include <netinet/in.h>
 #include <pthread.h>
+#include <queue>
 #include <time.h>
 #include <signal.h>
 #include <string>
@@ -60,6 +73,7 @@ struct Options
     int interval = 5;
     int seconds = 30;
     int timeout = 5;
+    int raw = 1;
 };
 
 bool parse(int argc, char** argv, Options& o)
@@ -69,7 +83,7 @@ bool parse(int argc, char** argv, Options& o)
         if (i + 1 >= argc)
             return false;
         const int value = std::atoi(argv[++i]);
-        if (value <= 0)
+        if (value < 0 || (value == 0 && arg != "--raw"))
             return false;
         if (arg == "--monitors")
             o.monitors = value;
@@ -79,6 +93,8 @@ bool parse(int argc, char** argv, Options& o)
             o.seconds = value;
         else if (arg == "--timeout")
             o.timeout = value;
+        else if (arg == "--raw")
+            o.raw = value != 0;
         else
             return false;
     }
@@ -252,6 +268,134 @@ bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit)
     return true;
 }
 
+// The raw dialogue loop. Each slot runs one dialogue at a time: connect,
+// send the handshake line, read until the reply comes, close. Paced, slot i
+// starts a dialogue every `interval` (spread over the first interval, as the
+// engine spreads a crowd); flat out (interval zero), a slot starts its next
+// dialogue as soon as its last ended. Single thread; returns the dialogues
+// ended and the thread's CPU seconds over `seconds`.
+struct RawResult
+{
+    std::int64_t checks = 0;
+    std::int64_t failed = 0;
+    double cpu = 0;
+    double wall = 0;
+};
+
+RawResult rawLoop(int port, int slots, std::chrono::milliseconds interval, int seconds)
+{
+    struct Slot
+    {
+        int fd = -1;
+        bool sent = false;
+        Clock::time_point due;
+    };
+    std::vector<Slot> slot(static_cast<size_t>(slots));
+    const int ep = ::epoll_create1(EPOLL_CLOEXEC);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    static const char kLine[] = "Test handshake\r\n";
+
+    using Due = std::pair<Clock::time_point, int>;
+    std::priority_queue<Due, std::vector<Due>, std::greater<>> timers;
+    const auto begin = Clock::now();
+    for (int i = 0; i < slots; ++i)
+        timers.emplace(begin + (interval.count() > 0 ? interval * i / slots : Clock::duration::zero()), i);
+
+    RawResult r;
+    const auto measureFrom = begin + (interval.count() > 0 ? interval : std::chrono::milliseconds(200));
+    const auto end = measureFrom + std::chrono::seconds(seconds);
+    double cpu0 = 0;
+    bool measuring = false;
+    std::vector<epoll_event> events(1024);
+    char buffer[512];
+
+    auto finish = [&](int i, bool ok) {
+        Slot& s = slot[static_cast<size_t>(i)];
+        ::close(s.fd);  // also leaves the epoll set
+        s.fd = -1;
+        if (measuring) {
+            ++r.checks;
+            if (!ok)
+                ++r.failed;
+        }
+        timers.emplace(interval.count() > 0 ? s.due + interval : Clock::now(), i);
+    };
+    auto start = [&](int i, Clock::time_point due) {
+        Slot& s = slot[static_cast<size_t>(i)];
+        s.due = due;
+        s.sent = false;
+        s.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (s.fd == -1) {
+            timers.emplace(Clock::now() + std::chrono::milliseconds(10), i);
+            return;
+        }
+        if (::connect(s.fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == -1 && errno != EINPROGRESS) {
+            finish(i, false);
+            return;
+        }
+        epoll_event ev{};
+        ev.events = EPOLLOUT;
+        ev.data.u32 = static_cast<std::uint32_t>(i);
+        ::epoll_ctl(ep, EPOLL_CTL_ADD, s.fd, &ev);
+    };
+
+    for (;;) {
+        auto now = Clock::now();
+        if (!measuring && now >= measureFrom) {
+            measuring = true;
+            cpu0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        }
+        if (now >= end)
+            break;
+        while (!timers.empty() && timers.top().first <= now) {
+            const auto [due, i] = timers.top();
+            timers.pop();
+            start(i, due);
+        }
+        int wait = 10;
+        if (!timers.empty())
+            wait = static_cast<int>(std::clamp<long>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(timers.top().first - now).count(), 0, 10));
+        const int n = ::epoll_wait(ep, events.data(), static_cast<int>(events.size()), wait);
+        for (int k = 0; k < n; ++k) {
+            const int i = static_cast<int>(events[static_cast<size_t>(k)].data.u32);
+            Slot& s = slot[static_cast<size_t>(i)];
+            if (s.fd == -1)
+                continue;
+            if (!s.sent) {
+                int error = 0;
+                socklen_t length = sizeof error;
+                ::getsockopt(s.fd, SOL_SOCKET, SO_ERROR, &error, &length);
+                if (error != 0 || ::send(s.fd, kLine, sizeof kLine - 1, MSG_NOSIGNAL) < 0) {
+                    finish(i, false);
+                    continue;
+                }
+                s.sent = true;
+                epoll_event ev{};
+                ev.events = EPOLLIN;
+                ev.data.u32 = static_cast<std::uint32_t>(i);
+                ::epoll_ctl(ep, EPOLL_CTL_MOD, s.fd, &ev);
+                continue;
+            }
+            const ssize_t got = ::recv(s.fd, buffer, sizeof buffer, 0);
+            if (got > 0)
+                finish(i, true);
+            else if (got == 0 || (errno != EAGAIN && errno != EINTR))
+                finish(i, false);
+        }
+    }
+    r.cpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;
+    r.wall = std::chrono::duration<double>(Clock::now() - measureFrom).count();
+    for (Slot& s : slot)
+        if (s.fd != -1)
+            ::close(s.fd);
+    ::close(ep);
+    return r;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -346,6 +490,15 @@ int main(int argc, char** argv)
     proxy->stop_engine();
     proxy->stop_scheduler();
     proxy.reset();
+
+    // The raw loop against the same server: paced as the engine was, then
+    // flat out with enough dialogues in flight to keep one core busy.
+    RawResult paced;
+    RawResult peak;
+    if (o.raw) {
+        paced = rawLoop(port, o.monitors, std::chrono::seconds(o.interval), o.seconds);
+        peak = rawLoop(port, std::min(o.monitors, 512), std::chrono::milliseconds(0), std::min(o.seconds, 10));
+    }
     ::close(control[1]);
     ::waitpid(server, nullptr, 0);
 
@@ -360,5 +513,15 @@ int main(int argc, char** argv)
                 static_cast<unsigned long long>(sink.samples()), sink.lateness(0.50), sink.lateness(1.0));
     std::printf("checks_per_s=%.1f lateness_p99_ms=%.1f engine_cpu_pct=%.1f rss_kb_per_monitor=%.2f add_all_ms=%.0f\n",
                 checksPerS, sink.lateness(0.99), cpuPct, rssPerMonitor, addAllMs);
+    if (o.raw) {
+        const double engineUs = checks > 0 ? 1e6 * (cpu1 - cpu0) / static_cast<double>(checks) : 0;
+        const double rawUs = paced.checks > 0 ? 1e6 * paced.cpu / static_cast<double>(paced.checks) : 0;
+        const double rawPeak = peak.wall > 0 ? static_cast<double>(peak.checks) / peak.wall : 0;
+        std::printf("engine_cpu_us_per_check=%.1f raw_checks=%lld raw_failed=%lld raw_peak_failed=%lld\n", engineUs,
+                    static_cast<long long>(paced.checks), static_cast<long long>(paced.failed),
+                    static_cast<long long>(peak.failed));
+        std::printf("raw_cpu_us_per_check=%.1f raw_peak_checks_per_s=%.0f cpu_ratio=%.2f peak_ratio=%.2f\n", rawUs,
+                    rawPeak, rawUs > 0 ? engineUs / rawUs : 0, rawPeak > 0 ? checksPerS / rawPeak : 0);
+    }
     return allStarted ? 0 : 1;
 }

@@ -31,11 +31,11 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-} // namespace
-
-int writeFileAtomically(const std::string& path, const std::string& bytes, mode_t mode)
+// The bytes in a new temporary file beside `path`, flushed; its name in
+// `tmp`. Returns 0, or the errno of the failing step with nothing left over.
+int writeTemporary(const std::string& path, const std::string& bytes, mode_t mode, std::string& tmp)
 {
-    std::string tmp = path + ".tmp-XXXXXX";
+    tmp = path + ".tmp-XXXXXX";
     Fd fd(::mkstemp(tmp.data()));
     if (fd.get() < 0)
         return errno;
@@ -61,12 +61,77 @@ int writeFileAtomically(const std::string& path, const std::string& bytes, mode_
         return fail(errno);
     if (::close(fd.release()) != 0)
         return fail(errno);
-    if (::rename(tmp.c_str(), path.c_str()) != 0)
-        return fail(errno);
-    // The rename is durable only once the folder entry is on disk.
+    return 0;
+}
+
+// The rename is durable only once the folder entry is on disk.
+void syncFolderOf(const std::string& path)
+{
     Fd dir(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY));
     if (dir.get() >= 0)
         ::fsync(dir.get());
+}
+
+// A second name for the existing file under a temporary name beside
+// `backup`: a hard link costs no space (the disk may be full), a copy
+// serves where links are not allowed.
+int linkOrCopy(const std::string& path, const std::string& backup, std::string& tmp)
+{
+    tmp = backup + ".tmp-XXXXXX";
+    Fd fd(::mkstemp(tmp.data()));
+    if (fd.get() < 0)
+        return errno;
+    ::unlink(tmp.c_str());
+    if (::link(path.c_str(), tmp.c_str()) == 0)
+        return 0;
+    std::string old;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !readWholeFile(path, old))
+        return errno ? errno : EIO;
+    return writeTemporary(backup, old, st.st_mode & 07777, tmp);
+}
+
+} // namespace
+
+int writeFileAtomically(const std::string& path, const std::string& bytes, mode_t mode)
+{
+    std::string tmp;
+    if (const int err = writeTemporary(path, bytes, mode, tmp))
+        return err;
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        return err;
+    }
+    syncFolderOf(path);
+    return 0;
+}
+
+int writeFileKeepingBackup(const std::string& path, const std::string& bytes, mode_t mode, const std::string& backup)
+{
+    std::string tmp;
+    if (const int err = writeTemporary(path, bytes, mode, tmp))
+        return err;
+    auto fail = [&](int err) {
+        ::unlink(tmp.c_str());
+        return err;
+    };
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        std::string bakTmp;
+        if (const int err = linkOrCopy(path, backup, bakTmp))
+            return fail(err);
+        if (::rename(bakTmp.c_str(), backup.c_str()) != 0) {
+            const int err = errno;
+            ::unlink(bakTmp.c_str());
+            return fail(err);
+        }
+    } else if (errno != ENOENT) {
+        return fail(errno);
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0)
+        return fail(errno);
+    syncFolderOf(path);
     return 0;
 }
 

@@ -15,6 +15,12 @@ namespace platform {
 // scrambled secrets).
 int writeFileAtomically(const std::string& path, const std::string& bytes, mode_t mode = 0644);
 
+// As writeFileAtomically; when `path` exists, its old contents are kept as
+// `backup` (replacing an older one) just before the new ones take its name.
+// On failure `path` and `backup` are as they were, except when the very last
+// rename fails after the backup was replaced.
+int writeFileKeepingBackup(const std::string& path, const std::string& bytes, mode_t mode, const std::string& backup);
+
 // Reads a whole file. Returns false when it cannot be opened or read.
 bool readWholeFile(const std::string& path, std::string& bytes);
 

@@ -14,11 +14,50 @@
 #include <mutex>
 #include <stdexcept>
 #include <cstdio>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
 
 namespace {
+
+// How many journal files under `folder` (and its machine folders) this
+// process cannot read; `files` counts them all. sd-journal skips such files
+// without a word, so the part it reads would pass for the whole log.
+void countUnreadable(const std::string& folder, int depth, int& files, int& unreadable)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        if (errno == EACCES) {
+            ++files;
+            ++unreadable;
+        }
+        return;
+    }
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const std::string path = folder + "/" + name;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            if (depth > 0)
+                countUnreadable(path, depth - 1, files, unreadable);
+            continue;
+        }
+        const bool journal = name.size() > 8 && (name.compare(name.size() - 8, 8, ".journal") == 0
+                                                 || name.compare(name.size() - 9, 9, ".journal~") == 0);
+        if (!S_ISREG(st.st_mode) || !journal)
+            continue;
+        ++files;
+        if (::access(path.c_str(), R_OK) != 0)
+            ++unreadable;
+    }
+    ::closedir(dir);
+}
 
 enum LogIndex { kSystem = 0, kApplication = 1, kSecurity = 2 };
 const char* const kLogNames[] = {"System", "Application", "Security"};
@@ -275,6 +314,21 @@ void EventJournal::read(const std::string& logName, const std::function<void(con
 
 void EventJournal::readJournal(int logIndex, const std::function<void(const EventRecord&)>& visit, bool& found) const
 {
+    if (location_.journalFiles.empty()) {
+        std::vector<std::string> folders;
+        if (!location_.journalFolder.empty())
+            folders.push_back(location_.journalFolder);
+        else
+            folders = {"/var/log/journal", "/run/log/journal"};
+        int files = 0;
+        int unreadable = 0;
+        for (const std::string& folder : folders)
+            countUnreadable(folder, 1, files, unreadable);
+        if (unreadable > 0)
+            throw std::runtime_error(std::to_string(unreadable) + " of " + std::to_string(files)
+                                     + " journal files of this computer cannot be read: the user that runs orv "
+                                       "must be in the group \"systemd-journal\" or \"adm\".");
+    }
     sd_journal* raw = nullptr;
     int r = 0;
     if (!location_.journalFiles.empty()) {

@@ -36,7 +36,10 @@ void IniDocument::parse(const std::string& text)
     crlf_ = false;
     sections_.push_back(Section{});
     Section* current = &sections_.back();
-    size_t pos = 0;
+    // A UTF-8 byte-order mark (editors on other systems write one) is not
+    // part of the first line: left there it would hide the first header.
+    bom_ = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    size_t pos = bom_ ? 3 : 0;
     bool first = true;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
@@ -85,7 +88,7 @@ bool IniDocument::load(const std::string& path)
 std::string IniDocument::text() const
 {
     const std::string eol = crlf_ ? "\r\n" : "\n";
-    std::string out;
+    std::string out = bom_ ? "\xEF\xBB\xBF" : "";
     bool endsBlank = true;  // no blank line needed before the first header
     for (size_t i = 0; i < sections_.size(); ++i) {
         const Section& s = sections_[i];

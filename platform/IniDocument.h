@@ -1,5 +1,6 @@
 // An INI file held in memory: sections and keys in file order, names
-// compared without regard to letter case, CRLF or LF lines. Lines that are
+// compared without regard to letter case, CRLF or LF lines, with or without
+// a leading UTF-8 byte-order mark. Lines that are
 // not "key=value" (comments, blanks) stay where they were, so a save keeps
 // what the program does not know. Not locked: one owner thread at a time.
 #pragma once
@@ -55,6 +56,7 @@ private:
 
     std::vector<Section> sections_;  // the first may be nameless (lines before any header)
     bool crlf_ = false;
+    bool bom_ = false;  // the text began with a UTF-8 byte-order mark; a save keeps it
 };
 
 bool equalsNoCase(const std::string& a, const std::string& b);

@@ -179,7 +179,8 @@ std::string SambaNet::authFileText() const
     return text;
 }
 
-std::vector<std::string> SambaNet::arguments(const std::vector<std::string>& command, const std::string& authFile) const
+std::vector<std::string> SambaNet::arguments(const std::vector<std::string>& command, const std::vector<std::string>& names,
+                                             const std::string& authFile) const
 {
     std::vector<std::string> args = command;
     args.push_back("-S");
@@ -194,10 +195,14 @@ std::vector<std::string> SambaNet::arguments(const std::vector<std::string>& com
         args.push_back("-A");
         args.push_back(authFile);
     }
+    // Names come from the monitor after "--": one beginning with "-" is a
+    // name, never an option of net.
+    args.push_back("--");
+    args.insert(args.end(), names.begin(), names.end());
     return args;
 }
 
-NetOutput SambaNet::run(const std::vector<std::string>& command) const
+NetOutput SambaNet::run(const std::vector<std::string>& command, const std::vector<std::string>& names) const
 {
     if (host_.empty())
         throw std::runtime_error("No computer is named.");
@@ -208,7 +213,7 @@ NetOutput SambaNet::run(const std::vector<std::string>& command) const
     std::unique_ptr<AuthFile> auth;
     if (hasCredentials())
         auth = std::make_unique<AuthFile>(authFileText());
-    std::vector<std::string> args = arguments(command, auth ? auth->path() : std::string());
+    std::vector<std::string> args = arguments(command, names, auth ? auth->path() : std::string());
     args.insert(args.begin(), "net");
     std::vector<char*> argv;
     for (auto& a : args)
@@ -289,13 +294,13 @@ ServiceRunState SambaNet::serviceState(const std::string& service) const
 {
     if (service.empty())
         throw std::runtime_error("No service name is given.");
-    return parseServiceStatus(run({"rpc", "service", "status", service}));
+    return parseServiceStatus(run({"rpc", "service", "status"}, {service}));
 }
 
 RegistryValue SambaNet::registryValue(const std::string& root, const std::string& subkey, const std::string& field) const
 {
     const std::string key = subkey.empty() ? root : root + "\\" + subkey;
-    return parseRegistryValue(run({"rpc", "registry", "getvalue", key, field}));
+    return parseRegistryValue(run({"rpc", "registry", "getvalue"}, {key, field}));
 }
 
 ServiceRunState SambaNet::parseServiceStatus(const NetOutput& output)

@@ -55,16 +55,18 @@ public:
     // `root` is one of the five root key names, `subkey` may be empty.
     RegistryValue registryValue(const std::string& root, const std::string& subkey, const std::string& field) const;
 
-    // The arguments after "net" for a command, with the credentials file
-    // named (or "-N" when there are no credentials); seen by tests.
-    std::vector<std::string> arguments(const std::vector<std::string>& command, const std::string& authFile) const;
+    // The arguments after "net" for a command's words, with the credentials
+    // file named (or "-N" when there are no credentials), then "--" and the
+    // names it is about (service, key, value); seen by tests.
+    std::vector<std::string> arguments(const std::vector<std::string>& command, const std::vector<std::string>& names,
+                                       const std::string& authFile) const;
     // The credentials file's text.
     std::string authFileText() const;
     bool hasCredentials() const { return !user_.empty() && !password_.empty(); }
 
-    // Runs `net` with the command; throws when it cannot be started or
-    // outlasts the time-out.
-    NetOutput run(const std::vector<std::string>& command) const;
+    // Runs `net` with the command about `names`; throws when it cannot be
+    // started or outlasts the time-out.
+    NetOutput run(const std::vector<std::string>& command, const std::vector<std::string>& names) const;
 
     static ServiceRunState parseServiceStatus(const NetOutput& output);
     static RegistryValue parseRegistryValue(const NetOutput& output);

@@ -3,7 +3,7 @@
 #include "platform/IniDocument.h"
 #include "platform/InterfaceAddresses.h"
 
-#include <systemd/sd-bus.h>
+#include "platform/SystemdBus.h"
 
 #include <algorithm>
 #include <fstream>
@@ -15,23 +15,11 @@ namespace platform {
 
 namespace {
 
-const char kDestination[] = "org.freedesktop.systemd1";
-const char kPath[] = "/org/freedesktop/systemd1";
-const char kManager[] = "org.freedesktop.systemd1.Manager";
+using namespace systemd;
+
 const char kSuffix[] = ".service";
 // A picker must not hang on a bus that does not answer.
 const uint64_t kCallTimeoutUs = 5 * 1000 * 1000;
-
-struct BusCloser
-{
-    void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
-};
-struct ReplyUnref
-{
-    void operator()(sd_bus_message* m) const { sd_bus_message_unref(m); }
-};
-using Bus = std::unique_ptr<sd_bus, BusCloser>;
-using Reply = std::unique_ptr<sd_bus_message, ReplyUnref>;
 
 bool endsWith(const std::string& s, const std::string& tail)
 {
@@ -121,11 +109,10 @@ std::vector<ServiceEntry> listSystemServices(const std::string& machine)
     std::vector<ServiceEntry> out;
     if (!isThisComputer(machine))
         return out;
-    sd_bus* raw = nullptr;
-    if (sd_bus_open_system(&raw) < 0)
+    int r = 0;
+    const Bus bus = openSystemBus(kCallTimeoutUs, r);
+    if (!bus)
         return out;
-    Bus bus(raw);
-    sd_bus_set_method_call_timeout(bus.get(), kCallTimeoutUs);
     std::map<std::string, std::string> services;
     addLoadedUnits(bus.get(), services);
     addInstalledUnits(bus.get(), services);

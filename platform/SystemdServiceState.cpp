@@ -1,8 +1,8 @@
 #include "platform/SystemdServiceState.h"
 
 #include "platform/SystemErrorText.h"
+#include "platform/SystemdBus.h"
 
-#include <systemd/sd-bus.h>
 
 #include <cstdlib>
 #include <memory>
@@ -12,18 +12,10 @@ namespace platform {
 
 namespace {
 
-const char kDestination[] = "org.freedesktop.systemd1";
-const char kPath[] = "/org/freedesktop/systemd1";
-const char kManager[] = "org.freedesktop.systemd1.Manager";
-const char kUnit[] = "org.freedesktop.systemd1.Unit";
+using namespace systemd;
+
 // A check must not hang on a bus that does not answer.
 const uint64_t kCallTimeoutUs = 10 * 1000 * 1000;
-
-struct BusCloser
-{
-    void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
-};
-using Bus = std::unique_ptr<sd_bus, BusCloser>;
 
 // Frees an sd_bus_error on every path.
 struct BusError
@@ -88,29 +80,27 @@ ServiceRunState queryServiceState(const std::string& service)
 {
     if (service.empty())
         throw std::runtime_error("No service name is given.");
-    sd_bus* raw = nullptr;
-    int r = sd_bus_open_system(&raw);
-    if (r < 0)
+    int r = 0;
+    const Bus bus = openSystemBus(kCallTimeoutUs, r);
+    if (!bus)
         throw std::runtime_error("The system bus cannot be reached: " + errnoText(-r));
-    Bus bus(raw);
-    sd_bus_set_method_call_timeout(bus.get(), kCallTimeoutUs);
 
     const std::string unit = serviceUnitName(service);
-    sd_bus_message* reply = nullptr;
     std::string path;
     {
         BusError e;
+        sd_bus_message* raw = nullptr;
         // LoadUnit, unlike GetUnit, also answers for units that are not loaded
         // now, and for unknown names with a unit whose load state says so.
-        r = sd_bus_call_method(bus.get(), kDestination, kPath, kManager, "LoadUnit", &e.error, &reply, "s",
+        r = sd_bus_call_method(bus.get(), kDestination, kPath, kManager, "LoadUnit", &e.error, &raw, "s",
                                unit.c_str());
+        const Reply reply(raw);
         if (r < 0)
             throw std::runtime_error("systemd cannot be asked about " + unit + ": " + e.text(r));
         const char* p = nullptr;
-        r = sd_bus_message_read(reply, "o", &p);
+        r = sd_bus_message_read(reply.get(), "o", &p);
         if (r >= 0 && p)
             path = p;
-        sd_bus_message_unref(reply);
         if (path.empty())
             throw std::runtime_error("systemd gave no unit for " + unit + ".");
     }

@@ -10,7 +10,7 @@ packages=(
     libpcre2-dev libpugixml-dev libsmbclient-dev libsystemd-dev libasound2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     python3 libxml2-utils crudini coreutils dbus-daemon
-    python3-dbusmock systemd-journal-remote samba-common-bin samba
+    python3-dbusmock systemd systemd-journal-remote samba-common-bin samba
     python3-pyftpdlib python3-aiosmtpd dovecot-pop3d dovecot-imapd dnsmasq
     smbclient iproute2
     libssl-dev openssl postfix ejabberd prosody dovecot-core

@@ -1,6 +1,7 @@
 #include "common/LCOptions.h"
 
 #include "common/Cryptography.h"
+#include "common/LCUtils.h"
 #include "platform/IniDocument.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SystemErrorText.h"
@@ -197,26 +198,7 @@ bool LCOptions::getBool(const std::string& key) const
 
 int LCOptions::getInt(const std::string& key) const
 {
-    const std::string text = getString(key);
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
-    std::int64_t v = 0;
-    // Saturate instead of overflowing: a stored figure outside the 32-bit
-    // range reads as the nearest end of it.
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        if (v <= std::int64_t(INT_MAX) + 1)
-            v = v * 10 + (text[i] - '0');
-    if (negative)
-        v = -v;
-    if (v > INT_MAX)
-        return INT_MAX;
-    if (v < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(v);
+    return leadingNumber(getString(key));
 }
 
 void LCOptions::setString(const std::string& key, const std::string& value)

@@ -63,6 +63,27 @@ int toNumber(const char* text)
     return value > kIntMax ? 0 : static_cast<int>(value);
 }
 
+int leadingNumber(const std::string& text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    std::int64_t v = 0;
+    for (; i < text.size() && isDigit(text[i]); ++i)
+        if (v <= kIntMax + 1)
+            v = v * 10 + (text[i] - '0');
+    if (negative)
+        v = -v;
+    if (v > kIntMax)
+        return static_cast<int>(kIntMax);
+    if (v < -kIntMax - 1)
+        return static_cast<int>(-kIntMax - 1);
+    return static_cast<int>(v);
+}
+
 std::vector<std::string> serviceItems(const std::string& machine)
 {
     std::vector<std::string> items;

@@ -25,6 +25,12 @@ bool isLocalAddress(const std::string& address);
 int toNumber(const char* text);
 inline int toNumber(const std::string& text) { return toNumber(text.c_str()); }
 
+// The decimal number at the start of a text: leading blanks and tabs, an
+// optional sign, then digits up to the first other character; 0 when there
+// are no digits. A value beyond the 32-bit range reads as the nearest end of
+// it, so a huge figure never wraps into a small or negative one.
+int leadingNumber(const std::string& text);
+
 // "<name> [<display name>]" for each service of the machine, as the service
 // pickers list them; empty for a machine we cannot ask (see SystemServices.h).
 std::vector<std::string> serviceItems(const std::string& machine);

@@ -1,8 +1,11 @@
 // A handle (copy freely) on one element of an LCXmlDocument, to read and
 // build; valid while its document lives, on that document's thread. The
-// empty handle reads as nothing and ignores changes.
+// empty handle reads as nothing and ignores changes. Values (attributes and
+// text) hold any UTF-8 text: control characters that XML 1.0 cannot carry
+// are written as private-use stand-ins and read back as they were set.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +41,34 @@ public:
     // Character data as the element's only content; the empty text adds
     // none, so "<a/>" and "<a></a>" read back alike.
     void setText(const std::string& text);
+
+    // Editing in place, for the project file tool: every other element and
+    // attribute keeps its place, so a file comes back as it went in.
+    // Sets the value where the attribute stands; appends it when absent.
+    void replaceAttribute(const std::string& name, const std::string& value);
+    // A new child element before `before` (a child of this one), or last
+    // when `before` is the empty handle. Empty when `before` is no child.
+    LCXmlElement insertChild(const std::string& name, const LCXmlElement& before);
+    // A deep copy of `source` (attributes, children, text; from any
+    // document) inserted as insertChild places it. Empty when `before` is no
+    // child or `source` is empty.
+    LCXmlElement insertCopy(const LCXmlElement& source, const LCXmlElement& before);
+    // Takes `child` out with everything below it; handles on them become
+    // invalid. False when it is no child of this one.
+    bool removeChild(const LCXmlElement& child);
+    // Moves `element` (of this document) with its subtree to stand as a
+    // child of this one before `before`, or last when that is empty. False,
+    // nothing moved, when `element` is this one or above it, when `before`
+    // is no child of this one, or when it is `element` itself.
+    bool moveChild(const LCXmlElement& element, const LCXmlElement& before);
+    // True when `other` is this element or lies below it.
+    bool contains(const LCXmlElement& other) const;
+
+    // An opaque key for item models and maps; fromHandle gives the element
+    // back while the document holds it.
+    void* handle() const { return node_; }
+    static LCXmlElement fromHandle(void* handle) { return LCXmlElement(handle); }
+    bool operator<(const LCXmlElement& other) const { return std::less<void*>()(node_, other.node_); }
 
     // True for a name that an XML reader accepts as an element or attribute
     // name: a letter, "_" or ":" (or any non-ASCII byte) first, then also

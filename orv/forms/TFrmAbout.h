@@ -1,8 +1,7 @@
-// The About window: product, version and the links to the home page, help and support.
-// Created once by the program entry and reused; translated under
-// "AboutWindow" for as long as it lives. GUI thread.
-// Its controls arrive with the dialog's own work; until then it is an empty,
-// named window.
+// The About window: product, version and the links to the home page, help
+// and support; a click on the picture closes it. Created once by the
+// program entry and reused; translated under "AboutWindow" for as long as
+// it lives. GUI thread.
 #pragma once
 
 #include "views/LanguageForm.h"
@@ -10,16 +9,39 @@
 #include <QDialog>
 
 class LCLanguage;
+class QLabel;
 
 class TFrmAbout final : public QDialog
 {
     Q_OBJECT
 public:
     static constexpr const char* kWindowKey = "AboutWindow";
+    static constexpr const char* kVersionText = "1.1.3 (build 1550)";
 
     // `language` null: the process's language manager.
     explicit TFrmAbout(QWidget* parent = nullptr, LCLanguage* language = nullptr);
 
+    void lblProductClick();
+    void lblHelpClick();
+    void lblSupportClick();
+
+    QLabel* imgAbout = nullptr;
+    QLabel* lblVersion = nullptr;
+    QLabel* lblVersionNum = nullptr;
+    QLabel* lblProduct = nullptr;
+    QLabel* lblHelp = nullptr;
+    QLabel* lblSupport = nullptr;
+    QLabel* lblFooter1 = nullptr;
+    QLabel* lblFooter2 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    // Clicks on the picture and the link labels.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    QLabel* link(const char* name, const char* caption, int y);
+
     LanguageForm languageForm_;
+    LCLanguage* language_;
 };

@@ -1,8 +1,8 @@
 // The add-range dialog of the discovery wizard: first and last address of a range.
 // Created once by the program entry and reused; translated under
 // "AddRangeWindow" for as long as it lives. GUI thread.
-// Its controls arrive with the dialog's own work; until then it is an empty,
-// named window.
+// An empty window with its object name and translation section: the
+// program makes and translates its windows in a fixed order.
 #pragma once
 
 #include "views/LanguageForm.h"

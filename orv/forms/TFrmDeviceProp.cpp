@@ -1,12 +1,364 @@
 #include "forms/TFrmDeviceProp.h"
 
+#include "app/OrvForms.h"
 #include "common/LCLanguage.h"
+#include "forms/AddressLookup.h"
+#include "forms/DialogParts.h"
+#include "forms/IpAddressEdit.h"
+#include "forms/TFrmWinAuth.h"
+#include "model/LNDevice.h"
+#include "model/LNMonitor.h"
+#include "model/LNTreeInterface.h"
+#include "views/OrvIcons.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+struct DeviceType
+{
+    const char* item;
+    const char* picture;
+};
+
+// The list index is the device's type code.
+const DeviceType kDeviceTypes[] = {
+    {"Workstation", "QPL_DEVICE_WORKSTATION_NORMAL"},
+    {"Laptop", "QPL_DEVICE_LAPTOP_NORMAL"},
+    {"Mac", "QPL_DEVICE_MAC_NORMAL"},
+    {"Server", "QPL_DEVICE_SERVER_NORMAL"},
+    {"Linux Server", "QPL_DEVICE_LINUX_NORMAL"},
+    {"Router", "QPL_DEVICE_ROUTER_NORMAL"},
+    {"Switch", "QPL_DEVICE_SWITCH_NORMAL"},
+    {"Remote Host", "QPL_DEVICE_REMOTE_NORMAL"},
+    {"Modem", "QPL_DEVICE_MODEM_NORMAL"},
+    {"Printer", "QPL_DEVICE_PRINTER_NORMAL"},
+    {"PDA", "QPL_DEVICE_PDA_NORMAL"},
+    {"Mobile", "QPL_DEVICE_MOBILE_NORMAL"},
+    {"Fax", "QPL_DEVICE_FAX_NORMAL"},
+    {"Satellite", "QPL_DEVICE_SATELLITE_NORMAL"},
+};
+constexpr int kTypeCount = static_cast<int>(sizeof kDeviceTypes / sizeof kDeviceTypes[0]);
+
+QToolButton* toolButton(QWidget* parent, const char* name, const char* picture, const char* hint)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(OrvIcons::icon(picture, 16));
+    button->setToolTip(QString::fromUtf8(hint));
+    return button;
+}
+
+} // namespace
 
 TFrmDeviceProp::TFrmDeviceProp(QWidget* parent, LCLanguage* language)
     : QDialog(parent),
-      languageForm_(this, kWindowKey, language ? language : LCLanguage::instance())
+      languageForm_(this, kWindowKey, language ? language : LCLanguage::instance()),
+      language_(language ? language : LCLanguage::instance())
 {
     setObjectName("FrmDeviceProp");
-    setWindowTitle("Device properties");
+    setWindowTitle("Device Properties");
     setModal(true);
+    lookup_ = new AddressLookup(this);
+    createControls();
+}
+
+// The lookup's workers are joined by its destructor, a child's, before the
+// controls go.
+TFrmDeviceProp::~TFrmDeviceProp() = default;
+
+void TFrmDeviceProp::createControls()
+{
+    auto* layout = new QVBoxLayout(this);
+    DialogHeader header(this);
+    lblWhat = header.what;
+    lblInfo = header.info;
+    imgProgress = new QLabel(header.panel);
+    imgProgress->setObjectName("imgProgress");
+    imgProgress->setPixmap(OrvIcons::picture("QPL_TREE_REFRESH", 16));
+    imgProgress->setVisible(false);
+    static_cast<QVBoxLayout*>(header.panel->layout())->addWidget(imgProgress, 0, Qt::AlignRight);
+    layout->addWidget(header.panel);
+
+    auto* grid = new QGridLayout;
+    edtDeviceName = new QLineEdit(this);
+    edtDeviceName->setObjectName("edtDeviceName");
+    tiAuth = toolButton(this, "tiAuth", "QPL_CONTROL_AUTH", "Device default Windows authorization");
+    grid->addWidget(captionLabel(this, "lblDeviceName", "Name:", true), 0, 0);
+    grid->addWidget(edtDeviceName, 0, 1);
+    grid->addWidget(tiAuth, 0, 2);
+
+    cboDeviceType = new QComboBox(this);
+    cboDeviceType->setObjectName("cboDeviceType");
+    for (const DeviceType& type : kDeviceTypes)
+        cboDeviceType->addItem(OrvIcons::icon(type.picture, 16), QString::fromUtf8(type.item));
+    grid->addWidget(captionLabel(this, "lblDeviceType", "Type:"), 1, 0);
+    grid->addWidget(cboDeviceType, 1, 1);
+
+    edtDescription = new QLineEdit(this);
+    edtDescription->setObjectName("edtDescription");
+    grid->addWidget(captionLabel(this, "lblDescription", "Description:"), 2, 0);
+    grid->addWidget(edtDescription, 2, 1);
+
+    edtHostName = new QLineEdit(this);
+    edtHostName->setObjectName("edtHostName");
+    tiHostNameToIpAddress = toolButton(this, "tiHostNameToIpAddress", "QPL_CONTROL_RESOLVE", "Host name to IP address");
+    grid->addWidget(captionLabel(this, "lblHostName", "Host Name:"), 3, 0);
+    grid->addWidget(edtHostName, 3, 1);
+    grid->addWidget(tiHostNameToIpAddress, 3, 2);
+
+    chbStaticIP = new QCheckBox("Device has static IP", this);
+    chbStaticIP->setObjectName("chbStaticIP");
+    grid->addWidget(chbStaticIP, 4, 1);
+
+    lblIPAddress = captionLabel(this, "lblIPAddress", "IP Address:");
+    edtIPAddress = new IpAddressEdit(this);
+    edtIPAddress->setObjectName("edtIPAddress");
+    tiIpAddressToHostName =
+        toolButton(this, "tiIpAddressToHostName", "QPL_CONTROL_RESOLVE_BACK", "IP address to host name");
+    grid->addWidget(lblIPAddress, 5, 0);
+    grid->addWidget(edtIPAddress, 5, 1);
+    grid->addWidget(tiIpAddressToHostName, 5, 2);
+    layout->addLayout(grid);
+
+    DialogButtons buttons(this, true);
+    btnOK = buttons.ok;
+    btnCancel = buttons.cancel;
+    btnHelp = buttons.help;
+    layout->addLayout(buttons.row);
+
+    // Change signals that fire for values set in code too: the rules
+    // follow a preparation as they follow the user.
+    connect(edtDeviceName, &QLineEdit::textChanged, this, &TFrmDeviceProp::refreshBtnOKState);
+    connect(edtHostName, &QLineEdit::textChanged, this, &TFrmDeviceProp::edtHostNameChange);
+    connect(edtIPAddress, &IpAddressEdit::textChanged, this, [this] {
+        if (!quiet_)
+            addressChanged_ = true;
+    });
+    connect(chbStaticIP, &QCheckBox::toggled, this, &TFrmDeviceProp::chbStaticIPClick);
+    connect(tiHostNameToIpAddress, &QToolButton::clicked, this, [this] { resolveHostToIp(); });
+    connect(tiIpAddressToHostName, &QToolButton::clicked, this, [this] { resolveIpToHost(); });
+    connect(tiAuth, &QToolButton::clicked, this, &TFrmDeviceProp::tiAuthClick);
+    connect(btnOK, &QPushButton::clicked, this, &TFrmDeviceProp::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TFrmDeviceProp::reject);
+    connect(btnHelp, &QPushButton::clicked, this, [this] { language_->showHelpTopic("tree", "anchor2"); });
+}
+
+template <class F>
+void TFrmDeviceProp::setQuietly(F&& change)
+{
+    const bool wasQuiet = quiet_;
+    quiet_ = true;
+    change();
+    quiet_ = wasQuiet;
+}
+
+LNDevice* TFrmDeviceProp::newDevice(int id, LNGroup* parent, int deviceType)
+{
+    language_->applyDefaults(languageForm_, "DP");
+    setResult(0);
+    device_ = new LNDevice(id, parent, "", "");
+    const bool fixedType = deviceType >= 0 && deviceType < kTypeCount;
+    if (fixedType)
+        device_->setDevType(deviceType);
+    cboDeviceType->setCurrentIndex(fixedType ? deviceType : 0);
+    cboDeviceType->setEnabled(!fixedType);
+    lblWhat->setText(QString::fromStdString(language_->getText("DevicePropWhatNew")));
+    lblInfo->setText(QString::fromStdString(language_->getText("DevicePropInfoNew")));
+    user_.clear();
+    password_.clear();
+    prepare();
+    // A new device's address is always looked up (or confirmed) on OK.
+    addressChanged_ = true;
+    return device_;
+}
+
+void TFrmDeviceProp::editDevice(LNDevice* device)
+{
+    // The defaults table holds nothing under the window key: every control
+    // is emptied or unticked first.
+    language_->applyDefaults(languageForm_, kWindowKey);
+    setResult(0);
+    device_ = device;
+    edtDeviceName->setText(QString::fromStdString(device->name()));
+    const int type = device->devType();
+    cboDeviceType->setCurrentIndex(type >= 0 && type < kTypeCount ? type : 0);
+    cboDeviceType->setEnabled(true);
+    edtHostName->setText(QString::fromStdString(device->hostName()));
+    edtIPAddress->setText(QString::fromStdString(device->ipAddress()));
+    edtDescription->setText(QString::fromStdString(device->description()));
+    chbStaticIP->setChecked(!device->autoResolve());
+    lblWhat->setText(QString::fromStdString(language_->getText("DevicePropWhatView")));
+    lblInfo->setText(QString::fromStdString(language_->getText("DevicePropInfoView")));
+    user_ = device->user();
+    password_ = device->password();
+    prepare();
+    addressChanged_ = false;
+}
+
+void TFrmDeviceProp::prepare()
+{
+    resetMonitors_ = false;
+    lookup_->cancel();
+    setBusy(false);
+    chbStaticIPClick();
+}
+
+void TFrmDeviceProp::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    modified_ = false;
+}
+
+void TFrmDeviceProp::chbStaticIPClick()
+{
+    const bool staticIp = chbStaticIP->isChecked();
+    tiHostNameToIpAddress->setEnabled(staticIp && !edtHostName->text().isEmpty());
+    tiIpAddressToHostName->setEnabled(staticIp);
+    lblIPAddress->setEnabled(staticIp);
+    // Held without a static address: it shows what the last lookup found.
+    edtIPAddress->setHeld(!staticIp);
+    refreshBtnOKState();
+}
+
+void TFrmDeviceProp::refreshBtnOKState()
+{
+    // A device needs a name and either a host name or a static address.
+    const bool refused = edtDeviceName->text().isEmpty() ||
+                         (edtHostName->text().isEmpty() && !chbStaticIP->isChecked());
+    btnOK->setEnabled(!refused && !busy_);
+}
+
+void TFrmDeviceProp::edtHostNameChange()
+{
+    tiHostNameToIpAddress->setEnabled(!edtHostName->text().isEmpty() && chbStaticIP->isChecked());
+    if (!quiet_)
+        addressChanged_ = true;
+    refreshBtnOKState();
+}
+
+void TFrmDeviceProp::reject()
+{
+    if (busy_) {
+        lookup_->cancel();
+        return;
+    }
+    QDialog::reject();
+}
+
+void TFrmDeviceProp::closeEvent(QCloseEvent* event)
+{
+    if (!busy_)
+        return QDialog::closeEvent(event);
+    lookup_->cancel();
+    done(QDialog::Rejected);
+    event->accept();
+}
+
+void TFrmDeviceProp::btnOKClick()
+{
+    if (busy_)
+        return;
+    if (!edtHostName->text().isEmpty() && chbStaticIP->isChecked())
+        addressChanged_ = false;
+    if (addressChanged_) {
+        const bool found = edtHostName->text().isEmpty() ? resolveIpToHost() : resolveHostToIp();
+        if (!found)
+            return;
+    }
+    writeDevice();
+    modified_ = true;
+    accept();
+}
+
+void TFrmDeviceProp::writeDevice()
+{
+    device_->setDevType(cboDeviceType->currentIndex());
+    device_->setName(edtDeviceName->text().toStdString());
+    device_->setDescription(edtDescription->text().toStdString());
+    device_->setAutoResolve(!chbStaticIP->isChecked());
+    device_->setHostName(edtHostName->text().toStdString());
+    device_->setIpAddress(edtIPAddress->text().toStdString());
+    device_->setUser(user_);
+    device_->setPassword(password_);
+    if (!resetMonitors_ || !treeInterface_)
+        return;
+    // A new device is not in the tree yet and has no monitors.
+    for (LNElement* child = treeInterface_->firstChild(device_); child; child = treeInterface_->nextChild()) {
+        if (child->kind() != ElementMonitor)
+            continue;
+        auto* monitor = static_cast<LNMonitor*>(child);
+        const int kind = monitor->monitorKind();
+        if (kind < kFirstCredentialKind || kind > kLastCredentialKind)
+            continue;
+        monitor->setParam("user", user_);
+        monitor->setParam("x_passwd", password_);
+    }
+}
+
+void TFrmDeviceProp::tiAuthClick()
+{
+    TFrmWinAuth* dialog = winAuth_ ? winAuth_ : FrmWinAuth;
+    if (!dialog)
+        return;
+    dialog->edtUser->setText(QString::fromStdString(user_));
+    dialog->edtPasswd->setText(QString::fromStdString(password_));
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+    user_ = dialog->edtUser->text().toStdString();
+    password_ = dialog->edtPasswd->text().toStdString();
+    // Once asked for, the reset stays asked for until this showing ends.
+    resetMonitors_ = resetMonitors_ || dialog->chbReset->isChecked();
+}
+
+std::string TFrmDeviceProp::lookup(int direction, const std::string& text)
+{
+    setBusy(true);
+    const std::string result = lookup_->run(static_cast<AddressLookup::Direction>(direction), text);
+    setBusy(false);
+    return result;
+}
+
+bool TFrmDeviceProp::resolveIpToHost()
+{
+    const std::string ip = edtIPAddress->text().toStdString();
+    const std::string name = lookup(static_cast<int>(AddressLookup::Direction::IpToHost), ip);
+    // Without a name the address itself serves as the host name.
+    setQuietly([&] { edtHostName->setText(QString::fromStdString(name == AddressLookup::kUnknown ? ip : name)); });
+    addressChanged_ = false;
+    return !lookup_->cancelled() && name != AddressLookup::kUnknown;
+}
+
+bool TFrmDeviceProp::resolveHostToIp()
+{
+    const std::string ip = lookup(static_cast<int>(AddressLookup::Direction::HostToIp), edtHostName->text().toStdString());
+    addressChanged_ = false;
+    if (lookup_->cancelled() || ip == AddressLookup::kNoAddress || ip == AddressLookup::kUnknown)
+        return false;
+    setQuietly([&] { edtIPAddress->setText(QString::fromStdString(ip)); });
+    return true;
+}
+
+void TFrmDeviceProp::setBusy(bool busy)
+{
+    busy_ = busy;
+    if (busy) {
+        tiIpAddressToHostName->setEnabled(false);
+        tiHostNameToIpAddress->setEnabled(false);
+        imgProgress->setVisible(true);
+        btnOK->setEnabled(false);
+        return;
+    }
+    chbStaticIPClick();
+    imgProgress->setVisible(false);
+    refreshBtnOKState();
 }

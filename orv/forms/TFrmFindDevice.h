@@ -1,8 +1,7 @@
-// The find dialog: the text the main window's search looks for.
-// Created once by the program entry and reused; translated under
-// "FindDeviceWindow" for as long as it lives. GUI thread.
-// Its controls arrive with the dialog's own work; until then it is an empty,
-// named window.
+// The find dialog: the text the main window's search looks for. It searches
+// nothing itself: after OK the main window reads edtDevice. Created once by
+// the program entry and reused; translated under "FindDeviceWindow" for as
+// long as it lives. GUI thread.
 #pragma once
 
 #include "views/LanguageForm.h"
@@ -10,6 +9,8 @@
 #include <QDialog>
 
 class LCLanguage;
+class QLineEdit;
+class QPushButton;
 
 class TFrmFindDevice final : public QDialog
 {
@@ -19,6 +20,16 @@ public:
 
     // `language` null: the process's language manager.
     explicit TFrmFindDevice(QWidget* parent = nullptr, LCLanguage* language = nullptr);
+
+    QString searchText() const;
+
+    QLineEdit* edtDevice = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+protected:
+    // Every showing starts empty, whatever was searched before.
+    void showEvent(QShowEvent* event) override;
 
 private:
     LanguageForm languageForm_;

@@ -1,12 +1,99 @@
 #include "forms/TFrmGroupProp.h"
 
+#include "app/OrvStrings.h"
 #include "common/LCLanguage.h"
+#include "forms/DialogParts.h"
+#include "forms/UserPrompts.h"
+#include "model/LNGroup.h"
+#include "model/LNTreeInterface.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 TFrmGroupProp::TFrmGroupProp(QWidget* parent, LCLanguage* language)
     : QDialog(parent),
-      languageForm_(this, kWindowKey, language ? language : LCLanguage::instance())
+      languageForm_(this, kWindowKey, language ? language : LCLanguage::instance()),
+      language_(language ? language : LCLanguage::instance())
 {
     setObjectName("FrmGroupProp");
-    setWindowTitle("Group properties");
+    setWindowTitle("Group");
     setModal(true);
+
+    auto* layout = new QVBoxLayout(this);
+    DialogHeader header(this);
+    lblWhat = header.what;
+    lblInfo = header.info;
+    layout->addWidget(header.panel);
+
+    edtGroupName = new QLineEdit(this);
+    edtGroupName->setObjectName("edtGroupName");
+    edtGroupDescr = new QLineEdit(this);
+    edtGroupDescr->setObjectName("edtGroupDescr");
+    layout->addWidget(captionLabel(this, "lblGroupName", "Name:", true));
+    layout->addWidget(edtGroupName);
+    layout->addWidget(captionLabel(this, "lblGroupDescr", "Description:"));
+    layout->addWidget(edtGroupDescr);
+
+    DialogButtons buttons(this, true);
+    btnOK = buttons.ok;
+    btnCancel = buttons.cancel;
+    btnHelp = buttons.help;
+    layout->addLayout(buttons.row);
+
+    connect(edtGroupName, &QLineEdit::textChanged, this, &TFrmGroupProp::edtGroupNameChange);
+    connect(edtGroupDescr, &QLineEdit::textChanged, this, [this] { modified_ = true; });
+    connect(btnOK, &QPushButton::clicked, this, &TFrmGroupProp::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnHelp, &QPushButton::clicked, this, [this] { language_->showHelpTopic("tree", "anchor1"); });
+}
+
+LNGroup* TFrmGroupProp::newGroup(int id, LNGroup* /*parent*/)
+{
+    language_->applyDefaults(languageForm_, "GP");
+    group_ = new LNGroup(id, "");
+    lblWhat->setText(QString::fromStdString(language_->getText("GroupPropWhatNew")));
+    lblInfo->setText(QString::fromStdString(language_->getText("GroupPropInfoNew")));
+    setResult(0);
+    return group_;
+}
+
+void TFrmGroupProp::editGroup(LNGroup* group)
+{
+    group_ = group;
+    edtGroupName->setText(QString::fromStdString(group->name()));
+    edtGroupDescr->setText(QString::fromStdString(group->description()));
+    lblWhat->setText(QString::fromStdString(language_->getText("GroupPropWhatView")));
+    lblInfo->setText(QString::fromStdString(language_->getText("GroupPropInfoView")));
+    setResult(0);
+}
+
+void TFrmGroupProp::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    modified_ = false;
+}
+
+void TFrmGroupProp::edtGroupNameChange()
+{
+    btnOK->setEnabled(!edtGroupName->text().isEmpty());
+    modified_ = true;
+}
+
+void TFrmGroupProp::btnOKClick()
+{
+    const std::string name = edtGroupName->text().toStdString();
+    // Keeping the group's own name is fine; any other name in use is not.
+    if (treeInterface_ && treeInterface_->isGroupNameUsed(name) && name != group_->name()) {
+        UserPrompts& prompts = prompts_ ? *prompts_ : UserPrompts::standard();
+        prompts.showMessage(this, UserPrompts::Icon::Warning, OrvStrings::kProductName,
+                            language_->getText("GroupPropEnterUniqueName"));
+        return;
+    }
+    group_->setName(name);
+    group_->setDescription(edtGroupDescr->text().toStdString());
+    modified_ = true;
+    accept();
 }

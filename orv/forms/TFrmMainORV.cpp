@@ -1,41 +1,42 @@
+// The main window's members, creation steps and Qt wiring, its first showing
+// and its timers. Its other concerns have files of their own:
+// MainWindowMessages.cpp (engine messages, counters, monitor log records),
+// MainWindowViews.cpp (list columns, languages menu, tree selection),
+// MainWindowOptions.cpp, MainWindowTray.cpp and MainWindowClose.cpp.
 #include "forms/TFrmMainORV.h"
 
-#include "views/AlertPresenter.h"
-#include "app/AutoStartEntry.h"
-#include "app/EngineMessageEvent.h"
 #include "app/EngineMessageSink.h"
-#include "logs/LCActionLog.h"
-#include "common/LCError.h"
-#include "common/LCLanguage.h"
-#include "common/LCMaintainLog.h"
-#include "logs/LCMonitorLog.h"
-#include "common/LCOptions.h"
-#include "common/LCUtils.h"
-#include "model/LNDevice.h"
-#include "model/LNGroup.h"
-#include "views/LNMapPresenter.h"
-#include "model/LNMonitor.h"
-#include "model/LNTreeInterface.h"
-#include "views/LNTreeOperations.h"
-#include "views/LNTreePresenter.h"
-#include "model/LNUserAlerts.h"
+#include "views/DesktopNotifier.h"
+#include "model/LNAction.h"
 #include "app/MainWindowChannel.h"
-#include "views/NetTreeModel.h"
-#include "views/OrvIcons.h"
 #include "app/OrvStrings.h"
 #include "app/ProcessMemory.h"
 #include "app/ProjectUserDialogs.h"
+#include "common/LCLanguage.h"
+#include "common/LCMaintainLog.h"
+#include "common/LCOptions.h"
+#include "common/LCUtils.h"
+#include "forms/MainWindowParts.h"
+#include "logs/LCActionLog.h"
+#include "logs/LCMonitorLog.h"
+#include "model/LNTreeInterface.h"
+#include "model/LNUserAlerts.h"
 #include "monitoring/QplAoProxy.h"
 #include "project/QplProject.h"
-#include "common/TUTFIniFile.h"
+#include "views/AlertPresenter.h"
+#include "views/LNMapPresenter.h"
+#include "views/LNTreeOperations.h"
+#include "views/LNTreePresenter.h"
+#include "views/NetTreeModel.h"
+#include "views/OrvIcons.h"
+#include "platform/ProgramFolder.h"
 
 #include <QActionGroup>
-#include <QApplication>
-#include <QCloseEvent>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
@@ -47,33 +48,29 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <ace/Thread_Manager.h>
+#include <systemd/sd-journal.h>
 
-#include <algorithm>
-#include <chrono>
-#include <filesystem>
-#include <thread>
+#include <cstdio>
 
 namespace {
 
-QString qt(const std::string& text)
+void journalNotice(const std::string& text)
 {
-    return QString::fromStdString(text);
+    sd_journal_print(LOG_WARNING, "%s", text.c_str());
 }
 
-// The four root groups' caption keys, in node order.
-const char* const kRootKeys[] = {"MainMyNetworkPlace", "MainGreenMonitors", "MainRedMonitors", "MainBlackMonitors"};
+using mainwindow::kColumnNames;
+using mainwindow::kIconColumnWidth;
+using mainwindow::makeAction;
+using mainwindow::qt;
 
-// The monitor list's columns as the form has them, by tag (0 the icon).
-const char* const kColumnNames[] = {"", "Name", "Device", "Host", "IP address", "Type", "Interval",
-                                    "Time stamp", "Duration", "Stability", "Green/Red/Black", "Result"};
+// The column menu's items, by the column they show. The names are the
+// form's, kept word for word, "pmColInerval" with its slip included: they are
+// the items' object names, which outside tools and tests look up.
+
 const char* const kColumnItems[] = {"pmColName",          "pmColDevice",       "pmColHost",      "pmColIP",
                                     "pmColType",          "pmColInerval",      "pmColLasttimestamp",
                                     "pmColLastduration",  "pmColStability",    "pmColGRB",       "pmColResult"};
-constexpr int kIconColumnWidth = 25;
-
-// How long the engine gets between its stop request and the loop's end.
-constexpr auto kEnginePause = std::chrono::milliseconds(100);
 
 QTreeWidget* makeLogList(QWidget* parent, const char* name, std::initializer_list<std::pair<const char*, int>> columns)
 {
@@ -93,13 +90,6 @@ QTreeWidget* makeLogList(QWidget* parent, const char* name, std::initializer_lis
     return list;
 }
 
-QAction* makeAction(QObject* parent, const char* name, const QString& caption)
-{
-    auto* action = new QAction(caption, parent);
-    action->setObjectName(name);
-    return action;
-}
-
 QMenu* makeMenu(QWidget* parent, const char* name, const QString& caption)
 {
     auto* menu = new QMenu(caption, parent);
@@ -116,7 +106,8 @@ TFrmMainORV::TFrmMainORV(const Services& services, QWidget* parent)
       monitorLog_(services.monitorLog ? *services.monitorLog : *LCMonitorLog::instance()),
       actionLog_(services.actionLog ? *services.actionLog : *LCActionLog::instance()),
       channel_(services.channel),
-      icmpLibrary_(services.icmpLibrary.empty() ? std::string(IcmpModule::kFileName) : services.icmpLibrary)
+      icmpLibrary_(services.icmpLibrary.empty() ? std::string(IcmpModule::kFileName) : services.icmpLibrary),
+      journal_(services.journal ? services.journal : journalNotice)
 {
     setObjectName("FrmMainORV");
     // Every caption made from here on wraps where the map's font breaks it.
@@ -140,18 +131,25 @@ TFrmMainORV::TFrmMainORV(const Services& services, QWidget* parent)
     pnlMap->hide();
     lblMapPath->clear();
     lblStatus->clear();
+    reportUnwritableFolder();
     miViewTree->setChecked(true);
     miViewMap->setChecked(false);
     pgcLogging->setCurrentIndex(0);
     ORV_LOG(LM_NOTICE, ACE_TEXT("%T  Start program\n"));
 
+    notifier_ = new DesktopNotifier(QDBusConnection::sessionBus(), this);
     alerts_ = new AlertPresenter(
         [this](const QString& title, const QString& text, int icon, int ms) {
             // An action's balloon: a click on it must not open the update window.
             trayTag_ = 0;
+            if (!QSystemTrayIcon::isSystemTrayAvailable() || !options_.getBool("tray_icon"))
+                return false;
             showBalloon(title, text, icon, ms);
+            return true;
         },
-        this);
+        notifier_, this);
+    // A service on a screen nobody sees: a box would wait for ever.
+    alerts_->setNoDesktop(options_.getBool("is_service") && QGuiApplication::platformName() == "offscreen");
     LNUserAlerts::install(alerts_);
 
     engineBusy_ = true;
@@ -182,6 +180,7 @@ TFrmMainORV::~TFrmMainORV()
     // Only a window never closed for good gets here with its parts: stop
     // them without questions and without writing any file.
     if (!closed_) {
+        LNAction::raiseClosing();
         if (alerts_)
             alerts_->shutdown();
         stopEngine(true);
@@ -461,6 +460,19 @@ void TFrmMainORV::openMaintainLog()
     LCMaintainLog::instance()->openInFolder(options_.getString("current_dir"));
 }
 
+void TFrmMainORV::reportUnwritableFolder()
+{
+    const std::string folder = options_.getString("current_dir");
+    if (platform::folderWritable(folder))
+        return;
+    const std::string notice = "The program folder \"" + folder +
+                               "\" is not writable: options and logs cannot be saved there.";
+    std::fprintf(stderr, "%s: %s\n", OrvStrings::kProgramFile, notice.c_str());
+    lblStatus->setText(qt(notice));
+    if (options_.getBool("is_service"))
+        journal_(notice);
+}
+
 void TFrmMainORV::startEngine()
 {
     ++engineGeneration_;
@@ -560,445 +572,6 @@ void TFrmMainORV::changeEvent(QEvent* event)
         });
 }
 
-// ---- engine messages
-
-bool TFrmMainORV::event(QEvent* event)
-{
-    if (auto* message = dynamic_cast<EngineMessageEvent*>(event)) {
-        dispatchEngineMessage(*message);
-        return true;
-    }
-    return QMainWindow::event(event);
-}
-
-void TFrmMainORV::dispatchEngineMessage(const EngineMessageEvent& event)
-{
-    // A message of an engine since replaced names elements of a project that
-    // may be gone, and its ids may now belong to other elements.
-    if (event.generation() != engineGeneration_)
-        return;
-    switch (event.message().message) {
-    case LEMessageSink::WM_MONITOR_REFRESH:
-        onRefreshMonitor(event.message());
-        break;
-    case LEMessageSink::WM_MONITOR_RESULT:
-        onMonitorResult(event.message());
-        break;
-    default:  // engine notices and timer errors: nothing to show
-        break;
-    }
-}
-
-LNElement* TFrmMainORV::findElement(int id) const
-{
-    if (!treeInterface_ || id == 0)
-        return nullptr;
-    const auto it = treeInterface_->findById(id);
-    return it == treeInterface_->tree()->end() ? nullptr : *it;
-}
-
-void TFrmMainORV::onRefreshMonitor(const LEMessage& message)
-{
-    if (!treePresenter_ || message.elementId == 0)
-        return;
-    const int row = treePresenter_->findListItem(message.elementId);
-    if (row < 0)
-        return;
-    LNElement* element = findElement(message.elementId);
-    if (element && element->kind() == ElementMonitor)
-        treePresenter_->fillListItem(row, static_cast<LNMonitor*>(element));
-}
-
-void TFrmMainORV::decrementColor(const std::string& word)
-{
-    if (word == "green")
-        --monitorsGreen_;
-    else if (word == "red")
-        --monitorsRed_;
-    else if (word == "black")
-        --monitorsBlack_;
-}
-
-void TFrmMainORV::onMonitorResult(const LEMessage& message)
-{
-    if (!treePresenter_ || message.elementId == 0)
-        return;
-    const std::string before = message.text ? message.text : "";
-    LNElement* named = findElement(message.elementId);
-    bool monitorReport = message.monitorId != 0 && message.elementId == message.monitorId;
-    if (message.monitorId == 0)  // no monitor given: go by what the element is
-        monitorReport = named && named->kind() == ElementMonitor;
-
-    if (!monitorReport) {
-        // A removal naming the group or the device of the removed monitor;
-        // that element may be gone too, but the count must still drop.
-        if (!named && message.monitorId == 0)
-            return;
-        decrementColor(before);
-        showMonitorCounts();
-        redrawDeviceNode(named);
-        return;
-    }
-
-    // The counters follow the state the message reports, not the monitor's
-    // live fields, which a later check may already have changed.
-    const int state = message.runState;
-    const int color = message.color;
-    bool redisplay = false;
-    if (state == RunScheduled || state == RunChecking) {
-        const char* word = colorWord(color);
-        if (color != ColorGray && before != word) {
-            if (color == ColorGreen)
-                ++monitorsGreen_;
-            else if (color == ColorRed)
-                ++monitorsRed_;
-            else if (color == ColorBlack)
-                ++monitorsBlack_;
-            decrementColor(before);
-            redisplay = true;
-        }
-    } else if (state == RunPaused) {
-        decrementColor(before);
-        redisplay = before != "pause";
-    } else if (state == RunStopped) {
-        decrementColor(before);
-        redisplay = before == "green" || before == "red" || before == "black" || before == "gray";
-    }
-
-    auto* monitor = named && named->kind() == ElementMonitor ? static_cast<LNMonitor*>(named) : nullptr;
-    if (monitor && state == RunScheduled && color >= ColorGreen && color <= ColorBlack)
-        addMonitorRecord(monitor, color);
-    if (redisplay)
-        showMonitorCounts();
-    if (!monitor)
-        return;
-    treePresenter_->fillListItem(treePresenter_->findListItem(monitor->id()), monitor);
-    redrawDeviceNode(treeInterface_->parentOf(monitor));
-}
-
-void TFrmMainORV::addMonitorRecord(LNMonitor* monitor, int color)
-{
-    const std::string status = monitor->statusText();
-    if (status.empty() || status == "Checking")
-        return;
-    const LNDevice* device = monitor->device();
-    LCMonitorRecord record;
-    record.setTime(platform::localNow());
-    record.setField("TIME_STAMP", dateTimeText(record.time()));
-    record.setField("MONITOR_NAME", monitor->name());
-    record.setField("DEVICE_NAME", device ? device->name() : std::string());
-    // The address as the device gives it: resolving a name here would hold
-    // up the window.
-    record.setField("IP_ADDRESS", monitor->ipAddress());
-    record.setField("RESULT", status);
-    record.setIntField("ID", monitor->id());
-    record.setIntField("PORT", monitor->servicePort());
-    record.setIntField("MONITOR_TYPE", monitor->monitorKind());
-    record.setIntField("MONITOR_COLOR", color);
-    record.setField("HOST_NAME", device ? device->hostName() : std::string());
-    monitorLog_.add(record);
-    if (syncViews_ && mapPresenter_ && miViewMap->isChecked())
-        mapPresenter_->paint();
-}
-
-void TFrmMainORV::redrawDeviceNode(LNElement* element)
-{
-    if (!element || element->kind() != ElementDevice || !treePresenter_)
-        return;
-    NetTreeModel* model = treePresenter_->treeModel();
-    NetTreeModel::Node* node = model->nodeAt(treePresenter_->nodeIndexOf(element->id()));
-    if (node && node->elementId == element->id())
-        model->setImage(node, node->image);
-}
-
-void TFrmMainORV::resetColorCounters()
-{
-    monitorsGreen_ = monitorsRed_ = monitorsBlack_ = 0;
-    showMonitorCounts();
-}
-
-void TFrmMainORV::refreshMonitorCounts()
-{
-    showMonitorCounts();
-}
-
-void TFrmMainORV::showMonitorCounts()
-{
-    if (!treeInterface_ || !treePresenter_)
-        return;
-    monitorsAll_ = treeInterface_->monitorCount();
-    lblMonitorsCount->setText(QString("%1/%2/%3").arg(monitorsAll_).arg(monitorsGreen_).arg(monitorsRed_));
-    const int counts[] = {0, monitorsGreen_, monitorsRed_, monitorsBlack_};
-    const auto& top = treePresenter_->treeModel()->topLevel();
-    for (std::size_t i = 0; i < 4 && i < top.size(); ++i) {
-        std::string caption = text(kRootKeys[i]);
-        if (i > 0)
-            caption += " (" + std::to_string(counts[i]) + ")";
-        NetTreeModel::Node* node = top[i].get();
-        treePresenter_->treeModel()->setCaption(node, qt(caption));
-        LNElement* element = findElement(node->elementId);
-        if (element && element->kind() == ElementGroup)
-            static_cast<LNGroup*>(element)->setName(caption);
-    }
-}
-
-// ---- columns and languages
-
-std::array<QString, MonitorListModel::kTagCount> TFrmMainORV::columnCaptions() const
-{
-    std::array<QString, MonitorListModel::kTagCount> captions;
-    for (int tag = 1; tag < MonitorListModel::kTagCount; ++tag) {
-        const std::string caption = text("MainList" + std::to_string(tag + 1));
-        captions[static_cast<std::size_t>(tag)] = caption.empty() ? QString(kColumnNames[tag]) : qt(caption);
-    }
-    return captions;
-}
-
-void TFrmMainORV::rebuildMonitorColumns()
-{
-    if (!treePresenter_)
-        return;
-    std::string mask = options_.getString("columns").substr(0, 11);
-    mask.resize(11, '0');
-    for (char& c : mask)
-        if (c != '1')
-            c = '0';
-    options_.setString("columns", mask);
-    const auto captions = columnCaptions();
-    for (int i = 0; i < 11; ++i) {
-        QAction* item = columnItems_[static_cast<std::size_t>(i)];
-        item->setChecked(mask[static_cast<std::size_t>(i)] == '1');
-        item->setText(captions[static_cast<std::size_t>(i + 1)]);
-    }
-
-    MonitorListModel* model = treePresenter_->listModel();
-    QHeaderView* header = lstMonitors->header();
-    const std::vector<int> present = model->columnTags();
-    for (int column = 0; column < static_cast<int>(present.size()); ++column)
-        options_.setInt("lstMonitors" + std::to_string(present[static_cast<std::size_t>(column)] + 1),
-                        header->sectionSize(column));
-    options_.setInt("lstMonitors", 12);
-
-    std::vector<int> tags;
-    for (int tag = 1; tag < MonitorListModel::kTagCount; ++tag)
-        if (mask[static_cast<std::size_t>(tag - 1)] == '1')
-            tags.push_back(tag);
-    model->clear();
-    model->setColumns(tags, captions);
-    header->setSectionResizeMode(0, QHeaderView::Fixed);
-    header->resizeSection(0, kIconColumnWidth);
-    const std::vector<int>& shown = model->columnTags();
-    for (int column = 1; column < static_cast<int>(shown.size()); ++column) {
-        const int width = options_.getInt("lstMonitors" + std::to_string(shown[static_cast<std::size_t>(column)] + 1));
-        header->resizeSection(column, width > 0 ? width : kIconColumnWidth);
-    }
-    if (const int selected = treePresenter_->selectedElementId(); selected != 0)
-        treePresenter_->showMonitorsOf(selected);
-}
-
-void TFrmMainORV::pmColumnClick()
-{
-    auto* item = qobject_cast<QAction*>(sender());
-    const auto it = std::find(columnItems_.begin(), columnItems_.end(), item);
-    if (it == columnItems_.end())
-        return;
-    std::string mask = options_.getString("columns").substr(0, 11);
-    mask.resize(11, '0');
-    mask[static_cast<std::size_t>(it - columnItems_.begin())] = item->isChecked() ? '1' : '0';
-    options_.setString("columns", mask);
-    rebuildMonitorColumns();
-}
-
-void TFrmMainORV::fillLanguageMenu()
-{
-    const std::filesystem::path folder = options_.getString("current_dir") + "languages";
-    std::vector<std::filesystem::path> files;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        if (entry.path().extension() == ".ini" && !entry.is_directory(ec))
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    for (const auto& file : files) {
-        std::string caption;
-        std::string name;
-        try {
-            TUTFIniFile ini(file.string());
-            caption = ini.ReadString("Translation", "Language", "");
-            name = ini.ReadString("Translation", "Name", "");
-        } catch (const LCError&) {
-            continue;  // unreadable: not offered
-        }
-        if (caption.empty() || name.empty())
-            continue;
-        // The name travels in the item's data: it need not be usable as an
-        // object name, and two files may even share it.
-        QAction* item = makeAction(miFileLanguages, ("mi" + name).c_str(), qt(caption));
-        item->setCheckable(true);
-        item->setData(qt(name));
-        item->setChecked(name == options_.getString("language"));
-        languageItems_->addAction(item);
-        miFileLanguages->addAction(item);
-    }
-}
-
-void TFrmMainORV::miFileLanguagesClick(QAction* item)
-{
-    const std::string name = item->data().toString().toStdString();
-    if (name != language_.languageName())
-        language_.loadLanguage(name);
-}
-
-void TFrmMainORV::trvNetChange()
-{
-    if (!treePresenter_ || projectLoading_)
-        return;
-    const NetTreeModel::Node* node = treePresenter_->treeModel()->nodeOf(trvNet->currentIndex());
-    if (node && !mapViewShown_)
-        treePresenter_->showMonitorsOf(node->elementId);
-}
-
-// ---- options
-
-void TFrmMainORV::readListWidths(QTreeWidget* list, const std::string& name)
-{
-    for (int i = 0; i < list->columnCount(); ++i)
-        if (const int width = options_.getInt(name + std::to_string(i + 1)); width > 0)
-            list->header()->resizeSection(i, width);
-}
-
-void TFrmMainORV::writeListWidths(QTreeWidget* list, const std::string& name)
-{
-    for (int i = 0; i < list->columnCount(); ++i)
-        options_.setInt(name + std::to_string(i + 1), list->header()->sectionSize(i));
-    options_.setInt(name, list->columnCount());
-}
-
-void TFrmMainORV::applyOptions(bool startUp)
-{
-    if (startUp)
-        options_.loadOptions();
-    trayIcon_->setVisible(options_.getBool("tray_icon"));
-    if (startUp) {
-        QHeaderView* header = lstMonitors->header();
-        const int columns = treePresenter_ ? treePresenter_->listModel()->columnCount() : 0;
-        for (int i = 1; i < columns; ++i)
-            if (const int width = options_.getInt("lstMonitors" + std::to_string(i + 1)); width > 0)
-                header->resizeSection(i, width);
-        readListWidths(lstAllMonitorLog, "lstAllMonitorLog");
-        readListWidths(lstThisMonitorLog, "lstThisMonitorLog");
-        readListWidths(lstActionLog, "lstActionLog");
-
-        const int treeWidth = options_.getInt("splPanels");
-        const int logHeight = options_.getInt("splMain");
-        const int width = options_.getInt("width");
-        const int height = options_.getInt("height");
-        splPanels->setSizes({treeWidth, std::max(1, width - treeWidth)});
-        splMain->setSizes({std::max(1, height - logHeight), logHeight});
-        resize(width, height);
-        move(options_.getInt("left"), options_.getInt("top"));
-
-        const std::string state = options_.getString("win_state");
-        startState_ = state == "minimized" ? "minimized" : state == "maximized" ? "maximized" : "normal";
-        startHidden_ = startState_ == "minimized" && options_.getBool("min_tray");
-
-        if (options_.getBool("check_updates"))
-            tmrUpdate->start();
-
-        const std::string last = options_.getString("last_opened");
-        std::error_code ec;
-        if (options_.getBool("load_data") && !last.empty() && std::filesystem::exists(last, ec) && project_ &&
-            project_->open(true) == QplProject::Done) {
-            tmrCheckMonitors->start();
-            setCaption();
-            trvNet->expandAll();
-            treePresenter_->selectNode(0);
-        }
-    }
-    minTrayAutoHide_ = options_.getBool("min_tray");
-    const bool middle = options_.getBool("map_middle");
-    if (mapPresenter_)
-        mapPresenter_->setMiddleButtonLines(middle);
-    setAutoStart(options_.getBool("auto_start"));
-    connectorMode_ = middle;
-    tmiConnectorAdd->setEnabled(!middle);
-    pbxMap->resize(options_.getInt("map_width"), options_.getInt("map_height"));
-    pbxMap->update();
-    tmiArrow->setChecked(true);
-    const bool grid = options_.getBool("map_grid");
-    const bool align = grid && options_.getBool("map_align");
-    miMapGridShow->setChecked(grid);
-    tmiGridShow->setChecked(grid);
-    miMapGridAlign->setChecked(align);
-    tmiGridAlign->setChecked(align);
-    if (mapPresenter_) {
-        mapPresenter_->setGridShown(grid);
-        mapPresenter_->setSnapToGrid(align);
-    }
-    monitorLogPath();
-}
-
-void TFrmMainORV::saveOptions()
-{
-    if (treePresenter_) {
-        const std::vector<int>& tags = treePresenter_->listModel()->columnTags();
-        for (int column = 0; column < static_cast<int>(tags.size()); ++column)
-            options_.setInt("lstMonitors" + std::to_string(tags[static_cast<std::size_t>(column)] + 1),
-                            lstMonitors->header()->sectionSize(column));
-    }
-    options_.setInt("lstMonitors", 12);
-    writeListWidths(lstAllMonitorLog, "lstAllMonitorLog");
-    writeListWidths(lstThisMonitorLog, "lstThisMonitorLog");
-    writeListWidths(lstActionLog, "lstActionLog");
-    if (laidOut_) {
-        options_.setInt("splPanels", splPanels->sizes().value(0));
-        options_.setInt("splMain", splMain->sizes().value(1));
-    }
-
-    if (options_.getString("win_state") != "minimized")
-        options_.setString("win_state", windowState() & Qt::WindowMaximized || isMinimized() ? "maximized" : "normal");
-    if (!(windowState() & Qt::WindowMaximized)) {
-        const QRect place = isMinimized() ? normalGeometry() : geometry();
-        options_.setInt("width", place.width());
-        options_.setInt("height", place.height());
-        options_.setInt("left", place.left());
-        options_.setInt("top", place.top());
-    }
-    const bool grid = tmiGridShow->isChecked();
-    options_.setBool("map_grid", grid);
-    options_.setBool("map_align", grid && tmiGridAlign->isChecked());
-    options_.saveOptions();
-}
-
-void TFrmMainORV::setAutoStart(bool on)
-{
-    AutoStartEntry::set(on, options_.getString("current_dir") + OrvStrings::kProgramFile);
-}
-
-void TFrmMainORV::monitorLogPath()
-{
-    const std::string type = options_.getString("log_type");
-    std::string file;
-    if (type == "no") {
-    } else if (type == "single") {
-        file = options_.getString("log_file");
-    } else {
-        const std::string name = project_ ? project_->displayName() : std::string("blank");
-        if (name != "blank") {
-            const std::string extension = options_.getInt("log_style") == 1 ? ".html" : ".log";
-            file = name;
-            if (const auto at = file.find(".xml"); at != std::string::npos)
-                file.replace(at, 4, extension);
-            else
-                file += extension;
-        }
-    }
-    monitorLog_.setFileName(file);
-    monitorLog_.setLimit(static_cast<std::size_t>(std::max(0, options_.getInt("log_limit"))));
-    actionLog_.setLimit(50);
-}
-
-// ---- timers
-
 void TFrmMainORV::tmrMainTimer()
 {
     workingTimeMs_ += static_cast<std::uint64_t>(tmrMain->interval());
@@ -1014,185 +587,4 @@ void TFrmMainORV::tmrCheckMonitorsTimer()
     if (treeInterface_)
         treeInterface_->startPendingMonitors(options_.getBool("check_mon"));
     ORV_LOG(LM_NOTICE, ACE_TEXT("%T  Check all monitors\n"));
-}
-
-// ---- tray
-
-void TFrmMainORV::hideToTray()
-{
-    trayIcon_->setVisible(true);
-    hide();
-}
-
-void TFrmMainORV::trayIconActivated(QSystemTrayIcon::ActivationReason reason)
-{
-    if (reason != QSystemTrayIcon::Trigger)
-        return;
-    const bool minTray = options_.getBool("min_tray");
-    if (minTray && isVisible() && !isMinimized()) {
-        hideToTray();
-        return;
-    }
-    showRequest();
-}
-
-void TFrmMainORV::pmiTrayShowClick()
-{
-    showRequest();
-}
-
-void TFrmMainORV::pmiTrayMinimizeClick()
-{
-    hideToTray();
-}
-
-void TFrmMainORV::showRequest()
-{
-    if (closed_)
-        return;
-    // Back in the state it had: a maximised window hidden to the tray comes
-    // back maximised.
-    if (isMinimized())
-        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    if (!isVisible())
-        show();
-    trayIcon_->setVisible(options_.getBool("tray_icon"));
-    raise();
-    activateWindow();
-}
-
-void TFrmMainORV::showBalloon(const QString& title, const QString& text, int icon, int milliseconds)
-{
-    trayIcon_->showMessage(title, text, static_cast<QSystemTrayIcon::MessageIcon>(icon), milliseconds);
-}
-
-void TFrmMainORV::onUpdateResult(int status, bool quiet)
-{
-    const QString title = OrvStrings::kProductName;
-    if (status == 0 && !quiet)
-        QMessageBox::critical(this, title, qt(text("UpdateConnectionError")));
-    else if (status == 1 && !quiet)
-        QMessageBox::information(this, title, qt(text("UpdateNoUpdates")));
-    else if (status == 2 && quiet) {
-        showBalloon(title, qt(text("MainUpdateAvailable")), QSystemTrayIcon::Information, 100000);
-        trayTag_ = 1;
-    }
-}
-
-// ---- closing
-
-void TFrmMainORV::closeRequest()
-{
-    // Under the service nobody can bring a hidden window back: its stop must
-    // end the program, or every stop would end in a kill that loses the logs.
-    if (options_.getBool("is_service"))
-        exitRequested_ = true;
-    close();
-}
-
-void TFrmMainORV::terminationRequest()
-{
-    exitRequested_ = true;
-    close();
-}
-
-void TFrmMainORV::miFileExitClick()
-{
-    exitRequested_ = true;
-    close();
-}
-
-void TFrmMainORV::closeEvent(QCloseEvent* event)
-{
-    if (closed_) {
-        event->accept();
-        return;
-    }
-    if (closing_) {  // a second request while the save question is up
-        event->ignore();
-        return;
-    }
-    closing_ = true;
-    const CloseAction action = formClose();
-    closing_ = false;
-    if (action != CloseAction::Free) {
-        event->ignore();
-        return;
-    }
-    closed_ = true;
-    event->accept();
-    emit finished();
-}
-
-TFrmMainORV::CloseAction TFrmMainORV::formClose()
-{
-    if (options_.getBool("min_close") && !exitRequested_) {
-        hideToTray();
-        return CloseAction::Hide;
-    }
-    monitorLog_.save(0);
-    if (!options_.getBool("is_service") && askSaveOnExit_) {
-        QMessageBox box(QMessageBox::Question, OrvStrings::kProductName, qt(text("MainWantToSaveProjectExit")),
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
-        const int answer = box.exec();
-        if (answer == QMessageBox::Cancel)
-            return CloseAction::None;
-        if (answer == QMessageBox::Yes) {
-            project_->save();
-            if (project_->displayName() == "blank")
-                return CloseAction::None;
-        }
-    }
-    saveOptions();
-    // No box of an action may hold up the wait for the action threads below.
-    alerts_->shutdown();
-    stopEngine(true);
-    for (QTimer* timer : {tmrCheckMonitors, tmrEyeWink, tmrLogging, tmrMain, tmrMaintain, tmrUpdate})
-        timer->stop();
-    ORV_LOG(LM_NOTICE, ACE_TEXT("%T  Finish monitoring kernel\n"));
-    releaseModel();
-    ORV_LOG(LM_NOTICE, ACE_TEXT("%T  Finish network project: tree and map\n"));
-    ORV_LOG(LM_NOTICE, ACE_TEXT("%T  Save program options\n"));
-    LNUserAlerts::install(nullptr);
-    icmpModule_.unload();
-    trayIcon_->hide();
-    ORV_LOG(LM_NOTICE, ACE_TEXT("%T  Finish program\n"));
-    ORV_LOG(LM_INFO, ACE_TEXT("<<\n\n"));
-    return CloseAction::Free;
-}
-
-void TFrmMainORV::stopEngine(bool waitForThreads)
-{
-    if (!engineProxy_)
-        return;
-    engineProxy_->stop_engine();
-    std::this_thread::sleep_for(kEnginePause);
-    engineProxy_->stop_scheduler();
-    if (treeInterface_)
-        treeInterface_->setEngine(nullptr);
-    engineProxy_.reset();  // waits for the engine thread
-    engineSink_.reset();
-    if (waitForThreads)
-        ACE_Thread_Manager::instance()->wait();
-}
-
-void TFrmMainORV::releaseModel()
-{
-    language_.setMainWindowCallbacks({}, {});
-    treeOperations_.reset();
-    mapPresenter_.reset();
-    treePresenter_.reset();
-    project_.reset();
-    treeInterface_.reset();
-    LNTextMeasurer::install(nullptr);
-}
-
-void TFrmMainORV::restartEngine()
-{
-    if (!engineProxy_)
-        return;
-    stopEngine(false);
-    startEngine();
-    if (treeInterface_)
-        treeInterface_->setEngine(engineProxy_.get());
 }

@@ -1,10 +1,11 @@
 // The main window and the spine of the running program: it starts and stops
 // the engine, owns the tree facade, the project, both presenters and the
-// command layer, takes the engine's messages, keeps the colour counters and
-// the monitor log's records, applies and saves its options, and owns the
-// tray icon. Made first of all windows by the program entry and closed for
-// good once (the close path also answers the local socket and SIGTERM).
-// GUI thread only.
+// command layer, hands the engine's messages to the tree presenter (which
+// keeps the colour counters), shows the counters, keeps the monitor log's
+// records, applies and saves its options, and owns the tray icon. Made first
+// of all windows by the program entry and closed for good once (the close
+// path also answers the local socket and SIGTERM). GUI thread only. One class
+// in several files, one per concern (TFrmMainORV.cpp, MainWindow*.cpp).
 #pragma once
 
 #include "app/IcmpModule.h"
@@ -18,18 +19,19 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class AlertPresenter;
+class DesktopNotifier;
 class EngineMessageEvent;
 class EngineMessageSink;
 class LCActionLog;
 class LCLanguage;
 class LCMonitorLog;
 class LCOptions;
-class LNElement;
 class LNMapPresenter;
 class LNMonitor;
 class LNTreeInterface;
@@ -63,6 +65,8 @@ struct TFrmMainORVServices
     MainWindowChannel* channel = nullptr;
     // The ICMP library's file name (IcmpModule::kFileName when empty).
     std::string icmpLibrary;
+    // Where a service's start-up notices go; empty: the systemd journal.
+    std::function<void(const std::string&)> journal;
 };
 
 class TFrmMainORV final : public QMainWindow
@@ -111,9 +115,10 @@ public:
 
     // For tests and the update window.
     int monitorsAll() const { return monitorsAll_; }
-    int monitorsGreen() const { return monitorsGreen_; }
-    int monitorsRed() const { return monitorsRed_; }
-    int monitorsBlack() const { return monitorsBlack_; }
+    // The tree presenter's colour counters (0 once the model is released).
+    int monitorsGreen() const;
+    int monitorsRed() const;
+    int monitorsBlack() const;
     void resetColorCounters();
     int engineGeneration() const { return engineGeneration_; }
     bool closedForGood() const { return closed_; }
@@ -153,42 +158,45 @@ private:
     void createTrayIcon();
     void createTimers();
     void openMaintainLog();
+    // A program folder that cannot be written loses options and logs: said
+    // once at start, on standard error and in the status bar, and under the
+    // service in the journal.
+    void reportUnwritableFolder();
     void startEngine();
     void createModel();
     void setCaption();
+    // The first showing's work, once.
+    void formShow();
 
-    // Closing for good, step by step; None when the user kept the window.
+    // Closing for good, step by step; None when the user kept the window
+    // (MainWindowClose.cpp).
     CloseAction formClose();
     void stopEngine(bool waitForThreads);
     void releaseModel();
-    void formShow();
 
-    // Engine messages.
+    // Engine messages (MainWindowMessages.cpp).
     void dispatchEngineMessage(const EngineMessageEvent& event);
-    void onRefreshMonitor(const LEMessage& message);
     void onMonitorResult(const LEMessage& message);
-    void decrementColor(const std::string& word);
     void addMonitorRecord(LNMonitor* monitor, int color);
-    void redrawDeviceNode(LNElement* element);
-    LNElement* findElement(int id) const;
     void showMonitorCounts();
 
     // Timers.
     void tmrMainTimer();
     void tmrCheckMonitorsTimer();
 
-    // Tray.
+    // Tray (MainWindowTray.cpp).
     void trayIconActivated(QSystemTrayIcon::ActivationReason reason);
     void pmiTrayShowClick();
     void pmiTrayMinimizeClick();
     void hideToTray();
     void showBalloon(const QString& title, const QString& text, int icon, int milliseconds);
 
+    // Columns, languages and the tree selection (MainWindowViews.cpp).
     void miFileLanguagesClick(QAction* item);
     void pmColumnClick();
     void trvNetChange();
 
-    // Column widths of the log lists by position.
+    // Column widths of the log lists by position (MainWindowOptions.cpp).
     void readListWidths(QTreeWidget* list, const std::string& name);
     void writeListWidths(QTreeWidget* list, const std::string& name);
     std::array<QString, MonitorListModel::kTagCount> columnCaptions() const;
@@ -201,6 +209,7 @@ private:
     LCActionLog& actionLog_;
     MainWindowChannel* channel_;
     const std::string icmpLibrary_;
+    const std::function<void(const std::string&)> journal_;
 
     // Owned parts, in the order of creation.
     QtTextMeasurer textMeasurer_;
@@ -214,6 +223,7 @@ private:
     std::unique_ptr<ProjectUserDialogs> projectUser_;
     std::unique_ptr<QplProject> project_;
     AlertPresenter* alerts_ = nullptr;
+    DesktopNotifier* notifier_ = nullptr;  // balloons without a tray icon
 
     // State (the window's fields).
     std::uint64_t workingTimeMs_ = 0;
@@ -227,9 +237,6 @@ private:
     bool connectorMode_ = false;
     bool minTrayAutoHide_ = false;
     int monitorsAll_ = 0;
-    int monitorsGreen_ = 0;
-    int monitorsRed_ = 0;
-    int monitorsBlack_ = 0;
     int engineGeneration_ = 0;
     int trayTag_ = 0;
     bool closed_ = false;

@@ -1,12 +1,695 @@
 #include "forms/TFrmOptions.h"
 
+#include "app/OrvForms.h"
+#include "app/OrvStrings.h"
 #include "common/LCLanguage.h"
+#include "common/LCOptions.h"
+#include "forms/DialogParts.h"
+#include "forms/MacroButton.h"
+#include "forms/PathEdit.h"
+#include "forms/ServiceRegistrar.h"
+#include "forms/UserPrompts.h"
+#include "platform/SystemErrorText.h"
+#include "views/OrvIcons.h"
+
+#include <QActionGroup>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <climits>
+
+namespace {
+
+// Spin boxes stop at 99 unless told; these are the settings' own bounds
+// (INT_MAX where a setting has only a lowest value).
+QSpinBox* spin(QWidget* parent, const char* name, int minimum, int maximum)
+{
+    auto* box = new QSpinBox(parent);
+    box->setObjectName(name);
+    box->setRange(minimum, maximum);
+    return box;
+}
+
+QCheckBox* check(QWidget* parent, const char* name, const char* caption)
+{
+    auto* box = new QCheckBox(QString::fromUtf8(caption), parent);
+    box->setObjectName(name);
+    return box;
+}
+
+QLineEdit* edit(QWidget* parent, const char* name)
+{
+    auto* line = new QLineEdit(parent);
+    line->setObjectName(name);
+    return line;
+}
+
+QGroupBox* group(QWidget* parent, const char* name, const char* caption)
+{
+    auto* box = new QGroupBox(QString::fromUtf8(caption), parent);
+    box->setObjectName(name);
+    return box;
+}
+
+} // namespace
 
 TFrmOptions::TFrmOptions(QWidget* parent, LCLanguage* language)
     : QDialog(parent),
-      languageForm_(this, kWindowKey, language ? language : LCLanguage::instance())
+      languageForm_(this, kWindowKey, language ? language : LCLanguage::instance()),
+      language_(language ? language : LCLanguage::instance())
 {
     setObjectName("FrmOptions");
     setWindowTitle("Options");
     setModal(true);
+    applyOptions_ = [] {
+        if (FrmMainORV)
+            FrmMainORV->applyOptions(false);
+    };
+    createControls();
+    createRows();
+    connectControls();
+}
+
+void TFrmOptions::createControls()
+{
+    auto* layout = new QVBoxLayout(this);
+
+    tlbOptions = new QToolBar(this);
+    tlbOptions->setObjectName("tlbOptions");
+    tlbOptions->setIconSize(QSize(32, 32));
+    tlbOptions->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    auto* pages = new QActionGroup(this);
+    pages->setExclusive(true);
+    const auto pageItem = [this, pages](const char* name, const char* caption, const char* picture) {
+        QAction* item = tlbOptions->addAction(OrvIcons::icon(picture, 32), QString::fromUtf8(caption));
+        item->setObjectName(name);
+        item->setCheckable(true);
+        pages->addAction(item);
+        return item;
+    };
+    // The image list's order is General, Email, Messengers, Logging.
+    tiGeneral = pageItem("tiGeneral", "General", "QPL_OPTIONS_GENERAL");
+    tiLogging = pageItem("tiLogging", "Logging", "QPL_OPTIONS_LOGGING");
+    tiEmail = pageItem("tiEmail", "Email", "QPL_OPTIONS_EMAIL");
+    tiMessangers = pageItem("tiMessangers", "Messengers", "QPL_OPTIONS_IM");
+    layout->addWidget(tlbOptions);
+
+    pgcOptions = new QStackedWidget(this);
+    pgcOptions->setObjectName("pgcOptions");
+    pgcOptions->addWidget(createGeneralPage());
+    pgcOptions->addWidget(createLoggingPage());
+    pgcOptions->addWidget(createEmailPage());
+    pgcOptions->addWidget(createMessengersPage());
+    pgcOptions->addWidget(createHiddenPage());
+    layout->addWidget(pgcOptions);
+
+    DialogButtons buttons(this, true, true);
+    btnOK = buttons.ok;
+    btnCancel = buttons.cancel;
+    btnApply = buttons.apply;
+    btnHelp = buttons.help;
+    layout->addLayout(buttons.row);
+}
+
+QWidget* TFrmOptions::createGeneralPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName("tabGeneral");
+    auto* grid = new QGridLayout(page);
+
+    auto* left = new QVBoxLayout;
+    chbAutoStartup = check(page, "chbAutoStartup", "Run program on Windows startup");
+    chbStartMinimized = check(page, "chbStartMinimized", "Start program minimized");
+    chbWelcomeScreen = check(page, "chbWelcomeScreen", "Show welcome screen on program startup");
+    chbLoadData = check(page, "chbLoadData", "Load data from last opened file");
+    chbCheckAllMonitors = check(page, "chbCheckAllMonitors", "Check all monitors on program startup");
+    chbCheckUpdates = check(page, "chbCheckUpdates", "Check for updates on program startup");
+    chbTrayIcon = check(page, "chbTrayIcon", "Use tray icon");
+    chbMapMiddle = check(page, "chbMapMiddle", "Use middle button on map");
+    for (QCheckBox* box : {chbAutoStartup, chbStartMinimized, chbWelcomeScreen, chbLoadData, chbCheckAllMonitors,
+                           chbCheckUpdates, chbTrayIcon})
+        left->addWidget(box);
+
+    QGroupBox* tray = group(page, "grpTrayIcon", "Tray icon options");
+    auto* trayLayout = new QVBoxLayout(tray);
+    chbMinimizeTray = check(tray, "chbMinimizeTray", "Minimize to tray");
+    chbMinimizeClose = check(tray, "chbMinimizeClose", "Minimize on close");
+    // Disabled until the tray box is first ticked.
+    chbMinimizeTray->setEnabled(false);
+    chbMinimizeClose->setEnabled(false);
+    trayLayout->addWidget(chbMinimizeTray);
+    trayLayout->addWidget(chbMinimizeClose);
+    left->addWidget(tray);
+    left->addWidget(chbMapMiddle);
+    left->addStretch();
+    grid->addLayout(left, 0, 0, 3, 1);
+
+    QGroupBox* map = group(page, "grpMapSize", "Map size");
+    auto* mapForm = new QGridLayout(map);
+    edtMapWidth = spin(map, "edtMapWidth", 1, 100000);
+    edtMapHeight = spin(map, "edtMapHeight", 1, 100000);
+    mapForm->addWidget(captionLabel(map, "lblMapWidth", "Map width:"), 0, 0);
+    mapForm->addWidget(edtMapWidth, 0, 1);
+    mapForm->addWidget(captionLabel(map, "lblMapWidthPx", "px"), 0, 2);
+    mapForm->addWidget(captionLabel(map, "lblMapHeight", "Map height:"), 1, 0);
+    mapForm->addWidget(edtMapHeight, 1, 1);
+    mapForm->addWidget(captionLabel(map, "lblMapHeightPx", "px"), 1, 2);
+    grid->addWidget(map, 0, 1);
+
+    QGroupBox* monitoring = group(page, "grpMonitoring", "Monitoring options");
+    auto* monForm = new QGridLayout(monitoring);
+    edtMaxCheckNum = spin(monitoring, "edtMaxCheckNum", 5, INT_MAX);
+    edtMaxCheckTime = spin(monitoring, "edtMaxCheckTime", 1, INT_MAX);
+    edtMaxCheckTime->setReadOnly(true);
+    edtMaxCheckTime->setEnabled(false);
+    QLabel* maxTime = captionLabel(monitoring, "lblMaxCheckTime", "Max monitor probe time:");
+    QLabel* maxTimeUnit = captionLabel(monitoring, "lblMaxCheckTimeSec", "sec.");
+    monForm->addWidget(captionLabel(monitoring, "lblMaxCheckNum", "Max # of probes at one time:"), 0, 0);
+    monForm->addWidget(edtMaxCheckNum, 0, 1);
+    monForm->addWidget(maxTime, 1, 0);
+    monForm->addWidget(edtMaxCheckTime, 1, 1);
+    monForm->addWidget(maxTimeUnit, 1, 2);
+    for (QWidget* hidden : {static_cast<QWidget*>(maxTime), static_cast<QWidget*>(maxTimeUnit),
+                            static_cast<QWidget*>(edtMaxCheckTime)})
+        hidden->setVisible(false);
+    grid->addWidget(monitoring, 1, 1);
+
+    QGroupBox* service = group(page, "grpService", "Run program as a service");
+    auto* serviceLayout = new QHBoxLayout(service);
+    btnInstall = new QPushButton("Install", service);
+    btnInstall->setObjectName("btnInstall");
+    btnInstall->setAutoDefault(false);
+    btnUninstall = new QPushButton("Uninstall", service);
+    btnUninstall->setObjectName("btnUninstall");
+    btnUninstall->setAutoDefault(false);
+    serviceLayout->addWidget(btnInstall);
+    serviceLayout->addWidget(btnUninstall);
+    grid->addWidget(service, 2, 1);
+    return page;
+}
+
+QWidget* TFrmOptions::createLoggingPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName("tabLogging");
+    auto* layout = new QVBoxLayout(page);
+
+    auto* top = new QGridLayout;
+    edtLogRecordsLimit = spin(page, "edtLogRecordsLimit", 100, INT_MAX);
+    top->addWidget(captionLabel(page, "lblLogRecordsLimit", "Keep in memory up to log records:"), 0, 0);
+    top->addWidget(edtLogRecordsLimit, 0, 1);
+    cmbLogStyle = new QComboBox(page);
+    cmbLogStyle->setObjectName("cmbLogStyle");
+    cmbLogStyle->addItems({"Text", "HTML", "XML"});
+    QLabel* style = captionLabel(page, "lblLogStyle", "Default log style:");
+    top->addWidget(style, 1, 0);
+    top->addWidget(cmbLogStyle, 1, 1);
+    style->setVisible(false);
+    cmbLogStyle->setVisible(false);
+    layout->addLayout(top);
+
+    QGroupBox* file = group(page, "grpLogFile", "Log file");
+    auto* fileLayout = new QVBoxLayout(file);
+    radLogFileNo = new QRadioButton("No external logging", file);
+    radLogFileNo->setObjectName("radLogFileNo");
+    radLogFileProject = new QRadioButton("Create own log file for every project", file);
+    radLogFileProject->setObjectName("radLogFileProject");
+    radLogFileSingle = new QRadioButton("Log to single text file:", file);
+    radLogFileSingle->setObjectName("radLogFileSingle");
+    grpLogFile_ = new QButtonGroup(this);
+    grpLogFile_->addButton(radLogFileNo, 0);
+    grpLogFile_->addButton(radLogFileProject, 1);
+    grpLogFile_->addButton(radLogFileSingle, 2);
+    edtLogFileName = new PathEdit(PathEdit::Mode::SaveFile, file);
+    edtLogFileName->setObjectName("edtLogFileName");
+    edtLogFileName->setFilter("Text files (*.txt *.log);;All files (*)");
+    fileLayout->addWidget(radLogFileNo);
+    fileLayout->addWidget(radLogFileProject);
+    fileLayout->addWidget(radLogFileSingle);
+    fileLayout->addWidget(edtLogFileName);
+    layout->addWidget(file);
+
+    auto* states = new QHBoxLayout;
+    states->addWidget(captionLabel(page, "lblLogStates", "Log following states:"));
+    auto* colours = new QToolBar(page);
+    colours->setObjectName("tlbLogStates");
+    colours->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    const auto colour = [colours](const char* name, const char* caption, const char* picture) {
+        QAction* item = colours->addAction(OrvIcons::icon(picture, 16), QString::fromUtf8(caption));
+        item->setObjectName(name);
+        item->setCheckable(true);
+        return item;
+    };
+    tiLogGreen = colour("tiLogGreen", "Green", "QPL_LOG_GREEN");
+    tiLogRed = colour("tiLogRed", "Red", "QPL_LOG_RED");
+    tiLogBlack = colour("tiLogBlack", "Black", "QPL_LOG_BLACK");
+    states->addWidget(colours);
+    states->addStretch();
+    layout->addLayout(states);
+
+    chbLogUseArchive = check(page, "chbLogUseArchive", "Move logs to archive at reaching size limit");
+    layout->addWidget(chbLogUseArchive);
+    grpArchive = group(page, "grpArchive", "Archiving options");
+    auto* archive = new QGridLayout(grpArchive);
+    edtLogArchiveFolder = new PathEdit(PathEdit::Mode::Folder, grpArchive);
+    edtLogArchiveFolder->setObjectName("edtLogArchiveFolder");
+    edtLogArchiveLimit = spin(grpArchive, "edtLogArchiveLimit", 100, INT_MAX);
+    archive->addWidget(captionLabel(grpArchive, "lblLogArchiveFolder", "Archive folder:"), 0, 0);
+    archive->addWidget(edtLogArchiveFolder, 0, 1, 1, 2);
+    archive->addWidget(captionLabel(grpArchive, "lblLogArchiveLimit", "Size limit:"), 1, 0);
+    archive->addWidget(edtLogArchiveLimit, 1, 1);
+    archive->addWidget(captionLabel(grpArchive, "lblLogArchiveLimitKB", "KB"), 1, 2);
+    layout->addWidget(grpArchive);
+
+    auto* format = new QHBoxLayout;
+    edtLogRecordFormat = edit(page, "edtLogRecordFormat");
+    edtLogRecordFormat->setText(kLogRecordFormat);
+    tbtLogMacros = new MacroButton(page);
+    tbtLogMacros->setObjectName("tbtLogMacros");
+    tbtLogMacros->setTarget(edtLogRecordFormat);
+    tbtLogMacros->setMacros({"%TIME_STAMP%", "%MONITOR_NAME%", "%MONITOR_COLOR%", "%DEVICE_NAME%", "%HOST_NAME%",
+                             "%IP_ADDRESS%", "%PORT%", "%RESULT%"},
+                            [] { return QString(kLogRecordFormat); });
+    layout->addWidget(captionLabel(page, "lblLogRecordFormat", "Format of monitor log record:"));
+    format->addWidget(edtLogRecordFormat);
+    format->addWidget(tbtLogMacros);
+    layout->addLayout(format);
+    layout->addStretch();
+    return page;
+}
+
+QWidget* TFrmOptions::createEmailPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName("tabEmail");
+    auto* layout = new QGridLayout(page);
+    edtMailSmtp = edit(page, "edtMailSmtp");
+    edtMailPort = spin(page, "edtMailPort", 1, 65535);
+    layout->addWidget(captionLabel(page, "lblMailSmtp", "SMTP server:"), 0, 0);
+    layout->addWidget(edtMailSmtp, 0, 1);
+    layout->addWidget(captionLabel(page, "lblMailPort", "Port:"), 0, 2);
+    layout->addWidget(edtMailPort, 0, 3);
+
+    chbMailAuth = check(page, "chbMailAuth", "Server requires authorization");
+    layout->addWidget(chbMailAuth, 1, 0, 1, 4);
+    QGroupBox* auth = group(page, "grpMailAuth", "Authorization");
+    auto* authLayout = new QGridLayout(auth);
+    lblMailLogin = captionLabel(auth, "lblMailLogin", "Login:");
+    edtMailLogin = edit(auth, "edtMailLogin");
+    lblMailPasswd = captionLabel(auth, "lblMailPasswd", "Password:");
+    edtMailPasswd = edit(auth, "edtMailPasswd");
+    edtMailPasswd->setEchoMode(QLineEdit::Password);
+    authLayout->addWidget(lblMailLogin, 0, 0);
+    authLayout->addWidget(edtMailLogin, 0, 1);
+    authLayout->addWidget(lblMailPasswd, 1, 0);
+    authLayout->addWidget(edtMailPasswd, 1, 1);
+    layout->addWidget(auth, 2, 0, 1, 4);
+
+    edtMailSubject = edit(page, "edtMailSubject");
+    layout->addWidget(captionLabel(page, "lblMailSubject", "Default message subject:"), 3, 0);
+    layout->addWidget(edtMailSubject, 3, 1, 1, 3);
+    memMailBody = new QPlainTextEdit(page);
+    memMailBody->setObjectName("memMailBody");
+    layout->addWidget(captionLabel(page, "lblMailBody", "Default message body:"), 4, 0);
+    auto* macros = new QHBoxLayout;
+    macros->addStretch();
+    macros->addWidget(captionLabel(page, "lblMailMacros", "You can use macros:"));
+    tbtMailMacros = new MacroButton(page);
+    tbtMailMacros->setObjectName("tbtMailMacros");
+    tbtMailMacros->setTarget(memMailBody);
+    tbtMailMacros->setMacros({"%TIME_STAMP%", "%MONITOR_NAME%", "%MONITOR_COLOR%", "%IP_ADDRESS%", "%PORT%",
+                              "%HOST_NAME%", "%DESCRIPTION%", "%RESULT%"},
+                             [this] { return QString::fromStdString(language_->getText("ActionPropAlertMessage")); });
+    macros->addWidget(tbtMailMacros);
+    layout->addLayout(macros, 4, 1, 1, 3);
+    layout->addWidget(memMailBody, 5, 0, 1, 4);
+    return page;
+}
+
+QWidget* TFrmOptions::createMessengersPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName("tabMessangers");
+    auto* layout = new QVBoxLayout(page);
+    QGroupBox* jabber = group(page, "grpJabber", "Jabber");
+    auto* grid = new QGridLayout(jabber);
+    edtJid = edit(jabber, "edtJid");
+    edtJPasswd = edit(jabber, "edtJPasswd");
+    edtJPasswd->setEchoMode(QLineEdit::Password);
+    edtJPort = spin(jabber, "edtJPort", 1, 65535);
+    chbJManual = check(jabber, "chbJManual", "Manually specify connection host");
+    edtJHost = edit(jabber, "edtJHost");
+    QLabel* example = captionLabel(jabber, "lblJidExample", "user@example.org");
+    example->setStyleSheet("color: gray;");
+    grid->addWidget(captionLabel(jabber, "lblJid", "Jid:"), 0, 0);
+    grid->addWidget(edtJid, 0, 1);
+    grid->addWidget(example, 1, 1);
+    grid->addWidget(captionLabel(jabber, "lblJPasswd", "Password:"), 2, 0);
+    grid->addWidget(edtJPasswd, 2, 1);
+    grid->addWidget(captionLabel(jabber, "lblJPort", "Port:"), 3, 0);
+    grid->addWidget(edtJPort, 3, 1);
+    grid->addWidget(chbJManual, 4, 0, 1, 2);
+    grid->addWidget(edtJHost, 5, 1);
+    layout->addWidget(jabber);
+    layout->addStretch();
+    return page;
+}
+
+QWidget* TFrmOptions::createHiddenPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName("tabHidden");
+    auto* layout = new QGridLayout(page);
+    edtLoggingMaxSize = spin(page, "edtLoggingMaxSize", 0, INT_MAX);
+    QLineEdit* maintainLog = edit(page, "edtLoggingFileName");
+    maintainLog->setText("maintain.log");
+    layout->addWidget(captionLabel(page, "lblLoggingMaxSize", "Truncate maintain log to:"), 0, 0);
+    layout->addWidget(edtLoggingMaxSize, 0, 1);
+    layout->addWidget(captionLabel(page, "lblLoggingMaxSizeKB", "KB"), 0, 2);
+    layout->addWidget(captionLabel(page, "lblLoggingFileName", "Maintain log file name:"), 1, 0);
+    layout->addWidget(maintainLog, 1, 1);
+    page->setVisible(false);
+    return page;
+}
+
+void TFrmOptions::createRows()
+{
+    using namespace RowEncodings;
+    // In the order the controls are filled; rules bound to the controls'
+    // change signals run as they fill.
+    rows_ = {
+        {chbAutoStartup, "auto_start", &boolean},
+        {chbTrayIcon, "tray_icon", &boolean},
+        {chbMinimizeTray, "min_tray", &boolean},
+        {chbMinimizeClose, "min_close", &boolean},
+        {chbWelcomeScreen, "welcome", &boolean},
+        {chbCheckAllMonitors, "check_mon", &boolean},
+        {chbLoadData, "load_data", &boolean},
+        {chbMapMiddle, "map_middle", &boolean},
+        {chbStartMinimized, "win_state", &minimized},
+        {edtMaxCheckTime, "max_probe_time", &integer},
+        {edtMaxCheckNum, "max_probe_num", &integer},
+        {edtMapWidth, "map_width", &integer},
+        {edtMapHeight, "map_height", &integer},
+        {edtLoggingMaxSize, "log_size", &integer},
+        {chbCheckUpdates, "check_updates", &boolean},
+        {edtMailSubject, "mail_subject", &text},
+        {memMailBody, "mail_body", &text},
+        {edtMailSmtp, "mail_smtp", &text},
+        {edtMailPort, "mail_port", &integer},
+        {chbMailAuth, "mail_auth", &boolean},
+        {edtMailLogin, "mail_login", &text},
+        {edtMailPasswd, "mail_passwd", &text},
+        {edtJid, "jabber_jid", &text},
+        {edtJPasswd, "jabber_passwd", &text},
+        {edtJPort, "jabber_port", &integer},
+        {chbJManual, "jabber_manual", &boolean},
+        {edtJHost, "jabber_host", &text},
+        {grpLogFile_, "log_type", &logType},
+        {edtLogRecordFormat, "log_monitor_format", &text},
+        {edtLogRecordsLimit, "log_limit", &integer},
+        {cmbLogStyle, "log_style", &RowEncodings::index},
+        {tiLogGreen, "log_green", &boolean},
+        {tiLogRed, "log_red", &boolean},
+        {tiLogBlack, "log_black", &boolean},
+        {chbLogUseArchive, "log_archive", &boolean},
+        {edtLogArchiveFolder, "log_archive_folder", &text},
+        {edtLogArchiveLimit, "log_archive_limit", &integer},
+    };
+}
+
+void TFrmOptions::connectControls()
+{
+    // Signals that fire for values set in code as well: the enabling rules
+    // must follow a fill exactly as they follow the user.
+    for (const DialogRow& row : rows_) {
+        QObject* control = row.control;
+        if (auto* box = qobject_cast<QAbstractButton*>(control))
+            connect(box, &QAbstractButton::toggled, this, &TFrmOptions::enableApply);
+        else if (auto* line = qobject_cast<QLineEdit*>(control))
+            connect(line, &QLineEdit::textChanged, this, &TFrmOptions::enableApply);
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(control))
+            connect(plain, &QPlainTextEdit::textChanged, this, &TFrmOptions::enableApply);
+        else if (auto* number = qobject_cast<QSpinBox*>(control))
+            connect(number, &QSpinBox::valueChanged, this, &TFrmOptions::enableApply);
+        else if (auto* list = qobject_cast<QComboBox*>(control))
+            connect(list, &QComboBox::currentIndexChanged, this, &TFrmOptions::enableApply);
+        else if (auto* item = qobject_cast<QAction*>(control))
+            connect(item, &QAction::toggled, this, &TFrmOptions::enableApply);
+    }
+    connect(edtLogFileName, &QLineEdit::textChanged, this, &TFrmOptions::edtLogFileNameClick);
+    connect(edtLogFileName, &PathEdit::browsed, this, &TFrmOptions::edtLogFileNameClick);
+    connect(chbTrayIcon, &QCheckBox::toggled, this, &TFrmOptions::chbTrayIconClick);
+    connect(chbMailAuth, &QCheckBox::toggled, this, &TFrmOptions::chbMailAuthClick);
+    connect(chbJManual, &QCheckBox::toggled, this, &TFrmOptions::chbJManualClick);
+    for (QRadioButton* radio : {radLogFileNo, radLogFileProject, radLogFileSingle})
+        connect(radio, &QRadioButton::toggled, this, &TFrmOptions::radLogFileSingleClick);
+    connect(chbLogUseArchive, &QCheckBox::toggled, this, &TFrmOptions::chbLogUseArchiveClick);
+
+    connect(tiGeneral, &QAction::triggered, this, [this] { showPage(0); });
+    connect(tiLogging, &QAction::triggered, this, [this] { showPage(1); });
+    connect(tiEmail, &QAction::triggered, this, [this] { showPage(2); });
+    connect(tiMessangers, &QAction::triggered, this, [this] { showPage(3); });
+    connect(btnOK, &QPushButton::clicked, this, &TFrmOptions::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnApply, &QPushButton::clicked, this, &TFrmOptions::btnApplyClick);
+    connect(btnHelp, &QPushButton::clicked, this, &TFrmOptions::btnHelpClick);
+    connect(btnInstall, &QPushButton::clicked, this, &TFrmOptions::btnInstallClick);
+    connect(btnUninstall, &QPushButton::clicked, this, &TFrmOptions::btnUninstallClick);
+}
+
+void TFrmOptions::setPrompts(UserPrompts* prompts)
+{
+    prompts_ = prompts;
+    edtLogFileName->setPrompts(prompts);
+    edtLogArchiveFolder->setPrompts(prompts);
+}
+
+LCOptions& TFrmOptions::options() const
+{
+    return options_ ? *options_ : *LCOptions::instance();
+}
+
+UserPrompts& TFrmOptions::prompts() const
+{
+    return prompts_ ? *prompts_ : UserPrompts::standard();
+}
+
+ServiceRegistrar& TFrmOptions::registrar() const
+{
+    return registrar_ ? *registrar_ : ServiceRegistrar::standard();
+}
+
+std::vector<std::string> TFrmOptions::optionKeys() const
+{
+    std::vector<std::string> keys;
+    for (const DialogRow& row : rows_)
+        keys.push_back(row.key);
+    keys.push_back("log_file");
+    return keys;
+}
+
+int TFrmOptions::shownPage() const
+{
+    return pgcOptions->currentIndex();
+}
+
+void TFrmOptions::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    loadFromOptions();
+    showPage(0);
+    btnApply->setEnabled(false);
+}
+
+void TFrmOptions::loadFromOptions()
+{
+    // Only the dialog's own options come back from the file: the others
+    // ("last_opened", "language", the window's layout) are the program's
+    // present state, and an Apply must not write them back stale.
+    LCOptions& live = options();
+    LCOptions stored(live.getString("current_dir"));
+    stored.loadOptions();
+    for (const std::string& key : optionKeys())
+        live.setString(key, stored.getString(key));
+
+    // Emptied first: a change of the file name selects the single-file
+    // choice, which the stored choice then overrides.
+    edtLogFileName->clear();
+    fillRows(rows_, live);
+    if (radLogFileSingle->isChecked())
+        edtLogFileName->setText(QString::fromStdString(live.getString("log_file")));
+    // The rules ran with each change; once more for controls whose value
+    // did not change.
+    chbTrayIconClick();
+    chbMailAuthClick();
+    chbJManualClick();
+    radLogFileSingleClick();
+    chbLogUseArchiveClick();
+}
+
+void TFrmOptions::applyToOptions()
+{
+    LCOptions& live = options();
+    applyRows(rows_, live);
+    // A ticked box with an empty login means no authorisation.
+    if (edtMailLogin->text().isEmpty() || !chbMailAuth->isChecked()) {
+        live.setBool("mail_auth", false);
+        live.setString("mail_login", "");
+        live.setString("mail_passwd", "");
+    }
+    live.setString("log_file", edtLogFileName->text().toStdString());
+    live.saveOptions();
+}
+
+void TFrmOptions::enableApply()
+{
+    btnApply->setEnabled(true);
+}
+
+void TFrmOptions::showPage(int page)
+{
+    QAction* items[] = {tiGeneral, tiLogging, tiEmail, tiMessangers};
+    for (int i = 0; i < 4; ++i)
+        items[i]->setChecked(i == page);
+    pgcOptions->setCurrentIndex(page);
+}
+
+void TFrmOptions::btnApplyClick()
+{
+    applyToOptions();
+    btnApply->setEnabled(false);
+    if (applyOptions_)
+        applyOptions_();
+}
+
+void TFrmOptions::btnOKClick()
+{
+    if (btnApply->isEnabled())
+        btnApplyClick();
+    accept();
+}
+
+void TFrmOptions::btnHelpClick()
+{
+    static const char* const anchors[] = {"anchor1", "anchor2", "anchor3", "anchor4"};
+    const int page = shownPage();
+    language_->showHelpTopic("options", page >= 0 && page < 4 ? anchors[page] : "");
+}
+
+void TFrmOptions::chbTrayIconClick()
+{
+    const bool on = chbTrayIcon->isChecked();
+    chbMinimizeTray->setEnabled(on);
+    chbMinimizeClose->setEnabled(on);
+    if (!on) {
+        chbMinimizeTray->setChecked(false);
+        chbMinimizeClose->setChecked(false);
+    }
+    enableApply();
+}
+
+void TFrmOptions::chbMailAuthClick()
+{
+    const bool on = chbMailAuth->isChecked();
+    for (QWidget* control : {static_cast<QWidget*>(lblMailLogin), static_cast<QWidget*>(edtMailLogin),
+                             static_cast<QWidget*>(lblMailPasswd), static_cast<QWidget*>(edtMailPasswd)})
+        control->setEnabled(on);
+    enableApply();
+}
+
+void TFrmOptions::chbJManualClick()
+{
+    const bool on = chbJManual->isChecked();
+    edtJHost->setEnabled(on);
+    QPalette palette = edtJHost->palette();
+    palette.setColor(QPalette::Base, on ? QColor(Qt::white) : palette.color(QPalette::Button));
+    edtJHost->setPalette(palette);
+    enableApply();
+}
+
+void TFrmOptions::radLogFileSingleClick()
+{
+    edtLogFileName->setEnabled(radLogFileSingle->isChecked());
+    enableApply();
+}
+
+void TFrmOptions::edtLogFileNameClick()
+{
+    radLogFileSingle->setChecked(true);
+    enableApply();
+}
+
+void TFrmOptions::chbLogUseArchiveClick()
+{
+    const bool on = chbLogUseArchive->isChecked();
+    for (QWidget* control : grpArchive->findChildren<QWidget*>())
+        control->setEnabled(on);
+    enableApply();
+}
+
+std::string TFrmOptions::serviceQuestion(const std::string& account)
+{
+    return "Running this application as a service is currently not an internal feature of the program itself. "
+           "It is a workaround giving the possibility to run the program without a logged on user. "
+           "It is implemented with an external service which runs the program under the " +
+           account +
+           " account. You are doing this at your own risk. Please read about this feature in the user manual "
+           "before using it.\r\nDo you want to continue installing application as a service?";
+}
+
+void TFrmOptions::btnInstallClick()
+{
+    const std::string folder = options().getString("current_dir");
+    if (!prompts().askYesNo(this, OrvStrings::kProductName, serviceQuestion(registrar().account(folder))))
+        return;
+    if (registerService())
+        prompts().showMessage(this, UserPrompts::Icon::None, OrvStrings::kProductName,
+                              std::string(OrvStrings::kShortName) + " was registered as service.");
+}
+
+void TFrmOptions::btnUninstallClick()
+{
+    if (unregisterService())
+        prompts().showMessage(this, UserPrompts::Icon::None, OrvStrings::kProductName,
+                              std::string(OrvStrings::kShortName) + " was un-registered as service.");
+}
+
+bool TFrmOptions::registerService()
+{
+    const ServiceRegistrar::Result result = registrar().install(options().getString("current_dir"));
+    if (!result.ok())
+        showServiceFailure(result.error, result.detail);
+    return result.ok();
+}
+
+bool TFrmOptions::unregisterService()
+{
+    const ServiceRegistrar::Result result = registrar().uninstall();
+    if (!result.ok())
+        showServiceFailure(result.error, result.detail);
+    return result.ok();
+}
+
+void TFrmOptions::showServiceFailure(int error, const std::string& detail)
+{
+    // The system's text first; the registrar's detail names the file.
+    std::string text = platform::errnoText(error);
+    if (!detail.empty())
+        text += "\n" + detail;
+    prompts().showMessage(this, UserPrompts::Icon::None, OrvStrings::kProductName, text);
 }

@@ -1,25 +1,175 @@
-// The options dialog: every setting of "config.ini" the user may change.
-// Created once by the program entry and reused; translated under
-// "OptionsWindow" for as long as it lives. GUI thread.
-// Its controls arrive with the dialog's own work; until then it is an empty,
-// named window.
+// The options dialog: every setting of "config.ini" the user may change,
+// and the buttons that register the service program. Created once by the
+// program entry and reused; translated under "OptionsWindow" for as long
+// as it lives. GUI thread.
+//
+// Each showing re-reads from "config.ini" the options of its own table and
+// fills the controls; Apply (and OK after a change) copies every control
+// back, writes the file and asks the main window to apply the options.
 #pragma once
 
+#include "forms/DialogRows.h"
 #include "views/LanguageForm.h"
 
 #include <QDialog>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 class LCLanguage;
+class LCOptions;
+class MacroButton;
+class PathEdit;
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QStackedWidget;
+class QToolBar;
+class ServiceRegistrar;
+class UserPrompts;
 
 class TFrmOptions final : public QDialog
 {
     Q_OBJECT
 public:
     static constexpr const char* kWindowKey = "OptionsWindow";
+    static constexpr const char* kLogRecordFormat = "[%TIME_STAMP%] %MONITOR_NAME% [%IP_ADDRESS%:%PORT%]: %RESULT%";
 
     // `language` null: the process's language manager.
     explicit TFrmOptions(QWidget* parent = nullptr, LCLanguage* language = nullptr);
 
+    // Collaborators; each null (or not set) means the process's own.
+    void setOptions(LCOptions* options) { options_ = options; }
+    void setPrompts(UserPrompts* prompts);
+    void setServiceRegistrar(ServiceRegistrar* registrar) { registrar_ = registrar; }
+    // What Apply calls after writing the file; by default the main window's
+    // applyOptions with start-up false.
+    void setApplyOptions(std::function<void()> apply) { applyOptions_ = std::move(apply); }
+
+    void loadFromOptions();
+    void applyToOptions();
+
+    // The option keys the dialog fills and applies, in table order.
+    std::vector<std::string> optionKeys() const;
+    // The page shown (0 General, 1 Logging, 2 Email, 3 Messengers).
+    int shownPage() const;
+
+    // The question Install asks, for the account the service runs under.
+    static std::string serviceQuestion(const std::string& account);
+
+    // General
+    QCheckBox* chbAutoStartup = nullptr;
+    QCheckBox* chbStartMinimized = nullptr;
+    QCheckBox* chbWelcomeScreen = nullptr;
+    QCheckBox* chbLoadData = nullptr;
+    QCheckBox* chbCheckAllMonitors = nullptr;
+    QCheckBox* chbCheckUpdates = nullptr;
+    QCheckBox* chbTrayIcon = nullptr;
+    QCheckBox* chbMinimizeTray = nullptr;
+    QCheckBox* chbMinimizeClose = nullptr;
+    QCheckBox* chbMapMiddle = nullptr;
+    QSpinBox* edtMapWidth = nullptr;
+    QSpinBox* edtMapHeight = nullptr;
+    QSpinBox* edtMaxCheckNum = nullptr;
+    QSpinBox* edtMaxCheckTime = nullptr;
+    QPushButton* btnInstall = nullptr;
+    QPushButton* btnUninstall = nullptr;
+    // Logging
+    QSpinBox* edtLogRecordsLimit = nullptr;
+    QComboBox* cmbLogStyle = nullptr;
+    QRadioButton* radLogFileNo = nullptr;
+    QRadioButton* radLogFileProject = nullptr;
+    QRadioButton* radLogFileSingle = nullptr;
+    PathEdit* edtLogFileName = nullptr;
+    QAction* tiLogGreen = nullptr;
+    QAction* tiLogRed = nullptr;
+    QAction* tiLogBlack = nullptr;
+    QCheckBox* chbLogUseArchive = nullptr;
+    QGroupBox* grpArchive = nullptr;
+    PathEdit* edtLogArchiveFolder = nullptr;
+    QSpinBox* edtLogArchiveLimit = nullptr;
+    QLineEdit* edtLogRecordFormat = nullptr;
+    MacroButton* tbtLogMacros = nullptr;
+    // Email
+    QLineEdit* edtMailSmtp = nullptr;
+    QSpinBox* edtMailPort = nullptr;
+    QCheckBox* chbMailAuth = nullptr;
+    QLabel* lblMailLogin = nullptr;
+    QLineEdit* edtMailLogin = nullptr;
+    QLabel* lblMailPasswd = nullptr;
+    QLineEdit* edtMailPasswd = nullptr;
+    QLineEdit* edtMailSubject = nullptr;
+    QPlainTextEdit* memMailBody = nullptr;
+    MacroButton* tbtMailMacros = nullptr;
+    // Messengers
+    QLineEdit* edtJid = nullptr;
+    QLineEdit* edtJPasswd = nullptr;
+    QSpinBox* edtJPort = nullptr;
+    QCheckBox* chbJManual = nullptr;
+    QLineEdit* edtJHost = nullptr;
+    // Hidden page
+    QSpinBox* edtLoggingMaxSize = nullptr;
+    // Frame
+    QToolBar* tlbOptions = nullptr;
+    QAction* tiGeneral = nullptr;
+    QAction* tiLogging = nullptr;
+    QAction* tiEmail = nullptr;
+    QAction* tiMessangers = nullptr;
+    QStackedWidget* pgcOptions = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QPushButton* btnApply = nullptr;
+    QPushButton* btnHelp = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void createControls();
+    QWidget* createGeneralPage();
+    QWidget* createLoggingPage();
+    QWidget* createEmailPage();
+    QWidget* createMessengersPage();
+    QWidget* createHiddenPage();
+    void createRows();
+    void connectControls();
+
+    void enableApply();
+    void showPage(int page);
+    void btnApplyClick();
+    void btnOKClick();
+    void btnHelpClick();
+    void btnInstallClick();
+    void btnUninstallClick();
+    bool registerService();
+    bool unregisterService();
+    void showServiceFailure(int error, const std::string& detail);
+    void chbTrayIconClick();
+    void chbMailAuthClick();
+    void chbJManualClick();
+    void radLogFileSingleClick();
+    void edtLogFileNameClick();
+    void chbLogUseArchiveClick();
+
+    LCOptions& options() const;
+    UserPrompts& prompts() const;
+    ServiceRegistrar& registrar() const;
+
     LanguageForm languageForm_;
+    LCLanguage* language_;
+    LCOptions* options_ = nullptr;
+    UserPrompts* prompts_ = nullptr;
+    ServiceRegistrar* registrar_ = nullptr;
+    std::function<void()> applyOptions_;
+    QButtonGroup* grpLogFile_ = nullptr;
+    DialogRows rows_;
 };

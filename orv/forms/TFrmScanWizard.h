@@ -1,8 +1,8 @@
 // The discovery wizard: scans address ranges and adds the devices it finds.
 // One instance is created at start-up and never shown; the main window
 // makes a fresh one for every scan and translates it then. GUI thread.
-// Its controls arrive with the dialog's own work; until then it is an empty,
-// named window.
+// An empty window with its object name and translation section: the
+// program makes and translates its windows in a fixed order.
 #pragma once
 
 #include <QDialog>

@@ -1,8 +1,8 @@
 // The update window: checks for a newer version, downloads and installs it.
 // Created once by the program entry and reused; translated under
 // "UpdateWindow" for as long as it lives. GUI thread.
-// Its controls arrive with the dialog's own work; until then it is an empty,
-// named window.
+// An empty window with its object name and translation section: the
+// program makes and translates its windows in a fixed order.
 #pragma once
 
 #include "views/LanguageForm.h"

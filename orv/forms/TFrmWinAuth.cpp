@@ -1,6 +1,14 @@
 #include "forms/TFrmWinAuth.h"
 
 #include "common/LCLanguage.h"
+#include "forms/DialogParts.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 TFrmWinAuth::TFrmWinAuth(QWidget* parent, LCLanguage* language)
     : QDialog(parent),
@@ -9,4 +17,41 @@ TFrmWinAuth::TFrmWinAuth(QWidget* parent, LCLanguage* language)
     setObjectName("FrmWinAuth");
     setWindowTitle("Default Windows authorizarion");
     setModal(true);
+
+    auto* layout = new QVBoxLayout(this);
+    edtUser = new QLineEdit(this);
+    edtUser->setObjectName("edtUser");
+    edtPasswd = new QLineEdit(this);
+    edtPasswd->setObjectName("edtPasswd");
+    edtPasswd->setEchoMode(QLineEdit::Password);
+    chbReset = new QCheckBox("Reset for all device monitors", this);
+    chbReset->setObjectName("chbReset");
+    layout->addWidget(captionLabel(this, "lblUser", "User:", true));
+    layout->addWidget(edtUser);
+    layout->addWidget(captionLabel(this, "lblPasswd", "Password:"));
+    layout->addWidget(edtPasswd);
+    layout->addWidget(chbReset);
+
+    DialogButtons buttons(this, false);
+    btnOK = buttons.ok;
+    btnCancel = buttons.cancel;
+    layout->addLayout(buttons.row);
+
+    connect(edtUser, &QLineEdit::textChanged, this, &TFrmWinAuth::refreshBtnOKState);
+    connect(edtPasswd, &QLineEdit::textChanged, this, &TFrmWinAuth::refreshBtnOKState);
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFrmWinAuth::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    chbReset->setChecked(false);
+    edtUser->setFocus();
+    refreshBtnOKState();
+}
+
+void TFrmWinAuth::refreshBtnOKState()
+{
+    btnOK->setEnabled(!(edtUser->text().isEmpty() && !edtPasswd->text().isEmpty()));
 }

@@ -14,7 +14,7 @@ void LCActionLog::writeText(std::ostream& out, std::size_t n)
         out << records_[i].toText() << '\n';
 }
 
-void LCActionLog::writeHtml(std::ostream& out, std::size_t n)
+void LCActionLog::writeHtmlTableHead(std::ostream& out)
 {
     out << "<table class=\"table\" border=0 width=90% align=center>\n"
         << "<tr>\n"
@@ -22,12 +22,15 @@ void LCActionLog::writeHtml(std::ostream& out, std::size_t n)
         << "<th width=25%>Action</th>\n"
         << "<th>Result</th>\n"
         << "</tr>\n";
+}
+
+void LCActionLog::writeHtmlRows(std::ostream& out, std::size_t n)
+{
     bool odd = false;
     for (std::size_t i = firstOfNewest(n); i < records_.size(); ++i) {
         out << (odd ? "<tr class=\"odd_row\">" : "<tr>") << records_[i].toHtml() << "</tr>\n";
         odd = !odd;
     }
-    out << "</table>\n";
 }
 
 void LCActionLog::writeXml(std::ostream& out, std::size_t n)

@@ -15,6 +15,7 @@ public:
 
 protected:
     void writeText(std::ostream& out, std::size_t n) override;
-    void writeHtml(std::ostream& out, std::size_t n) override;
+    void writeHtmlTableHead(std::ostream& out) override;
+    void writeHtmlRows(std::ostream& out, std::size_t n) override;
     void writeXml(std::ostream& out, std::size_t n) override;
 };

@@ -35,11 +35,15 @@ bool writeWholeLog(const std::string& fileName, const std::string& text)
     return true;
 }
 
-bool writeAll(int fd, const std::string& bytes)
+// Writes every byte, at the file's position (or its end, under O_APPEND),
+// or from offset `at` when one is given.
+bool writeAll(int fd, const std::string& bytes, off_t at = -1)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const char* from = bytes.data() + done;
+        const std::size_t left = bytes.size() - done;
+        const ssize_t n = at < 0 ? ::write(fd, from, left) : ::pwrite(fd, from, left, at + static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -64,6 +68,43 @@ int appendToFile(const std::string& path, const std::string& bytes)
         err = errno;
         if (::ftruncate(fd, st.st_size) != 0)
             err = errno;
+    }
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    return err;
+}
+
+// insertBeforeTail: the file is missing or does not end with the tail.
+constexpr int kNoTail = -1;
+
+// Puts `bytes` into the file just before its last bytes, which must be
+// `tail`: the file grows by the new records and keeps its closing tags, and
+// only the new bytes are written, however large the file has grown. A
+// failed write cuts the file back and puts the tail back, so the file stays
+// whole. 0, kNoTail, or the errno of the failure.
+int insertBeforeTail(const std::string& path, const std::string& bytes, const std::string& tail)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? kNoTail : errno;
+    int err = 0;
+    struct stat st{};
+    std::string last(tail.size(), '\0');
+    if (::fstat(fd, &st) != 0) {
+        err = errno;
+    } else if (!S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) < tail.size() ||
+               ::pread(fd, last.data(), last.size(), st.st_size - static_cast<off_t>(tail.size())) !=
+                   static_cast<ssize_t>(last.size()) ||
+               last != tail) {
+        err = kNoTail;
+    } else {
+        const off_t at = st.st_size - static_cast<off_t>(tail.size());
+        if (!writeAll(fd, bytes + tail, at)) {
+            err = errno;
+            if (::ftruncate(fd, st.st_size) != 0 || !writeAll(fd, tail, at))
+                ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log file \"%C\" left without its end\n"),
+                           __LINE__, path.c_str()));
+        }
     }
     if (::close(fd) != 0 && err == 0)
         err = errno;
@@ -123,7 +164,7 @@ void LCBaseLog<T>::add(const T& record)
     records_.push_back(record);
     ++newCount_;
     ++pending_;
-    if (pending_ >= 10)
+    if (pending_ >= flushAt_)
         save(pending_);
     if (records_.size() >= limit_) {
         save(pending_);
@@ -136,26 +177,32 @@ template <class T>
 void LCBaseLog<T>::save(std::size_t n)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    const std::size_t unwritten = pending_;
-    pending_ = 0;
-    if (fileName_.empty())
+    if (fileName_.empty()) {
+        pending_ = 0;  // nowhere to write them, now or later
+        flushAt_ = kFlushEvery;
         return;
-    switch (options().getInt("log_style")) {
+    }
+    // Records stay pending until a write has put them in the file: a save
+    // that fails (a full disk, no descriptor left) leaves them for the next.
+    pending_ = std::min(pending_, records_.size());
+    bool written = false;
+    // Every style's file grows, so records written by an earlier save are not
+    // written again.
+    const std::size_t count = n == 0 ? pending_ : std::min(n, pending_);
+    switch (const int style = options().getInt("log_style")) {
     case Html:
-        writeHtmlFile(fileName_, records_.size());
-        break;
     case Xml:
-        writeXmlFile(fileName_, records_.size());
+        written = count == 0 || addToMarkupFile(style, count);
         break;
-    default: {
-        // The file grows by appending, so records written by an earlier
-        // save are not written again.
-        const std::size_t count = n == 0 ? unwritten : std::min(n, unwritten);
-        if (count > 0)
-            writeTextFile(fileName_, count);
+    default:
+        written = count == 0 || writeTextFile(fileName_, count);
         break;
     }
-    }
+    // After a failure the next try waits for ten more records, as a first
+    // one would: one failing write per addition would flood the maintain log.
+    if (written)
+        pending_ = 0;
+    flushAt_ = pending_ + kFlushEvery;
     if (options().getBool("log_archive"))
         archive();
 }
@@ -175,6 +222,7 @@ void LCBaseLog<T>::clear()
     std::lock_guard<std::recursive_mutex> guard(lock_);
     records_.clear();
     pending_ = 0;
+    flushAt_ = kFlushEvery;
     newCount_ = 0;
 }
 
@@ -185,8 +233,14 @@ void LCBaseLog<T>::trim()
     const std::size_t count = records_.size();
     if (count <= limit_)
         return;
-    const std::size_t erase = count * 20 / 100;  // the oldest fifth
+    std::size_t erase = count * 20 / 100;  // the oldest fifth
+    // Records not yet in the file stay while the file cannot be written,
+    // up to twice the limit: a file that never comes back must not hold
+    // memory without end.
+    if (count <= 2 * limit_)
+        erase = std::min(erase, count - std::min(pending_, count));
     records_.erase(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(erase));
+    pending_ = std::min(pending_, records_.size());
 }
 
 template <class T>
@@ -252,13 +306,38 @@ bool LCBaseLog<T>::writeHtmlFile(const std::string& fileName, std::size_t n)
         << "<img src=\"elements/logo.png\" float=left/>\n"
         << "<p class=\"text\">Log was generated on " << dateTimeText(platform::toLocalSystemTime(now())) << ".\n"
         << "<hr class=\"hr\">\n";
-    writeHtml(out, n);
-    out << "<hr class=\"hr\">" << "<p class=\"company\">" << generatedByText() << "<br>"
-        << "<b><a href=\"http://" << kProductSite << "\" class=\"company\">" << kProductSite << "</a></b>"
-        << "</p>\n"
-        << "</body>\n"
-        << "</html>\n";
+    writeHtmlTableHead(out);
+    writeHtmlRows(out, n);
+    out << markupTail(Html);
     return writeWholeLog(fileName, out.str());
+}
+
+template <class T>
+std::string LCBaseLog<T>::markupTail(int style) const
+{
+    if (style == Xml)
+        return "</log>\n";
+    return "</table>\n<hr class=\"hr\"><p class=\"company\">" + generatedByText() + "<br><b><a href=\"http://" +
+           kProductSite + "\" class=\"company\">" + kProductSite + "</a></b></p>\n</body>\n</html>\n";
+}
+
+template <class T>
+bool LCBaseLog<T>::addToMarkupFile(int style, std::size_t count)
+{
+    std::ostringstream records;
+    if (style == Html)
+        writeHtmlRows(records, count);
+    else
+        writeXml(records, count);
+    const int err = insertBeforeTail(fileName_, records.str(), markupTail(style));
+    if (err == kNoTail)
+        return style == Html ? writeHtmlFile(fileName_, count) : writeXmlFile(fileName_, count);
+    if (err != 0) {
+        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log file \"%C\" not written: %C\n"), __LINE__,
+                   fileName_.c_str(), platform::errnoText(err).c_str()));
+        return false;
+    }
+    return true;
 }
 
 template <class T>
@@ -274,7 +353,7 @@ bool LCBaseLog<T>::writeXmlFile(const std::string& fileName, std::size_t n)
         << "\n"
         << "<log>\n";
     writeXml(out, n);
-    out << "</log>\n";
+    out << markupTail(Xml);
     return writeWholeLog(fileName, out.str());
 }
 

@@ -43,9 +43,11 @@ public:
     // Writes the log to its file in the style of option "log_style", then
     // archives the file when option "log_archive" is set. n is the number of
     // newest records; 0 means those not yet written. The text file receives
-    // only records not written before (never more than n); the HTML and XML
-    // files are rewritten whole with every record held. Without a file name
-    // nothing is written. Either way the pending count becomes 0.
+    // only records not written before (never more than n); so do the HTML and
+    // XML files, whose new records go in before their closing tags, so the
+    // file keeps every record until it is archived. The pending count
+    // becomes 0 once the write succeeded, or at once without a file name; a
+    // failed write keeps the records pending for the next save.
     void save(std::size_t n);
     // The window's clear command and project switches: saves the pending
     // records, then empties the log and its counts, in one locked step.
@@ -70,7 +72,8 @@ public:
     // copy has been written and read back equal; a name already taken gets
     // " (2)", " (3)"… before ".log". True when the file was archived.
     bool archive();
-    // Erases the oldest fifth when the log holds more than its limit.
+    // Erases the oldest fifth when the log holds more than its limit, but
+    // not records still pending (unless the log holds twice its limit).
     void trim();
     // Copies the files of the program's "elements" folder into
     // `folder` + "/elements", keeping files already there. True when the
@@ -110,8 +113,11 @@ public:
 
 protected:
     // Called under the lock with n the number of newest records to consider.
+    // The HTML table is its head (the opening tag and the header row), then
+    // one row per record; the base closes it. XML is the record blocks.
     virtual void writeText(std::ostream& out, std::size_t n) {}
-    virtual void writeHtml(std::ostream& out, std::size_t n) {}
+    virtual void writeHtmlTableHead(std::ostream& out) {}
+    virtual void writeHtmlRows(std::ostream& out, std::size_t n) {}
     virtual void writeXml(std::ostream& out, std::size_t n) {}
     // Whether a record goes into files and exports; the base takes all.
     virtual bool accept(T& record) { return true; }
@@ -128,12 +134,22 @@ protected:
 private:
     Clock::time_point now() const;
     std::string generatedByText() const;
+    // What follows the last record in an HTML or XML file of this log.
+    std::string markupTail(int style) const;
+    // The newest `count` records into the log's HTML or XML file, before its
+    // closing tags; a file that is missing or does not end in them is
+    // written whole with those records.
+    bool addToMarkupFile(int style, std::size_t count);
 
     mutable std::recursive_mutex lock_;
     const LCOptions* options_;
     std::string fileName_;
     std::size_t newCount_ = 0;
     std::size_t pending_ = 0;
+    // The pending count at which an addition saves: ten more than were left
+    // pending by the last save.
+    static constexpr std::size_t kFlushEvery = 10;
+    std::size_t flushAt_ = kFlushEvery;
     std::size_t limit_ = 1000;
     std::function<Clock::time_point()> clock_;
 };

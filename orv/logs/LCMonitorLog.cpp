@@ -40,7 +40,7 @@ void LCMonitorLog::writeText(std::ostream& out, std::size_t n)
     }
 }
 
-void LCMonitorLog::writeHtml(std::ostream& out, std::size_t n)
+void LCMonitorLog::writeHtmlTableHead(std::ostream& out)
 {
     out << "<table class=\"table\" border=0 width=90% align=center>\n"
         << "<tr>\n"
@@ -48,6 +48,10 @@ void LCMonitorLog::writeHtml(std::ostream& out, std::size_t n)
         << "<th width=35%>Monitor</th>\n"
         << "<th width>Result</th>\n"
         << "</tr>\n";
+}
+
+void LCMonitorLog::writeHtmlRows(std::ostream& out, std::size_t n)
+{
     for (std::size_t i = firstOfNewest(n); i < records_.size(); ++i) {
         LCMonitorRecord& record = records_[i];
         if (!accept(record))
@@ -68,7 +72,6 @@ void LCMonitorLog::writeHtml(std::ostream& out, std::size_t n)
         }
         out << record.toHtml() << "</tr>\n";
     }
-    out << "</table>\n";
 }
 
 void LCMonitorLog::writeXml(std::ostream& out, std::size_t n)

@@ -25,7 +25,8 @@ public:
 
 protected:
     void writeText(std::ostream& out, std::size_t n) override;
-    void writeHtml(std::ostream& out, std::size_t n) override;
+    void writeHtmlTableHead(std::ostream& out) override;
+    void writeHtmlRows(std::ostream& out, std::size_t n) override;
     void writeXml(std::ostream& out, std::size_t n) override;
     // Not the filtered monitor, or a colour whose option "log_green",
     // "log_red" or "log_black" is off: left out.

@@ -11,6 +11,7 @@
 #include <ace/Log_Msg.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cxxabi.h>
 #include <exception>
@@ -22,6 +23,11 @@ using Guard = std::lock_guard<std::mutex>;
 
 // Ids of actions are per run of the program and never stored.
 std::atomic<int> actionCounter{0};
+
+// The program's end, as every waiting run sees it. Lock: closingLock, a leaf.
+std::mutex closingLock;
+std::condition_variable closingRaised;
+bool closingFlag = false;  // guarded by closingLock
 
 const ScramblerKey& processKey()
 {
@@ -157,7 +163,7 @@ void LNAction::setParam(const std::string& key, const std::string& value)
     params_[key] = value;
 }
 
-std::map<std::string, std::string> LNAction::params() const
+LNAction::Params LNAction::params() const
 {
     Guard guard(lock_);
     return params_;
@@ -185,6 +191,33 @@ void LNAction::setError(bool value)
 {
     Guard guard(lock_);
     isError_ = value;
+}
+
+void LNAction::raiseClosing()
+{
+    {
+        Guard guard(closingLock);
+        closingFlag = true;
+    }
+    closingRaised.notify_all();
+}
+
+bool LNAction::closing()
+{
+    Guard guard(closingLock);
+    return closingFlag;
+}
+
+bool LNAction::waitForClosing(std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> guard(closingLock);
+    return closingRaised.wait_for(guard, limit, [] { return closingFlag; });
+}
+
+void LNAction::resetClosing()
+{
+    Guard guard(closingLock);
+    closingFlag = false;
 }
 
 bool LNAction::running() const
@@ -220,9 +253,16 @@ int LNAction::start(const LNActionSource& source)
     return 0;
 }
 
+std::string LNAction::value(const Params& params, const std::string& key)
+{
+    const auto it = params.find(key);
+    return it == params.end() ? std::string() : it->second;
+}
+
 int LNAction::svc()
 {
     setError(false);
+    runParams_ = params();
     try {
         execute();
     } catch (const LCError& e) {
@@ -303,7 +343,9 @@ void LNAction::expandMacros(std::string& text, std::chrono::system_clock::time_p
                   t.minute, t.second);
 
     std::string ip;
-    if (!s.ipAddress.empty()) {
+    // Only a text that asks for the address pays for a lookup, which may
+    // wait on the resolver.
+    if (!s.ipAddress.empty() && text.find("%IP_ADDRESS%") != std::string::npos) {
         // Resolving may block; this runs on the action's own thread.
         ACE_INET_Addr addr;
         char dotted[INET_ADDRSTRLEN] = "";

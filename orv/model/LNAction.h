@@ -24,6 +24,10 @@ class LNMonitor;
 class LNAction : public ACE_Task_Base
 {
 public:
+    using Params = std::map<std::string, std::string>;
+
+    // The failure text of a run that the program's end cut short.
+    static constexpr const char* kClosingText = "Program is closing.";
     // What fireActions needs of the settings, read in one step.
     struct RunView
     {
@@ -78,7 +82,7 @@ public:
     // A missing key is added with an empty value and reads "".
     std::string getParam(const std::string& key);
     void setParam(const std::string& key, const std::string& value);
-    std::map<std::string, std::string> params() const;
+    Params params() const;
 
     std::string result() const;
     void setResult(const std::string& text);
@@ -106,6 +110,17 @@ public:
     // Whether a run's thread has been started and not yet ended.
     bool running() const;
 
+    // The program is ending: every run that waits (a sound, a script, a
+    // server's answer) gives up within a second with kClosingText, so the
+    // final wait for the action threads is short. Raised by the main window
+    // before it waits for them; process-wide and any thread.
+    static void raiseClosing();
+    static bool closing();
+    // Waits up to `limit`; true as soon as the program is closing.
+    static bool waitForClosing(std::chrono::milliseconds limit);
+    // For a process that opens a new main window after one closed (tests).
+    static void resetClosing();
+
 protected:
     // Base settings: enabled, all colours off, after 1, run count 0, last
     // colour -1, the next process-wide id.
@@ -117,6 +132,14 @@ protected:
     // The kind's work, on the action's thread. Reports its outcome with
     // setResult and a failure by throwing LCError.
     virtual void execute() = 0;
+
+    // The parameters as they were when this run began, taken in one step:
+    // a run never adds a key (so a firing never changes what the project
+    // saves) and a dialog edit during the run cannot tear its values. Read
+    // on the action's thread only.
+    const Params& runParams() const { return runParams_; }
+    // A key of the run's copy; a missing key reads "".
+    static std::string value(const Params& params, const std::string& key);
 
     // Starts the thread of one run with the given source.
     int start(const LNActionSource& source);
@@ -151,4 +174,5 @@ private:
     bool disposed_ = false;   // dispose() came while a run went on
     bool selfDelete_ = false; // the last run's thread frees the action
     LNActionSource source_;   // written under runLock_ only while no run goes on
+    Params runParams_;        // the action's thread only
 };

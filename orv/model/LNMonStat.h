@@ -26,8 +26,10 @@ struct LNMonStat
     // Milliseconds since the system started, at those checks.
     std::uint32_t firstTick = 0;
     std::uint32_t lastTick = 0;
-    int intervalSum = 0;  // seconds
-    int responseSum = 0;  // milliseconds
+    // 64 bits: a monitor runs for months, and the milliseconds of its
+    // responses pass 2^31 within weeks.
+    std::int64_t intervalSum = 0;  // seconds
+    std::int64_t responseSum = 0;  // milliseconds
     int greenCount = 0;
     int redCount = 0;
     int blackCount = 0;

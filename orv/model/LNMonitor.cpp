@@ -121,26 +121,30 @@ std::string LNMonitor::ipAddress() const
 
 int LNMonitor::servicePortLocked()
 {
+    // Reading adds no key: an action's firing asks for the port, and a
+    // firing must not change what the project saves.
+    const auto param = [this](const char* key) {
+        const auto it = params_.find(key);
+        return it == params_.end() ? std::string() : it->second;
+    };
     switch (monitorKind_) {
     case MonitorTcp:
     case MonitorHttp: {
-        const int port = portFromAddress(params_["request"]);
-        return port > 0 && port <= 65535 ? port : portNumber(params_["serverPort"]);
+        const int port = portFromAddress(param("request"));
+        return port > 0 && port <= 65535 ? port : portNumber(param("serverPort"));
     }
     case MonitorFtp:
     case MonitorSmtp:
     case MonitorPop3:
     case MonitorImap:
     case MonitorTelnet:
-        return portNumber(params_["serverPort"]);
+        return portNumber(param("serverPort"));
     case MonitorMailRoundTrip:
     case MonitorNntp:
     case MonitorDns: {
         // No dialog writes a port for these kinds, so a project usually has
         // none: the protocol's own port then, or they could never connect.
-        // Read without adding the key, so saving keeps the project as it was.
-        const auto it = params_.find("serverPort");
-        const int port = it == params_.end() ? 0 : portNumber(it->second);
+        const int port = portNumber(param("serverPort"));
         if (port > 0)
             return port;
         return monitorKind_ == MonitorMailRoundTrip ? 25 : monitorKind_ == MonitorNntp ? 119 : 53;

@@ -90,8 +90,30 @@ void LNTreeInterface::resetTree()
     childCursor_ = child_iterator();
     deviceCount_ = 0;
     monitorCount_ = 0;
+    byId_.clear();
+    duplicateIds_ = false;
     if (!unsettled_.empty())
         parkTree(std::move(old));
+}
+
+LNTreeInterface::iterator LNTreeInterface::indexed(iterator at)
+{
+    if (at.empty() || !*at)
+        return at;
+    const auto [slot, added] = byId_.emplace((*at)->id(), at.node_);
+    if (!added && slot->second != at.node_) {
+        duplicateIds_ = true;
+        reindex();
+    }
+    return at;
+}
+
+void LNTreeInterface::reindex()
+{
+    byId_.clear();
+    for (iterator it = tree_->begin(); it != tree_->end(); ++it)
+        if (*it)
+            byId_.emplace((*it)->id(), it.node_);
 }
 
 void LNTreeInterface::parkTree(std::unique_ptr<LNTree> tree)
@@ -118,7 +140,7 @@ void LNTreeInterface::createRoots()
     for (const auto& r : roots) {
         auto* g = new LNGroup(++tree_->idCounter, language().getText(r.key));
         g->setGroupType(r.type);
-        tree_->insert(iterator(), g);
+        indexed(tree_->insert(iterator(), g));
     }
     deviceCount_ = 0;
     monitorCount_ = 0;
@@ -172,7 +194,7 @@ LNTreeInterface::iterator LNTreeInterface::insertGroup(LNGroup* group, iterator 
         group->setId(tree_->idCounter);
         placeOnMap(parent, group, ElementGroup);
     }
-    return tree_->append_child(parent, group);
+    return indexed(tree_->append_child(parent, group));
 }
 
 LNTreeInterface::iterator LNTreeInterface::insertDevice(LNDevice* device, iterator parent)
@@ -187,7 +209,7 @@ LNTreeInterface::iterator LNTreeInterface::insertDevice(LNDevice* device, iterat
         device->setId(tree_->idCounter);
         placeOnMap(parent, device, ElementDevice);
     }
-    iterator at = tree_->append_child(parent, device);
+    iterator at = indexed(tree_->append_child(parent, device));
     ++deviceCount_;
     return at;
 }
@@ -201,7 +223,7 @@ LNTreeInterface::iterator LNTreeInterface::insertNode(int id, int x, int y, iter
         return iterator();
     auto* node = new LNNode(id != 0 ? id : ++tree_->idCounter);
     node->setPosition(x, y);
-    return tree_->append_child(parent, node);
+    return indexed(tree_->append_child(parent, node));
 }
 
 LNTreeInterface::iterator LNTreeInterface::insertMonitor(LNMonitor* monitor, iterator parent, bool start)
@@ -214,7 +236,7 @@ LNTreeInterface::iterator LNTreeInterface::insertMonitor(LNMonitor* monitor, ite
     ++tree_->idCounter;
     if (monitor->id() == 0)
         monitor->setId(tree_->idCounter);
-    iterator at = tree_->append_child(parent, monitor);
+    iterator at = indexed(tree_->append_child(parent, monitor));
     ++monitorCount_;
     if (start)
         addToEngine(monitor, true);
@@ -335,6 +357,8 @@ void LNTreeInterface::removeSubtrees(const std::vector<iterator>& positions,
             if (!e)
                 continue;
             elements.push_back(e);
+            if (const auto slot = byId_.find(e->id()); slot != byId_.end() && slot->second == it.node_)
+                byId_.erase(slot);
             if (isDevice(e))
                 --deviceCount_;
             if (!isMonitor(e))
@@ -357,6 +381,8 @@ void LNTreeInterface::removeSubtrees(const std::vector<iterator>& positions,
     const bool done = waiter->size() == 0 || waiter->waitUntil(deadline());
     for (const iterator& position : positions)
         tree_->erase(position);
+    if (duplicateIds_)
+        reindex();
     cursor_ = iterator();
     childCursor_ = child_iterator();
     if (done) {
@@ -464,10 +490,14 @@ int LNTreeInterface::depthOf(int id) const
 
 LNTreeInterface::iterator LNTreeInterface::findById(int id) const
 {
-    for (iterator it = tree_->begin(); it != tree_->end(); ++it)
-        if (*it && (*it)->id() == id)
-            return it;
-    return tree_->end();
+    const auto slot = byId_.find(id);
+    return slot == byId_.end() ? tree_->end() : iterator(slot->second);
+}
+
+LNElement* LNTreeInterface::elementById(int id) const
+{
+    const auto slot = byId_.find(id);
+    return slot == byId_.end() ? nullptr : slot->second->data;
 }
 
 LNTreeInterface::iterator LNTreeInterface::find(const LNElement* element) const

@@ -5,6 +5,10 @@
 // in it. GUI thread only, except hasDeviceWithIp/findDeviceByIp, which the
 // discovery workers call while the tree does not change. No lock.
 //
+// Keeps an index from element id to tree node, updated by every insertion and
+// removal here, so a lookup by id (each engine message makes one) costs no
+// walk over the tree. The tree must therefore change only through this class.
+//
 // Removal never frees what an engine may still use: the remove requests of
 // all monitors below a removed element are queued first and waited for
 // together; when the engine has not answered within the wait limit, the
@@ -20,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -107,8 +112,10 @@ public:
     int idAt(iterator position) const;
     // 0 for a root group and for an id not in the tree.
     int depthOf(int id) const;
-    // The first element in pre-order with the id, or end().
+    // The first element in pre-order with the id, or end(); from the index.
     iterator findById(int id) const;
+    // The same as a pointer; null for an id not in the tree.
+    LNElement* elementById(int id) const;
     iterator find(const LNElement* element) const;
     // Null for a root group or an element not in the tree.
     LNElement* parentOf(const LNElement* element) const;
@@ -157,6 +164,11 @@ private:
     };
 
     bool mayBeInEngine(const LNMonitor* monitor) const;
+    // The index learns a node just put into the tree.
+    iterator indexed(iterator at);
+    // The index again from a walk; only where ids were found twice (a
+    // hand-edited project file), so the first in pre-order wins as before.
+    void reindex();
     // Removes the subtrees at the positions: remove requests for their
     // monitors (report kind per monitor), one wait, out of the tree, then
     // freed or parked.
@@ -178,4 +190,7 @@ private:
     std::chrono::milliseconds waitLimit_{10000};
     std::vector<Parked> parked_;
     std::vector<Unsettled> unsettled_;
+    std::unordered_map<int, LNTree::node*> byId_;
+    // Some id was seen on two elements since the tree was made.
+    bool duplicateIds_ = false;
 };

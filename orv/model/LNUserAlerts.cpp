@@ -4,12 +4,12 @@
 
 namespace {
 
-// Without windows nobody could close a box, so none is waited for.
+// Without windows there is nothing to show on, and nobody could close a box.
 class NoAlerts final : public LNUserAlerts
 {
 public:
-    int showMessage(const std::string&, const std::string&) override { return MessageAbandoned; }
-    void showBalloon(const std::string&, const std::string&, int, int) override {}
+    int showMessage(const std::string&, const std::string&, int) override { return MessageNoDesktop; }
+    int showBalloon(const std::string&, const std::string&, int, std::int64_t) override { return BalloonNoDesktop; }
 };
 
 NoAlerts builtIn;

@@ -1,5 +1,6 @@
 #include "monitoring/LECreator.h"
 
+#include "monitoring/LEKindTable.h"
 #include "monitoring/LEReactorFactory.h"
 #include "monitoring/LETCPFactory.h"
 #include "model/LNEnums.h"
@@ -21,34 +22,10 @@ LECreator::~LECreator()
 
 LECreator::Route LECreator::route(int kind)
 {
-    switch (kind) {
-    case MonitorTcp:
-    case MonitorHttp:
-    case MonitorFtp:
-    case MonitorSmtp:
-    case MonitorPop3:
-    case MonitorImap:
-    case MonitorTelnet:
-    case MonitorMailRoundTrip:
-    case MonitorNntp:
-    case MonitorDns:
-        return Route::Tcp;
-    case MonitorIcmp:
-    case MonitorEventLog:
-    case MonitorServiceState:
-    case MonitorRegistry:
-    case MonitorPerformance:
-    case MonitorFileExists:
-    case MonitorFileSize:
-    case MonitorFileCount:
-    case MonitorFileCompare:
-    case MonitorDiskSpace:
-    case MonitorFileCrc:
-    case MonitorFileContent:
-        return Route::Reactor;
-    default:
+    const LEKind* row = le_kind(kind);
+    if (row == nullptr)
         return Route::None;
-    }
+    return row->side == LESide::Tcp ? Route::Tcp : Route::Reactor;
 }
 
 LECreator::Route LECreator::route_of(const LNMonitor* monitor) const
@@ -99,13 +76,22 @@ int LECreator::run_handler(LNMonitor* monitor)
     }
 }
 
-int LECreator::remove_handler(LNMonitor* monitor, int reportKind)
+int LECreator::remove_handler(LNMonitor* monitor, int reportKind, std::function<void()> ended)
 {
+    int result = -1;
     switch (route_of(monitor)) {
-    case Route::Tcp: return tcpFactory_->remove_handler(monitor, reportKind);
-    case Route::Reactor: return reactorFactory_->remove_handler(monitor, reportKind);
-    default: return -1;
+    case Route::Reactor:
+        return reactorFactory_->remove_handler(monitor, reportKind, std::move(ended));
+    case Route::Tcp:
+        // A TCP check ends with its handler, here and now.
+        result = tcpFactory_->remove_handler(monitor, reportKind);
+        break;
+    default:
+        break;
     }
+    if (ended)
+        ended();
+    return result;
 }
 
 int LECreator::refresh_handler(LNMonitor* monitor)

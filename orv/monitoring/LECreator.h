@@ -6,6 +6,7 @@
 #include "monitoring/LEEngineContext.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,7 +33,9 @@ public:
     int checknow_handler(LNMonitor* monitor);
     int pause_handler(LNMonitor* monitor);
     int run_handler(LNMonitor* monitor);
-    int remove_handler(LNMonitor* monitor, int reportKind);
+    // `ended` (may be empty) runs once no check of the monitor runs any more,
+    // perhaps later on another thread: only then may the monitor be freed.
+    int remove_handler(LNMonitor* monitor, int reportKind, std::function<void()> ended = {});
     int refresh_handler(LNMonitor* monitor);
     // A name resolver's answer for a TCP check; `key` is never dereferenced.
     void resolved(const void* key, std::uint64_t serial, const std::string& address);

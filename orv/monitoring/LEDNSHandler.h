@@ -4,6 +4,7 @@
 // Engine thread only; owned by LETCPFactory.
 #pragma once
 
+#include "model/LNEnums.h"
 #include "monitoring/LETCPHandlerBase.h"
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 class LEDNSHandler : public LETCPHandlerBase
 {
 public:
+    int kind() const override { return MonitorDns; }
     explicit LEDNSHandler(const LEEngineContext& context);
 
     // One query of type A, class IN, recursion desired, with its two-byte

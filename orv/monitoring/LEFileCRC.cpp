@@ -27,34 +27,46 @@ std::uint32_t LEFileCRC::parse_hex(const std::string& text)
     return value;
 }
 
-int LEFileCRC::check()
+std::uint32_t LEFileCRC::checksum(const std::string& path)
 {
     std::uint32_t table[256];
     crc32_build_table(table);
     std::uint32_t crc = 0;
     int readError = 0;
-    if (!crc32_of_file(table, files(), device_path(param("name")), crc, kBlock, readError))
+    if (!crc32_of_file(table, files(), device_path(path), crc, kBlock, readError))
         throw LCError("Can not calculate CRC32 of file.");
     // The checksum of part of a file would pass for a change of the file.
     if (readError != 0)
         throw LCError(systemErrorText(readError));
+    return crc;
+}
+
+int LEFileCRC::check()
+{
+    // What this check is about, read once: the dialog may change the path
+    // (and clear the recording) while the file is read.
+    const std::string path = param("name");
+    const std::string what = param("what");
+    const std::string recorded = param("crc32");
+    const std::uint32_t crc = checksum(path);
     char hex[16];
     std::snprintf(hex, sizeof hex, "%X", crc);
     set_status_text(std::string("CRC32 of file is ") + hex + ".");
 
-    const std::string what = param("what");
     if (what == "change") {
-        const std::string recorded = param("crc32");
         if (recorded.empty()) {
-            // LNMonitor's lock keeps this write apart from the window's use
-            // of the parameters.
-            monitor()->setParam("crc32", hex);
-            return 2;
+            // Recorded only for the path that was read: the old file's
+            // checksum under a new path would read "changed" for ever.
+            // LNMonitor's lock keeps each read and write apart from the
+            // window's use of the parameters.
+            if (param("name") == path && param("what") == what)
+                monitor()->setParam("crc32", hex);
+            return ColorRed;
         }
-        return crc != parse_hex(recorded) ? 1 : 2;
+        return crc != parse_hex(recorded) ? ColorGreen : ColorRed;
     }
     const bool equal = crc == parse_hex(param("value"));
     if (what == "equal")
-        return equal ? 1 : 2;
-    return equal ? 2 : 1;
+        return equal ? ColorGreen : ColorRed;
+    return equal ? ColorRed : ColorGreen;
 }

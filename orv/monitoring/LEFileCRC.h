@@ -4,6 +4,7 @@
 // Runs on the probe's thread; made and owned by LEReactorFactory.
 #pragma once
 
+#include "model/LNEnums.h"
 #include "monitoring/LEReactorProbe.h"
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 class LEFileCRC : public LEReactorProbe
 {
 public:
+    int kind() const override { return MonitorFileCrc; }
     static constexpr std::size_t kBlock = 1048576;
 
     using LEReactorProbe::LEReactorProbe;
@@ -23,4 +25,7 @@ public:
 
 protected:
     int check() override;
+    // The CRC-32 of the file at the path parameter `path`; throws LCError
+    // when it cannot be read whole.
+    virtual std::uint32_t checksum(const std::string& path);
 };

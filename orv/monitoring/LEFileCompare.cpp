@@ -34,7 +34,7 @@ int LEFileCompare::compare_files()
     const std::string second = param("second");
     if (first == second) {
         set_status_text("Files are the same.");
-        return 1;
+        return ColorGreen;
     }
     std::unique_ptr<LEFileAccess::Reader> one;
     if (files().open(device_path(first), one) != 0)
@@ -44,7 +44,7 @@ int LEFileCompare::compare_files()
         throw LCError("Can not open second file.");
     if (one->size() != two->size()) {
         set_status_text("File sizes differ.");
-        return 2;
+        return ColorRed;
     }
     bool differ = false;
     if (compareContent_) {
@@ -66,12 +66,12 @@ int LEFileCompare::compare_files()
         }
     }
     set_status_text(differ ? "File contents differ." : "Files are equal.");
-    return differ ? 2 : 1;
+    return differ ? ColorRed : ColorGreen;
 }
 
 int LEFileCompare::check()
 {
     compareContent_ = param("content") == "set";
     const int equal = compare_files();
-    return param("what") == "equal" ? equal : (equal == 1 ? 2 : 1);
+    return param("what") == "equal" ? equal : (equal == ColorGreen ? ColorRed : ColorGreen);
 }

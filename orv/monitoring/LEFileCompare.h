@@ -3,11 +3,13 @@
 // is green. Runs on the probe's thread; made and owned by LEReactorFactory.
 #pragma once
 
+#include "model/LNEnums.h"
 #include "monitoring/LEReactorProbe.h"
 
 class LEFileCompare : public LEReactorProbe
 {
 public:
+    int kind() const override { return MonitorFileCompare; }
     static constexpr std::size_t kBlock = 1024;
 
     using LEReactorProbe::LEReactorProbe;

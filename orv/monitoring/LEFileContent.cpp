@@ -31,11 +31,18 @@ public:
         if (code_ == nullptr)
             throw LCError(message(error, offset));
         match_ = pcre2_match_data_create_from_pattern(code_, nullptr);
-        if (match_ == nullptr)
+        context_ = pcre2_match_context_create(nullptr);
+        if (match_ == nullptr || context_ == nullptr)
             throw LCError(systemErrorText(ENOMEM));
+        // A pattern that backtracks without end would cost seconds a line
+        // under the library's default; a line that needs more than this is
+        // the check's failure (black, with PCRE2's text).
+        pcre2_set_match_limit(context_, LEFileContent::kMatchLimit);
+        pcre2_set_depth_limit(context_, LEFileContent::kMatchLimit);
     }
     ~Expression()
     {
+        pcre2_match_context_free(context_);
         pcre2_match_data_free(match_);
         pcre2_code_free(code_);
     }
@@ -44,7 +51,7 @@ public:
 
     bool found(const std::string& line) const
     {
-        const int rc = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(line.data()), line.size(), 0, 0, match_, nullptr);
+        const int rc = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(line.data()), line.size(), 0, 0, match_, context_);
         if (rc >= 0)
             return true;
         if (rc == PCRE2_ERROR_NOMATCH)
@@ -68,6 +75,7 @@ private:
 
     pcre2_code* code_ = nullptr;
     pcre2_match_data* match_ = nullptr;
+    pcre2_match_context* context_ = nullptr;
 };
 
 } // namespace
@@ -86,6 +94,8 @@ int LEFileContent::count_matches()
     std::uint32_t count = 0;
     std::string line;
     auto test = [&] {
+        if (stop_requested())
+            throw LCError(systemErrorText(ECANCELED));
         const bool hit = expression ? expression->found(line) : line.find(pattern_) != std::string::npos;
         if (hit)
             ++count;

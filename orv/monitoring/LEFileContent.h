@@ -5,6 +5,7 @@
 // line. Runs on the probe's thread; made and owned by LEReactorFactory.
 #pragma once
 
+#include "model/LNEnums.h"
 #include "monitoring/LEReactorProbe.h"
 
 #include <cstdint>
@@ -13,9 +14,12 @@
 class LEFileContent : public LEReactorProbe
 {
 public:
+    int kind() const override { return MonitorFileContent; }
     // Lines are tested in chunks of at most this many bytes; the rest of a
     // longer line is tested as further lines.
     static constexpr std::size_t kLineLimit = 10239;
+    // PCRE2's match limit for one line: a few milliseconds of backtracking.
+    static constexpr std::uint32_t kMatchLimit = 100000;
 
     using LEReactorProbe::LEReactorProbe;
     ~LEFileContent() override;
@@ -24,7 +28,7 @@ protected:
     int check() override;
 
 private:
-    // 1 green or 2 red; writes the status text.
+    // ColorGreen or ColorRed; writes the status text.
     int count_matches();
 
     bool useRegex_ = false;

@@ -2,6 +2,7 @@
 
 #include "common/LCError.h"
 #include "monitoring/LEFileAccess.h"
+#include "monitoring/LEThresholdRule.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -41,15 +42,5 @@ int LEFileCount::check()
     char text[64];
     std::snprintf(text, sizeof text, "Number of files in folder is %d.", count);
     set_status_text(text);
-    const std::string rule = param("rule");
-    bool holds;
-    if (rule == "more")
-        holds = count >= threshold;
-    else if (rule == "less")
-        holds = count <= threshold;
-    else if (rule == "equal")
-        holds = count == threshold;
-    else
-        holds = count != threshold;
-    return holds ? 1 : 2;
+    return LEThresholdRule::compare(param("rule"), count, threshold);
 }

@@ -4,6 +4,7 @@
 // thread; made and owned by LEReactorFactory.
 #pragma once
 
+#include "model/LNEnums.h"
 #include "monitoring/LEReactorProbe.h"
 
 #include <string>
@@ -11,6 +12,7 @@
 class LEFileCount : public LEReactorProbe
 {
 public:
+    int kind() const override { return MonitorFileCount; }
     // A folder path longer than this counts 0 and is not opened; it also
     // bounds how deep the count descends.
     static constexpr std::size_t kMaxPath = 258;

@@ -44,5 +44,5 @@ int LEFileDiskSpace::check()
         holds = inMb ? freeMb < threshold : freeShare < static_cast<double>(threshold);
     else
         holds = inMb ? usedMb > threshold : usedShare > static_cast<double>(threshold);
-    return holds ? 1 : 2;
+    return holds ? ColorGreen : ColorRed;
 }

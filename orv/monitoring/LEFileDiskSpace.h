@@ -3,11 +3,13 @@
 // Runs on the probe's thread; made and owned by LEReactorFactory.
 #pragma once
 
+#include "model/LNEnums.h"
 #include "monitoring/LEReactorProbe.h"
 
 class LEFileDiskSpace : public LEReactorProbe
 {
 public:
+    int kind() const override { return MonitorDiskSpace; }
     using LEReactorProbe::LEReactorProbe;
     ~LEFileDiskSpace() override;
 

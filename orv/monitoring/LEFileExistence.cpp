@@ -12,8 +12,8 @@ int LEFileExistence::check()
     set_status_text(exists ? "File exists." : "File does not exist.");
     const std::string what = param("what");
     if (what == "exist")
-        return exists ? 1 : 2;
+        return exists ? ColorGreen : ColorRed;
     if (what == "not_exist")
-        return exists ? 2 : 1;
-    return 2;
+        return exists ? ColorRed : ColorGreen;
+    return ColorRed;
 }

@@ -3,11 +3,13 @@
 // LEReactorFactory.
 #pragma once
 
+#include "model/LNEnums.h"
 #include "monitoring/LEReactorProbe.h"
 
 class LEFileExistence : public LEReactorProbe
 {
 public:
+    int kind() const override { return MonitorFileExists; }
     using LEReactorProbe::LEReactorProbe;
     ~LEFileExistence() override;
 

@@ -23,5 +23,5 @@ int LEFileSize::check()
     const std::uint64_t upper = static_cast<std::uint32_t>(upper_);
     const bool lowerHolds = lower == 0 || kb >= lower;
     const bool upperHolds = upper == 0 || kb <= upper;
-    return lowerHolds && upperHolds ? 1 : 2;
+    return lowerHolds && upperHolds ? ColorGreen : ColorRed;
 }

@@ -3,6 +3,7 @@
 // probe's thread; made and owned by LEReactorFactory.
 #pragma once
 
+#include "model/LNEnums.h"
 #include "monitoring/LEReactorProbe.h"
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 class LEFileSize : public LEReactorProbe
 {
 public:
+    int kind() const override { return MonitorFileSize; }
     using LEReactorProbe::LEReactorProbe;
     ~LEFileSize() override;
 

@@ -1,6 +1,7 @@
 #include "monitoring/LEHTTPHandler.h"
 
 #include "monitoring/LEProtocolText.h"
+#include "monitoring/LEStatusText.h"
 #include "model/LNDevice.h"
 #include "model/LNMonitor.h"
 
@@ -73,6 +74,13 @@ LEHTTPHandler::Request LEHTTPHandler::parseUrl(const std::string& given)
 
 bool LEHTTPHandler::contentPasses(const std::string& page, const std::string& search, bool contain, bool all)
 {
+    return contentPasses([&](const std::string& line) { return page.find(line) != std::string::npos; }, search, contain,
+                         all);
+}
+
+bool LEHTTPHandler::contentPasses(const std::function<bool(const std::string& line)>& found, const std::string& search,
+                                  bool contain, bool all)
+{
     // Each way of combining the flags stops at the first line that settles
     // it, and then yields the opposite of `all`.
     const bool settlingFound = contain != all;
@@ -81,11 +89,8 @@ bool LEHTTPHandler::contentPasses(const std::string& page, const std::string& se
         std::size_t end = search.find_first_of("\r\n", begin);
         if (end == std::string::npos)
             end = search.size();
-        if (end > begin) {
-            const bool found = page.find(search.substr(begin, end - begin)) != std::string::npos;
-            if (found == settlingFound)
-                return !all;
-        }
+        if (end > begin && found(search.substr(begin, end - begin)) == settlingFound)
+            return !all;
         begin = end + 1;
     }
     return all;
@@ -97,6 +102,23 @@ void LEHTTPHandler::start_dialogue()
     contain_ = monitor_->getParam("contain") == "true";
     all_ = monitor_->getParam("all") == "true";
     needsBody_ = search_.find_first_not_of("\r\n") != std::string::npos;
+    lines_.clear();
+    for (std::size_t begin = 0; begin < search_.size();) {
+        std::size_t end = search_.find_first_of("\r\n", begin);
+        if (end == std::string::npos)
+            end = search_.size();
+        if (end > begin)
+            lines_.push_back(search_.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    found_.assign(lines_.size(), false);
+    overlap_ = 0;
+    for (const std::string& line : lines_)
+        overlap_ = std::max(overlap_, line.size() - 1);
+    headDone_ = judgeBody_ = hasLength_ = chunked_ = false;
+    code_.clear();
+    bodyReceived_ = contentLength_ = 0;
+    tail_.clear();
 
     const std::string url = monitor_->getParam("request");
     Request request = parseUrl(url);
@@ -116,36 +138,80 @@ void LEHTTPHandler::start_dialogue()
     send_request("GET " + request.target + " HTTP/1.0\r\nHost: " + request.host + "\r\n\r\n");
 }
 
-bool LEHTTPHandler::reply_complete() const
+void LEHTTPHandler::take_reply_part()
+{
+    if (!headDone_) {
+        const std::string& r = reply();
+        std::size_t bodyStart = r.find("\r\n\r\n");
+        if (bodyStart != std::string::npos) {
+            bodyStart += 4;
+        } else {
+            bodyStart = r.find("\n\n");
+            if (bodyStart == std::string::npos)
+                return;  // the base's cap ends a header block that never ends
+            bodyStart += 2;
+        }
+        headDone_ = true;
+        code_ = LEProtocolText::token(r, 1);
+        // Only a page whose content is tested needs its body.
+        judgeBody_ = LEProtocolText::replyCode(code_) == 200 && needsBody_;
+        if (!judgeBody_)
+            return;
+        const std::string head = lowered(r.substr(0, bodyStart));
+        const std::string length = headerValue(head, "content-length:");
+        hasLength_ = !length.empty() && isDigit(length[0]);
+        if (hasLength_)
+            contentLength_ = std::strtoull(length.c_str(), nullptr, 10);
+        else
+            chunked_ = headerValue(head, "transfer-encoding:").find("chunked") != std::string::npos;
+        bodyReceived_ = r.size() - bodyStart;
+        tail_ = r.substr(bodyStart);
+        // The head is searched too, as the whole reply always was.
+        scan_and_drop();
+        return;
+    }
+    if (!judgeBody_)
+        return;
+    // What the buffer holds beyond the overlap kept last time is new.
+    const std::size_t fresh = reply().size() - std::min(reply().size(), overlap_kept_);
+    bodyReceived_ += fresh;
+    tail_ += reply().substr(reply().size() - fresh);
+    scan_and_drop();
+}
+
+void LEHTTPHandler::scan_and_drop()
 {
     const std::string& r = reply();
-    std::size_t bodyStart = r.find("\r\n\r\n");
-    if (bodyStart != std::string::npos) {
-        bodyStart += 4;
-    } else {
-        bodyStart = r.find("\n\n");
-        if (bodyStart == std::string::npos)
-            return false;
-        bodyStart += 2;
-    }
-    // Only a page whose content is tested needs its body.
-    if (LEProtocolText::replyCode(LEProtocolText::token(r, 1)) != 200 || !needsBody_)
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        if (!found_[i] && r.find(lines_[i]) != std::string::npos)
+            found_[i] = true;
+    // The end of a chunked body is "0\r\n\r\n" after a line break.
+    if (tail_.size() > 7)
+        tail_.erase(0, tail_.size() - 7);
+    const std::size_t keep = std::min(r.size(), overlap_);
+    drop_reply_front(r.size() - keep);
+    overlap_kept_ = keep;
+}
+
+bool LEHTTPHandler::reply_complete() const
+{
+    if (!headDone_)
+        return false;
+    if (!judgeBody_)
         return true;
-    const std::string head = lowered(r.substr(0, bodyStart));
-    const std::string length = headerValue(head, "content-length:");
-    if (!length.empty() && isDigit(length[0]))
-        return r.size() - bodyStart >= std::strtoull(length.c_str(), nullptr, 10);
-    if (headerValue(head, "transfer-encoding:").find("chunked") != std::string::npos) {
-        const std::string body = r.substr(bodyStart);
-        return body.rfind("0\r\n\r\n", 0) == 0 || endsWith(body, "\r\n0\r\n\r\n");
-    }
+    if (hasLength_)
+        return bodyReceived_ >= contentLength_;
+    if (chunked_)
+        return (bodyReceived_ == 5 && tail_ == "0\r\n\r\n") || endsWith(tail_, "\r\n0\r\n\r\n");
     // Neither: the page ends where the server closes the connection.
     return false;
 }
 
 void LEHTTPHandler::analyse_response()
 {
-    const std::string code = LEProtocolText::token(reply(), 1);
+    // A reply whose header block never ended (the peer closed) is judged
+    // by what it began with.
+    const std::string code = headDone_ ? code_ : LEProtocolText::token(reply(), 1);
     switch (LEProtocolText::replyCode(code)) {
     case 200:
         success_ = true;
@@ -155,12 +221,21 @@ void LEHTTPHandler::analyse_response()
         probe_fail("Page not found.", 0);
         return;
     default:
-        probe_fail("Error code " + code + ".", 0);
+        probe_fail("Error code " + status_token(code) + ".", 0);
         return;
     }
 }
 
 bool LEHTTPHandler::finish_check()
 {
-    return contentPasses(reply(), search_, contain_, all_);
+    // Whatever is still in the buffer (the peer closed before a read was
+    // scanned) counts too.
+    if (judgeBody_ || !headDone_)
+        scan_and_drop();
+    return contentPasses(
+        [&](const std::string& line) {
+            const auto it = std::find(lines_.begin(), lines_.end(), line);
+            return it != lines_.end() && found_[static_cast<std::size_t>(it - lines_.begin())];
+        },
+        search_, contain_, all_);
 }

@@ -3,11 +3,13 @@
 // Engine thread only; owned by LETCPFactory.
 #pragma once
 
+#include "model/LNEnums.h"
 #include "monitoring/LETCPHandlerBase.h"
 
 class LEIMAPHandler : public LETCPHandlerBase
 {
 public:
+    int kind() const override { return MonitorImap; }
     explicit LEIMAPHandler(const LEEngineContext& context);
 
 protected:

@@ -62,8 +62,8 @@ int LEInetICMPPing::run_probe()
 {
     LNMonitor* m = monitor();
     if (m == nullptr)
-        return 0;
-    int result = 0;
+        return ColorGray;
+    int result = ColorGray;
     std::string address = m->ipAddress();
     LNDevice* device = m->device();
     if (device != nullptr && device->autoResolve()) {
@@ -78,7 +78,7 @@ int LEInetICMPPing::run_probe()
         }
         if (address == "0.0.0.0") {
             set_error_text("Can not resolve hostname.");
-            result = 3;
+            result = ColorBlack;
         } else {
             device->setIpAddress(address);
         }
@@ -94,14 +94,14 @@ int LEInetICMPPing::ping(const std::string& address, long count, int timeout)
     // A text that is no dotted address reads as all ones and ends here too.
     const unsigned last = ntohl(target) & 0xFF;
     if (last == 0 || last == 255)
-        return 3;
+        return ColorBlack;
     if (module_ == nullptr) {
         set_error_text("The ICMP library is not loaded.");
-        return 3;
+        return ColorBlack;
     }
     if (createFile_ == nullptr || sendEcho_ == nullptr) {
         set_error_text("The ICMP library lacks its echo functions.");
-        return 3;
+        return ColorBlack;
     }
     if (icmp_ == nullptr) {
         if (createError_ == EACCES || createError_ == EPERM)
@@ -109,7 +109,7 @@ int LEInetICMPPing::ping(const std::string& address, long count, int timeout)
                            "net.ipv4.ping_group_range and it lacks CAP_NET_RAW.");
         else
             set_error_text("Can not open an ICMP socket: " + systemErrorText(createError_));
-        return 3;
+        return ColorBlack;
     }
     return echo(target, count, timeout);
 }
@@ -119,12 +119,12 @@ int LEInetICMPPing::echo(std::uint32_t address, long count, int timeout)
     // Without a request there is no average and no loss to report.
     if (count < 1) {
         set_error_text("The retry count must be at least 1.");
-        return 3;
+        return ColorBlack;
     }
     const long size = number("packetSize");
     if (size < 0 || size >= static_cast<long>(kDataSize)) {
         set_error_text("The packet size must be between 0 and " + std::to_string(kDataSize - 1) + " bytes.");
-        return 3;
+        return ColorBlack;
     }
     std::unique_ptr<unsigned char[]> data(new unsigned char[kDataSize]());
     for (long i = 0; i < size; ++i)
@@ -142,6 +142,9 @@ int LEInetICMPPing::echo(std::uint32_t address, long count, int timeout)
     std::uint32_t timeSum = 0;
     const auto requests = static_cast<std::uint32_t>(count);
     for (std::uint32_t i = 0; i < requests; ++i) {
+        // A request may wait its whole time-out; a probe let go sends no more.
+        if (stop_requested())
+            return ColorGray;
         const std::uint32_t n = sendEcho_(icmp_, address, data.get(), static_cast<std::uint16_t>(size), &options,
                                           reply.get(), kReplySize, waitMs);
         replies += n;
@@ -158,14 +161,14 @@ int LEInetICMPPing::echo(std::uint32_t address, long count, int timeout)
             std::snprintf(text, sizeof text, "Roundtrip time is %u ms.", timeSum / requests);
         else
             std::snprintf(text, sizeof text, "%s", lastError.c_str());
-        result = lastError.empty() ? 1 : 2;
+        result = lastError.empty() ? ColorGreen : ColorRed;
     } else {
         const std::uint32_t lost = (requests - replies) * 100u / requests;
         if (lastError.empty())
             std::snprintf(text, sizeof text, "%u%% losses.", lost);
         else
             std::snprintf(text, sizeof text, "%s %u%% losses.", lastError.c_str(), lost);
-        result = 2;
+        result = ColorRed;
     }
     set_status_text(text);
     return result;

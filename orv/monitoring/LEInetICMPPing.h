@@ -7,6 +7,7 @@
 // on the probe's thread. Owned by LEReactorFactory.
 #pragma once
 
+#include "model/LNEnums.h"
 #include "monitoring/LEReactorProbe.h"
 #include "platform/icmp/OrvIcmp.h"
 
@@ -16,6 +17,7 @@
 class LEInetICMPPing : public LEReactorProbe
 {
 public:
+    int kind() const override { return MonitorIcmp; }
     static constexpr std::size_t kDataSize = 8192;
     static constexpr std::size_t kReplySize = 8220;
 

@@ -3,11 +3,13 @@
 // Engine thread only; owned by LETCPFactory.
 #pragma once
 
+#include "model/LNEnums.h"
 #include "monitoring/LETCPHandlerBase.h"
 
 class LEPOPHandler : public LETCPHandlerBase
 {
 public:
+    int kind() const override { return MonitorPop3; }
     explicit LEPOPHandler(const LEEngineContext& context);
 
 protected:

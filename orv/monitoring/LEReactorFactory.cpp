@@ -1,59 +1,16 @@
 #include "monitoring/LEReactorFactory.h"
 
-#include "monitoring/LEFileCRC.h"
-#include "monitoring/LEFileCompare.h"
-#include "monitoring/LEFileContent.h"
-#include "monitoring/LEFileCount.h"
-#include "monitoring/LEFileDiskSpace.h"
-#include "monitoring/LEFileExistence.h"
-#include "monitoring/LEFileSize.h"
-#include "monitoring/LEInetICMPPing.h"
 #include "model/LEMessageSink.h"
+#include "model/LNEnums.h"
+#include "model/LNMonitor.h"
+#include "monitoring/LEKindTable.h"
 #include "monitoring/LEReactorHandler.h"
 #include "monitoring/LEReactorProbe.h"
-#include "monitoring/LEWinEventLog.h"
-#include "monitoring/LEWinPerformance.h"
-#include "monitoring/LEWinRegistryState.h"
-#include "monitoring/LEWinServiceState.h"
-#include "model/LNDevice.h"
-#include "model/LNEnums.h"
-#include "model/LNGroup.h"
-#include "model/LNMonitor.h"
+#include "monitoring/LEResultNotice.h"
 
 #include <ace/Log_Msg.h>
 #include <ace/Reactor.h>
 
-
-namespace {
-
-// The colour a monitor showed before an operation; `none` for a monitor
-// that showed no colour (paused or not scheduled).
-const char* colorBefore(const LNMonitor* monitor, const char* none)
-{
-    const int color = monitor->getActiveColor();
-    return color == ColorGreen || color == ColorRed || color == ColorBlack ? colorWord(color) : none;
-}
-
-// The element the messages of a removal name: 1 the group above the
-// monitor's device, 2 the device, 4 the monitor, anything else none.
-int reportElement(const LNMonitor* monitor, int reportKind)
-{
-    switch (reportKind) {
-    case ElementGroup: {
-        const LNDevice* device = monitor->device();
-        const LNGroup* group = device != nullptr ? device->parentGroup() : nullptr;
-        return group != nullptr ? group->id() : 0;
-    }
-    case ElementDevice:
-        return monitor->device() != nullptr ? monitor->device()->id() : 0;
-    case ElementMonitor:
-        return monitor->id();
-    default:
-        return 0;
-    }
-}
-
-} // namespace
 
 LEReactorFactory::LEReactorFactory(const LEEngineContext& context) : context_(context)
 {
@@ -69,35 +26,8 @@ LEReactorFactory::~LEReactorFactory()
 std::unique_ptr<LEReactorProbe> LEReactorFactory::make_probe(int kind, const LEEngineContext& context,
                                                              LEReactorHandler* handler)
 {
-    // One row per kind.
-    switch (kind) {
-    case MonitorIcmp:
-        return std::make_unique<LEInetICMPPing>(context, handler);
-    case MonitorEventLog:
-        return std::make_unique<LEWinEventLog>(context, handler);
-    case MonitorServiceState:
-        return std::make_unique<LEWinServiceState>(context, handler);
-    case MonitorRegistry:
-        return std::make_unique<LEWinRegistryState>(context, handler);
-    case MonitorPerformance:
-        return std::make_unique<LEWinPerformance>(context, handler);
-    case MonitorFileExists:
-        return std::make_unique<LEFileExistence>(context, handler);
-    case MonitorFileSize:
-        return std::make_unique<LEFileSize>(context, handler);
-    case MonitorFileCount:
-        return std::make_unique<LEFileCount>(context, handler);
-    case MonitorFileCompare:
-        return std::make_unique<LEFileCompare>(context, handler);
-    case MonitorDiskSpace:
-        return std::make_unique<LEFileDiskSpace>(context, handler);
-    case MonitorFileCrc:
-        return std::make_unique<LEFileCRC>(context, handler);
-    case MonitorFileContent:
-        return std::make_unique<LEFileContent>(context, handler);
-    default:
-        return nullptr;
-    }
+    const LEKind* row = le_kind(kind);
+    return row != nullptr && row->side == LESide::Probe ? row->make_probe(context, handler) : nullptr;
 }
 
 int LEReactorFactory::open(ACE_Reactor* reactor)
@@ -126,29 +56,17 @@ void LEReactorFactory::close()
     for (auto& [key, probe] : probes_)
         handler_->forget(probe.get());
     for (auto& [key, probe] : probes_)
-        probe->join();
+        probe->request_stop();
+    for (auto& [key, probe] : probes_)
+        reaper_.take(std::move(probe), {});
     probes_.clear();
+    reaper_.close();
 }
 
 LEReactorProbe* LEReactorFactory::find_probe(const LNMonitor* monitor) const
 {
     const auto it = probes_.find(monitor);
     return it == probes_.end() ? nullptr : it->second.get();
-}
-
-void LEReactorFactory::post(int message, const char* text, LNMonitor* monitor, int elementId)
-{
-    if (context_.sink == nullptr)
-        return;
-    const LNMonitor::Result r = monitor->result();
-    LEMessage m;
-    m.message = message;
-    m.text = text;
-    m.elementId = elementId;
-    m.monitorId = monitor->id();
-    m.color = r.runState == RunScheduled || r.runState == RunChecking ? r.color : ColorGray;
-    m.runState = r.runState;
-    context_.sink->post(m);
 }
 
 long LEReactorFactory::schedule(LEReactorProbe* probe, LNMonitor* monitor)
@@ -165,17 +83,20 @@ int LEReactorFactory::cancel(LEReactorProbe* probe)
     return context_.reactor->cancel_timer(id, nullptr, 1) == 1 ? 0 : -1;
 }
 
-void LEReactorFactory::delete_probe(const LNMonitor* monitor)
+void LEReactorFactory::delete_probe(const LNMonitor* monitor, std::function<void()> ended)
 {
     const auto it = probes_.find(monitor);
-    if (it == probes_.end())
+    if (it == probes_.end()) {
+        if (ended)
+            ended();
         return;
+    }
     std::unique_ptr<LEReactorProbe> probe = std::move(it->second);
     probes_.erase(it);
+    // Out of the queue first: after this no tick starts it again.
     handler_->forget(probe.get());
-    // The kind's members must outlive its check, so the wait comes before
-    // any destructor runs.
-    probe->join();
+    probe->request_stop();
+    reaper_.take(std::move(probe), std::move(ended));
 }
 
 LEReactorProbe* LEReactorFactory::create_probe(LNMonitor* monitor)
@@ -191,7 +112,7 @@ LEReactorProbe* LEReactorFactory::create_probe(LNMonitor* monitor)
     }
     const long id = schedule(probe.get(), monitor);
     if (id == -1) {
-        post(LEMessageSink::WM_ENGINE_ERROR, "schedule_timer Error", monitor, monitor->id());
+        post_monitor_message(context_, LEMessageSink::WM_ENGINE_ERROR, "schedule_timer Error", *monitor, monitor->id());
         return nullptr;
     }
     probe->set_monitor(monitor, id);
@@ -206,7 +127,7 @@ int LEReactorFactory::add_handler(LNMonitor* monitor, bool)
         return -1;
     LEReactorProbe* probe = create_probe(monitor);
     monitor->setRunState(RunChecking);
-    post(LEMessageSink::WM_MONITOR_REFRESH, "FCTR: add_handler..", monitor, monitor->id());
+    post_monitor_message(context_, LEMessageSink::WM_MONITOR_REFRESH, "FCTR: add_handler..", *monitor, monitor->id());
     return probe != nullptr ? 0 : -1;
 }
 
@@ -219,110 +140,96 @@ int LEReactorFactory::checknow_handler(LNMonitor* monitor)
     if (monitor->runState() == RunPaused)
         return -1;
     if (cancel(probe) == -1) {
-        post(LEMessageSink::WM_ENGINE_ERROR, "FCTR: cancel_timer Error", monitor, monitor->id());
+        post_monitor_message(context_, LEMessageSink::WM_ENGINE_ERROR, "FCTR: cancel_timer Error", *monitor, monitor->id());
         return -1;
     }
     const long id = schedule(probe, monitor);
     if (id == -1) {
-        post(LEMessageSink::WM_ENGINE_ERROR, "FCTR: schedule_timer Error", monitor, monitor->id());
+        post_monitor_message(context_, LEMessageSink::WM_ENGINE_ERROR, "FCTR: schedule_timer Error", *monitor, monitor->id());
         return -1;
     }
     probe->set_timer_id(id);
-    post(LEMessageSink::WM_MONITOR_REFRESH, "FCTR: checknow_handler..", monitor, monitor->id());
+    post_monitor_message(context_, LEMessageSink::WM_MONITOR_REFRESH, "FCTR: checknow_handler..", *monitor, monitor->id());
     return 0;
 }
 
 int LEReactorFactory::pause_handler(LNMonitor* monitor)
 {
-    const char* before = colorBefore(monitor, "gray");
+    const char* before = color_before(*monitor, "gray");
     LEReactorProbe* probe = find_probe(monitor);
     if (probe == nullptr) {
         monitor->setRunState(RunPaused);
-        post(LEMessageSink::WM_MONITOR_RESULT, before, monitor, monitor->id());
+        post_monitor_message(context_, LEMessageSink::WM_MONITOR_RESULT, before, *monitor, monitor->id());
         return -1;
     }
     const int state = monitor->runState();
     if (state != RunScheduled && state != RunChecking)
         return -1;
     if (cancel(probe) == -1)
-        post(LEMessageSink::WM_ENGINE_ERROR, "FCTR: cancel_timer Error", monitor, monitor->id());
+        post_monitor_message(context_, LEMessageSink::WM_ENGINE_ERROR, "FCTR: cancel_timer Error", *monitor, monitor->id());
     // A tick still waiting for a slot would check the paused monitor.
     handler_->forget(probe);
-    monitor->changeResult([](LNMonitor::Result& r) {
-        r.runState = RunPaused;
-        r.statusText.clear();
-        r.errorText.clear();
-    });
-    post(LEMessageSink::WM_MONITOR_RESULT, before, monitor, monitor->id());
+    set_idle(*monitor, RunPaused, false);
+    post_monitor_message(context_, LEMessageSink::WM_MONITOR_RESULT, before, *monitor, monitor->id());
     return 0;
 }
 
 int LEReactorFactory::run_handler(LNMonitor* monitor)
 {
-    const char* before = colorBefore(monitor, "pause");
+    const char* before = color_before(*monitor, "pause");
     LEReactorProbe* probe = find_probe(monitor);
     if (probe == nullptr) {
         add_handler(monitor, true);
-        post(LEMessageSink::WM_MONITOR_RESULT, before, monitor, monitor->id());
+        post_monitor_message(context_, LEMessageSink::WM_MONITOR_RESULT, before, *monitor, monitor->id());
         return 0;
     }
     if (monitor->runState() == RunScheduled)
         return -1;
     monitor->setRunState(RunScheduled);
-    post(LEMessageSink::WM_MONITOR_RESULT, before, monitor, monitor->id());
+    post_monitor_message(context_, LEMessageSink::WM_MONITOR_RESULT, before, *monitor, monitor->id());
     // Re-armed, never doubled: a timer whose id is lost could never be
     // cancelled and would tick into a deleted probe.
     cancel(probe);
     const long id = schedule(probe, monitor);
     if (id == -1)
-        post(LEMessageSink::WM_ENGINE_ERROR, "FCTR: schedule_timer Error", monitor, monitor->id());
+        post_monitor_message(context_, LEMessageSink::WM_ENGINE_ERROR, "FCTR: schedule_timer Error", *monitor, monitor->id());
     probe->set_timer_id(id);
     return 0;
 }
 
-int LEReactorFactory::remove_handler(LNMonitor* monitor, int reportKind)
+int LEReactorFactory::remove_handler(LNMonitor* monitor, int reportKind, std::function<void()> ended)
 {
-    const int element = reportElement(monitor, reportKind);
-    const char* before = colorBefore(monitor, "gray");
+    const int element = report_element(*monitor, reportKind);
+    const char* before = color_before(*monitor, "gray");
     LEReactorProbe* probe = find_probe(monitor);
     if (probe == nullptr) {
         monitor->setRunState(RunStopped);
-        post(LEMessageSink::WM_MONITOR_RESULT, before, monitor, element);
+        post_monitor_message(context_, LEMessageSink::WM_MONITOR_RESULT, before, *monitor, element);
+        if (ended)
+            ended();
         return -1;
     }
     if (cancel(probe) == -1)
-        post(LEMessageSink::WM_MONITOR_REFRESH, "cancel_timer Error", monitor, element);
-    delete_probe(monitor);
-    monitor->changeResult([](LNMonitor::Result& r) {
-        r.runState = RunStopped;
-        r.color = ColorGray;
-        r.statusText.clear();
-        r.errorText.clear();
-        r.responseTime = 0;
-    });
-    post(LEMessageSink::WM_MONITOR_RESULT, before, monitor, element);
+        post_monitor_message(context_, LEMessageSink::WM_MONITOR_REFRESH, "cancel_timer Error", *monitor, element);
+    delete_probe(monitor, std::move(ended));
+    set_idle(*monitor, RunStopped, true);
+    post_monitor_message(context_, LEMessageSink::WM_MONITOR_RESULT, before, *monitor, element);
     return 0;
 }
 
 int LEReactorFactory::refresh_handler(LNMonitor* monitor)
 {
-    const char* before = colorBefore(monitor, "pause");
+    const char* before = color_before(*monitor, "pause");
     LEReactorProbe* probe = find_probe(monitor);
     if (probe != nullptr) {
         if (cancel(probe) == -1)
-            post(LEMessageSink::WM_MONITOR_REFRESH, "cancel_timer Error", monitor, monitor->id());
-        delete_probe(monitor);
-        monitor->changeResult([](LNMonitor::Result& r) {
-            r.runState = RunStopped;
-            r.color = ColorGray;
-            r.statusText.clear();
-            r.errorText.clear();
-            r.responseTime = 0;
-        });
+            post_monitor_message(context_, LEMessageSink::WM_MONITOR_REFRESH, "cancel_timer Error", *monitor, monitor->id());
+        delete_probe(monitor, {});
+        set_idle(*monitor, RunStopped, true);
     } else {
         monitor->setRunState(RunStopped);
     }
-    post(LEMessageSink::WM_MONITOR_RESULT, before, monitor, monitor->id());
+    post_monitor_message(context_, LEMessageSink::WM_MONITOR_RESULT, before, *monitor, monitor->id());
     add_handler(monitor, true);
     return 0;
 }

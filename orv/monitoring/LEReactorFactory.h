@@ -3,12 +3,14 @@
 // engine's reactor, and carries out the monitor operations that reach it
 // through LECreator: add, run, check now, pause, remove and refresh.
 // Engine thread only, so it has no lock of its own. Owned by LECreator; the
-// only owner of its probes and its timer handler. Deleting a probe waits for
-// its running check, so remove, refresh and close can hold the engine thread
-// as long as one check (every outward step of a check has a time-out).
+// only owner of its probes and its timer handler. Remove and refresh never
+// wait for a running check: the probe is asked to stop, its result is
+// dropped, and the reaper deletes it once the check has ended; only close()
+// waits, for every check to reach its next stop point.
 #pragma once
 
 #include "monitoring/LEEngineContext.h"
+#include "monitoring/LEProbeReaper.h"
 
 #include <cstddef>
 #include <functional>
@@ -33,7 +35,8 @@ public:
     LEReactorFactory(const LEReactorFactory&) = delete;
     LEReactorFactory& operator=(const LEReactorFactory&) = delete;
 
-    // The kind table: one row per thread-based kind.
+    // The probe of a thread-based kind, made by its row of the kind table;
+    // null for any other kind.
     static std::unique_ptr<LEReactorProbe> make_probe(int kind, const LEEngineContext& context,
                                                       LEReactorHandler* handler);
     // Tests put probes of their own in the place of the kind table.
@@ -41,8 +44,8 @@ public:
 
     // Returns -1 (and logs why) when a reactor is set already or none is given.
     int open(ACE_Reactor* reactor);
-    // Cancels every probe timer, then deletes every probe (waiting for
-    // running checks). Posts nothing.
+    // Cancels every probe timer, asks every check to stop and waits until
+    // every probe, the reaper's too, is deleted. Posts nothing.
     void close();
 
     // Each returns 0 on success, -1 when nothing (or not all) was done.
@@ -50,24 +53,31 @@ public:
     int checknow_handler(LNMonitor* monitor);
     int pause_handler(LNMonitor* monitor);
     int run_handler(LNMonitor* monitor);
-    int remove_handler(LNMonitor* monitor, int reportKind);
+    // `ended` (may be empty) runs once no check of the monitor runs any
+    // more: at once, or later on the reaper's thread.
+    int remove_handler(LNMonitor* monitor, int reportKind, std::function<void()> ended = {});
     int refresh_handler(LNMonitor* monitor);
 
     LEReactorProbe* find_probe(const LNMonitor* monitor) const;
     std::size_t probe_count() const { return probes_.size(); }
+    // Probes let go whose checks have not yet ended.
+    std::size_t reaping_count() const { return reaper_.pending(); }
     LEReactorHandler* timer_handler() const { return handler_.get(); }
 
 private:
     LEReactorProbe* create_probe(LNMonitor* monitor);
     long schedule(LEReactorProbe* probe, LNMonitor* monitor);
     int cancel(LEReactorProbe* probe);
-    // Takes the probe out of the set and the waiting queue, waits for its
-    // check and deletes it; its timer must be cancelled already.
-    void delete_probe(const LNMonitor* monitor);
-    void post(int message, const char* text, LNMonitor* monitor, int elementId);
+    // Takes the probe out of the set and the waiting queue and lets it go:
+    // deleted now when no check runs, else by the reaper when it has ended;
+    // then `ended` runs. Its timer must be cancelled already.
+    void delete_probe(const LNMonitor* monitor, std::function<void()> ended);
 
     LEEngineContext context_;
     ProbeMaker maker_;
     std::unique_ptr<LEReactorHandler> handler_;
     std::unordered_map<const void*, std::unique_ptr<LEReactorProbe>> probes_;
+    // Declared after the timer handler: it goes first, since the checks it
+    // waits for report their end to the handler.
+    LEProbeReaper reaper_;
 };

@@ -3,6 +3,7 @@
 #include "common/LCOptions.h"
 #include "model/LEMessageSink.h"
 #include "monitoring/LEReactorProbe.h"
+#include "monitoring/LEResultNotice.h"
 #include "model/LNEnums.h"
 #include "model/LNMonitor.h"
 
@@ -49,21 +50,6 @@ std::size_t LEReactorHandler::waiting_count() const
     return waiting_.size();
 }
 
-void LEReactorHandler::post(LNMonitor* monitor, const char* text)
-{
-    if (context_.sink == nullptr)
-        return;
-    const LNMonitor::Result r = monitor->result();
-    LEMessage m;
-    m.message = LEMessageSink::WM_MONITOR_REFRESH;
-    m.text = text;
-    m.elementId = monitor->id();
-    m.monitorId = monitor->id();
-    m.color = r.runState == RunScheduled || r.runState == RunChecking ? r.color : ColorGray;
-    m.runState = r.runState;
-    context_.sink->post(m);
-}
-
 bool LEReactorHandler::start_probe(LEReactorProbe* probe, const char* notice)
 {
     // A probe whose previous check still runs is left alone: that check
@@ -80,7 +66,7 @@ bool LEReactorHandler::start_probe(LEReactorProbe* probe, const char* notice)
         r.statusText = "Checking";
         r.errorText.clear();
     });
-    post(monitor, notice);
+    post_monitor_message(context_, LEMessageSink::WM_MONITOR_REFRESH, notice, *monitor, monitor->id());
     return probe->start() == 0;
 }
 

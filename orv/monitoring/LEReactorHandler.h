@@ -59,7 +59,6 @@ private:
     // Marks the monitor as being checked and starts the probe; false when
     // no new check began (its previous check still runs, or no thread).
     bool start_probe(LEReactorProbe* probe, const char* notice);
-    void post(LNMonitor* monitor, const char* text);
 
     LEEngineContext context_;
 

@@ -1,11 +1,13 @@
 #include "monitoring/LEReactorProbe.h"
 
 #include "monitoring/LEResultNotice.h"
+#include "monitoring/LEStatusText.h"
 
 #include "common/LCError.h"
 #include "monitoring/LCRemoteResource.h"
 #include "common/LCUtils.h"
 #include "monitoring/LEFileAccess.h"
+#include "monitoring/LEKindTable.h"
 #include "model/LEMessageSink.h"
 #include "monitoring/LEReactorHandler.h"
 #include "model/LNDevice.h"
@@ -21,21 +23,6 @@
 #include <time.h>
 
 using Guard = std::lock_guard<std::recursive_mutex>;
-
-namespace {
-
-// At most kTextLimit bytes, never ending inside a UTF-8 sequence.
-std::string cut(const std::string& text)
-{
-    if (text.size() <= LEReactorProbe::kTextLimit)
-        return text;
-    std::size_t end = LEReactorProbe::kTextLimit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return text.substr(0, end);
-}
-
-} // namespace
 
 LEReactorProbe::LEReactorProbe(const LEEngineContext& context, LEReactorHandler* handler)
     : ACE_Task_Base(ACE_Thread_Manager::instance()), context_(context), handler_(handler)
@@ -108,9 +95,24 @@ void LEReactorProbe::join()
     wait();
 }
 
+void LEReactorProbe::request_stop()
+{
+    // Under lock_: a result being written (update_state holds it) is
+    // written whole before the caller marks the monitor stopped; any later
+    // one is dropped.
+    Guard guard(lock_);
+    stop_.store(true, std::memory_order_relaxed);
+}
+
+void LEReactorProbe::set_end_notice(std::function<void()> notice)
+{
+    Guard guard(lock_);
+    endNotice_ = std::move(notice);
+}
+
 int LEReactorProbe::svc()
 {
-    if (monitor() != nullptr) {
+    if (monitor() != nullptr && !stop_requested()) {
         // Nothing of the previous check's texts carries over, whichever
         // body (the base's or a kind's own) runs this one.
         statusText_.clear();
@@ -118,7 +120,7 @@ int LEReactorProbe::svc()
         statusWritten_ = false;
         errorWritten_ = false;
         start_time_ = local_time();
-        result_ = 0;
+        result_ = ColorGray;
         const int r = run_probe();
         end_time_ = local_time();
         result_ = r;
@@ -128,8 +130,14 @@ int LEReactorProbe::svc()
     // the result is written. Until busy_ clears below, nobody restarts this
     // probe, so its own queued tick cannot start it on this thread.
     finish();
-    Guard guard(lock_);
-    busy_ = false;
+    std::function<void()> notice;
+    {
+        Guard guard(lock_);
+        busy_ = false;
+        notice = endNotice_;
+    }
+    if (notice)
+        notice();
     return 0;
 }
 
@@ -146,23 +154,19 @@ int LEReactorProbe::run_probe()
 
 int LEReactorProbe::check()
 {
-    return 0;
+    return ColorGray;
 }
 
 std::string LEReactorProbe::share_name()
 {
     LNMonitor* m = monitor();
-    if (m == nullptr)
+    const LEKind* row = m != nullptr ? le_kind(m->monitorKind()) : nullptr;
+    if (row == nullptr)
         return {};
-    switch (m->monitorKind()) {
-    case MonitorFileExists:
-    case MonitorFileSize:
-    case MonitorFileCount:
-    case MonitorFileCompare:
-    case MonitorDiskSpace:
-    case MonitorFileCrc:
-    case MonitorFileContent: {
-        const std::string path = param(m->monitorKind() == MonitorFileCompare ? "first" : "name");
+    switch (row->share) {
+    case LEShare::PathName:
+    case LEShare::PathFirst: {
+        const std::string path = param(row->share == LEShare::PathFirst ? "first" : "name");
         if (is_local_path(path))
             return {};
         const std::size_t slash = path.find('\\');
@@ -170,21 +174,27 @@ std::string LEReactorProbe::share_name()
             return path;
         return path.substr(0, slash);
     }
-    case MonitorEventLog:
-    case MonitorServiceState:
-    case MonitorRegistry:
-    case MonitorPerformance:
+    case LEShare::AdminUnlessLocal:
         return device_is_local() ? std::string() : std::string("admin$");
-    default:
-        return {};
+    case LEShare::None:
+        break;
     }
+    return {};
+}
+
+int LEReactorProbe::check_with(int (*test)(LNMonitor& monitor, std::string& status))
+{
+    std::string status;
+    const int result = test(*monitor(), status);
+    set_status_text(status);
+    return result;
 }
 
 int LEReactorProbe::run_check()
 {
     LNMonitor* m = monitor();
     if (m == nullptr)
-        return 0;
+        return ColorGray;
     statusText_.clear();
     errorText_.clear();
     statusWritten_ = false;
@@ -234,7 +244,9 @@ void LEReactorProbe::update_state()
 {
     Guard guard(lock_);
     LNMonitor* m = monitor_;
-    if (m == nullptr)
+    // A probe let go (its monitor removed or refreshed) reports nothing:
+    // the monitor shows what the removal set, or belongs to a new probe.
+    if (m == nullptr || stop_requested())
         return;
     const ACE_Time_Value taken = end_time_ - start_time_;
     const int responseTime = taken < ACE_Time_Value::zero ? 0 : static_cast<int>(taken.sec() * 1000 + taken.usec() / 1000);
@@ -287,13 +299,13 @@ void LEReactorProbe::update_state()
 
 void LEReactorProbe::set_status_text(const std::string& text)
 {
-    statusText_ = cut(text);
+    statusText_ = status_text(text);
     statusWritten_ = !statusText_.empty();
 }
 
 void LEReactorProbe::set_error_text(const std::string& text)
 {
-    errorText_ = cut(text);
+    errorText_ = status_text(text);
     errorWritten_ = true;
 }
 
@@ -326,7 +338,7 @@ std::string LEReactorProbe::device_path(const std::string& path) const
 LEFileAccess& LEReactorProbe::files()
 {
     if (!files_)
-        files_ = std::make_unique<LEFileAccess>(resource_);
+        files_ = std::make_unique<LEFileAccess>(resource_, &stop_);
     return *files_;
 }
 
@@ -359,22 +371,6 @@ ACE_Time_Value LEReactorProbe::local_time() const
     timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return ACE_Time_Value(ts);
-}
-
-void LEReactorProbe::post_message(int message, const char* text)
-{
-    Guard guard(lock_);
-    if (context_.sink == nullptr || monitor_ == nullptr)
-        return;
-    const LNMonitor::Result r = monitor_->result();
-    LEMessage m;
-    m.message = message;
-    m.text = text;
-    m.elementId = monitor_->id();
-    m.monitorId = monitor_->id();
-    m.color = r.runState == RunScheduled || r.runState == RunChecking ? r.color : ColorGray;
-    m.runState = r.runState;
-    context_.sink->post(m);
 }
 
 void LEReactorProbe::finish()

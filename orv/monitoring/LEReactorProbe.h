@@ -8,8 +8,9 @@
 // Threads: set_monitor, has_monitor, timer ids, join and the destructor on
 // the engine thread; start on the engine thread or on a probe thread that
 // hands its slot on (always under the timer handler's lock); svc, check and
-// update_state on the probe's own thread. Owned by LEReactorFactory, which
-// calls join() before it deletes a probe.
+// update_state on the probe's own thread. Owned by LEReactorFactory; a probe
+// let go while its check runs is asked to stop and deleted by the factory's
+// reaper once the check has ended, never by the engine thread waiting.
 // Lock: lock_ (recursive) guards monitor_, timerId_, busy_ and the texts.
 // Order: the timer handler's lock, then lock_, then LNMonitor's lock.
 //
@@ -18,10 +19,13 @@
 #pragma once
 
 #include "monitoring/LEEngineContext.h"
+#include "monitoring/LEStatusText.h"
 
 #include <ace/Task.h>
 #include <ace/Time_Value.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,8 +38,9 @@ class LNMonitor;
 class LEReactorProbe : public ACE_Task_Base
 {
 public:
-    // Status and error texts are cut to this many bytes (at a character).
-    static constexpr std::size_t kTextLimit = 1023;
+    // Status and error texts are cut to this many bytes (at a character),
+    // their control bytes and invalid UTF-8 replaced (status_text()).
+    static constexpr std::size_t kTextLimit = kStatusTextLimit;
     // A share operation's time-out when the monitor's time-out is below 1 s.
     static constexpr int kDefaultShareTimeout = 30;
 
@@ -44,6 +49,9 @@ public:
     ~LEReactorProbe() override;
     LEReactorProbe(const LEReactorProbe&) = delete;
     LEReactorProbe& operator=(const LEReactorProbe&) = delete;
+
+    // The monitor kind the probe checks (an LNMonitorKind; -1 for none).
+    virtual int kind() const { return -1; }
 
     void set_monitor(LNMonitor* monitor, long timerId);
     bool has_monitor(const LNMonitor* monitor) const;
@@ -60,21 +68,32 @@ public:
     // Waits until a running check has ended and its thread is gone.
     void join();
 
+    // Any thread. The probe is let go: a running check ends at its next
+    // stop point (between ICMP requests, read blocks, folder entries and
+    // content lines) and its result is dropped, unwritten and untold.
+    void request_stop();
+    bool stop_requested() const { return stop_.load(std::memory_order_relaxed); }
+    // Called on the probe's thread, with no lock of the probe held, each
+    // time a check has ended (busy() false).
+    void set_end_notice(std::function<void()> notice);
+
     int svc() override;
 
 protected:
     // The kind's test, on the probe's thread, with the share connected:
-    // 1 green, 2 red, 3 black, or an LCError (black with its text, or with
-    // the error text set_error_text left when its text is empty).
+    // ColorGreen, ColorRed, ColorBlack, or an LCError (black with its text,
+    // or with the error text set_error_text left when its text is empty).
     virtual int check();
-    // The share connected around check(), empty for none. The default:
-    // kinds 15-21 the first part of their path parameter ("first" for 18,
-    // "name" for the others) unless that path is a local one; kinds 10-13
-    // "admin$" unless the device is this computer; other kinds none.
+    // The share connected around check(), empty for none: what the kind
+    // table's share choice for the monitor's kind names.
     virtual std::string share_name();
-    // One whole check: run_check() with the "status" inversion. Returns the
-    // colour code. The ICMP probe replaces it.
+    // One whole check: run_check() with the "status" inversion. Returns an
+    // LNColor. The ICMP probe replaces it.
     virtual int run_probe();
+
+    // check() of the Windows kinds: the kind's test of the monitor, its
+    // status text kept.
+    int check_with(int (*test)(LNMonitor& monitor, std::string& status));
 
     // Connects the share, runs check() and catches LCError.
     int run_check();
@@ -111,10 +130,9 @@ protected:
 
     // A steady clock for the response time.
     ACE_Time_Value local_time() const;
-    void post_message(int message, const char* text);
 
     LEEngineContext context_;
-    int result_ = 0;  // 0 none, 1 green, 2 red, 3 black
+    int result_ = 0;  // an LNColor, ColorGray before the check ends
     ACE_Time_Value start_time_;
     ACE_Time_Value end_time_;
 
@@ -127,6 +145,8 @@ private:
     LNMonitor* monitor_ = nullptr;  // guarded by lock_
     long timerId_ = -1;             // guarded by lock_
     bool busy_ = false;             // guarded by lock_
+    std::function<void()> endNotice_;  // guarded by lock_
+    std::atomic<bool> stop_{false};
 
     // The running check's (probe's thread only).
     std::string statusText_;

@@ -1,21 +1,27 @@
 // Turns host names into dotted IPv4 texts so a slow name server never stalls
-// the engine thread. submit() on the engine thread, lookups on a joinable
-// worker of its own (ACE's thread manager); owned by the scheduler.
+// the engine thread. submit() and cancel() on the engine thread, lookups on
+// a small pool of joinable workers; owned by the scheduler. A worker still
+// in a lookup when the resolver stops is joined later, at the latest when
+// the process ends.
 //
-// Each answer goes back through the callback, which the engine turns into a
-// request. Lock: lock_ guards the job queue and the stop flag; a leaf.
+// A name that is being looked up, or waits to be, takes no second worker:
+// later checks asking for it wait for the same answer, so one dead name
+// server holds one worker, not the pool. Each answer goes back through the
+// callback, which the engine turns into a request.
+// Lock: State::lock guards the queue, the waiters and the stop flag; a leaf.
+// State::callLock is held around each callback, so that once stop() has
+// returned no callback runs; it is taken before State::lock, never under it.
 #pragma once
 
-#include <ace/Task.h>
-
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 #include <string>
 
-class LEResolver : public ACE_Task_Base
+class LEResolver
 {
 public:
     struct Answer
@@ -25,39 +31,42 @@ public:
         std::string address;        // dotted IPv4, empty when the name did not resolve
     };
     using Callback = std::function<void(Answer)>;
+    // The lookup of one name: dotted IPv4, or empty. Tests put their own.
+    using Lookup = std::function<std::string(const std::string& host)>;
 
-    explicit LEResolver(Callback callback);
+    static constexpr int kWorkers = 4;
+
+    explicit LEResolver(Callback callback, Lookup lookup = nullptr, int workers = kWorkers);
     // Calls stop().
-    ~LEResolver() override;
+    ~LEResolver();
+    LEResolver(const LEResolver&) = delete;
+    LEResolver& operator=(const LEResolver&) = delete;
 
-    // Starts the worker; -1 when it could not be started.
+    // Starts the workers; -1 when none could be started.
     int start();
-    // Ends the worker after the lookup in progress, if any, and waits for it;
-    // jobs still queued are dropped without an answer.
+    // Drops every queued lookup and every answer still to come, joins the
+    // idle workers and returns without waiting for a lookup in progress
+    // (getaddrinfo cannot be interrupted): its worker ends when the lookup
+    // does, and its answer goes nowhere.
     void stop();
 
     void submit(const void* key, std::uint64_t serial, const std::string& host);
+    // The check of `key` has ended: its lookups are dropped (a queued one is
+    // never made, an answer in progress is not delivered).
+    void cancel(const void* key);
 
     // The dotted text of a numeric IPv4 address, or empty: never asks a name
     // server, so the engine thread may call it.
     static std::string numericAddress(const std::string& text);
-
-    int svc() override;
+    // The system's lookup (getaddrinfo).
+    static std::string systemLookup(const std::string& host);
 
 private:
-    struct Job
-    {
-        const void* key;
-        std::uint64_t serial;
-        std::string host;
-    };
+    struct State;
+    static void work(std::shared_ptr<State> state, void* self);
+    static std::mutex& leftoverLock();
+    static std::vector<std::thread>& leftovers();
 
-    static std::string lookup(const std::string& host);
-
-    Callback callback_;
-    std::mutex lock_;
-    std::condition_variable wake_;
-    std::deque<Job> jobs_;
-    bool stopping_ = false;
-    bool started_ = false;
+    std::shared_ptr<State> state_;
+    const int workers_;
 };

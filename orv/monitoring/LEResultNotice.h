@@ -1,9 +1,12 @@
-// What follows a result written into a monitor, the same for TCP handlers
-// (engine thread) and thread-based probes (their own thread): statistics,
-// one message to the window, then the monitor's actions.
+// The engine's messages about one monitor, built in one place for the TCP
+// handlers (engine thread), the thread-based probes (their own thread) and
+// both factories: what follows a result written into a monitor (statistics,
+// one message to the window, then the monitor's actions), and the messages
+// of the monitor operations (add, pause, run, remove, refresh).
 #pragma once
 
 struct LEEngineContext;
+struct LEMessage;
 class LNMonitor;
 
 // `previous` is the colour before this result, `color` the new one;
@@ -11,3 +14,26 @@ class LNMonitor;
 // stayed the same (it names the layer: "HNDL: ", "PROB: ").
 void announce_result(const LEEngineContext& context, LNMonitor& monitor, int previous, int color,
                      const char* refreshText);
+
+// The word of the colour the monitor shows before an operation, as the
+// window reads it; `none` for a monitor that shows no colour (paused or not
+// scheduled).
+const char* color_before(const LNMonitor& monitor, const char* none);
+
+// The element the messages of a removal name: for ElementGroup the group
+// above the monitor's device, ElementDevice the device, ElementMonitor the
+// monitor; 0 (none) for anything else or a missing element.
+int report_element(const LNMonitor& monitor, int reportKind);
+
+// A message about `monitor` carrying what it shows now: its colour while it
+// is in the engine and not paused (else gray) and its run state. `text` is
+// a static text of the program.
+LEMessage monitor_message(int message, const char* text, const LNMonitor& monitor, int elementId);
+
+// monitor_message() to the context's sink, when there is one.
+void post_monitor_message(const LEEngineContext& context, int message, const char* text, const LNMonitor& monitor,
+                          int elementId);
+
+// The monitor is not being checked (stopped, or paused): `runState` and no
+// texts; `gray` also drops its colour and response time.
+void set_idle(LNMonitor& monitor, int runState, bool gray);

@@ -4,6 +4,7 @@
 // Engine thread only; owned by LETCPFactory.
 #pragma once
 
+#include "model/LNEnums.h"
 #include "monitoring/LETCPHandlerBase.h"
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 class LESMTPPOPHandler : public LETCPHandlerBase
 {
 public:
+    int kind() const override { return MonitorMailRoundTrip; }
     explicit LESMTPPOPHandler(const LEEngineContext& context);
 
     // The number that marks this handler's test messages.

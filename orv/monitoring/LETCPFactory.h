@@ -23,7 +23,8 @@ public:
     LETCPFactory(const LETCPFactory&) = delete;
     LETCPFactory& operator=(const LETCPFactory&) = delete;
 
-    // The handler class of a monitor kind; null for a kind without one.
+    // The handler of a TCP kind, made by its row of the kind table; null for
+    // any other kind.
     static std::unique_ptr<LETCPHandlerBase> make_tcp_handler(int kind, const LEEngineContext& context);
 
     // Each returns 0 on success, -1 when nothing was done.
@@ -45,7 +46,6 @@ public:
 private:
     // Makes and starts the handler of a monitor that has none.
     void handle_connect(LNMonitor* monitor);
-    void post(int message, const char* text, LNMonitor* monitor, int elementId);
 
     LEEngineContext context_;
     std::unordered_map<const void*, std::unique_ptr<LETCPHandlerBase>> handlers_;

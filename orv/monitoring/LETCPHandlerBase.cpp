@@ -1,6 +1,9 @@
 #include "monitoring/LETCPHandlerBase.h"
 
 #include "monitoring/LEResultNotice.h"
+#include "monitoring/LEStatusText.h"
+
+#include "common/LCUtils.h"
 
 #include "model/LEMessageSink.h"
 #include "monitoring/LEResolver.h"
@@ -18,6 +21,7 @@
 #include <cmath>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
 
 namespace {
 
@@ -38,6 +42,7 @@ LETCPHandlerBase::LETCPHandlerBase(const LEEngineContext& context)
 
 LETCPHandlerBase::~LETCPHandlerBase()
 {
+    drop_lookup();
     // Stream first: it may hold the reactor's attention for the socket.
     stream_.reset();
     timeout_.cancel();
@@ -74,21 +79,6 @@ ACE_Time_Value LETCPHandlerBase::now() const
     return context_.reactor->timer_queue()->gettimeofday();
 }
 
-void LETCPHandlerBase::post(int message, const char* text)
-{
-    if (context_.sink == nullptr || monitor_ == nullptr)
-        return;
-    const LNMonitor::Result r = monitor_->result();
-    LEMessage m;
-    m.message = message;
-    m.text = text;
-    m.elementId = monitor_->id();
-    m.monitorId = monitor_->id();
-    m.color = r.runState == RunScheduled || r.runState == RunChecking ? r.color : ColorGray;
-    m.runState = r.runState;
-    context_.sink->post(m);
-}
-
 int LETCPHandlerBase::handle_timeout(const ACE_Time_Value& now, const void* act)
 {
     handle_time_out(now, act);
@@ -112,7 +102,7 @@ void LETCPHandlerBase::handle_time_out(const ACE_Time_Value&, const void* act)
             const ACE_Time_Value delay = next_tick_delay(interval, crowded);
             tickDue_ = now() + delay;
             if (tick_.schedule(context_.reactor, this, monitor_, delay) == -1)
-                post(LEMessageSink::WM_ENGINE_ERROR, "schedule_timer Error");
+                post_monitor_message(context_, LEMessageSink::WM_ENGINE_ERROR, "schedule_timer Error", *monitor_, monitor_->id());
         }
         if (running_)
             return;  // checks of one monitor never overlap
@@ -159,7 +149,7 @@ void LETCPHandlerBase::probe_begin()
         r.errorText.clear();
         r.failureLevel = 0;
     });
-    post(LEMessageSink::WM_MONITOR_REFRESH, "HNDL: probe_begin..");
+    post_monitor_message(context_, LEMessageSink::WM_MONITOR_REFRESH, "HNDL: probe_begin..", *monitor_, monitor_->id());
 
     if (stream_) {
         ACE_DEBUG((LM_INFO, ACE_TEXT("%T  We caught gotcha[1] connector for monitor = %d\n"), monitor_->id()));
@@ -194,6 +184,7 @@ void LETCPHandlerBase::probe_begin()
         handle_resolved(serial_, std::string());
         return;
     }
+    lookupPending_ = true;
     context_.resolver->submit(monitor_, serial_, resolvingDevice_ ? device->hostName() : monitor_->ipAddress());
 }
 
@@ -201,6 +192,7 @@ void LETCPHandlerBase::handle_resolved(std::uint64_t serial, const std::string& 
 {
     if (!running_ || serial != serial_)
         return;
+    lookupPending_ = false;
     if (resolvingDevice_) {
         if (address.empty()) {
             end_check("Can not resolve IP address.", 2);
@@ -236,6 +228,7 @@ void LETCPHandlerBase::handle_connect(const LEAsynchStream::Result& result)
     if (!running_)
         return;
     if (!result.success) {
+        log_io_error("connect", result.error);
         connected_ = failureReported_ = success_ = false;
         end_check("Can not connect to port", 1);
         return;
@@ -259,6 +252,13 @@ bool LETCPHandlerBase::reply_complete() const
 
 void LETCPHandlerBase::analyse_response() {}
 
+void LETCPHandlerBase::take_reply_part() {}
+
+void LETCPHandlerBase::drop_reply_front(std::size_t count)
+{
+    reply_.erase(0, std::min(count, reply_.size()));
+}
+
 bool LETCPHandlerBase::finish_check()
 {
     return connected_;
@@ -272,7 +272,7 @@ int LETCPHandlerBase::send_request(const std::string& text)
         return 0;
     }
     if (stream_->write(text) == -1) {
-        fail_io("Can not send request");
+        fail_io("Can not send request", errno);
         return 0;
     }
     return 1;
@@ -283,7 +283,7 @@ void LETCPHandlerBase::handle_write_stream(const LEAsynchStream::Result& result)
     if (!running_)
         return;
     if (!result.success) {
-        fail_io("Can not write into the stream");
+        fail_io("Can not write into the stream", result.error);
         return;
     }
     start_read(true);
@@ -302,7 +302,7 @@ void LETCPHandlerBase::start_read(bool reset)
         return;
     }
     if (stream_->read(kReadChunk) == -1)
-        fail_io("Can not receive response");
+        fail_io("Can not receive response", errno);
 }
 
 void LETCPHandlerBase::handle_read_stream(const LEAsynchStream::Result& result)
@@ -310,13 +310,20 @@ void LETCPHandlerBase::handle_read_stream(const LEAsynchStream::Result& result)
     if (!running_)
         return;
     if (!result.success) {
-        fail_io("Can not read from the stream");
+        fail_io("Can not read from the stream", result.error);
         return;
     }
     if (result.bytes > 0) {
         reply_.append(result.data, result.bytes);
         received_ += static_cast<std::int64_t>(result.bytes);
-        replyComplete_ = reply_complete() || reply_.size() >= kMaxReply;
+        take_reply_part();
+        if (!running_)
+            return;
+        replyComplete_ = reply_complete();
+        if (!replyComplete_ && reply_.size() >= kMaxReply) {
+            probe_fail(kReplyTooLong, 1);
+            return;
+        }
     } else {
         peerClosed_ = true;
         if (received_ == 0) {
@@ -337,8 +344,18 @@ void LETCPHandlerBase::handle_read_stream(const LEAsynchStream::Result& result)
         start_read(false);
 }
 
-void LETCPHandlerBase::fail_io(const char* text)
+void LETCPHandlerBase::log_io_error(const char* step, int error)
 {
+    // The result's text stays the fixed one the window shows; the cause is
+    // for whoever reads the maintain log.
+    if (error != 0)
+        ACE_DEBUG((LM_NOTICE, ACE_TEXT("%T  HNDL monitor = %d [%C: %C (errno %d)]\n"), monitor_->id(), step,
+                   systemErrorText(error).c_str(), error));
+}
+
+void LETCPHandlerBase::fail_io(const char* text, int error)
+{
+    log_io_error(text, error);
     success_ = false;
     if (!failureReported_) {
         connected_ = false;
@@ -386,6 +403,7 @@ void LETCPHandlerBase::reconnect(const std::string& host, int port)
         start_connect(numeric);
         return;
     }
+    lookupPending_ = true;
     context_.resolver->submit(monitor_, serial_, host);
 }
 
@@ -394,6 +412,7 @@ void LETCPHandlerBase::probe_end()
     if (!running_)
         return;  // a late completion after the check had already ended
     running_ = false;
+    drop_lookup();
     if (!connected_)
         success_ = false;
     else if (success_)
@@ -413,11 +432,21 @@ void LETCPHandlerBase::close_connection()
     connected_ = false;
 }
 
+void LETCPHandlerBase::drop_lookup()
+{
+    // A lookup the ended check still waits for would take a resolver worker
+    // for nothing (a dead name server holds it for many seconds).
+    if (lookupPending_ && context_.resolver != nullptr)
+        context_.resolver->cancel(monitor_);
+    lookupPending_ = false;
+}
+
 void LETCPHandlerBase::abort_check()
 {
     if (!running_)
         return;
     running_ = false;
+    drop_lookup();
     timeout_.cancel();
     monitor_->setTimeoutTimerId(-1);
     stream_.reset();
@@ -447,8 +476,8 @@ void LETCPHandlerBase::update_state()
         r.runState = RunScheduled;
         r.colorChanged = changed;
         r.unchanged = !changed;
-        r.statusText = status;
-        r.errorText = errorText_;
+        r.statusText = status_text(status);
+        r.errorText = status_text(errorText_);
         r.failureLevel = failureLevel_;
         r.responseTime = responseTime;
         if (changed)

@@ -30,9 +30,13 @@ class LETCPHandlerBase : public ACE_Event_Handler, public LEAsynchStream::Handle
 public:
     // Bytes asked of the stream per read.
     static constexpr std::size_t kReadChunk = 4096;
-    // A reply that grows past this without being whole is taken as it is:
-    // a peer must not make the engine hold an unbounded buffer.
+    // A reply that grows to this without being whole ends the check red
+    // with kReplyTooLong: a peer must not make the engine hold an unbounded
+    // buffer, and a cut reply must not be judged as if whole. A handler
+    // that can judge a long reply as it streams drops what it has judged
+    // (take_reply_part).
     static constexpr std::size_t kMaxReply = 1024 * 1024;
+    static constexpr const char* kReplyTooLong = "Reply is too long.";
 
     explicit LETCPHandlerBase(const LEEngineContext& context);
     // Cancels the timers and closes the connection; writes no result and
@@ -40,6 +44,9 @@ public:
     ~LETCPHandlerBase() override;
     LETCPHandlerBase(const LETCPHandlerBase&) = delete;
     LETCPHandlerBase& operator=(const LETCPHandlerBase&) = delete;
+
+    // The monitor kind the handler checks (an LNMonitorKind; -1 for none).
+    virtual int kind() const { return -1; }
 
     void set_monitor(LNMonitor* monitor) { monitor_ = monitor; }
     bool has_monitor(const LNMonitor* monitor) const { return monitor_ == monitor; }
@@ -82,6 +89,9 @@ protected:
     virtual bool reply_complete() const;
     // One whole reply is in reply(). The base does nothing.
     virtual void analyse_response();
+    // More of a reply has arrived; a handler may judge it now and drop
+    // what it no longer needs (drop_reply_front). The base does nothing.
+    virtual void take_reply_part();
     // The last word on a check whose dialogue reached its good end; the
     // base answers whether the connection is still open.
     virtual bool finish_check();
@@ -104,6 +114,8 @@ protected:
     void reconnect(const std::string& host, int port);
 
     const std::string& reply() const { return reply_; }
+    // Drops the first `count` bytes of the reply buffer.
+    void drop_reply_front(std::size_t count);
     // The number of the check in progress, unique in the process, so that a
     // dialogue spread over several connections can tell its own check's
     // state from what an earlier check left behind.
@@ -124,11 +136,15 @@ private:
     void probe_begin();
     void start_connect(const std::string& address);
     void close_connection();
+    // Tells the resolver that the check no longer waits for its answer.
+    void drop_lookup();
     void update_state();
-    // A failed read or write.
-    void fail_io(const char* text);
+    // A failed read or write; `error` is its errno (0 unknown), named in the
+    // maintain log.
+    void fail_io(const char* text, int error = 0);
+    // One maintain-log line naming a failed step's errno.
+    void log_io_error(const char* step, int error);
     void end_check(const char* text, int level);
-    void post(int message, const char* text);
     ACE_Time_Value now() const;
 
     LEEngineContext context_;
@@ -141,6 +157,7 @@ private:
     bool running_ = false;
     std::uint64_t serial_ = 0;          // this check's number, unique in the process
     bool resolvingDevice_ = false;      // the lookup is the device's automatic resolution
+    bool lookupPending_ = false;        // the resolver has a lookup of this check
     int port_ = 0;
     ACE_Time_Value begin_;
     ACE_Time_Value end_;

@@ -1,6 +1,8 @@
 #include "monitoring/LEThresholdRule.h"
 
-int LEThresholdRule::compare(const std::string& rule, uint32_t figure, uint32_t value)
+#include "model/LNEnums.h"
+
+int LEThresholdRule::compare(const std::string& rule, std::int64_t figure, std::int64_t value)
 {
     bool holds;
     if (rule == "more")
@@ -11,5 +13,5 @@ int LEThresholdRule::compare(const std::string& rule, uint32_t figure, uint32_t 
         holds = figure == value;
     else
         holds = figure != value;
-    return holds ? 1 : 2;
+    return holds ? ColorGreen : ColorRed;
 }

@@ -9,6 +9,8 @@
 
 struct LEThresholdRule
 {
-    // 1 (green) when the rule holds, else 2 (red).
-    static int compare(const std::string& rule, uint32_t figure, uint32_t value);
+    // ColorGreen when the rule holds, else ColorRed. Wide enough for the
+    // signed and the unsigned 32-bit figures the checks compare: each keeps
+    // its own reading of a value such as -1.
+    static int compare(const std::string& rule, std::int64_t figure, std::int64_t value);
 };

@@ -45,17 +45,9 @@ int64_t fromTime(const std::string& text)
 
 LEWinEventLog::~LEWinEventLog() = default;
 
-std::string LEWinEventLog::share_name()
-{
-    return {};
-}
-
 int LEWinEventLog::check()
 {
-    std::string status;
-    const int result = check_monitor(*monitor(), status);
-    set_status_text(status);
-    return result;
+    return check_with(&check_monitor);
 }
 
 int LEWinEventLog::check_monitor(LNMonitor& monitor, std::string& status)

@@ -5,6 +5,7 @@
 // factory like every probe.
 #pragma once
 
+#include "model/LNEnums.h"
 #include "monitoring/LEReactorProbe.h"
 
 #include <string>
@@ -14,15 +15,14 @@ class LNMonitor;
 class LEWinEventLog : public LEReactorProbe
 {
 public:
+    int kind() const override { return MonitorEventLog; }
     using LEReactorProbe::LEReactorProbe;
     ~LEWinEventLog() override;
 
-    // The kind's test of one monitor: 1 green or 2 red with the status text
+    // The kind's test of one monitor: ColorGreen or ColorRed with the status text
     // in `status`; throws LCError for black.
     static int check_monitor(LNMonitor& monitor, std::string& status);
 
 protected:
     int check() override;
-    // Another computer is never asked here, so no share is connected for it.
-    std::string share_name() override;
 };

@@ -47,17 +47,9 @@ uint32_t usedPercent(uint32_t total, uint32_t free)
 
 LEWinPerformance::~LEWinPerformance() = default;
 
-std::string LEWinPerformance::share_name()
-{
-    return {};
-}
-
 int LEWinPerformance::check()
 {
-    std::string status;
-    const int result = check_monitor(*monitor(), status);
-    set_status_text(status);
-    return result;
+    return check_with(&check_monitor);
 }
 
 int LEWinPerformance::check_monitor(LNMonitor& monitor, std::string& status)

@@ -5,6 +5,7 @@
 // probe's own thread; owned by the reactor factory like every probe.
 #pragma once
 
+#include "model/LNEnums.h"
 #include "monitoring/LEReactorProbe.h"
 
 #include <string>
@@ -14,15 +15,14 @@ class LNMonitor;
 class LEWinPerformance : public LEReactorProbe
 {
 public:
+    int kind() const override { return MonitorPerformance; }
     using LEReactorProbe::LEReactorProbe;
     ~LEWinPerformance() override;
 
-    // 1 green or 2 red with the status text in `status`; throws LCError for
+    // ColorGreen or ColorRed with the status text in `status`; throws LCError for
     // black (the query cannot run).
     static int check_monitor(LNMonitor& monitor, std::string& status);
 
 protected:
     int check() override;
-    // Another computer is never asked here, so no share is connected for it.
-    std::string share_name() override;
 };

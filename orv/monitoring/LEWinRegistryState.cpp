@@ -66,10 +66,7 @@ LEWinRegistryState::~LEWinRegistryState() = default;
 
 int LEWinRegistryState::check()
 {
-    std::string status;
-    const int result = check_monitor(*monitor(), status);
-    set_status_text(status);
-    return result;
+    return check_with(&check_monitor);
 }
 
 int LEWinRegistryState::check_monitor(LNMonitor& monitor, std::string& status)
@@ -96,5 +93,5 @@ int LEWinRegistryState::check_monitor(LNMonitor& monitor, std::string& status)
         status = "Field exists. Its value is \"<" + (v.type.empty() ? std::string("unreadable") : v.type) + ">\".";
         break;
     }
-    return applyRule(monitor.getParam("rule"), v, monitor.getParam("value")) ? 1 : 2;
+    return applyRule(monitor.getParam("rule"), v, monitor.getParam("value")) ? ColorGreen : ColorRed;
 }

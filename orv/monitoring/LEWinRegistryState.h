@@ -5,6 +5,7 @@
 // the reactor factory like every probe.
 #pragma once
 
+#include "model/LNEnums.h"
 #include "monitoring/LEReactorProbe.h"
 
 #include <string>
@@ -14,10 +15,11 @@ class LNMonitor;
 class LEWinRegistryState : public LEReactorProbe
 {
 public:
+    int kind() const override { return MonitorRegistry; }
     using LEReactorProbe::LEReactorProbe;
     ~LEWinRegistryState() override;
 
-    // 1 green or 2 red with the status text in `status`; throws LCError for
+    // ColorGreen or ColorRed with the status text in `status`; throws LCError for
     // black (this computer, or the registry or key cannot be reached).
     static int check_monitor(LNMonitor& monitor, std::string& status);
 

@@ -12,10 +12,7 @@ LEWinServiceState::~LEWinServiceState() = default;
 
 int LEWinServiceState::check()
 {
-    std::string status;
-    const int result = check_monitor(*monitor(), status);
-    set_status_text(status);
-    return result;
+    return check_with(&check_monitor);
 }
 
 int LEWinServiceState::check_monitor(LNMonitor& monitor, std::string& status)
@@ -28,7 +25,7 @@ int LEWinServiceState::check_monitor(LNMonitor& monitor, std::string& status)
         expected = 2;
     else if (state == "stopped")
         expected = 3;
-    return query_state(monitor, status) == expected ? 1 : 2;
+    return query_state(monitor, status) == expected ? ColorGreen : ColorRed;
 }
 
 int LEWinServiceState::query_state(LNMonitor& monitor, std::string& status)

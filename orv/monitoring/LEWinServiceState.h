@@ -5,6 +5,7 @@
 // thread; owned by the reactor factory like every probe.
 #pragma once
 
+#include "model/LNEnums.h"
 #include "monitoring/LEReactorProbe.h"
 
 #include <string>
@@ -14,10 +15,11 @@ class LNMonitor;
 class LEWinServiceState : public LEReactorProbe
 {
 public:
+    int kind() const override { return MonitorServiceState; }
     using LEReactorProbe::LEReactorProbe;
     ~LEWinServiceState() override;
 
-    // 1 green or 2 red with the status text in `status`; throws LCError for
+    // ColorGreen or ColorRed with the status text in `status`; throws LCError for
     // black (the service cannot be asked, or it does not exist).
     static int check_monitor(LNMonitor& monitor, std::string& status);
     // The actual state code (1 running, 2 paused, 3 stopped, 4 any other)

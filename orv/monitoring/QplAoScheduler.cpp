@@ -161,8 +161,14 @@ void QplAoScheduler::execute(QplAoRequest* request, LECreator& creator, bool& st
         // Carried out while stopped as well: the caller frees the monitor
         // once the future is set, and a handler left behind would reach for
         // it when the engine runs again.
-        creator.remove_handler(request->monitor, request->reportKind);
-        request->settle();
+        // The future is set once no check of the monitor runs any more,
+        // which for a slow thread-based check is later, on the reaper's
+        // thread: the engine goes on meanwhile.
+        creator.remove_handler(request->monitor, request->reportKind,
+                               [future = request->future, code]() mutable {
+                                   if (!future.ready())
+                                       future.set(code);
+                               });
         if (running_) {
             notice.text = noticeText(code);
             owned.reset();

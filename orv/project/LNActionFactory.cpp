@@ -1,17 +1,26 @@
 #include "project/LNActionFactory.h"
 
-#include "project/LNAGeneric.h"
+#include "actions/LNAAlertFile.h"
+#include "actions/LNAAlertMsg.h"
+#include "actions/LNAAlertPopup.h"
+#include "actions/LNAAlertSound.h"
+#include "actions/LNAEventLog.h"
+#include "actions/LNAExecApp.h"
+#include "actions/LNAExecScript.h"
+#include "actions/LNAMsgEmail.h"
+#include "actions/LNAMsgJabber.h"
+#include "actions/LNARestartComp.h"
+#include "actions/LNARestartServ.h"
 #include "model/LNEnums.h"
 
 namespace {
 
-using Maker = LNAction* (*)(LNMonitor*, int);
+using Maker = LNAction* (*)(LNMonitor*);
 
-// Until the kinds have classes of their own, each code gets the stand-in
-// that keeps its settings.
-LNAction* makeGeneric(LNMonitor* monitor, int type)
+template <class Kind>
+LNAction* make(LNMonitor* monitor)
 {
-    return new LNAGeneric(monitor, type);
+    return new Kind(monitor);
 }
 
 struct Entry
@@ -21,10 +30,12 @@ struct Entry
 };
 
 constexpr Entry kKinds[] = {
-    {ActionAlertMsg, makeGeneric},    {ActionAlertFile, makeGeneric},   {ActionAlertPopup, makeGeneric},
-    {ActionAlertSound, makeGeneric},  {ActionExecApp, makeGeneric},     {ActionMsgEmail, makeGeneric},
-    {ActionMsgJabber, makeGeneric},   {ActionEventLog, makeGeneric},    {ActionRestartComp, makeGeneric},
-    {ActionRestartServ, makeGeneric}, {ActionExecScript, makeGeneric},
+    {ActionAlertMsg, make<LNAAlertMsg>},       {ActionAlertFile, make<LNAAlertFile>},
+    {ActionAlertPopup, make<LNAAlertPopup>},   {ActionAlertSound, make<LNAAlertSound>},
+    {ActionExecApp, make<LNAExecApp>},         {ActionMsgEmail, make<LNAMsgEmail>},
+    {ActionMsgJabber, make<LNAMsgJabber>},     {ActionEventLog, make<LNAEventLog>},
+    {ActionRestartComp, make<LNARestartComp>}, {ActionRestartServ, make<LNARestartServ>},
+    {ActionExecScript, make<LNAExecScript>},
 };
 
 const Entry* find(int type)
@@ -40,7 +51,7 @@ const Entry* find(int type)
 LNAction* LNActionFactory::create(int type, LNMonitor* monitor)
 {
     const Entry* e = find(type);
-    return e ? e->make(monitor, type) : nullptr;
+    return e ? e->make(monitor) : nullptr;
 }
 
 bool LNActionFactory::knows(int type)

@@ -34,6 +34,31 @@ bool isPasswordParam(const std::string& name)
     return false;
 }
 
+// A password's name with any number of "x_" before it ("password",
+// "x_password", "x_x_password"...).
+bool isPasswordFamily(const std::string& name)
+{
+    std::size_t at = 0;
+    while (name.compare(at, 2, "x_") == 0)
+        at += 2;
+    return isPasswordParam(name.substr(at));
+}
+
+// The stored name of a parameter, and back. A password family member gets
+// one more "x_": "password" is stored as "x_password", and a parameter
+// really named "x_password" as "x_x_password", so the two never meet under
+// one name and both come back; other names are stored as they are.
+std::string storedName(const std::string& param)
+{
+    return isPasswordFamily(param) ? "x_" + param : param;
+}
+
+std::string paramName(const std::string& stored)
+{
+    const bool prefixed = stored.compare(0, 2, "x_") == 0 && isPasswordFamily(stored.substr(2));
+    return prefixed ? stored.substr(2) : stored;
+}
+
 } // namespace
 
 std::string LNMonitorXml::kindText(int kind)
@@ -66,10 +91,9 @@ LCXmlElement LNMonitorXml::save(const LNMonitor& monitor, LCXmlElement parent, c
     std::vector<std::pair<std::string, std::string>> attributes;
     std::set<std::string> written;
     for (const auto& [param, value] : monitor.params()) {
-        const std::string attr = isPasswordParam(param) ? "x_" + param : param;
+        const std::string attr = storedName(param);
         if (!LCXmlElement::isValidName(attr) || !written.insert(attr).second) {
-            // A name no reader takes, or a second parameter under one stored
-            // name ("password" and "x_password"): writing it would spoil the file.
+            // A name no reader takes: writing it would spoil the file.
             ACE_ERROR((LM_ERROR, ACE_TEXT("%T  project\\monitorxml(%d): parameter \"%C\" of monitor \"%C\" cannot be stored; not saved\n"),
                        __LINE__, param.c_str(), name.c_str()));
             continue;
@@ -146,14 +170,8 @@ std::optional<LNMonitorXml::UnknownKind> LNMonitorXml::load(LNMonitor& monitor, 
     LCXmlElement child = e.firstChild();
     if (child && child.name() != "Action") {
         for (const auto& [attr, value] : child.attributes()) {
-            std::string param = attr;
-            std::string v = value;
-            if (LNXmlValue::isScrambledName(attr)) {
-                v = LNXmlValue::unscramble(key, value);
-                if (isPasswordParam(attr.substr(2)))
-                    param = attr.substr(2);
-            }
-            monitor.setParam(param, v);
+            const std::string v = LNXmlValue::isScrambledName(attr) ? LNXmlValue::unscramble(key, value) : value;
+            monitor.setParam(paramName(attr), v);
         }
         child = child.nextSibling();
     }

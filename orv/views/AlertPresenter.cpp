@@ -1,14 +1,41 @@
 #include "views/AlertPresenter.h"
 
-#include "common/ProductName.h"
+#include "views/DesktopNotifier.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QThread>
 
 #include <algorithm>
+#include <climits>
 
-AlertPresenter::AlertPresenter(BalloonShower balloon, QObject* parent) : QObject(parent), balloon_(std::move(balloon))
+// shutdown() answers every waiting request alike, box or balloon.
+static_assert(int(LNUserAlerts::MessageAbandoned) == int(LNUserAlerts::BalloonAbandoned));
+
+namespace {
+
+// Qt's own display time of a tray balloon.
+constexpr int kTrayDefaultMs = 10000;
+
+QMessageBox::Icon boxIcon(int icon)
+{
+    switch (icon) {
+    case LNUserAlerts::IconQuestion: return QMessageBox::Question;
+    case LNUserAlerts::IconWarning: return QMessageBox::Warning;
+    case LNUserAlerts::IconCritical: return QMessageBox::Critical;
+    default: return QMessageBox::Information;
+    }
+}
+
+int clampMs(std::int64_t milliseconds)
+{
+    return static_cast<int>(std::min<std::int64_t>(milliseconds, INT_MAX));
+}
+
+} // namespace
+
+AlertPresenter::AlertPresenter(BalloonShower balloon, DesktopNotifier* notifier, QObject* parent)
+    : QObject(parent), balloon_(std::move(balloon)), notifier_(notifier)
 {
 }
 
@@ -17,50 +44,77 @@ AlertPresenter::~AlertPresenter()
     shutdown();
 }
 
-int AlertPresenter::showMessage(const std::string& title, const std::string& text)
+void AlertPresenter::setNoDesktop(bool value)
 {
-    const QString qTitle = QString::fromStdString(title.empty() ? std::string(kProductName) : title);
+    std::lock_guard<std::mutex> guard(lock_);
+    noDesktop_ = value;
+}
+
+int AlertPresenter::showMessage(const std::string& title, const std::string& text, int icon)
+{
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (noDesktop_)
+            return MessageNoDesktop;
+    }
+    const QString qTitle = QString::fromStdString(title);
     const QString qText = QString::fromStdString(text);
-    auto request = std::make_shared<Request>();
     if (QThread::currentThread() == thread()) {
         // Waiting here would stop the very loop that shows the box.
-        present(qTitle, qText, nullptr);
+        present(qTitle, qText, icon, nullptr);
         return MessageClosed;
     }
+    return ask([this, qTitle, qText, icon](std::shared_ptr<Request> request) { present(qTitle, qText, icon, request); },
+               MessageAbandoned);
+}
+
+int AlertPresenter::showBalloon(const std::string& title, const std::string& text, int icon, std::int64_t milliseconds)
+{
+    const QString qTitle = QString::fromStdString(title);
+    const QString qText = QString::fromStdString(text);
+    if (QThread::currentThread() == thread())
+        return balloon(qTitle, qText, icon, milliseconds);
+    return ask(
+        [this, qTitle, qText, icon, milliseconds](std::shared_ptr<Request> request) {
+            finish(request, balloon(qTitle, qText, icon, milliseconds));
+        },
+        BalloonAbandoned);
+}
+
+int AlertPresenter::ask(const std::function<void(std::shared_ptr<Request>)>& step, int abandoned)
+{
+    auto request = std::make_shared<Request>();
     std::unique_lock<std::mutex> guard(lock_);
     if (closing_)
-        return MessageAbandoned;
+        return abandoned;
     waiting_.push_back(request);
-    QMetaObject::invokeMethod(
-        this, [this, qTitle, qText, request] { present(qTitle, qText, request); }, Qt::QueuedConnection);
+    // Every request runs from the GUI thread's queue, one after the other,
+    // so two balloons never interleave.
+    QMetaObject::invokeMethod(this, [step, request] { step(request); }, Qt::QueuedConnection);
     answered_.wait(guard, [&] { return request->done; });
     return request->result;
 }
 
-void AlertPresenter::showBalloon(const std::string& title, const std::string& text, int icon, int milliseconds)
+int AlertPresenter::balloon(const QString& title, const QString& text, int icon, std::int64_t milliseconds)
 {
-    if (closing() || !balloon_)
-        return;
-    const QString qTitle = QString::fromStdString(title.empty() ? std::string(kProductName) : title);
-    const QString qText = QString::fromStdString(text);
-    // Every balloon is shown from the GUI thread's queue, one after the
-    // other, so two requests never interleave.
-    QMetaObject::invokeMethod(
-        this, [this, qTitle, qText, icon, milliseconds] {
-            if (!closing())
-                balloon_(qTitle, qText, icon, milliseconds);
-        },
-        Qt::QueuedConnection);
+    if (closing())
+        return BalloonAbandoned;
+    // 0 would mean "never goes away" to the tray and to the desktop alike.
+    if (balloon_ && balloon_(title, text, icon, milliseconds > 0 ? clampMs(milliseconds) : kTrayDefaultMs))
+        return BalloonShown;
+    if (notifier_ && notifier_->notify(title, text, milliseconds > 0 ? clampMs(milliseconds) : -1))
+        return BalloonShown;
+    return BalloonNoDesktop;
 }
 
-void AlertPresenter::present(const QString& title, const QString& text, std::shared_ptr<Request> request)
+void AlertPresenter::present(const QString& title, const QString& text, int icon, std::shared_ptr<Request> request)
 {
     if (closing()) {
         if (request)
             finish(request, MessageAbandoned);
         return;
     }
-    auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok);
+    auto* box = new QMessageBox(boxIcon(icon), title, text, QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     boxes_.remove_if([](const QPointer<QMessageBox>& b) { return b.isNull(); });

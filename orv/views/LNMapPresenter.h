@@ -1,8 +1,8 @@
 // The network map of the main window: which group it shows, what is
 // selected, its settings, and the map's lines (the connector list it owns).
-// This first part empties model and map for a new or opened project; the
-// drawing and the mouse come with the map view. GUI thread only; owned by
-// the main window; borrows the tree facade and the paint box.
+// It empties model and map for a new or opened project and repaints the
+// paint box; it draws nothing itself. GUI thread only; owned by the main
+// window; borrows the tree facade and the paint box.
 #pragma once
 
 #include "project/LNConnectorList.h"

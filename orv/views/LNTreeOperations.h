@@ -1,8 +1,7 @@
-// The command layer between the main window's menus and the model: one
-// operation per command on a group, device, map node or monitor, keeping the
-// tree, the list and the map in step. This first part makes the new tree;
-// the element commands come with the property dialogs. GUI thread only;
-// owned by the main window; borrows the facade and both presenters.
+// The command layer between the main window's menus and the model, keeping
+// the tree, the list and the map in step; its one command makes the new
+// tree. GUI thread only; owned by the main window; borrows the facade and
+// both presenters.
 #pragma once
 
 class LNMapPresenter;

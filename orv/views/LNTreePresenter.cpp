@@ -357,3 +357,106 @@ QString LNTreePresenter::stabilityText(int green, int red, int black)
         return "0%";
     return QString::number(static_cast<int>(std::floor(100.0 * green / total + 0.5))) + "%";
 }
+
+void LNTreePresenter::countDown(const std::string& word)
+{
+    if (word == "green")
+        --counts_.green;
+    else if (word == "red")
+        --counts_.red;
+    else if (word == "black")
+        --counts_.black;
+}
+
+void LNTreePresenter::redrawDeviceNode(const LNElement* element)
+{
+    if (!element || element->kind() != ElementDevice)
+        return;
+    NetTreeModel::Node* node = treeModel_->nodeAt(nodeIndexOf(element->id()));
+    if (node && node->elementId == element->id())
+        treeModel_->setImage(node, node->image);
+}
+
+void LNTreePresenter::refreshRow(int elementId)
+{
+    if (elementId == 0)
+        return;
+    const int row = findListItem(elementId);
+    if (row < 0)
+        return;
+    LNElement* element = treeInterface_->elementById(elementId);
+    if (element && element->kind() == ElementMonitor)
+        fillListItem(row, static_cast<LNMonitor*>(element));
+}
+
+LNTreePresenter::ResultShown LNTreePresenter::showResult(const LEMessage& message)
+{
+    ResultShown shown;
+    const std::string before = message.text ? message.text : "";
+    if (message.elementId == 0) {
+        // A removal whose report names no element (a monitor directly under
+        // a group, a device without a group): the monitor's id and its
+        // previous colour are enough to take it out of the counters.
+        if (message.monitorId != 0) {
+            countDown(before);
+            shown.countsChanged = true;
+        }
+        return shown;
+    }
+    LNTree* tree = treeInterface_->tree();
+    const LNTree::iterator at = treeInterface_->findById(message.elementId);
+    LNElement* named = at == tree->end() ? nullptr : *at;
+    bool monitorReport = message.monitorId != 0 && message.elementId == message.monitorId;
+    if (message.monitorId == 0)  // no monitor given: go by what the element is
+        monitorReport = named && named->kind() == ElementMonitor;
+
+    if (!monitorReport) {
+        // A removal naming the group or the device of the removed monitor;
+        // that element may be gone too, but the count must still drop.
+        if (!named && message.monitorId == 0)
+            return shown;
+        countDown(before);
+        shown.countsChanged = true;
+        redrawDeviceNode(named);
+        return shown;
+    }
+
+    const int state = message.runState;
+    const int color = message.color;
+    if (state == RunScheduled || state == RunChecking) {
+        if (color != ColorGray && before != colorWord(color)) {
+            if (color == ColorGreen)
+                ++counts_.green;
+            else if (color == ColorRed)
+                ++counts_.red;
+            else if (color == ColorBlack)
+                ++counts_.black;
+            countDown(before);
+            shown.countsChanged = true;
+        }
+    } else if (state == RunPaused) {
+        countDown(before);
+        shown.countsChanged = before != "pause";
+    } else if (state == RunStopped) {
+        countDown(before);
+        shown.countsChanged = before == "green" || before == "red" || before == "black" || before == "gray";
+    }
+
+    if (!named || named->kind() != ElementMonitor)
+        return shown;
+    auto* monitor = static_cast<LNMonitor*>(named);
+    if (state == RunScheduled && color >= ColorGreen && color <= ColorBlack)
+        shown.logged = monitor;
+    if (const int row = findListItem(monitor->id()); row >= 0) {
+        // The texts are the monitor's (the message carries none); colour and
+        // run state are the message's. A paused monitor's message carries
+        // gray, its active colour: the row keeps the colour under the pause.
+        MonitorListModel::Row reported = rowOf(monitor);
+        reported.runState = state;
+        reported.color = state == RunPaused ? listModel_->at(row).color : color;
+        listModel_->replace(row, reported);
+    }
+    const LNTree::iterator up = tree->parent(at);
+    redrawDeviceNode(up.empty() ? nullptr : *up);
+    return shown;
+}

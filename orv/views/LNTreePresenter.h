@@ -2,12 +2,14 @@
 // `trvNet`, monitors in the list view `lstMonitors`, both through item
 // models that hold copies of the texts and the element ids (never pointers,
 // so a view can never reach an element the model has freed). Keeps the
-// model's id-to-node-index map. GUI thread only; owned by the main window,
-// which also owns the two views; borrows the tree facade.
+// model's id-to-node-index map and the colour counters the engine's result
+// messages add up. GUI thread only; owned by the main window, which also
+// owns the two views; borrows the tree facade.
 #pragma once
 
-#include "views/MonitorListModel.h"
+#include "model/LEMessageSink.h"
 #include "project/QplProjectTreeView.h"
+#include "views/MonitorListModel.h"
 
 #include <QString>
 
@@ -82,6 +84,38 @@ public:
 
     // What a row shows of the monitor now, all eleven texts.
     MonitorListModel::Row rowOf(LNMonitor* monitor) const;
+
+    // Monitors the engine has reported green, red and black.
+    struct ColorCounts
+    {
+        int green = 0;
+        int red = 0;
+        int black = 0;
+    };
+    const ColorCounts& counts() const { return counts_; }
+    void resetCounts() { counts_ = {}; }
+
+    // What showResult leaves to the window's own parts.
+    struct ResultShown
+    {
+        // The counters changed in a way the window shows again.
+        bool countsChanged = false;
+        // A monitor the engine reports scheduled with a colour: the window's
+        // monitor log may take a record of it. Null otherwise.
+        LNMonitor* logged = nullptr;
+    };
+    // An engine result (WM_MONITOR_RESULT), taken once: the counters, the
+    // monitor's list row and its device's tree node follow the state the
+    // message reports, with one lookup of the element it names. The engine
+    // may have changed the monitor again since it sent the message; the
+    // counters must follow the messages alone, or two results handled late
+    // would count the monitor's newest colour twice, and the row shows the
+    // same state as the counters. A removal report names the group or the
+    // device of the removed monitor (or nothing), which may be gone by now.
+    ResultShown showResult(const LEMessage& message);
+    // An engine refresh (WM_MONITOR_REFRESH) of a monitor: its row again from
+    // the monitor; nothing for another element or a monitor without a row.
+    void refreshRow(int elementId);
     // "<date> <time>" of the last state change; empty while the monitor is
     // not in the engine or never changed.
     static std::string stateChangeTimeText(const LNMonitor* monitor);
@@ -90,6 +124,11 @@ public:
 
 private:
     const LCLanguage& language() const;
+    // The counter of the colour word goes down by one ("green", "red",
+    // "black"; any other word changes nothing).
+    void countDown(const std::string& word);
+    // The device's tree node is drawn again (its overlay follows its monitors).
+    void redrawDeviceNode(const LNElement* element);
 
     LNTreeInterface* const treeInterface_;
     int captionMode_ = CaptionNameIp;
@@ -99,4 +138,5 @@ private:
     NetTreeModel* treeModel_;
     MonitorListModel* listModel_;
     const LCLanguage* language_;
+    ColorCounts counts_;
 };

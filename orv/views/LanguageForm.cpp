@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMetaClassInfo>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -89,6 +90,17 @@ void setButtonChecked(QAbstractButton* button, bool on)
     button->setAutoExclusive(autoExclusive);
     if (groupExclusive)
         group->setExclusive(true);
+}
+
+// Composite edits of our own (an IP address edit) name the text property
+// a default goes to in their class info "DialogDefault".
+void applyDeclaredDefault(QObject* control, const std::string& value)
+{
+    const QMetaObject* meta = control->metaObject();
+    const int info = meta->indexOfClassInfo("DialogDefault");
+    if (info < 0)
+        return;
+    control->setProperty(meta->classInfo(info).value(), toQt(value));
 }
 
 } // namespace
@@ -208,5 +220,7 @@ void LanguageForm::applyDefaults(const LCDialogDefaults& defaults, const std::st
                 action->setChecked(value == "true");
         } else if (auto* dateTime = qobject_cast<QDateTimeEdit*>(control))
             dateTime->setDateTime(QDateTime::currentDateTime());
+        else
+            applyDeclaredDefault(control, value);
     }
 }

@@ -117,6 +117,21 @@ TEST(LCOptions, FileValuesReadAsTheirTypeOrDefault)
     EXPECT_EQ(o.getString("mail_body"), "line one\r\nline two\ntyped !x");
 }
 
+TEST(LCOptions, AFileWithAByteOrderMarkKeepsItsFirstSection)
+{
+    TempDir dir;
+    dir.write("config.ini", "\xEF\xBB\xBF[general]\r\nwidth=640\r\n[logging]\r\nlimit=77\r\n");
+    LCOptions o(dir.path());
+    o.loadOptions();
+    EXPECT_EQ(o.getInt("width"), 640);
+    EXPECT_EQ(o.getInt("log_limit"), 77);
+    o.saveOptions();
+    LCOptions again(dir.path());
+    again.loadOptions();
+    EXPECT_EQ(again.getInt("width"), 640);
+    EXPECT_EQ(dir.read("config.ini").rfind("\xEF\xBB\xBF[general]", 0), 0u);
+}
+
 TEST(LCOptions, SaveThenLoadGivesEveryValueBack)
 {
     TempDir dir;

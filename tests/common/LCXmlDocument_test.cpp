@@ -66,6 +66,46 @@ TEST(LCXmlDocument, ValuesComeBackExactlyAfterWritingAndReading)
     }
 }
 
+// XML 1.0 has no form at all for most control characters, not even a
+// character reference: values holding them are written so that any XML
+// reader takes the file and ours gives the value back, with the characters
+// of the private-use area that stand in for them.
+TEST(LCXmlDocument, ControlCharactersAndTheirStandInsComeBack)
+{
+    std::string everyControl;
+    for (char c = 1; c < 0x20; ++c)
+        everyControl += c;
+    const std::string values[] = {
+        "bell\x07", "\x1b[0m coloured", everyControl,
+        "\xee\x80\x80", "\xee\x80\x81 looks like a stand-in", "\xee\x80\x80\xee\x80\x81\x01",
+        "\xee\x80\x9f\x1f\xee\x80\xa0", "ends on a stand-in \xee\x80\x80",
+    };
+    LCXmlDocument doc;
+    LCXmlElement root = doc.createRoot("Root");
+    for (const std::string& v : values) {
+        LCXmlElement e = root.appendChild("v");
+        e.setAttribute("value", v);
+        e.setText(v);
+    }
+    const std::string written = doc.toString();
+    LCXmlDocument back;
+    back.parse(written);
+    LCXmlElement e = back.root().firstChild();
+    for (const std::string& v : values) {
+        SCOPED_TRACE(testing::PrintToString(v));
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e.attribute("value"), v);
+        EXPECT_EQ(e.attributes().front().second, v);
+        EXPECT_EQ(e.text(), v);
+        e = e.nextSibling();
+    }
+
+    TempDir dir;
+    ASSERT_EQ(doc.saveFile(dir.file("controls.xml"), 0600), 0);
+    const CommandResult lint = runCommand("xmllint --noout " + shellQuote(dir.file("controls.xml")) + " 2>&1");
+    EXPECT_EQ(lint.status, 0) << lint.output;
+}
+
 TEST(LCXmlDocument, WritesADeclarationWithItsEncodingAndPassesXmllint)
 {
     LCXmlDocument doc;
@@ -120,4 +160,110 @@ TEST(LCXmlElement, ValidNames)
     };
     for (const Case& c : cases)
         EXPECT_EQ(LCXmlElement::isValidName(c.name), c.valid) << c.name;
+}
+
+namespace {
+
+std::vector<std::string> childNames(const LCXmlElement& e)
+{
+    std::vector<std::string> names;
+    for (const LCXmlElement& c : e.children())
+        names.push_back(c.name() + (c.hasAttribute("n") ? c.attribute("n") : std::string()));
+    return names;
+}
+
+} // namespace
+
+TEST(LCXmlElement, ReplacesAnAttributeWhereItStands)
+{
+    LCXmlDocument doc;
+    doc.parse("<r><e a='1' id='7' z='2'/></r>");
+    LCXmlElement e = doc.root().firstChild();
+    e.replaceAttribute("id", "58");
+    e.replaceAttribute("new", "x");
+    EXPECT_EQ(e.attributes(), (std::vector<std::pair<std::string, std::string>>{{"a", "1"}, {"id", "58"}, {"z", "2"}, {"new", "x"}}));
+    LCXmlElement().replaceAttribute("id", "1");
+}
+
+TEST(LCXmlElement, InsertsBeforeAChildOrLast)
+{
+    LCXmlDocument doc;
+    doc.parse("<r><a n='1'/>text<a n='2'/></r>");
+    LCXmlElement r = doc.root();
+    const LCXmlElement second = r.firstChild().nextSibling();
+    EXPECT_TRUE(r.insertChild("b", second));
+    EXPECT_TRUE(r.insertChild("c", LCXmlElement()));
+    EXPECT_EQ(childNames(r), (std::vector<std::string>{"a1", "b", "a2", "c"}));
+    EXPECT_FALSE(second.parent().firstChild().insertChild("x", second)) << "before must be a child of the parent";
+    EXPECT_NE(doc.toString().find("<a n=\"1\" />text<b />"), std::string::npos) << "b stands right before the element named, text left where it was\n" << doc.toString();
+}
+
+TEST(LCXmlElement, RemovesAChildWithEverythingBelow)
+{
+    LCXmlDocument doc;
+    doc.parse("<r><g n='1'><d><m/></d></g><g n='2'/></r>");
+    LCXmlElement r = doc.root();
+    const LCXmlElement first = r.firstChild();
+    EXPECT_FALSE(first.firstChild().removeChild(first)) << "not its child";
+    EXPECT_TRUE(r.removeChild(first));
+    EXPECT_EQ(childNames(r), (std::vector<std::string>{"g2"}));
+    EXPECT_EQ(doc.toString(), "<?xml version=\"1.0\"?>\n<r>\n  <g n=\"2\" />\n</r>\n");
+}
+
+TEST(LCXmlElement, MovesWithinTheDocumentButNeverBelowItself)
+{
+    LCXmlDocument doc;
+    doc.parse("<r><g n='1'><d n='a'><m/></d><d n='b'/></g><g n='2'/><c/></r>");
+    LCXmlElement r = doc.root();
+    LCXmlElement g1 = r.firstChild();
+    LCXmlElement g2 = g1.nextSibling();
+    const LCXmlElement c = g2.nextSibling();
+    LCXmlElement da = g1.firstChild();
+
+    EXPECT_TRUE(g2.moveChild(da, LCXmlElement()));
+    EXPECT_EQ(childNames(g2), (std::vector<std::string>{"da"}));
+    EXPECT_EQ(da.firstChild().name(), "m") << "the subtree moves along";
+    EXPECT_TRUE(r.moveChild(g1, c)) << "before the last child";
+    EXPECT_EQ(childNames(r), (std::vector<std::string>{"g2", "g1", "c"}));
+
+    EXPECT_FALSE(da.moveChild(g2, LCXmlElement())) << "into its own subtree";
+    EXPECT_FALSE(g2.moveChild(g2, LCXmlElement()));
+    EXPECT_FALSE(r.moveChild(g1, g1));
+    EXPECT_FALSE(r.moveChild(g1, da)) << "before is not a child of r";
+    LCXmlDocument other;
+    other.parse("<o/>");
+    EXPECT_FALSE(other.root().moveChild(g1, LCXmlElement())) << "across documents";
+    EXPECT_EQ(childNames(r), (std::vector<std::string>{"g2", "g1", "c"}));
+    EXPECT_TRUE(g2.contains(da));
+    EXPECT_FALSE(da.contains(g2));
+}
+
+TEST(LCXmlElement, CopiesDeepFromAnyDocument)
+{
+    LCXmlDocument source;
+    source.parse("<r><m id='5' x_passwd='abc=='><Probe computer='\\\\h\\'/><Action name='A'><text>line &amp; more</text></Action></m></r>");
+    LCXmlDocument target;
+    target.parse("<r><d><last/></d></r>");
+    LCXmlElement d = target.root().firstChild();
+    const LCXmlElement copy = d.insertCopy(source.root().firstChild(), d.firstChild());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(d.firstChild(), copy);
+    EXPECT_EQ(copy.attributes(), source.root().firstChild().attributes());
+    EXPECT_EQ(copy.firstChild().attribute("computer"), "\\\\h\\");
+    EXPECT_EQ(copy.firstChild().nextSibling().firstChild().text(), "line & more");
+    LCXmlElement(copy).replaceAttribute("id", "9");
+    EXPECT_EQ(source.root().firstChild().attribute("id"), "5") << "the copy stands alone";
+    EXPECT_TRUE(d.insertCopy(copy, LCXmlElement())) << "within the same document, last";
+    EXPECT_EQ(d.children().back().attribute("id"), "9");
+    EXPECT_FALSE(d.insertCopy(LCXmlElement(), LCXmlElement()));
+}
+
+TEST(LCXmlElement, HandlesRoundTrip)
+{
+    LCXmlDocument doc;
+    doc.parse("<r><a/></r>");
+    const LCXmlElement a = doc.root().firstChild();
+    EXPECT_EQ(LCXmlElement::fromHandle(a.handle()), a);
+    EXPECT_FALSE(LCXmlElement::fromHandle(nullptr));
+    EXPECT_TRUE(doc.root() < a || a < doc.root());
 }

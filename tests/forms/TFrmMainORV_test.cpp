@@ -2,6 +2,7 @@
 
 #include "app/EngineMessageEvent.h"
 #include "logs/LCActionLog.h"
+#include "model/LNAction.h"
 #include "common/LCLanguage.h"
 #include "logs/LCMonitorLog.h"
 #include "common/LCOptions.h"
@@ -14,8 +15,10 @@
 #include "views/NetTreeModel.h"
 #include "app/OrvForms.h"
 #include "monitoring/QplAoProxy.h"
+#include "project/LNActionFactory.h"
 #include "project/QplProject.h"
 #include "TempDir.h"
+#include "TextCount.h"
 #include "qt/QtApplication.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +28,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -43,17 +47,27 @@ namespace {
 
 using It = LNTreeInterface::iterator;
 
-// Answers the next message box that comes up with the button.
-void answerNextBox(QMessageBox::StandardButton button)
+// Answers the next message boxes that come up, one button each, in order.
+void answerBoxes(std::vector<QMessageBox::StandardButton> buttons)
 {
     auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, button] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            box->button(button)->click();
+    auto answered = std::make_shared<QPointer<QMessageBox>>();
+    QObject::connect(poll, &QTimer::timeout, [poll, buttons = std::move(buttons), answered]() mutable {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box == answered->data())
+            return;
+        *answered = box;
+        box->button(buttons.front())->click();
+        buttons.erase(buttons.begin());
+        if (buttons.empty())
             poll->deleteLater();
-        }
     });
     poll->start(10);
+}
+
+void answerNextBox(QMessageBox::StandardButton button)
+{
+    answerBoxes({button});
 }
 
 std::string lastLine(const std::string& text)
@@ -70,6 +84,7 @@ struct MainWindow : ::testing::Test
     MainWindow() : options(dir.path()), language(options), monitorLog(&options), actionLog(&options)
     {
         testApplication();
+        LNAction::resetClosing();  // an earlier window of this process closed
         ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
         std::filesystem::create_directories(dir.file("languages"));
         std::filesystem::copy_file(std::string(ORV_SOURCE_DIR) + "/programfolder/languages/english.ini",
@@ -474,32 +489,111 @@ TEST_F(MainWindow, CancelToTheSaveQuestionKeepsEverythingRunning)
     EXPECT_NE(window->treeInterface(), nullptr);
 }
 
-// An action thread counted by ACE's thread manager, as the action kinds run.
-ACE_THR_FUNC_RETURN showBox(void* result)
+TEST_F(MainWindow, YesToTheSaveQuestionKeepsTheWindowWhenTheSaveFails)
 {
-    static_cast<std::atomic<int>*>(result)->store(LNUserAlerts::current().showMessage("Orvanta", "left open"));
-    return 0;
+    dir.write("net.xml", "<?xml version=\"1.0\"?><NetProject version=\"3\"><Connections/></NetProject>");
+    make();
+    window->show();
+    ASSERT_EQ(window->project()->openFile(dir.file("net.xml")), QplProject::Done);
+    // A folder where the project file was: the save cannot replace it.
+    std::filesystem::remove(dir.file("net.xml"));
+    std::filesystem::create_directory(dir.file("net.xml"));
+
+    answerBoxes({QMessageBox::Yes, QMessageBox::Ok});  // save; then the error
+    window->miFileExitClick();
+    EXPECT_FALSE(window->closedForGood());
+    EXPECT_NE(window->engineProxy(), nullptr);
+    EXPECT_NE(window->treeInterface(), nullptr);
+
+    // Saved where it can be, the next exit closes.
+    std::filesystem::remove(dir.file("net.xml"));
+    answerNextBox(QMessageBox::Yes);
+    window->miFileExitClick();
+    EXPECT_TRUE(window->closedForGood());
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("net.xml")));
+}
+
+std::vector<QMessageBox*> visibleBoxes()
+{
+    std::vector<QMessageBox*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            out.push_back(box);
+    return out;
+}
+
+std::vector<LCActionRecord> recordsOf(const std::string& actionName)
+{
+    std::vector<LCActionRecord> out;
+    for (const LCActionRecord& r : LCActionLog::instance()->snapshot())
+        if (r.value("ACTION_NAME") == actionName)
+            out.push_back(r);
+    return out;
+}
+
+LNAction* boxAction(LNMonitor* monitor, const std::string& name)
+{
+    LNAction* a = LNActionFactory::create(ActionAlertMsg, monitor);
+    a->setName(name);
+    a->setParam("type", "error");
+    a->setParam("caption", "Disk");
+    a->setParam("message", "%MONITOR_NAME% is full");
+    monitor->addAction(a);
+    return a;
+}
+
+TEST_F(MainWindow, ABoxActionFiredTwiceShowsOneCriticalBoxAndLeavesOneRecord)
+{
+    make();
+    window->show();
+    LNAction* a = boxAction(addMonitor("disk"), "disk box");
+    a->fire();
+    ASSERT_TRUE(QTest::qWaitFor([] { return visibleBoxes().size() == 1; }, 10000));
+    a->fire();  // still open: this firing is lost
+    QTest::qWait(50);
+    ASSERT_EQ(visibleBoxes().size(), 1u);
+    QMessageBox* box = visibleBoxes().front();
+    EXPECT_EQ(box->icon(), QMessageBox::Critical);
+    EXPECT_EQ(box->windowTitle().toStdString(), "Disk");
+    EXPECT_EQ(box->text().toStdString(), "disk is full");
+    EXPECT_TRUE(recordsOf("disk box").empty()) << "the run waits for the box";
+
+    box->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !a->running(); }, 10000));
+    a->wait();
+    const auto records = recordsOf("disk box");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].value("IS_ERROR"), "false");
+    EXPECT_EQ(records[0].value("RESULT"), "disk is full");
 }
 
 TEST_F(MainWindow, AnActionBoxLeftOpenDoesNotHoldUpTheExit)
 {
-    options.setBool("is_service", true);
     make();
     window->show();
-    std::atomic<int> answer{42};
-    ASSERT_NE(ACE_Thread_Manager::instance()->spawn(showBox, &answer), -1);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (qobject_cast<QMessageBox*>(w) && w->isVisible())
-                    return true;
-            return false;
-        },
-        10000));
+    boxAction(addMonitor("left"), "left open")->fire();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !visibleBoxes().empty(); }, 10000));
 
-    window->closeRequest();  // waits for every ACE thread, the box's included
+    answerNextBox(QMessageBox::No);  // the save question
+    window->closeRequest();  // waits for every action thread, the box's included
     EXPECT_TRUE(window->closedForGood());
-    EXPECT_EQ(answer.load(), LNUserAlerts::MessageAbandoned);
+    const auto records = recordsOf("left open");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].value("IS_ERROR"), "true");
+    EXPECT_EQ(records[0].value("RESULT"), "Program is closing.");
+}
+
+TEST_F(MainWindow, UnderTheServiceWithoutADesktopABoxActionFailsAtOnce)
+{
+    options.setBool("is_service", true);
+    make();
+    LNAction* a = boxAction(addMonitor("svc"), "service box");
+    a->fire();
+    a->wait();
+    EXPECT_TRUE(visibleBoxes().empty());
+    const auto records = recordsOf("service box");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].value("RESULT"), "No desktop to show the message box.");
 }
 
 TEST_F(MainWindow, TheLastProjectsMonitorsRunAfterTheFirstShowing)
@@ -543,6 +637,59 @@ TEST_F(MainWindow, TheLastProjectsMonitorsRunAfterTheFirstShowing)
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].intValue("MONITOR_COLOR"), ColorGreen);
     EXPECT_EQ(records[1].intValue("MONITOR_COLOR"), ColorRed);
+}
+
+// The program folder cannot be written (here: its name is a plain file's):
+// the window still comes up and says so once, and a service says it to the
+// journal as well.
+TEST(MainWindowFolder, AnUnwritableProgramFolderIsReportedOnce)
+{
+    testApplication();
+    struct Case
+    {
+        const char* name;
+        bool unwritable;
+        bool service;
+    };
+    const Case cases[] = {
+        {"writable", false, false},
+        {"unwritable", true, false},
+        {"unwritable, as a service", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        TempDir config;
+        ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        dir.write("plain", "not a folder");
+        dir.write("config.ini", "[general]\nload_data=0\ncheck_updates=0\n");
+        LCOptions options(c.unwritable ? dir.file("plain") : dir.path());
+        options.setBool("is_service", c.service);
+        LCLanguage language(options);
+        LCMonitorLog monitorLog(&options);
+        LCActionLog actionLog(&options);
+        std::vector<std::string> journal;
+        TFrmMainORV::Services services;
+        services.options = &options;
+        services.language = &language;
+        services.monitorLog = &monitorLog;
+        services.actionLog = &actionLog;
+        services.journal = [&journal](const std::string& text) { journal.push_back(text); };
+
+        testing::internal::CaptureStderr();
+        auto window = std::make_unique<TFrmMainORV>(services);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        const std::string notice = "is not writable";
+        EXPECT_EQ(occurrences(errors, notice), c.unwritable ? 1u : 0u) << errors;
+        const std::string status = window->findChild<QLabel*>("lblStatus")->text().toStdString();
+        EXPECT_EQ(occurrences(status, notice), c.unwritable ? 1u : 0u) << status;
+        ASSERT_EQ(journal.size(), c.service ? 1u : 0u);
+        if (c.service) {
+            EXPECT_NE(journal[0].find(options.getString("current_dir")), std::string::npos) << journal[0];
+        }
+        window.reset();
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
 }
 
 TEST(OrvForms, WindowsAreMadeInTheProgramsOrder)

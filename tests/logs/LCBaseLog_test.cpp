@@ -4,6 +4,7 @@
 #include "common/LCOptions.h"
 #include "LogTestSupport.h"
 #include "TempDir.h"
+#include "TextCount.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,43 @@ TEST_F(LogFixture, FinalSaveWritesOnlyRecordsNotYetWritten)
     EXPECT_EQ(lines[10], "11:r11");
 }
 
+// The file cannot be written for a while (its folder is missing, as when
+// descriptors or disk run out): nothing written since is lost once it can.
+TEST_F(LogFixture, RecordsOfAFailedWriteReachTheFileLater)
+{
+    struct Case
+    {
+        const char* name;
+        int failing;      // records added while the file cannot be written
+        int afterwards;   // records added once it can
+        bool closeSave;   // then the close save
+    };
+    const Case cases[] = {
+        {"a failed append, then a good one", 10, 10, false},
+        {"failed appends, then the close save", 25, 0, true},
+        {"past the limit while failing", 70, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.file("logs"));
+        log.clear();
+        log.setLimit(50);
+        log.setFileName(dir.file("logs/net.log"));
+        addRecords(c.failing);
+        ASSERT_FALSE(fs::exists(dir.file("logs/net.log")));
+        fs::create_directory(dir.file("logs"));
+        addRecords(c.afterwards, c.failing + 1);
+        if (c.closeSave)
+            log.save(0);
+        const auto lines = fileLines(dir.file("logs/net.log"));
+        const int total = c.failing + c.afterwards;
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(total));
+        for (int i = 0; i < total; ++i)
+            EXPECT_EQ(lines[static_cast<std::size_t>(i)], std::to_string(i + 1) + ":r" + std::to_string(i + 1));
+        EXPECT_EQ(log.pendingCount(), 0u);
+    }
+}
+
 TEST_F(LogFixture, StyleOptionChoosesTheWriter)
 {
     struct Case { int style; const char* firstLine; };
@@ -101,6 +139,42 @@ TEST_F(LogFixture, MarkupStylesRewriteEveryRecordHeld)
     log.save(0);
     ASSERT_TRUE(platform::readWholeFile(dir.file("net.log"), xml));
     EXPECT_NE(xml.find("<result>r25</result>"), std::string::npos);
+}
+
+// HTML and XML files grow like the text file: records the log no longer
+// holds in memory stay in the file, which stays well formed.
+TEST_F(LogFixture, MarkupFilesKeepEveryRecordBeyondTheLimit)
+{
+    struct Case
+    {
+        int style;
+        const char* row;  // one per record in the file
+        bool html;
+    };
+    const Case cases[] = {{LCMonitorLog::Html, "<tr class=\"green_row\">", true},
+                          {LCMonitorLog::Xml, "<record>", false}};
+    options.setString("current_dir", std::string(ORV_SOURCE_DIR) + "/programfolder/");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        fs::remove(dir.file("net.log"));
+        log.clear();
+        log.setLimit(50);
+        options.setInt("log_style", c.style);
+        addRecords(123);
+        log.save(0);
+        const std::string text = dir.read("net.log");
+        EXPECT_EQ(occurrences(text, c.row), 123u);
+        const std::size_t first = text.find(c.html ? ">r1<" : "<result>r1</result>");
+        const std::size_t last = text.find(c.html ? ">r123<" : "<result>r123</result>");
+        ASSERT_NE(first, std::string::npos);
+        ASSERT_NE(last, std::string::npos);
+        EXPECT_LT(first, last);
+        EXPECT_EQ(occurrences(text, c.html ? "</html>" : "</log>"), 1u);
+        if (xmllintAvailable()) {
+            std::string report;
+            EXPECT_TRUE(xmllintAccepts(dir.file("net.log"), c.html, &report)) << report;
+        }
+    }
 }
 
 TEST_F(LogFixture, LogWithoutFileNameNeverTouchesDisk)
@@ -208,6 +282,31 @@ TEST_F(ArchiveFixture, ArchivesInTheSameMinuteKeepBothContents)
     EXPECT_EQ(fileLines(dir.file("old/05-03-2010 (14h 07m).log")).front(), "1:r1");
     EXPECT_EQ(fileLines(dir.file("old/05-03-2010 (14h 07m) (2).log")).front(), "11:r11");
     EXPECT_EQ(fileLines(dir.file("old/05-03-2010 (14h 07m) (3).log")).front(), "21:r21");
+}
+
+// Archived at every save, each archive holds the records written since the
+// last one: together they hold every record once, in every style.
+TEST_F(ArchiveFixture, ArchivesTogetherHoldEveryRecordOnce)
+{
+    options.setString("current_dir", std::string(ORV_SOURCE_DIR) + "/programfolder/");
+    struct Case
+    {
+        int style;
+        const char* row;
+    };
+    const Case cases[] = {{LCMonitorLog::Text, ":r"}, {LCMonitorLog::Html, "<tr class="}, {LCMonitorLog::Xml, "<record>"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        fs::remove_all(dir.file("old"));
+        log.clear();
+        options.setInt("log_style", c.style);
+        addRecords(30);
+        std::size_t rows = 0;
+        for (const std::string& name : folderEntries(dir.file("old")))
+            rows += occurrences(dir.read("old/" + name), c.row);
+        EXPECT_EQ(folderEntries(dir.file("old")).size(), 3u);
+        EXPECT_EQ(rows, 30u);
+    }
 }
 
 TEST_F(ArchiveFixture, LogStaysWhenTheArchiveCannotBeWritten)

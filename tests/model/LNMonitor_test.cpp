@@ -341,3 +341,13 @@ TEST(LNMonitor, EngineWindowAndEditorShareOneMonitor)
     ACE_Thread_Manager::instance()->wait();
     EXPECT_GT(actionRuns.load(), 0);
 }
+
+TEST(LNMonitor, ActionSourceOfAFiringAddsNoParameter)
+{
+    for (int kind : {MonitorTcp, MonitorHttp, MonitorFtp, MonitorDns}) {
+        SCOPED_TRACE(kind);
+        LNMonitor m(1, nullptr, "M", kind, 60);
+        m.actionSource();
+        EXPECT_TRUE(m.params().empty());
+    }
+}

@@ -196,6 +196,63 @@ TEST_F(Facade, LookupsAndTexts)
     EXPECT_EQ(f.firstChild(d->parentGroup()), nullptr);
 }
 
+// Lookups by id come from the facade's index: it must follow every way the
+// tree changes, and agree with a walk over the tree after each.
+TEST_F(Facade, LookupByIdFollowsInsertionsRemovalsAndReset)
+{
+    LNTreeInterface& f = make(nullptr);
+    const auto walked = [&f](int id) -> LNElement* {
+        for (It it = f.tree()->begin(); it != f.tree()->end(); ++it)
+            if ((*it)->id() == id)
+                return *it;
+        return nullptr;
+    };
+    const auto agrees = [&](int highest) {
+        for (int id = 0; id <= highest; ++id) {
+            SCOPED_TRACE(id);
+            EXPECT_EQ(f.elementById(id), walked(id));
+            const It at = f.findById(id);
+            EXPECT_EQ(at == f.tree()->end() ? nullptr : *at, walked(id));
+        }
+    };
+
+    LNGroup* office = group("Office", root());
+    LNGroup* direct = group("Direct", root());
+    LNDevice* d = device("printer", f.find(office));
+    LNMonitor* underDevice = monitor(d);
+    LNMonitor* underGroup = monitor(direct);
+    const It node = f.insertNode(0, 5, 6, It());
+    for (LNElement* e : std::vector<LNElement*>{office, direct, d, underDevice, underGroup, *node})
+        EXPECT_EQ(f.elementById(e->id()), e);
+    agrees(f.tree()->idCounter + 1);
+
+    const int deviceId = d->id();
+    const int monitorId = underDevice->id();
+    ASSERT_TRUE(f.removeGroup(office));
+    EXPECT_EQ(f.elementById(deviceId), nullptr);
+    EXPECT_EQ(f.elementById(monitorId), nullptr);
+    EXPECT_EQ(f.findById(monitorId), f.tree()->end());
+    f.removeMonitor(underGroup, ElementMonitor);
+    agrees(f.tree()->idCounter + 1);
+
+    // A project file that gives two elements one id: the first in pre-order
+    // is found, as a walk finds it, and the second after the first has gone.
+    auto* first = new LNDevice(40, nullptr, "first", "");
+    auto* second = new LNDevice(40, nullptr, "second", "");
+    LNGroup* later = group("Later", root());
+    f.insertDevice(second, f.find(later));
+    f.insertDevice(first, f.find(direct));
+    EXPECT_EQ(f.elementById(40), first);
+    f.removeDevice(first);
+    EXPECT_EQ(f.elementById(40), second);
+
+    f.resetTree();
+    EXPECT_EQ(f.elementById(1), nullptr);
+    f.createRoots();
+    EXPECT_EQ(f.elementById(1), *f.tree()->begin());
+    agrees(8);
+}
+
 TEST_F(Facade, UpdateIdCounterAfterLoading)
 {
     LNTreeInterface& f = make(nullptr);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
@@ -35,6 +36,30 @@ std::vector<std::string> names(const std::vector<LEFileAccess::Entry>& entries, 
             out.push_back(e.name);
     std::sort(out.begin(), out.end());
     return out;
+}
+
+TEST(LEFileAccess, AStoppedCheckReadsNoFurtherBlockAndListsNoFurtherEntry)
+{
+    TempDir dir;
+    dir.write("big.txt", std::string(1000, 'x'));
+    for (int i = 0; i < 5; ++i)
+        dir.write("f" + std::to_string(i), "");
+    std::atomic<bool> stop{false};
+    LEFileAccess files(nullptr, &stop);
+
+    std::unique_ptr<LEFileAccess::Reader> reader;
+    ASSERT_EQ(files.open(dir.file("big.txt"), reader), 0);
+    char block[10];
+    EXPECT_EQ(reader->read(block, sizeof block), 10);
+    stop = true;
+    EXPECT_EQ(reader->read(block, sizeof block), -1);
+    EXPECT_EQ(reader->error(), ECANCELED);
+
+    std::vector<LEFileAccess::Entry> entries;
+    EXPECT_EQ(files.list(dir.path(), entries), ECANCELED);
+    stop = false;
+    EXPECT_EQ(files.list(dir.path(), entries), 0);
+    EXPECT_EQ(entries.size(), 6u);
 }
 
 TEST(LEFileAccess, LocalFiles)

@@ -84,6 +84,50 @@ TEST(LEFileCRC, ChangeRecordsThenWatches)
     EXPECT_EQ(bench.run(m).color, ColorRed);
 }
 
+namespace {
+
+// The dialog gives the monitor another path, and clears the recording,
+// while the old file is being read.
+class PathChangesDuringTheRead : public LEFileCRC
+{
+public:
+    PathChangesDuringTheRead(const LEEngineContext& context, LEReactorHandler* handler, std::string other)
+        : LEFileCRC(context, handler), other_(std::move(other))
+    {
+    }
+
+protected:
+    std::uint32_t checksum(const std::string& path) override
+    {
+        const std::uint32_t crc = LEFileCRC::checksum(path);
+        monitor()->setParam("name", other_);
+        monitor()->setParam("crc32", "");
+        return crc;
+    }
+
+private:
+    std::string other_;
+};
+
+} // namespace
+
+TEST(LEFileCRC, ChecksumIsRecordedOnlyForThePathThatWasChecked)
+{
+    TempDir dir;
+    dir.write("old", "old contents");
+    dir.write("new", "new contents");
+    ProbeBench bench;
+    LNMonitor* m = bench.monitor(MonitorFileCrc, {{"name", dir.file("old")}, {"what", "change"}, {"crc32", ""}});
+    PathChangesDuringTheRead probe(bench.context, bench.handler.get(), dir.file("new"));
+    bench.run(probe, m);
+    EXPECT_EQ(m->getParam("crc32"), "");
+    // The next check records the new file's checksum, and the file has not
+    // changed since.
+    EXPECT_EQ(bench.run(m).color, ColorRed);
+    EXPECT_EQ(m->getParam("crc32"), pythonCrc(dir.file("new")));
+    EXPECT_EQ(bench.run(m).color, ColorRed);
+}
+
 TEST(LEFileCRC, EqualAndNotEqual)
 {
     TempDir dir;

@@ -71,6 +71,9 @@ TEST(LEFileContent, FailuresAreBlack)
 {
     TempDir dir;
     dir.write("text", "a\n");
+    // Twenty a's and a b: "(a+)+$" backtracks through about a million
+    // ways, within PCRE2's default limit but past the check's own.
+    dir.write("backtracks", "ok\n" + std::string(20, 'a') + "b\n");
     ProbeBench bench;
     struct Fail { const char* name; std::string path; const char* pattern; const char* use; std::string text; };
     const Fail cases[] = {
@@ -78,6 +81,8 @@ TEST(LEFileContent, FailuresAreBlack)
         {"a pattern that does not compile", dir.file("text"), "a(b", "true",
          "Regular expression: missing closing parenthesis at offset 3."},
         {"a read that fails", "/proc/self/mem", "a", "false", "Input/output error"},
+        {"a line past the match limit", dir.file("backtracks"), "(a+)+$", "true",
+         "Regular expression: match limit exceeded."},
     };
     for (const Fail& c : cases) {
         SCOPED_TRACE(c.name);

@@ -118,6 +118,66 @@ TEST_F(LEHTTPHandlerTest, JudgesThePageOnlyWhenItHasArrived)
     }
 }
 
+TEST_F(LEHTTPHandlerTest, APageOfAnySizeIsJudgedWhole)
+{
+    // 2 MiB with the text at 1.5 MiB: past the reply cap, in small reads.
+    const std::size_t mib = 1024 * 1024;
+    std::string body(2 * mib, 'a');
+    body.replace(mib + mib / 2, 14, "all systems go");
+    // Cut across the marker, so that no single read holds it whole.
+    const std::size_t cut = mib + mib / 2 + 7;
+    struct Case { const char* name; std::string reply; bool close; const char* search; bool contain; int color; };
+    const Case cases[] = {
+        {"contains, by its length", page(body), false, "all systems go", true, ColorGreen},
+        {"contains, read to the close", page(body, false), true, "all systems go", true, ColorGreen},
+        {"does not contain", page(body), false, "all systems go", false, ColorRed},
+        {"absent text", page(body), false, "all systems down", true, ColorRed},
+        {"absent text, not contained", page(body), false, "all systems down", false, ColorGreen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t at = c.reply.size() - body.size() + cut;
+        std::vector<Peer::Step> script = {Peer::expect("\r\n\r\n"), Peer::sendSegments({c.reply.substr(0, at), c.reply.substr(at)})};
+        script.push_back(c.close ? Peer::close() : Peer::silent());
+        Peer peer(script);
+        LNMonitor* m = newMonitor(MonitorHttp, peer.port(),
+                                  {{"request", "/"}, {"searchString", c.search}, {"contain", c.contain ? "true" : "false"}, {"all", "true"}});
+        const Outcome o = check<LEHTTPHandler>(m);
+        ASSERT_TRUE(o.ended);
+        EXPECT_EQ(o.color, c.color) << o.status;
+    }
+}
+
+TEST_F(LEHTTPHandlerTest, AHeaderBlockThatNeverEndsIsRed)
+{
+    // 2 MiB of header lines and no blank line: cut at the cap, never whole.
+    std::string head = "HTTP/1.0 200 OK\r\n";
+    while (head.size() < 2 * 1024 * 1024)
+        head += "X-Filler: " + std::string(100, 'x') + "\r\n";
+    Peer peer({Peer::expect("\r\n\r\n"), Peer::send(head), Peer::silent()});
+    LNMonitor* m = newMonitor(MonitorHttp, peer.port(), {{"request", "/"}});
+    const Outcome o = check<LEHTTPHandler>(m);
+    ASSERT_TRUE(o.ended);
+    EXPECT_EQ(o.color, ColorRed);
+    EXPECT_EQ(o.status, LETCPHandlerBase::kReplyTooLong);
+}
+
+TEST_F(LEHTTPHandlerTest, AnUnboundedReplyCodeIsCutAndCleaned)
+{
+    // A status token of 300 KB holding NUL and 0xFF bytes.
+    std::string code(300 * 1024, 'A');
+    code[5] = '\0';
+    code[9] = '\xFF';
+    Peer peer({Peer::expect("\r\n\r\n"), Peer::send("HTTP/1.0 " + code + " Odd\r\n\r\n"), Peer::silent()});
+    LNMonitor* m = newMonitor(MonitorHttp, peer.port(), {{"request", "/"}});
+    const Outcome o = check<LEHTTPHandler>(m);
+    ASSERT_TRUE(o.ended);
+    EXPECT_EQ(o.color, ColorRed);
+    const std::string bad = "\xEF\xBF\xBD";
+    const std::string token = "AAAAA" + bad + "AAA" + bad + std::string(64 - 8 - 2 * bad.size(), 'A');
+    EXPECT_EQ(o.status, "Error code " + token + ".");
+}
+
 TEST_F(LEHTTPHandlerTest, SendsTheRequestWithItsHost)
 {
     // "%d" stands for the peer's port: a port in the URL is the one connected to.

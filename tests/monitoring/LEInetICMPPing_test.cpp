@@ -10,6 +10,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <sched.h>
 #include <sys/wait.h>
@@ -40,6 +41,8 @@ struct Request
 };
 std::vector<Request> requests;
 int handle;
+// Runs after each request is recorded, outside the lock.
+std::function<void()> afterRequest;
 
 void reset(std::vector<Answer> answers, int error = 0)
 {
@@ -72,12 +75,15 @@ int IcmpCloseHandle(void* h)
 uint32_t IcmpSendEcho(void*, uint32_t destination, const void* data, uint16_t size, const OrvIcmpOptions* options,
                       void* reply, uint32_t, uint32_t timeoutMs)
 {
-    std::lock_guard<std::mutex> guard(fake::lock);
+    std::unique_lock<std::mutex> guard(fake::lock);
     fake::requests.push_back({destination, std::string(static_cast<const char*>(data), size), options->ttl, timeoutMs});
     const fake::Answer a = fake::next < fake::script.size() ? fake::script[fake::next++] : fake::Answer{0, 11010, 0};
     auto* r = static_cast<OrvIcmpEchoReply*>(reply);
     r->status = a.status;
     r->roundTripTime = a.time;
+    guard.unlock();
+    if (fake::afterRequest)
+        fake::afterRequest();
     return a.replies;
 }
 
@@ -130,6 +136,21 @@ TEST_F(WithFakeLibrary, RepliesMakeTheResult)
         EXPECT_EQ(r.statusText, c.text);
         EXPECT_EQ(requestCount(), 2u);
     }
+}
+
+TEST_F(WithFakeLibrary, AProbeLetGoSendsNoFurtherRequestAndReportsNothing)
+{
+    fake::reset({{1, 0, 1}, {1, 0, 1}, {1, 0, 1}, {1, 0, 1}, {1, 0, 1}});
+    LNMonitor* m = bench.monitor(MonitorIcmp, {{"retryCount", "5"}, {"ttl", "64"}, {"packetSize", "32"}}, "127.0.0.1", 3);
+    LEInetICMPPing probe(bench.context, bench.handler.get());
+    fake::afterRequest = [&] { probe.request_stop(); };
+    probe.set_monitor(m, -1);
+    bench.handler->handle_timeout(ACE_Time_Value::zero, &probe);
+    probe.join();
+    fake::afterRequest = nullptr;
+    EXPECT_EQ(requestCount(), 1u);
+    EXPECT_EQ(m->statistics().countedChecks(), 0);
+    EXPECT_EQ(bench.sink.count(LEMessageSink::WM_MONITOR_RESULT, "gray", m->id()), 0);
 }
 
 TEST_F(WithFakeLibrary, WhatEachRequestCarries)

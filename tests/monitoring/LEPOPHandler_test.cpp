@@ -36,6 +36,17 @@ TEST_F(LEPOPHandlerTest, Greetings)
     }
 }
 
+TEST_F(LEPOPHandlerTest, AGreetingCutAtTheCapIsRed)
+{
+    // "+OK" and then 2 MiB without a line end: the reply is never whole.
+    Peer peer({Peer::send("+OK " + std::string(2 * 1024 * 1024, 'x')), Peer::silent()});
+    LNMonitor* m = newMonitor(MonitorPop3, peer.port());
+    const Outcome o = check<LEPOPHandler>(m);
+    ASSERT_TRUE(o.ended);
+    EXPECT_EQ(o.color, ColorRed);
+    EXPECT_EQ(o.status, LETCPHandlerBase::kReplyTooLong);
+}
+
 TEST_F(LEPOPHandlerTest, HalfAGreetingWaitsUntilTheTimeOut)
 {
     Peer peer({Peer::send("+OK"), Peer::silent()});

@@ -2,6 +2,8 @@
 #include "monitoring/LEReactorFactory.h"
 #include "monitoring/LEReactorHandler.h"
 #include "monitoring/LEReactorProbe.h"
+#include "monitoring/LETCPFactory.h"
+#include "ScriptedPeer.h"
 #include "support/ProbeBench.h"
 #include "monitoring/QplAoProxy.h"
 #include "TempDir.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <dlfcn.h>
@@ -204,8 +207,8 @@ TEST_F(ReactorFactoryTest, RemovingMonitorsWhileTheyRunOrWaitIsClean)
 
     // A waiting one goes at once and is never started afterwards.
     EXPECT_EQ(factory->remove_handler(m[3], ElementMonitor), 0);
-    // A running one: the removal waits for its check, which the gate lets go
-    // from another thread at any moment of it.
+    // A running one: the removal returns at once, and the check, which the
+    // gate lets go from another thread at any moment, writes nothing.
     std::thread opener([&] { gate.open(m[0]->id()); });
     EXPECT_EQ(factory->remove_handler(m[0], ElementMonitor), 0);
     opener.join();
@@ -223,6 +226,10 @@ TEST_F(ReactorFactoryTest, RemovingMonitorsWhileTheyRunOrWaitIsClean)
         EXPECT_EQ(factory->remove_handler(x, ElementMonitor), 0);
     all.join();
     EXPECT_EQ(factory->probe_count(), 0u);
+    ASSERT_TRUE(pump([&] { return factory->reaping_count() == 0; }));
+    // Whenever its check ended, the removed monitor stays removed.
+    EXPECT_EQ(m[0]->runState(), RunStopped);
+    EXPECT_EQ(m[0]->color(), ColorGray);
     EXPECT_EQ(handler().running_count(), 0);
     EXPECT_EQ(handler().waiting_count(), 0u);
     EXPECT_EQ(gate.most(), 2);
@@ -358,6 +365,67 @@ TEST_F(ReactorFactoryTest, RefreshMakesANewProbeAndChecksAgain)
     ASSERT_TRUE(pump([&] { return m->statistics().countedChecks() == 2; }));
     // The colour was reset, so the check after the refresh reports it anew.
     EXPECT_EQ(bench.sink.count(LEMessageSink::WM_MONITOR_RESULT, "gray", m->id()), 2);
+}
+
+// A check held for 2 s in a call that never looks at its stop flag (as one
+// ICMP request waits for its whole time-out).
+class StuckProbe : public LEReactorProbe
+{
+public:
+    StuckProbe(const LEEngineContext& context, LEReactorHandler* handler, std::atomic<int>& started)
+        : LEReactorProbe(context, handler), started_(started)
+    {
+    }
+
+protected:
+    int check() override
+    {
+        ++started_;
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        return ColorGreen;
+    }
+    std::string share_name() override { return {}; }
+
+private:
+    std::atomic<int>& started_;
+};
+
+TEST_F(ReactorFactoryTest, RemoveMonitorWhileSlowCheckRunsLeavesTheEngineFree)
+{
+    std::atomic<int> started{0};
+    factory->set_probe_maker([&](int, const LEEngineContext& context, LEReactorHandler* handler) {
+        return std::make_unique<StuckProbe>(context, handler, started);
+    });
+    LNMonitor* slow = slowMonitor();
+    ASSERT_EQ(factory->add_handler(slow), 0);
+    ASSERT_TRUE(pump([&] { return started == 1; }));
+
+    // A TCP check on the same engine thread whose peer answers after 300 ms,
+    // well within its time-out of 1 s.
+    LEEngineContext tcpContext = bench.context;
+    tcpContext.reactor = &reactor;
+    LETCPFactory tcp(tcpContext);
+    ScriptedPeer peer({ScriptedPeer::expect("\r\n"), ScriptedPeer::pause(std::chrono::milliseconds(300)),
+                       ScriptedPeer::send("ready\r\n")});
+    LNMonitor* quick = bench.monitor(MonitorTcp, {{"serverPort", std::to_string(peer.port())}}, "127.0.0.1", 1);
+    ASSERT_EQ(tcp.add_handler(quick, true), 0);
+    ASSERT_TRUE(pump([&] { return !peer.received(0).empty(); }));
+
+    std::atomic<bool> ended{false};
+    EXPECT_EQ(factory->remove_handler(slow, ElementMonitor, [&] { ended = true; }), 0);
+    EXPECT_EQ(slow->runState(), RunStopped);
+    ASSERT_TRUE(pump([&] { return quick->statistics().countedChecks() == 1; }));
+    EXPECT_EQ(quick->color(), ColorGreen) << quick->statusText();
+
+    // The removal is done once the stuck check has ended; its result is
+    // dropped.
+    ASSERT_TRUE(pump([&] { return ended.load(); }));
+    EXPECT_EQ(factory->reaping_count(), 0u);
+    EXPECT_EQ(slow->runState(), RunStopped);
+    EXPECT_EQ(slow->color(), ColorGray);
+    EXPECT_EQ(slow->statistics().countedChecks(), 0);
+    EXPECT_EQ(bench.sink.count(LEMessageSink::WM_MONITOR_RESULT, "gray", slow->id()), 1);
+    tcp.delete_handlers();
 }
 
 // The whole road: the engine's requests reach the reactor factory through

@@ -2,6 +2,7 @@
 // must hand over a reply only when the protocol says it is whole, however
 // the peer cuts it up, and end each check exactly once.
 #include "monitoring/LETCPHandlerBase.h"
+#include "common/LCMaintainLog.h"
 #include "model/LNDevice.h"
 #include "model/LNEnums.h"
 #include "model/LNMonitor.h"
@@ -9,6 +10,7 @@
 #include "ScriptedPeer.h"
 #include "support/TestClock.h"
 #include "support/TestReactor.h"
+#include "TempDir.h"
 
 #include <ace/Timer_Queue.h>
 #include <gtest/gtest.h>
@@ -142,6 +144,30 @@ TEST_F(LETCPHandlerBaseTest, AbortedCheckWritesNothingAndClosesTheConnection)
     reactor.runOnce();
     EXPECT_EQ(m->statistics().countedChecks(), 0);
     EXPECT_EQ(sink.count(LEMessageSink::WM_MONITOR_RESULT, "gray"), 0);
+}
+
+TEST_F(LETCPHandlerBaseTest, AnIOFailureNamesItsErrnoInTheMaintainLog)
+{
+    struct Case { const char* name; std::vector<Peer::Step> script; bool refused; const char* logged; };
+    const Case cases[] = {
+        {"refused connect", {}, true, "connect: Connection refused (errno 111)"},
+        {"reset while reading", {Peer::expect("\r\n"), Peer::reset()}, false, "Can not read from the stream: Connection reset by peer (errno 104)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        LCMaintainLog::instance()->open(dir.file("maintain.log"));
+        Peer peer(c.script);
+        LNMonitor* m = newMonitor(c.refused ? Peer::closedPort() : peer.port());
+        LineHandler handler(context());
+        handler.set_monitor(m);
+        ASSERT_EQ(handler.schedule_tick(ACE_Time_Value::zero), 0);
+        ASSERT_TRUE(reactor.runUntil([&] { return m->statistics().countedChecks() == 1; }));
+        LCMaintainLog::instance()->close();
+        // The window's text stays the fixed one; the cause is in the log.
+        EXPECT_EQ(m->statusText(), "Can not connect to port");
+        EXPECT_NE(dir.read("maintain.log").find(c.logged), std::string::npos) << dir.read("maintain.log");
+    }
 }
 
 namespace {

@@ -73,7 +73,9 @@ TEST(LEWinRegistryState, KeysAndFailures)
                                    {"user", "alice"}, {"x_passwd", "pw"}});
     std::string status;
     LEWinRegistryState::check_monitor(misspelt.monitor, status);
-    EXPECT_EQ(net.noted("args").find("rpc\nregistry\ngetvalue\nHKEY_LOCAL_MACHINE\\Software\nx\n-S\n192.0.2.7\n"), 0u)
+    EXPECT_EQ(net.noted("args").find("rpc\nregistry\ngetvalue\n-S\n192.0.2.7\n"), 0u)
+        << net.noted("args");
+    EXPECT_NE(net.noted("args").find("--\nHKEY_LOCAL_MACHINE\\Software\nx\n"), std::string::npos)
         << net.noted("args");
     EXPECT_EQ(net.noted("auth"), "username = alice\npassword = pw\n");
 

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using platform::EventCount;
 using platform::EventFilter;
@@ -187,6 +191,55 @@ TEST(EventJournal, ALogThatCannotBeReadIsAnErrorNeverAnEmptyLog)
             EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << c.name << ": " << e.what();
         }
     }
+}
+
+TEST(EventJournal, APartlyReadableJournalIsAnErrorNamingTheGroups)
+{
+    // As a user outside the journal's groups sees the system: its own
+    // journal file readable, the system's not.
+    TempDir dir;
+    const std::string folder = dir.file("journal");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string own = writeJournal(folder, "user-65534", {journalEntry(1700000000, {{"MESSAGE", "mine"}})});
+    const std::string system = writeJournal(folder, "system", {journalEntry(1700000000, {{"MESSAGE", "boot"}})});
+    ASSERT_FALSE(own.empty());
+    ASSERT_FALSE(system.empty());
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(own.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(system.c_str(), 0600), 0);
+    const EventLogLocation location{{}, folder, dir.path(), true};
+
+    // Root reads every file, so the reader runs as "nobody" in a child.
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        ::close(pipe[0]);
+        if (::getuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        std::string text = "no error";
+        try {
+            const EventCount n = EventJournal(location).count("Application", EventFilter{});
+            text = "counted " + std::to_string(n.total);
+        } catch (const std::runtime_error& e) {
+            text = e.what();
+        }
+        ssize_t written = ::write(pipe[1], text.data(), text.size());
+        ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 3);
+    }
+    ::close(pipe[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipe[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_NE(text.find("1 of 2 journal files"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"systemd-journal\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"adm\""), std::string::npos) << text;
 }
 
 TEST(EventJournal, WithoutAJournalTheSyslogFilesStandIn)

@@ -70,6 +70,25 @@ TEST(IniDocument, PythonReadsWhatWeWrite)
     EXPECT_EQ(py.output, "one!@!$two % 100% 10.0.0.1\n");
 }
 
+// Editors on other systems save "config.ini" with a UTF-8 byte-order mark:
+// it must not become part of the first section's header, and a save keeps it.
+TEST(IniDocument, AByteOrderMarkKeepsTheFirstSection)
+{
+    struct Case { const char* name; const char* text; };
+    const Case cases[] = {
+        {"LF", "\xEF\xBB\xBF[general]\nwidth=640\n\n[other]\nx=1\n"},
+        {"CRLF", "\xEF\xBB\xBF[general]\r\nwidth=640\r\n\r\n[other]\r\nx=1\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IniDocument ini;
+        ini.parse(c.text);
+        EXPECT_EQ(ini.readString("general", "width", "?"), "640");
+        EXPECT_EQ(ini.sections(), (std::vector<std::string>{"general", "other"}));
+        EXPECT_EQ(ini.text(), c.text);
+    }
+}
+
 TEST(IniDocument, MissingFileIsAnEmptyDocument)
 {
     TempDir dir;

@@ -37,7 +37,7 @@ TEST(SambaNet, CredentialsTravelInAPrivateFileNeverOnTheCommandLine)
 
     const std::string authPath = fake.noted("authpath");
     const std::string args = fake.noted("args");
-    EXPECT_EQ(args, "rpc\nservice\nstatus\nSpooler\n-S\nwinhost\n-A\n" + authPath);
+    EXPECT_EQ(args, "rpc\nservice\nstatus\n-S\nwinhost\n-A\n" + authPath + "--\nSpooler\n");
     EXPECT_EQ(args.find("s3cret"), std::string::npos);
     EXPECT_EQ(fake.noted("auth"), "username = alice\npassword = s3cret word\ndomain = OFFICE\n");
     EXPECT_EQ(fake.noted("authmode"), "600\n");
@@ -52,9 +52,20 @@ TEST(SambaNet, WithoutBothUserAndPasswordNoCredentialsAreSent)
     fake.answer("Spooler service is stopped.\n", "", 0);
     for (const auto& [user, password] : {std::pair<std::string, std::string>{"", ""}, {"alice", ""}, {"", "pw"}}) {
         EXPECT_EQ(SambaNet("winhost", user, password).serviceState("Spooler"), ServiceRunState::Stopped);
-        EXPECT_EQ(fake.noted("args"), "rpc\nservice\nstatus\nSpooler\n-S\nwinhost\n-N\n");
+        EXPECT_EQ(fake.noted("args"), "rpc\nservice\nstatus\n-S\nwinhost\n-N\n--\nSpooler\n");
     }
     EXPECT_EQ(fake.noted("auth"), "(none)");
+}
+
+TEST(SambaNet, NamesBeginningWithADashAreNeverOptionsOfNet)
+{
+    FakeNet fake;
+    fake.answer("-S service is running.\n", "", 0);
+    EXPECT_EQ(SambaNet("winhost", "", "").serviceState("-S"), ServiceRunState::Running);
+    EXPECT_EQ(fake.noted("args"), "rpc\nservice\nstatus\n-S\nwinhost\n-N\n--\n-S\n");
+    fake.answer("Type       = REG_DWORD\nValue      = 1\n", "", 0);
+    SambaNet("winhost", "", "").registryValue("HKEY_USERS", "-d", "--help");
+    EXPECT_EQ(fake.noted("args"), "rpc\nregistry\ngetvalue\n-S\nwinhost\n-N\n--\nHKEY_USERS\\-d\n--help\n");
 }
 
 TEST(SambaNet, ServiceStatesAndFailuresAsNetReportsThem)
@@ -116,10 +127,10 @@ TEST(SambaNet, RegistryValuesInTheTextFormTheCheckCompares)
         EXPECT_EQ(v.outcome, c.outcome);
         EXPECT_EQ(v.text, c.text);
     }
-    EXPECT_EQ(fake.noted("args"), "rpc\nregistry\ngetvalue\nHKEY_LOCAL_MACHINE\\Software\\Orvanta\nLevel\n-S\nwinhost\n-N\n");
+    EXPECT_EQ(fake.noted("args"), "rpc\nregistry\ngetvalue\n-S\nwinhost\n-N\n--\nHKEY_LOCAL_MACHINE\\Software\\Orvanta\nLevel\n");
 
     net.registryValue("HKEY_USERS", "", "");
-    EXPECT_EQ(fake.noted("args"), "rpc\nregistry\ngetvalue\nHKEY_USERS\n\n-S\nwinhost\n-N\n");
+    EXPECT_EQ(fake.noted("args"), "rpc\nregistry\ngetvalue\n-S\nwinhost\n-N\n--\nHKEY_USERS\n\n");
 
     fake.answer("", "registry_openkey failed: NT_STATUS_OBJECT_NAME_NOT_FOUND\n", 255);
     EXPECT_THROW(

@@ -1,5 +1,6 @@
 #include "platform/SystemServices.h"
 
+#include "FakeSystemdManager.h"
 #include "PrivateBus.h"
 #include "TempDir.h"
 
@@ -24,32 +25,11 @@ namespace {
 class FakeSystemd
 {
 public:
-    FakeSystemd(const std::string& address, const TempDir& unitFolder) : unitFolder_(unitFolder)
+    FakeSystemd(const std::string& address, const TempDir& unitFolder)
+        : unitFolder_(unitFolder), manager_(address, kVtable, this)
     {
-        sd_bus_new(&bus_);
-        sd_bus_set_address(bus_, address.c_str());
-        sd_bus_set_bus_client(bus_, 1);
-        if (sd_bus_start(bus_) < 0 || sd_bus_request_name(bus_, "org.freedesktop.systemd1", 0) < 0)
-            return;
-        sd_bus_add_object_vtable(bus_, nullptr, "/org/freedesktop/systemd1", "org.freedesktop.systemd1.Manager",
-                                 kVtable, this);
-        ready_ = true;
-        thread_ = std::thread([this] {
-            while (!stop_) {
-                if (sd_bus_process(bus_, nullptr) > 0)
-                    continue;
-                sd_bus_wait(bus_, 50 * 1000);  // wakes for the stop flag
-            }
-        });
     }
-    ~FakeSystemd()
-    {
-        stop_ = true;
-        if (thread_.joinable())
-            thread_.join();
-        sd_bus_flush_close_unref(bus_);
-    }
-    bool ready() const { return ready_; }
+    bool ready() const { return manager_.ready(); }
 
     std::atomic<int> calls{0};
     std::atomic<bool> askedForEveryStateOfServices{true};
@@ -116,10 +96,7 @@ private:
     static const sd_bus_vtable kVtable[];
 
     const TempDir& unitFolder_;
-    sd_bus* bus_ = nullptr;
-    bool ready_ = false;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    FakeSystemdManager manager_;
 };
 
 const sd_bus_vtable FakeSystemd::kVtable[] = {

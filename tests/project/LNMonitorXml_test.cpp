@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -167,6 +168,45 @@ TEST(LNMonitorXml, PasswordsOfTheTcpDialoguesAreStoredScrambledUnderXNames)
     auto old = newMonitor();
     read(*old, "<Monitor name='old' type='FTP'><Probe usrPassword='plain-old'/></Monitor>");
     EXPECT_EQ(old->params(), (std::map<std::string, std::string>{{"usrPassword", "plain-old"}}));
+}
+
+// A parameter named like a password's stored name must not take the
+// password's place in the file: both values come back.
+TEST(LNMonitorXml, APasswordAndAParameterNamedLikeItsStoredNameBothComeBack)
+{
+    const std::map<std::string, std::string> cases[] = {
+        {{"password", "web pass"}, {"x_password", "other"}},
+        {{"usrPassword", "a"}, {"x_usrPassword", "b"}, {"x_x_usrPassword", "c"}},
+        {{"x_passwordSmtp", "only the prefixed one"}},
+    };
+    for (const auto& params : cases) {
+        SCOPED_TRACE(params.begin()->first);
+        auto m = newMonitor();
+        m->setMonitorKind(MonitorHttp);
+        for (const auto& [name, value] : params)
+            m->setParam(name, value);
+        LCXmlDocument doc;
+        const LCXmlElement probe = written(doc, *m).firstChild();
+        for (const auto& [name, value] : probe.attributes()) {
+            EXPECT_EQ(name.rfind("x_", 0), 0u) << name << ": every one is stored scrambled";
+            EXPECT_NE(decryptPassword(kKey, value), "") << name;
+        }
+        auto back = newMonitor();
+        read(*back, doc.toString());
+        EXPECT_EQ(back->params(), params);
+    }
+}
+
+TEST(LNMonitorXml, ParametersWithControlCharactersReadBack)
+{
+    auto m = newMonitor();
+    m->setMonitorKind(MonitorTcp);
+    m->setParam("send", std::string("HELO\x01\x02 there\x1b"));
+    m->setParam("password", std::string("p\x07ss"));
+    auto back = newMonitor();
+    read(*back, write(*m));
+    EXPECT_EQ(back->params(), m->params());
+    EXPECT_EQ(write(*m).find("&#"), std::string::npos) << "no character reference XML 1.0 refuses";
 }
 
 TEST(LNMonitorXml, ActionsFollowTheParametersAndUnknownTypesAreSkipped)

@@ -4,11 +4,11 @@
 // missing; the test then fails with the reason.
 #pragma once
 
+#include "DbusMock.h"
 #include "PrivateBus.h"
 
 #include <map>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 struct UnitStates
@@ -24,12 +24,10 @@ public:
     FakeSystemd(const FakeSystemd&) = delete;
     FakeSystemd& operator=(const FakeSystemd&) = delete;
 
-    bool ready() const { return ready_; }
-    const std::string& why() const { return why_; }
+    bool ready() const { return mock_.ready(); }
+    const std::string& why() const { return mock_.why(); }
 
 private:
     PrivateBus bus_;
-    pid_t pid_ = -1;
-    bool ready_ = false;
-    std::string why_;
+    DbusMock mock_;
 };

@@ -23,7 +23,8 @@ QMessageBox* visibleBox()
     return nullptr;
 }
 
-bool ready(const std::future<int>& f)
+template <class T>
+bool ready(const std::future<T>& f)
 {
     return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
@@ -32,7 +33,7 @@ TEST(AlertPresenter, AnActionThreadWaitsUntilItsBoxIsClosed)
 {
     testApplication();
     AlertPresenter alerts(nullptr);
-    auto shown = std::async(std::launch::async, [&] { return alerts.showMessage("Orvanta", "disk full"); });
+    auto shown = std::async(std::launch::async, [&] { return alerts.showMessage("Orvanta", "disk full", LNUserAlerts::IconInformation); });
     ASSERT_TRUE(QTest::qWaitFor([] { return visibleBox() != nullptr; }, 10000));
     EXPECT_EQ(visibleBox()->text().toStdString(), "disk full");
     EXPECT_FALSE(ready(shown));
@@ -48,7 +49,7 @@ TEST(AlertPresenter, ShutdownReleasesWaitingThreadsAndRefusesNewBoxes)
     AlertPresenter alerts(nullptr);
     std::vector<std::future<int>> waiting;
     for (int i = 0; i < 2; ++i)
-        waiting.push_back(std::async(std::launch::async, [&] { return alerts.showMessage("", "still open"); }));
+        waiting.push_back(std::async(std::launch::async, [&] { return alerts.showMessage("", "still open", LNUserAlerts::IconInformation); }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.openBoxes() == 2; }, 10000));
 
     alerts.shutdown();
@@ -59,7 +60,7 @@ TEST(AlertPresenter, ShutdownReleasesWaitingThreadsAndRefusesNewBoxes)
     EXPECT_TRUE(QTest::qWaitFor([&] { return alerts.openBoxes() == 0; }, 10000));
 
     // After the shutdown nothing waits any more, on any thread.
-    auto late = std::async(std::launch::async, [&] { return alerts.showMessage("", "too late"); });
+    auto late = std::async(std::launch::async, [&] { return alerts.showMessage("", "too late", LNUserAlerts::IconInformation); });
     EXPECT_EQ(late.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(late.get(), LNUserAlerts::MessageAbandoned);
 }
@@ -69,17 +70,67 @@ TEST(AlertPresenter, BalloonsAreShownOnTheGuiThreadInOrder)
     testApplication();
     std::vector<std::string> shown;
     Qt::HANDLE shownOn = nullptr;
-    AlertPresenter alerts([&](const QString&, const QString& text, int, int) {
+    std::vector<int> times;
+    AlertPresenter alerts([&](const QString&, const QString& text, int, int ms) {
         shown.push_back(text.toStdString());
+        times.push_back(ms);
         shownOn = QThread::currentThreadId();
+        return true;
     });
-    std::async(std::launch::async, [&] {
-        alerts.showBalloon("Orvanta", "first", LNUserAlerts::BalloonInfo, 1000);
-        alerts.showBalloon("Orvanta", "second", LNUserAlerts::BalloonError, 1000);
-    }).get();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 2; }, 10000));
+    auto asked = std::async(std::launch::async, [&] {
+        return std::vector<int>{alerts.showBalloon("Orvanta", "first", LNUserAlerts::BalloonInfo, 1000),
+                                alerts.showBalloon("Orvanta", "second", LNUserAlerts::BalloonError, 0)};
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready(asked); }, 10000));
+    EXPECT_EQ(asked.get(), (std::vector<int>{LNUserAlerts::BalloonShown, LNUserAlerts::BalloonShown}));
     EXPECT_EQ(shown, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(times, (std::vector<int>{1000, 10000})) << "0 would keep a tray balloon up for ever";
     EXPECT_EQ(shownOn, QThread::currentThreadId());
+}
+
+TEST(AlertPresenter, BoxesCarryTheIconAndTheCaptionAsGiven)
+{
+    testApplication();
+    AlertPresenter alerts(nullptr);
+    struct Case { int icon; QMessageBox::Icon shown; const char* title; };
+    const Case cases[] = {
+        {LNUserAlerts::IconQuestion, QMessageBox::Question, "Disk"},
+        {LNUserAlerts::IconWarning, QMessageBox::Warning, "Disk"},
+        {LNUserAlerts::IconCritical, QMessageBox::Critical, ""},
+        {LNUserAlerts::IconInformation, QMessageBox::Information, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.icon);
+        auto shown = std::async(std::launch::async, [&] { return alerts.showMessage(c.title, "text", c.icon); });
+        ASSERT_TRUE(QTest::qWaitFor([] { return visibleBox() != nullptr; }, 10000));
+        EXPECT_EQ(visibleBox()->icon(), c.shown);
+        EXPECT_EQ(visibleBox()->windowTitle().toStdString(), c.title) << "an empty caption stays empty";
+        visibleBox()->button(QMessageBox::Ok)->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ready(shown); }, 10000));
+        EXPECT_EQ(shown.get(), LNUserAlerts::MessageClosed);
+        QTest::qWaitFor([] { return visibleBox() == nullptr; }, 10000);
+    }
+}
+
+TEST(AlertPresenter, WithoutADesktopBoxesAndBalloonsFailAtOnce)
+{
+    testApplication();
+    AlertPresenter alerts([](const QString&, const QString&, int, int) { return false; });
+    alerts.setNoDesktop(true);
+    auto box = std::async(std::launch::async, [&] { return alerts.showMessage("", "nobody sees", LNUserAlerts::IconCritical); });
+    EXPECT_EQ(box.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(box.get(), LNUserAlerts::MessageNoDesktop);
+    EXPECT_EQ(visibleBox(), nullptr);
+
+    // No tray and no notifier: the balloon has nowhere to go.
+    auto balloon = std::async(std::launch::async, [&] { return alerts.showBalloon("Orvanta", "x", LNUserAlerts::BalloonInfo, 3000); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready(balloon); }, 10000));
+    EXPECT_EQ(balloon.get(), LNUserAlerts::BalloonNoDesktop);
+
+    alerts.shutdown();
+    auto late = std::async(std::launch::async, [&] { return alerts.showBalloon("Orvanta", "x", LNUserAlerts::BalloonInfo, 3000); });
+    EXPECT_EQ(late.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(late.get(), LNUserAlerts::BalloonAbandoned);
 }
 
 } // namespace

@@ -229,6 +229,96 @@ TEST_F(Presenter, RebuildEmptiesTheListWhoseMonitorsMayBeGone)
     EXPECT_EQ(presenter->listModel()->size(), 0);
 }
 
+// The row follows the state each result message reports, as the counters
+// do, even when the monitor has moved on since; its texts are the monitor's.
+TEST_F(Presenter, AResultShowsTheReportedStateInTheRowAndTheCounters)
+{
+    presenter->rebuild();
+    presenter->showMonitorsOf(serverDevice->id());
+    const int row = presenter->findListItem(red->id());
+    ASSERT_GE(row, 0);
+    const auto message = [&](const char* before, int state, int color) {
+        LEMessage m;
+        m.message = LEMessageSink::WM_MONITOR_RESULT;
+        m.text = before;
+        m.elementId = m.monitorId = red->id();
+        m.runState = state;
+        m.color = color;
+        return m;
+    };
+    struct Step
+    {
+        const char* name;
+        const char* before;
+        int state;
+        int color;
+        int rowColor;     // the row's colour after the step
+        bool logged;      // handed back for the monitor log
+        std::vector<int> counts;  // green, red, black
+    };
+    const Step steps[] = {
+        {"first result, green", "gray", RunScheduled, ColorGreen, ColorGreen, true, {1, 0, 0}},
+        {"turns black while checked", "green", RunChecking, ColorBlack, ColorBlack, false, {0, 0, 1}},
+        {"paused: the colour stays under the pause", "black", RunPaused, ColorGray, ColorBlack, false, {0, 0, 0}},
+        {"resumed, red", "pause", RunScheduled, ColorRed, ColorRed, true, {0, 1, 0}},
+        {"stopped", "red", RunStopped, ColorGray, ColorGray, false, {0, 0, 0}},
+    };
+    // Meanwhile the monitor itself shows something else again.
+    setResult(red, ColorGreen, RunChecking);
+    red->setStatusText("Success.");
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        const LNTreePresenter::ResultShown shown = presenter->showResult(message(s.before, s.state, s.color));
+        const MonitorListModel::Row& r = presenter->listModel()->at(row);
+        EXPECT_EQ(r.color, s.rowColor);
+        EXPECT_EQ(r.runState, s.state);
+        EXPECT_EQ(r.cells[11].toStdString(), "Success.");
+        EXPECT_EQ(shown.logged, s.logged ? red : nullptr);
+        EXPECT_TRUE(shown.countsChanged);
+        const LNTreePresenter::ColorCounts& c = presenter->counts();
+        EXPECT_EQ((std::vector<int>{c.green, c.red, c.black}), s.counts);
+    }
+}
+
+// A removal reports the removed monitor's previous colour and names its
+// device's group, its device, or nothing at all (a monitor directly under a
+// group, a device without a group): every form takes the monitor out of the
+// counters.
+TEST_F(Presenter, RemovalReportsCountDownWhateverElementTheyName)
+{
+    presenter->rebuild();
+    struct Case
+    {
+        const char* name;
+        int elementId;
+    };
+    const Case cases[] = {
+        {"names the device's group", serverDevice->parentGroup()->id()},
+        {"names the device", serverDevice->id()},
+        {"names nothing", 0},
+        {"names an element already gone", 999},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        presenter->resetCounts();
+        LEMessage m;
+        m.message = LEMessageSink::WM_MONITOR_RESULT;
+        m.elementId = m.monitorId = green->id();
+        m.text = "gray";
+        m.runState = RunScheduled;
+        m.color = ColorRed;
+        presenter->showResult(m);
+        ASSERT_EQ(presenter->counts().red, 1);
+
+        m.elementId = c.elementId;
+        m.text = "red";
+        m.runState = RunStopped;
+        m.color = ColorGray;
+        EXPECT_TRUE(presenter->showResult(m).countsChanged);
+        EXPECT_EQ(presenter->counts().red, 0);
+    }
+}
+
 TEST(MonitorListModelColumns, ShowOnlyChosenTagsAfterTheIconColumn)
 {
     testApplication();

@@ -1,0 +1,40 @@
+#include "actions/LNAEventLog.h"
+
+#include "actions/LNActionTexts.h"
+#include "common/LCError.h"
+#include "common/LCUtils.h"
+#include "common/ProductName.h"
+#include "model/LNEnums.h"
+
+LNAEventLog::LNAEventLog(LNMonitor* monitor) : LNAction(monitor, ActionEventLog), eventSource_(kProductName), messageFile_("eventsource.dll") {}
+
+LNAEventLog::~LNAEventLog() = default;
+
+int LNAEventLog::eventTypeFor(const std::string& type)
+{
+    static const struct {
+        const char* word;
+        int type;
+    } kTypes[] = {
+        {"error", EventError},     {"warning", EventWarning},           {"information", EventInformation},
+        {"success", EventSuccess}, {"audit_failure", EventAuditFailure}, {"audit_success", EventAuditSuccess},
+    };
+    for (const auto& t : kTypes)
+        if (type == t.word)
+            return t.type;
+    return EventInformation;
+}
+
+LNAEventLog::Settings LNAEventLog::read(const Params& params)
+{
+    Settings s;
+    s.message = value(params, "message");
+    s.eventType = eventTypeFor(value(params, "type"));
+    s.category = toNumber(value(params, "category"));
+    return s;
+}
+
+void LNAEventLog::execute()
+{
+    throw LCError(kActionNotAvailable);
+}

@@ -1,0 +1,36 @@
+// Parts every property dialog builds the same way: the white header panel
+// (a bold line saying what is edited, a wrapped line of guidance), the row
+// of Help, OK, Cancel (and Apply) buttons, and captions. Made in a dialog's
+// constructor; the dialog owns the widgets. GUI thread.
+#pragma once
+
+class QDialog;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+struct DialogHeader
+{
+    explicit DialogHeader(QWidget* dialog);
+
+    QWidget* panel;
+    QLabel* what;  // lblWhat
+    QLabel* info;  // lblInfo
+};
+
+// "&Help" on the left when asked for, then OK (the default button), Cancel
+// and, when asked for, Apply. Nothing is connected.
+struct DialogButtons
+{
+    DialogButtons(QDialog* dialog, bool help, bool apply = false);
+
+    QHBoxLayout* row;
+    QPushButton* ok;      // btnOK
+    QPushButton* cancel;  // btnCancel
+    QPushButton* apply = nullptr;  // btnApply
+    QPushButton* help = nullptr;   // btnHelp
+};
+
+// A caption named for translation.
+QLabel* captionLabel(QWidget* parent, const char* name, const char* text, bool bold = false);

@@ -1,0 +1,66 @@
+#include "forms/MacroButton.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+MacroButton::MacroButton(QWidget* parent) : QToolButton(parent)
+{
+    setPopupMode(QToolButton::MenuButtonPopup);
+    setMenu(new QMenu(this));
+}
+
+void MacroButton::setTarget(QLineEdit* edit)
+{
+    line_ = edit;
+    plain_ = nullptr;
+}
+
+void MacroButton::setTarget(QPlainTextEdit* edit)
+{
+    plain_ = edit;
+    line_ = nullptr;
+}
+
+void MacroButton::setMacros(const QStringList& macros, std::function<QString()> defaultText)
+{
+    defaultText_ = std::move(defaultText);
+    menu()->clear();
+    defaultItem_ = menu()->addAction(QStringLiteral("Default message"));
+    QFont bold = defaultItem_->font();
+    bold.setBold(true);
+    defaultItem_->setFont(bold);
+    connect(defaultItem_, &QAction::triggered, this, [this] { replaceText(defaultText_ ? defaultText_() : QString()); });
+    setDefaultAction(defaultItem_);
+    menu()->addSeparator();
+    for (const QString& macro : macros) {
+        QAction* item = menu()->addAction(macro);
+        connect(item, &QAction::triggered, this, [this, macro] { insertText(macro); });
+    }
+}
+
+QAction* MacroButton::macroItem(const QString& macro) const
+{
+    for (QAction* item : menu()->actions())
+        if (item != defaultItem_ && !item->isSeparator() && item->text() == macro)
+            return item;
+    return nullptr;
+}
+
+void MacroButton::insertText(const QString& text)
+{
+    if (line_)
+        line_->insert(text);
+    else if (plain_)
+        plain_->textCursor().insertText(text);
+}
+
+void MacroButton::replaceText(const QString& text)
+{
+    if (line_)
+        line_->setText(text);
+    else if (plain_)
+        plain_->setPlainText(text);
+}

@@ -1,0 +1,157 @@
+// How the main window closes: hidden to the tray, kept open, or for good,
+// with the engine stopped and the model released in that order.
+#include "forms/TFrmMainORV.h"
+
+#include "app/EngineMessageSink.h"
+#include "app/IcmpModule.h"
+#include "app/OrvStrings.h"
+#include "common/LCLanguage.h"
+#include "common/LCMaintainLog.h"
+#include "common/LCOptions.h"
+#include "forms/MainWindowParts.h"
+#include "logs/LCMonitorLog.h"
+#include "model/LNAction.h"
+#include "model/LNTextMeasurer.h"
+#include "model/LNTreeInterface.h"
+#include "model/LNUserAlerts.h"
+#include "monitoring/QplAoProxy.h"
+#include "project/QplProject.h"
+#include "views/AlertPresenter.h"
+#include "views/LNMapPresenter.h"
+#include "views/LNTreeOperations.h"
+#include "views/LNTreePresenter.h"
+
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <ace/Thread_Manager.h>
+
+#include <chrono>
+#include <thread>
+
+using mainwindow::qt;
+
+namespace {
+
+// How long the engine gets between its stop request and the loop's end.
+constexpr auto kEnginePause = std::chrono::milliseconds(100);
+
+} // namespace
+
+void TFrmMainORV::closeRequest()
+{
+    // Under the service nobody can bring a hidden window back: its stop must
+    // end the program, or every stop would end in a kill that loses the logs.
+    if (options_.getBool("is_service"))
+        exitRequested_ = true;
+    close();
+}
+
+void TFrmMainORV::terminationRequest()
+{
+    exitRequested_ = true;
+    close();
+}
+
+void TFrmMainORV::miFileExitClick()
+{
+    exitRequested_ = true;
+    close();
+}
+
+void TFrmMainORV::closeEvent(QCloseEvent* event)
+{
+    if (closed_) {
+        event->accept();
+        return;
+    }
+    if (closing_) {  // a second request while the save question is up
+        event->ignore();
+        return;
+    }
+    closing_ = true;
+    const CloseAction action = formClose();
+    closing_ = false;
+    if (action != CloseAction::Free) {
+        event->ignore();
+        return;
+    }
+    closed_ = true;
+    event->accept();
+    emit finished();
+}
+
+TFrmMainORV::CloseAction TFrmMainORV::formClose()
+{
+    if (options_.getBool("min_close") && !exitRequested_) {
+        hideToTray();
+        return CloseAction::Hide;
+    }
+    monitorLog_.save(0);
+    if (!options_.getBool("is_service") && askSaveOnExit_) {
+        QMessageBox box(QMessageBox::Question, OrvStrings::kProductName, qt(text("MainWantToSaveProjectExit")),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+        const int answer = box.exec();
+        if (answer == QMessageBox::Cancel)
+            return CloseAction::None;
+        // A save that failed or was cancelled keeps the window and the
+        // project: the user has been told why and may save elsewhere.
+        if (answer == QMessageBox::Yes && project_->save() != QplProject::Done)
+            return CloseAction::None;
+    }
+    saveOptions();
+    // No box, sound or other waiting action may hold up the wait for the
+    // action threads below.
+    LNAction::raiseClosing();
+    alerts_->shutdown();
+    stopEngine(true);
+    for (QTimer* timer : {tmrCheckMonitors, tmrEyeWink, tmrLogging, tmrMain, tmrMaintain, tmrUpdate})
+        timer->stop();
+    ORV_LOG(LM_NOTICE, ACE_TEXT("%T  Finish monitoring kernel\n"));
+    releaseModel();
+    ORV_LOG(LM_NOTICE, ACE_TEXT("%T  Finish network project: tree and map\n"));
+    ORV_LOG(LM_NOTICE, ACE_TEXT("%T  Save program options\n"));
+    LNUserAlerts::install(nullptr);
+    icmpModule_.unload();
+    trayIcon_->hide();
+    ORV_LOG(LM_NOTICE, ACE_TEXT("%T  Finish program\n"));
+    ORV_LOG(LM_INFO, ACE_TEXT("<<\n\n"));
+    return CloseAction::Free;
+}
+
+void TFrmMainORV::stopEngine(bool waitForThreads)
+{
+    if (!engineProxy_)
+        return;
+    engineProxy_->stop_engine();
+    std::this_thread::sleep_for(kEnginePause);
+    engineProxy_->stop_scheduler();
+    if (treeInterface_)
+        treeInterface_->setEngine(nullptr);
+    engineProxy_.reset();  // waits for the engine thread
+    engineSink_.reset();
+    if (waitForThreads)
+        ACE_Thread_Manager::instance()->wait();
+}
+
+void TFrmMainORV::releaseModel()
+{
+    language_.setMainWindowCallbacks({}, {});
+    treeOperations_.reset();
+    mapPresenter_.reset();
+    treePresenter_.reset();
+    project_.reset();
+    treeInterface_.reset();
+    LNTextMeasurer::install(nullptr);
+}
+
+void TFrmMainORV::restartEngine()
+{
+    if (!engineProxy_)
+        return;
+    stopEngine(false);
+    startEngine();
+    if (treeInterface_)
+        treeInterface_->setEngine(engineProxy_.get());
+}

@@ -1,0 +1,138 @@
+// The main window's share of the engine's messages: each crosses the window
+// once, to the tree presenter, which updates the counters, the list row and
+// the tree; the window then shows the counters and keeps the monitor log.
+#include "forms/TFrmMainORV.h"
+
+#include "app/EngineMessageEvent.h"
+#include "common/LCLanguage.h"
+#include "common/LCUtils.h"
+#include "forms/MainWindowParts.h"
+#include "logs/LCMonitorLog.h"
+#include "model/LNDevice.h"
+#include "model/LNGroup.h"
+#include "model/LNMonitor.h"
+#include "model/LNTreeInterface.h"
+#include "views/LNMapPresenter.h"
+#include "views/LNTreePresenter.h"
+#include "views/NetTreeModel.h"
+
+#include <QAction>
+#include <QLabel>
+
+using mainwindow::qt;
+
+namespace {
+
+// The four root groups' caption keys, in node order.
+const char* const kRootKeys[] = {"MainMyNetworkPlace", "MainGreenMonitors", "MainRedMonitors", "MainBlackMonitors"};
+
+} // namespace
+
+bool TFrmMainORV::event(QEvent* event)
+{
+    if (auto* message = dynamic_cast<EngineMessageEvent*>(event)) {
+        dispatchEngineMessage(*message);
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TFrmMainORV::dispatchEngineMessage(const EngineMessageEvent& event)
+{
+    // A message of an engine since replaced names elements of a project that
+    // may be gone, and its ids may now belong to other elements.
+    if (event.generation() != engineGeneration_ || !treePresenter_)
+        return;
+    switch (event.message().message) {
+    case LEMessageSink::WM_MONITOR_REFRESH:
+        treePresenter_->refreshRow(event.message().elementId);
+        break;
+    case LEMessageSink::WM_MONITOR_RESULT:
+        onMonitorResult(event.message());
+        break;
+    default:  // engine notices and timer errors: nothing to show
+        break;
+    }
+}
+
+void TFrmMainORV::onMonitorResult(const LEMessage& message)
+{
+    const LNTreePresenter::ResultShown shown = treePresenter_->showResult(message);
+    if (shown.logged)
+        addMonitorRecord(shown.logged, message.color);
+    if (shown.countsChanged)
+        showMonitorCounts();
+}
+
+void TFrmMainORV::addMonitorRecord(LNMonitor* monitor, int color)
+{
+    const std::string status = monitor->statusText();
+    if (status.empty() || status == "Checking")
+        return;
+    const LNDevice* device = monitor->device();
+    LCMonitorRecord record;
+    record.setTime(platform::localNow());
+    record.setField("TIME_STAMP", dateTimeText(record.time()));
+    record.setField("MONITOR_NAME", monitor->name());
+    record.setField("DEVICE_NAME", device ? device->name() : std::string());
+    // The address as the device gives it: resolving a name here would hold
+    // up the window.
+    record.setField("IP_ADDRESS", monitor->ipAddress());
+    record.setField("RESULT", status);
+    record.setIntField("ID", monitor->id());
+    record.setIntField("PORT", monitor->servicePort());
+    record.setIntField("MONITOR_TYPE", monitor->monitorKind());
+    record.setIntField("MONITOR_COLOR", color);
+    record.setField("HOST_NAME", device ? device->hostName() : std::string());
+    monitorLog_.add(record);
+    if (syncViews_ && mapPresenter_ && miViewMap->isChecked())
+        mapPresenter_->paint();
+}
+
+int TFrmMainORV::monitorsGreen() const
+{
+    return treePresenter_ ? treePresenter_->counts().green : 0;
+}
+
+int TFrmMainORV::monitorsRed() const
+{
+    return treePresenter_ ? treePresenter_->counts().red : 0;
+}
+
+int TFrmMainORV::monitorsBlack() const
+{
+    return treePresenter_ ? treePresenter_->counts().black : 0;
+}
+
+void TFrmMainORV::resetColorCounters()
+{
+    if (treePresenter_)
+        treePresenter_->resetCounts();
+    showMonitorCounts();
+}
+
+void TFrmMainORV::refreshMonitorCounts()
+{
+    showMonitorCounts();
+}
+
+void TFrmMainORV::showMonitorCounts()
+{
+    if (!treeInterface_ || !treePresenter_)
+        return;
+    const LNTreePresenter::ColorCounts& counts = treePresenter_->counts();
+    monitorsAll_ = treeInterface_->monitorCount();
+    lblMonitorsCount->setText(QString("%1/%2/%3").arg(monitorsAll_).arg(counts.green).arg(counts.red));
+    const int shown[] = {0, counts.green, counts.red, counts.black};
+    const auto& top = treePresenter_->treeModel()->topLevel();
+    for (std::size_t i = 0; i < 4 && i < top.size(); ++i) {
+        std::string caption = text(kRootKeys[i]);
+        if (i > 0)
+            caption += " (" + std::to_string(shown[i]) + ")";
+        NetTreeModel::Node* node = top[i].get();
+        treePresenter_->treeModel()->setCaption(node, qt(caption));
+        LNElement* element = treeInterface_->elementById(node->elementId);
+        if (element && element->kind() == ElementGroup)
+            static_cast<LNGroup*>(element)->setName(caption);
+    }
+}

@@ -1,0 +1,161 @@
+// The main window's options: applied at start and after the options
+// dialog, written back at close; the monitor log's file follows them.
+#include "forms/TFrmMainORV.h"
+
+#include "app/AutoStartEntry.h"
+#include "app/OrvStrings.h"
+#include "common/LCOptions.h"
+#include "logs/LCActionLog.h"
+#include "logs/LCMonitorLog.h"
+#include "project/QplProject.h"
+#include "views/LNMapPresenter.h"
+#include "views/LNTreePresenter.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QSplitter>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <filesystem>
+
+void TFrmMainORV::readListWidths(QTreeWidget* list, const std::string& name)
+{
+    for (int i = 0; i < list->columnCount(); ++i)
+        if (const int width = options_.getInt(name + std::to_string(i + 1)); width > 0)
+            list->header()->resizeSection(i, width);
+}
+
+void TFrmMainORV::writeListWidths(QTreeWidget* list, const std::string& name)
+{
+    for (int i = 0; i < list->columnCount(); ++i)
+        options_.setInt(name + std::to_string(i + 1), list->header()->sectionSize(i));
+    options_.setInt(name, list->columnCount());
+}
+
+void TFrmMainORV::applyOptions(bool startUp)
+{
+    if (startUp)
+        options_.loadOptions();
+    trayIcon_->setVisible(options_.getBool("tray_icon"));
+    if (startUp) {
+        QHeaderView* header = lstMonitors->header();
+        const int columns = treePresenter_ ? treePresenter_->listModel()->columnCount() : 0;
+        for (int i = 1; i < columns; ++i)
+            if (const int width = options_.getInt("lstMonitors" + std::to_string(i + 1)); width > 0)
+                header->resizeSection(i, width);
+        readListWidths(lstAllMonitorLog, "lstAllMonitorLog");
+        readListWidths(lstThisMonitorLog, "lstThisMonitorLog");
+        readListWidths(lstActionLog, "lstActionLog");
+
+        const int treeWidth = options_.getInt("splPanels");
+        const int logHeight = options_.getInt("splMain");
+        const int width = options_.getInt("width");
+        const int height = options_.getInt("height");
+        splPanels->setSizes({treeWidth, std::max(1, width - treeWidth)});
+        splMain->setSizes({std::max(1, height - logHeight), logHeight});
+        resize(width, height);
+        move(options_.getInt("left"), options_.getInt("top"));
+
+        const std::string state = options_.getString("win_state");
+        startState_ = state == "minimized" ? "minimized" : state == "maximized" ? "maximized" : "normal";
+        startHidden_ = startState_ == "minimized" && options_.getBool("min_tray");
+
+        if (options_.getBool("check_updates"))
+            tmrUpdate->start();
+
+        const std::string last = options_.getString("last_opened");
+        std::error_code ec;
+        if (options_.getBool("load_data") && !last.empty() && std::filesystem::exists(last, ec) && project_ &&
+            project_->open(true) == QplProject::Done) {
+            tmrCheckMonitors->start();
+            setCaption();
+            trvNet->expandAll();
+            treePresenter_->selectNode(0);
+        }
+    }
+    minTrayAutoHide_ = options_.getBool("min_tray");
+    const bool middle = options_.getBool("map_middle");
+    if (mapPresenter_)
+        mapPresenter_->setMiddleButtonLines(middle);
+    setAutoStart(options_.getBool("auto_start"));
+    connectorMode_ = middle;
+    tmiConnectorAdd->setEnabled(!middle);
+    pbxMap->resize(options_.getInt("map_width"), options_.getInt("map_height"));
+    pbxMap->update();
+    tmiArrow->setChecked(true);
+    const bool grid = options_.getBool("map_grid");
+    const bool align = grid && options_.getBool("map_align");
+    miMapGridShow->setChecked(grid);
+    tmiGridShow->setChecked(grid);
+    miMapGridAlign->setChecked(align);
+    tmiGridAlign->setChecked(align);
+    if (mapPresenter_) {
+        mapPresenter_->setGridShown(grid);
+        mapPresenter_->setSnapToGrid(align);
+    }
+    monitorLogPath();
+}
+
+void TFrmMainORV::saveOptions()
+{
+    if (treePresenter_) {
+        const std::vector<int>& tags = treePresenter_->listModel()->columnTags();
+        for (int column = 0; column < static_cast<int>(tags.size()); ++column)
+            options_.setInt("lstMonitors" + std::to_string(tags[static_cast<std::size_t>(column)] + 1),
+                            lstMonitors->header()->sectionSize(column));
+    }
+    options_.setInt("lstMonitors", 12);
+    writeListWidths(lstAllMonitorLog, "lstAllMonitorLog");
+    writeListWidths(lstThisMonitorLog, "lstThisMonitorLog");
+    writeListWidths(lstActionLog, "lstActionLog");
+    if (laidOut_) {
+        options_.setInt("splPanels", splPanels->sizes().value(0));
+        options_.setInt("splMain", splMain->sizes().value(1));
+    }
+
+    if (options_.getString("win_state") != "minimized")
+        options_.setString("win_state", windowState() & Qt::WindowMaximized || isMinimized() ? "maximized" : "normal");
+    if (!(windowState() & Qt::WindowMaximized)) {
+        const QRect place = isMinimized() ? normalGeometry() : geometry();
+        options_.setInt("width", place.width());
+        options_.setInt("height", place.height());
+        options_.setInt("left", place.left());
+        options_.setInt("top", place.top());
+    }
+    const bool grid = tmiGridShow->isChecked();
+    options_.setBool("map_grid", grid);
+    options_.setBool("map_align", grid && tmiGridAlign->isChecked());
+    options_.saveOptions();
+}
+
+void TFrmMainORV::setAutoStart(bool on)
+{
+    AutoStartEntry::set(on, options_.getString("current_dir") + OrvStrings::kProgramFile);
+}
+
+void TFrmMainORV::monitorLogPath()
+{
+    const std::string type = options_.getString("log_type");
+    std::string file;
+    if (type == "no") {
+    } else if (type == "single") {
+        file = options_.getString("log_file");
+    } else {
+        const std::string name = project_ ? project_->displayName() : std::string("blank");
+        if (name != "blank") {
+            const std::string extension = options_.getInt("log_style") == 1 ? ".html" : ".log";
+            file = name;
+            if (const auto at = file.find(".xml"); at != std::string::npos)
+                file.replace(at, 4, extension);
+            else
+                file += extension;
+        }
+    }
+    monitorLog_.setFileName(file);
+    monitorLog_.setLimit(static_cast<std::size_t>(std::max(0, options_.getInt("log_limit"))));
+    actionLog_.setLimit(50);
+}

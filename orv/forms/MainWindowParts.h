@@ -1,0 +1,30 @@
+// Small helpers shared by the files of the main window (TFrmMainORV is one
+// class in several files, one per concern); nothing else includes this.
+#pragma once
+
+#include <QAction>
+#include <QString>
+
+#include <string>
+
+namespace mainwindow {
+
+inline QString qt(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// The monitor list's columns as the form has them, by tag (0 the icon).
+inline constexpr const char* kColumnNames[] = {"",           "Name",     "Device",    "Host",
+                                               "IP address", "Type",     "Interval",  "Time stamp",
+                                               "Duration",   "Stability", "Green/Red/Black", "Result"};
+inline constexpr int kIconColumnWidth = 25;
+
+inline QAction* makeAction(QObject* parent, const char* name, const QString& caption)
+{
+    auto* action = new QAction(caption, parent);
+    action->setObjectName(name);
+    return action;
+}
+
+} // namespace mainwindow

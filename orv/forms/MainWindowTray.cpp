@@ -1,0 +1,72 @@
+// The main window's tray icon: hiding to it, coming back from it, balloons.
+#include "forms/TFrmMainORV.h"
+
+#include "app/OrvStrings.h"
+#include "common/LCLanguage.h"
+#include "common/LCOptions.h"
+#include "forms/MainWindowParts.h"
+
+#include <QMessageBox>
+
+using mainwindow::qt;
+
+void TFrmMainORV::hideToTray()
+{
+    trayIcon_->setVisible(true);
+    hide();
+}
+
+void TFrmMainORV::trayIconActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason != QSystemTrayIcon::Trigger)
+        return;
+    const bool minTray = options_.getBool("min_tray");
+    if (minTray && isVisible() && !isMinimized()) {
+        hideToTray();
+        return;
+    }
+    showRequest();
+}
+
+void TFrmMainORV::pmiTrayShowClick()
+{
+    showRequest();
+}
+
+void TFrmMainORV::pmiTrayMinimizeClick()
+{
+    hideToTray();
+}
+
+void TFrmMainORV::showRequest()
+{
+    if (closed_)
+        return;
+    // Back in the state it had: a maximised window hidden to the tray comes
+    // back maximised.
+    if (isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    if (!isVisible())
+        show();
+    trayIcon_->setVisible(options_.getBool("tray_icon"));
+    raise();
+    activateWindow();
+}
+
+void TFrmMainORV::showBalloon(const QString& title, const QString& text, int icon, int milliseconds)
+{
+    trayIcon_->showMessage(title, text, static_cast<QSystemTrayIcon::MessageIcon>(icon), milliseconds);
+}
+
+void TFrmMainORV::onUpdateResult(int status, bool quiet)
+{
+    const QString title = OrvStrings::kProductName;
+    if (status == 0 && !quiet)
+        QMessageBox::critical(this, title, qt(text("UpdateConnectionError")));
+    else if (status == 1 && !quiet)
+        QMessageBox::information(this, title, qt(text("UpdateNoUpdates")));
+    else if (status == 2 && quiet) {
+        showBalloon(title, qt(text("MainUpdateAvailable")), QSystemTrayIcon::Information, 100000);
+        trayTag_ = 1;
+    }
+}

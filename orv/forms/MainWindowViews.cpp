@@ -1,0 +1,137 @@
+// The main window's monitor list columns, its Languages menu and the tree
+// selection that chooses the list's monitors.
+#include "forms/TFrmMainORV.h"
+
+#include "common/LCError.h"
+#include "common/LCLanguage.h"
+#include "common/LCOptions.h"
+#include "common/TUTFIniFile.h"
+#include "forms/MainWindowParts.h"
+#include "views/LNTreePresenter.h"
+#include "views/NetTreeModel.h"
+
+#include <QActionGroup>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTreeView>
+
+#include <algorithm>
+#include <filesystem>
+
+using mainwindow::kColumnNames;
+using mainwindow::kIconColumnWidth;
+using mainwindow::makeAction;
+using mainwindow::qt;
+
+std::array<QString, MonitorListModel::kTagCount> TFrmMainORV::columnCaptions() const
+{
+    std::array<QString, MonitorListModel::kTagCount> captions;
+    for (int tag = 1; tag < MonitorListModel::kTagCount; ++tag) {
+        const std::string caption = text("MainList" + std::to_string(tag + 1));
+        captions[static_cast<std::size_t>(tag)] = caption.empty() ? QString(kColumnNames[tag]) : qt(caption);
+    }
+    return captions;
+}
+
+void TFrmMainORV::rebuildMonitorColumns()
+{
+    if (!treePresenter_)
+        return;
+    std::string mask = options_.getString("columns").substr(0, 11);
+    mask.resize(11, '0');
+    for (char& c : mask)
+        if (c != '1')
+            c = '0';
+    options_.setString("columns", mask);
+    const auto captions = columnCaptions();
+    for (int i = 0; i < 11; ++i) {
+        QAction* item = columnItems_[static_cast<std::size_t>(i)];
+        item->setChecked(mask[static_cast<std::size_t>(i)] == '1');
+        item->setText(captions[static_cast<std::size_t>(i + 1)]);
+    }
+
+    MonitorListModel* model = treePresenter_->listModel();
+    QHeaderView* header = lstMonitors->header();
+    const std::vector<int> present = model->columnTags();
+    for (int column = 0; column < static_cast<int>(present.size()); ++column)
+        options_.setInt("lstMonitors" + std::to_string(present[static_cast<std::size_t>(column)] + 1),
+                        header->sectionSize(column));
+    options_.setInt("lstMonitors", 12);
+
+    std::vector<int> tags;
+    for (int tag = 1; tag < MonitorListModel::kTagCount; ++tag)
+        if (mask[static_cast<std::size_t>(tag - 1)] == '1')
+            tags.push_back(tag);
+    model->clear();
+    model->setColumns(tags, captions);
+    header->setSectionResizeMode(0, QHeaderView::Fixed);
+    header->resizeSection(0, kIconColumnWidth);
+    const std::vector<int>& shown = model->columnTags();
+    for (int column = 1; column < static_cast<int>(shown.size()); ++column) {
+        const int width = options_.getInt("lstMonitors" + std::to_string(shown[static_cast<std::size_t>(column)] + 1));
+        header->resizeSection(column, width > 0 ? width : kIconColumnWidth);
+    }
+    if (const int selected = treePresenter_->selectedElementId(); selected != 0)
+        treePresenter_->showMonitorsOf(selected);
+}
+
+void TFrmMainORV::pmColumnClick()
+{
+    auto* item = qobject_cast<QAction*>(sender());
+    const auto it = std::find(columnItems_.begin(), columnItems_.end(), item);
+    if (it == columnItems_.end())
+        return;
+    std::string mask = options_.getString("columns").substr(0, 11);
+    mask.resize(11, '0');
+    mask[static_cast<std::size_t>(it - columnItems_.begin())] = item->isChecked() ? '1' : '0';
+    options_.setString("columns", mask);
+    rebuildMonitorColumns();
+}
+
+void TFrmMainORV::fillLanguageMenu()
+{
+    const std::filesystem::path folder = options_.getString("current_dir") + "languages";
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (entry.path().extension() == ".ini" && !entry.is_directory(ec))
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+        std::string caption;
+        std::string name;
+        try {
+            TUTFIniFile ini(file.string());
+            caption = ini.ReadString("Translation", "Language", "");
+            name = ini.ReadString("Translation", "Name", "");
+        } catch (const LCError&) {
+            continue;  // unreadable: not offered
+        }
+        if (caption.empty() || name.empty())
+            continue;
+        // The name travels in the item's data: it need not be usable as an
+        // object name, and two files may even share it.
+        QAction* item = makeAction(miFileLanguages, ("mi" + name).c_str(), qt(caption));
+        item->setCheckable(true);
+        item->setData(qt(name));
+        item->setChecked(name == options_.getString("language"));
+        languageItems_->addAction(item);
+        miFileLanguages->addAction(item);
+    }
+}
+
+void TFrmMainORV::miFileLanguagesClick(QAction* item)
+{
+    const std::string name = item->data().toString().toStdString();
+    if (name != language_.languageName())
+        language_.loadLanguage(name);
+}
+
+void TFrmMainORV::trvNetChange()
+{
+    if (!treePresenter_ || projectLoading_)
+        return;
+    const NetTreeModel::Node* node = treePresenter_->treeModel()->nodeOf(trvNet->currentIndex());
+    if (node && !mapViewShown_)
+        treePresenter_->showMonitorsOf(node->elementId);
+}

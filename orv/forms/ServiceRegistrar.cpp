@@ -1,0 +1,51 @@
+#include "forms/ServiceRegistrar.h"
+
+#include "platform/ServiceUnit.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+// The service program's own registrar, so both write the same unit. Unlike
+// orvservice's command line, the dialog reports a unit already there and a
+// missing one as failures.
+class UnitRegistrar final : public ServiceRegistrar
+{
+public:
+    Result install(const std::string& programFolder) override
+    {
+        const platform::ServiceUnitResult r =
+            platform::installServiceUnit(programFolder, platform::ExistingUnit::Refuse);
+        return {r.error, r.message};
+    }
+
+    Result uninstall() override
+    {
+        const platform::ServiceUnitResult r = platform::uninstallServiceUnit(platform::MissingUnit::Refuse);
+        return {r.error, r.message};
+    }
+
+    // The unit runs the program as the owner of its folder.
+    std::string account(const std::string& programFolder) const override
+    {
+        struct stat st {};
+        if (::stat(programFolder.c_str(), &st) != 0)
+            return "root";
+        std::vector<char> buffer(16384);
+        passwd entry {};
+        passwd* found = nullptr;
+        if (::getpwuid_r(st.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+            return found->pw_name;
+        return std::to_string(st.st_uid);
+    }
+};
+
+} // namespace
+
+ServiceRegistrar& ServiceRegistrar::standard()
+{
+    static UnitRegistrar registrar;
+    return registrar;
+}

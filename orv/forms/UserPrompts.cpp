@@ -1,0 +1,66 @@
+#include "forms/UserPrompts.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+QString qt(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+QMessageBox::Icon boxIcon(UserPrompts::Icon icon)
+{
+    switch (icon) {
+    case UserPrompts::Icon::Information:
+        return QMessageBox::Information;
+    case UserPrompts::Icon::Warning:
+        return QMessageBox::Warning;
+    case UserPrompts::Icon::Critical:
+        return QMessageBox::Critical;
+    case UserPrompts::Icon::Question:
+        return QMessageBox::Question;
+    case UserPrompts::Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+UserPrompts& UserPrompts::standard()
+{
+    static QtUserPrompts prompts;
+    return prompts;
+}
+
+void QtUserPrompts::showMessage(QWidget* owner, Icon icon, const std::string& title, const std::string& text)
+{
+    QMessageBox box(boxIcon(icon), qt(title), qt(text), QMessageBox::Ok, owner);
+    box.exec();
+}
+
+bool QtUserPrompts::askYesNo(QWidget* owner, const std::string& title, const std::string& text)
+{
+    QMessageBox box(QMessageBox::Question, qt(title), qt(text), QMessageBox::Yes | QMessageBox::No, owner);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::string QtUserPrompts::chooseOpenFile(QWidget* owner, const std::string& title, const std::string& start,
+                                          const std::string& filter)
+{
+    return QFileDialog::getOpenFileName(owner, qt(title), qt(start), qt(filter)).toStdString();
+}
+
+std::string QtUserPrompts::chooseSaveFile(QWidget* owner, const std::string& title, const std::string& start,
+                                          const std::string& filter)
+{
+    return QFileDialog::getSaveFileName(owner, qt(title), qt(start), qt(filter)).toStdString();
+}
+
+std::string QtUserPrompts::chooseFolder(QWidget* owner, const std::string& title, const std::string& start)
+{
+    return QFileDialog::getExistingDirectory(owner, qt(title), qt(start)).toStdString();
+}

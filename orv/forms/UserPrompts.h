@@ -1,0 +1,46 @@
+// The questions and notices the windows put to the user: message boxes and
+// file and folder choosers. Windows ask through this interface, never
+// through QMessageBox or QFileDialog directly, so a test can script the
+// answers and read what was shown. GUI thread only.
+#pragma once
+
+#include <string>
+
+class QWidget;
+
+class UserPrompts
+{
+public:
+    enum class Icon { None, Information, Warning, Critical, Question };
+
+    virtual ~UserPrompts() = default;
+
+    // A box with one OK button; returns when it is closed.
+    virtual void showMessage(QWidget* owner, Icon icon, const std::string& title, const std::string& text) = 0;
+    // Yes and No with the question icon; true for Yes.
+    virtual bool askYesNo(QWidget* owner, const std::string& title, const std::string& text) = 0;
+    // The chosen path, or empty when the user cancelled. `filter` in Qt's
+    // form ("Text files (*.txt)"); empty for all files.
+    virtual std::string chooseOpenFile(QWidget* owner, const std::string& title, const std::string& start,
+                                       const std::string& filter) = 0;
+    virtual std::string chooseSaveFile(QWidget* owner, const std::string& title, const std::string& start,
+                                       const std::string& filter) = 0;
+    virtual std::string chooseFolder(QWidget* owner, const std::string& title, const std::string& start) = 0;
+
+    // The prompts every window uses unless it was given others: Qt's own
+    // boxes and choosers. Never null.
+    static UserPrompts& standard();
+};
+
+// Qt's modal message boxes and file dialogs.
+class QtUserPrompts final : public UserPrompts
+{
+public:
+    void showMessage(QWidget* owner, Icon icon, const std::string& title, const std::string& text) override;
+    bool askYesNo(QWidget* owner, const std::string& title, const std::string& text) override;
+    std::string chooseOpenFile(QWidget* owner, const std::string& title, const std::string& start,
+                               const std::string& filter) override;
+    std::string chooseSaveFile(QWidget* owner, const std::string& title, const std::string& start,
+                               const std::string& filter) override;
+    std::string chooseFolder(QWidget* owner, const std::string& title, const std::string& start) override;
+};

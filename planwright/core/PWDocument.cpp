@@ -1,0 +1,169 @@
+#include "planwright/core/PWDocument.h"
+
+#include "common/LCError.h"
+#include "platform/AtomicFile.h"
+#include "platform/SystemErrorText.h"
+
+#include <cerrno>
+#include <charconv>
+#include <filesystem>
+
+namespace {
+
+std::string canonicalOf(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : p.string();
+}
+
+} // namespace
+
+PWDocument::PWDocument() : doc_(std::make_unique<LCXmlDocument>()) {}
+
+bool PWDocument::load(const std::string& path, std::string& error)
+{
+    std::string bytes;
+    errno = 0;
+    if (!platform::readWholeFile(path, bytes)) {
+        error = platform::errnoText(errno ? errno : EIO);
+        return false;
+    }
+    return loadText(bytes, path, error);
+}
+
+bool PWDocument::loadText(const std::string& bytes, const std::string& path, std::string& error)
+{
+    auto doc = std::make_unique<LCXmlDocument>();
+    try {
+        doc->parse(bytes);
+    } catch (const LCError& e) {
+        error = e.message();
+        return false;
+    }
+    if (doc->root().name() != "NetProject") {
+        error = "the document element is <" + doc->root().name() + ">, not <NetProject>";
+        return false;
+    }
+    doc_ = std::move(doc);
+    loadedPath_ = path;
+    loadedCanonical_ = canonicalOf(path);
+    changed_ = false;
+    nextId_ = -1;
+    findMaxId(doc_->root());
+    nextId_ += 1;
+    return true;
+}
+
+int PWDocument::save(const std::string& path)
+{
+    const std::string bytes = doc_->toString();
+    const int err = !loadedPath_.empty() && canonicalOf(path) == loadedCanonical_
+                        ? platform::writeFileKeepingBackup(path, bytes, 0600, path + ".bak")
+                        : platform::writeFileAtomically(path, bytes, 0600);
+    if (err == 0)
+        changed_ = false;
+    return err;
+}
+
+std::int64_t PWDocument::readId(const std::string& text)
+{
+    std::int64_t v = -1;
+    const char* end = text.data() + text.size();
+    const auto r = std::from_chars(text.data(), end, v);
+    if (r.ec != std::errc() || r.ptr != end || text.empty())
+        return -1;
+    return v;
+}
+
+void PWDocument::findMaxId(const LCXmlElement& e)
+{
+    const auto counts = [this](const LCXmlElement& c) {
+        if (!c.hasAttribute("id"))
+            return;
+        const std::int64_t id = readId(c.attribute("id"));
+        if (id >= 1 && id <= kMaxId && id > nextId_)
+            nextId_ = id;
+    };
+    for (const LCXmlElement& c : e.children()) {
+        const std::string name = c.name();
+        if (name == "Group") {
+            counts(c);
+            findMaxId(c);
+        } else if (name == "Device") {
+            counts(c);
+            for (const LCXmlElement& m : c.children())
+                if (m.name() == "Monitor")
+                    counts(m);
+        } else if (name == "Node") {
+            counts(c);
+        }
+    }
+}
+
+std::optional<std::int64_t> PWDocument::takeIds(std::int64_t count)
+{
+    if (count < 0 || nextId_ + count - 1 > kMaxId)
+        return std::nullopt;
+    const std::int64_t first = nextId_;
+    nextId_ += count;
+    return first;
+}
+
+LCXmlElement PWDocument::hiddenChild() const
+{
+    const std::vector<LCXmlElement> top = doc_->root().children();
+    if (!top.empty() && top.back().name() == "Connections")
+        return top.back();
+    return {};
+}
+
+std::vector<LCXmlElement> PWDocument::rowChildren(const LCXmlElement& e, PWRowRules rules) const
+{
+    if (!e)
+        return {};
+    if (e == doc_->root()) {
+        std::vector<LCXmlElement> top = e.children();
+        if (hiddenChild())
+            top.pop_back();
+        return top;
+    }
+    const std::string name = e.name();
+    if (name == "Group")
+        return e.children();
+    if (name == "Device" &&
+        (rules.tab == PWTab::CopyActions || (rules.tab == PWTab::EditStructure && rules.showMonitors)))
+        return e.children();
+    return {};
+}
+
+std::string PWDocument::rowText(const LCXmlElement& e) const
+{
+    if (e == doc_->root())
+        return "My Network Places";
+    const std::string name = e.name();
+    if (name == "Group" || name == "Monitor")
+        return e.attribute("name");
+    if (name == "Device")
+        return e.attribute("name") + " (" + e.attribute("ipAddress") + ")";
+    return {};
+}
+
+int PWDocument::rowImage(const LCXmlElement& e) const
+{
+    if (e == doc_->root())
+        return 0;
+    const std::string name = e.name();
+    if (name == "Group")
+        return 1;
+    if (name != "Device")
+        return -1;
+    const std::int64_t type = readId(e.attribute("devType"));
+    if (type >= 0 && type <= 6)
+        return static_cast<int>(type) + 2;
+    if (type == 7)
+        return 0;
+    if (type >= 8 && type <= 13)
+        return static_cast<int>(type) + 1;
+    return -1;
+}

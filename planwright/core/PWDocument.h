@@ -1,0 +1,83 @@
+// The project file as the project file tool holds it: loading, saving with
+// a backup, the id counter (NextId, FindMaxId) and which children each row
+// of its trees shows. GUI thread; owns the XML document, and every handle
+// into it dies with the next successful load.
+#pragma once
+
+#include "common/LCXmlDocument.h"
+#include "common/LCXmlElement.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The tabs of the tool's window: what the trees show and what the copy does.
+enum class PWTab { CopyMonitors = 0, CopyActions = 1, EditStructure = 2 };
+
+// Which children a row shows: by tab, and in the structure tab by "Show monitors".
+struct PWRowRules
+{
+    PWTab tab = PWTab::CopyMonitors;
+    bool showMonitors = false;
+};
+
+class PWDocument
+{
+public:
+    // Ids the tool counts and gives: orv gives others new ids on load.
+    static constexpr std::int64_t kMaxId = 2147483647;
+
+    PWDocument();
+
+    // Replaces the document with the file. False, with the reason in
+    // `error`, for a file that cannot be read, is not well-formed or whose
+    // document element is not "NetProject"; the document is then unchanged.
+    bool load(const std::string& path, std::string& error);
+    bool loadText(const std::string& bytes, const std::string& path, std::string& error);
+    bool isLoaded() const { return static_cast<bool>(doc_->root()); }
+    LCXmlElement root() const { return doc_->root(); }
+    const std::string& loadedPath() const { return loadedPath_; }
+
+    // Writes the document atomically (mode 0600: it holds scrambled
+    // passwords). Onto the loaded file, which is recognised by its canonical
+    // path, the old file is first kept as "<name>.bak". Returns 0 or the
+    // errno of the failing step; the files are then as they were.
+    int save(const std::string& path);
+    // Changed since the last load or save.
+    bool isChanged() const { return changed_; }
+    void markChanged() { changed_ = true; }
+
+    // NextId: the id the next element made gets.
+    std::int64_t nextId() const { return nextId_; }
+    // FindMaxId: raises NextId to the largest id below the element (groups
+    // to any depth, devices with their monitors, map nodes), counting only
+    // ids from 1 to kMaxId.
+    void findMaxId(const LCXmlElement& e);
+    // The first of `count` consecutive new ids, NextId raised past them;
+    // none, nothing taken, when the last would pass kMaxId.
+    std::optional<std::int64_t> takeIds(std::int64_t count);
+    // An id text as a signed 64-bit number; -1 when it is not a number.
+    static std::int64_t readId(const std::string& text);
+
+    // The document element's last child when it is named "Connections": it
+    // is never shown and always stays last.
+    LCXmlElement hiddenChild() const;
+    // The children a row shows: the document element all but the hidden
+    // one; a group all; a device its monitors in the copy-actions tab, and
+    // in the structure tab with "Show monitors"; anything else none.
+    std::vector<LCXmlElement> rowChildren(const LCXmlElement& e, PWRowRules rules) const;
+    // The row's text: the root "My Network Places", a group or monitor its
+    // name, a device "name (ipAddress)", anything else none.
+    std::string rowText(const LCXmlElement& e) const;
+    // The index into the tool's image list, -1 for none.
+    int rowImage(const LCXmlElement& e) const;
+
+private:
+    std::unique_ptr<LCXmlDocument> doc_;
+    std::string loadedPath_;
+    std::string loadedCanonical_;
+    std::int64_t nextId_ = 0;
+    bool changed_ = false;
+};

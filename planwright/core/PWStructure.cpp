@@ -1,0 +1,109 @@
+#include "planwright/core/PWStructure.h"
+
+#include <algorithm>
+
+bool PWStructure::groupNameExists(const std::string& name, const NameEqual& equal) const
+{
+    for (const LCXmlElement& c : doc_.root().children())
+        if (c.name() == "Group" && equal(c.attribute("name"), name))
+            return true;
+    return false;
+}
+
+PWStructure::AddResult PWStructure::addGroup(const std::string& name, const NameEqual& equal, LCXmlElement* made)
+{
+    if (groupNameExists(name, equal))
+        return NameExists;
+    const std::optional<std::int64_t> id = doc_.takeIds(1);
+    if (!id)
+        return NoId;
+    LCXmlElement group = doc_.root().insertChild("Group", doc_.hiddenChild());
+    group.setAttribute("id", std::to_string(*id));
+    group.setAttribute("name", name);
+    group.setAttribute("groupType", "1");
+    marks_.adopt(group);
+    doc_.markChanged();
+    if (made)
+        *made = group;
+    return Added;
+}
+
+void PWStructure::remove(const std::vector<LCXmlElement>& rows)
+{
+    std::vector<LCXmlElement> gone;
+    for (const LCXmlElement& e : rows) {
+        // A row below one already removed went with it.
+        const bool taken = std::any_of(gone.begin(), gone.end(), [&](const LCXmlElement& g) { return g.contains(e); });
+        if (taken || !e || e == doc_.root() || e == doc_.hiddenChild())
+            continue;
+        LCXmlElement up = e.parent();
+        marks_.forget(e);
+        gone.push_back(e);
+        up.removeChild(e);
+        marks_.settle(up);
+        doc_.markChanged();
+    }
+}
+
+bool PWStructure::canDrag(const LCXmlElement& e) const
+{
+    return e && e != doc_.root();
+}
+
+bool PWStructure::canDrop(const std::vector<LCXmlElement>& dragged, const LCXmlElement& target, PWDropPlace place) const
+{
+    if (dragged.empty() || !target || target == doc_.hiddenChild())
+        return false;
+    const std::string onto = target.name();
+    for (const LCXmlElement& e : dragged) {
+        // Neither the row itself, nor its own parent, nor anything below it
+        // (a group moved into its own subtree would vanish from the file).
+        if (!canDrag(e) || e.contains(target) || e.parent() == target)
+            return false;
+        const std::string what = e.name();
+        bool fits = false;
+        if (place == PWDropPlace::On) {
+            // orv keeps a group to groups or to devices, so a device goes
+            // only into a group without groups.
+            if (what == "Device" && onto == "Group") {
+                const std::vector<LCXmlElement> inside = target.children();
+                fits = std::none_of(inside.begin(), inside.end(), [](const LCXmlElement& c) { return c.name() == "Group"; });
+            }
+            fits = fits || (what == "Monitor" && onto == "Device");
+        } else {
+            fits = (what == "Device" || what == "Group" || what == "Monitor") && what == onto;
+        }
+        if (!fits)
+            return false;
+    }
+    return true;
+}
+
+bool PWStructure::drop(const std::vector<LCXmlElement>& dragged, const LCXmlElement& target, PWDropPlace place)
+{
+    if (!canDrop(dragged, target, place))
+        return false;
+    std::vector<LCXmlElement> oldParents;
+    for (const LCXmlElement& e : dragged)
+        oldParents.push_back(e.parent());
+
+    LCXmlElement into = place == PWDropPlace::On ? target : target.parent();
+    LCXmlElement before;
+    if (place == PWDropPlace::Above) {
+        before = target;
+    } else if (place == PWDropPlace::Below) {
+        before = target.nextSibling();
+        while (before && std::find(dragged.begin(), dragged.end(), before) != dragged.end())
+            before = before.nextSibling();
+    }
+    for (const LCXmlElement& e : dragged)
+        into.moveChild(e, before);
+    if (place == PWDropPlace::On && target.name() == "Group")
+        into.replaceAttribute("groupType", "1");
+
+    for (const LCXmlElement& p : oldParents)
+        marks_.settle(p);
+    marks_.settle(into);
+    doc_.markChanged();
+    return true;
+}

@@ -1,0 +1,14 @@
+// Planwright: the project file tool. One window; no settings, no arguments.
+#include "planwright/window/TForm1.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Planwright");
+    QApplication::setApplicationDisplayName("Planwright");
+    TForm1 window;
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,58 @@
+#include "planwright/window/PWDialogs.h"
+
+#include "planwright/window/PWStrings.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+
+namespace {
+
+QString xmlDialog(QWidget* owner, QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(owner, QString(), QDir::currentPath(), "*.xml");
+    dialog.setAcceptMode(mode);
+    dialog.setDefaultSuffix("xml");
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+} // namespace
+
+QString PWQtDialogs::openFile(QWidget* owner)
+{
+    return xmlDialog(owner, QFileDialog::AcceptOpen);
+}
+
+QString PWQtDialogs::saveFile(QWidget* owner)
+{
+    return xmlDialog(owner, QFileDialog::AcceptSave);
+}
+
+bool PWQtDialogs::inputText(QWidget* owner, const QString& title, const QString& prompt, QString& value)
+{
+    QInputDialog dialog(owner);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(value);
+    dialog.setOkButtonText(PWStrings::text(16));
+    dialog.setCancelButtonText(PWStrings::text(17));
+    // The dialog makes its line edit when the mode is set; 255 characters at most.
+    dialog.setInputMode(QInputDialog::TextInput);
+    if (QLineEdit* edit = dialog.findChild<QLineEdit*>())
+        edit->setMaxLength(255);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    value = dialog.textValue();
+    return true;
+}
+
+QMessageBox::StandardButton PWQtDialogs::message(QWidget* owner, QMessageBox::Icon icon, const QString& title,
+                                                 const QString& text, QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(icon, title, text, buttons, owner);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}

@@ -1,0 +1,244 @@
+#include "planwright/window/PWTreeModel.h"
+
+#include <QDataStream>
+#include <QIODevice>
+#include <QMimeData>
+#include <QTreeView>
+
+#include <algorithm>
+#include <set>
+
+PWTreeModel::PWTreeModel(const PWDocument& doc, PWCheckMarks* marks, std::vector<QIcon> images, QObject* parent)
+    : QAbstractItemModel(parent), doc_(doc), marks_(marks), images_(std::move(images))
+{
+}
+
+std::vector<LCXmlElement> PWTreeModel::rows(const LCXmlElement& e) const
+{
+    return doc_.rowChildren(e, rules_);
+}
+
+int PWTreeModel::rowOf(const LCXmlElement& e) const
+{
+    if (e == doc_.root())
+        return 0;
+    const std::vector<LCXmlElement> siblings = rows(e.parent());
+    const auto it = std::find(siblings.begin(), siblings.end(), e);
+    return it == siblings.end() ? -1 : static_cast<int>(it - siblings.begin());
+}
+
+void PWTreeModel::reset()
+{
+    beginResetModel();
+    loaded_ = false;
+    endResetModel();
+}
+
+void PWTreeModel::reinitialise(QTreeView* view)
+{
+    // Expanded rows and the current row are remembered by element, since
+    // the rows themselves are made anew.
+    std::set<LCXmlElement> expanded;
+    LCXmlElement current;
+    if (view && loaded_) {
+        std::vector<QModelIndex> todo{index(0, 0)};
+        while (!todo.empty()) {
+            const QModelIndex i = todo.back();
+            todo.pop_back();
+            if (!i.isValid() || !view->isExpanded(i))
+                continue;
+            expanded.insert(element(i));
+            for (int r = 0; r < rowCount(i); ++r)
+                todo.push_back(index(r, 0, i));
+        }
+        current = element(view->currentIndex());
+    }
+    beginResetModel();
+    loaded_ = doc_.isLoaded();
+    endResetModel();
+    if (!view || !loaded_)
+        return;
+    for (const LCXmlElement& e : expanded) {
+        const QModelIndex i = indexOf(e);
+        if (i.isValid())
+            view->expand(i);
+    }
+    const QModelIndex c = indexOf(current);
+    if (c.isValid())
+        view->setCurrentIndex(c);
+}
+
+LCXmlElement PWTreeModel::element(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != this)
+        return {};
+    return LCXmlElement::fromHandle(index.internalPointer());
+}
+
+QModelIndex PWTreeModel::indexOf(const LCXmlElement& e) const
+{
+    if (!e || !loaded_)
+        return {};
+    const int row = rowOf(e);
+    return row < 0 ? QModelIndex() : createIndex(row, 0, e.handle());
+}
+
+std::vector<LCXmlElement> PWTreeModel::elements(QModelIndexList indexes) const
+{
+    // Tree order: rows that are siblings sort by their row; others by the
+    // path of rows from the root.
+    const auto path = [](QModelIndex i) {
+        std::vector<int> p;
+        for (; i.isValid(); i = i.parent())
+            p.insert(p.begin(), i.row());
+        return p;
+    };
+    std::sort(indexes.begin(), indexes.end(), [&](const QModelIndex& a, const QModelIndex& b) { return path(a) < path(b); });
+    std::vector<LCXmlElement> list;
+    for (const QModelIndex& i : indexes)
+        if (i.column() == 0 && element(i))
+            list.push_back(element(i));
+    return list;
+}
+
+QModelIndex PWTreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (!loaded_ || column != 0 || row < 0)
+        return {};
+    if (!parent.isValid())
+        return row == 0 ? createIndex(0, 0, doc_.root().handle()) : QModelIndex();
+    const std::vector<LCXmlElement> children = rows(element(parent));
+    if (row >= static_cast<int>(children.size()))
+        return {};
+    return createIndex(row, 0, children[row].handle());
+}
+
+QModelIndex PWTreeModel::parent(const QModelIndex& child) const
+{
+    const LCXmlElement e = element(child);
+    if (!e || e == doc_.root())
+        return {};
+    return indexOf(e.parent());
+}
+
+int PWTreeModel::rowCount(const QModelIndex& parent) const
+{
+    if (!loaded_)
+        return 0;
+    if (!parent.isValid())
+        return 1;
+    if (parent.column() != 0)
+        return 0;
+    return static_cast<int>(rows(element(parent)).size());
+}
+
+int PWTreeModel::columnCount(const QModelIndex&) const
+{
+    return 1;
+}
+
+QVariant PWTreeModel::data(const QModelIndex& index, int role) const
+{
+    const LCXmlElement e = element(index);
+    if (!e)
+        return {};
+    if (role == Qt::DisplayRole)
+        return QString::fromStdString(doc_.rowText(e));
+    if (role == Qt::DecorationRole) {
+        const int image = doc_.rowImage(e);
+        return image >= 0 && image < static_cast<int>(images_.size()) ? QVariant(images_[image]) : QVariant();
+    }
+    if (role == Qt::CheckStateRole && marks_) {
+        switch (marks_->state(e)) {
+        case PWCheck::Checked: return Qt::Checked;
+        case PWCheck::Mixed: return Qt::PartiallyChecked;
+        case PWCheck::Unchecked: return Qt::Unchecked;
+        }
+    }
+    return {};
+}
+
+bool PWTreeModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    const LCXmlElement e = element(index);
+    if (!e || role != Qt::CheckStateRole || !marks_)
+        return false;
+    marks_->set(e, value.toInt() == Qt::Checked);
+    announceAll(QModelIndex());
+    emit checksChanged();
+    return true;
+}
+
+void PWTreeModel::announceAll(const QModelIndex& parent)
+{
+    const int n = rowCount(parent);
+    if (n == 0)
+        return;
+    emit dataChanged(index(0, 0, parent), index(n - 1, 0, parent), {Qt::CheckStateRole});
+    for (int r = 0; r < n; ++r)
+        announceAll(index(r, 0, parent));
+}
+
+Qt::ItemFlags PWTreeModel::flags(const QModelIndex& index) const
+{
+    const LCXmlElement e = element(index);
+    if (!e)
+        return Qt::ItemIsDropEnabled;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
+    if (marks_)
+        f |= Qt::ItemIsUserCheckable;
+    else if (e != doc_.root() && rules_.tab == PWTab::EditStructure)
+        f |= Qt::ItemIsDragEnabled;
+    return f;
+}
+
+QStringList PWTreeModel::mimeTypes() const
+{
+    return {kMimeType};
+}
+
+QMimeData* PWTreeModel::mimeData(const QModelIndexList& indexes) const
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << reinterpret_cast<quintptr>(this);
+    for (const LCXmlElement& e : elements(indexes))
+        out << reinterpret_cast<quintptr>(e.handle());
+    auto* mime = new QMimeData;
+    mime->setData(kMimeType, bytes);
+    return mime;
+}
+
+std::vector<LCXmlElement> PWTreeModel::draggedElements(const QMimeData* mime) const
+{
+    std::vector<LCXmlElement> list;
+    if (!mime || !mime->hasFormat(kMimeType))
+        return list;
+    QByteArray bytes = mime->data(kMimeType);
+    QDataStream in(&bytes, QIODevice::ReadOnly);
+    quintptr model = 0;
+    in >> model;
+    // Handles are addresses in this process: only this model's own drag may
+    // be trusted, and only while the rows are still there.
+    if (model != reinterpret_cast<quintptr>(this) || !loaded_)
+        return {};
+    // Known handles are collected from the document first, so that a stale
+    // one is refused without being followed.
+    std::set<void*> known;
+    std::vector<LCXmlElement> todo{doc_.root()};
+    while (!todo.empty()) {
+        const LCXmlElement e = todo.back();
+        todo.pop_back();
+        known.insert(e.handle());
+        for (const LCXmlElement& c : rows(e))
+            todo.push_back(c);
+    }
+    while (!in.atEnd()) {
+        quintptr h = 0;
+        in >> h;
+        if (!known.count(reinterpret_cast<void*>(h)))
+            return {};
+        list.push_back(LCXmlElement::fromHandle(reinterpret_cast<void*>(h)));
+    }
+    return list;
+}

@@ -1,0 +1,256 @@
+#include "platform/ServiceUnit.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/SystemErrorText.h"
+
+#include <systemd/sd-bus.h>
+#include <systemd/sd-daemon.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+const char kDefaultUnitFolder[] = "/etc/systemd/system";
+const char kWantsFolder[] = "multi-user.target.wants";
+// Where the system manager looks for units an administrator installs.
+const char* const kSystemUnitFolders[] = {"/etc/systemd/system", "/run/systemd/system", "/usr/local/lib/systemd/system",
+                                          "/usr/lib/systemd/system", "/lib/systemd/system"};
+
+ServiceUnitResult failure(int error, const std::string& message)
+{
+    return {error, message};
+}
+
+ServiceUnitResult failure(int error, const std::string& step, const std::string& path)
+{
+    return {error, step + " " + path + ": " + errnoText(error)};
+}
+
+std::string unitFileName()
+{
+    return std::string(kServiceName) + ".service";
+}
+
+std::string linkPath(const ServiceUnitPlace& place)
+{
+    return place.folder + "/" + kWantsFolder + "/" + unitFileName();
+}
+
+std::string withoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// systemd expands "%" specifiers in every path setting.
+std::string escapeSpecifiers(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '%')
+            out += '%';
+        out += c;
+    }
+    return out;
+}
+
+// One double-quoted word of a command line (its text holds no quote or
+// backslash: see safeForSystemd). The executable is taken literally; later
+// words also expand "$" variables, so theirs are doubled.
+std::string commandWord(const std::string& word, bool expandsVariables)
+{
+    std::string out = "\"";
+    for (char c : escapeSpecifiers(word)) {
+        if (c == '$' && expandsVariables)
+            out += '$';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// systemd refuses a program path holding quotes, backslashes or control
+// characters, and a unit file cannot carry a line break at all.
+bool safeForSystemd(const std::string& text)
+{
+    for (unsigned char c : text)
+        if (c < ' ' || c == 0x7f || c == '"' || c == '\'' || c == '\\')
+            return false;
+    return true;
+}
+
+std::string execStartOf(const std::string& unit)
+{
+    const std::string key = "ExecStart=";
+    std::size_t at = unit.rfind("\n" + key);
+    if (at != std::string::npos)
+        ++at;
+    else if (unit.compare(0, key.size(), key) == 0)
+        at = 0;
+    else
+        return "(no ExecStart)";
+    const std::size_t end = unit.find('\n', at);
+    return unit.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
+}
+
+std::string userName(uid_t uid)
+{
+    std::vector<char> buffer(16384);
+    passwd entry {};
+    passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+        return found->pw_name;
+    return std::to_string(uid);  // systemd takes a numeric id as well
+}
+
+bool existsAsLink(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool sameFolder(const std::string& a, const std::string& b)
+{
+    std::error_code ea, eb;
+    const auto ca = std::filesystem::weakly_canonical(a, ea);
+    const auto cb = std::filesystem::weakly_canonical(b, eb);
+    return !ea && !eb && ca == cb;
+}
+
+ServiceUnitResult reloadSystemd(const ServiceUnitPlace& place)
+{
+    if (!place.reloadSystemd)
+        return {};
+    sd_bus* bus = nullptr;
+    int r = sd_bus_open_system(&bus);
+    if (r < 0)
+        return failure(-r, "systemd cannot be reached to reload its units: " + errnoText(-r));
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    r = sd_bus_call_method(bus, "org.freedesktop.systemd1", "/org/freedesktop/systemd1",
+                           "org.freedesktop.systemd1.Manager", "Reload", &error, nullptr, "");
+    ServiceUnitResult result;
+    if (r < 0)
+        result = failure(-r, "systemd did not reload its units: " +
+                                 (error.message ? std::string(error.message) : errnoText(-r)));
+    sd_bus_error_free(&error);
+    sd_bus_flush_close_unref(bus);
+    return result;
+}
+
+} // namespace
+
+ServiceUnitPlace defaultServiceUnitPlace()
+{
+    ServiceUnitPlace place;
+    const char* folder = std::getenv("ORV_UNIT_DIR");
+    place.folder = withoutTrailingSlashes(folder && *folder ? folder : kDefaultUnitFolder);
+    if (sd_booted() > 0)
+        for (const char* system : kSystemUnitFolders)
+            if (sameFolder(place.folder, system))
+                place.reloadSystemd = true;
+    return place;
+}
+
+std::string serviceUnitPath(const ServiceUnitPlace& place)
+{
+    return place.folder + "/" + unitFileName();
+}
+
+ServiceUnitResult serviceUnitText(const std::string& programFolder, const std::string& user, std::string& text)
+{
+    const std::string folder = withoutTrailingSlashes(programFolder);
+    if (folder.empty() || folder[0] != '/')
+        return failure(EINVAL, "The program folder \"" + folder + "\" is no absolute path");
+    if (!safeForSystemd(folder) || !safeForSystemd(user))
+        return failure(EINVAL, "The program folder's path \"" + folder +
+                                   "\" holds a line break, another control character, a quote or a backslash, "
+                                   "which systemd does not take in a service's program path");
+    const std::string base = folder == "/" ? "" : folder;
+    // The working folder gets a trailing "/" so that a folder name ending in
+    // a blank is not trimmed.
+    text = std::string("[Unit]\n") + "Description=" + kServiceDisplayName + "\n" + "\n" + "[Service]\n" +
+           "Type=notify\n" + "ExecStart=" + commandWord(base + "/" + kServiceProgramName, false) + " -run " +
+           commandWord(base + "/" + kMainProgramName, true) + "\n" + "WorkingDirectory=" +
+           escapeSpecifiers(base) + "/\n" + "User=" + escapeSpecifiers(user) + "\n" +
+           // ICMP echo and ARP for the checks and the discovery wizard.
+           "AmbientCapabilities=CAP_NET_RAW\n" +
+           // The stop signal goes to orvservice alone, which closes orv in order.
+           "KillMode=mixed\n" + "TimeoutStopSec=40\n" + "\n" + "[Install]\n" + "WantedBy=multi-user.target\n";
+    return {};
+}
+
+ServiceUnitResult installServiceUnit(const std::string& programFolder, ExistingUnit existing,
+                                     const ServiceUnitPlace& place)
+{
+    struct stat folderState {};
+    if (::stat(withoutTrailingSlashes(programFolder).c_str(), &folderState) != 0)
+        return failure(errno, "Cannot read the program folder", programFolder);
+    std::string text;
+    if (ServiceUnitResult made = serviceUnitText(programFolder, userName(folderState.st_uid), text); !made.ok())
+        return made;
+
+    const std::string file = serviceUnitPath(place);
+    if (existsAsLink(file)) {
+        std::string present;
+        if (!readWholeFile(file, present))
+            return failure(errno ? errno : EIO, "Cannot read the unit file", file);
+        if (present != text)
+            return failure(EEXIST, "The unit file " + file + " holds another " + kServiceName +
+                                       " service, which starts " + execStartOf(present) + "; uninstall it first");
+        if (existing == ExistingUnit::Refuse)
+            return failure(EEXIST, "The service " + std::string(kServiceName) + " is already installed: " + file);
+        return {};
+    }
+
+    if (const int error = writeFileAtomically(file, text, 0644))
+        return failure(error, "Cannot write the unit file", file);
+    const std::string wants = place.folder + "/" + kWantsFolder;
+    const std::string link = linkPath(place);
+    if (::mkdir(wants.c_str(), 0755) != 0 && errno != EEXIST) {
+        const int error = errno;
+        ::unlink(file.c_str());
+        return failure(error, "Cannot make the folder", wants);
+    }
+    // Relative, as it stays right when the whole tree is looked at from
+    // another root (systemctl --root, an image being prepared).
+    if (::symlink(("../" + unitFileName()).c_str(), link.c_str()) != 0 && errno != EEXIST) {
+        const int error = errno;
+        ::unlink(file.c_str());
+        return failure(error, "Cannot enable the service with the link", link);
+    }
+    // Undone when systemd cannot take it: installing again would find the
+    // unit in place and never ask for the reload.
+    ServiceUnitResult reloaded = reloadSystemd(place);
+    if (!reloaded.ok()) {
+        ::unlink(link.c_str());
+        ::unlink(file.c_str());
+    }
+    return reloaded;
+}
+
+ServiceUnitResult uninstallServiceUnit(MissingUnit missing, const ServiceUnitPlace& place)
+{
+    const std::string file = serviceUnitPath(place);
+    const std::string link = linkPath(place);
+    const bool hasFile = existsAsLink(file);
+    if (!hasFile && !existsAsLink(link)) {
+        if (missing == MissingUnit::Refuse)
+            return failure(ENOENT, "The service " + std::string(kServiceName) + " is not installed: no " + file);
+        return {};
+    }
+    if (::unlink(link.c_str()) != 0 && errno != ENOENT)
+        return failure(errno, "Cannot remove the link", link);
+    if (hasFile && ::unlink(file.c_str()) != 0 && errno != ENOENT)
+        return failure(errno, "Cannot remove the unit file", file);
+    return reloadSystemd(place);
+}
+
+} // namespace platform

@@ -1,0 +1,78 @@
+#include "forms/TFrmAbout.h"
+
+#include "support/DialogFixture.h"
+#include "app/OrvStrings.h"
+
+#include <gtest/gtest.h>
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QUrl>
+
+#include <vector>
+
+namespace {
+
+// Takes the links the windows open instead of a browser.
+class LinkRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    LinkRecorder()
+    {
+        QDesktopServices::setUrlHandler("https", this, "openUrl");
+    }
+    ~LinkRecorder() override { QDesktopServices::unsetUrlHandler("https"); }
+    std::vector<QUrl> opened;
+
+public slots:
+    void openUrl(const QUrl& url) { opened.push_back(url); }
+};
+
+// A left click as the window system delivers it, from a mouse that goes
+// with the test: Qt's own default device would outlive the test's static
+// application and crash the exit.
+void click(QWidget* widget, QPoint at = QPoint(2, 2))
+{
+    const QPointingDevice mouse("test mouse", 1001, QInputDevice::DeviceType::Mouse,
+                                QPointingDevice::PointerType::Generic, QInputDevice::Capability::Position, 1, 3);
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier, &mouse);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier, &mouse);
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
+}
+
+TEST(AboutWindow, LinksOpenTheirPagesAndThePictureCloses)
+{
+    DialogFixture fx;
+    LinkRecorder links;
+    TFrmAbout about(nullptr, &fx.language);
+    about.show();
+    EXPECT_EQ(about.lblVersionNum->text(), "1.1.3 (build 1550)");
+    EXPECT_EQ(about.lblFooter1->text(), OrvStrings::kFooterLine1);
+    EXPECT_EQ(about.lblFooter2->text(), OrvStrings::kFooterLine2);
+
+    click(about.lblProduct);
+    click(about.lblSupport);
+    ASSERT_EQ(links.opened.size(), 2u);
+    EXPECT_EQ(links.opened[0], QUrl(OrvStrings::kHomePage));
+    EXPECT_EQ(links.opened[1], QUrl(OrvStrings::kSupportPage));
+
+    click(about.lblHelp);
+    ASSERT_EQ(fx.helpShown().size(), 1u);
+    EXPECT_NE(fx.helpShown()[0].first.find("welcome.html"), std::string::npos);
+    EXPECT_TRUE(fx.helpShown()[0].second.empty());
+    EXPECT_TRUE(about.isVisible());
+
+    click(about.imgAbout, QPoint(5, 5));
+    EXPECT_FALSE(about.isVisible());
+}
+
+} // namespace
+
+#include "TFrmAbout_test.moc"

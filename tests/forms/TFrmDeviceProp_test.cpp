@@ -1,0 +1,426 @@
+#include "forms/TFrmDeviceProp.h"
+
+#include "support/DialogFixture.h"
+#include "support/ResolverNamespace.h"
+#include "forms/AddressLookup.h"
+#include "forms/IpAddressEdit.h"
+#include "forms/TFrmWinAuth.h"
+#include "model/LNDevice.h"
+#include "model/LNGroup.h"
+#include "model/LNMonitor.h"
+#include "model/LNTreeInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::string longName(std::size_t length)
+{
+    std::string name;
+    while (name.size() < length) {
+        if (!name.empty())
+            name += '.';
+        name += std::string(std::min<std::size_t>(60, length - name.size()), 'a');
+    }
+    return name;
+}
+
+const std::string kHosts = "127.0.0.1 localhost\n"
+                           "192.0.2.7 peer.test\n"
+                           "192.0.2.9 " + longName(254) + "\n"
+                           "192.0.2.10 " + longName(253) + "\n";
+
+// Runs the GUI thread's events until the condition holds (or 10 s pass).
+bool waitFor(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+// Calls `act` from the event loop as soon as `when` holds.
+void whenever(const std::function<bool()>& when, const std::function<void()>& act)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, when, act] {
+        if (!when())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act();
+    });
+    poll->start(5);
+}
+
+struct DeviceDialog : ::testing::Test
+{
+    static void SetUpTestSuite() { resolver = &ResolverNamespace::enter(kHosts); }
+
+    DeviceDialog() : facade(nullptr, &fx.options, &fx.language), dialog(nullptr, &fx.language), auth(nullptr, &fx.language)
+    {
+        facade.createRoots();
+        group = new LNGroup(0, "Servers");
+        facade.insertGroup(group, facade.findById(1));
+        facade.tree();
+        dialog.setTreeInterface(&facade);
+        dialog.setCredentialsDialog(&auth);
+    }
+    ~DeviceDialog() override
+    {
+        resolver->release();
+        waitFor([this] { return lookupWorkers() == 0; });
+        for (LNDevice* d : newDevices)
+            delete d;
+    }
+
+    void SetUp() override
+    {
+        if (!resolver->ready())
+            GTEST_SKIP() << "no resolver namespace: " << resolver->why();
+    }
+
+    LNDevice* prepareNew(const std::string& name, const std::string& host, bool staticIp, const std::string& ip = "")
+    {
+        LNDevice* device = dialog.newDevice(0, group, -1);
+        newDevices.push_back(device);
+        dialog.show();
+        dialog.edtDeviceName->setText(QString::fromStdString(name));
+        dialog.chbStaticIP->setChecked(staticIp);
+        if (!ip.empty())
+            dialog.edtIPAddress->setText(QString::fromStdString(ip));
+        dialog.edtHostName->setText(QString::fromStdString(host));
+        return device;
+    }
+
+    LNDevice* deviceInTree(const std::string& host, const std::string& ip)
+    {
+        auto* device = new LNDevice(0, group, "Box", ip);
+        device->setHostName(host);
+        device->setAutoResolve(true);
+        device->setDevType(3);
+        device->setDescription("rack 2");
+        facade.insertDevice(device, facade.find(group));
+        return device;
+    }
+
+    int lookupWorkers() const { return dialog.findChild<AddressLookup*>()->pendingWorkers(); }
+
+    static ResolverNamespace* resolver;
+    DialogFixture fx;
+    LNTreeInterface facade;
+    LNGroup* group = nullptr;
+    TFrmDeviceProp dialog;
+    TFrmWinAuth auth;
+    std::vector<LNDevice*> newDevices;
+};
+
+ResolverNamespace* DeviceDialog::resolver = nullptr;
+
+TEST_F(DeviceDialog, ANewDeviceByNameStoresTheFoundAddressAndResolvesFromThenOn)
+{
+    LNDevice* device = prepareNew("Peer", "peer.test", false);
+    dialog.btnOK->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(device->ipAddress(), "192.0.2.7");
+    EXPECT_EQ(device->hostName(), "peer.test");
+    EXPECT_TRUE(device->autoResolve());
+    EXPECT_EQ(device->name(), "Peer");
+    EXPECT_TRUE(dialog.isModified());
+}
+
+TEST_F(DeviceDialog, AStaticAddressGetsItsNameByReverseLookup)
+{
+    LNDevice* device = prepareNew("Self", "", true, "127.0.0.1");
+    dialog.btnOK->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(device->hostName(), "localhost");
+    EXPECT_EQ(device->ipAddress(), "127.0.0.1");
+    EXPECT_FALSE(device->autoResolve());
+}
+
+TEST_F(DeviceDialog, AStaticAddressWithoutNameTakesTheAddressAsNameOnTheSecondOk)
+{
+    LNDevice* device = prepareNew("Nameless", "", true, "192.0.2.200");
+    dialog.btnOK->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.edtHostName->text(), "192.0.2.200");
+    EXPECT_TRUE(device->name().empty());
+    dialog.btnOK->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(device->hostName(), "192.0.2.200");
+}
+
+TEST_F(DeviceDialog, AStaticAddressWithANameNeedsNoLookup)
+{
+    LNDevice* device = prepareNew("Fixed", "nosuch.test", true, "10.9.8.7");
+    const int before = resolver->queries();
+    dialog.btnOK->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(resolver->queries(), before);
+    EXPECT_EQ(device->ipAddress(), "10.9.8.7");
+    EXPECT_EQ(device->hostName(), "nosuch.test");
+}
+
+TEST_F(DeviceDialog, AnUnknownNameKeepsTheDialogOpenAndASecondOkKeepsTheOldAddress)
+{
+    LNDevice* device = deviceInTree("peer.test", "10.1.1.1");
+    dialog.editDevice(device);
+    dialog.show();
+    dialog.edtHostName->setText("nosuch.test");
+    dialog.btnOK->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(device->hostName(), "peer.test");
+    EXPECT_EQ(dialog.edtIPAddress->text(), "10.1.1.1");
+    EXPECT_FALSE(dialog.isBusy());
+
+    dialog.btnOK->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(device->hostName(), "nosuch.test");
+    EXPECT_EQ(device->ipAddress(), "10.1.1.1");
+}
+
+TEST_F(DeviceDialog, CancelAfterAFailedOkLeavesTheDeviceUnchanged)
+{
+    LNDevice* device = deviceInTree("peer.test", "10.1.1.1");
+    dialog.editDevice(device);
+    dialog.show();
+    dialog.edtDeviceName->setText("Renamed");
+    dialog.edtDescription->setText("moved");
+    dialog.cboDeviceType->setCurrentIndex(9);
+    dialog.edtHostName->setText("nosuch.test");
+    dialog.btnOK->click();
+    ASSERT_TRUE(dialog.isVisible());
+    dialog.btnCancel->click();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(device->name(), "Box");
+    EXPECT_EQ(device->description(), "rack 2");
+    EXPECT_EQ(device->devType(), 3);
+    EXPECT_EQ(device->hostName(), "peer.test");
+    EXPECT_FALSE(dialog.isModified());
+}
+
+TEST_F(DeviceDialog, CancelDuringABlockedLookupLeavesItIdleAndDropsTheLateAnswer)
+{
+    LNDevice* device = prepareNew("Slow", "slow.test", false);
+    resolver->hold();
+    const int before = resolver->queries();
+    whenever([&] { return dialog.isBusy() && resolver->queries() > before; },
+             [&] {
+                 EXPECT_TRUE(dialog.imgProgress->isVisible());
+                 EXPECT_FALSE(dialog.btnOK->isEnabled());
+                 dialog.btnCancel->click();
+             });
+    dialog.btnOK->click();  // returns once the cancel ended the wait
+    EXPECT_FALSE(dialog.isBusy());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.imgProgress->isVisible());
+    EXPECT_EQ(lookupWorkers(), 1);  // still blocked in the resolver
+
+    resolver->release();
+    ASSERT_TRUE(waitFor([&] { return lookupWorkers() == 0; }));
+    EXPECT_TRUE(device->name().empty());
+    EXPECT_EQ(dialog.edtIPAddress->text(), "0.0.0.0");
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.btnCancel->click();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST_F(DeviceDialog, QuittingDuringALookupFailsItAndStillEndsTheMainLoop)
+{
+    // quit() closes the windows first; exit() only ends the loops.
+    const std::pair<const char*, void (*)()> ways[] = {
+        {"quit", [] { QCoreApplication::quit(); }},
+        {"exit", [] { QCoreApplication::exit(0); }},
+    };
+    for (const auto& [name, stop] : ways) {
+        SCOPED_TRACE(name);
+        LNDevice* device = prepareNew("Slow", "slow.test", false);
+        resolver->hold();
+        const int before = resolver->queries();
+        whenever([&] { return dialog.isBusy() && resolver->queries() > before; }, stop);
+        QTimer::singleShot(0, &dialog, [&] { dialog.btnOK->click(); });
+        bool timedOut = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            timedOut = true;
+            QCoreApplication::exit(1);
+        });
+        watchdog.start(10000);
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+        watchdog.stop();
+        EXPECT_FALSE(timedOut);
+        EXPECT_FALSE(dialog.isBusy());
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_TRUE(device->name().empty());
+        resolver->release();
+        ASSERT_TRUE(waitFor([&] { return lookupWorkers() == 0; }));
+    }
+}
+
+TEST_F(DeviceDialog, NamesLongerThanDnsAllowsFail)
+{
+    EXPECT_EQ(AddressLookup::resolve(AddressLookup::Direction::HostToIp, longName(253)), "192.0.2.10");
+    EXPECT_EQ(AddressLookup::resolve(AddressLookup::Direction::HostToIp, longName(254)), "0.0.0.0");
+    EXPECT_EQ(AddressLookup::resolve(AddressLookup::Direction::IpToHost, "192.0.2.9"), "<unknown>");
+    EXPECT_EQ(AddressLookup::resolve(AddressLookup::Direction::IpToHost, "not an address"), "<unknown>");
+    EXPECT_EQ(AddressLookup::resolve(AddressLookup::Direction::IpToHost, "192.0.2.7"), "peer.test");
+}
+
+TEST_F(DeviceDialog, TheCredentialsResetReachesOnlyRemoteCheckKindsAndOnlyOnOk)
+{
+    LNDevice* device = deviceInTree("peer.test", "10.1.1.1");
+    const int kinds[] = {1, 2, 8, 10, 13, 15, 21, 100};
+    std::vector<LNMonitor*> monitors;
+    for (int kind : kinds) {
+        auto* monitor = new LNMonitor(0, device, "m" + std::to_string(kind), kind, 60);
+        monitor->setParam("user", "old");
+        facade.insertMonitor(monitor, facade.find(device), false);
+        monitors.push_back(monitor);
+    }
+    const auto confirmCredentials = [&](bool reset) {
+        whenever([&] { return auth.isVisible(); },
+                 [&, reset] {
+                     auth.edtUser->setText("admin");
+                     auth.edtPasswd->setText("pw");
+                     auth.chbReset->setChecked(reset);
+                     auth.btnOK->click();
+                 });
+        dialog.tiAuth->click();
+    };
+
+    for (bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        dialog.editDevice(device);
+        dialog.show();
+        dialog.chbStaticIP->setChecked(true);
+        confirmCredentials(true);
+        (ok ? dialog.btnOK : dialog.btnCancel)->click();
+        EXPECT_EQ(device->user(), ok ? "admin" : "");
+        EXPECT_EQ(device->password(), ok ? "pw" : "");
+        for (LNMonitor* monitor : monitors) {
+            const int kind = monitor->monitorKind();
+            SCOPED_TRACE(kind);
+            const bool reached = ok && kind >= 10 && kind <= 21;
+            EXPECT_EQ(monitor->getParam("user"), reached ? "admin" : "old");
+            EXPECT_EQ(monitor->getParam("x_passwd"), reached ? "pw" : "");
+        }
+    }
+
+    // Without the reset box only the device takes them.
+    device->setUser("");
+    dialog.editDevice(device);
+    dialog.show();
+    confirmCredentials(false);
+    EXPECT_EQ(dialog.result(), 0);
+    dialog.chbStaticIP->setChecked(true);
+    monitors[3]->setParam("user", "kept");
+    dialog.btnOK->click();
+    EXPECT_EQ(device->user(), "admin");
+    EXPECT_EQ(monitors[3]->getParam("user"), "kept");
+}
+
+TEST_F(DeviceDialog, WithoutAStaticAddressTheAddressFieldsAreHeld)
+{
+    prepareNew("Box", "", true, "10.0.0.5");
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(dialog.edtIPAddress->fieldMinimum(i), 0);
+        EXPECT_EQ(dialog.edtIPAddress->fieldMaximum(i), 255);
+    }
+    EXPECT_TRUE(dialog.tiIpAddressToHostName->isEnabled());
+    dialog.chbStaticIP->setChecked(false);
+    const int values[] = {10, 0, 0, 5};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(dialog.edtIPAddress->fieldMinimum(i), values[i]);
+        EXPECT_EQ(dialog.edtIPAddress->fieldMaximum(i), values[i]);
+    }
+    dialog.edtIPAddress->field(3)->setValue(77);
+    EXPECT_EQ(dialog.edtIPAddress->text(), "10.0.0.5");
+    EXPECT_FALSE(dialog.tiIpAddressToHostName->isEnabled());
+    EXPECT_FALSE(dialog.tiHostNameToIpAddress->isEnabled());
+    EXPECT_FALSE(dialog.lblIPAddress->isEnabled());
+}
+
+TEST_F(DeviceDialog, OkNeedsANameAndAHostNameOrAStaticAddress)
+{
+    struct Case
+    {
+        const char* name;
+        const char* host;
+        bool staticIp;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"", "peer.test", true, false},  {"Box", "", false, false}, {"Box", "", true, true},
+        {"Box", "peer.test", false, true}, {"", "", true, false},
+    };
+    prepareNew("x", "", true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "|" + c.host + "|" + (c.staticIp ? "static" : "dynamic"));
+        dialog.edtDeviceName->setText(c.name);
+        dialog.edtHostName->setText(c.host);
+        dialog.chbStaticIP->setChecked(c.staticIp);
+        EXPECT_EQ(dialog.btnOK->isEnabled(), c.ok);
+        EXPECT_EQ(dialog.tiHostNameToIpAddress->isEnabled(), c.staticIp && std::string(c.host) != "");
+    }
+    // Right after a lookup the rule still holds.
+    dialog.edtDeviceName->setText("Box");
+    dialog.chbStaticIP->setChecked(true);
+    dialog.edtHostName->setText("peer.test");
+    dialog.tiHostNameToIpAddress->click();
+    EXPECT_EQ(dialog.edtIPAddress->text(), "192.0.2.7");
+    dialog.edtDeviceName->clear();
+    EXPECT_FALSE(dialog.btnOK->isEnabled());
+}
+
+TEST_F(DeviceDialog, PreparationsShowTheTypeAndDefaults)
+{
+    LNDevice* existing = deviceInTree("peer.test", "10.1.1.1");
+    dialog.editDevice(existing);
+    EXPECT_EQ(dialog.cboDeviceType->currentIndex(), 3);
+    EXPECT_EQ(dialog.edtDescription->text(), "rack 2");
+    EXPECT_FALSE(dialog.chbStaticIP->isChecked());
+
+    LNDevice* fixed = dialog.newDevice(0, group, 9);
+    newDevices.push_back(fixed);
+    EXPECT_EQ(dialog.cboDeviceType->currentText(), "Printer");
+    EXPECT_FALSE(dialog.cboDeviceType->isEnabled());
+    EXPECT_EQ(dialog.edtDeviceName->text(), "New Device");
+    EXPECT_EQ(dialog.edtIPAddress->text(), "0.0.0.0");
+    EXPECT_TRUE(dialog.edtDescription->text().isEmpty());
+    EXPECT_TRUE(dialog.edtHostName->text().isEmpty());
+    EXPECT_EQ(dialog.lblWhat->text().toStdString(), fx.language.getText("DevicePropWhatNew"));
+    EXPECT_EQ(fixed->parentGroup(), group);
+
+    LNDevice* chosen = dialog.newDevice(0, group, -1);
+    newDevices.push_back(chosen);
+    EXPECT_EQ(dialog.cboDeviceType->currentText(), "Workstation");
+    EXPECT_TRUE(dialog.cboDeviceType->isEnabled());
+    EXPECT_EQ(dialog.cboDeviceType->count(), 14);
+    EXPECT_EQ(dialog.cboDeviceType->itemText(13), "Satellite");
+
+    dialog.btnHelp->click();
+    ASSERT_EQ(fx.helpShown().size(), 1u);
+    EXPECT_NE(fx.helpShown()[0].first.find("tree.html"), std::string::npos);
+    EXPECT_EQ(fx.helpShown()[0].second, "anchor2");
+}
+
+} // namespace

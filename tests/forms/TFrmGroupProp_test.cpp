@@ -1,0 +1,208 @@
+#include "forms/TFrmGroupProp.h"
+
+#include "support/DialogFixture.h"
+#include "model/LNGroup.h"
+#include "model/LNTreeInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+struct GroupDialog : ::testing::Test
+{
+    GroupDialog() : facade(nullptr, &fx.options, &fx.language), dialog(nullptr, &fx.language)
+    {
+        facade.createRoots();
+        servers = addGroup("Servers");
+        routers = addGroup("Routers");
+        dialog.setTreeInterface(&facade);
+        dialog.setPrompts(&fx.prompts);
+    }
+
+    LNGroup* addGroup(const std::string& name)
+    {
+        auto* group = new LNGroup(0, name);
+        facade.insertGroup(group, facade.findById(1));
+        return group;
+    }
+
+    std::string rootName() const { return static_cast<LNGroup*>(*facade.findById(2))->name(); }
+
+    DialogFixture fx;
+    LNTreeInterface facade;
+    TFrmGroupProp dialog;
+    LNGroup* servers = nullptr;
+    LNGroup* routers = nullptr;
+};
+
+TEST_F(GroupDialog, OnlyANameNoOtherGroupBearsIsAccepted)
+{
+    ASSERT_FALSE(rootName().empty());
+    struct Case
+    {
+        const char* what;
+        bool editServers;  // else a new group
+        std::string name;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"new, like an existing group", false, "Servers", false},
+        {"new, like a root group", false, rootName(), false},
+        {"new, other letter case", false, "servers", true},
+        {"new, surrounding blanks", false, " Servers ", true},
+        {"new, unused", false, "Printers", true},
+        {"edit, keeping its own name", true, "Servers", true},
+        {"edit, taking another group's name", true, "Routers", false},
+        {"edit, a new name", true, "Web servers", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fx.prompts.clear();
+        std::unique_ptr<LNGroup> created;
+        LNGroup* group = servers;
+        const std::string before = servers->name();
+        if (c.editServers)
+            dialog.editGroup(servers);
+        else
+            created.reset(group = dialog.newGroup(0, nullptr));
+        dialog.show();
+        dialog.edtGroupName->setText(QString::fromStdString(c.name));
+        dialog.edtGroupDescr->setText("described");
+        dialog.btnOK->click();
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted);
+        EXPECT_EQ(dialog.isVisible(), !c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(group->name(), c.name);
+            EXPECT_EQ(group->description(), "described");
+            EXPECT_TRUE(fx.prompts.shown().empty());
+            EXPECT_TRUE(dialog.isModified());
+        } else {
+            EXPECT_EQ(group->name(), c.editServers ? before : "");
+            const auto boxes = fx.prompts.shown("message");
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].icon, UserPrompts::Icon::Warning);
+            EXPECT_EQ(boxes[0].title, "Orvanta");
+            EXPECT_EQ(boxes[0].text, fx.language.getText("GroupPropEnterUniqueName"));
+            EXPECT_FALSE(boxes[0].text.empty());
+            dialog.btnCancel->click();
+        }
+        if (c.editServers && c.accepted)
+            servers->setName("Servers");
+    }
+}
+
+TEST_F(GroupDialog, ANewGroupStartsFromTheDefaultsWhateverWasShownBefore)
+{
+    dialog.editGroup(servers);
+    EXPECT_EQ(dialog.edtGroupName->text(), "Servers");
+    EXPECT_EQ(dialog.lblWhat->text().toStdString(), fx.language.getText("GroupPropWhatView"));
+    dialog.edtGroupDescr->setText("old text");
+
+    std::unique_ptr<LNGroup> created(dialog.newGroup(0, servers));
+    EXPECT_EQ(dialog.edtGroupName->text(), "New Group");
+    EXPECT_TRUE(dialog.edtGroupDescr->text().isEmpty());
+    EXPECT_TRUE(created->name().empty());
+    EXPECT_EQ(created->id(), 0);
+    EXPECT_EQ(dialog.group(), created.get());
+    EXPECT_EQ(dialog.lblWhat->text().toStdString(), fx.language.getText("GroupPropWhatNew"));
+    EXPECT_EQ(dialog.lblInfo->text().toStdString(), fx.language.getText("GroupPropInfoNew"));
+}
+
+TEST_F(GroupDialog, AnEmptyNameCannotBeConfirmed)
+{
+    dialog.editGroup(servers);
+    dialog.show();
+    EXPECT_FALSE(dialog.isModified());
+    dialog.edtGroupName->clear();
+    EXPECT_FALSE(dialog.btnOK->isEnabled());
+    EXPECT_TRUE(dialog.isModified());
+    dialog.edtGroupName->setText("x");
+    EXPECT_TRUE(dialog.btnOK->isEnabled());
+    dialog.btnCancel->click();
+    EXPECT_EQ(servers->name(), "Servers");
+
+    dialog.btnHelp->click();
+    ASSERT_EQ(fx.helpShown().size(), 1u);
+    EXPECT_EQ(fx.helpShown()[0].second, "anchor1");
+}
+
+} // namespace
+
+#include "forms/IpAddressEdit.h"
+#include "forms/TFrmDeviceProp.h"
+#include "forms/TFrmWinAuth.h"
+#include "model/LNDevice.h"
+#include "support/ProjectDocument.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+TEST(DialogEditsInAProject, ReopenIntactAfterASave)
+{
+    DialogFixture fx;
+    ProjectDocument first(fx.options, fx.language);
+    TFrmGroupProp groups(nullptr, &fx.language);
+    groups.setTreeInterface(&first.facade);
+    LNGroup* group = groups.newGroup(0, nullptr);
+    groups.show();
+    groups.edtGroupName->setText("Lab \"A\" <1>");
+    groups.edtGroupDescr->setText("racks & cables");
+    groups.btnOK->click();
+    ASSERT_EQ(groups.result(), QDialog::Accepted);
+    first.facade.insertGroup(group, first.facade.findById(1));
+
+    TFrmDeviceProp devices(nullptr, &fx.language);
+    TFrmWinAuth auth(nullptr, &fx.language);
+    devices.setTreeInterface(&first.facade);
+    devices.setCredentialsDialog(&auth);
+    LNDevice* device = devices.newDevice(0, group, -1);
+    devices.show();
+    devices.edtDeviceName->setText("Printer 2");
+    devices.cboDeviceType->setCurrentIndex(9);
+    devices.edtDescription->setText("second floor");
+    devices.edtHostName->setText("printer2.lab");
+    devices.chbStaticIP->setChecked(true);
+    devices.edtIPAddress->setText("192.0.2.44");
+    QTimer::singleShot(0, &auth, [&] {
+        auth.edtUser->setText("svc");
+        auth.edtPasswd->setText("p@ss word");
+        auth.btnOK->click();
+    });
+    devices.tiAuth->click();
+    devices.btnOK->click();
+    ASSERT_EQ(devices.result(), QDialog::Accepted);
+    first.facade.insertDevice(device, first.facade.find(group));
+
+    ASSERT_TRUE(first.saveAs(fx.file("lab.xml"))) << first.warnings;
+    ProjectDocument second(fx.options, fx.language);
+    ASSERT_TRUE(second.open(fx.file("lab.xml"))) << second.warnings;
+
+    auto* groupAgain = dynamic_cast<LNGroup*>(second.element(group->id()));
+    ASSERT_NE(groupAgain, nullptr);
+    EXPECT_EQ(groupAgain->name(), "Lab \"A\" <1>");
+    EXPECT_EQ(groupAgain->description(), "racks & cables");
+    auto* deviceAgain = dynamic_cast<LNDevice*>(second.element(device->id()));
+    ASSERT_NE(deviceAgain, nullptr);
+    EXPECT_EQ(deviceAgain->name(), "Printer 2");
+    EXPECT_EQ(deviceAgain->devType(), 9);
+    EXPECT_EQ(deviceAgain->description(), "second floor");
+    EXPECT_EQ(deviceAgain->hostName(), "printer2.lab");
+    EXPECT_EQ(deviceAgain->ipAddress(), "192.0.2.44");
+    EXPECT_FALSE(deviceAgain->autoResolve());
+    EXPECT_EQ(deviceAgain->user(), "svc");
+    EXPECT_EQ(deviceAgain->password(), "p@ss word");
+    EXPECT_EQ(second.facade.parentOf(deviceAgain), groupAgain);
+}
+
+} // namespace

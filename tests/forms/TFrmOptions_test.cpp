@@ -1,0 +1,453 @@
+#include "forms/TFrmOptions.h"
+
+#include "support/DialogFixture.h"
+#include "forms/MacroButton.h"
+#include "forms/PathEdit.h"
+#include "forms/ServiceRegistrar.h"
+#include "platform/SystemErrorText.h"
+#include "RunCommand.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include <cerrno>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/fsuid.h>
+#include <sys/mount.h>
+#include <sched.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+class RecordingRegistrar final : public ServiceRegistrar
+{
+public:
+    Result install(const std::string& programFolder) override
+    {
+        calls.push_back("install " + programFolder);
+        return installResult;
+    }
+    Result uninstall() override
+    {
+        calls.push_back("uninstall");
+        return uninstallResult;
+    }
+    std::string account(const std::string&) const override { return "orvuser"; }
+
+    Result installResult;
+    Result uninstallResult;
+    std::vector<std::string> calls;
+};
+
+struct OptionsDialog : ::testing::Test
+{
+    OptionsDialog() : dialog(nullptr, &fx.language)
+    {
+        dialog.setOptions(&fx.options);
+        dialog.setPrompts(&fx.prompts);
+        dialog.setServiceRegistrar(&registrar);
+        dialog.setApplyOptions([this] { ++applied; });
+    }
+
+    void writeConfig(const std::string& text) { fx.dir.write("config.ini", text); }
+    std::string config() const { return fx.dir.read("config.ini"); }
+    std::string value(const std::string& section, const std::string& key) const
+    {
+        return configValue(fx.file("config.ini"), section, key);
+    }
+    void showAgain()
+    {
+        dialog.hide();
+        dialog.show();
+    }
+
+    DialogFixture fx;
+    RecordingRegistrar registrar;
+    TFrmOptions dialog;
+    int applied = 0;
+};
+
+TEST_F(OptionsDialog, ShowingRereadsOnlyItsOwnKeysFromTheFile)
+{
+    writeConfig("[general]\nlast_opened=stored.xml\nlanguage=english\n[map]\nwidth=1234\n");
+    fx.options.loadOptions();
+    fx.options.setInt("map_width", 999);               // shown: the file wins
+    fx.options.setString("last_opened", "mine.xml");   // not shown: memory wins
+    fx.options.setString("language", "deutsch");
+
+    dialog.show();
+    EXPECT_EQ(dialog.edtMapWidth->value(), 1234);
+    EXPECT_EQ(fx.options.getInt("map_width"), 1234);
+    EXPECT_FALSE(dialog.btnApply->isEnabled());
+
+    dialog.chbMapMiddle->setChecked(!dialog.chbMapMiddle->isChecked());
+    dialog.btnApply->click();
+    EXPECT_EQ(value("general", "last_opened"), "mine.xml");
+    EXPECT_EQ(value("general", "language"), "deutsch");
+    EXPECT_EQ(value("map", "width"), "1234");
+    EXPECT_EQ(applied, 1);
+}
+
+TEST_F(OptionsDialog, NumbersKeepTheirStoredValuesThroughShowAndApply)
+{
+    // Spin boxes stop at 99 unless given bounds; hidden ones carry values too.
+    struct Case
+    {
+        const char* section;
+        const char* key;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"map", "width", "2000"},           {"map", "height", "1500"},
+        {"general", "max_probe_num", "250"}, {"general", "max_probe_time", "120"},
+        {"general", "log_size", "4096"},    {"logging", "limit", "100000"},
+        {"logging", "archive_limit", "5000"}, {"logging", "style", "2"},
+        {"mail", "port", "2525"},           {"jabber", "port", "5222"},
+        {"general", "log_lines", "777"},
+    };
+    std::string text;
+    for (const char* section : {"general", "map", "logging", "mail", "jabber"}) {
+        text += std::string("[") + section + "]\n";
+        for (const Case& c : cases)
+            if (std::string(c.section) == section)
+                text += std::string(c.key) + "=" + c.stored + "\n";
+    }
+    writeConfig(text);
+    fx.options.loadOptions();  // as the program did at start-up
+    dialog.show();
+    dialog.chbMapMiddle->setChecked(!dialog.chbMapMiddle->isChecked());
+    dialog.btnOK->click();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        EXPECT_EQ(value(c.section, c.key), c.stored);
+    }
+    EXPECT_EQ(applied, 1);
+}
+
+TEST_F(OptionsDialog, AuthorisationWithoutLoginIsStoredAsNone)
+{
+    writeConfig("[mail]\nauth=1\nlogin=bob\npasswd=\n");
+    dialog.show();
+    ASSERT_TRUE(dialog.chbMailAuth->isChecked());
+    dialog.edtMailLogin->clear();
+    dialog.edtMailPasswd->setText("secret");
+    dialog.btnOK->click();
+    EXPECT_EQ(value("mail", "auth"), "0");
+    EXPECT_EQ(value("mail", "login"), "");
+    EXPECT_EQ(value("mail", "passwd"), "");
+
+    showAgain();
+    EXPECT_FALSE(dialog.chbMailAuth->isChecked());
+    EXPECT_TRUE(dialog.edtMailLogin->text().isEmpty());
+    EXPECT_TRUE(dialog.edtMailPasswd->text().isEmpty());
+    EXPECT_FALSE(dialog.edtMailLogin->isEnabled());
+    EXPECT_FALSE(dialog.edtMailPasswd->isEnabled());
+}
+
+TEST_F(OptionsDialog, PasswordsAreScrambledInTheFile)
+{
+    dialog.show();
+    dialog.chbMailAuth->setChecked(true);
+    dialog.edtMailLogin->setText("bob");
+    dialog.edtMailPasswd->setText("mail secret");
+    dialog.edtJPasswd->setText("jabber secret");
+    dialog.btnApply->click();
+
+    const std::string mail = value("mail", "passwd");
+    const std::string jabber = value("jabber", "passwd");
+    EXPECT_FALSE(mail.empty());
+    EXPECT_EQ(config().find("secret"), std::string::npos);
+    EXPECT_NE(mail, jabber);
+    LCOptions reread(fx.folder());
+    reread.loadOptions();
+    EXPECT_EQ(reread.getString("mail_passwd"), "mail secret");
+    EXPECT_EQ(reread.getString("jabber_passwd"), "jabber secret");
+    EXPECT_EQ(reread.getString("mail_login"), "bob");
+    EXPECT_TRUE(reread.getBool("mail_auth"));
+}
+
+TEST_F(OptionsDialog, CancelAndUnchangedOkWriteNothing)
+{
+    writeConfig("[general]\nwelcome=0\n[map]\nwidth=1900\n");
+    const std::string before = config();
+    struct Case
+    {
+        const char* name;
+        bool edit;
+        QPushButton* TFrmOptions::*button;
+    };
+    const Case cases[] = {
+        {"cancel after edits", true, &TFrmOptions::btnCancel},
+        {"OK without a change", false, &TFrmOptions::btnOK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog.show();
+        if (c.edit) {
+            dialog.edtMapWidth->setValue(640);
+            dialog.chbWelcomeScreen->setChecked(true);
+        }
+        (dialog.*c.button)->click();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(config(), before);
+        EXPECT_EQ(applied, 0);
+    }
+    dialog.show();
+    EXPECT_EQ(dialog.edtMapWidth->value(), 1900);
+    EXPECT_FALSE(dialog.chbWelcomeScreen->isChecked());
+}
+
+TEST_F(OptionsDialog, OkAfterAChangeWritesAndAppliesOnce)
+{
+    dialog.show();
+    dialog.chbStartMinimized->setChecked(true);
+    dialog.btnOK->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(value("general", "win_state"), "minimized");
+    EXPECT_EQ(applied, 1);
+
+    writeConfig("[general]\nwin_state=maximized\n");
+    showAgain();
+    EXPECT_FALSE(dialog.chbStartMinimized->isChecked());
+    dialog.chbStartMinimized->setChecked(true);
+    dialog.chbStartMinimized->setChecked(false);
+    dialog.btnApply->click();
+    EXPECT_EQ(value("general", "win_state"), "normal");
+}
+
+TEST_F(OptionsDialog, TrayIconRulesTheTwoTrayBoxes)
+{
+    writeConfig("[general]\ntray_icon=1\nmin_tray=1\nmin_close=1\n");
+    dialog.show();
+    EXPECT_TRUE(dialog.chbMinimizeTray->isEnabled());
+    EXPECT_TRUE(dialog.chbMinimizeClose->isChecked());
+    dialog.chbTrayIcon->setChecked(false);
+    EXPECT_FALSE(dialog.chbMinimizeTray->isEnabled());
+    EXPECT_FALSE(dialog.chbMinimizeTray->isChecked());
+    EXPECT_FALSE(dialog.chbMinimizeClose->isChecked());
+    dialog.btnApply->click();
+    EXPECT_EQ(value("general", "min_tray"), "0");
+    EXPECT_EQ(value("general", "min_close"), "0");
+}
+
+TEST_F(OptionsDialog, LogFileChoiceFollowsTheStoredType)
+{
+    struct Case
+    {
+        const char* type;
+        QRadioButton* TFrmOptions::*selected;
+        const char* shownFile;
+    };
+    const Case cases[] = {
+        {"no", &TFrmOptions::radLogFileNo, ""},
+        {"project", &TFrmOptions::radLogFileProject, ""},
+        {"single", &TFrmOptions::radLogFileSingle, "/var/log/orv.txt"},
+        {"anything", &TFrmOptions::radLogFileSingle, "/var/log/orv.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        writeConfig(std::string("[logging]\ntype=") + c.type + "\nfile=/var/log/orv.txt\n");
+        showAgain();
+        EXPECT_TRUE((dialog.*c.selected)->isChecked());
+        EXPECT_EQ(dialog.edtLogFileName->text().toStdString(), c.shownFile);
+        EXPECT_EQ(dialog.edtLogFileName->isEnabled(), std::string(c.shownFile) != "");
+    }
+    // Typing or browsing a file name chooses the single file.
+    showAgain();
+    dialog.radLogFileNo->setChecked(true);
+    fx.prompts.choose("/tmp/chosen.log");
+    dialog.edtLogFileName->browse();
+    EXPECT_TRUE(dialog.radLogFileSingle->isChecked());
+    dialog.btnApply->click();
+    EXPECT_EQ(value("logging", "type"), "single");
+    EXPECT_EQ(value("logging", "file"), "/tmp/chosen.log");
+}
+
+TEST_F(OptionsDialog, ManualHostAndArchiveRules)
+{
+    writeConfig("[jabber]\nmanual=0\n[logging]\narchive=0\n");
+    dialog.show();
+    EXPECT_FALSE(dialog.edtJHost->isEnabled());
+    EXPECT_FALSE(dialog.edtLogArchiveFolder->isEnabled());
+    EXPECT_FALSE(dialog.edtLogArchiveLimit->isEnabled());
+    dialog.chbJManual->setChecked(true);
+    dialog.chbLogUseArchive->setChecked(true);
+    EXPECT_TRUE(dialog.edtJHost->isEnabled());
+    EXPECT_TRUE(dialog.edtLogArchiveFolder->isEnabled());
+    EXPECT_TRUE(dialog.edtLogArchiveLimit->isEnabled());
+    EXPECT_TRUE(dialog.btnApply->isEnabled());
+}
+
+TEST_F(OptionsDialog, MacroMenusInsertAtTheCaretAndRestoreDefaults)
+{
+    dialog.show();
+    dialog.edtLogRecordFormat->setText("[] x");
+    dialog.btnApply->setEnabled(false);
+    dialog.edtLogRecordFormat->setSelection(3, 1);  // the "x"
+    dialog.tbtLogMacros->macroItem("%HOST_NAME%")->trigger();
+    EXPECT_EQ(dialog.edtLogRecordFormat->text(), "[] %HOST_NAME%");
+    EXPECT_TRUE(dialog.btnApply->isEnabled());
+    dialog.tbtLogMacros->defaultItem()->trigger();
+    EXPECT_EQ(dialog.edtLogRecordFormat->text(), TFrmOptions::kLogRecordFormat);
+    EXPECT_EQ(dialog.tbtLogMacros->macroItem("%DESCRIPTION%"), nullptr);
+
+    dialog.memMailBody->setPlainText("body");
+    dialog.tbtMailMacros->defaultItem()->trigger();
+    EXPECT_EQ(dialog.memMailBody->toPlainText().toStdString(), fx.language.getText("ActionPropAlertMessage"));
+    EXPECT_FALSE(dialog.memMailBody->toPlainText().isEmpty());
+    EXPECT_NE(dialog.tbtMailMacros->macroItem("%DESCRIPTION%"), nullptr);
+}
+
+TEST_F(OptionsDialog, HelpOpensTheShownPagesAnchor)
+{
+    dialog.show();
+    QAction* items[] = {dialog.tiGeneral, dialog.tiLogging, dialog.tiEmail, dialog.tiMessangers};
+    const char* anchors[] = {"anchor1", "anchor2", "anchor3", "anchor4"};
+    for (int page = 0; page < 4; ++page) {
+        items[page]->trigger();
+        EXPECT_EQ(dialog.shownPage(), page);
+        for (int other = 0; other < 4; ++other)
+            EXPECT_EQ(items[other]->isChecked(), other == page);
+        dialog.btnHelp->click();
+        ASSERT_EQ(fx.helpShown().size(), static_cast<size_t>(page + 1));
+        EXPECT_EQ(fx.helpShown().back().second, anchors[page]);
+        EXPECT_NE(fx.helpShown().back().first.find("options.html"), std::string::npos);
+    }
+    EXPECT_FALSE(dialog.btnApply->isEnabled());
+    showAgain();
+    EXPECT_EQ(dialog.shownPage(), 0);
+}
+
+TEST_F(OptionsDialog, ServiceButtonsReportFailuresWithTheSystemText)
+{
+    dialog.show();
+    registrar.installResult = {EEXIST, "unit file present"};
+    registrar.uninstallResult = {ENOENT, ""};
+
+    fx.prompts.answer(false);
+    dialog.btnInstall->click();
+    EXPECT_TRUE(registrar.calls.empty());
+    ASSERT_EQ(fx.prompts.shown("question").size(), 1u);
+    const std::string question = fx.prompts.shown("question")[0].text;
+    EXPECT_NE(question.find("under the orvuser account"), std::string::npos);
+    EXPECT_NE(question.find(".\r\nDo you want to continue installing application as a service?"), std::string::npos);
+
+    fx.prompts.answer(true);
+    dialog.btnInstall->click();
+    dialog.btnUninstall->click();
+    ASSERT_EQ(registrar.calls, (std::vector<std::string>{"install " + fx.folder(), "uninstall"}));
+    const auto messages = fx.prompts.shown("message");
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].text.rfind(platform::errnoText(EEXIST), 0), 0u);
+    EXPECT_NE(messages[0].text.find("unit file present"), std::string::npos);
+    EXPECT_EQ(messages[1].text, platform::errnoText(ENOENT));
+    for (const auto& m : messages)
+        EXPECT_EQ(m.title, "Orvanta");
+    EXPECT_FALSE(dialog.btnApply->isEnabled());
+}
+
+TEST_F(OptionsDialog, ServiceButtonsConfirmSuccess)
+{
+    dialog.show();
+    fx.prompts.answer(true);
+    dialog.btnInstall->click();
+    dialog.btnUninstall->click();
+    const auto messages = fx.prompts.shown("message");
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].text, "ORV was registered as service.");
+    EXPECT_EQ(messages[1].text, "ORV was un-registered as service.");
+}
+
+// The real registrar: a unit folder inside a root of the test's, and a
+// program folder whose path holds a blank.
+struct ServiceRegistration : ::testing::Test
+{
+    ServiceRegistration() : fx("prog folder"), dialog(nullptr, &fx.language)
+    {
+        std::filesystem::permissions(fx.dir.path(), std::filesystem::perms(0755));
+        for (const char* program : {"orv", "orvservice"}) {
+            fx.dir.write(std::string("prog folder/") + program, "#!/bin/sh\nexit 0\n");
+            std::filesystem::permissions(fx.file(program), std::filesystem::perms(0755));
+        }
+        std::filesystem::create_directories(units);
+        ::setenv("ORV_UNIT_DIR", units.c_str(), 1);
+        dialog.setOptions(&fx.options);
+        dialog.setPrompts(&fx.prompts);
+        dialog.setApplyOptions([] {});
+        dialog.show();
+    }
+    ~ServiceRegistration() override { ::unsetenv("ORV_UNIT_DIR"); }
+
+    // The texts of the boxes shown by one press.
+    std::vector<std::string> press(QPushButton* button)
+    {
+        fx.prompts.clear();
+        fx.prompts.answer(true);
+        button->click();
+        std::vector<std::string> texts;
+        for (const auto& shown : fx.prompts.shown("message"))
+            texts.push_back(shown.text);
+        return texts;
+    }
+    static bool startsWith(const std::vector<std::string>& texts, int error)
+    {
+        return texts.size() == 1 && texts[0].rfind(platform::errnoText(error), 0) == 0;
+    }
+
+    DialogFixture fx;
+    TempDir root;
+    const std::string units = root.path() + "/etc/systemd/system";
+    TFrmOptions dialog;
+};
+
+TEST_F(ServiceRegistration, InstallWritesAnEnabledUnitThatSystemdAccepts)
+{
+    ASSERT_EQ(press(dialog.btnInstall), std::vector<std::string>{"ORV was registered as service."});
+    const std::string unit = units + "/ORVService.service";
+    const CommandResult verify = runCommand("systemd-analyze verify " + shellQuote(unit) + " 2>&1");
+    EXPECT_EQ(verify.status, 0) << verify.output;
+    const CommandResult enabled =
+        runCommand("systemctl --root=" + shellQuote(root.path()) + " is-enabled ORVService.service 2>&1");
+    EXPECT_EQ(enabled.output, "enabled\n");
+    const std::string text = root.read("etc/systemd/system/ORVService.service");
+    EXPECT_NE(text.find("\"" + fx.folder() + "orvservice\" -run \"" + fx.folder() + "orv\""), std::string::npos) << text;
+
+    // Neither a second install nor a missing unit reads as success.
+    EXPECT_TRUE(startsWith(press(dialog.btnInstall), EEXIST));
+    EXPECT_EQ(press(dialog.btnUninstall), std::vector<std::string>{"ORV was un-registered as service."});
+    EXPECT_FALSE(std::filesystem::exists(unit));
+    EXPECT_TRUE(startsWith(press(dialog.btnUninstall), ENOENT));
+}
+
+TEST_F(ServiceRegistration, AFolderWithoutRightsOrReadOnlyShowsItsText)
+{
+    // Without rights: this thread's file access as nobody.
+    const int oldFsuid = ::setfsuid(65534);
+    const std::vector<std::string> denied = press(dialog.btnInstall);
+    ::setfsuid(oldFsuid);
+    EXPECT_TRUE(startsWith(denied, EACCES)) << (denied.empty() ? "" : denied[0]);
+    EXPECT_FALSE(std::filesystem::exists(units + "/ORVService.service"));
+
+    // Read-only: the unit folder mounted so, in a mount namespace of this thread's.
+    ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << std::strerror(errno);
+    ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+    ASSERT_EQ(::mount(units.c_str(), units.c_str(), nullptr, MS_BIND, nullptr), 0);
+    ASSERT_EQ(::mount(nullptr, units.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    const std::vector<std::string> readOnly = press(dialog.btnInstall);
+    ::umount(units.c_str());
+    EXPECT_TRUE(startsWith(readOnly, EROFS)) << (readOnly.empty() ? "" : readOnly[0]);
+}
+
+} // namespace

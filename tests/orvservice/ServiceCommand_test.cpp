@@ -1,0 +1,152 @@
+// orvservice's command line, run as the program: what each first argument
+// does, its exit code and what it says, with the unit going to a folder of
+// the test (ORV_UNIT_DIR).
+#include "ChildProcess.h"
+#include "RunCommand.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+
+struct Outcome
+{
+    int code = -1;
+    std::string stderrText;
+};
+
+struct Command : ::testing::Test
+{
+    Command() { fs::create_directories(unitFolder()); }
+
+    // orvservice and an orv (the fake one: systemd-analyze only needs a
+    // program there) in `folder`, under the test's programs folder.
+    std::string install(const std::string& folder) const
+    {
+        const fs::path dir = fs::path(programs.path()) / folder;
+        fs::create_directories(dir);
+        fs::copy_file(ORVSERVICE_PROGRAM, dir / "orvservice", fs::copy_options::overwrite_existing);
+        fs::copy_file(FAKE_ORV_PROGRAM, dir / "orv", fs::copy_options::overwrite_existing);
+        return (dir / "orvservice").string();
+    }
+
+    Outcome run(const std::string& program, const std::vector<std::string>& args) const
+    {
+        std::vector<std::string> argv = {program};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ChildProcess child(argv, {"ORV_UNIT_DIR=" + unitFolder(), "PATH=/usr/bin:/bin"}, output.file("stderr"));
+        Outcome o;
+        if (child.wait(seconds(30)))
+            o.code = child.code();
+        o.stderrText = output.read("stderr");
+        return o;
+    }
+
+    std::string unitFolder() const { return root.path() + "/etc/systemd/system"; }
+    std::string unitFile() const { return unitFolder() + "/ORVService.service"; }
+    bool enabled() const
+    {
+        return runCommand("systemctl --root=" + shellQuote(root.path()) + " is-enabled ORVService.service 2>&1")
+                   .output == "enabled\n";
+    }
+
+    TempDir programs;
+    TempDir root;
+    TempDir output;
+};
+
+const char kUsage[] = "Usage:\norvservice [ -install | -uninstall ]\n";
+
+TEST_F(Command, TheFirstArgumentDecides)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        bool installedBefore;
+        int code;
+        bool installedAfter;
+        const char* says;  // a part of standard error; "" for silence
+    };
+    const Case kCases[] = {
+        {{"i"}, false, 0, true, ""},
+        {{"-I"}, false, 0, true, ""},
+        {{"/install"}, false, 0, true, ""},
+        {{"INSTALL", "extra"}, false, 0, true, ""},
+        {{"uninstall"}, true, 0, false, ""},
+        {{"u"}, true, 0, false, ""},
+        {{"/U"}, true, 0, false, ""},
+        {{}, false, 2, false, kUsage},
+        {{"--install"}, false, 2, false, kUsage},
+        {{"-uninstall-now"}, true, 2, true, kUsage},
+        {{"other"}, false, 2, false, kUsage},
+        {{""}, false, 2, false, kUsage},
+        // Not started by systemd: the clear text, and orv is not started.
+        {{"run", FAKE_ORV_PROGRAM}, false, 1, false, "NOTIFY_SOCKET is not set"},
+        {{"-RUN"}, false, 1, false, "systemctl start ORVService"},
+    };
+    const std::string program = install("pro gram");
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+        fs::remove(unitFile());
+        fs::remove(unitFolder() + "/multi-user.target.wants/ORVService.service");
+        if (c.installedBefore) {
+            ASSERT_EQ(run(program, {"install"}).code, 0);
+        }
+        const Outcome o = run(program, c.args);
+        EXPECT_EQ(o.code, c.code) << o.stderrText;
+        EXPECT_EQ(fs::exists(unitFile()), c.installedAfter);
+        EXPECT_EQ(enabled(), c.installedAfter);
+        if (*c.says)
+            EXPECT_NE(o.stderrText.find(c.says), std::string::npos) << o.stderrText;
+        else
+            EXPECT_EQ(o.stderrText, "");
+    }
+}
+
+TEST_F(Command, InstallForAFolderWithABlankThenAgainThenFromElsewhereThenUninstallTwice)
+{
+    const std::string program = install("Orvanta Monitor");
+    ASSERT_EQ(run(program, {"install"}).code, 0);
+    const CommandResult verified = runCommand("systemd-analyze verify " + shellQuote(unitFile()) + " 2>&1");
+    EXPECT_EQ(verified.status, 0) << verified.output;
+    EXPECT_TRUE(enabled());
+    const std::string text = root.read("etc/systemd/system/ORVService.service");
+    EXPECT_NE(text.find("\"" + programs.path() + "/Orvanta Monitor/orv\""), std::string::npos) << text;
+
+    const Outcome again = run(program, {"-i"});
+    EXPECT_EQ(again.code, 0) << again.stderrText;
+    EXPECT_EQ(root.read("etc/systemd/system/ORVService.service"), text);
+
+    const Outcome elsewhere = run(install("other"), {"install"});
+    EXPECT_EQ(elsewhere.code, 1);
+    EXPECT_NE(elsewhere.stderrText.find("orvservice: "), std::string::npos) << elsewhere.stderrText;
+    EXPECT_NE(elsewhere.stderrText.find(unitFile()), std::string::npos) << elsewhere.stderrText;
+    EXPECT_NE(elsewhere.stderrText.find("\"" + programs.path() + "/Orvanta Monitor/orvservice\" -run"),
+              std::string::npos)
+        << elsewhere.stderrText;
+    EXPECT_EQ(root.read("etc/systemd/system/ORVService.service"), text);
+
+    EXPECT_EQ(run(program, {"uninstall"}).code, 0);
+    EXPECT_FALSE(fs::exists(unitFile()));
+    EXPECT_FALSE(enabled());
+    EXPECT_EQ(run(program, {"uninstall"}).code, 0);
+}
+
+TEST_F(Command, AnUnwritableUnitFolderFailsWithTheSystemsText)
+{
+    // A file where the unit folder should be.
+    fs::remove_all(unitFolder());
+    root.write("etc/systemd/system", "");
+    const Outcome o = run(install("p"), {"install"});
+    EXPECT_EQ(o.code, 1);
+    EXPECT_NE(o.stderrText.find("Not a directory"), std::string::npos) << o.stderrText;
+}
+
+} // namespace

@@ -1,0 +1,287 @@
+#include "planwright/window/TForm1.h"
+
+#include "planwright/window/PWSourceTree.h"
+#include "planwright/window/PWStrings.h"
+#include "planwright/window/PWTreeModel.h"
+#include "core/sample/OrvSample.h"
+#include "TempDir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDropEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QTabBar>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+struct Script
+{
+    std::deque<QString> files;
+    std::deque<QString> inputs;  // "\x18" cancels
+    std::deque<QMessageBox::StandardButton> answers;
+    std::vector<QString> messages;
+};
+
+class ScriptedDialogs : public PWDialogs
+{
+public:
+    explicit ScriptedDialogs(Script& s) : s_(s) {}
+    QString openFile(QWidget*) override { return next(s_.files); }
+    QString saveFile(QWidget*) override { return next(s_.files); }
+    bool inputText(QWidget*, const QString& title, const QString& prompt, QString& value) override
+    {
+        EXPECT_EQ(title, "Add group");
+        EXPECT_EQ(prompt, "Enter group name");
+        value = next(s_.inputs);
+        return value != "\x18";
+    }
+    QMessageBox::StandardButton message(QWidget*, QMessageBox::Icon, const QString& title, const QString& text,
+                                        QMessageBox::StandardButtons) override
+    {
+        s_.messages.push_back(title + "|" + text);
+        if (s_.answers.empty())
+            return QMessageBox::Ok;
+        const QMessageBox::StandardButton b = s_.answers.front();
+        s_.answers.pop_front();
+        return b;
+    }
+
+private:
+    static QString next(std::deque<QString>& q)
+    {
+        if (q.empty()) {
+            ADD_FAILURE() << "unexpected dialog";
+            return {};
+        }
+        QString v = q.front();
+        q.pop_front();
+        return v;
+    }
+    Script& s_;
+};
+
+int argc = 1;
+char arg0[] = "TForm1_test";
+char* argv[] = {arg0, nullptr};
+
+// Never destroyed: after the synthetic drags, tearing Qt down at exit
+// trips over its own pointing devices, a teardown this test does not cover.
+QApplication& app()
+{
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
+}
+
+LCXmlElement byId(const LCXmlElement& e, int id)
+{
+    if (e.attribute("id") == std::to_string(id))
+        return e;
+    for (const LCXmlElement& c : e.children())
+        if (LCXmlElement found = byId(c, id))
+            return found;
+    return {};
+}
+
+std::string shape(const LCXmlElement& e)
+{
+    std::string s;
+    for (const LCXmlElement& c : e.children()) {
+        if (c.name() == "Probe" || c.name() == "Action" || c.name() == "Connections")
+            continue;
+        s += (s.empty() ? "" : " ") + c.attribute("id");
+        const std::string inner = shape(c);
+        if (!inner.empty())
+            s += "(" + inner + ")";
+    }
+    return s;
+}
+
+struct Window
+{
+    Window()
+    {
+        app();
+        writeOrvSample(dir.file("orv.xml"));
+        form = std::make_unique<TForm1>(std::make_unique<ScriptedDialogs>(script));
+        form->show();
+        script.files.push_back(QString::fromStdString(dir.file("orv.xml")));
+        form->itemLoadClick();
+        QApplication::processEvents();
+    }
+    LCXmlElement e(int id) { return byId(form->document().root(), id); }
+    void check(int id, bool on)
+    {
+        PWTreeModel* m = form->targetModel();
+        ASSERT_TRUE(m->setData(m->indexOf(e(id)), on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole));
+    }
+    void choose(int id)
+    {
+        form->vtvSelect->setCurrentIndex(form->sourceModel()->indexOf(e(id)));
+    }
+
+    TempDir dir;
+    Script script;
+    std::unique_ptr<TForm1> form;
+};
+
+using O = OrvSample;
+
+} // namespace
+
+TEST(TForm1, StartsWithTheTextsAndNothingEnabledUntilALoad)
+{
+    app();
+    Script script;
+    TForm1 form(std::make_unique<ScriptedDialogs>(script));
+    EXPECT_EQ(form.windowTitle(), "Planwright");
+    EXPECT_EQ(form.subitemProject->title(), "Project");
+    EXPECT_EQ(form.itemCopySave->text(), "Copy monitors and save project");
+    EXPECT_EQ(form.TabControl1->tabText(2), "Edit structure");
+    EXPECT_EQ(form.CheckBox2->text(), "All");
+    EXPECT_FALSE(form.vtvSelect->isEnabled());
+    EXPECT_FALSE(form.itemCopySave->isEnabled());
+    EXPECT_FALSE(form.itemSave->isEnabled());
+    EXPECT_FALSE(form.itemSave->isVisible());
+    EXPECT_EQ(form.sourceModel()->rowCount(), 0);
+    EXPECT_EQ(form.findChild<QTreeView*>("vtvCheck"), form.vtvCheck);
+}
+
+TEST(TForm1, AMixedTargetRowATabSwitchAndBackCopiesOnlyToCheckedDevices)
+{
+    Window w;
+    EXPECT_EQ(w.form->sourceModel()->data(w.form->sourceModel()->index(0, 0), Qt::DisplayRole).toString(), "My Network Places");
+    w.choose(O::kRouter);
+    EXPECT_EQ(w.form->CheckListBox1->count(), 2);
+    EXPECT_TRUE(w.form->CheckBox2->isEnabled());
+    w.form->CheckBox2->click();
+    EXPECT_FALSE(w.form->itemCopySave->isEnabled()) << "no target yet";
+    w.check(O::kPrinter, true);
+    EXPECT_TRUE(w.form->itemCopySave->isEnabled());
+    PWTreeModel* m = w.form->targetModel();
+    EXPECT_EQ(m->data(m->indexOf(w.e(O::kSiteB)), Qt::CheckStateRole).toInt(), Qt::PartiallyChecked);
+
+    w.form->TabControl1->setCurrentIndex(1);
+    EXPECT_EQ(w.form->Label1->text(), "Select base monitor:");
+    EXPECT_EQ(w.form->CheckListBox1->count(), 0) << "a device is no source for actions";
+    w.form->TabControl1->setCurrentIndex(0);
+    EXPECT_EQ(m->data(m->indexOf(w.e(O::kDeep)), Qt::CheckStateRole).toInt(), Qt::Unchecked) << "marks never spread";
+    w.choose(O::kRouter);
+    w.form->CheckBox2->click();
+    ASSERT_TRUE(w.form->itemCopySave->isEnabled());
+    w.script.files.push_back(QString::fromStdString(w.dir.file("new.xml")));
+    w.form->itemCopySave->trigger();
+    EXPECT_TRUE(w.script.messages.empty());
+    EXPECT_EQ(shape(w.form->document().root()), "5(6(7 8) 9) 10(11(12) 13(15 16) 14)");
+    EXPECT_EQ(readWithOrv(w.dir.file("new.xml")).problem, "");
+}
+
+TEST(TForm1, DropsOntoAboveAndBelowRows)
+{
+    const std::string start = "5(6(7 8) 9) 10(11(12) 13 14)";
+    struct Case { const char* name; int dragged; int target; int where; const char* after; };  // where: -1 above, 0 on, 1 below
+    const Case cases[] = {
+        {"device on a group of devices", O::kSwitch, O::kInner, 0, "5(6(7 8)) 10(11(12 9) 13 14)"},
+        {"device on a group holding groups", O::kSwitch, O::kSiteB, 0, ""},
+        {"device on the root", O::kSwitch, 0, 0, ""},
+        {"device above a device", O::kSwitch, O::kRouter, -1, "5(9 6(7 8)) 10(11(12) 13 14)"},
+        {"device below a device elsewhere", O::kRouter, O::kPrinter, 1, "5(9) 10(11(12) 13 6(7 8) 14)"},
+        {"group below a group", O::kSiteA, O::kSiteB, 1, "10(11(12) 13 14) 5(6(7 8) 9)"},
+        {"group on a group", O::kSiteA, O::kSiteB, 0, ""},
+        {"monitor on a device", O::kFtp, O::kSwitch, 0, "5(6(8) 9(7)) 10(11(12) 13 14)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        w.form->TabControl1->setCurrentIndex(2);
+        w.form->CheckBox1->click();
+        ASSERT_TRUE(w.form->CheckBox1->isChecked());
+        PWSourceTree* tree = w.form->vtvSelect;
+        tree->expandAll();
+        QApplication::processEvents();
+        PWTreeModel* m = w.form->sourceModel();
+        const QModelIndex from = m->indexOf(w.e(c.dragged));
+        const QModelIndex to = c.target ? m->indexOf(w.e(c.target)) : m->index(0, 0);
+        ASSERT_TRUE(from.isValid());
+        ASSERT_TRUE(to.isValid());
+        std::unique_ptr<QMimeData> mime(m->mimeData({from}));
+        const QRect r = tree->visualRect(to);
+        ASSERT_FALSE(r.isEmpty());
+        const QPoint at(r.center().x(), c.where < 0 ? r.top() + 1 : c.where > 0 ? r.bottom() - 1 : r.center().y());
+        // Qt hands moves and drops to the widget that accepted the enter.
+        QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDragMoveEvent move(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &move);
+        const bool allowed = *c.after != 0;
+        EXPECT_EQ(move.isAccepted(), allowed);
+        QDropEvent drop(QPointF(at), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &drop);
+        EXPECT_EQ(shape(w.form->document().root()), allowed ? c.after : start);
+        if (!allowed)
+            continue;
+        EXPECT_TRUE(m->indexOf(w.e(c.dragged)).isValid()) << "the tree shows the row in its new place";
+        w.script.files.push_back(QString::fromStdString(w.dir.file("moved.xml")));
+        w.form->itemSave->trigger();
+        EXPECT_TRUE(w.script.messages.empty());
+        EXPECT_EQ(readWithOrv(w.dir.file("moved.xml")).problem, "");
+    }
+}
+
+TEST(TForm1, GroupsAddedAndRemovedThroughTheContextMenu)
+{
+    Window w;
+    w.form->TabControl1->setCurrentIndex(2);
+    w.script.inputs = {"Foo", "foo", "\x18"};
+    w.form->itemAddGroup->trigger();
+    w.form->itemAddGroup->trigger();
+    w.form->itemAddGroup->trigger();
+    ASSERT_EQ(w.script.messages.size(), 1u);
+    EXPECT_EQ(w.script.messages[0], "Planwright|Group name must be unique.");
+    const std::vector<LCXmlElement> top = w.form->document().root().children();
+    ASSERT_EQ(top.size(), 4u);
+    EXPECT_EQ(top[2].attribute("name"), "Foo");
+    EXPECT_EQ(top[3].name(), "Connections");
+    PWTreeModel* m = w.form->targetModel();
+    EXPECT_EQ(m->rowCount(m->index(0, 0)), 3) << "the target tree shows the new group";
+
+    w.form->vtvSelect->setCurrentIndex(w.form->sourceModel()->indexOf(w.e(O::kSiteA)));
+    w.script.answers = {QMessageBox::No, QMessageBox::Yes};
+    w.form->itemRemoveGroup->trigger();
+    EXPECT_TRUE(w.e(O::kSiteA));
+    w.form->itemRemoveGroup->trigger();
+    EXPECT_FALSE(w.e(O::kSiteA));
+    EXPECT_FALSE(w.e(O::kFtp)) << "its monitors went with it";
+    EXPECT_EQ(w.script.messages.back(), "Remove nodes|Do you want to remove selected nodes?");
+
+    // Loading over the changes asks first; Cancel keeps them.
+    w.script.answers = {QMessageBox::Cancel};
+    w.form->itemLoadClick();
+    EXPECT_EQ(w.script.messages.back(), "Planwright|The project has changed. Do you want to save it?");
+    EXPECT_FALSE(w.e(O::kSiteA));
+    w.script.answers = {QMessageBox::No};
+    w.script.files.push_back(QString::fromStdString(w.dir.file("orv.xml")));
+    w.form->itemLoadClick();
+    EXPECT_TRUE(w.e(O::kSiteA)) << "the file as it was";
+    EXPECT_FALSE(w.form->document().isChanged());
+}
+
+TEST(TForm1, ARefusedFileIsReportedAndTheLoadedOneStays)
+{
+    Window w;
+    w.dir.write("bad.xml", "<Project/>");
+    w.script.files.push_back(QString::fromStdString(w.dir.file("bad.xml")));
+    w.form->itemLoadClick();
+    ASSERT_EQ(w.script.messages.size(), 1u);
+    EXPECT_NE(w.script.messages[0].indexOf("not <NetProject>"), -1) << w.script.messages[0].toStdString();
+    EXPECT_TRUE(w.e(O::kSiteA));
+}

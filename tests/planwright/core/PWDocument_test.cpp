@@ -1,0 +1,224 @@
+#include "planwright/core/PWDocument.h"
+
+#include "platform/SystemErrorText.h"
+#include "sample/OrvSample.h"
+#include "RunCommand.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+PWDocument loaded(const std::string& xml)
+{
+    PWDocument doc;
+    std::string error;
+    EXPECT_TRUE(doc.loadText(xml, "/nowhere/p.xml", error)) << error;
+    return doc;
+}
+
+std::string names(const PWDocument& doc, const std::vector<LCXmlElement>& rows)
+{
+    std::string s;
+    for (const LCXmlElement& e : rows)
+        s += (s.empty() ? "" : ",") + e.name() + (e.hasAttribute("id") ? e.attribute("id") : std::string());
+    return s;
+}
+
+} // namespace
+
+TEST(PWDocument, FindMaxIdGivesTheNextId)
+{
+    struct Case { const char* name; const char* body; std::int64_t next; };
+    const Case cases[] = {
+        {"a map node holds the largest", "<Group id='5'><Node id='57'/></Group><Device id='9'/>", 58},
+        {"no ids", "<Group name='x'/><Device/>", 0},
+        {"2^31 is not counted", "<Group id='2147483648'/><Device id='12'/>", 13},
+        {"2^31-1 is counted", "<Node id='2147483647'/>", 2147483648LL},
+        {"nested groups to any depth", "<Group id='5'><Group id='6'><Group id='70'/></Group></Group>", 71},
+        {"monitors of devices", "<Device id='5'><Monitor id='90'/></Device>", 91},
+        {"monitors outside devices and other elements pass", "<Group id='5'><Monitor id='90'/><Other id='99'/></Group>", 6},
+        {"not a number, negative, zero", "<Group id='x'/><Group id='-5'/><Node id='0'/><Node id=' 7'/><Node id='3'/>", 4},
+        {"connections do not count", "<Node id='3'/><Connections id='50'><Connector devId1='60'/></Connections>", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PWDocument doc = loaded(std::string("<NetProject version='3'>") + c.body + "</NetProject>");
+        EXPECT_EQ(doc.nextId(), c.next);
+    }
+}
+
+TEST(PWDocument, IdsPastTheLargestAreRefused)
+{
+    PWDocument doc = loaded("<NetProject><Node id='2147483645'/></NetProject>");
+    EXPECT_EQ(doc.takeIds(3), std::nullopt);
+    EXPECT_EQ(doc.nextId(), 2147483646) << "nothing taken";
+    EXPECT_EQ(doc.takeIds(2), 2147483646);
+    EXPECT_EQ(doc.takeIds(1), std::nullopt);
+}
+
+TEST(PWDocument, RefusedFilesLeaveTheLoadedDocument)
+{
+    PWDocument doc = loaded("<NetProject><Group id='5' name='keep'/><Connections/></NetProject>");
+    struct Case { const char* name; std::string text; const char* says; };
+    const Case cases[] = {
+        {"not well-formed", "<NetProject><Group></NetProject>", "at byte"},
+        {"another document element", "<Project/>", "<Project>"},
+        {"empty", "", "No document element"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_FALSE(doc.loadText(c.text, "/other.xml", error));
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_EQ(doc.root().firstChild().attribute("name"), "keep");
+        EXPECT_EQ(doc.loadedPath(), "/nowhere/p.xml");
+        EXPECT_EQ(doc.nextId(), 6);
+    }
+    std::string error;
+    EXPECT_FALSE(doc.load("/nonexistent/dir/p.xml", error));
+    EXPECT_EQ(error, platform::errnoText(ENOENT));
+}
+
+TEST(PWDocument, OnlyALastConnectionsIsHidden)
+{
+    struct Case { const char* body; const char* shown; };
+    const Case cases[] = {
+        {"<Group id='5'/><Node id='6'/><Connections/>", "Group5,Node6"},
+        {"<Group id='5'/><Group id='6'/>", "Group5,Group6"},
+        {"<Connections/><Group id='5'/>", "Connections,Group5"},
+        {"", ""},
+        {"<Connections/>", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        const PWDocument doc = loaded(std::string("<NetProject>") + c.body + "</NetProject>");
+        EXPECT_EQ(names(doc, doc.rowChildren(doc.root(), {})), c.shown);
+    }
+}
+
+TEST(PWDocument, RowsTextsAndImagesFollowTheTabAndElement)
+{
+    const PWDocument doc = loaded(
+        "<NetProject><Group id='5' name='G'><Device id='6' name='d' ipAddress='10.0.0.1' devType='3'><Monitor id='7' name='m'/></Device>"
+        "<Node id='8'/><Thing/></Group><Connections/></NetProject>");
+    const LCXmlElement g = doc.root().firstChild();
+    const LCXmlElement d = g.firstChild();
+    EXPECT_EQ(names(doc, doc.rowChildren(g, {})), "Device6,Node8,Thing");
+    struct Case { PWTab tab; bool show; const char* rows; };
+    const Case cases[] = {
+        {PWTab::CopyMonitors, false, ""}, {PWTab::CopyMonitors, true, ""}, {PWTab::CopyActions, false, "Monitor7"},
+        {PWTab::EditStructure, false, ""}, {PWTab::EditStructure, true, "Monitor7"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(names(doc, doc.rowChildren(d, {c.tab, c.show})), c.rows) << static_cast<int>(c.tab) << c.show;
+    EXPECT_EQ(doc.rowChildren(d.firstChild(), {PWTab::CopyActions, false}).size(), 0u);
+
+    EXPECT_EQ(doc.rowText(doc.root()), "My Network Places");
+    EXPECT_EQ(doc.rowText(g), "G");
+    EXPECT_EQ(doc.rowText(d), "d (10.0.0.1)");
+    EXPECT_EQ(doc.rowText(d.firstChild()), "m");
+    EXPECT_EQ(doc.rowText(d.nextSibling()), "") << "a map node has no text";
+
+    EXPECT_EQ(doc.rowImage(doc.root()), 0);
+    EXPECT_EQ(doc.rowImage(g), 1);
+    EXPECT_EQ(doc.rowImage(d.nextSibling()), -1);
+    EXPECT_EQ(doc.rowImage(d.firstChild()), -1);
+    const std::pair<const char*, int> types[] = {{"0", 2}, {"6", 8}, {"7", 0}, {"8", 9}, {"13", 14}, {"14", -1}, {"x", -1}, {"", -1}};
+    for (const auto& [type, image] : types) {
+        PWDocument one = loaded(std::string("<NetProject><Device devType='") + type + "'/></NetProject>");
+        EXPECT_EQ(one.rowImage(one.root().firstChild()), image) << type;
+    }
+    const PWDocument bare = loaded("<NetProject><Device/></NetProject>");
+    EXPECT_EQ(bare.rowText(bare.root().firstChild()), " ()") << "missing attributes read as empty";
+}
+
+TEST(PWDocument, AnOrvFileLoadedAndSavedUnchangedKeepsItsBytes)
+{
+    TempDir dir;
+    const std::string original = writeOrvSample(dir.file("orv.xml"));
+    PWDocument doc;
+    std::string error;
+    ASSERT_TRUE(doc.load(dir.file("orv.xml"), error)) << error;
+    EXPECT_FALSE(doc.isChanged());
+    ASSERT_EQ(doc.save(dir.file("copy.xml")), 0);
+    EXPECT_EQ(dir.read("copy.xml"), original);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("orv.xml.bak"))) << "another name leaves the loaded file alone";
+    EXPECT_EQ(dir.read("orv.xml"), original);
+    struct stat st {};
+    ASSERT_EQ(stat(dir.file("copy.xml").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(PWDocument, SavingOntoTheLoadedFileKeepsItAsBak)
+{
+    TempDir dir;
+    const std::string original = writeOrvSample(dir.file("p.xml"));
+    dir.write("p.xml.bak", "an older backup");
+    std::filesystem::create_directory(dir.file("sub"));
+    PWDocument doc;
+    std::string error;
+    ASSERT_TRUE(doc.load(dir.file("p.xml"), error)) << error;
+    LCXmlElement(doc.root().firstChild()).replaceAttribute("name", "Renamed");
+    doc.markChanged();
+    // The same file by another spelling is still the loaded file.
+    ASSERT_EQ(doc.save(dir.file("sub/../p.xml")), 0);
+    EXPECT_FALSE(doc.isChanged());
+    EXPECT_EQ(dir.read("p.xml.bak"), original);
+    EXPECT_NE(dir.read("p.xml").find("name=\"Renamed\""), std::string::npos);
+    const CommandResult lint = runCommand("xmllint --noout " + shellQuote(dir.file("p.xml")) + " 2>&1");
+    EXPECT_EQ(lint.status, 0) << lint.output;
+}
+
+TEST(PWDocument, AFailedSaveOnAFullDiskKeepsFileAndBak)
+{
+    TempDir outer;
+    const std::string original = writeOrvSample(outer.file("orv.xml"));
+    const std::string mnt = outer.file("small");
+    std::filesystem::create_directory(mnt);
+    if (unshare(CLONE_NEWNS) != 0)
+        GTEST_SKIP() << "no mount namespace here (" << platform::errnoText(errno) << ")";
+    ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << platform::errnoText(errno);
+    if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "tmpfs cannot be mounted here (" << platform::errnoText(errno) << ")";
+    struct Unmount { std::string at; ~Unmount() { umount2(at.c_str(), MNT_DETACH); } } unmount{mnt};
+
+    const std::string path = mnt + "/p.xml";
+    std::filesystem::copy_file(outer.file("orv.xml"), path);
+    PWDocument doc;
+    std::string error;
+    ASSERT_TRUE(doc.load(path, error)) << error;
+    LCXmlElement(doc.root().firstChild()).replaceAttribute("name", "First save");
+    ASSERT_EQ(doc.save(path), 0);
+    const std::string saved = readFile(path);
+    ASSERT_EQ(readFile(path + ".bak"), original);
+
+    {  // fill the disk
+        const int fd = open((mnt + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, 'f');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        const std::string byte(1, 'f');
+        while (write(fd, byte.data(), 1) > 0) {
+        }
+        close(fd);
+    }
+    LCXmlElement(doc.root().firstChild()).replaceAttribute("name", "Second save");
+    doc.markChanged();
+    const int err = doc.save(path);
+    EXPECT_EQ(err, ENOSPC);
+    EXPECT_EQ(platform::errnoText(err), "No space left on device");
+    EXPECT_TRUE(doc.isChanged());
+    EXPECT_EQ(readFile(path), saved);
+    EXPECT_EQ(readFile(path + ".bak"), original);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mnt), {}), 3) << "no temporary file is left";
+}

@@ -1,0 +1,244 @@
+// The service unit as orvservice and the options dialog register it,
+// checked with systemd's own tools: systemd-analyze verify reads the unit
+// and finds the programs it starts; systemctl --root tells whether it is
+// enabled.
+#include "platform/ServiceUnit.h"
+
+#include "FakeSystemdManager.h"
+#include "PrivateBus.h"
+#include "RunCommand.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+#include <systemd/sd-bus.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ExistingUnit;
+using platform::MissingUnit;
+
+// A program folder holding orvservice and orv (any executable will do for
+// systemd-analyze, which only checks that they can be run), and a root
+// whose unit folder receives the unit.
+struct Unit : ::testing::Test
+{
+    std::string programFolder(const std::string& name) const
+    {
+        const fs::path folder = fs::path(programs.path()) / name;
+        fs::create_directories(folder);
+        for (const char* program : {platform::kServiceProgramName, platform::kMainProgramName})
+            fs::copy_file("/bin/true", folder / program, fs::copy_options::overwrite_existing);
+        return folder.string();
+    }
+    std::string unitFolder() const { return root.path() + "/etc/systemd/system"; }
+    platform::ServiceUnitPlace place() const
+    {
+        fs::create_directories(unitFolder());
+        return {unitFolder(), false};
+    }
+    std::string unitFile() const { return unitFolder() + "/ORVService.service"; }
+    std::string unitText() const { return fs::exists(unitFile()) ? root.read("etc/systemd/system/ORVService.service") : ""; }
+
+    CommandResult verify() const { return runCommand("systemd-analyze verify " + shellQuote(unitFile()) + " 2>&1"); }
+    std::string enabled() const
+    {
+        CommandResult r = runCommand("systemctl --root=" + shellQuote(root.path()) + " is-enabled ORVService.service 2>&1");
+        while (!r.output.empty() && r.output.back() == '\n')
+            r.output.pop_back();
+        return r.output;
+    }
+
+    TempDir programs;
+    TempDir root;
+};
+
+TEST_F(Unit, FoldersWithCharactersSystemdWouldReadOtherwiseStillVerify)
+{
+    // systemd-analyze fails when ExecStart's program is not where the unit
+    // says, so each case proves the escaping of the executable's path.
+    const char* const kFolders[] = {"pro gram", "100%full", "cost$HOME", "ends in blank ", "caf\u00e9"};
+    for (const char* name : kFolders) {
+        SCOPED_TRACE(name);
+        const std::string folder = programFolder(name);
+        const auto result = platform::installServiceUnit(folder, ExistingUnit::Refuse, place());
+        ASSERT_TRUE(result.ok()) << result.message;
+        const CommandResult checked = verify();
+        EXPECT_EQ(checked.status, 0) << checked.output << unitText();
+        EXPECT_EQ(enabled(), "enabled");
+        ASSERT_TRUE(platform::uninstallServiceUnit(MissingUnit::Refuse, place()).ok());
+    }
+}
+
+TEST_F(Unit, TheTextRunsOrvServiceForOrvAsTheFolderOwner)
+{
+    std::string text;
+    ASSERT_TRUE(platform::serviceUnitText("/opt/a b%c$d/", "orvanta", text).ok());
+    // The executable is taken literally; the argument after it expands "$".
+    EXPECT_NE(text.find("\nExecStart=\"/opt/a b%%c$d/orvservice\" -run \"/opt/a b%%c$$d/orv\"\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nWorkingDirectory=/opt/a b%%c$d/\n"), std::string::npos) << text;
+    for (const char* line : {"Description=Orvanta Service", "Type=notify", "User=orvanta",
+                             "AmbientCapabilities=CAP_NET_RAW", "KillMode=mixed", "TimeoutStopSec=40",
+                             "WantedBy=multi-user.target"})
+        EXPECT_NE(text.find(std::string("\n") + line + "\n"), std::string::npos) << line;
+
+    const std::string folder = programFolder("owned");
+    ASSERT_EQ(::chown(folder.c_str(), 4321, 4321), 0);
+    ASSERT_TRUE(platform::installServiceUnit(folder, ExistingUnit::Refuse, place()).ok());
+    EXPECT_NE(unitText().find("\nUser=4321\n"), std::string::npos) << "an owner without a name goes by number";
+}
+
+TEST_F(Unit, AFolderSystemdCannotTakeIsRefusedAndNothingIsWritten)
+{
+    const char* const kFolders[] = {"two\nlines", "tab\there", "say \"hi\"", "it's", "back\\slash"};
+    for (const char* name : kFolders) {
+        SCOPED_TRACE(name);
+        const auto result = platform::installServiceUnit(programFolder(name), ExistingUnit::Refuse, place());
+        EXPECT_EQ(result.error, EINVAL);
+        EXPECT_NE(result.message.find("systemd does not take"), std::string::npos) << result.message;
+        EXPECT_TRUE(fs::is_empty(unitFolder()));
+    }
+    std::string text;
+    EXPECT_EQ(platform::serviceUnitText("opt/orvanta", "root", text).error, EINVAL) << "a relative folder";
+}
+
+TEST_F(Unit, InstallingAgainKeepsTheUnitAndEachCallerHearsItsOwnAnswer)
+{
+    const std::string folder = programFolder("pro gram");
+    ASSERT_TRUE(platform::installServiceUnit(folder, ExistingUnit::SameTextIsSuccess, place()).ok());
+    const std::string first = unitText();
+    const auto written = fs::last_write_time(unitFile());
+
+    EXPECT_TRUE(platform::installServiceUnit(folder, ExistingUnit::SameTextIsSuccess, place()).ok());
+    const auto refused = platform::installServiceUnit(folder, ExistingUnit::Refuse, place());
+    EXPECT_EQ(refused.error, EEXIST);
+    EXPECT_NE(refused.message.find(unitFile()), std::string::npos) << refused.message;
+    EXPECT_EQ(unitText(), first);
+    EXPECT_EQ(fs::last_write_time(unitFile()), written);
+}
+
+TEST_F(Unit, AUnitForAnotherFolderIsNeverOverwritten)
+{
+    ASSERT_TRUE(platform::installServiceUnit(programFolder("first"), ExistingUnit::SameTextIsSuccess, place()).ok());
+    const std::string first = unitText();
+    const auto result = platform::installServiceUnit(programFolder("second"), ExistingUnit::SameTextIsSuccess, place());
+    EXPECT_EQ(result.error, EEXIST);
+    EXPECT_NE(result.message.find(unitFile()), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find(programs.path() + "/first/orvservice"), std::string::npos) << result.message;
+    EXPECT_EQ(unitText(), first);
+}
+
+TEST_F(Unit, UninstallRemovesLinkAndFileAndAMissingUnitIsTheCallersChoice)
+{
+    ASSERT_TRUE(platform::installServiceUnit(programFolder("p"), ExistingUnit::Refuse, place()).ok());
+    ASSERT_EQ(enabled(), "enabled");
+    ASSERT_TRUE(platform::uninstallServiceUnit(MissingUnit::Refuse, place()).ok());
+    EXPECT_FALSE(fs::exists(unitFile()));
+    EXPECT_FALSE(fs::is_symlink(unitFolder() + "/multi-user.target.wants/ORVService.service"));
+    EXPECT_NE(enabled(), "enabled");
+
+    EXPECT_TRUE(platform::uninstallServiceUnit(MissingUnit::IsSuccess, place()).ok());
+    const auto refused = platform::uninstallServiceUnit(MissingUnit::Refuse, place());
+    EXPECT_EQ(refused.error, ENOENT);
+    EXPECT_NE(refused.message.find(unitFile()), std::string::npos) << refused.message;
+}
+
+TEST_F(Unit, AFailedEnableLeavesNoUnitBehind)
+{
+    // A file where the wants folder belongs: the link cannot be made.
+    fs::create_directories(unitFolder());
+    root.write("etc/systemd/system/multi-user.target.wants", "");
+    const auto result = platform::installServiceUnit(programFolder("p"), ExistingUnit::Refuse, place());
+    EXPECT_EQ(result.error, ENOTDIR);
+    EXPECT_NE(result.message.find("multi-user.target.wants"), std::string::npos) << result.message;
+    EXPECT_FALSE(fs::exists(unitFile()));
+}
+
+TEST_F(Unit, AnUnusableUnitFolderIsReportedWithItsFile)
+{
+    const platform::ServiceUnitPlace nowhere {root.path() + "/missing/system", false};
+    const auto result = platform::installServiceUnit(programFolder("p"), ExistingUnit::Refuse, nowhere);
+    EXPECT_EQ(result.error, ENOENT);
+    EXPECT_NE(result.message.find(nowhere.folder + "/ORVService.service"), std::string::npos) << result.message;
+    EXPECT_FALSE(fs::exists(nowhere.folder));
+}
+
+TEST_F(Unit, TheUnitFolderComesFromTheEnvironment)
+{
+    ::setenv("ORV_UNIT_DIR", (unitFolder() + "/").c_str(), 1);
+    const platform::ServiceUnitPlace fromEnvironment = platform::defaultServiceUnitPlace();
+    ::unsetenv("ORV_UNIT_DIR");
+    EXPECT_EQ(fromEnvironment.folder, unitFolder());
+    EXPECT_FALSE(fromEnvironment.reloadSystemd) << "systemd reads no unit from a test folder";
+    EXPECT_EQ(platform::defaultServiceUnitPlace().folder, "/etc/systemd/system");
+}
+
+// Plays systemd's manager on a private bus and counts the reloads asked of it.
+class ReloadingSystemd
+{
+public:
+    explicit ReloadingSystemd(const std::string& address) : manager_(address, kVtable, this) {}
+    bool ready() const { return manager_.ready(); }
+    std::atomic<int> reloads {0};
+
+private:
+    static int reload(sd_bus_message* m, void* self, sd_bus_error*)
+    {
+        ++static_cast<ReloadingSystemd*>(self)->reloads;
+        return sd_bus_reply_method_return(m, "");
+    }
+    static constexpr sd_bus_vtable kVtable[] = {
+        SD_BUS_VTABLE_START(0),
+        SD_BUS_METHOD("Reload", "", "", reload, SD_BUS_VTABLE_UNPRIVILEGED),
+        SD_BUS_VTABLE_END,
+    };
+
+    FakeSystemdManager manager_;
+};
+
+TEST_F(Unit, SystemdReloadsAfterEveryChangeAndOnlyThen)
+{
+    PrivateBus bus;
+    if (bus.address().empty())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    ReloadingSystemd systemd(bus.address());
+    ASSERT_TRUE(systemd.ready());
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address().c_str(), 1);
+    platform::ServiceUnitPlace reloading = place();
+    reloading.reloadSystemd = true;
+    const std::string folder = programFolder("p");
+
+    EXPECT_TRUE(platform::installServiceUnit(folder, ExistingUnit::SameTextIsSuccess, reloading).ok());
+    EXPECT_EQ(systemd.reloads, 1);
+    EXPECT_TRUE(platform::installServiceUnit(folder, ExistingUnit::SameTextIsSuccess, reloading).ok());
+    EXPECT_EQ(systemd.reloads, 1) << "nothing changed";
+    EXPECT_TRUE(platform::uninstallServiceUnit(MissingUnit::IsSuccess, reloading).ok());
+    EXPECT_EQ(systemd.reloads, 2);
+    EXPECT_TRUE(platform::uninstallServiceUnit(MissingUnit::IsSuccess, reloading).ok());
+    EXPECT_EQ(systemd.reloads, 2) << "nothing changed";
+    ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+}
+
+TEST_F(Unit, AnInstallThatSystemdCannotTakeIsUndone)
+{
+    TempDir noBus;
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + noBus.file("socket")).c_str(), 1);
+    platform::ServiceUnitPlace reloading = place();
+    reloading.reloadSystemd = true;
+    const auto result = platform::installServiceUnit(programFolder("p"), ExistingUnit::Refuse, reloading);
+    ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    EXPECT_NE(result.error, 0);
+    EXPECT_NE(result.message.find("systemd"), std::string::npos) << result.message;
+    EXPECT_FALSE(fs::exists(unitFile()));
+    EXPECT_FALSE(fs::is_symlink(unitFolder() + "/multi-user.target.wants/ORVService.service"));
+}
+
+} // namespace

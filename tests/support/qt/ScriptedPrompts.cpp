@@ -1,0 +1,52 @@
+#include "qt/ScriptedPrompts.h"
+
+std::vector<ScriptedPrompts::Shown> ScriptedPrompts::shown(const std::string& kind) const
+{
+    std::vector<Shown> found;
+    for (const Shown& item : shown_)
+        if (item.kind == kind)
+            found.push_back(item);
+    return found;
+}
+
+void ScriptedPrompts::showMessage(QWidget*, Icon icon, const std::string& title, const std::string& text)
+{
+    shown_.push_back({"message", icon, title, text});
+}
+
+bool ScriptedPrompts::askYesNo(QWidget*, const std::string& title, const std::string& text)
+{
+    shown_.push_back({"question", Icon::Question, title, text});
+    if (answers_.empty())
+        return false;
+    const bool yes = answers_.front();
+    answers_.pop_front();
+    return yes;
+}
+
+std::string ScriptedPrompts::nextPath(const std::string& kind, const std::string& title, const std::string& start)
+{
+    shown_.push_back({kind, Icon::None, title, start});
+    if (paths_.empty())
+        return {};
+    std::string path = paths_.front();
+    paths_.pop_front();
+    return path;
+}
+
+std::string ScriptedPrompts::chooseOpenFile(QWidget*, const std::string& title, const std::string& start,
+                                            const std::string&)
+{
+    return nextPath("open", title, start);
+}
+
+std::string ScriptedPrompts::chooseSaveFile(QWidget*, const std::string& title, const std::string& start,
+                                            const std::string&)
+{
+    return nextPath("save", title, start);
+}
+
+std::string ScriptedPrompts::chooseFolder(QWidget*, const std::string& title, const std::string& start)
+{
+    return nextPath("folder", title, start);
+}
