@@ -35,16 +35,6 @@
 
 namespace {
 
-std::string failure(const std::function<void()>& run)
-{
-    try {
-        run();
-        return "";
-    } catch (const LCError& e) {
-        return e.message();
-    }
-}
-
 // The process's options (what a run reads) pointed at a server; restored
 // to empty afterwards, so other tests find them as they were.
 class MailOptions
@@ -186,7 +176,7 @@ TEST(MailExchangerInner, DirectDelivery)
         SCOPED_TRACE(to);
         const LNAMsgEmail::Settings settings = LNAMsgEmail::read({{"message", "direct"}, {"to", to}, {"from", "orv@orv.test"}, {"transport", "auto"}});
         EXPECT_TRUE(settings.direct);
-        EXPECT_EQ(failure([&] { LNAMsgEmail::send(settings, options); }), "");
+        EXPECT_EQ(failureText([&] { LNAMsgEmail::send(settings, options); }), "");
     }
 }
 

@@ -35,16 +35,6 @@ std::vector<Peer::Step> legacyServer()
             Peer::send("</stream:stream>")};
 }
 
-std::string failure(const std::function<void()>& run)
-{
-    try {
-        run();
-        return "";
-    } catch (const LCError& e) {
-        return e.message();
-    }
-}
-
 class LNAMsgJabberTest : public ::testing::Test
 {
 protected:
@@ -117,7 +107,7 @@ TEST_F(LNAMsgJabberTest, JidRules)
         options_.setBool("jabber_manual", c.manual);
         options_.setString("jabber_host", "127.0.0.1");
         options_.setInt("jabber_port", 65536 * 3 + peer.port());  // the low 16 bits count
-        const std::string error = failure([&] { LNAMsgJabber::send(LNAMsgJabber::read({{"message", "web01 down"}, {"subject", "web01"}}), options_); });
+        const std::string error = failureText([&] { LNAMsgJabber::send(LNAMsgJabber::read({{"message", "web01 down"}, {"subject", "web01"}}), options_); });
         EXPECT_EQ(error, c.error);
         if (std::string(c.streamTo).empty()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -138,6 +128,6 @@ TEST_F(LNAMsgJabberTest, EmptyPortFailsToConnect)
 {
     options_.setString("jabber_jid", "alice@127.0.0.1");
     options_.setInt("jabber_port", 0);
-    EXPECT_EQ(failure([&] { LNAMsgJabber::send(LNAMsgJabber::read({}), options_); }), "Can not connect to 127.0.0.1:0");
+    EXPECT_EQ(failureText([&] { LNAMsgJabber::send(LNAMsgJabber::read({}), options_); }), "Can not connect to 127.0.0.1:0");
 }
 
