@@ -13,6 +13,7 @@ packages=(
     python3-dbusmock systemd systemd-journal-remote samba-common-bin samba
     python3-pyftpdlib python3-aiosmtpd dovecot-pop3d dovecot-imapd dnsmasq
     smbclient iproute2 rsyslog
+    libssl-dev openssl postfix ejabberd prosody dovecot-core
     clang
     xvfb twm
 )
@@ -35,6 +36,8 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+# postfix's installer would otherwise set the machine up as a mail server.
+echo "postfix postfix/main_mailer_type select No configuration" | $SUDO debconf-set-selections 2>/dev/null || true
 if ! $SUDO apt-get install -y --no-install-recommends "${missing[@]}"; then
     $SUDO apt-get update
     $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
@@ -57,3 +60,11 @@ if dpkg-query -W -f='${Status}' rsyslog 2>/dev/null | grep -q "install ok instal
         $SUDO /etc/init.d/rsyslog stop >/dev/null 2>&1 || true
     fi
 fi
+# The mail and XMPP servers start system instances on install; the tests run
+# their own on free loopback ports with configs of their own, so the system
+# ones would only hold ports 25, 5222 and 5269.
+for daemon in postfix ejabberd prosody; do
+    if [ -x "/etc/init.d/$daemon" ]; then
+        $SUDO "/etc/init.d/$daemon" stop >/dev/null 2>&1 || true
+    fi
+done

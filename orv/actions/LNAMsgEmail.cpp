@@ -1,7 +1,7 @@
 #include "actions/LNAMsgEmail.h"
 
-#include "actions/LNActionTexts.h"
-#include "common/LCError.h"
+#include "actions/Email.h"
+#include "common/LCOptions.h"
 #include "model/LNEnums.h"
 
 LNAMsgEmail::LNAMsgEmail(LNMonitor* monitor) : LNAction(monitor, ActionMsgEmail) {}
@@ -19,7 +19,22 @@ LNAMsgEmail::Settings LNAMsgEmail::read(const Params& params)
     return s;
 }
 
+void LNAMsgEmail::send(const Settings& settings, const LCOptions& options, MessageStream::Closing closing)
+{
+    Email mail(options, std::move(closing));
+    mail.setFrom(settings.from);
+    mail.setTo(settings.to);
+    mail.setSubject(settings.subject);
+    mail.setBody(settings.message);
+    mail.setDirect(settings.direct);
+    mail.send();
+}
+
 void LNAMsgEmail::execute()
 {
-    throw LCError(kActionNotAvailable);
+    Settings s = read(runParams());
+    expandMacros(s.message);
+    expandMacros(s.subject);
+    send(s, *LCOptions::instance(), &LNAction::closing);
+    setResult(s.message);
 }

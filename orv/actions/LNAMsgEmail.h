@@ -3,9 +3,12 @@
 // action's own thread.
 #pragma once
 
+#include "actions/MessageStream.h"
 #include "model/LNAction.h"
 
 #include <string>
+
+class LCOptions;
 
 class LNAMsgEmail : public LNAction
 {
@@ -24,6 +27,10 @@ public:
     explicit LNAMsgEmail(LNMonitor* monitor);
 
     static Settings read(const Params& params);
+    // One mail with settings whose macros are expanded, through the server
+    // of the "mail_" options or straight to the recipient's exchanger.
+    // Throws LCError; `closing` ends a dialogue that waits.
+    static void send(const Settings& settings, const LCOptions& options, MessageStream::Closing closing = {});
 
 protected:
     ~LNAMsgEmail() override;

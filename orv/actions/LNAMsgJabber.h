@@ -3,9 +3,12 @@
 // action's own thread.
 #pragma once
 
+#include "actions/MessageStream.h"
 #include "model/LNAction.h"
 
 #include <string>
+
+class LCOptions;
 
 class LNAMsgJabber : public LNAction
 {
@@ -22,6 +25,10 @@ public:
     explicit LNAMsgJabber(LNMonitor* monitor);
 
     static Settings read(const Params& params);
+    // One message with settings whose macros are expanded, from the account
+    // of the "jabber_" options. Throws LCError; `closing` ends a dialogue
+    // that waits.
+    static void send(const Settings& settings, const LCOptions& options, MessageStream::Closing closing = {});
 
 protected:
     ~LNAMsgJabber() override;

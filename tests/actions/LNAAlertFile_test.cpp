@@ -4,7 +4,7 @@
 #include "monitoring/QplAoProxy.h"
 #include "project/LNActionFactory.h"
 #include "support/ActionRun.h"
-#include "support/ServerProcess.h"
+#include "ServerProcess.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

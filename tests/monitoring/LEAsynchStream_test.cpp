@@ -2,7 +2,7 @@
 // peer that has gone gives errors and never a signal, and the owner may
 // close the stream from inside its own callback.
 #include "monitoring/LEAsynchStream.h"
-#include "support/ScriptedPeer.h"
+#include "ScriptedPeer.h"
 #include "support/TestReactor.h"
 
 #include <ace/INET_Addr.h>

@@ -2,7 +2,7 @@
 // sends, how it reads answers, and dnsmasq with names it knows and not.
 #include "monitoring/LEDNSHandler.h"
 #include "support/ProtocolTest.h"
-#include "support/ServerProcess.h"
+#include "ServerProcess.h"
 
 #include "TempDir.h"
 

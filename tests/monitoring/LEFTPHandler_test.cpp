@@ -2,7 +2,7 @@
 // can end, and pyftpdlib with right and wrong passwords.
 #include "monitoring/LEFTPHandler.h"
 #include "support/ProtocolTest.h"
-#include "support/ServerProcess.h"
+#include "ServerProcess.h"
 
 #include "TempDir.h"
 

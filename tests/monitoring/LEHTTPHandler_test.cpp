@@ -3,7 +3,7 @@
 // peers and Python's http.server.
 #include "monitoring/LEHTTPHandler.h"
 #include "support/ProtocolTest.h"
-#include "support/ServerProcess.h"
+#include "ServerProcess.h"
 
 #include "TempDir.h"
 

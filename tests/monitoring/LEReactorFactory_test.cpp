@@ -3,7 +3,7 @@
 #include "monitoring/LEReactorHandler.h"
 #include "monitoring/LEReactorProbe.h"
 #include "monitoring/LETCPFactory.h"
-#include "support/ScriptedPeer.h"
+#include "ScriptedPeer.h"
 #include "support/ProbeBench.h"
 #include "monitoring/QplAoProxy.h"
 #include "TempDir.h"

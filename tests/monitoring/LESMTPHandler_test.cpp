@@ -3,7 +3,7 @@
 #include "monitoring/LEProtocolText.h"
 #include "monitoring/LESMTPHandler.h"
 #include "support/ProtocolTest.h"
-#include "support/ServerProcess.h"
+#include "ServerProcess.h"
 
 #include "TempDir.h"
 

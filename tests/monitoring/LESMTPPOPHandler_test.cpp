@@ -5,7 +5,7 @@
 #include "support/DovecotServer.h"
 #include "support/EngineTest.h"
 #include "support/ProtocolTest.h"
-#include "support/ServerProcess.h"
+#include "ServerProcess.h"
 
 #include "TempDir.h"
 

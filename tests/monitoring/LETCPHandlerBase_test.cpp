@@ -7,7 +7,7 @@
 #include "model/LNEnums.h"
 #include "model/LNMonitor.h"
 #include "support/RecordingSink.h"
-#include "support/ScriptedPeer.h"
+#include "ScriptedPeer.h"
 #include "support/TestClock.h"
 #include "support/TestReactor.h"
 #include "TempDir.h"

@@ -1,5 +1,6 @@
 #include "support/ActionRun.h"
 
+#include "common/LCError.h"
 #include "project/LNActionFactory.h"
 
 ActionHost::ActionHost()
@@ -33,6 +34,16 @@ std::vector<LCActionRecord> recordsOf(const std::string& actionName)
         if (r.value("ACTION_NAME") == actionName)
             out.push_back(r);
     return out;
+}
+
+std::string failureText(const std::function<void()>& run)
+{
+    try {
+        run();
+        return "";
+    } catch (const LCError& e) {
+        return e.message();
+    }
 }
 
 FakeDesktop::FakeDesktop(int messageAnswer, int balloonAnswer) : messageAnswer_(messageAnswer), balloonAnswer_(balloonAnswer)

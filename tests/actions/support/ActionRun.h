@@ -9,6 +9,7 @@
 #include "model/LNMonitor.h"
 #include "model/LNUserAlerts.h"
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ struct ActionHost
 };
 
 std::vector<LCActionRecord> recordsOf(const std::string& actionName);
+
+// "" when `run` ends normally, else the text of the LCError it threw.
+std::string failureText(const std::function<void()>& run);
 
 // Installed for its lifetime; answers with the results it was given.
 class FakeDesktop : public LNUserAlerts

@@ -3,7 +3,7 @@
 // with a Maildir that tests fill and inspect. Test thread only.
 #pragma once
 
-#include "support/ServerProcess.h"
+#include "ServerProcess.h"
 #include "TempDir.h"
 
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include "model/LNMonitor.h"
 #include "monitoring/QplAoProxy.h"
 #include "support/RecordingSink.h"
-#include "support/ScriptedPeer.h"
+#include "ScriptedPeer.h"
 #include "support/TestClock.h"
 
 #include <gtest/gtest.h>

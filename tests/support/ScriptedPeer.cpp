@@ -1,4 +1,4 @@
-#include "support/ScriptedPeer.h"
+#include "ScriptedPeer.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

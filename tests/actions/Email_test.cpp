@@ -1,0 +1,381 @@
+// The SMTP client: the mail text, the command list, scripted dialogues
+// (split, refused, odd and silent servers) and aiosmtpd with AUTH LOGIN.
+#include "actions/Email.h"
+
+#include "common/Cryptography.h"
+#include "common/LCError.h"
+#include "common/LCMaintainLog.h"
+#include "common/LCOptions.h"
+#include "ScriptedPeer.h"
+#include "ServerProcess.h"
+#include "TempDir.h"
+#include "support/Maildir.h"
+#include "support/PostfixServer.h"
+#include "support/SmtpSink.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <regex>
+#include <thread>
+
+namespace {
+
+using Peer = ScriptedPeer;
+
+// The outcome of one send: "" on success, else the failure text.
+std::string sendMail(Email& mail)
+{
+    try {
+        mail.send();
+        return "";
+    } catch (const LCError& e) {
+        return e.message();
+    }
+}
+
+class EmailTest : public ::testing::Test
+{
+protected:
+    void useServer(std::uint16_t port, const std::string& login = "", const std::string& password = "")
+    {
+        options_.setString("mail_smtp", "127.0.0.1");
+        options_.setInt("mail_port", port);
+        options_.setBool("mail_auth", !login.empty() || !password.empty());
+        options_.setString("mail_login", login);
+        options_.setString("mail_passwd", password);
+    }
+    void fill(Email& mail, const std::string& to = "Bob <bob@orv.test>")
+    {
+        mail.setFrom("Orvanta <orv@orv.test>");
+        mail.setTo(to);
+        mail.setSubject("web01 is red");
+        mail.setBody("web01 down");
+    }
+
+    TempDir dir_;
+    LCOptions options_{dir_.path()};
+};
+
+// A server that takes HELO and one mail, with `replies` after the greeting
+// in place of the usual ones where given.
+std::vector<Peer::Step> heloDialogue(const std::string& rcptReply = "250 ok\r\n", const std::string& quitReply = "221 bye\r\n")
+{
+    return {Peer::send("220 mail.test ESMTP\r\n"), Peer::expect("\r\n"),   Peer::send("250 mail.test\r\n"),
+            Peer::expect("\r\n"),                  Peer::send("250 ok\r\n"), Peer::expect("\r\n"),
+            Peer::send(rcptReply),                 Peer::expect("\r\n"),     Peer::send("354 go on\r\n"),
+            Peer::expect("\r\n.\r\n"),             Peer::send("250 queued\r\n"), Peer::expect("\r\n"),
+            Peer::send(quitReply)};
+}
+
+} // namespace
+
+TEST(EmailAddress, ExtractAddress)
+{
+    struct Case { const char* text; const char* address; };
+    const Case cases[] = {
+        {"Bob <bob@orv.test>", "bob@orv.test"},
+        {"bob@orv.test", "bob@orv.test"},
+        {"<bob@orv.test>", "bob@orv.test"},
+        {"", ""},
+        {"odd > order <x@y>", "odd > order <x@y>"},
+        {"<>", ""},
+        {"a <b@c> <d@e>", "b@c"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Email::extractAddress(c.text), c.address) << c.text;
+}
+
+TEST(EmailText, HeadersBodyAndTerminator)
+{
+    const std::string text = Email::mailText("Orvanta <orv@orv.test>", "Bob <bob@orv.test>", "web01 is red",
+                                             "line one\n.\n..two\r\nthree\rfour", 1700000000);
+    const std::regex shape(
+        "From: Orvanta <orv@orv\\.test>\r\nTo: Bob <bob@orv\\.test>\r\nSubject: web01 is red\r\n"
+        "Date: (Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d\\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d{4} \\d\\d:\\d\\d:\\d\\d [+-]\\d{4}\r\n"
+        "MIME-Version: 1\\.0\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+        "line one\r\n\\.\\.\r\n\\.\\.\\.two\r\nthree\r\nfour\r\n\\.\r\n");
+    EXPECT_TRUE(std::regex_match(text, shape)) << text;
+}
+
+TEST(EmailText, HeaderValuesStayOnTheirLine)
+{
+    const std::string text = Email::mailText("a\r\nBcc: x@evil", "b\nBcc: y@evil", "hi\r\nBcc: z@evil", "body", 0);
+    const std::string headers = text.substr(0, text.find("\r\n\r\n") + 2);
+    EXPECT_EQ(headers.find("\r\nBcc:"), std::string::npos) << headers;
+    EXPECT_NE(headers.find("Subject: hi  Bcc: z@evil\r\n"), std::string::npos) << headers;
+}
+
+TEST(EmailText, NonAsciiSubjectIsEncoded)
+{
+    const std::string subject = "Störung auf Ünit 7 — überall ein sehr langer Betreff, der über mehrere Wörter geht";
+    const std::string value = Email::headerSubject(subject);
+    std::string decoded;
+    const std::regex word("=\\?UTF-8\\?B\\?([A-Za-z0-9+/=]+)\\?=");
+    std::size_t words = 0;
+    for (std::sregex_iterator it(value.begin(), value.end(), word), end; it != end; ++it) {
+        EXPECT_LE(it->length(), 75);
+        decoded += base64Decode((*it)[1]);
+        ++words;
+    }
+    EXPECT_GT(words, 1u);
+    EXPECT_EQ(decoded, subject);
+    for (unsigned char c : value)
+        EXPECT_LT(c, 0x80);
+    EXPECT_EQ(Email::headerSubject("plain"), "plain");
+}
+
+TEST(EmailText, LocalNameNeverEmpty)
+{
+    const std::string name = Email::localName();
+    EXPECT_FALSE(name.empty());
+    EXPECT_EQ(name.find_first_of(" \r\n"), std::string::npos);
+    EXPECT_NE(name.back(), '.');
+}
+
+TEST_F(EmailTest, CommandList)
+{
+    Email mail(options_);
+    fill(mail);
+    mail.setBody(std::string(1000, 'x'));
+    const auto plain = mail.dialogue("", "", 0);
+    ASSERT_EQ(plain.size(), 6u);
+    EXPECT_EQ(plain[0].command, "HELO " + Email::localName() + "\r\n");
+    EXPECT_EQ(plain[1].command, "MAIL FROM: <orv@orv.test>\r\n");
+    EXPECT_EQ(plain[2].command, "RCPT TO: <bob@orv.test>\r\n");
+    EXPECT_EQ(plain[3].command, "DATA\r\n");
+    EXPECT_EQ(plain[3].code, 354);
+    EXPECT_NE(plain[4].command.find(std::string(1000, 'x')), std::string::npos) << "a long mail is one record, not cut";
+    EXPECT_EQ(plain[5].command, "QUIT\r\n");
+    EXPECT_EQ(plain[5].code, 221);
+
+    const auto login = mail.dialogue("mailer", "sendit", 0);
+    ASSERT_EQ(login.size(), 9u);
+    EXPECT_EQ(login[0].command.substr(0, 5), "EHLO ");
+    EXPECT_EQ(login[1].command, "AUTH LOGIN\r\n");
+    EXPECT_EQ(login[2].command, base64Encode(std::string("mailer")) + "\r\n");
+    EXPECT_EQ(login[3].command, base64Encode(std::string("sendit")) + "\r\n");
+    EXPECT_EQ(login[3].code, 235);
+}
+
+TEST_F(EmailTest, ScriptedDialogues)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Peer::Step> script;
+        std::string error;  // "" for success; a prefix otherwise
+    };
+    const Case cases[] = {
+        {"whole mail", heloDialogue(), ""},
+        {"replies split and over several lines",
+         {Peer::sendSegments({"220-mail.test ESMTP\r\n220-be", " nice\r", "\n220 go\r\n"}), Peer::expect("\r\n"), Peer::sendSegments({"25", "0 hi\r\n"}),
+          Peer::expect("\r\n"), Peer::send("250 ok\r\n"), Peer::expect("\r\n"), Peer::sendSegments({"250-a\r\n", "250 b\r\n"}), Peer::expect("\r\n"),
+          Peer::send("354 go\r\n"), Peer::expect("\r\n.\r\n"), Peer::send("250 queued\r\n"), Peer::expect("\r\n"), Peer::send("221 bye\r\n")},
+         ""},
+        {"greeting without 220", {Peer::send("554 no service here\r\n"), Peer::silent()}, "SMTP server wrong reply (554 no service here)."},
+        {"close after the greeting", {Peer::send("220 mail.test\r\n"), Peer::close()}, "Can not read from socket."},
+        {"reset after HELO", {Peer::send("220 mail.test\r\n"), Peer::expect("\r\n"), Peer::reset()}, "Can not read from socket."},
+        {"recipient refused, address holding 250", heloDialogue("550 5.1.1 <reject250@orv.test>: Recipient address rejected\r\n"),
+         "SMTP server wrong reply (550 5.1.1 <reject250@orv.test>: Recipient address rejected)."},
+        {"continuation line holding the code",
+         {Peer::send("220 mail.test\r\n"), Peer::expect("\r\n"), Peer::send("451-250 is not it\r\n451 later\r\n"), Peer::silent()},
+         "SMTP server wrong reply (451-250 is not it 451 later)."},
+        {"QUIT refused after the mail was taken", heloDialogue("250 ok\r\n", "500 what\r\n"), ""},
+        {"gone before QUIT's reply", [] { auto s = heloDialogue(); s.back() = Peer::close(); return s; }(), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Peer peer(c.script);
+        useServer(peer.port());
+        Email mail(options_);
+        fill(mail);
+        const std::string error = sendMail(mail);
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST_F(EmailTest, LoginDialogueOnTheWire)
+{
+    Peer peer({Peer::send("220 mail.test\r\n"), Peer::expect("\r\n"), Peer::send("250-mail.test\r\n250 AUTH LOGIN\r\n"), Peer::expect("\r\n"),
+               Peer::send("334 VXNlcm5hbWU6\r\n"), Peer::expect("\r\n"), Peer::send("334 UGFzc3dvcmQ6\r\n"), Peer::expect("\r\n"),
+               Peer::send("235 welcome\r\n"), Peer::expect("\r\n"), Peer::send("250 ok\r\n"), Peer::expect("\r\n"), Peer::send("250 ok\r\n"),
+               Peer::expect("\r\n"), Peer::send("354 go\r\n"), Peer::expect("\r\n.\r\n"), Peer::send("250 queued\r\n"), Peer::expect("\r\n"),
+               Peer::send("221 bye\r\n")});
+    useServer(peer.port(), "mailer", "s3cret");
+    Email mail(options_);
+    fill(mail);
+    EXPECT_EQ(sendMail(mail), "");
+    ASSERT_TRUE(peer.waitForReceived(0, "QUIT\r\n"));
+    const std::string wire = peer.received(0);
+    const std::string expected = "EHLO " + Email::localName() + "\r\nAUTH LOGIN\r\n" + base64Encode(std::string("mailer")) + "\r\n" +
+                                 base64Encode(std::string("s3cret")) + "\r\nMAIL FROM: <orv@orv.test>\r\nRCPT TO: <bob@orv.test>\r\nDATA\r\n";
+    EXPECT_EQ(wire.substr(0, expected.size()), expected);
+    EXPECT_EQ(wire.find("s3cret"), std::string::npos) << "the password travels only as Base64";
+    EXPECT_NE(wire.find("\r\nTo: Bob <bob@orv.test>\r\n"), std::string::npos);
+}
+
+TEST_F(EmailTest, WhichLoginTheOptionsAskFor)
+{
+    struct Case { const char* name; bool auth; const char* login; const char* firstCommand; };
+    const Case cases[] = {
+        {"auth off with a login stored", false, "mailer", "HELO "},
+        {"auth on without a login", true, "", "HELO "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Peer peer(heloDialogue());
+        useServer(peer.port());
+        options_.setBool("mail_auth", c.auth);
+        options_.setString("mail_login", c.login);
+        options_.setString("mail_passwd", "pw");
+        Email mail(options_);
+        fill(mail);
+        EXPECT_EQ(sendMail(mail), "");
+        EXPECT_EQ(peer.received(0).substr(0, 5), c.firstCommand);
+    }
+}
+
+TEST_F(EmailTest, ConnectionFailures)
+{
+    {
+        const std::uint16_t port = Peer::closedPort();
+        useServer(port);
+        Email mail(options_);
+        fill(mail);
+        EXPECT_EQ(sendMail(mail), "Can not connect to 127.0.0.1:" + std::to_string(port) + ".");
+    }
+    {
+        options_.setString("mail_smtp", "no-such-host.invalid");
+        options_.setInt("mail_port", 2525);
+        Email mail(options_);
+        fill(mail);
+        EXPECT_EQ(sendMail(mail), "Can not bind address no-such-host.invalid:2525.");
+    }
+    {
+        // Only the low 16 bits of the port count.
+        Peer peer(heloDialogue());
+        useServer(peer.port());
+        options_.setInt("mail_port", 65536 + peer.port());
+        Email mail(options_);
+        fill(mail);
+        EXPECT_EQ(sendMail(mail), "");
+    }
+}
+
+TEST_F(EmailTest, ClosingSignalEndsASilentDialogue)
+{
+    Peer peer({Peer::send("220 mail.test\r\n"), Peer::silent()});
+    useServer(peer.port());
+    std::atomic<bool> closing{false};
+    Email mail(options_, [&] { return closing.load(); });
+    fill(mail);
+    std::thread raise([&] {
+        peer.waitForReceived(0, "\r\n");
+        closing = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(sendMail(mail), "Program is closing.");
+    raise.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST_F(EmailTest, Aiosmtpd)
+{
+    if (!SmtpSink::installed())
+        GTEST_SKIP() << "python3-aiosmtpd is not installed";
+    SmtpSink sink(dir_.path());
+    ASSERT_TRUE(sink.ready()) << sink.log();
+    const Maildir& box = sink.box();
+    const std::uint16_t port = sink.port();
+
+    useServer(port, "mailer", "wrong");
+    {
+        Email mail(options_);
+        fill(mail);
+        const std::string error = sendMail(mail);
+        EXPECT_EQ(error.rfind("SMTP server wrong reply (535", 0), 0u) << error;
+        EXPECT_EQ(error.find("wrong"), error.find("wrong reply")) << "no password in the text";
+    }
+
+    useServer(port, "mailer", "sendit");
+    constexpr int kRuns = 50;
+    for (int i = 0; i < kRuns; ++i) {
+        Email mail(options_);
+        fill(mail);
+        mail.setBody("run " + std::to_string(i) + "\n.\nend");
+        ASSERT_EQ(sendMail(mail), "") << "run " << i;
+    }
+    ASSERT_TRUE(box.waitFor(kRuns));
+    const auto messages = box.messages();
+    EXPECT_EQ(messages.size(), static_cast<std::size_t>(kRuns));
+    const std::string& first = messages.front();
+    EXPECT_TRUE(first.find("\n.\r\n") != std::string::npos || first.find("\n.\n") != std::string::npos)
+        << "the lone period arrives as one period: " << first;
+    EXPECT_NE(first.find("\nend"), std::string::npos) << "the mail goes on past it";
+}
+
+TEST_F(EmailTest, PostfixAuthLogin)
+{
+    if (!PostfixServer::installed())
+        GTEST_SKIP() << "postfix or dovecot is not installed";
+    PostfixServer server(false);
+    ASSERT_TRUE(server.ready()) << server.log();
+    useServer(server.port(), "mailer", "sendit");
+    {
+        Email mail(options_);
+        fill(mail);
+        mail.setSubject("web01 is red\r\nBcc: x@orv.test");
+        mail.setBody("web01 down\n.\nafter the period");
+        ASSERT_EQ(sendMail(mail), "") << server.log();
+    }
+    ASSERT_TRUE(server.bob().waitFor(1)) << server.log();
+    const std::string delivered = server.bob().messages().front();
+    for (const char* part : {"\nTo: Bob <bob@orv.test>\n", "Delivered-To: bob@orv.test\n", "\nSubject: web01 is red  Bcc: x@orv.test\n",
+                             "\nDate: ", "\nContent-Type: text/plain; charset=UTF-8\n", "\n\nweb01 down\n.\nafter the period"})
+        EXPECT_NE(delivered.find(part), std::string::npos) << part << " in\n" << delivered;
+    EXPECT_EQ(delivered.find("\nBcc:"), std::string::npos);
+
+    struct Case { const char* name; const char* password; const char* to; const char* error; };
+    const Case failures[] = {
+        {"wrong password", "bad-pass-7", "bob@orv.test", "SMTP server wrong reply (535"},
+        {"refused recipient", "sendit", "reject250@orv.test", "SMTP server wrong reply (550 5.1.1 <reject250@orv.test>"},
+    };
+    for (const Case& c : failures) {
+        SCOPED_TRACE(c.name);
+        useServer(server.port(), "mailer", c.password);
+        Email mail(options_);
+        fill(mail, c.to);
+        const std::string error = sendMail(mail);
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+        EXPECT_EQ(error.find(c.password), std::string::npos);
+    }
+    EXPECT_EQ(server.bob().messages().size(), 1u);
+}
+
+TEST_F(EmailTest, PostfixStartTlsBeforeAuth)
+{
+    if (!PostfixServer::installed())
+        GTEST_SKIP() << "postfix or dovecot is not installed";
+    PostfixServer server(true);
+    ASSERT_TRUE(server.ready()) << server.log();
+    LCMaintainLog::instance()->open(dir_.file("maintain.log"));
+    useServer(server.port(), "mailer", "sendit");
+    Email mail(options_);
+    fill(mail);
+    const std::string error = sendMail(mail);
+    LCMaintainLog::instance()->close();
+    ASSERT_EQ(error, "") << server.log();
+    ASSERT_TRUE(server.bob().waitFor(1));
+
+    const std::string log = server.log();
+    const std::size_t tls = log.find("TLS connection established from");
+    const std::size_t auth = log.find("sasl_method=LOGIN");
+    ASSERT_NE(tls, std::string::npos) << log;
+    ASSERT_NE(auth, std::string::npos) << log;
+    EXPECT_LT(tls, auth);
+    const std::string maintain = dir_.read("maintain.log");
+    EXPECT_NE(maintain.find("mail server 127.0.0.1 is not trusted"), std::string::npos) << maintain;
+    EXPECT_EQ(maintain.find("sendit"), std::string::npos);
+    EXPECT_EQ(maintain.find(base64Encode(std::string("sendit"))), std::string::npos);
+}
