@@ -28,8 +28,11 @@
 // crowd comes sooner by design (the engine spreads them over the interval);
 // engine_cpu_pct: CPU time of the engine thread over the measured time;
 // rss_kb_per_monitor: resident memory added per monitor (monitor, handler,
-// timers); add_all_ms: from queueing the first add request until every
-// monitor's first check began.
+// timers); add_all_ms: from handing every monitor over (one bulk add, as a
+// project that opens does) until the engine has added them all and
+// scheduled their first checks; first_checks_ms (second line): until every
+// monitor's first check began, which past the engine's peak is bounded by
+// the rate it can check at.
 #include "model/LEMessageSink.h"
 #include "model/LNDevice.h"
 #include "model/LNEnums.h"
@@ -193,6 +196,10 @@ public:
                 clockKnown_.store(true);
             }
         }
+        if (m.message == WM_MONITOR_REFRESH && std::strcmp(m.text, "FCTR: add_handler..") == 0) {
+            ++added;
+            return;
+        }
         if (m.message == WM_MONITOR_REFRESH && std::strcmp(m.text, "HNDL: probe_begin..") == 0) {
             const auto now = Clock::now();
             auto& last = lastStart_[static_cast<size_t>(m.monitorId)];
@@ -244,6 +251,7 @@ public:
     }
 
     std::atomic<int> firstStarts{0};
+    std::atomic<int> added{0};
     std::atomic<std::int64_t> checks{0};
     std::atomic<std::int64_t> failed{0};
     std::atomic<bool> measuring{false};
@@ -355,10 +363,12 @@ RawResult rawLoop(int port, int slots, std::chrono::milliseconds interval, int s
             timers.pop();
             start(i, due);
         }
+        // Rounded up: a wait rounded down to 0 ms would spin until the next
+        // dialogue is due and count that as the loop's CPU.
         int wait = 10;
         if (!timers.empty())
             wait = static_cast<int>(std::clamp<long>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(timers.top().first - now).count(), 0, 10));
+                std::chrono::ceil<std::chrono::milliseconds>(timers.top().first - now).count(), 0, 10));
         const int n = ::epoll_wait(ep, events.data(), static_cast<int>(events.size()), wait);
         for (int k = 0; k < n; ++k) {
             const int i = static_cast<int>(events[static_cast<size_t>(k)].data.u32);
@@ -461,10 +471,15 @@ int main(int argc, char** argv)
     }
 
     const auto addStart = Clock::now();
+    std::vector<LNMonitor*> all;
+    all.reserve(monitors.size());
     for (auto& m : monitors)
-        proxy->add_handler(m.get(), true);
-    const bool allStarted = waitFor([&] { return sink.firstStarts.load() >= o.monitors; }, std::chrono::seconds(120));
+        all.push_back(m.get());
+    proxy->add_handlers(std::move(all), true);
+    waitFor([&] { return sink.added.load() >= o.monitors; }, std::chrono::seconds(120));
     const double addAllMs = std::chrono::duration<double, std::milli>(Clock::now() - addStart).count();
+    const bool allStarted = waitFor([&] { return sink.firstStarts.load() >= o.monitors; }, std::chrono::seconds(120));
+    const double firstChecksMs = std::chrono::duration<double, std::milli>(Clock::now() - addStart).count();
     if (!allStarted)
         std::fprintf(stderr, "engine_bench: only %d of %d monitors started\n", sink.firstStarts.load(), o.monitors);
 
@@ -508,9 +523,10 @@ int main(int argc, char** argv)
     const double rssPerMonitor = static_cast<double>(rssAfter - rssBefore) / o.monitors;
 
     std::printf("monitors=%d interval_s=%d timeout_s=%d measured_s=%.1f\n", o.monitors, o.interval, o.timeout, wall);
-    std::printf("checks=%lld not_green=%lld lateness_samples=%llu lateness_p50_ms=%.1f lateness_max_ms=%.1f\n",
+    std::printf("checks=%lld not_green=%lld lateness_samples=%llu lateness_p50_ms=%.1f lateness_max_ms=%.1f "
+                "first_checks_ms=%.0f\n",
                 static_cast<long long>(checks), static_cast<long long>(failed),
-                static_cast<unsigned long long>(sink.samples()), sink.lateness(0.50), sink.lateness(1.0));
+                static_cast<unsigned long long>(sink.samples()), sink.lateness(0.50), sink.lateness(1.0), firstChecksMs);
     std::printf("checks_per_s=%.1f lateness_p99_ms=%.1f engine_cpu_pct=%.1f rss_kb_per_monitor=%.2f add_all_ms=%.0f\n",
                 checksPerS, sink.lateness(0.99), cpuPct, rssPerMonitor, addAllMs);
     if (o.raw) {

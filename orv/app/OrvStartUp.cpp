@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <sys/resource.h>
 
 namespace {
 
@@ -54,4 +56,20 @@ bool OrvStartUp::splashWanted(const std::string& folderWithSlash)
 bool OrvStartUp::needsOffscreen()
 {
     return !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("QT_QPA_PLATFORM");
+}
+
+long OrvStartUp::raiseOpenFileLimit()
+{
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0)
+        return -1;
+    if (files.rlim_cur != files.rlim_max) {
+        rlimit raised = files;
+        raised.rlim_cur = files.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            files = raised;
+    }
+    if (files.rlim_cur == RLIM_INFINITY || files.rlim_cur > static_cast<rlim_t>(std::numeric_limits<long>::max()))
+        return std::numeric_limits<long>::max();
+    return static_cast<long>(files.rlim_cur);
 }

@@ -20,4 +20,9 @@ public:
     // True when no display is at hand (neither DISPLAY nor WAYLAND_DISPLAY)
     // and no Qt platform is chosen: a service has nowhere else to draw.
     static bool needsOffscreen();
+
+    // Raises the open-file soft limit to the hard limit: every running check
+    // holds a socket. Returns the soft limit in force afterwards (-1 when it
+    // cannot be read; a limit without bound reads as the largest long).
+    static long raiseOpenFileLimit();
 };

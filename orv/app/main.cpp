@@ -13,6 +13,10 @@
 #include "app/TerminationSignal.h"
 
 #include <ace/Init_ACE.h>
+#include <ace/Log_Msg.h>
+
+#include <algorithm>
+#include <climits>
 
 #include <chrono>
 #include <csignal>
@@ -34,6 +38,8 @@ int runOrv(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
 
     OrvApplication app(argc, argv, service);
+    const long openFiles = OrvStartUp::raiseOpenFileLimit();
+    ACE_DEBUG((LM_NOTICE, ACE_TEXT("%T  Open files allowed: %d\n"), static_cast<int>(std::min<long>(openFiles, INT_MAX))));
     try {
         MainWindowChannel channel;
         if (channel.claim() == MainWindowChannel::Claim::Running) {

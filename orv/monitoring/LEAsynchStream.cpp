@@ -5,8 +5,23 @@
 
 #include <cerrno>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+namespace {
+
+// One buffer for every read of the engine thread: a read's data is valid
+// during its callback only, and callbacks do not nest.
+std::vector<char>& readBuffer(std::size_t size)
+{
+    thread_local std::vector<char> buffer;
+    if (buffer.size() < size)
+        buffer.resize(size);
+    return buffer;
+}
+
+} // namespace
 
 void LEAsynchStream::Closer::operator()(LEAsynchStream* stream) const
 {
@@ -183,18 +198,18 @@ int LEAsynchStream::handle_output(ACE_HANDLE)
     if (closed_)
         return 0;
     if (connecting_) {
+        // Connected: one call says so. Only when it says not (yet) does the
+        // socket's error tell a failed connect from an event that was meant
+        // for an earlier socket under the same number.
         int error = 0;
-        socklen_t len = sizeof error;
-        if (::getsockopt(handle_, SOL_SOCKET, SO_ERROR, &error, &len) == -1)
-            error = errno;
-        if (error == 0) {
-            sockaddr_storage peer{};
-            socklen_t peerLen = sizeof peer;
-            if (::getpeername(handle_, reinterpret_cast<sockaddr*>(&peer), &peerLen) == -1) {
-                if (errno == ENOTCONN)
-                    return 0;  // not connected yet: wait for the real event
+        sockaddr_storage peer{};
+        socklen_t peerLen = sizeof peer;
+        if (::getpeername(handle_, reinterpret_cast<sockaddr*>(&peer), &peerLen) == -1) {
+            socklen_t len = sizeof error;
+            if (::getsockopt(handle_, SOL_SOCKET, SO_ERROR, &error, &len) == -1)
                 error = errno;
-            }
+            if (error == 0)
+                return 0;  // not connected yet: wait for the real event
         }
         connecting_ = false;
         Result r;
@@ -202,8 +217,13 @@ int LEAsynchStream::handle_output(ACE_HANDLE)
         r.error = error;
         r.handle = handle_;
         deliver(&Handler::handle_connect, r);
-        update_interest();
-        return 0;
+        // A request issued on connecting goes out at once: the socket has
+        // just become writable, and waiting for the loop to say so again
+        // would cost a pass and a change of registration.
+        if (!writing_ || closed_) {
+            update_interest();
+            return 0;
+        }
     }
     if (writing_) {
         int error = 0;
@@ -239,10 +259,10 @@ int LEAsynchStream::handle_input(ACE_HANDLE)
 {
     if (closed_ || !reading_)
         return 0;
-    readBuffer_.resize(readMax_);
+    std::vector<char>& buffer = readBuffer(readMax_);
     ssize_t n;
     do {
-        n = ::recv(handle_, readBuffer_.data(), readMax_, MSG_DONTWAIT);
+        n = ::recv(handle_, buffer.data(), readMax_, MSG_DONTWAIT);
     } while (n == -1 && errno == EINTR);
     if (n == -1 && (errno == EAGAIN || errno == EWOULDBLOCK))
         return 0;
@@ -251,7 +271,7 @@ int LEAsynchStream::handle_input(ACE_HANDLE)
     r.handle = handle_;
     if (n >= 0) {
         r.success = true;
-        r.data = readBuffer_.data();
+        r.data = buffer.data();
         r.bytes = static_cast<std::size_t>(n);
     } else {
         r.error = errno;
@@ -259,6 +279,30 @@ int LEAsynchStream::handle_input(ACE_HANDLE)
     deliver(&Handler::handle_read_stream, r);
     update_interest();
     return 0;
+}
+
+void LEAsynchStream::dispatch_ready()
+{
+    // A callback may drop the owner's reference; this one keeps the stream
+    // until the loop here is done with it.
+    add_reference();
+    for (int round = 0; round < 64; ++round) {
+        if (closed_ || handle_ == ACE_INVALID_HANDLE || !(connecting_ || writing_ || reading_))
+            break;
+        pollfd p{};
+        p.fd = handle_;
+        p.events = static_cast<short>((connecting_ || writing_ ? POLLOUT : 0) | (reading_ ? POLLIN : 0));
+        if (::poll(&p, 1, 0) != 1)
+            break;
+        const bool failed = (p.revents & (POLLERR | POLLHUP)) != 0;
+        if ((connecting_ || writing_) && ((p.revents & POLLOUT) != 0 || failed))
+            handle_output(handle_);
+        else if (reading_ && ((p.revents & POLLIN) != 0 || failed))
+            handle_input(handle_);
+        else
+            break;
+    }
+    remove_reference();
 }
 
 int LEAsynchStream::handle_timeout(const ACE_Time_Value&, const void*)

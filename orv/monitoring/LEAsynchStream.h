@@ -63,6 +63,11 @@ public:
     // Deregisters and closes the socket; no completion arrives after this.
     void close();
 
+    // From the event loop only (a timer's callback): handles at once what
+    // the socket has ready for the operation waiting, as the loop would have
+    // when it came to the socket, until nothing more is ready.
+    void dispatch_ready();
+
     ACE_HANDLE get_handle() const override { return handle_; }
     int handle_input(ACE_HANDLE) override;
     int handle_output(ACE_HANDLE) override;
@@ -91,7 +96,6 @@ private:
     bool reading_ = false;
     bool writing_ = false;
     std::size_t readMax_ = 0;
-    std::vector<char> readBuffer_;
     std::string out_;
     std::size_t sent_ = 0;
 

@@ -6,6 +6,7 @@
 class ACE_Reactor;
 class LEMessageSink;
 class LEResolver;
+class LETCPLoad;
 
 struct LEEngineContext
 {
@@ -13,4 +14,5 @@ struct LEEngineContext
     ACE_Reactor* reactor = nullptr;
     LEResolver* resolver = nullptr;
     void* icmpModule = nullptr;     // the loaded ICMP library, for the ICMP checks
+    LETCPLoad* load = nullptr;      // the TCP checks' slots; null: unbounded
 };

@@ -6,12 +6,17 @@
 #include "monitoring/LEKindTable.h"
 #include "monitoring/LEResultNotice.h"
 #include "monitoring/LETCPHandlerBase.h"
+#include "monitoring/LETCPLoad.h"
 
 #include <ace/Log_Msg.h>
 
 #include <cerrno>
 
-LETCPFactory::LETCPFactory(const LEEngineContext& context) : context_(context) {}
+LETCPFactory::LETCPFactory(const LEEngineContext& context)
+    : context_(context), load_(std::make_unique<LETCPLoad>(context.reactor))
+{
+    context_.load = load_.get();
+}
 
 LETCPFactory::~LETCPFactory()
 {
@@ -26,6 +31,8 @@ std::unique_ptr<LETCPHandlerBase> LETCPFactory::make_tcp_handler(int kind, const
 
 void LETCPFactory::delete_handlers()
 {
+    // Handlers going one by one must not hand their slots to the next.
+    load_->close();
     handlers_.clear();
 }
 

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 class LETCPHandlerBase;
+class LETCPLoad;
 class LNMonitor;
 
 class LETCPFactory
@@ -40,6 +41,7 @@ public:
     void resolved(const void* key, std::uint64_t serial, const std::string& address);
 
     void delete_handlers();
+    LETCPLoad& load() { return *load_; }
     LETCPHandlerBase* find_handler(const LNMonitor* monitor) const;
     std::size_t handler_count() const { return handlers_.size(); }
 
@@ -48,5 +50,7 @@ private:
     void handle_connect(LNMonitor* monitor);
 
     LEEngineContext context_;
+    // Before the handlers: they give their slots back as they go.
+    std::unique_ptr<LETCPLoad> load_;
     std::unordered_map<const void*, std::unique_ptr<LETCPHandlerBase>> handlers_;
 };

@@ -47,6 +47,9 @@ LETCPHandlerBase::~LETCPHandlerBase()
     stream_.reset();
     timeout_.cancel();
     tick_.cancel();
+    if (waitingSlot_)
+        context_.load->cancel(this);
+    give_back_slot();
 }
 
 int LETCPHandlerBase::schedule_tick(const ACE_Time_Value& delay)
@@ -95,6 +98,7 @@ void LETCPHandlerBase::handle_time_out(const ACE_Time_Value&, const void* act)
         // engine thread would make the whole burst late; so a first tick
         // that found the engine busy with such a crowd takes its next one at
         // a phase of the monitor's own within the interval.
+        const ACE_Time_Value due = tickDue_;
         const bool crowded = tickFromRequest_ && now() - tickDue_ > ACE_Time_Value(0, kCrowdedLatenessUsec);
         tickFromRequest_ = false;
         const int interval = monitor_->interval();
@@ -104,13 +108,20 @@ void LETCPHandlerBase::handle_time_out(const ACE_Time_Value&, const void* act)
             if (tick_.schedule(context_.reactor, this, monitor_, delay) == -1)
                 post_monitor_message(context_, LEMessageSink::WM_ENGINE_ERROR, "schedule_timer Error", *monitor_, monitor_->id());
         }
-        if (running_)
+        if (running_ || waitingSlot_)
             return;  // checks of one monitor never overlap
-        probe_begin();
+        checkDue_ = due;
+        start_check();
         return;
     }
     timeout_.fired();
     monitor_->setTimeoutTimerId(-1);
+    if (!running_)
+        return;
+    // A reply that has arrived is no time-out, however late the engine
+    // comes to it: what the socket holds is handled first.
+    if (stream_)
+        stream_->dispatch_ready();
     if (!running_)
         return;
     // The same text for any step that was still waiting.
@@ -118,8 +129,39 @@ void LETCPHandlerBase::handle_time_out(const ACE_Time_Value&, const void* act)
     end_check("Connect timed out.", 1);
 }
 
+void LETCPHandlerBase::start_check()
+{
+    if (context_.load != nullptr) {
+        if (!context_.load->acquire(this)) {
+            // Past the engine's peak: the check starts late instead of
+            // failing, and its time-out counts from its own start.
+            waitingSlot_ = true;
+            return;
+        }
+        holdsSlot_ = true;
+    }
+    probe_begin();
+}
+
+void LETCPHandlerBase::slot_granted()
+{
+    waitingSlot_ = false;
+    holdsSlot_ = true;
+    probe_begin();
+}
+
+void LETCPHandlerBase::give_back_slot()
+{
+    if (!holdsSlot_)
+        return;
+    holdsSlot_ = false;
+    context_.load->release();
+}
+
 void LETCPHandlerBase::probe_begin()
 {
+    if (context_.load != nullptr)
+        context_.load->note_start(now() - checkDue_);
     serial_ = nextSerial();
     running_ = true;
     begin_ = now();
@@ -140,6 +182,7 @@ void LETCPHandlerBase::probe_begin()
             r.failureLevel = 2;
         });
         running_ = false;
+        give_back_slot();
         return;
     }
     monitor_->setTimeoutTimerId(static_cast<int>(timeout_.id()));
@@ -216,8 +259,21 @@ void LETCPHandlerBase::start_connect(const std::string& address)
     const ACE_INET_Addr remote(static_cast<u_short>(port_), ntohl(ip.s_addr));
     stream_ = LEAsynchStream::make(context_.reactor, this);
     if (stream_->connect(remote) == -1) {
-        ACE_ERROR((LM_ERROR, ACE_TEXT("%p\n"), ACE_TEXT("LEAsynchStream::connect")));
+        const int error = errno;
         stream_.reset();
+        if (holdsSlot_ && (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM)) {
+            // Out of descriptors: the check gives its slot back and starts
+            // again, first in line, once a check in flight has freed one.
+            running_ = false;
+            timeout_.cancel();
+            monitor_->setTimeoutTimerId(-1);
+            holdsSlot_ = false;
+            waitingSlot_ = true;
+            context_.load->starved(this);
+            return;
+        }
+        errno = error;
+        ACE_ERROR((LM_ERROR, ACE_TEXT("%p\n"), ACE_TEXT("LEAsynchStream::connect")));
         // Said at once: waiting for the time-out would only hide the cause.
         end_check("Can not start connect.", 2);
     }
@@ -423,6 +479,8 @@ void LETCPHandlerBase::probe_end()
     close_connection();
     update_state();
     success_ = false;
+    // Last: the slot may go to the next check in line at once.
+    give_back_slot();
 }
 
 void LETCPHandlerBase::close_connection()
@@ -443,6 +501,10 @@ void LETCPHandlerBase::drop_lookup()
 
 void LETCPHandlerBase::abort_check()
 {
+    if (waitingSlot_) {
+        waitingSlot_ = false;
+        context_.load->cancel(this);
+    }
     if (!running_)
         return;
     running_ = false;
@@ -452,6 +514,7 @@ void LETCPHandlerBase::abort_check()
     stream_.reset();
     connected_ = false;
     success_ = false;
+    give_back_slot();
 }
 
 void LETCPHandlerBase::update_state()

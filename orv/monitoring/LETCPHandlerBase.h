@@ -16,6 +16,7 @@
 #include "monitoring/LEAsynchStream.h"
 #include "monitoring/LEEngineContext.h"
 #include "monitoring/LEReactorTimer.h"
+#include "monitoring/LETCPLoad.h"
 
 #include <ace/Event_Handler.h>
 #include <ace/Time_Value.h>
@@ -25,7 +26,7 @@
 
 class LNMonitor;
 
-class LETCPHandlerBase : public ACE_Event_Handler, public LEAsynchStream::Handler
+class LETCPHandlerBase : public ACE_Event_Handler, public LEAsynchStream::Handler, public LETCPLoad::Waiter
 {
 public:
     // Bytes asked of the stream per read.
@@ -64,6 +65,8 @@ public:
     bool tick_armed() const { return tick_.armed(); }
 
     bool check_running() const { return running_; }
+    // Due, but waiting for one of the engine's connection slots.
+    bool check_waiting() const { return waitingSlot_; }
     // Ends a running check without a result: the monitor was paused, and a
     // paused monitor shows no check. Nothing is written or posted.
     void abort_check();
@@ -74,6 +77,9 @@ public:
     // Reactor timers: the tick (act = the monitor) and the time-out (act null).
     int handle_timeout(const ACE_Time_Value& now, const void* act) override;
     void handle_time_out(const ACE_Time_Value& now, const void* act);
+
+    // A connection slot is free for the check that waited for it.
+    void slot_granted() override;
 
     // Stream completions.
     void handle_connect(const LEAsynchStream::Result& result) override;
@@ -133,7 +139,10 @@ private:
     static constexpr int kCrowdedLatenessUsec = 10000;
 
     ACE_Time_Value next_tick_delay(int interval, bool crowded) const;
+    // A due check: begins now when a connection slot is free, else waits.
+    void start_check();
     void probe_begin();
+    void give_back_slot();
     void start_connect(const std::string& address);
     void close_connection();
     // Tells the resolver that the check no longer waits for its answer.
@@ -155,6 +164,9 @@ private:
     LEAsynchStream::Ptr stream_;
 
     bool running_ = false;
+    bool waitingSlot_ = false;          // in the load's line
+    bool holdsSlot_ = false;            // counted in flight by the load
+    ACE_Time_Value checkDue_;           // when the check waiting or running was due
     std::uint64_t serial_ = 0;          // this check's number, unique in the process
     bool resolvingDevice_ = false;      // the lookup is the device's automatic resolution
     bool lookupPending_ = false;        // the resolver has a lookup of this check

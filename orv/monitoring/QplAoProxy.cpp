@@ -51,6 +51,14 @@ ACE_Future<int> QplAoProxy::add_handler(LNMonitor* monitor, bool start)
     return queue(request);
 }
 
+ACE_Future<int> QplAoProxy::add_handlers(std::vector<LNMonitor*> monitors, bool start)
+{
+    auto* request = new QplAoRequest(QplAoRequest::MR_HANDLERADD);
+    request->monitors = std::move(monitors);
+    request->start = start;
+    return queue(request);
+}
+
 ACE_Future<int> QplAoProxy::run_handler(LNMonitor* monitor)
 {
     return queue(new QplAoRequest(QplAoRequest::MR_HANDLERRUN, monitor));

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class LNMonitor;
 
@@ -46,6 +47,7 @@ public:
     // drop its copy at once.
     ACE_Future<int> future;
     LNMonitor* monitor;                  // not owned; the model keeps it alive
+    std::vector<LNMonitor*> monitors;    // add: many at once, in place of `monitor`
     bool start = false;                  // add
     int reportKind = 0;                  // remove: an LNElementKind
     const void* key = nullptr;           // resolved: the monitor that asked (a key only)

@@ -11,14 +11,26 @@
 #include <ace/Log_Msg.h>
 #include <ace/OS_NS_sys_time.h>
 #include <ace/Reactor.h>
-#include <ace/Timer_Heap.h>
+#include <ace/Event_Handler_Handle_Timeout_Upcall.h>
+#include <ace/Time_Policy.h>
+#include <ace/Timer_Wheel_T.h>
 
 #include <algorithm>
 #include <limits>
+#include <csignal>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <time.h>
 
 namespace {
+
+// The engine's timers: two per running check and one per monitor, tens of
+// thousands at once. A heap pays a cache miss per level for each of them;
+// a wheel of one-millisecond spokes over four seconds touches a short list.
+using EngineTimers = ACE_Timer_Wheel_T<ACE_Event_Handler*, ACE_Event_Handler_Handle_Timeout_Upcall,
+                                       ACE_SYNCH_RECURSIVE_MUTEX, ACE_FPointer_Time_Policy>;
+constexpr u_int kTimerSpokes = 4096;
+constexpr u_int kTimerResolutionMsec = 1;
 
 // Reactor events dispatched in one pass before the queue is looked at again.
 constexpr int kMaxEventsPerPass = 4096;
@@ -49,18 +61,6 @@ const char* noticeText(int code)
     case QplAoRequest::MR_HANDLERREFRESH: return "SCHD: MR_HANDLERREFRESH..";
     default: return "";
     }
-}
-
-// The poller waits in whole milliseconds and rounds down, so a timer due
-// in less than one makes it return at once, again and again, until the
-// timer is due: the engine would spin. Sleep that short while instead.
-void wait_for_close_timer(ACE_Timer_Queue& timers)
-{
-    if (timers.is_empty())
-        return;
-    const ACE_Time_Value left = timers.earliest_time() - timers.gettimeofday();
-    if (left > ACE_Time_Value::zero && left < ACE_Time_Value(0, 1000))
-        ACE_OS::sleep(left);
 }
 
 } // namespace
@@ -182,6 +182,17 @@ void QplAoScheduler::execute(QplAoRequest* request, LECreator& creator, bool& st
     case QplAoRequest::MR_HANDLERREFRESH: {
         if (!running_)
             return;
+        if (code == QplAoRequest::MR_HANDLERADD && request->monitor == nullptr) {
+            for (LNMonitor* monitor : request->monitors) {
+                creator.add_handler(monitor, request->start);
+                LEMessage added = notice;
+                added.text = noticeText(code);
+                added.elementId = monitor->id();
+                added.monitorId = monitor->id();
+                post_message(added);
+            }
+            return;
+        }
         LNMonitor* monitor = request->monitor;
         switch (code) {
         case QplAoRequest::MR_HANDLERADD: creator.add_handler(monitor, request->start); break;
@@ -204,10 +215,23 @@ void QplAoScheduler::execute(QplAoRequest* request, LECreator& creator, bool& st
 
 int QplAoScheduler::svc()
 {
+    // The engine handles no signals: they go to the other threads. Only the
+    // ones a fault raises on this thread stay open, so that a fault still
+    // ends the program as it should.
+    sigset_t blocked;
+    ::sigfillset(&blocked);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS})
+        ::sigdelset(&blocked, fault);
+    ::pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+
     // Declared before the reactor, so it outlives it: the reactor only
     // closes a timer queue it did not make.
-    auto timers = std::make_unique<ACE_Timer_Heap_Variable_Time_Source>();
-    timers->set_time_policy(ACE_FPointer_Time_Policy(clock_));
+    auto timers = std::make_unique<EngineTimers>(kTimerSpokes, kTimerResolutionMsec, 0, nullptr, nullptr,
+                                                 ACE_FPointer_Time_Policy(clock_));
+    // The poller waits in whole milliseconds and rounds down, so a timer due
+    // in less than one would make it return at once, again and again, until
+    // the timer is due. Timers that close are due now instead.
+    timers->timer_skew(ACE_Time_Value(0, 1000));
     // No signal masking around dispatches: the engine handles no signals.
     auto* poller = new ACE_Dev_Poll_Reactor(reactorSize(), true, nullptr, timers.get(), 0, nullptr, 0);
     ACE_Reactor reactor(poller, true);
@@ -273,8 +297,6 @@ int QplAoScheduler::svc()
             ACE_Time_Value none = ACE_Time_Value::zero;
             result = reactor.handle_events(none);
         }
-        if (result == 0)
-            wait_for_close_timer(*timers);
         if (result == -1) {
             ACE_ERROR((LM_ERROR, ACE_TEXT(" [ERROR]          File %N, line %l\n [ERROR]          %m [ERROR]          HANDLE_EVENTS ERROR %d\n"), ACE_OS::last_error()));
             // A poller that keeps failing must not spin the thread.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -62,3 +63,21 @@ TEST(OrvStartUp, SplashFollowsTheWelcomeKeyReadAsAnInteger)
 }
 
 } // namespace
+
+TEST(OrvStartUp, OpenFileLimitIsRaisedToTheHardLimit)
+{
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    if (before.rlim_max == RLIM_INFINITY || before.rlim_max < 64)
+        GTEST_SKIP() << "no finite hard limit to raise to";
+    rlimit lowered = before;
+    lowered.rlim_cur = before.rlim_max / 2;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+
+    const long got = OrvStartUp::raiseOpenFileLimit();
+    rlimit after{};
+    ::getrlimit(RLIMIT_NOFILE, &after);
+    ::setrlimit(RLIMIT_NOFILE, &before);
+    EXPECT_EQ(after.rlim_cur, before.rlim_max);
+    EXPECT_EQ(got, static_cast<long>(before.rlim_max));
+}

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -112,6 +114,27 @@ TEST_F(LETCPHandlerBaseTest, HandsOverOnlyWholeReplies)
         EXPECT_EQ(handler.replies, c.replies);
         EXPECT_FALSE(handler.check_running());
     }
+}
+
+TEST_F(LETCPHandlerBaseTest, ReplyThatArrivedWhileTheEngineWasBusyIsNoTimeOut)
+{
+    Peer peer({Peer::expect("\r\n"), Peer::pause(std::chrono::milliseconds(200)), Peer::send("+OK ready\r\n"),
+               Peer::close()});
+    LNMonitor* m = newMonitor(peer.port());
+    LineHandler handler(context());
+    handler.set_monitor(m);
+    ASSERT_EQ(handler.schedule_tick(ACE_Time_Value::zero), 0);
+    ASSERT_TRUE(reactor.runUntil([&] { return peer.received(0).find("HELLO\r\n") != std::string::npos; }));
+    // The engine is busy elsewhere (nothing dispatches here) while the reply
+    // arrives and the check's time-out passes; both are due in its next pass.
+    for (int i = 0; i < 10000 && peer.finished() < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(peer.finished(), 1);
+    TestClock::advance(ACE_Time_Value(6));
+    ASSERT_TRUE(reactor.runUntil([&] { return m->statistics().countedChecks() == 1; }));
+    EXPECT_EQ(m->color(), ColorGreen);
+    EXPECT_EQ(m->statusText(), "Success.");
+    EXPECT_EQ(handler.replies, 1);
 }
 
 TEST_F(LETCPHandlerBaseTest, LateTimeOutAfterTheEndChangesNothing)

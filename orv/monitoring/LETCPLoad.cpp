@@ -1,0 +1,150 @@
+#include "monitoring/LETCPLoad.h"
+
+#include <ace/Log_Msg.h>
+#include <ace/Reactor.h>
+
+#include <algorithm>
+#include <sys/resource.h>
+
+namespace {
+
+const char* const kMinute = "minute";
+const char* const kRetry = "retry";
+
+} // namespace
+
+LETCPLoad::LETCPLoad(ACE_Reactor* reactor, std::size_t limit)
+    : reactor_(reactor), maxLimit_(limit != 0 ? limit : limit_for_descriptors()), limit_(maxLimit_)
+{
+    if (reactor_ != nullptr)
+        minute_.schedule(reactor_, this, kMinute, ACE_Time_Value(60));
+}
+
+LETCPLoad::~LETCPLoad()
+{
+    minute_.cancel();
+    retry_.cancel();
+    for (Waiter* waiter : line_)
+        waiter->queued_ = false;
+}
+
+std::size_t LETCPLoad::limit_for_descriptors()
+{
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY)
+        return kMaxInFlight;
+    // A quarter (at least 64) stays with the rest of the program: logs,
+    // project files, the thread-based checks, the window.
+    const rlim_t soft = files.rlim_cur;
+    const rlim_t reserve = std::max<rlim_t>(64, soft / 4);
+    const rlim_t left = soft > reserve ? soft - reserve : 0;
+    return static_cast<std::size_t>(std::clamp<rlim_t>(left, 8, kMaxInFlight));
+}
+
+bool LETCPLoad::acquire(Waiter* waiter)
+{
+    if (waiter->queued_)
+        return false;
+    if (line_.empty() && inFlight_ < limit_) {
+        ++inFlight_;
+        return true;
+    }
+    waiter->position_ = line_.insert(line_.end(), waiter);
+    waiter->queued_ = true;
+    mostWaiting_ = std::max(mostWaiting_, line_.size());
+    return false;
+}
+
+void LETCPLoad::release()
+{
+    if (inFlight_ > 0)
+        --inFlight_;
+    grant();
+}
+
+void LETCPLoad::cancel(Waiter* waiter)
+{
+    if (!waiter->queued_)
+        return;
+    line_.erase(waiter->position_);
+    waiter->queued_ = false;
+}
+
+void LETCPLoad::starved(Waiter* waiter)
+{
+    if (inFlight_ > 0)
+        --inFlight_;
+    if (!waiter->queued_) {
+        waiter->position_ = line_.insert(line_.begin(), waiter);
+        waiter->queued_ = true;
+    }
+    // What is in flight now is what the descriptors allow: each check that
+    // ends frees one for the next in line. With none in flight nothing would
+    // free one, so the line waits for the retry; the retry also lifts the
+    // cut once descriptors are back.
+    limit_ = inFlight_;
+    if (reactor_ != nullptr && !closed_ && !retry_.armed())
+        retry_.schedule(reactor_, this, kRetry, ACE_Time_Value(0, kRetryMsec * 1000));
+}
+
+void LETCPLoad::close()
+{
+    closed_ = true;
+    limit_ = 0;
+    retry_.cancel();
+}
+
+void LETCPLoad::grant()
+{
+    // A granted check may end at once and release again: the loop here
+    // serves that release too, instead of recursing.
+    if (granting_)
+        return;
+    granting_ = true;
+    while (!line_.empty() && inFlight_ < limit_) {
+        Waiter* waiter = line_.front();
+        line_.pop_front();
+        waiter->queued_ = false;
+        ++inFlight_;
+        waiter->slot_granted();
+    }
+    granting_ = false;
+}
+
+void LETCPLoad::note_start(const ACE_Time_Value& late)
+{
+    const long msec = late.msec();
+    if (msec <= kLateMsec)
+        return;
+    ++lateChecks_;
+    worstLateMsec_ = std::max(worstLateMsec_, msec);
+}
+
+void LETCPLoad::report()
+{
+    if (lateChecks_ > 0)
+        ACE_DEBUG((LM_WARNING,
+                   ACE_TEXT("%T  ENGINE behind: %d checks began more than %d ms late in the last minute, the latest "
+                            "%d ms; up to %d checks waited for a connection (%d in flight at most)\n"),
+                   static_cast<int>(lateChecks_), static_cast<int>(kLateMsec), static_cast<int>(worstLateMsec_),
+                   static_cast<int>(mostWaiting_), static_cast<int>(maxLimit_)));
+    lateChecks_ = 0;
+    worstLateMsec_ = 0;
+    mostWaiting_ = line_.size();
+}
+
+int LETCPLoad::handle_timeout(const ACE_Time_Value&, const void* act)
+{
+    if (act == kMinute) {
+        minute_.fired();
+        report();
+        minute_.schedule(reactor_, this, kMinute, ACE_Time_Value(60));
+        return 0;
+    }
+    retry_.fired();
+    if (closed_)
+        return 0;
+    limit_ = maxLimit_;
+    grant();
+    return 0;
+}

@@ -1,0 +1,105 @@
+// The load on the engine's TCP side: how many checks may hold a connection at
+// once, which checks wait for one, and how far behind the engine is. Engine
+// thread only; owned by LETCPFactory, which hands it to its handlers.
+//
+// Past its peak the engine must start checks late rather than let them fail:
+// a check that cannot get a socket, or would push the engine past what it can
+// serve before their time-outs, waits in line (first come, first served) and
+// starts when a check in flight ends. Lateness (a check begun after it was
+// due) is summed up in the maintain log once a minute while the engine is
+// behind.
+#pragma once
+
+#include <ace/Event_Handler.h>
+#include <ace/Time_Value.h>
+
+#include <cstddef>
+#include <list>
+
+#include "monitoring/LEReactorTimer.h"
+
+class ACE_Reactor;
+
+class LETCPLoad : public ACE_Event_Handler
+{
+public:
+    // A check that waits for a slot.
+    class Waiter
+    {
+    public:
+        // The slot is the waiter's now; it must start its check (and end it
+        // with release(), or give the slot back with starved()).
+        virtual void slot_granted() = 0;
+
+    protected:
+        ~Waiter() = default;
+
+    private:
+        friend class LETCPLoad;
+        bool queued_ = false;
+        std::list<Waiter*>::iterator position_;
+    };
+
+    // Checks in flight at most, whatever the descriptors allow.
+    static constexpr std::size_t kMaxInFlight = 4096;
+    // A check begun later than this counts as late.
+    static constexpr long kLateMsec = 1000;
+    // After a check found no descriptor with nothing in flight to free one,
+    // the line is tried again this much later.
+    static constexpr long kRetryMsec = 500;
+
+    // `limit` 0: limit_for_descriptors().
+    LETCPLoad(ACE_Reactor* reactor, std::size_t limit = 0);
+    ~LETCPLoad() override;
+    LETCPLoad(const LETCPLoad&) = delete;
+    LETCPLoad& operator=(const LETCPLoad&) = delete;
+
+    // What the process's open-file limit leaves for checks: each holds a
+    // socket, and the rest of the program needs descriptors too.
+    static std::size_t limit_for_descriptors();
+
+    // True: the slot is taken. False: the waiter is in line and
+    // slot_granted() follows from a later release().
+    bool acquire(Waiter* waiter);
+    // A check in flight has ended; the first in line gets the slot.
+    void release();
+    // A waiter in line leaves it (paused, removed); nothing if not in line.
+    void cancel(Waiter* waiter);
+    // The holder of a slot found no descriptor: it gives the slot back and
+    // waits first in line; no more checks start until one in flight ends
+    // (or, with none in flight, until a short retry).
+    void starved(Waiter* waiter);
+
+    // No more slots are granted (the handlers are being deleted).
+    void close();
+
+    // A check began `late` after it was due.
+    void note_start(const ACE_Time_Value& late);
+
+    std::size_t in_flight() const { return inFlight_; }
+    std::size_t waiting() const { return line_.size(); }
+    std::size_t limit() const { return limit_; }
+
+    // The minute's report and the retry after a starved start.
+    int handle_timeout(const ACE_Time_Value& now, const void* act) override;
+
+private:
+    // Grants slots while there are free ones and waiters.
+    void grant();
+    void report();
+
+    ACE_Reactor* const reactor_;
+    const std::size_t maxLimit_;
+    std::size_t limit_;
+    std::size_t inFlight_ = 0;
+    std::list<Waiter*> line_;
+    bool granting_ = false;
+    bool closed_ = false;
+
+    LEReactorTimer minute_;
+    LEReactorTimer retry_;
+    // This minute's lateness.
+    long lateChecks_ = 0;
+    long worstLateMsec_ = 0;
+    std::size_t mostWaiting_ = 0;
+};
