@@ -4,7 +4,7 @@
 #include "monitoring/LETCPLoad.h"
 
 #include "support/EngineTest.h"
-#include "support/ServerProcess.h"
+#include "ServerProcess.h"
 #include "support/TestClock.h"
 #include "support/TestReactor.h"
 #include "TempDir.h"
