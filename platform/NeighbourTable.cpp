@@ -49,6 +49,27 @@ void addAttribute(nlmsghdr* message, std::size_t room, int type, const void* dat
     message->nlmsg_len = static_cast<__u32>(NLMSG_ALIGN(message->nlmsg_len) + RTA_ALIGN(length));
 }
 
+// One rtnetlink get request: header, body, room for an attribute.
+template <class Body>
+struct Request
+{
+    nlmsghdr header;
+    Body body;
+    char attributes[32];
+};
+
+template <class Body>
+Request<Body> getRequest(int type, std::uint32_t address, int addressAttribute)
+{
+    Request<Body> request{};
+    request.header.nlmsg_len = NLMSG_LENGTH(sizeof(Body));
+    request.header.nlmsg_type = static_cast<__u16>(type);
+    request.header.nlmsg_flags = NLM_F_REQUEST;
+    request.header.nlmsg_seq = 1;
+    addAttribute(&request.header, sizeof request, addressAttribute, &address, 4);
+    return request;
+}
+
 FileDescriptor netlinkSocket(unsigned groups)
 {
     FileDescriptor fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
@@ -132,19 +153,9 @@ bool readNeighbour(const nlmsghdr* m, std::uint32_t address, int interfaceIndex,
 
 NeighbourEntry lookUp(std::uint32_t address, int interfaceIndex)
 {
-    struct
-    {
-        nlmsghdr header;
-        ndmsg neighbour;
-        char attributes[32];
-    } request{};
-    request.header.nlmsg_len = NLMSG_LENGTH(sizeof(ndmsg));
-    request.header.nlmsg_type = RTM_GETNEIGH;
-    request.header.nlmsg_flags = NLM_F_REQUEST;
-    request.header.nlmsg_seq = 1;
-    request.neighbour.ndm_family = AF_INET;
-    request.neighbour.ndm_ifindex = interfaceIndex;
-    addAttribute(&request.header, sizeof request, NDA_DST, &address, 4);
+    auto request = getRequest<ndmsg>(RTM_GETNEIGH, address, NDA_DST);
+    request.body.ndm_family = AF_INET;
+    request.body.ndm_ifindex = interfaceIndex;
     NeighbourEntry entry;
     ask(&request.header, RTM_NEWNEIGH,
         [&](const nlmsghdr* m) { return readNeighbour(m, address, interfaceIndex, entry); });
@@ -241,19 +252,9 @@ bool readArpAnswer(int fd, std::uint32_t address, std::vector<unsigned char>& ha
 
 NeighbourRoute routeTo(std::uint32_t address)
 {
-    struct
-    {
-        nlmsghdr header;
-        rtmsg route;
-        char attributes[32];
-    } request{};
-    request.header.nlmsg_len = NLMSG_LENGTH(sizeof(rtmsg));
-    request.header.nlmsg_type = RTM_GETROUTE;
-    request.header.nlmsg_flags = NLM_F_REQUEST;
-    request.header.nlmsg_seq = 1;
-    request.route.rtm_family = AF_INET;
-    request.route.rtm_dst_len = 32;
-    addAttribute(&request.header, sizeof request, RTA_DST, &address, 4);
+    auto request = getRequest<rtmsg>(RTM_GETROUTE, address, RTA_DST);
+    request.body.rtm_family = AF_INET;
+    request.body.rtm_dst_len = 32;
 
     NeighbourRoute result;
     bool gateway = false;
