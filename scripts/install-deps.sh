@@ -12,7 +12,7 @@ packages=(
     python3 libxml2-utils crudini coreutils dbus-daemon
     python3-dbusmock systemd systemd-journal-remote samba-common-bin samba
     python3-pyftpdlib python3-aiosmtpd dovecot-pop3d dovecot-imapd dnsmasq
-    smbclient iproute2 rsyslog
+    smbclient iproute2 rsyslog fping
     libssl-dev openssl postfix ejabberd prosody dovecot-core
     clang
     xvfb twm

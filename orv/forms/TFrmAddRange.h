@@ -1,15 +1,19 @@
-// The add-range dialog of the discovery wizard: first and last address of a range.
-// Created once by the program entry and reused; translated under
-// "AddRangeWindow" for as long as it lives. GUI thread.
-// An empty window with its object name and translation section: the
-// program makes and translates its windows in a fixed order.
+// The add-range dialog of the discovery wizard: first and last address of a
+// range. It checks nothing; the wizard reads both edits after OK. Created
+// once by the program entry and reused; translated under "AddRangeWindow"
+// for as long as it lives. GUI thread.
 #pragma once
 
 #include "views/LanguageForm.h"
 
 #include <QDialog>
 
+#include <cstdint>
+#include <string>
+
+class IpAddressEdit;
 class LCLanguage;
+class QPushButton;
 
 class TFrmAddRange final : public QDialog
 {
@@ -20,6 +24,21 @@ public:
     // `language` null: the process's language manager.
     explicit TFrmAddRange(QWidget* parent = nullptr, LCLanguage* language = nullptr);
 
+    std::string startText() const;
+    std::string endText() const;
+    // Host byte order.
+    std::uint32_t startValue() const;
+    std::uint32_t endValue() const;
+
+    IpAddressEdit* edtStartIP = nullptr;
+    IpAddressEdit* edtEndIP = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+
 private:
+    // The end follows the start as it is typed: its last field stays, but
+    // a start ending in 0 (a whole network) makes it 255.
+    void edtStartIPKeyUp();
+
     LanguageForm languageForm_;
 };

@@ -3,6 +3,7 @@
 #include "app/OrvForms.h"
 #include "common/LCLanguage.h"
 #include "forms/AddressLookup.h"
+#include "forms/DeviceTypes.h"
 #include "forms/DialogParts.h"
 #include "forms/IpAddressEdit.h"
 #include "forms/TFrmWinAuth.h"
@@ -24,30 +25,7 @@
 
 namespace {
 
-struct DeviceType
-{
-    const char* item;
-    const char* picture;
-};
-
-// The list index is the device's type code.
-const DeviceType kDeviceTypes[] = {
-    {"Workstation", "QPL_DEVICE_WORKSTATION_NORMAL"},
-    {"Laptop", "QPL_DEVICE_LAPTOP_NORMAL"},
-    {"Mac", "QPL_DEVICE_MAC_NORMAL"},
-    {"Server", "QPL_DEVICE_SERVER_NORMAL"},
-    {"Linux Server", "QPL_DEVICE_LINUX_NORMAL"},
-    {"Router", "QPL_DEVICE_ROUTER_NORMAL"},
-    {"Switch", "QPL_DEVICE_SWITCH_NORMAL"},
-    {"Remote Host", "QPL_DEVICE_REMOTE_NORMAL"},
-    {"Modem", "QPL_DEVICE_MODEM_NORMAL"},
-    {"Printer", "QPL_DEVICE_PRINTER_NORMAL"},
-    {"PDA", "QPL_DEVICE_PDA_NORMAL"},
-    {"Mobile", "QPL_DEVICE_MOBILE_NORMAL"},
-    {"Fax", "QPL_DEVICE_FAX_NORMAL"},
-    {"Satellite", "QPL_DEVICE_SATELLITE_NORMAL"},
-};
-constexpr int kTypeCount = static_cast<int>(sizeof kDeviceTypes / sizeof kDeviceTypes[0]);
+constexpr int kTypeCount = DeviceTypes::kCount;
 
 QToolButton* toolButton(QWidget* parent, const char* name, const char* picture, const char* hint)
 {
@@ -99,8 +77,7 @@ void TFrmDeviceProp::createControls()
 
     cboDeviceType = new QComboBox(this);
     cboDeviceType->setObjectName("cboDeviceType");
-    for (const DeviceType& type : kDeviceTypes)
-        cboDeviceType->addItem(OrvIcons::icon(type.picture, 16), QString::fromUtf8(type.item));
+    DeviceTypes::fill(cboDeviceType);
     grid->addWidget(captionLabel(this, "lblDeviceType", "Type:"), 1, 0);
     grid->addWidget(cboDeviceType, 1, 1);
 

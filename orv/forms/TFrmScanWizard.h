@@ -1,13 +1,46 @@
-// The discovery wizard: scans address ranges and adds the devices it finds.
-// One instance is created at start-up and never shown; the main window
-// makes a fresh one for every scan and translates it then. GUI thread.
-// An empty window with its object name and translation section: the
-// program makes and translates its windows in a fixed order.
+// The discovery wizard: page 1 defines address ranges and scan settings,
+// page 2 runs the scan on a worker pool and lists the answering addresses,
+// page 3 turns them into devices and adds the checked new ones, each with
+// an ICMP monitor, to a group under the network root.
+// The main window makes a fresh wizard for every use, translates it under
+// "ScanWizardWindow", sets the tree facade, shows it modally (Accepted after
+// Finish) and deletes it; one more instance is made at start-up and never
+// shown. GUI thread; the pool's workers reach it only by posted events.
+// Owns the range rows' ranges, the scan's pool and input, the results and
+// the new devices until they are inserted.
 #pragma once
+
+#include "views/LanguageForm.h"
 
 #include <QDialog>
 
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class IpAddressEdit;
 class LCLanguage;
+class LCOptions;
+class LNTreeInterface;
+class LSAddressProbes;
+struct LSInputData;
+struct LSIPResult;
+class LSScanSink;
+class LSThreadPool;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QStackedWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TFrmAddRange;
+class UserPrompts;
 
 class TFrmScanWizard final : public QDialog
 {
@@ -15,6 +48,153 @@ class TFrmScanWizard final : public QDialog
 public:
     static constexpr const char* kWindowKey = "ScanWizardWindow";
 
-    // `language` is unused until the wizard has controls to translate.
-    explicit TFrmScanWizard(QWidget* parent = nullptr, LCLanguage* language = nullptr);
+    // `language` and `options` null: the process's.
+    explicit TFrmScanWizard(QWidget* parent = nullptr, LCLanguage* language = nullptr, LCOptions* options = nullptr);
+    // Stops and deletes a running scan's pool before anything else goes.
+    ~TFrmScanWizard() override;
+
+    // Set by the caller before showing; not owned.
+    void setTreeInterface(LNTreeInterface* treeInterface) { treeInterface_ = treeInterface; }
+    LNTreeInterface* treeInterface() const { return treeInterface_; }
+    // Test seams, all not owned. Prompts null: the standard ones. Range
+    // dialog null: the program's (FrmAddRange), else one of the wizard's
+    // own. Probes null: the network's.
+    void setPrompts(UserPrompts* prompts) { prompts_ = prompts; }
+    void setRangeDialog(TFrmAddRange* dialog) { rangeDialog_ = dialog; }
+    void setProbes(LSAddressProbes* probes) { probes_ = probes; }
+
+    // For LCLanguage::translateWindow under kWindowKey.
+    LanguageForm& languageForm() { return languageForm_; }
+
+    bool scanning() const { return scanning_; }
+    // True while some address has answered in this scan.
+    bool hasResults() const { return results_ > 0; }
+    LSThreadPool* scanPool() const { return scanPool_.get(); }
+
+    // Header, pages and wizard buttons.
+    QLabel* lblHeader = nullptr;
+    QStackedWidget* pages = nullptr;
+    QWidget* page1_Start = nullptr;
+    QWidget* page2_Scan = nullptr;
+    QWidget* page3_Results = nullptr;
+    QPushButton* btnBack = nullptr;
+    QPushButton* btnNext = nullptr;
+    QPushButton* btnFinish = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QPushButton* btnHelp = nullptr;
+    // Page 1.
+    QTreeWidget* lstRanges = nullptr;
+    QToolButton* tiRangeAdd = nullptr;
+    QToolButton* tiRangeRemove = nullptr;
+    QToolButton* tiRangeClear = nullptr;
+    QRadioButton* rdbICMPPing = nullptr;
+    QRadioButton* rdbARPPing = nullptr;
+    QCheckBox* chkPing = nullptr;
+    QSpinBox* edtRetryCount = nullptr;
+    QSpinBox* edtTimeout = nullptr;
+    QCheckBox* chkResolveNames = nullptr;
+    QCheckBox* chkScanNewOnly = nullptr;
+    // Page 2.
+    QLabel* lblStatus = nullptr;
+    QProgressBar* prbScan = nullptr;
+    QTreeWidget* lstScan = nullptr;
+    // Page 3.
+    QLineEdit* edtToGroup = nullptr;
+    QLineEdit* edtGroupName = nullptr;
+    QTreeWidget* lstDevices = nullptr;
+    QCheckBox* chkSelectAllDevices = nullptr;
+    QWidget* grpDeviceParams = nullptr;
+    QComboBox* cboDeviceType = nullptr;
+    QLineEdit* edtDeviceName = nullptr;
+    QLineEdit* edtHostName = nullptr;
+    QLineEdit* edtMACAddress = nullptr;
+    QLineEdit* edtDescription = nullptr;
+    QCheckBox* chkPrevDevUpdate = nullptr;
+
+    // Columns of lstScan: a hidden first one, then the result's texts.
+    enum ScanColumn { ScanHidden = 0, ScanAddress, ScanPingType, ScanHostName, ScanMac, ScanInfo };
+    // Columns of lstDevices.
+    enum DeviceColumn { DeviceCheck = 0, DeviceAddress, DeviceHostName, DeviceExists };
+
+    // Adds a range as the range dialog's OK does, after its checks; false
+    // (after the error box) when it is refused.
+    bool addRange(const std::string& start, const std::string& end);
+    void tiRangeAddClick();
+    void tiRangeRemoveClick();
+    void tiRangeClearClick();
+    void page1_StartNextButtonClick();
+    void page2_ScanNextButtonClick();
+    void page2_ScanBackButtonClick();
+    void page3_ResultsBackButtonClick();
+    void page3_ResultsFinishButtonClick();
+    void lstDevicesSelectItem(QTreeWidgetItem* item);
+    // Esc, the close box and Cancel; nothing while a scan runs.
+    void reject() override;
+    // Sorts a list by one of its columns: the address column as numbers.
+    static void sortByColumn(QTreeWidget* list, int column);
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    class RangeItem;
+    class ScanItem;
+    class DeviceItem;
+
+    QWidget* createPage1();
+    QWidget* createPage2();
+    QWidget* createPage3();
+    void createButtons();
+    void applyButtonCaptions();
+    void showPage(QWidget* page);
+
+    void loadScanSettings();
+    void saveScanSettings();
+    void updateStartButtons();
+    void lstRangesChange();
+    long rangeTotal(std::uint32_t start, std::uint32_t end) const;
+    std::unique_ptr<LSInputData> buildInputData() const;
+
+    void onScanProgress(const std::string& text, long value);
+    void onScanResult(std::unique_ptr<LSIPResult> result);
+    // The scan ended, finished or stopped: buttons as page 2 after a scan.
+    void scanEnded(const char* statusKey);
+    void releaseScan();
+    void clearScanResults();
+
+    void page3_ResultsEnterPage();
+    void writeBackParameters();
+    void showParameters(DeviceItem* row);
+    void updateParameterBox();
+    void chkSelectAllDevicesClick();
+    void deleteNewDevices();
+    // Adds the checked new devices; false, after a box, when the group
+    // cannot take them (nothing is added then).
+    bool addDevicesToProject();
+
+    void message(int icon, const char* key);
+    void setStatus(const char* key, const std::string& tail = std::string());
+    std::string text(const char* key) const;
+    void showHelp(const char* anchor) const;
+
+    LanguageForm languageForm_;
+    LCLanguage* language_;
+    LCOptions* options_ = nullptr;
+    LNTreeInterface* treeInterface_ = nullptr;
+    UserPrompts* prompts_ = nullptr;
+    TFrmAddRange* rangeDialog_ = nullptr;
+    TFrmAddRange* ownRangeDialog_ = nullptr;
+    LSAddressProbes* probes_ = nullptr;
+
+    std::unique_ptr<LSInputData> inputData_;
+    std::unique_ptr<LSScanSink> scanSink_;
+    std::unique_ptr<LSThreadPool> scanPool_;  // after inputData_ and scanSink_: goes first
+    int scanNumber_ = 0;                      // of the scan whose reports count
+    bool scanning_ = false;
+    bool echoOnly_ = false;                   // the scan's only test is echo
+    long scanTotal_ = 0;                      // addresses of the scan
+    long finalResults_ = 0;                   // final results received
+    long results_ = 0;                        // answering addresses received
+    DeviceItem* selectedDeviceRow_ = nullptr;
 };

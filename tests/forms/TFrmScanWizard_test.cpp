@@ -1,0 +1,364 @@
+#include "forms/TFrmScanWizard.h"
+
+#include "ScriptedProbes.h"
+#include "discovery/LSIPRange.h"
+#include "discovery/LSThreadPool.h"
+#include "forms/TFrmAddRange.h"
+#include "model/LNDevice.h"
+#include "model/LNGroup.h"
+#include "model/LNMonitor.h"
+#include "model/LNTreeInterface.h"
+#include "support/DialogFixture.h"
+#include "support/ProjectDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTreeWidget>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace {
+
+std::uint32_t ip(const std::string& text)
+{
+    std::uint32_t value = 0;
+    EXPECT_TRUE(LSAddress::parse(text, value)) << text;
+    return value;
+}
+
+// Delivers the scan's posted events until the condition holds.
+bool pumpUntil(const std::function<bool()>& done)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+struct ScanWizard : ::testing::Test
+{
+    ScanWizard() : document(fx.options, fx.language), range(nullptr, &fx.language)
+    {
+        fx.options.loadOptions();  // the defaults, as the program starts with
+        wizard = std::make_unique<TFrmScanWizard>(nullptr, &fx.language, &fx.options);
+        wizard->setTreeInterface(&document.facade);
+        wizard->setPrompts(&fx.prompts);
+        wizard->setRangeDialog(&range);
+        wizard->setProbes(&probes);
+    }
+
+    std::vector<std::string> rows(QTreeWidget* list, int column) const
+    {
+        std::vector<std::string> texts;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            texts.push_back(list->topLevelItem(i)->text(column).toStdString());
+        return texts;
+    }
+
+    std::vector<std::string> messages() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& shown : fx.prompts.shown("message"))
+            texts.push_back(shown.text);
+        return texts;
+    }
+
+    bool shownText(const char* key) const
+    {
+        const std::string wanted = fx.language.getText(key);
+        for (const auto& text : messages())
+            if (text == wanted)
+                return true;
+        return false;
+    }
+
+    // Starts a scan of the ranges and waits until it has ended by itself.
+    void scanToEnd()
+    {
+        wizard->btnNext->click();
+        ASSERT_EQ(wizard->pages->currentWidget(), wizard->page2_Scan);
+        ASSERT_TRUE(pumpUntil([&] { return !wizard->scanning(); }));
+    }
+
+    DialogFixture fx;
+    ProjectDocument document;
+    TFrmAddRange range;
+    ScriptedProbes probes;
+    std::unique_ptr<TFrmScanWizard> wizard;
+};
+
+TEST_F(ScanWizard, RangeTableRefusesCollisionsTooManyAddressesAndReversedEnds)
+{
+    struct Case { const char* name; std::vector<std::pair<std::string, std::string>> stored; std::string start;
+                  std::string end; bool added; };
+    const Case cases[] = {
+        {"overlap", {{"192.168.1.100", "192.168.1.200"}}, "192.168.1.1", "192.168.1.254", false},
+        {"510 in all", {{"192.168.1.0", "192.168.1.255"}}, "192.168.2.0", "192.168.2.255", true},
+        {"5000 addresses", {}, "10.0.0.1", LSAddress::text(ip("10.0.0.1") + 4999), true},
+        {"5001 addresses", {}, "10.0.0.1", LSAddress::text(ip("10.0.0.1") + 5000), false},
+        {"5001 over two ranges", {{"10.0.0.1", "10.0.0.100"}}, "10.0.1.0", LSAddress::text(ip("10.0.1.0") + 4900), false},
+        {"end below start", {}, "10.0.0.9", "10.0.0.1", false},
+        {"shares an end", {{"10.1.2.0", "10.1.2.3"}}, "10.1.2.3", "10.1.2.6", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wizard->tiRangeClearClick();
+        fx.prompts.clear();
+        for (const auto& [s, e] : c.stored)
+            ASSERT_TRUE(wizard->addRange(s, e));
+        EXPECT_EQ(wizard->addRange(c.start, c.end), c.added);
+        EXPECT_EQ(wizard->lstRanges->topLevelItemCount(), static_cast<int>(c.stored.size()) + (c.added ? 1 : 0));
+        if (c.added) {
+            EXPECT_TRUE(messages().empty());
+            EXPECT_TRUE(wizard->btnNext->isEnabled());
+        } else {
+            ASSERT_EQ(fx.prompts.shown("message").size(), 1u);
+            EXPECT_EQ(fx.prompts.shown("message")[0].icon, UserPrompts::Icon::Critical);
+            EXPECT_EQ(fx.prompts.shown("message")[0].title, "Orvanta");
+            EXPECT_TRUE(shownText("ScanWizardBadEndAddress"));
+        }
+    }
+}
+
+TEST_F(ScanWizard, NextNeedsACheckedRangeAndStartsTheScanWithItsSettingsSaved)
+{
+    EXPECT_FALSE(wizard->btnNext->isEnabled());
+    ASSERT_TRUE(wizard->addRange("10.0.0.1", "10.0.0.4"));
+    EXPECT_TRUE(wizard->btnNext->isEnabled());
+    wizard->lstRanges->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(wizard->btnNext->isEnabled());
+    wizard->lstRanges->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    wizard->rdbARPPing->setChecked(true);
+    wizard->chkResolveNames->setChecked(false);
+
+    scanToEnd();
+    const std::string config = fx.file("config.ini");
+    EXPECT_EQ(configValue(config, "scan", "ranges"), "1");
+    EXPECT_EQ(configValue(config, "scan", "start_1"), "10.0.0.1");
+    EXPECT_EQ(configValue(config, "scan", "end_1"), "10.0.0.4");
+    EXPECT_EQ(configValue(config, "scan", "check_1"), "1");
+    EXPECT_EQ(configValue(config, "scan", "arp_ping"), "1");
+    EXPECT_EQ(configValue(config, "scan", "icmp_ping"), "0");
+    EXPECT_EQ(configValue(config, "scan", "resolve_names"), "0");
+    EXPECT_EQ(configValue(config, "scan", "ping_timeout"), "1000");
+    EXPECT_EQ(configValue(config, "scan", "ping_retry_count"), "1");
+    // Nothing answered: the box, and Next stays off.
+    EXPECT_TRUE(shownText("ScanWizardNoResults"));
+    EXPECT_FALSE(wizard->btnNext->isEnabled());
+    EXPECT_TRUE(wizard->btnBack->isEnabled());
+
+    // A new wizard starts from the stored settings; "both methods" is never stored.
+    TFrmScanWizard again(nullptr, &fx.language, &fx.options);
+    EXPECT_EQ(again.lstRanges->topLevelItemCount(), 1);
+    EXPECT_TRUE(again.rdbARPPing->isChecked());
+    EXPECT_TRUE(again.chkPing->isChecked());
+    EXPECT_FALSE(again.chkResolveNames->isChecked());
+}
+
+TEST_F(ScanWizard, FinishAddsTheFoundDevicesToWorkgroupWithAnIcmpMonitorEach)
+{
+    ASSERT_TRUE(wizard->addRange("10.0.0.1", "10.0.0.10"));
+    probes.echoLostBefore[ip("10.0.0.10")] = 0;  // the last address answers
+    probes.names[ip("10.0.0.10")] = "printer.lan";
+    probes.arpAnswers[ip("10.0.0.10")] = "02:00:00:00:00:0A";
+    probes.arpAnswers[ip("10.0.0.7")] = "02:00:00:00:00:07";
+    scanToEnd();
+    EXPECT_EQ(wizard->lblStatus->text().toStdString(), fx.language.getText("ScanWinardScanFinished"));
+    EXPECT_FALSE(shownText("ScanWizardNoResults"));
+    EXPECT_TRUE(wizard->btnNext->isEnabled());
+    EXPECT_EQ(rows(wizard->lstScan, TFrmScanWizard::ScanAddress), (std::vector<std::string>{"10.0.0.7", "10.0.0.10"}));
+    EXPECT_EQ(rows(wizard->lstScan, TFrmScanWizard::ScanPingType), (std::vector<std::string>{"ARP-ping", "ICMP-ping"}));
+    EXPECT_EQ(rows(wizard->lstScan, TFrmScanWizard::ScanMac),
+              (std::vector<std::string>{"02:00:00:00:00:07", "02:00:00:00:00:0A"}));
+
+    wizard->btnNext->click();
+    ASSERT_EQ(wizard->pages->currentWidget(), wizard->page3_Results);
+    EXPECT_EQ(wizard->edtGroupName->text().toStdString(), "Workgroup");
+    EXPECT_EQ(rows(wizard->lstDevices, TFrmScanWizard::DeviceHostName),
+              (std::vector<std::string>{"10.0.0.7", "printer.lan"}));
+    wizard->btnFinish->click();
+    EXPECT_EQ(wizard->result(), QDialog::Accepted);
+
+    const std::string path = fx.file("scan.xml");
+    ASSERT_TRUE(document.saveAs(path));
+    ProjectDocument reopened(fx.options, fx.language);
+    ASSERT_TRUE(reopened.open(path)) << reopened.warnings;
+    LNTreeInterface& tree = reopened.facade;
+    const auto group = tree.findGroupByName("Workgroup");
+    ASSERT_NE(group, LNTreeInterface::iterator());
+    EXPECT_EQ(tree.parentOf(*group), tree.elementById(1));
+    std::vector<std::string> names;
+    for (auto d = tree.tree()->child_begin(group); d != tree.tree()->child_end(group); ++d) {
+        ASSERT_EQ((*d)->kind(), ElementDevice);
+        const auto* device = static_cast<LNDevice*>(*d);
+        names.push_back(device->name());
+        const auto at = tree.find(device);
+        int monitors = 0;
+        for (auto m = tree.tree()->child_begin(at); m != tree.tree()->child_end(at); ++m) {
+            const auto* monitor = static_cast<LNMonitor*>(*m);
+            ++monitors;
+            EXPECT_EQ(monitor->name(), "ICMP");
+            EXPECT_EQ(monitor->monitorKind(), MonitorIcmp);
+            EXPECT_EQ(monitor->interval(), 60);
+            EXPECT_EQ(monitor->timeout(), 1);
+            EXPECT_EQ(const_cast<LNMonitor*>(monitor)->getParam("retryCount"), "2");
+            EXPECT_EQ(const_cast<LNMonitor*>(monitor)->getParam("ttl"), "64");
+            EXPECT_EQ(const_cast<LNMonitor*>(monitor)->getParam("packetSize"), "32");
+            EXPECT_EQ(monitor->runState(), RunStopped);
+        }
+        EXPECT_EQ(monitors, 1);
+    }
+    // A device without a host name is named by its address.
+    EXPECT_EQ(names, (std::vector<std::string>{"10.0.0.7", "printer.lan"}));
+    EXPECT_EQ(static_cast<LNDevice*>(tree.findDeviceByIp("10.0.0.7"))->macAddress(), "02:00:00:00:00:07");
+}
+
+TEST_F(ScanWizard, StopMidScanEndsWithStopAndTheWizardGoesCleanly)
+{
+    ASSERT_TRUE(wizard->addRange("10.0.1.1", "10.0.1.200"));
+    probes.echoLostBefore[ip("10.0.1.5")] = 0;
+    probes.hold();
+    wizard->btnNext->click();
+    ASSERT_TRUE(wizard->scanning());
+    EXPECT_EQ(wizard->btnNext->text().toStdString(), fx.language.getText("ScanWizardStop"));
+    EXPECT_FALSE(wizard->btnCancel->isEnabled());
+    ASSERT_TRUE(probes.waitUntilHeld(LSThreadPool::kWorkers));
+    // Esc and the close box do nothing while scanning.
+    wizard->reject();
+    EXPECT_TRUE(wizard->scanning());
+    EXPECT_FALSE(wizard->close());
+
+    LSThreadPool* pool = wizard->scanPool();
+    std::thread releaser([&] {
+        while (!pool->msg_queue()->is_empty())
+            std::this_thread::yield();
+        probes.release();
+    });
+    wizard->btnNext->click();  // Stop: returns when the workers are done
+    releaser.join();
+    EXPECT_FALSE(wizard->scanning());
+    ASSERT_TRUE(pumpUntil([&] {
+        return wizard->lblStatus->text().toStdString() == fx.language.getText("ScanWinardScanStoped");
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(wizard->lblStatus->text().toStdString(), fx.language.getText("ScanWinardScanStoped"));
+    // Only rows with an answer stay.
+    EXPECT_EQ(rows(wizard->lstScan, TFrmScanWizard::ScanAddress), (std::vector<std::string>{"10.0.1.5"}));
+    EXPECT_TRUE(wizard->btnNext->isEnabled());
+    EXPECT_TRUE(wizard->btnBack->isEnabled());
+    EXPECT_FALSE(shownText("ScanWizardNoResults"));
+    wizard.reset();
+}
+
+TEST_F(ScanWizard, WithoutEchoPermissionTheBoxSaysWhyAndNeverNoDevice)
+{
+    probes.icmpAllowed = false;
+    probes.arpAnswers[ip("10.0.0.3")] = "02:00:00:00:00:03";
+    ASSERT_TRUE(wizard->addRange("10.0.0.1", "10.0.0.4"));
+    wizard->chkPing->setChecked(false);  // echo only
+    wizard->btnNext->click();
+    EXPECT_EQ(wizard->pages->currentWidget(), wizard->page1_Start);
+    EXPECT_TRUE(shownText("ScanWizardNoIcmp"));
+    EXPECT_FALSE(shownText("ScanWizardNoResults"));
+    EXPECT_TRUE(wizard->btnNext->isEnabled());
+
+    fx.prompts.clear();
+    wizard->chkPing->setChecked(true);
+    scanToEnd();
+    EXPECT_EQ(fx.prompts.shown("message").size(), 1u);
+    EXPECT_TRUE(shownText("ScanWizardNoIcmp"));
+    EXPECT_EQ(rows(wizard->lstScan, TFrmScanWizard::ScanPingType), (std::vector<std::string>{"ARP-ping"}));
+}
+
+TEST_F(ScanWizard, GroupThatCannotTakeDevicesKeepsTheWizardOnPageThree)
+{
+    ASSERT_TRUE(wizard->addRange("10.0.0.1", "10.0.0.2"));
+    probes.echoLostBefore[ip("10.0.0.2")] = 0;
+    scanToEnd();
+    wizard->btnNext->click();
+    const std::string rootName = static_cast<LNGroup*>(*document.facade.findById(1))->name();
+    for (const std::string& name : {rootName, std::string("Green monitors")}) {
+        SCOPED_TRACE(name);
+        fx.prompts.clear();
+        wizard->edtGroupName->setText(QString::fromStdString(name));
+        wizard->btnFinish->click();
+        EXPECT_TRUE(shownText("ScanWizardBadGroup"));
+        EXPECT_EQ(wizard->pages->currentWidget(), wizard->page3_Results);
+        EXPECT_EQ(document.facade.deviceCount(), 0);
+    }
+    wizard->edtGroupName->clear();
+    EXPECT_FALSE(wizard->btnFinish->isEnabled());
+}
+
+TEST_F(ScanWizard, EditsOfProjectDevicesWaitForFinish)
+{
+    auto* office = new LNGroup(0, "Office");
+    const auto at = document.facade.insertGroup(office, document.facade.findById(1));
+    auto* known = new LNDevice(0, office, "old name", "10.0.0.2");
+    document.facade.insertDevice(known, at);
+    ASSERT_TRUE(wizard->addRange("10.0.0.1", "10.0.0.3"));
+    probes.echoLostBefore[ip("10.0.0.2")] = 0;
+    probes.echoLostBefore[ip("10.0.0.3")] = 0;
+
+    for (const bool finish : {false, true}) {
+        SCOPED_TRACE(finish ? "Finish" : "Back");
+        scanToEnd();
+        wizard->btnNext->click();
+        ASSERT_EQ(wizard->lstDevices->topLevelItemCount(), 2);
+        EXPECT_EQ(wizard->lstDevices->topLevelItem(0)->text(TFrmScanWizard::DeviceExists).toStdString(), "Exist");
+        wizard->lstDevices->setCurrentItem(wizard->lstDevices->topLevelItem(0));
+        EXPECT_TRUE(wizard->grpDeviceParams->isEnabled());
+        EXPECT_EQ(wizard->edtDeviceName->text().toStdString(), "old name");
+        wizard->edtDeviceName->setText("new name");
+        wizard->lstDevices->setCurrentItem(wizard->lstDevices->topLevelItem(1));
+        EXPECT_EQ(known->name(), "old name");
+        if (finish) {
+            wizard->lstDevices->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+            wizard->btnFinish->click();
+            EXPECT_EQ(known->name(), "new name");
+            EXPECT_EQ(document.facade.deviceCount(), 1);  // only the known one
+        } else {
+            wizard->btnBack->click();
+            EXPECT_EQ(wizard->pages->currentWidget(), wizard->page1_Start);
+            EXPECT_EQ(known->name(), "old name");
+        }
+    }
+}
+
+TEST_F(ScanWizard, AddressColumnSortsAsNumbersOtherColumnsAsText)
+{
+    for (const char* a : {"192.168.0.10", "10.0.0.9", "192.168.0.1", "192.168.0.2"}) {
+        ASSERT_TRUE(wizard->addRange(a, a));
+        probes.echoLostBefore[ip(a)] = 0;
+    }
+    probes.names[ip("10.0.0.9")] = "zeta";
+    probes.names[ip("192.168.0.10")] = "alpha";
+    scanToEnd();
+    TFrmScanWizard::sortByColumn(wizard->lstScan, TFrmScanWizard::ScanHostName);
+    EXPECT_EQ(rows(wizard->lstScan, TFrmScanWizard::ScanAddress).front(), "192.168.0.1");
+    TFrmScanWizard::sortByColumn(wizard->lstScan, TFrmScanWizard::ScanAddress);
+    EXPECT_EQ(rows(wizard->lstScan, TFrmScanWizard::ScanAddress),
+              (std::vector<std::string>{"10.0.0.9", "192.168.0.1", "192.168.0.2", "192.168.0.10"}));
+}
+
+TEST_F(ScanWizard, HelpOpensTheWizardTopicAtThePagesAnchor)
+{
+    wizard->btnHelp->click();
+    ASSERT_EQ(fx.helpShown().size(), 1u);
+    EXPECT_NE(fx.helpShown()[0].first.find("wizard"), std::string::npos);
+    EXPECT_EQ(fx.helpShown()[0].second, "anchor1");
+}
+
+} // namespace
