@@ -95,6 +95,8 @@ int main(int argc, char** argv)
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "orv-window-bench";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / "languages");
+    // The autostart entry the options apply lives under here, not the user's.
+    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
     std::filesystem::copy_file(std::string(ORV_SOURCE_DIR) + "/programfolder/languages/english.ini",
                                folder / "languages/english.ini");
     {
