@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -160,6 +161,8 @@ TEST_F(WindowLogs, ExportsAppendTextReplaceMarkupAndWriteOnlyThePagesMonitor)
     f.monitorLog.add(record(mail->id(), "t2", "mail", ColorRed, "down", "R&D <lab>"));
     f.window().tmrLoggingTimer();
 
+    // One "generated on" time for every file, so a rewrite is byte for byte.
+    f.monitorLog.setClock([] { return LCMonitorLog::Clock::time_point(std::chrono::hours(24 * 365 * 50)); });
     const auto exportTo = [&](const char* item, const std::string& name) {
         f.prompts.choose(f.dir.file(name));
         EXPECT_TRUE(f.trigger(item)) << item;
@@ -170,10 +173,11 @@ TEST_F(WindowLogs, ExportsAppendTextReplaceMarkupAndWriteOnlyThePagesMonitor)
     EXPECT_EQ(exportTo("pmiExportLogToFile", "log.txt"), once + once);
     const std::string html = exportTo("miViewExportLogToHTML", "log.html");
     EXPECT_EQ(exportTo("miViewExportLogToHTML", "log.html"), html);
-    exportTo("miViewExportLogToXML", "log.xml");
+    const std::string xml = exportTo("miViewExportLogToXML", "log.xml");
     const CommandResult lint = runCommand("xmllint --noout " + shellQuote(f.dir.file("log.xml")) + " 2>&1");
     EXPECT_EQ(lint.status, 0) << lint.output;
-    EXPECT_EQ(exportTo("miViewExportLogToXML", "log.xml"), f.dir.read("log.xml"));
+    EXPECT_NE(xml.find("R&amp;D &lt;lab&gt;"), std::string::npos);
+    EXPECT_EQ(exportTo("miViewExportLogToXML", "log.xml"), xml);
 
     // Page 1 with the web monitor selected writes only its records.
     f.selectNode(device->id());
