@@ -1,11 +1,10 @@
 #include "app/ProjectUserDialogs.h"
 
 #include "common/LCMaintainLog.h"
+#include "forms/UserPrompts.h"
 
-#include <QFileDialog>
-#include <QMessageBox>
-
-ProjectUserDialogs::ProjectUserDialogs(bool unattended) : unattended_(unattended)
+ProjectUserDialogs::ProjectUserDialogs(bool unattended, UserPrompts& prompts)
+    : unattended_(unattended), prompts_(prompts)
 {
 }
 
@@ -31,18 +30,14 @@ std::string ProjectUserDialogs::chooseFileToOpen(const std::string& filter, cons
 {
     if (unattended_)
         return {};
-    return QFileDialog::getOpenFileName(nullptr, QString(), QString::fromStdString(folder),
-                                        QString::fromStdString(qtFilter(filter)))
-        .toStdString();
+    return prompts_.chooseOpenFile(nullptr, std::string(), folder, qtFilter(filter));
 }
 
 std::string ProjectUserDialogs::chooseFileToSave(const std::string& filter, const std::string& folder)
 {
     if (unattended_)
         return {};
-    return QFileDialog::getSaveFileName(nullptr, QString(), QString::fromStdString(folder),
-                                        QString::fromStdString(qtFilter(filter)))
-        .toStdString();
+    return prompts_.chooseSaveFile(nullptr, std::string(), folder, qtFilter(filter));
 }
 
 void ProjectUserDialogs::showWarning(const std::string& title, const std::string& text)
@@ -51,7 +46,7 @@ void ProjectUserDialogs::showWarning(const std::string& title, const std::string
         ACE_ERROR((LM_ERROR, ACE_TEXT("%T  %C\n"), text.c_str()));
         return;
     }
-    QMessageBox::warning(nullptr, QString::fromStdString(title), QString::fromStdString(text));
+    prompts_.showMessage(nullptr, UserPrompts::Icon::Warning, title, text);
 }
 
 bool ProjectUserDialogs::askYesNo(const std::string& title, const std::string& text)
@@ -60,6 +55,5 @@ bool ProjectUserDialogs::askYesNo(const std::string& title, const std::string& t
         ACE_DEBUG((LM_NOTICE, ACE_TEXT("%T  Answered No: %C\n"), text.c_str()));
         return false;
     }
-    return QMessageBox::question(nullptr, QString::fromStdString(title), QString::fromStdString(text),
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return prompts_.askYesNo(nullptr, title, text);
 }

@@ -1,15 +1,17 @@
 // The project document's dialogs and message boxes, as the main window
-// shows them. Run as a service nobody can answer a box, so there the
-// warnings go to the maintain log, questions are answered No and file
-// dialogs cancelled. GUI thread; owned by the main window.
+// shows them through its prompts. Run as a service nobody can answer a box,
+// so there the warnings go to the maintain log, questions are answered No
+// and file dialogs cancelled. GUI thread; owned by the main window.
 #pragma once
 
 #include "project/QplProjectUser.h"
 
+class UserPrompts;
+
 class ProjectUserDialogs final : public QplProjectUser
 {
 public:
-    explicit ProjectUserDialogs(bool unattended);
+    ProjectUserDialogs(bool unattended, UserPrompts& prompts);
 
     std::string chooseFileToOpen(const std::string& filter, const std::string& folder) override;
     std::string chooseFileToSave(const std::string& filter, const std::string& folder) override;
@@ -22,4 +24,5 @@ public:
 
 private:
     const bool unattended_;
+    UserPrompts& prompts_;
 };

@@ -9,6 +9,7 @@
 #include "common/LCMaintainLog.h"
 #include "common/LCOptions.h"
 #include "forms/MainWindowParts.h"
+#include "forms/UserPrompts.h"
 #include "logs/LCMonitorLog.h"
 #include "model/LNAction.h"
 #include "model/LNTextMeasurer.h"
@@ -22,7 +23,6 @@
 #include "views/LNTreePresenter.h"
 
 #include <QCloseEvent>
-#include <QMessageBox>
 #include <QTimer>
 
 #include <ace/Thread_Manager.h>
@@ -30,7 +30,6 @@
 #include <chrono>
 #include <thread>
 
-using mainwindow::qt;
 
 namespace {
 
@@ -90,14 +89,13 @@ TFrmMainORV::CloseAction TFrmMainORV::formClose()
     }
     monitorLog_.save(0);
     if (!options_.getBool("is_service") && askSaveOnExit_) {
-        QMessageBox box(QMessageBox::Question, OrvStrings::kProductName, qt(text("MainWantToSaveProjectExit")),
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
-        const int answer = box.exec();
-        if (answer == QMessageBox::Cancel)
+        const UserPrompts::Answer answer =
+            prompts().askYesNoCancel(this, OrvStrings::kProductName, text("MainWantToSaveProjectExit"));
+        if (answer == UserPrompts::Answer::Cancel)
             return CloseAction::None;
         // A save that failed or was cancelled keeps the window and the
         // project: the user has been told why and may save elsewhere.
-        if (answer == QMessageBox::Yes && project_->save() != QplProject::Done)
+        if (answer == UserPrompts::Answer::Yes && project_->save() != QplProject::Done)
             return CloseAction::None;
     }
     saveOptions();

@@ -1,5 +1,5 @@
 // The main window's options: applied at start and after the options
-// dialog, written back at close; the monitor log's file follows them.
+// dialog, written back at close.
 #include "forms/TFrmMainORV.h"
 
 #include "app/AutoStartEntry.h"
@@ -135,27 +135,4 @@ void TFrmMainORV::saveOptions()
 void TFrmMainORV::setAutoStart(bool on)
 {
     AutoStartEntry::set(on, options_.getString("current_dir") + OrvStrings::kProgramFile);
-}
-
-void TFrmMainORV::monitorLogPath()
-{
-    const std::string type = options_.getString("log_type");
-    std::string file;
-    if (type == "no") {
-    } else if (type == "single") {
-        file = options_.getString("log_file");
-    } else {
-        const std::string name = project_ ? project_->displayName() : std::string("blank");
-        if (name != "blank") {
-            const std::string extension = options_.getInt("log_style") == 1 ? ".html" : ".log";
-            file = name;
-            if (const auto at = file.find(".xml"); at != std::string::npos)
-                file.replace(at, 4, extension);
-            else
-                file += extension;
-        }
-    }
-    monitorLog_.setFileName(file);
-    monitorLog_.setLimit(static_cast<std::size_t>(std::max(0, options_.getInt("log_limit"))));
-    actionLog_.setLimit(50);
 }

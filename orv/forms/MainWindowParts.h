@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAction>
+#include <QMenu>
 #include <QString>
 
 #include <string>
@@ -26,5 +27,15 @@ inline QAction* makeAction(QObject* parent, const char* name, const QString& cap
     action->setObjectName(name);
     return action;
 }
+
+inline QMenu* makeMenu(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* menu = new QMenu(caption, parent);
+    menu->setObjectName(name);
+    return menu;
+}
+
+// The log pages of pgcLogging.
+enum LogPage { PageAllMonitors = 0, PageThisMonitor = 1, PageActivity = 2, PageActions = 3 };
 
 } // namespace mainwindow

@@ -5,8 +5,8 @@
 #include "common/LCLanguage.h"
 #include "common/LCOptions.h"
 #include "forms/MainWindowParts.h"
+#include "forms/UserPrompts.h"
 
-#include <QMessageBox>
 
 using mainwindow::qt;
 
@@ -62,9 +62,9 @@ void TFrmMainORV::onUpdateResult(int status, bool quiet)
 {
     const QString title = OrvStrings::kProductName;
     if (status == 0 && !quiet)
-        QMessageBox::critical(this, title, qt(text("UpdateConnectionError")));
+        prompts().showMessage(this, UserPrompts::Icon::Critical, OrvStrings::kProductName, text("UpdateConnectionError"));
     else if (status == 1 && !quiet)
-        QMessageBox::information(this, title, qt(text("UpdateNoUpdates")));
+        prompts().showMessage(this, UserPrompts::Icon::Information, OrvStrings::kProductName, text("UpdateNoUpdates"));
     else if (status == 2 && quiet) {
         showBalloon(title, qt(text("MainUpdateAvailable")), QSystemTrayIcon::Information, 100000);
         trayTag_ = 1;

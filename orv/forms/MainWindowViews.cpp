@@ -1,5 +1,5 @@
 // The main window's monitor list columns, its Languages menu and the tree
-// selection that chooses the list's monitors.
+// selection that chooses the menus' states and the list's monitors.
 #include "forms/TFrmMainORV.h"
 
 #include "common/LCError.h"
@@ -7,11 +7,14 @@
 #include "common/LCOptions.h"
 #include "common/TUTFIniFile.h"
 #include "forms/MainWindowParts.h"
+#include "model/LNDevice.h"
+#include "model/LNTreeInterface.h"
 #include "views/LNTreePresenter.h"
 #include "views/NetTreeModel.h"
 
 #include <QActionGroup>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QTreeView>
 
@@ -131,7 +134,14 @@ void TFrmMainORV::trvNetChange()
 {
     if (!treePresenter_ || projectLoading_)
         return;
-    const NetTreeModel::Node* node = treePresenter_->treeModel()->nodeOf(trvNet->currentIndex());
-    if (node && !mapViewShown_)
-        treePresenter_->showMonitorsOf(node->elementId);
+    showDeviceCount();
+    LNElement* element = selectedTreeElement();
+    if (!element)
+        return;
+    updateElementMenus(element);
+    if (const std::string path = treeInterface_->elementPathText(element); !path.empty())
+        lblMCPath->setText(qt(path));
+    lblMCDescription->setText(element->kind() == ElementDevice
+                                  ? qt(static_cast<LNDevice*>(element)->description())
+                                  : QString());
 }

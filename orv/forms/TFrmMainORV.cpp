@@ -1,8 +1,12 @@
 // The main window's members, creation steps and Qt wiring, its first showing
 // and its timers. Its other concerns have files of their own:
-// MainWindowMessages.cpp (engine messages, counters, monitor log records),
-// MainWindowViews.cpp (list columns, languages menu, tree selection),
-// MainWindowOptions.cpp, MainWindowTray.cpp and MainWindowClose.cpp.
+// MainWindowMenus.cpp (menus, pop-ups, toolbars), MainWindowCommands.cpp
+// (file, view, tree and help commands), MainWindowMonitors.cpp (monitor
+// list commands), MainWindowStates.cpp (menu states), MainWindowLogs.cpp
+// (log views and exports), MainWindowMessages.cpp (engine messages,
+// counters, monitor log records), MainWindowViews.cpp (list columns,
+// languages menu, tree selection), MainWindowOptions.cpp,
+// MainWindowTray.cpp and MainWindowClose.cpp.
 #include "forms/TFrmMainORV.h"
 
 #include "views/JsScriptRunner.h"
@@ -12,12 +16,14 @@
 #include "app/MainWindowChannel.h"
 #include "app/OrvStrings.h"
 #include "app/ProcessMemory.h"
+#include "app/OrvDialogs.h"
 #include "app/ProjectUserDialogs.h"
 #include "common/LCLanguage.h"
 #include "common/LCMaintainLog.h"
 #include "common/LCOptions.h"
 #include "common/LCUtils.h"
 #include "forms/MainWindowParts.h"
+#include "forms/UserPrompts.h"
 #include "logs/LCActionLog.h"
 #include "logs/LCMonitorLog.h"
 #include "model/LNTreeInterface.h"
@@ -39,6 +45,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
@@ -63,15 +70,8 @@ void journalNotice(const std::string& text)
 using mainwindow::kColumnNames;
 using mainwindow::kIconColumnWidth;
 using mainwindow::makeAction;
+using mainwindow::makeMenu;
 using mainwindow::qt;
-
-// The column menu's items, by the column they show. The names are the
-// form's, kept word for word, "pmColInerval" with its slip included: they are
-// the items' object names, which outside tools and tests look up.
-
-const char* const kColumnItems[] = {"pmColName",          "pmColDevice",       "pmColHost",      "pmColIP",
-                                    "pmColType",          "pmColInerval",      "pmColLasttimestamp",
-                                    "pmColLastduration",  "pmColStability",    "pmColGRB",       "pmColResult"};
 
 QTreeWidget* makeLogList(QWidget* parent, const char* name, std::initializer_list<std::pair<const char*, int>> columns)
 {
@@ -91,13 +91,6 @@ QTreeWidget* makeLogList(QWidget* parent, const char* name, std::initializer_lis
     return list;
 }
 
-QMenu* makeMenu(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* menu = new QMenu(caption, parent);
-    menu->setObjectName(name);
-    return menu;
-}
-
 } // namespace
 
 TFrmMainORV::TFrmMainORV(const Services& services, QWidget* parent)
@@ -108,14 +101,18 @@ TFrmMainORV::TFrmMainORV(const Services& services, QWidget* parent)
       actionLog_(services.actionLog ? *services.actionLog : *LCActionLog::instance()),
       channel_(services.channel),
       icmpLibrary_(services.icmpLibrary.empty() ? std::string(IcmpModule::kFileName) : services.icmpLibrary),
-      journal_(services.journal ? services.journal : journalNotice)
+      journal_(services.journal ? services.journal : journalNotice),
+      prompts_(services.prompts ? services.prompts : &UserPrompts::standard()),
+      ownDialogs_(services.elementDialogs && services.dialogs ? nullptr : std::make_unique<OrvDialogs>(prompts_)),
+      elementDialogs_(services.elementDialogs ? services.elementDialogs : ownDialogs_.get()),
+      dialogs_(services.dialogs ? services.dialogs : ownDialogs_.get())
 {
     setObjectName("FrmMainORV");
     // Every caption made from here on wraps where the map's font breaks it.
     LNTextMeasurer::install(&textMeasurer_);
 
-    createActions();
-    createMenus();
+    createCommandActions();
+    createCommandMenus();
     createControls();
     createStatusBar();
     createTrayIcon();
@@ -130,12 +127,13 @@ TFrmMainORV::TFrmMainORV(const Services& services, QWidget* parent)
         ORV_LOG(LM_NOTICE, ACE_TEXT("%T  No ICMP library, ICMP checks end black: %C\n"), icmpModule_.error().c_str());
 
     pnlMap->hide();
-    lblMapPath->clear();
+    lblPath->clear();
     lblStatus->clear();
     reportUnwritableFolder();
     miViewTree->setChecked(true);
     miViewMap->setChecked(false);
     pgcLogging->setCurrentIndex(0);
+    connectCommands();
     ORV_LOG(LM_NOTICE, ACE_TEXT("%T  Start program\n"));
 
     notifier_ = new DesktopNotifier(QDBusConnection::sessionBus(), this);
@@ -195,70 +193,6 @@ TFrmMainORV::~TFrmMainORV()
         LNTextMeasurer::install(nullptr);
 }
 
-void TFrmMainORV::createActions()
-{
-    miFileExit = makeAction(this, "miFileExit", "Exit");
-    connect(miFileExit, &QAction::triggered, this, &TFrmMainORV::miFileExitClick);
-    miViewTree = makeAction(this, "miViewTree", "Tree and list");
-    miViewTree->setCheckable(true);
-    miViewMap = makeAction(this, "miViewMap", "Network map");
-    miViewMap->setCheckable(true);
-    miViewSynchronize = makeAction(this, "miViewSynchronize", "Synchronize views");
-    miViewSynchronize->setCheckable(true);
-    miViewSynchronize->setChecked(syncViews_);
-    connect(miViewSynchronize, &QAction::toggled, this, [this](bool on) { syncViews_ = on; });
-    miMapGridShow = makeAction(this, "miMapGridShow", "Show grid");
-    miMapGridShow->setCheckable(true);
-    miMapGridAlign = makeAction(this, "miMapGridAlign", "Align to grid");
-    miMapGridAlign->setCheckable(true);
-    miHelpAbout = makeAction(this, "miHelpAbout", "About");
-    tmiArrow = makeAction(this, "tmiArrow", "Select");
-    tmiArrow->setCheckable(true);
-    tmiConnectorAdd = makeAction(this, "tmiConnectorAdd", "Draw connectors");
-    tmiConnectorAdd->setCheckable(true);
-    tmiGridShow = makeAction(this, "tmiGridShow", "Grid");
-    tmiGridShow->setCheckable(true);
-    tmiGridAlign = makeAction(this, "tmiGridAlign", "Align");
-    tmiGridAlign->setCheckable(true);
-    languageItems_ = new QActionGroup(this);
-    languageItems_->setExclusive(true);
-    connect(languageItems_, &QActionGroup::triggered, this, &TFrmMainORV::miFileLanguagesClick);
-}
-
-void TFrmMainORV::createMenus()
-{
-    miFile = makeMenu(this, "miFile", "&File");
-    miFileLanguages = makeMenu(this, "miFileLanguages", "Languages");
-    miFile->addMenu(miFileLanguages);
-    miFile->addSeparator();
-    miFile->addAction(miFileExit);
-    miView = makeMenu(this, "miView", "&View");
-    miView->addAction(miViewTree);
-    miView->addAction(miViewMap);
-    miView->addSeparator();
-    miView->addAction(miViewSynchronize);
-    miNetwork = makeMenu(this, "miNetwork", "&Network");
-    miNetwork->setEnabled(false);
-    miMonitor = makeMenu(this, "miMonitor", "&Monitor");
-    miMap = makeMenu(this, "miMap", "M&ap");
-    miMap->addAction(miMapGridShow);
-    miMap->addAction(miMapGridAlign);
-    miHelp = makeMenu(this, "miHelp", "&Help");
-    miHelp->addAction(miHelpAbout);
-    for (QMenu* menu : {miFile, miView, miNetwork, miMonitor, miMap, miHelp})
-        menuBar()->addMenu(menu);
-
-    pmColumns = makeMenu(this, "pmColumns", QString());
-    for (int i = 0; i < 11; ++i) {
-        QAction* item = makeAction(pmColumns, kColumnItems[i], kColumnNames[i + 1]);
-        item->setCheckable(true);
-        item->setChecked(true);
-        connect(item, &QAction::triggered, this, &TFrmMainORV::pmColumnClick);
-        pmColumns->addAction(item);
-        columnItems_[static_cast<std::size_t>(i)] = item;
-    }
-}
-
 void TFrmMainORV::createControls()
 {
     splMain = new QSplitter(Qt::Vertical, this);
@@ -277,16 +211,24 @@ void TFrmMainORV::createControls()
     pnlNetTree->setObjectName("pnlNetTree");
     auto* treeLayout = new QVBoxLayout(pnlNetTree);
     treeLayout->setContentsMargins(0, 0, 0, 0);
+    treeLayout->addWidget(createTreeToolbar(pnlNetTree));
     trvNet = new QTreeView(pnlNetTree);
     trvNet->setObjectName("trvNet");
     trvNet->setHeaderHidden(true);
     trvNet->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    trvNet->setContextMenuPolicy(Qt::CustomContextMenu);
     treeLayout->addWidget(trvNet);
 
     pnlMonitors = new QWidget(splPanels);
     pnlMonitors->setObjectName("pnlMonitors");
     auto* listLayout = new QVBoxLayout(pnlMonitors);
     listLayout->setContentsMargins(0, 0, 0, 0);
+    lblMCPath = new QLabel(pnlMonitors);
+    lblMCPath->setObjectName("lblMCPath");
+    listLayout->addWidget(lblMCPath);
+    lblMCDescription = new QLabel(pnlMonitors);
+    lblMCDescription->setObjectName("lblMCDescription");
+    listLayout->addWidget(lblMCDescription);
     lstMonitors = new QTreeView(pnlMonitors);
     lstMonitors->setObjectName("lstMonitors");
     lstMonitors->setRootIsDecorated(false);
@@ -294,6 +236,7 @@ void TFrmMainORV::createControls()
     lstMonitors->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstMonitors->setSelectionBehavior(QAbstractItemView::SelectRows);
     lstMonitors->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstMonitors->setContextMenuPolicy(Qt::CustomContextMenu);
     lstMonitors->header()->setStretchLastSection(false);
     lstMonitors->header()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lstMonitors->header(), &QWidget::customContextMenuRequested, this,
@@ -307,17 +250,23 @@ void TFrmMainORV::createControls()
     mapLayout->setContentsMargins(0, 0, 0, 0);
     tlbMap = new QToolBar(pnlMap);
     tlbMap->setObjectName("tlbMap");
-    for (QAction* item : {tmiArrow, tmiConnectorAdd, tmiGridShow, tmiGridAlign})
+    for (QAction* item : {tmiPathBack, tmiArrow, tmiConnectorAdd, tmiGridShow, tmiGridAlign})
         tlbMap->addAction(item);
+    tlbMap->addSeparator();
+    tlbMap->addAction(tiGroupM);
+    for (QAction* item : mapDeviceButtons_)
+        if (item->menu() == nullptr && item->parent() == this)
+            tlbMap->addAction(item);
+    tlbMap->addAction(tiOtherDevicesM);
     mapLayout->addWidget(tlbMap);
-    sbxMap = new QScrollArea(pnlMap);
-    sbxMap->setObjectName("sbxMap");
+    sbxMapScroller = new QScrollArea(pnlMap);
+    sbxMapScroller->setObjectName("sbxMapScroller");
     pbxMap = new QWidget;
     pbxMap->setObjectName("pbxMap");
     pbxMap->setAutoFillBackground(true);
     pbxMap->setPalette(QPalette(Qt::white));
-    sbxMap->setWidget(pbxMap);
-    mapLayout->addWidget(sbxMap);
+    sbxMapScroller->setWidget(pbxMap);
+    mapLayout->addWidget(sbxMapScroller);
     viewsLayout->addWidget(pnlMap);
 
     pnlLogging = new QWidget(splMain);
@@ -346,7 +295,12 @@ void TFrmMainORV::createControls()
     QWidget* tabActionLog = page("tabActionLog");
     lstActionLog = makeLogList(tabActionLog, "lstActionLog",
                                {{"Timestamp", 150}, {"Action event", 250}, {"Result", 450}});
+    lstActionLog->setColumnCount(4);
+    lstActionLog->setColumnHidden(3, true);
     tabActionLog->layout()->addWidget(lstActionLog);
+    for (QTreeWidget* list : {lstAllMonitorLog, lstThisMonitorLog, lstActionLog})
+        list->installEventFilter(this);
+    logLayout->addWidget(createLogSelector(pnlLogging));
     logLayout->addWidget(pgcLogging);
 
     splMain->addWidget(views);
@@ -368,7 +322,8 @@ void TFrmMainORV::createStatusBar()
         return l;
     };
     lblStatus = label("lblStatus", false);
-    lblMapPath = label("lblMapPath", false);
+    lblPath = label("lblPath", false);
+    lblNodesCount = label("lblNodesCount", true);
     lblMonitorsCount = label("lblMonitorsCount", true);
     lblTime = label("lblTime", true);
     lblMemorySize = label("lblMemorySize", true);
@@ -445,12 +400,56 @@ void TFrmMainORV::loadImageLists()
          "QPL_DEVICE_SATELLITE_NORMAL", "QPL_DEVICE_OVERLAY_BLACK", "QPL_DEVICE_OVERLAY_RED",
          "QPL_DEVICE_OVERLAY_GREEN"},
         32);
+    imgListMap32_ = OrvIcons::list({"QPL_VIEW_TREELIST", "QPL_MONITOR_ADD", "QPL_MAP_HAND_POINT",
+                                    "QPL_MAP_HAND_POINT_OFF", "QPL_MAP_PLUG_ADD", "QPL_MAP_PLUG_ADD_OFF",
+                                    "QPL_MAP_CUBE_MOLECULE", "QPL_MAP_CUBE_MOLECULE_OFF", "QPL_MAP_ALIGN",
+                                    "QPL_MAP_ALIGN_OFF", "QPL_MAP_BACK", "QPL_MAP_BACK_OFF"},
+                                   32);
+    imgListTreeTool16_ = OrvIcons::list({"QPL_TREE_REFRESH", "QPL_TREE_EXPAND", "QPL_TREE_COLLAPSE", "QPL_TREE_FIND",
+                                         "QPL_TREE_SORT_DESCENDING", "QPL_TREE_SORT_ASCENDING", "QPL_TREE_VIEWMODE",
+                                         "QPL_TREE_GROUP_ADD", "QPL_TREE_DEVICE_ADD", "QPL_DISCOVER_WIZARD"},
+                                        16);
+    imgDevMap16_ = OrvIcons::list(
+        {"QPL_WORKGROUP_NORMAL", "QPL_DEVICE_WORKSTATION_NORMAL", "QPL_DEVICE_LAPTOP_NORMAL", "QPL_DEVICE_MAC_NORMAL",
+         "QPL_DEVICE_SERVER_NORMAL", "QPL_DEVICE_LINUX_NORMAL", "QPL_DEVICE_ROUTER_NORMAL", "QPL_DEVICE_SWITCH_NORMAL",
+         "QPL_DEVICE_REMOTE_NORMAL", "QPL_ARROW", "QPL_DEVICE_MODEM_NORMAL", "QPL_DEVICE_PRINTER_NORMAL",
+         "QPL_DEVICE_PDA_NORMAL", "QPL_DEVICE_MOBILE_NORMAL", "QPL_DEVICE_FAX_NORMAL", "QPL_DEVICE_SATELLITE_NORMAL"},
+        16);
+    imlTrayMenu16_ = OrvIcons::list({"MAINICON", "QPL_DISCOVER_WIZARD", "QPL_DISCOVER_OTHERPC", "QPL_OPTIONS",
+                                     "QPL_HELP", "QPL_ABOUT", "QPL_CLOSE"},
+                                    16);
+    imlStatusBar16_ = OrvIcons::list({"QPL_WORKGROUP_NORMAL", "QPL_MONITOR_PROP"}, 16);
+    imlMonitorLog16_ = OrvIcons::list({"QPL_LOG_GREEN", "QPL_LOG_RED", "QPL_LOG_BLACK"}, 16);
+    imlLogType16_ = OrvIcons::list({"QPL_EYE_OPEN", "QPL_EYE_HALF", "QPL_EYE_CLOSE", "QPL_LOG_TYPE_MONITOR",
+                                    "QPL_LOG_TYPE_ACTIVITY", "QPL_LOG_TYPE_ACTION"},
+                                   16);
+    imlListTreeOverlay16_ =
+        OrvIcons::list({"QPL_DEVICE_OVERLAY_BLACK", "QPL_DEVICE_OVERLAY_RED", "QPL_DEVICE_OVERLAY_GREEN"}, 16);
+    imlControlIcons16_ = OrvIcons::list({"QPL_CONTROL_ADD", "QPL_CONTROL_REMOVE", "QPL_CONTROL_EDIT",
+                                         "QPL_CONTROL_TEST", "QPL_CONTROL_UP", "QPL_CONTROL_DOWN", "QPL_CONTROL_CLEAR",
+                                         "QPL_CONTROL_RESOLVE", "QPL_CONTROL_RESOLVE_BACK", "QPL_TREE_REFRESH",
+                                         "QPL_CONTROL_AUTH"},
+                                        16);
+    // Position 21 has no picture: the menus' image indices skip it.
+    imgMainMenu16_ = OrvIcons::list(
+        {"QPL_PROJECT_NEW", "QPL_PROJECT_OPEN", "QPL_PROJECT_SAVE", "QPL_OPTIONS", "QPL_CLOSE", "QPL_VIEW_TREELIST",
+         "QPL_VIEW_MAP", "QPL_TREE_GROUP_ADD", "QPL_TREE_DEVICE_ADD", "QPL_MONITOR_ADD", "QPL_MONITOR_REMOVE",
+         "QPL_MONITOR_CHECK", "QPL_MONITOR_PAUSE", "QPL_MONITOR_STOP", "QPL_DISCOVER_WIZARD", "QPX_MAINICON"},
+        16);
+    imgMainMenu16_.push_back(OrvIcons::icon("QPL_MAP_CUBE_MOLECULE", 32));
+    imgMainMenu16_.push_back(OrvIcons::icon("QPL_MAP_ALIGN", 32));
+    for (const char* name : {"QPL_HELP", "QPL_UPDATE", "QPL_GLOBE"})
+        imgMainMenu16_.push_back(OrvIcons::icon(name, 16));
+    imgMainMenu16_.push_back(QIcon());
+    for (const char* name : {"QPL_ABOUT", "QPL_PROJECT_SAVE_AS", "QPL_COPY"})
+        imgMainMenu16_.push_back(OrvIcons::icon(name, 16));
     imlTrayIcons16_ = OrvIcons::list(
         {"QPL_TRAY_ICON_1", "QPL_TRAY_ICON_2", "QPL_TRAY_ICON_3", "QPL_TRAY_ICON_4", "QPL_TRAY_ICON_5"}, 16);
     const QIcon mainIcon = OrvIcons::icon("MAINICON", 32);
     setWindowIcon(mainIcon);
     if (trayIcon_)
         trayIcon_->setIcon(imlTrayIcons16_.front());
+    applyMenuImages();
     if (treePresenter_) {
         treePresenter_->treeModel()->setImages(imgListTree16_);
         treePresenter_->listModel()->setImages(imlListMon16_, imlListMonOverlay16_);
@@ -499,10 +498,17 @@ void TFrmMainORV::createModel()
     lstMonitors->header()->setSectionResizeMode(0, QHeaderView::Fixed);
     lstMonitors->header()->resizeSection(0, kIconColumnWidth);
     connect(trvNet->selectionModel(), &QItemSelectionModel::currentChanged, this, &TFrmMainORV::trvNetChange);
+    connect(lstMonitors->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { lstMonitorsChange(); });
+    lstMonitors->viewport()->installEventFilter(this);
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), trvNet, [this] { tiTreeFindClick(); }, Qt::WidgetShortcut);
 
     mapPresenter_ = std::make_unique<LNMapPresenter>(treeInterface_.get(), pbxMap);
     treeOperations_ = std::make_unique<LNTreeOperations>(treeInterface_.get(), treePresenter_.get(), mapPresenter_.get());
-    projectUser_ = std::make_unique<ProjectUserDialogs>(options_.getBool("is_service"));
+    treeOperations_->setDialogs(elementDialogs_);
+    treeOperations_->setPrompts(prompts_);
+    treeOperations_->setLanguage(&language_);
+    projectUser_ = std::make_unique<ProjectUserDialogs>(options_.getBool("is_service"), *prompts_);
     project_ = std::make_unique<QplProject>(treeInterface_.get(), treePresenter_.get(), mapPresenter_.get(),
                                             projectUser_.get(), &options_, &language_);
 }
@@ -521,6 +527,11 @@ void TFrmMainORV::setCaption()
 std::string TFrmMainORV::text(const std::string& key) const
 {
     return language_.getText(key);
+}
+
+UserPrompts& TFrmMainORV::prompts() const
+{
+    return *prompts_;
 }
 
 void TFrmMainORV::showAtStart()

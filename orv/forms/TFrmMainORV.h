@@ -1,11 +1,12 @@
 // The main window and the spine of the running program: it starts and stops
 // the engine, owns the tree facade, the project, both presenters and the
-// command layer, hands the engine's messages to the tree presenter (which
-// keeps the colour counters), shows the counters, keeps the monitor log's
-// records, applies and saves its options, and owns the tray icon. Made first
-// of all windows by the program entry and closed for good once (the close
-// path also answers the local socket and SIGTERM). GUI thread only. One class
-// in several files, one per concern (TFrmMainORV.cpp, MainWindow*.cpp).
+// command layer, takes the engine's messages, keeps the colour counters and
+// the monitor log's records, applies and saves its options, owns the tray
+// icon, and carries the commands of its menus, pop-ups and toolbars and the
+// log views; one class in several files, one per concern (TFrmMainORV.cpp,
+// MainWindow*.cpp). Made first of all windows by the program entry and closed for
+// good once (the close path also answers the local socket and SIGTERM).
+// GUI thread only.
 #pragma once
 
 #include "app/IcmpModule.h"
@@ -37,8 +38,15 @@ class LNMonitor;
 class LNTreeInterface;
 class LNTreeOperations;
 class LNTreePresenter;
+class LNElement;
+class LNElementDialogs;
 class MainWindowChannel;
+class MainWindowDialogs;
+class OrvDialogs;
 class ProjectUserDialogs;
+class UserPrompts;
+class LCMonitorRecord;
+class LCActionRecord;
 class QAction;
 class QActionGroup;
 class QLabel;
@@ -67,6 +75,11 @@ struct TFrmMainORVServices
     std::string icmpLibrary;
     // Where a service's start-up notices go; empty: the systemd journal.
     std::function<void(const std::string&)> journal;
+    // Message boxes and file choosers; null: Qt's own.
+    UserPrompts* prompts = nullptr;
+    // The dialogs; null: the program's dialog windows.
+    LNElementDialogs* elementDialogs = nullptr;
+    MainWindowDialogs* dialogs = nullptr;
 };
 
 class TFrmMainORV final : public QMainWindow
@@ -109,6 +122,22 @@ public:
     // The Exit command (menu and tray).
     void miFileExitClick();
 
+    // The menu and toolbar states (MainWindowStates.cpp).
+    void updateViewMenus();
+    // Null: the group the map shows.
+    void updateElementMenus(LNElement* element);
+    void updateMapMenus();
+    static bool canCheckMonitor(const LNMonitor* monitor);
+    static bool canPauseMonitor(const LNMonitor* monitor);
+    static bool canStopMonitor(const LNMonitor* monitor);
+
+    // Log views (MainWindowLogs.cpp).
+    void refreshMonitorLogView();
+    void refreshActionLogView();
+    void refreshThisMonitorLogView(int monitorId);
+    void clearThisMonitorLogView();
+    void tmrLoggingTimer();
+
     // The update check's outcome (0 failed, 1 nothing newer, 2 newer found,
     // 3 downloaded, 4 running) as the update window passes it on.
     void onUpdateResult(int status, bool quiet);
@@ -148,6 +177,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The log lists' column fitting and the monitor list's clicks.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Creation steps, in the order the constructor runs them.
@@ -180,6 +211,86 @@ private:
     void addMonitorRecord(LNMonitor* monitor, int color);
     void showMonitorCounts();
 
+    // Menus, pop-ups and toolbars (MainWindowMenus.cpp).
+    void createCommandActions();
+    void createCommandMenus();
+    QWidget* createTreeToolbar(QWidget* parent);
+    QWidget* createLogSelector(QWidget* parent);
+    // The menus' and toolbars' pictures from the image lists.
+    void applyMenuImages();
+    void connectCommands();
+
+    // File, view, tree and help commands (MainWindowCommands.cpp).
+    void miFileNewClick();
+    void miFileOpenClick();
+    void miFileSaveClick();
+    void miFileSaveAsClick();
+    void miFileOptionsClick();
+    void miViewTreeClick();
+    void miViewMapClick();
+    void miGroupAddClick();
+    void miGroupRemoveClick();
+    void miGroupPropClick();
+    void miDeviceAddClick();
+    void miDeviceRemoveClick();
+    void miDevicePropClick();
+    void pmiTrayOtherPCClick();
+    void miToolsScanWizardClick();
+    void miHelpContentsClick();
+    void miHelpVisitClick();
+    void miHelpAboutClick();
+    void setCaptionMode(QAction* item, int mode);
+    void tiTreeFindClick();
+    void sortTree(bool zToA);
+    void tiTreeRefreshClick();
+    void trvNetDblClick();
+    // Both the selected tree node's element; none, null.
+    LNElement* selectedTreeElement() const;
+    // The element the group and device commands work on: the map's in the
+    // map view, the tree's otherwise.
+    LNElement* commandElement() const;
+    void projectReplaced();
+    void showDeviceCount();
+    void writeAndClearLogs(bool actionLogToo);
+    // The "save the project?" question of File New and File Open: false
+    // when the user cancelled (or a save failed).
+    bool askSaveProject();
+
+    // Monitor list commands and events (MainWindowMonitors.cpp).
+    // Every selected row, in list order.
+    std::vector<int> selectedRows() const;
+    LNMonitor* monitorAt(int row) const;
+    // The engine request of a run-state command for each selected row (or
+    // every row), with the walk's bookkeeping.
+    void forEachListMonitor(bool allRows, void (TFrmMainORV::*request)(LNMonitor*));
+    void checkRequest(LNMonitor* monitor);
+    void pauseRequest(LNMonitor* monitor);
+    void stopRequest(LNMonitor* monitor);
+    void miMonitorAddClick();
+    void miMonitorCheckClick();
+    void miMonitorCheckAllClick();
+    void miMonitorPauseClick();
+    void miMonitorStopClick();
+    void miMonitorRemoveClick();
+    void miMonitorPropClick();
+    void setActionsEnabled(bool enabled);
+    void miMonitorAddActionClick();
+    void lstMonitorsChange();
+
+    // Log pages, copies, clears and exports (MainWindowLogs.cpp).
+    void addMonitorLogRow(const LCMonitorRecord& record);
+    void addThisMonitorLogRow(const LCMonitorRecord& record);
+    void addActionLogRow(const LCActionRecord& record);
+    void showLogPage(int page);
+    void tiAllMonitorLogClick(QAction* item);
+    void pmiCopyFromLogClick();
+    void pmiClearLogClick();
+    void exportLog(int style);
+    QTreeWidget* shownLogList() const;
+    void fitLastColumn(QTreeWidget* list);
+    // The one selected row's monitor, null unless exactly one is selected.
+    LNMonitor* singleSelectedMonitor() const;
+
     // Timers.
     void tmrMainTimer();
     void tmrCheckMonitorsTimer();
@@ -201,6 +312,7 @@ private:
     void writeListWidths(QTreeWidget* list, const std::string& name);
     std::array<QString, MonitorListModel::kTagCount> columnCaptions() const;
     std::string text(const std::string& key) const;
+    UserPrompts& prompts() const;
 
     // Services.
     LCOptions& options_;
@@ -220,6 +332,10 @@ private:
     std::unique_ptr<LNTreePresenter> treePresenter_;
     std::unique_ptr<LNMapPresenter> mapPresenter_;
     std::unique_ptr<LNTreeOperations> treeOperations_;
+    UserPrompts* prompts_;
+    std::unique_ptr<OrvDialogs> ownDialogs_;
+    LNElementDialogs* elementDialogs_;
+    MainWindowDialogs* dialogs_;
     std::unique_ptr<ProjectUserDialogs> projectUser_;
     std::unique_ptr<QplProject> project_;
     AlertPresenter* alerts_ = nullptr;
@@ -246,6 +362,13 @@ private:
     bool laidOut_ = false;
     std::string startState_ = "maximized";
     bool startHidden_ = false;
+    bool listCommandBusy_ = false;
+    int currentItem_ = -1;  // the list row the last monitor command worked on
+    // Menu x and y of the map's last click (the map's handlers set them).
+    int mapClickX_ = 0;
+    int mapClickY_ = 0;
+    // Log timer: intervals summed since the eye last winked.
+    int eyeWinkTotal_ = 1000;
 
     // Image lists by the names the window's parts use.
     std::vector<QIcon> imgListTree16_;
@@ -253,23 +376,136 @@ private:
     std::vector<QIcon> imlListMonOverlay16_;
     std::vector<QIcon> imgListMapArea32_;
     std::vector<QIcon> imlTrayIcons16_;
+    std::vector<QIcon> imgListMap32_;
+    std::vector<QIcon> imgListTreeTool16_;
+    std::vector<QIcon> imgDevMap16_;
+    std::vector<QIcon> imlTrayMenu16_;
+    std::vector<QIcon> imlStatusBar16_;
+    std::vector<QIcon> imlMonitorLog16_;
+    std::vector<QIcon> imlLogType16_;
+    std::vector<QIcon> imlListTreeOverlay16_;
+    std::vector<QIcon> imlControlIcons16_;
+    std::vector<QIcon> imgMainMenu16_;
 
     // Controls (member name = objectName).
     QMenu* miFile = nullptr;
+    QAction* miFileNew = nullptr;
+    QAction* miFileOpen = nullptr;
+    QAction* miFileSave = nullptr;
+    QAction* miFileSaveAs = nullptr;
     QMenu* miFileLanguages = nullptr;
+    QAction* miFileOptions = nullptr;
     QAction* miFileExit = nullptr;
     QMenu* miView = nullptr;
     QAction* miViewTree = nullptr;
     QAction* miViewMap = nullptr;
     QAction* miViewSynchronize = nullptr;
+    QAction* miViewAllMonitorLog = nullptr;
+    QAction* miViewThisMonitorLog = nullptr;
+    QAction* miViewActivityLog = nullptr;
+    QAction* miViewActionLog = nullptr;
+    QAction* miViewExportLogToFile = nullptr;
+    QAction* miViewExportLogToHTML = nullptr;
+    QAction* miViewExportLogToXML = nullptr;
     QMenu* miNetwork = nullptr;
+    QAction* miGroupAdd = nullptr;
+    QAction* miGroupRemove = nullptr;
+    QAction* miGroupProp = nullptr;
+    QAction* miDeviceAdd = nullptr;
+    QAction* miDeviceRemove = nullptr;
+    QAction* miDeviceProp = nullptr;
     QMenu* miMonitor = nullptr;
+    QAction* miMonitorAdd = nullptr;
+    QAction* miMonitorProp = nullptr;
+    QAction* miMonitorRemove = nullptr;
+    QAction* miMonitorCopy = nullptr;
+    QAction* miMonitorClone = nullptr;
+    QAction* miMonitorSep1 = nullptr;
+    QAction* miMonitorCheck = nullptr;
+    QAction* miMonitorCheckAll = nullptr;
+    QAction* miMonitorCheckDead = nullptr;
+    QAction* miMonitorCheckAllDevice = nullptr;
+    QAction* miMonitorCheckAllGroup = nullptr;
+    QAction* miMonitorPause = nullptr;
+    QAction* miMonitorStop = nullptr;
+    QAction* miMonitorActionsEnable = nullptr;
+    QAction* miMonitorActionsDisable = nullptr;
+    QAction* miMonitorAddAction = nullptr;
+    QMenu* miReport = nullptr;
     QMenu* miMap = nullptr;
+    QAction* miMapArrow = nullptr;
+    QAction* miMapHand = nullptr;
+    QAction* miMapConnectorAdd = nullptr;
     QAction* miMapGridShow = nullptr;
     QAction* miMapGridAlign = nullptr;
+    QMenu* miTools = nullptr;
+    QAction* miToolsScanWizard = nullptr;
+    QAction* miToolsStartQMK = nullptr;
     QMenu* miHelp = nullptr;
+    QAction* miHelpContents = nullptr;
+    QAction* miHelpVisit = nullptr;
+    QAction* miHelpCheck = nullptr;
     QAction* miHelpAbout = nullptr;
     QActionGroup* languageItems_ = nullptr;
+
+    QMenu* pmTree = nullptr;
+    QAction* pmiGroupAdd = nullptr;
+    QAction* pmiGroupRemove = nullptr;
+    QAction* pmiGroupProp = nullptr;
+    QAction* pmiDeviceAdd = nullptr;
+    QAction* pmiDeviceRemove = nullptr;
+    QAction* pmiDeviceProp = nullptr;
+    QAction* pmiMonitorAddT = nullptr;
+    QMenu* pmMonitors = nullptr;
+    QAction* pmiMonitorAdd = nullptr;
+    QAction* pmiMonitorProp = nullptr;
+    QAction* pmiMonitorRemove = nullptr;
+    QAction* pmiMonitorCopy = nullptr;
+    QAction* pmiMonitorSep1 = nullptr;
+    QAction* pmiMonitorCheck = nullptr;
+    QAction* pmiMonitorPause = nullptr;
+    QAction* pmiMonitorStop = nullptr;
+    QAction* pmiMonitorActionsEnable = nullptr;
+    QAction* pmiMonitorActionsDisable = nullptr;
+    QAction* pmiMonitorAddAction = nullptr;
+    QMenu* pmMap = nullptr;
+    QAction* pmiMapGroupAdd = nullptr;
+    QAction* pmiMapDeviceAdd = nullptr;
+    QAction* pmiMapRemove = nullptr;
+    QAction* pmiMapProp = nullptr;
+    QMenu* pmLogging = nullptr;
+    QAction* pmiCopyFromLog = nullptr;
+    QAction* pmiExportLogToFile = nullptr;
+    QAction* pmiExportLogToHTML = nullptr;
+    QAction* pmiExportLogToXML = nullptr;
+    QAction* pmiClearLog = nullptr;
+
+    QToolBar* tlbTree = nullptr;
+    QAction* tiTreeRefresh = nullptr;
+    QAction* tiTreeExpand = nullptr;
+    QAction* tiTreeCollapse = nullptr;
+    QAction* tiTreeFind = nullptr;
+    QAction* tiTreeSortDesc = nullptr;
+    QAction* tiTreeSortAsc = nullptr;
+    QAction* tiTreeViewmode = nullptr;
+    QAction* tiModeName = nullptr;
+    QAction* tiModeIP = nullptr;
+    QAction* tiModeNameIP = nullptr;
+    QAction* tiModeIPName = nullptr;
+    QAction* tiTreeGroupAdd = nullptr;
+    QAction* tiTreeDeviceAdd = nullptr;
+    QAction* tiTreeScanWizard = nullptr;
+    QToolBar* tlbLogSelector = nullptr;
+    QAction* tiAllMonitorLog = nullptr;
+    QAction* tiThisMonitorLog = nullptr;
+    QAction* tiActivityLog = nullptr;
+    QAction* tiActionLog = nullptr;
+    // The map toolbar's device buttons (0-8, then the further kinds under
+    // tiOtherDevicesM) and its group button.
+    std::vector<QAction*> mapDeviceButtons_;
+    QAction* tiOtherDevicesM = nullptr;
+    QAction* tiGroupM = nullptr;
+    QAction* tmiPathBack = nullptr;
 
     QSplitter* splMain = nullptr;
     QSplitter* splPanels = nullptr;
@@ -285,7 +521,7 @@ private:
     QAction* tmiConnectorAdd = nullptr;
     QAction* tmiGridShow = nullptr;
     QAction* tmiGridAlign = nullptr;
-    QScrollArea* sbxMap = nullptr;
+    QScrollArea* sbxMapScroller = nullptr;
     QWidget* pbxMap = nullptr;
     QWidget* pnlLogging = nullptr;
     QTabWidget* pgcLogging = nullptr;
@@ -294,7 +530,10 @@ private:
     QTreeWidget* lstActionLog = nullptr;
 
     QLabel* lblStatus = nullptr;
-    QLabel* lblMapPath = nullptr;
+    QLabel* lblPath = nullptr;
+    QLabel* lblNodesCount = nullptr;
+    QLabel* lblMCPath = nullptr;
+    QLabel* lblMCDescription = nullptr;
     QLabel* lblMonitorsCount = nullptr;
     QLabel* lblTime = nullptr;
     QLabel* lblMemorySize = nullptr;

@@ -48,6 +48,20 @@ bool QtUserPrompts::askYesNo(QWidget* owner, const std::string& title, const std
     return box.exec() == QMessageBox::Yes;
 }
 
+UserPrompts::Answer QtUserPrompts::askYesNoCancel(QWidget* owner, const std::string& title, const std::string& text)
+{
+    QMessageBox box(QMessageBox::Question, qt(title), qt(text), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                    owner);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
 std::string QtUserPrompts::chooseOpenFile(QWidget* owner, const std::string& title, const std::string& start,
                                           const std::string& filter)
 {

@@ -12,6 +12,7 @@ class UserPrompts
 {
 public:
     enum class Icon { None, Information, Warning, Critical, Question };
+    enum class Answer { Yes, No, Cancel };
 
     virtual ~UserPrompts() = default;
 
@@ -19,6 +20,8 @@ public:
     virtual void showMessage(QWidget* owner, Icon icon, const std::string& title, const std::string& text) = 0;
     // Yes and No with the question icon; true for Yes.
     virtual bool askYesNo(QWidget* owner, const std::string& title, const std::string& text) = 0;
+    // Yes, No and Cancel with the question icon; closing the box is Cancel.
+    virtual Answer askYesNoCancel(QWidget* owner, const std::string& title, const std::string& text) = 0;
     // The chosen path, or empty when the user cancelled. `filter` in Qt's
     // form ("Text files (*.txt)"); empty for all files.
     virtual std::string chooseOpenFile(QWidget* owner, const std::string& title, const std::string& start,
@@ -38,6 +41,7 @@ class QtUserPrompts final : public UserPrompts
 public:
     void showMessage(QWidget* owner, Icon icon, const std::string& title, const std::string& text) override;
     bool askYesNo(QWidget* owner, const std::string& title, const std::string& text) override;
+    Answer askYesNoCancel(QWidget* owner, const std::string& title, const std::string& text) override;
     std::string chooseOpenFile(QWidget* owner, const std::string& title, const std::string& start,
                                const std::string& filter) override;
     std::string chooseSaveFile(QWidget* owner, const std::string& title, const std::string& start,

@@ -258,6 +258,17 @@ bool LNTreeInterface::mayBeInEngine(const LNMonitor* monitor) const
     return monitor->runState() != RunStopped || monitor->handedToEngine();
 }
 
+bool LNTreeInterface::canRemoveGroup(const LNGroup* group, iterator position) const
+{
+    if (!group)
+        return false;
+    if (position.empty())
+        position = find(group);
+    if (position == tree_->end() || *position != group)
+        return false;
+    return tree_->depth(position) != 0 && !hasBusyChildren(group);
+}
+
 bool LNTreeInterface::removeGroup(LNGroup* group, iterator position)
 {
     releaseParked();
@@ -265,9 +276,7 @@ bool LNTreeInterface::removeGroup(LNGroup* group, iterator position)
         return false;
     if (position.empty())
         position = find(group);
-    if (position == tree_->end() || *position != group)
-        return false;
-    if (tree_->depth(position) == 0 || hasBusyChildren(group))
+    if (!canRemoveGroup(group, position))
         return false;
     // Everything below goes, whatever the group's type: a subtree erased
     // without freeing its elements would leave monitors running unowned.

@@ -88,6 +88,8 @@ public:
     // something below the group is being monitored. Otherwise everything
     // below goes (monitors with report kind 1) and the group is freed.
     bool removeGroup(LNGroup* group, iterator position = iterator());
+    // Whether removeGroup would take the group now.
+    bool canRemoveGroup(const LNGroup* group, iterator position = iterator()) const;
     // False for no device or one not in the tree; otherwise its monitors
     // leave the engine with report kind 1 and it is freed with them.
     bool removeDevice(LNDevice* device, iterator position = iterator());

@@ -1,7 +1,39 @@
 #include "views/LNTreeOperations.h"
 
+#include "app/OrvStrings.h"
+#include "common/LCLanguage.h"
+#include "forms/UserPrompts.h"
+#include "model/LNDevice.h"
+#include "model/LNGroup.h"
+#include "model/LNMonitor.h"
+#include "model/LNNode.h"
 #include "model/LNTreeInterface.h"
+#include "views/LNMapPresenter.h"
 #include "views/LNTreePresenter.h"
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Until the window hands over its dialogs nothing can be edited.
+class NoDialogs final : public LNElementDialogs
+{
+public:
+    LNGroup* newGroup(LNTreeInterface*, LNGroup*) override { return nullptr; }
+    Edit editGroup(LNTreeInterface*, LNGroup*) override { return NotAccepted; }
+    LNDevice* newDevice(LNTreeInterface*, LNGroup*, int) override { return nullptr; }
+    Edit editDevice(LNTreeInterface*, LNDevice*) override { return NotAccepted; }
+    NewMonitor newMonitor(LNDevice*) override { return {}; }
+    MonitorEdit editMonitor(LNMonitor*) override { return {}; }
+};
+
+bool isKind(const LNElement* element, int kind)
+{
+    return element && element->kind() == kind;
+}
+
+} // namespace
 
 LNTreeOperations::LNTreeOperations(LNTreeInterface* treeInterface, LNTreePresenter* treePresenter,
                                    LNMapPresenter* mapPresenter)
@@ -9,9 +41,206 @@ LNTreeOperations::LNTreeOperations(LNTreeInterface* treeInterface, LNTreePresent
 {
 }
 
+LNElementDialogs& LNTreeOperations::dialogs() const
+{
+    static NoDialogs none;
+    return dialogs_ ? *dialogs_ : none;
+}
+
+bool LNTreeOperations::ask(const char* key) const
+{
+    const LCLanguage& language = language_ ? *language_ : *LCLanguage::instance();
+    UserPrompts& prompts = prompts_ ? *prompts_ : UserPrompts::standard();
+    return prompts.askYesNo(nullptr, OrvStrings::kProductName, language.getText(key));
+}
+
+int LNTreeOperations::nodeIndexOf(const LNElement* element) const
+{
+    if (!element)
+        return -1;
+    const auto& index = treeInterface_->tree()->nodeIndex();
+    const auto found = index.find(element->id());
+    return found == index.end() ? -1 : found->second;
+}
+
+void LNTreeOperations::redrawMap(bool dropSelection)
+{
+    if (mapPresenter_)
+        mapPresenter_->redraw(dropSelection);
+}
+
 void LNTreeOperations::newTree()
 {
     treeInterface_->createRoots();
     if (treePresenter_)
         treePresenter_->rebuild();
+}
+
+bool LNTreeOperations::addGroup(LNElement* parent, int x, int y)
+{
+    if (!isKind(parent, ElementGroup) || static_cast<LNGroup*>(parent)->groupType() != GroupOfGroups)
+        return false;
+    auto* parentGroup = static_cast<LNGroup*>(parent);
+    LNGroup* group = dialogs().newGroup(treeInterface_, parentGroup);
+    if (!group)
+        return false;
+    group->setPosition(x, y);
+    if (treeInterface_->insertGroup(group, treeInterface_->find(parent)).empty()) {
+        delete group;
+        return false;
+    }
+    if (treePresenter_)
+        if (const int parentIndex = nodeIndexOf(parent); parentIndex >= 0)
+            treePresenter_->addElementNode(group, parentIndex);
+    redrawMap(false);
+    return true;
+}
+
+void LNTreeOperations::removeGroup(LNGroup* group)
+{
+    if (!group || !ask("MapPresenterDeleteAllGroups"))
+        return;
+    const int index = nodeIndexOf(group);
+    const LNTreeInterface::iterator at = treeInterface_->find(group);
+    // A refused removal must keep every line; only a group that goes takes
+    // the lines of what lies below it.
+    if (!treeInterface_->canRemoveGroup(group, at))
+        return;
+    if (mapPresenter_) {
+        LNTree* tree = treeInterface_->tree();
+        std::vector<LNElement*> ends;
+        std::function<void(LNTree::iterator)> collect = [&](LNTree::iterator pos) {
+            for (auto c = tree->child_begin(pos); c != tree->child_end(pos); ++c) {
+                if (isKind(*c, ElementDevice) || isKind(*c, ElementNode))
+                    ends.push_back(*c);
+                collect(LNTree::iterator::fromChildIterator(c));
+            }
+        };
+        collect(at);
+        for (LNElement* end : ends)
+            mapPresenter_->removeConnectorsOf(end);
+    }
+    if (!treeInterface_->removeGroup(group, at))
+        return;
+    if (treePresenter_ && index >= 0)
+        treePresenter_->removeElementNode(index);
+    redrawMap(true);
+}
+
+LNElementDialogs::Edit LNTreeOperations::groupProperties(LNGroup* group)
+{
+    if (!group)
+        return LNElementDialogs::NotAccepted;
+    const LNElementDialogs::Edit edit = dialogs().editGroup(treeInterface_, group);
+    if (edit == LNElementDialogs::NotAccepted)
+        return edit;
+    if (treePresenter_)
+        if (const int index = nodeIndexOf(group); index >= 0)
+            treePresenter_->updateElementNode(group, index);
+    redrawMap(false);
+    return edit;
+}
+
+bool LNTreeOperations::addDevice(LNElement* parent, int deviceType, int x, int y)
+{
+    LNGroup* parentGroup = nullptr;
+    if (parent) {
+        if (!isKind(parent, ElementGroup))
+            return false;
+        parentGroup = static_cast<LNGroup*>(parent);
+        if (parentGroup->groupType() != GroupOfGroups && parentGroup->groupType() != GroupOfDevices)
+            return false;
+    }
+    LNDevice* device = dialogs().newDevice(treeInterface_, parentGroup, deviceType);
+    if (!device)
+        return false;
+    device->setPosition(x, y);
+    if (treeInterface_->insertDevice(device, treeInterface_->find(parent)).empty()) {
+        delete device;
+        return false;
+    }
+    if (treePresenter_)
+        if (const int parentIndex = nodeIndexOf(parent); parentIndex >= 0)
+            treePresenter_->addElementNode(device, parentIndex);
+    redrawMap(false);
+    return true;
+}
+
+void LNTreeOperations::removeDevice(LNDevice* device)
+{
+    if (!device || !ask("MapPresenterDeleteAllDevices"))
+        return;
+    const int index = nodeIndexOf(device);
+    if (treeInterface_->find(device) == treeInterface_->tree()->end())
+        return;
+    if (mapPresenter_)
+        mapPresenter_->removeConnectorsOf(device);
+    // The facade waits until the engine has let go of the device's monitors
+    // (or parks them): no pause is needed before the views are rebuilt.
+    if (!treeInterface_->removeDevice(device))
+        return;
+    if (treePresenter_ && index >= 0)
+        treePresenter_->removeElementNode(index);
+    redrawMap(true);
+}
+
+LNElementDialogs::Edit LNTreeOperations::deviceProperties(LNDevice* device)
+{
+    if (!device)
+        return LNElementDialogs::NotAccepted;
+    const LNElementDialogs::Edit edit = dialogs().editDevice(treeInterface_, device);
+    if (edit == LNElementDialogs::NotAccepted)
+        return edit;
+    if (treePresenter_)
+        if (const int index = nodeIndexOf(device); index >= 0)
+            treePresenter_->updateElementNode(device, index);
+    redrawMap(false);
+    return edit;
+}
+
+void LNTreeOperations::removeMapNode()
+{
+    if (!mapPresenter_ || !mapPresenter_->isNodeSelected())
+        return;
+    auto* node = static_cast<LNNode*>(mapPresenter_->selectedElement());
+    mapPresenter_->removeConnectorsOf(node);
+    treeInterface_->removeNode(node);
+    redrawMap(true);
+}
+
+bool LNTreeOperations::addMonitor(LNElement* element)
+{
+    if (!element || isKind(element, ElementGroup))
+        return false;
+    const int index = nodeIndexOf(element);
+    LNDevice* device = isKind(element, ElementDevice) ? static_cast<LNDevice*>(element) : nullptr;
+    const LNElementDialogs::NewMonitor made = dialogs().newMonitor(device);
+    if (!made.monitor)
+        return false;
+    if (treeInterface_->insertMonitor(made.monitor, treeInterface_->find(element), made.checkOnCreation).empty()) {
+        delete made.monitor;
+        return false;
+    }
+    if (treePresenter_ && index >= 0)
+        treePresenter_->showMonitors(index);
+    return true;
+}
+
+void LNTreeOperations::removeMonitor(LNMonitor* monitor, int row, bool removeRow)
+{
+    if (!monitor)
+        return;
+    treeInterface_->removeMonitor(monitor, ElementDevice);
+    if (removeRow && treePresenter_)
+        treePresenter_->removeListRow(row);
+}
+
+bool LNTreeOperations::monitorProperties(LNMonitor* monitor, int row)
+{
+    if (!monitor)
+        return false;
+    const LNElementDialogs::MonitorEdit edit = dialogs().editMonitor(monitor);
+    if (edit.accepted && treePresenter_)
+        treePresenter_->fillListItem(row, monitor);
+    return edit.applied;
 }

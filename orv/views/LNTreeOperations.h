@@ -1,12 +1,22 @@
-// The command layer between the main window's menus and the model, keeping
-// the tree, the list and the map in step; its one command makes the new
-// tree. GUI thread only; owned by the main window; borrows the facade and
-// both presenters.
+// The command layer between the main window's menus and the model: one
+// operation per command on a group, a device, a map node or a monitor. Each
+// asks its question or shows the element's property dialog, changes the
+// model through the tree facade, and brings the tree, the list and the map
+// up to date. GUI thread only; owned by the main window; borrows the facade,
+// both presenters, the dialogs and the prompts.
 #pragma once
 
+#include "views/LNElementDialogs.h"
+
+class LCLanguage;
+class LNDevice;
+class LNElement;
+class LNGroup;
 class LNMapPresenter;
+class LNMonitor;
 class LNTreeInterface;
 class LNTreePresenter;
+class UserPrompts;
 
 class LNTreeOperations
 {
@@ -15,11 +25,52 @@ public:
     LNTreeOperations(const LNTreeOperations&) = delete;
     LNTreeOperations& operator=(const LNTreeOperations&) = delete;
 
+    // Not set: every dialog ends as Cancel, the standard prompts, the
+    // process's language manager (for the questions' texts).
+    void setDialogs(LNElementDialogs* dialogs) { dialogs_ = dialogs; }
+    void setPrompts(UserPrompts* prompts) { prompts_ = prompts; }
+    void setLanguage(const LCLanguage* language) { language_ = language; }
+
     // The four root groups (into an empty tree), then the tree view.
     void newTree();
 
+    // Only below a group that holds groups; the new group lands at (x, y)
+    // on the map ((0, 0): the first free cell). True when inserted.
+    bool addGroup(LNElement* parent, int x, int y);
+    // After Yes: the group with everything below it, and the lines of its
+    // devices and map nodes; a root group or one whose monitors are being
+    // checked stays, lines included, and nothing is said.
+    void removeGroup(LNGroup* group);
+    LNElementDialogs::Edit groupProperties(LNGroup* group);
+    // Below a group that holds groups or devices (or no parent at all);
+    // type -1 is chosen in the dialog. True when inserted.
+    bool addDevice(LNElement* parent, int deviceType, int x, int y);
+    // After Yes: the device's lines, then the device with its monitors.
+    void removeDevice(LNDevice* device);
+    LNElementDialogs::Edit deviceProperties(LNDevice* device);
+    // The map node selected on the map, with its lines; no question.
+    void removeMapNode();
+    // A new monitor of the device selected in the tree (a group takes none).
+    bool addMonitor(LNElement* element);
+    // The monitor leaves the engine (its messages naming its device) and the
+    // model; with `removeRow` its list row goes too (-1: the selected row).
+    void removeMonitor(LNMonitor* monitor, int row, bool removeRow);
+    // True when the dialog wrote settings into the monitor, even when an
+    // Apply was followed by Cancel.
+    bool monitorProperties(LNMonitor* monitor, int row);
+
 private:
+    LNElementDialogs& dialogs() const;
+    bool ask(const char* key) const;
+    // The element's tree-view node; -1 when it has none, and then the views
+    // are left alone (index 0 is the network root, never a stand-in).
+    int nodeIndexOf(const LNElement* element) const;
+    void redrawMap(bool dropSelection);
+
     LNTreeInterface* const treeInterface_;
     LNTreePresenter* const treePresenter_;
     LNMapPresenter* const mapPresenter_;
+    LNElementDialogs* dialogs_ = nullptr;
+    UserPrompts* prompts_ = nullptr;
+    const LCLanguage* language_ = nullptr;
 };

@@ -68,6 +68,33 @@ void NetTreeModel::setImage(Node* node, int image)
     emit dataChanged(at, at, {Qt::DecorationRole, ImageRole});
 }
 
+void NetTreeModel::sortBelow(Node* node, const std::function<bool(const QString&, const QString&)>& before)
+{
+    if (!node)
+        return;
+    emit layoutAboutToBeChanged();
+    // The views' indexes name rows; remember their nodes and find the rows
+    // again after the sort.
+    const QModelIndexList held = persistentIndexList();
+    std::vector<std::pair<Node*, int>> nodes;
+    for (const QModelIndex& index : held)
+        nodes.emplace_back(nodeOf(index), index.column());
+    std::function<void(Node*)> sort = [&](Node* n) {
+        std::stable_sort(n->children.begin(), n->children.end(),
+                         [&](const std::unique_ptr<Node>& a, const std::unique_ptr<Node>& b) {
+                             return before(a->caption, b->caption);
+                         });
+        for (auto& child : n->children)
+            sort(child.get());
+    };
+    sort(node);
+    QModelIndexList moved;
+    for (const auto& [n, column] : nodes)
+        moved.append(n ? createIndex(rowOf(n), column, n) : QModelIndex());
+    changePersistentIndexList(held, moved);
+    emit layoutChanged();
+}
+
 std::vector<NetTreeModel::Node*> NetTreeModel::nodesInOrder() const
 {
     std::vector<Node*> out;

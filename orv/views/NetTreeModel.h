@@ -8,6 +8,7 @@
 #include <QAbstractItemModel>
 #include <QIcon>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,10 @@ public:
     void remove(Node* node);
     void setCaption(Node* node, const QString& caption);
     void setImage(Node* node, int image);
+    // The children of the node, and theirs, ordered by caption with `before`
+    // (a stable sort: equal captions keep their order). Views keep their
+    // current and selected nodes.
+    void sortBelow(Node* node, const std::function<bool(const QString&, const QString&)>& before);
 
     // Every node in the order a fully expanded tree shows them (pre-order):
     // a node's position here is its absolute index.

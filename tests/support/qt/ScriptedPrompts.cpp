@@ -14,14 +14,24 @@ void ScriptedPrompts::showMessage(QWidget*, Icon icon, const std::string& title,
     shown_.push_back({"message", icon, title, text});
 }
 
-bool ScriptedPrompts::askYesNo(QWidget*, const std::string& title, const std::string& text)
+ScriptedPrompts::Answer ScriptedPrompts::nextAnswer(const std::string& title, const std::string& text)
 {
     shown_.push_back({"question", Icon::Question, title, text});
     if (answers_.empty())
-        return false;
-    const bool yes = answers_.front();
+        return Answer::No;
+    const Answer answer = answers_.front();
     answers_.pop_front();
-    return yes;
+    return answer;
+}
+
+bool ScriptedPrompts::askYesNo(QWidget*, const std::string& title, const std::string& text)
+{
+    return nextAnswer(title, text) == Answer::Yes;
+}
+
+UserPrompts::Answer ScriptedPrompts::askYesNoCancel(QWidget*, const std::string& title, const std::string& text)
+{
+    return nextAnswer(title, text);
 }
 
 std::string ScriptedPrompts::nextPath(const std::string& kind, const std::string& title, const std::string& start)

@@ -20,8 +20,10 @@ public:
         std::string text;  // the message or question; a chooser's start path
     };
 
-    // The next questions' answers, in order.
-    void answer(bool yes) { answers_.push_back(yes); }
+    // The next questions' answers, in order. Cancel answers a Yes/No
+    // question No.
+    void answer(bool yes) { answers_.push_back(yes ? Answer::Yes : Answer::No); }
+    void answerCancel() { answers_.push_back(Answer::Cancel); }
     // The next choosers' paths, in order ("" cancels).
     void choose(const std::string& path) { paths_.push_back(path); }
 
@@ -32,6 +34,7 @@ public:
 
     void showMessage(QWidget* owner, Icon icon, const std::string& title, const std::string& text) override;
     bool askYesNo(QWidget* owner, const std::string& title, const std::string& text) override;
+    Answer askYesNoCancel(QWidget* owner, const std::string& title, const std::string& text) override;
     std::string chooseOpenFile(QWidget* owner, const std::string& title, const std::string& start,
                                const std::string& filter) override;
     std::string chooseSaveFile(QWidget* owner, const std::string& title, const std::string& start,
@@ -39,9 +42,10 @@ public:
     std::string chooseFolder(QWidget* owner, const std::string& title, const std::string& start) override;
 
 private:
+    Answer nextAnswer(const std::string& title, const std::string& text);
     std::string nextPath(const std::string& kind, const std::string& title, const std::string& start);
 
-    std::deque<bool> answers_;
+    std::deque<Answer> answers_;
     std::deque<std::string> paths_;
     std::vector<Shown> shown_;
 };

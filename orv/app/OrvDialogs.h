@@ -1,0 +1,34 @@
+// The program's dialogs behind the main window's and the tree operations'
+// dialog interfaces: the single windows the program entry made (the global
+// form variables). A window that does not exist, or whose form cannot yet
+// do what is asked (monitor, action and discovery dialogs), ends as Cancel.
+// GUI thread only; owned by the main window.
+#pragma once
+
+#include "forms/MainWindowDialogs.h"
+#include "views/LNElementDialogs.h"
+
+class UserPrompts;
+
+class OrvDialogs final : public LNElementDialogs, public MainWindowDialogs
+{
+public:
+    // The prompts the dialogs' own boxes use.
+    explicit OrvDialogs(UserPrompts* prompts) : prompts_(prompts) {}
+
+    LNGroup* newGroup(LNTreeInterface* treeInterface, LNGroup* parent) override;
+    Edit editGroup(LNTreeInterface* treeInterface, LNGroup* group) override;
+    LNDevice* newDevice(LNTreeInterface* treeInterface, LNGroup* parent, int deviceType) override;
+    Edit editDevice(LNTreeInterface* treeInterface, LNDevice* device) override;
+    NewMonitor newMonitor(LNDevice* device) override;
+    MonitorEdit editMonitor(LNMonitor* monitor) override;
+
+    std::optional<std::string> findText() override;
+    void showOptions() override;
+    void showAbout() override;
+    bool runScanWizard(LNTreeInterface* treeInterface) override;
+    bool addActions(const std::vector<LNMonitor*>& monitors) override;
+
+private:
+    UserPrompts* prompts_;
+};

@@ -1,0 +1,393 @@
+// The main window's File, View, Network, Tools and Help commands, the tree
+// toolbar (captions, find, sort, refresh) and the tree's events. The work on
+// the model is the tree operations'; this file picks the element and keeps
+// the window's labels, menus and views in step.
+#include "forms/TFrmMainORV.h"
+
+#include "app/OrvStrings.h"
+#include "common/LCLanguage.h"
+#include "common/LCMaintainLog.h"
+#include "common/LCOptions.h"
+#include "forms/MainWindowDialogs.h"
+#include "forms/MainWindowParts.h"
+#include "forms/UserPrompts.h"
+#include "logs/LCActionLog.h"
+#include "logs/LCMonitorLog.h"
+#include "model/LNDevice.h"
+#include "model/LNGroup.h"
+#include "model/LNTreeInterface.h"
+#include "monitoring/QplAoProxy.h"
+#include "project/QplProject.h"
+#include "views/LNMapPresenter.h"
+#include "views/LNTreeOperations.h"
+#include "views/LNTreePresenter.h"
+#include "views/NetTreeModel.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QSplitter>
+#include <QTimer>
+#include <QTreeView>
+#include <QUrl>
+
+using mainwindow::qt;
+
+namespace {
+
+constexpr int kNetworkRoot = 1;
+
+bool isKind(const LNElement* element, int kind)
+{
+    return element && element->kind() == kind;
+}
+
+// Sets a flag for the length of a scope, whichever way the scope ends.
+class FlagScope
+{
+public:
+    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
+} // namespace
+
+LNElement* TFrmMainORV::selectedTreeElement() const
+{
+    if (!treePresenter_ || !treeInterface_)
+        return nullptr;
+    const int id = treePresenter_->selectedElementId();
+    return id != 0 ? treeInterface_->elementById(id) : nullptr;
+}
+
+LNElement* TFrmMainORV::commandElement() const
+{
+    if (mapViewShown_)
+        return mapPresenter_ ? mapPresenter_->selectedElement() : nullptr;
+    return selectedTreeElement();
+}
+
+void TFrmMainORV::writeAndClearLogs(bool actionLogToo)
+{
+    monitorLog_.saveAndClear();
+    if (actionLogToo)
+        actionLog_.saveAndClear();
+}
+
+bool TFrmMainORV::askSaveProject()
+{
+    switch (prompts().askYesNoCancel(this, OrvStrings::kProductName, text("MainWantToSaveProject"))) {
+    case UserPrompts::Answer::Cancel:
+        return false;
+    case UserPrompts::Answer::Yes:
+        // A save that failed or was cancelled keeps the project: replacing
+        // it now would lose what the user just asked to keep.
+        return project_->save() == QplProject::Done;
+    case UserPrompts::Answer::No:
+        break;
+    }
+    return true;
+}
+
+void TFrmMainORV::projectReplaced()
+{
+    setCaption();
+    if (mapViewShown_) {
+        pbxMap->update();
+        updateMapMenus();
+        tmiPathBack->setEnabled(false);
+    } else {
+        trvNet->expandAll();
+        treePresenter_->selectNode(0);
+    }
+    resetColorCounters();
+}
+
+void TFrmMainORV::showDeviceCount()
+{
+    if (treeInterface_)
+        lblNodesCount->setText(QString::number(treeInterface_->deviceCount()));
+}
+
+void TFrmMainORV::miFileNewClick()
+{
+    if (!project_)
+        return;
+    writeAndClearLogs(true);
+    if (treePresenter_->treeModel()->nodeCount() > 4 && !askSaveProject())
+        return;
+    {
+        FlagScope loading(projectLoading_);
+        if (engineProxy_) {
+            treeInterface_->stopAllMonitors();
+            restartEngine();
+        }
+        project_->newProject();
+    }
+    projectReplaced();
+    monitorLogPath();
+}
+
+void TFrmMainORV::miFileOpenClick()
+{
+    if (!project_)
+        return;
+    writeAndClearLogs(false);
+    {
+        FlagScope loading(projectLoading_);
+        if (treePresenter_->treeModel()->nodeCount() < 5) {
+            if (project_->open(false) != QplProject::Done)
+                return;
+        } else {
+            if (!askSaveProject())
+                return;
+            // The open takes the old project's monitors out of the engine and
+            // holds them until the engine has let go; only then the restart.
+            if (project_->open(false) != QplProject::Done)
+                return;
+            if (engineProxy_) {
+                ORV_LOG(LM_NOTICE, ACE_TEXT("%T  Stop monitoring thread\n"));
+                restartEngine();
+            }
+        }
+        tmrCheckMonitors->start();
+    }
+    projectReplaced();
+    monitorLogPath();
+    writeAndClearLogs(true);
+}
+
+void TFrmMainORV::miFileSaveClick()
+{
+    if (!project_)
+        return;
+    monitorLog_.save(0);
+    project_->save();
+    setCaption();
+}
+
+void TFrmMainORV::miFileSaveAsClick()
+{
+    if (!project_)
+        return;
+    writeAndClearLogs(false);
+    project_->saveAs();
+    monitorLogPath();
+    setCaption();
+}
+
+void TFrmMainORV::miFileOptionsClick()
+{
+    dialogs_->showOptions();
+}
+
+void TFrmMainORV::miViewTreeClick()
+{
+    mapViewShown_ = false;
+    updateViewMenus();
+    updateElementMenus(nullptr);
+    splPanels->show();
+    pnlMap->hide();
+    miViewTree->setChecked(true);
+    miViewMap->setChecked(false);
+    lblStatus->clear();
+    if (syncViews_ && mapPresenter_ && treePresenter_) {
+        LNElement* shown = mapPresenter_->shownGroup();
+        treePresenter_->expandAndSelect(shown ? shown->id() : 0, mapPresenter_->selectedElement());
+    } else {
+        trvNet->setFocus();
+    }
+}
+
+void TFrmMainORV::miViewMapClick()
+{
+    mapViewShown_ = true;
+    updateViewMenus();
+    updateElementMenus(nullptr);
+    pnlMap->show();
+    splPanels->hide();
+    miViewMap->setChecked(true);
+    miViewTree->setChecked(false);
+    if (!mapPresenter_)
+        return;
+    if (syncViews_) {
+        const LNElement* selected = selectedTreeElement();
+        mapPresenter_->showGroupOf(selected ? selected->id() : kNetworkRoot);
+    } else {
+        pbxMap->update();
+    }
+    updateMapMenus();
+    const std::string path = mapPresenter_->pathText();
+    lblPath->setText(qt(path));
+    tmiPathBack->setEnabled(!path.empty());
+}
+
+void TFrmMainORV::miGroupAddClick()
+{
+    if (!treeOperations_)
+        return;
+    if (mapViewShown_)
+        treeOperations_->addGroup(mapPresenter_->shownGroup(), mapClickX_, mapClickY_);
+    else
+        treeOperations_->addGroup(selectedTreeElement(), 0, 0);
+    showDeviceCount();
+}
+
+void TFrmMainORV::miGroupRemoveClick()
+{
+    LNElement* element = commandElement();
+    if (treeOperations_ && isKind(element, ElementGroup))
+        treeOperations_->removeGroup(static_cast<LNGroup*>(element));
+    showDeviceCount();
+}
+
+void TFrmMainORV::miGroupPropClick()
+{
+    LNElement* element = commandElement();
+    if (treeOperations_ && isKind(element, ElementGroup))
+        treeOperations_->groupProperties(static_cast<LNGroup*>(element));
+}
+
+void TFrmMainORV::miDeviceAddClick()
+{
+    if (!treeOperations_)
+        return;
+    if (mapViewShown_) {
+        treeOperations_->addDevice(mapPresenter_->shownGroup(), -1, mapClickX_, mapClickY_);
+    } else {
+        LNElement* parent = selectedTreeElement();
+        if (parent && !isKind(parent, ElementGroup))
+            parent = treeInterface_->parentOf(parent);
+        // No node selected: nothing to add to (the operation would take a
+        // missing parent as "no group" and the device would be lost).
+        if (!parent)
+            return;
+        treeOperations_->addDevice(parent, -1, 0, 0);
+    }
+    showDeviceCount();
+}
+
+void TFrmMainORV::miDeviceRemoveClick()
+{
+    LNElement* element = commandElement();
+    if (treeOperations_ && isKind(element, ElementDevice))
+        treeOperations_->removeDevice(static_cast<LNDevice*>(element));
+    showDeviceCount();
+}
+
+void TFrmMainORV::miDevicePropClick()
+{
+    LNElement* element = commandElement();
+    if (treeOperations_ && isKind(element, ElementDevice))
+        treeOperations_->deviceProperties(static_cast<LNDevice*>(element));
+}
+
+void TFrmMainORV::pmiTrayOtherPCClick()
+{
+    if (!treeOperations_)
+        return;
+    LNElement* parent = mapViewShown_ ? mapPresenter_->shownGroup() : selectedTreeElement();
+    if (parent)
+        treeOperations_->addDevice(parent, -1, mapClickX_, mapClickY_);
+    showDeviceCount();
+}
+
+void TFrmMainORV::miToolsScanWizardClick()
+{
+    if (!treeInterface_)
+        return;
+    const bool treeShown = !mapViewShown_;
+    if (!dialogs_->runScanWizard(treeInterface_.get()))
+        return;
+    if (treeShown)
+        miViewTreeClick();
+    else
+        miViewMapClick();
+    treePresenter_->rebuild();
+    trvNet->expandAll();
+    if (treeShown)
+        trvNet->setFocus();
+    mapPresenter_->redraw(false);
+    showDeviceCount();
+}
+
+void TFrmMainORV::miHelpContentsClick()
+{
+    language_.showHelpTopic("welcome", "");
+}
+
+void TFrmMainORV::miHelpVisitClick()
+{
+    QDesktopServices::openUrl(QUrl(OrvStrings::kHomePage));
+}
+
+void TFrmMainORV::miHelpAboutClick()
+{
+    dialogs_->showAbout();
+}
+
+void TFrmMainORV::setCaptionMode(QAction* item, int mode)
+{
+    if (!treePresenter_)
+        return;
+    if (treePresenter_->captionMode() != mode) {
+        treePresenter_->setCaptionMode(mode);
+        treePresenter_->refreshCaptions();
+    }
+    // Only this item of the four is marked, also when it was already.
+    for (QAction* other : {tiModeName, tiModeIP, tiModeNameIP, tiModeIPName})
+        other->setChecked(other == item);
+}
+
+void TFrmMainORV::tiTreeFindClick()
+{
+    if (!treePresenter_)
+        return;
+    const std::optional<std::string> found = dialogs_->findText();
+    if (!found || found->empty())
+        return;
+    const QString wanted = qt(*found).toLower();
+    const std::vector<NetTreeModel::Node*> nodes = treePresenter_->treeModel()->nodesInOrder();
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (nodes[i]->caption.toLower().contains(wanted)) {
+            treePresenter_->selectNode(static_cast<int>(i));
+            trvNet->setFocus();
+            return;
+        }
+    }
+    prompts().showMessage(this, UserPrompts::Icon::Information, OrvStrings::kProductName,
+                          text("MainNothingWasFound"));
+}
+
+void TFrmMainORV::sortTree(bool zToA)
+{
+    if (!treePresenter_)
+        return;
+    NetTreeModel* model = treePresenter_->treeModel();
+    if (model->topLevel().empty())
+        return;
+    model->sortBelow(model->topLevel().front().get(), [zToA](const QString& a, const QString& b) {
+        const int order = QString::compare(a, b, Qt::CaseInsensitive);
+        return zToA ? order > 0 : order < 0;
+    });
+    treePresenter_->reindexNodes();
+}
+
+void TFrmMainORV::tiTreeRefreshClick()
+{
+    if (!treePresenter_)
+        return;
+    treePresenter_->rebuild();
+    treePresenter_->selectNode(0);
+}
+
+void TFrmMainORV::trvNetDblClick()
+{
+    LNElement* element = selectedTreeElement();
+    if (treeOperations_ && isKind(element, ElementDevice))
+        treeOperations_->deviceProperties(static_cast<LNDevice*>(element));
+}

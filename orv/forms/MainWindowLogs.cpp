@@ -1,0 +1,390 @@
+// The main window's log panel: the pages of the monitor log, the selected
+// monitor's records and the action log, filled with the records added since
+// the last tick and trimmed to option "log_limit"; copies, clears and
+// exports; and the monitor log's file name.
+//
+// The monitor log is added to on the GUI thread only and is read here
+// without holding it; the action log is added to by action threads, so
+// everything here that reads or changes it holds its lock.
+#include "forms/TFrmMainORV.h"
+
+#include "app/OrvStrings.h"
+#include "common/LCLanguage.h"
+#include "common/LCOptions.h"
+#include "forms/MainWindowParts.h"
+#include "forms/UserPrompts.h"
+#include "logs/LCActionLog.h"
+#include "logs/LCMonitorLog.h"
+#include "model/LNMonitor.h"
+#include "platform/SystemErrorText.h"
+#include "project/QplProject.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QEvent>
+#include <QHeaderView>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cerrno>
+#include <unistd.h>
+
+using mainwindow::qt;
+
+namespace {
+
+using mainwindow::PageActions;
+using mainwindow::PageActivity;
+using mainwindow::PageAllMonitors;
+using mainwindow::PageThisMonitor;
+
+constexpr int ImageRole = Qt::UserRole;
+const QColor kRedRow(255, 208, 208);
+const QColor kBlackRow(208, 208, 208);
+
+// A monitor record's image: 0 green, 1 red, 2 black, -1 none.
+int imageOf(const LCMonitorRecord& record)
+{
+    const int color = record.intValue("MONITOR_COLOR");
+    return color >= ColorGreen && color <= ColorBlack ? color - 1 : -1;
+}
+
+void paintRow(QTreeWidgetItem* item, const QColor& color)
+{
+    for (int column = 0; column < item->columnCount(); ++column)
+        item->setBackground(column, color);
+}
+
+QTreeWidgetItem* monitorRow(const LCMonitorRecord& record, const QStringList& texts, const std::vector<QIcon>& images)
+{
+    auto* item = new QTreeWidgetItem(texts);
+    const int image = imageOf(record);
+    item->setData(0, ImageRole, image);
+    if (image >= 0 && static_cast<std::size_t>(image) < images.size())
+        item->setIcon(0, images[static_cast<std::size_t>(image)]);
+    if (image == 0)
+        paintRow(item, Qt::white);
+    else if (image == 1)
+        paintRow(item, kRedRow);
+    else if (image == 2)
+        paintRow(item, kBlackRow);
+    return item;
+}
+
+QTreeWidgetItem* allMonitorsRow(const LCMonitorRecord& r, const std::vector<QIcon>& images)
+{
+    const QString event = QString::asprintf("%s @ %s [%s:%d]", r.value("MONITOR_NAME").c_str(),
+                                            r.value("DEVICE_NAME").c_str(), r.value("IP_ADDRESS").c_str(),
+                                            r.intValue("PORT"));
+    return monitorRow(r, {qt(r.value("TIME_STAMP")), event.left(254), qt(r.value("RESULT"))}, images);
+}
+
+QTreeWidgetItem* thisMonitorRow(const LCMonitorRecord& r, const std::vector<QIcon>& images)
+{
+    return monitorRow(r, {qt(r.value("TIME_STAMP")), qt(r.value("RESULT"))}, images);
+}
+
+QTreeWidgetItem* actionRow(const LCActionRecord& r)
+{
+    QString result = qt(r.value("RESULT"));
+    result.replace('\r', ' ').replace('\n', ' ');
+    auto* item = new QTreeWidgetItem({qt(r.value("TIME_STAMP")),
+                                      qt(r.value("ACTION_NAME") + " @ " + r.value("MONITOR_NAME")), result,
+                                      qt(r.value("IS_ERROR"))});
+    item->setData(0, ImageRole, r.intValue("ACTION_TYPE"));
+    if (r.value("IS_ERROR") == "true")
+        paintRow(item, kRedRow);
+    return item;
+}
+
+// Deletes the bottom rows beyond the limit (the oldest).
+void trim(QTreeWidget* list, int limit)
+{
+    const int excess = list->topLevelItemCount() - std::max(0, limit);
+    for (int i = 0; i < excess; ++i)
+        delete list->takeTopLevelItem(list->topLevelItemCount() - 1);
+}
+
+// The rows go on top one after the other, so the last one ends on top;
+// inserted in one step, so the view lays itself out once.
+void addOnTop(QTreeWidget* list, QList<QTreeWidgetItem*> rows)
+{
+    std::reverse(rows.begin(), rows.end());
+    list->insertTopLevelItems(0, rows);
+}
+
+// Why a file could not be written: what the system says of the file or its
+// folder.
+std::string writeFailure(const std::string& file)
+{
+    const auto slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return platform::errnoText(errno);
+    if (::access(file.c_str(), F_OK) == 0 && ::access(file.c_str(), W_OK) != 0)
+        return platform::errnoText(errno);
+    return platform::errnoText(EIO);
+}
+
+} // namespace
+
+void TFrmMainORV::addMonitorLogRow(const LCMonitorRecord& record)
+{
+    addOnTop(lstAllMonitorLog, {allMonitorsRow(record, imlMonitorLog16_)});
+}
+
+void TFrmMainORV::addThisMonitorLogRow(const LCMonitorRecord& record)
+{
+    addOnTop(lstThisMonitorLog, {thisMonitorRow(record, imlMonitorLog16_)});
+}
+
+void TFrmMainORV::addActionLogRow(const LCActionRecord& record)
+{
+    addOnTop(lstActionLog, {actionRow(record)});
+}
+
+void TFrmMainORV::refreshMonitorLogView()
+{
+    QList<QTreeWidgetItem*> rows;
+    bool empty = false;
+    monitorLog_.visit([&](const std::deque<LCMonitorRecord>& records) {
+        const std::size_t n = records.size();
+        const std::size_t k = std::min(monitorLog_.newRecordCount(), n);
+        empty = n == 0;
+        for (std::size_t i = n - k; i < n; ++i)
+            rows.append(allMonitorsRow(records[i], imlMonitorLog16_));
+    });
+    if (empty) {
+        lstAllMonitorLog->clear();
+        return;
+    }
+    if (rows.isEmpty())
+        return;
+    addOnTop(lstAllMonitorLog, rows);
+    trim(lstAllMonitorLog, options_.getInt("log_limit"));
+}
+
+void TFrmMainORV::refreshActionLogView()
+{
+    auto guard = actionLog_.lock();
+    if (actionLog_.size() == 0) {
+        lstActionLog->clear();
+        actionLog_.resetNewRecordCount();
+        return;
+    }
+    QList<QTreeWidgetItem*> rows;
+    for (const LCActionRecord& r : actionLog_.takeNewRecords())
+        rows.append(actionRow(r));
+    guard.unlock();
+    if (rows.isEmpty())
+        return;
+    addOnTop(lstActionLog, rows);
+    trim(lstActionLog, options_.getInt("log_limit"));
+}
+
+void TFrmMainORV::refreshThisMonitorLogView(int monitorId)
+{
+    QList<QTreeWidgetItem*> rows;
+    bool empty = false;
+    const bool listHasRows = lstThisMonitorLog->topLevelItemCount() > 0;
+    monitorLog_.visit([&](const std::deque<LCMonitorRecord>& records) {
+        const std::size_t n = records.size();
+        empty = n == 0;
+        if (empty || monitorId == 0)
+            return;
+        // An empty list looks at every record: the page has just been
+        // opened, or the monitor chosen.
+        const std::size_t k = listHasRows ? std::min(monitorLog_.newRecordCount(), n) : n;
+        for (std::size_t i = n - k; i < n; ++i)
+            if (records[i].intValue("ID") == monitorId)
+                rows.append(thisMonitorRow(records[i], imlMonitorLog16_));
+    });
+    if (empty) {
+        lstThisMonitorLog->clear();
+        return;
+    }
+    if (!rows.isEmpty())
+        addOnTop(lstThisMonitorLog, rows);
+}
+
+void TFrmMainORV::clearThisMonitorLogView()
+{
+    lstThisMonitorLog->clear();
+}
+
+void TFrmMainORV::tmrLoggingTimer()
+{
+    refreshActionLogView();
+    refreshMonitorLogView();
+    if (pgcLogging->currentIndex() == PageThisMonitor) {
+        if (LNMonitor* monitor = singleSelectedMonitor())
+            refreshThisMonitorLogView(monitor->id());
+        else
+            clearThisMonitorLogView();
+    }
+    monitorLog_.resetNewRecordCount();
+}
+
+void TFrmMainORV::showLogPage(int page)
+{
+    const std::pair<QAction*, QAction*> items[] = {{miViewAllMonitorLog, tiAllMonitorLog},
+                                                   {miViewThisMonitorLog, tiThisMonitorLog},
+                                                   {miViewActivityLog, tiActivityLog},
+                                                   {miViewActionLog, tiActionLog}};
+    items[page].first->setChecked(true);
+    items[page].second->setChecked(true);
+    pmiClearLog->setVisible(page != PageThisMonitor);
+    const bool shown = pgcLogging->currentIndex() == page;
+    pgcLogging->setCurrentIndex(page);
+    if (page == PageThisMonitor && !shown)
+        clearThisMonitorLogView();
+    if ((page == PageThisMonitor || page == PageActivity) && !shown)
+        tmrLoggingTimer();
+}
+
+void TFrmMainORV::tiAllMonitorLogClick(QAction* item)
+{
+    if (!item->isChecked())
+        item->setChecked(true);
+    const int shown = pgcLogging->currentIndex();
+    if (tiAllMonitorLog->isChecked())
+        showLogPage(PageAllMonitors);
+    else if (tiThisMonitorLog->isChecked() && shown != PageThisMonitor)
+        showLogPage(PageThisMonitor);
+    else if (tiActivityLog->isChecked() && shown != PageActivity)
+        showLogPage(PageActivity);
+    else if (tiActionLog->isChecked())
+        showLogPage(PageActions);
+}
+
+QTreeWidget* TFrmMainORV::shownLogList() const
+{
+    switch (pgcLogging->currentIndex()) {
+    case PageAllMonitors: return lstAllMonitorLog;
+    case PageThisMonitor: return lstThisMonitorLog;
+    case PageActions: return lstActionLog;
+    default: return nullptr;
+    }
+}
+
+void TFrmMainORV::pmiCopyFromLogClick()
+{
+    QTreeWidget* list = shownLogList();
+    if (!list || list->selectedItems().isEmpty())
+        return;
+    QString copied;
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = list->topLevelItem(row);
+        if (!item->isSelected())
+            continue;
+        if (!copied.isEmpty())
+            copied += '\n';
+        copied += item->text(0);
+        for (int column = 1; column < list->columnCount(); ++column)
+            copied += ' ' + item->text(column);
+    }
+    QApplication::clipboard()->setText(copied);
+}
+
+void TFrmMainORV::pmiClearLogClick()
+{
+    const int page = pgcLogging->currentIndex();
+    if (page == PageAllMonitors) {
+        monitorLog_.saveAndClear();
+        refreshMonitorLogView();
+    } else if (page == PageActions) {
+        actionLog_.saveAndClear();
+        refreshActionLogView();
+    }
+}
+
+void TFrmMainORV::exportLog(int style)
+{
+    const int page = pgcLogging->currentIndex();
+    if (page == PageActivity)
+        return;
+    const LNMonitor* monitor = nullptr;
+    if (page == PageThisMonitor) {
+        monitor = singleSelectedMonitor();
+        if (!monitor || (style != LCMonitorLog::Text && lstThisMonitorLog->topLevelItemCount() == 0))
+            return;
+    }
+    static const char* const filters[] = {"Text files (*.log *.txt)", "WEB files (*.htm *.html)",
+                                          "XML files (*.xml)"};
+    static const char* const names[] = {"log.txt", "log.html", "log.xml"};
+    const std::string file = prompts().chooseSaveFile(this, std::string(), names[style], filters[style]);
+    if (file.empty())
+        return;
+    bool written = false;
+    if (page == PageAllMonitors)
+        written = monitorLog_.exportAll(style, file);
+    else if (page == PageThisMonitor)
+        written = monitorLog_.exportMonitor(style, file, monitor->id());
+    else
+        written = actionLog_.exportAll(style, file);
+    if (written)
+        return;
+    QString message = qt(text("MainLogNotExported"));
+    if (!message.contains("%s"))
+        message = "The log could not be written to %s: %s";
+    message.replace(message.indexOf("%s"), 2, qt(file));
+    if (const int at = message.indexOf("%s"); at >= 0)
+        message.replace(at, 2, qt(writeFailure(file)));
+    prompts().showMessage(this, UserPrompts::Icon::Critical, OrvStrings::kProductName, message.toStdString());
+}
+
+void TFrmMainORV::fitLastColumn(QTreeWidget* list)
+{
+    // The action list's last column is its hidden error flag.
+    const int column = list->columnCount() - (list == lstActionLog ? 2 : 1);
+    int others = 0;
+    for (int i = 0; i < column; ++i)
+        others += list->header()->sectionSize(i);
+    const int width = list->viewport()->width() - others - 25;
+    if (width > 0 && width > list->header()->sectionSize(column))
+        list->header()->resizeSection(column, width);
+}
+
+bool TFrmMainORV::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize) {
+        for (QTreeWidget* list : {lstAllMonitorLog, lstThisMonitorLog, lstActionLog})
+            if (watched == list)
+                fitLastColumn(list);
+    } else if (event->type() == QEvent::MouseButtonRelease && lstMonitors && watched == lstMonitors->viewport()) {
+        // After the click has changed the selection: a click on no row
+        // leaves the log views without a monitor at once.
+        if (selectedRows().empty() && !projectLoading_)
+            tmrLoggingTimer();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFrmMainORV::monitorLogPath()
+{
+    const std::string type = options_.getString("log_type");
+    std::string file;
+    if (type == "single") {
+        file = options_.getString("log_file");
+    } else if (type != "no") {
+        const std::string name = project_ ? project_->displayName() : std::string("blank");
+        if (name != "blank") {
+            const std::string extension = options_.getInt("log_style") == 1 ? ".html" : ".log";
+            // Only the file's own name changes: a ".xml" in a folder's name
+            // must not send the log into another folder.
+            const auto slash = name.rfind('/');
+            const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+            file = name;
+            if (const auto at = file.find(".xml", start); at != std::string::npos)
+                file.replace(at, 4, extension);
+            else
+                file += extension;
+        }
+    }
+    monitorLog_.setFileName(file);
+    monitorLog_.setLimit(static_cast<std::size_t>(std::max(0, options_.getInt("log_limit"))));
+    actionLog_.setLimit(50);
+}

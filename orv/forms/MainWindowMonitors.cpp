@@ -1,0 +1,288 @@
+// The main window's commands on the monitor list: the engine requests of
+// Check, Check all, Pause and Stop, removal, properties, the actions of the
+// selected monitors, and the list's selection handler that sets their
+// states.
+#include "forms/TFrmMainORV.h"
+
+#include "app/OrvStrings.h"
+#include "forms/MainWindowDialogs.h"
+#include "forms/UserPrompts.h"
+#include "model/LNAction.h"
+#include "model/LNEngineFront.h"
+#include "model/LNGroup.h"
+#include "model/LNMonitor.h"
+#include "model/LNTreeInterface.h"
+#include "views/LNTreeOperations.h"
+#include "views/LNTreePresenter.h"
+
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QTreeView>
+
+#include <algorithm>
+
+namespace {
+
+bool hasColor(const LNMonitor* monitor)
+{
+    const int color = monitor->color();
+    return color == ColorGreen || color == ColorRed || color == ColorBlack;
+}
+
+} // namespace
+
+std::vector<int> TFrmMainORV::selectedRows() const
+{
+    std::vector<int> rows;
+    if (!lstMonitors->selectionModel())
+        return rows;
+    for (const QModelIndex& index : lstMonitors->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+LNMonitor* TFrmMainORV::monitorAt(int row) const
+{
+    if (!treePresenter_ || !treeInterface_ || row < 0 || row >= treePresenter_->listModel()->size())
+        return nullptr;
+    LNElement* element = treeInterface_->elementById(treePresenter_->listModel()->at(row).monitorId);
+    return element && element->kind() == ElementMonitor ? static_cast<LNMonitor*>(element) : nullptr;
+}
+
+LNMonitor* TFrmMainORV::singleSelectedMonitor() const
+{
+    const std::vector<int> rows = selectedRows();
+    return rows.size() == 1 ? monitorAt(rows.front()) : nullptr;
+}
+
+void TFrmMainORV::forEachListMonitor(bool allRows, void (TFrmMainORV::*request)(LNMonitor*))
+{
+    if (listCommandBusy_ || !treePresenter_ || !treeInterface_ || !treeInterface_->engine())
+        return;
+    const int count = treePresenter_->listModel()->size();
+    const std::vector<int> rows = selectedRows();
+    if (count == 0 || rows.empty())
+        return;
+    if (!allRows && rows.size() == 1) {
+        currentItem_ = rows.front();
+        if (LNMonitor* monitor = monitorAt(currentItem_))
+            (this->*request)(monitor);
+        return;
+    }
+    listCommandBusy_ = true;
+    std::vector<int> visit = rows;
+    if (allRows) {
+        visit.clear();
+        for (int row = 0; row < count; ++row)
+            visit.push_back(row);
+    }
+    for (int row : visit) {
+        currentItem_ = row;
+        if (LNMonitor* monitor = monitorAt(row))
+            (this->*request)(monitor);
+    }
+    listCommandBusy_ = false;
+}
+
+void TFrmMainORV::checkRequest(LNMonitor* monitor)
+{
+    LNEngineFront* engine = treeInterface_->engine();
+    switch (monitor->runState()) {
+    case RunStopped:
+        treeInterface_->addToEngine(monitor, true);
+        break;
+    case RunScheduled:
+        engine->checknow_handler(monitor);
+        break;
+    case RunPaused:
+        engine->run_handler(monitor);
+        break;
+    default:  // being checked: it reports soon anyway
+        break;
+    }
+}
+
+void TFrmMainORV::pauseRequest(LNMonitor* monitor)
+{
+    if (monitor->runState() == RunScheduled)
+        treeInterface_->engine()->pause_handler(monitor);
+}
+
+void TFrmMainORV::stopRequest(LNMonitor* monitor)
+{
+    // Out of the engine only: the monitor stays in the project.
+    const int state = monitor->runState();
+    if (state == RunScheduled || state == RunPaused)
+        treeInterface_->engine()->remove_handler(monitor, ElementMonitor);
+}
+
+void TFrmMainORV::miMonitorCheckClick()
+{
+    forEachListMonitor(false, &TFrmMainORV::checkRequest);
+}
+
+void TFrmMainORV::miMonitorCheckAllClick()
+{
+    forEachListMonitor(true, &TFrmMainORV::checkRequest);
+}
+
+void TFrmMainORV::miMonitorPauseClick()
+{
+    forEachListMonitor(false, &TFrmMainORV::pauseRequest);
+}
+
+void TFrmMainORV::miMonitorStopClick()
+{
+    forEachListMonitor(false, &TFrmMainORV::stopRequest);
+}
+
+void TFrmMainORV::miMonitorAddClick()
+{
+    if (treeOperations_ && treeOperations_->addMonitor(selectedTreeElement()))
+        showMonitorCounts();
+}
+
+void TFrmMainORV::miMonitorRemoveClick()
+{
+    if (!treePresenter_ || !treeOperations_)
+        return;
+    MonitorListModel* model = treePresenter_->listModel();
+    const std::vector<int> rows = selectedRows();
+    if (model->size() == 0 || rows.empty())
+        return;
+    int remembered = rows.front();
+    if (rows.size() == 1) {
+        if (prompts().askYesNo(this, OrvStrings::kProductName, text("MainWantToDelMonitor")))
+            if (LNMonitor* monitor = monitorAt(remembered))
+                treeOperations_->removeMonitor(monitor, remembered, true);
+    } else {
+        // Declined: the selection stays as the user made it.
+        if (!prompts().askYesNo(this, OrvStrings::kProductName, text("MainWantToDelMonitors")))
+            return;
+        listCommandBusy_ = true;
+        for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+            if (LNMonitor* monitor = monitorAt(*row))
+                treeOperations_->removeMonitor(monitor, *row, true);
+        listCommandBusy_ = false;
+        remembered = -1;
+    }
+    showMonitorCounts();
+    const int count = model->size();
+    if (count == 0)
+        return;
+    lstMonitors->setFocus();
+    QItemSelectionModel* selection = lstMonitors->selectionModel();
+    if (remembered < 0) {
+        selection->clearSelection();
+        return;
+    }
+    const QModelIndex row = model->index(std::min(remembered, count - 1), 0);
+    selection->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TFrmMainORV::miMonitorPropClick()
+{
+    if (!treePresenter_ || !treeOperations_)
+        return;
+    const std::vector<int> rows = selectedRows();
+    if (treePresenter_->listModel()->size() == 0 || rows.empty())
+        return;
+    const int row = rows.front();
+    LNMonitor* monitor = monitorAt(row);
+    if (!monitor)
+        return;
+    const int state = monitor->runState();
+    if (state == RunChecking)
+        return;
+    currentItem_ = row;
+    LNEngineFront* engine = treeInterface_->engine();
+    // The monitor rests while its dialog is open.
+    const bool paused = engine && state == RunScheduled && hasColor(monitor);
+    if (paused)
+        engine->pause_handler(monitor);
+    const bool applied = treeOperations_->monitorProperties(monitor, row);
+    currentItem_ = row;
+    if (!engine)
+        return;
+    if (applied) {
+        if (state != RunStopped)
+            engine->refresh_handler(monitor);
+    } else if (paused) {
+        engine->run_handler(monitor);
+    }
+}
+
+void TFrmMainORV::setActionsEnabled(bool enabled)
+{
+    if (!treePresenter_)
+        return;
+    for (int row : selectedRows()) {
+        LNMonitor* monitor = monitorAt(row);
+        if (!monitor)
+            continue;
+        monitor->firstAction();
+        for (int i = 0; i < monitor->actionCount(); ++i) {
+            if (LNAction* action = monitor->currentAction())
+                action->setEnabled(enabled);
+            monitor->nextAction();
+        }
+    }
+}
+
+void TFrmMainORV::miMonitorAddActionClick()
+{
+    std::vector<LNMonitor*> monitors;
+    for (int row : selectedRows())
+        if (LNMonitor* monitor = monitorAt(row))
+            monitors.push_back(monitor);
+    if (!monitors.empty())
+        dialogs_->addActions(monitors);
+}
+
+void TFrmMainORV::lstMonitorsChange()
+{
+    const std::vector<int> rows = selectedRows();
+    if (!rows.empty() && !projectLoading_)
+        clearThisMonitorLogView();
+    if (!treePresenter_)
+        return;
+    const bool any = !rows.empty();
+    for (QAction* item : {miMonitorRemove, pmiMonitorRemove, miMonitorActionsEnable, pmiMonitorActionsEnable,
+                          miMonitorActionsDisable, pmiMonitorActionsDisable, miMonitorAddAction,
+                          pmiMonitorAddAction, miMonitorSep1, pmiMonitorSep1})
+        item->setEnabled(any);
+    if (treePresenter_->listModel()->size() == 0 || !any) {
+        for (QAction* item : {miMonitorProp, pmiMonitorProp, miMonitorRemove, pmiMonitorRemove, miMonitorCheck,
+                              pmiMonitorCheck, miMonitorPause, pmiMonitorPause, miMonitorStop, pmiMonitorStop})
+            item->setEnabled(false);
+        return;
+    }
+    miMonitor->setEnabled(true);
+    LNElement* chosen = selectedTreeElement();
+    if (!chosen && treeInterface_)
+        chosen = treeInterface_->elementById(1);
+    const bool groupChosen = chosen && chosen->kind() == ElementGroup;
+    miMonitorAdd->setEnabled(!groupChosen);
+    pmiMonitorAdd->setEnabled(!groupChosen);
+    bool check = false;
+    bool pause = false;
+    bool stop = false;
+    for (int row : rows) {
+        const LNMonitor* monitor = monitorAt(row);
+        check = check || canCheckMonitor(monitor);
+        pause = pause || canPauseMonitor(monitor);
+        stop = stop || canStopMonitor(monitor);
+    }
+    miMonitorCheck->setEnabled(check);
+    miMonitorPause->setEnabled(pause);
+    miMonitorStop->setEnabled(stop);
+    pmiMonitorCheck->setEnabled(check);
+    pmiMonitorPause->setEnabled(pause);
+    pmiMonitorStop->setEnabled(stop);
+    miMonitorProp->setEnabled(rows.size() == 1);
+    pmiMonitorProp->setEnabled(rows.size() == 1);
+    if (!projectLoading_)
+        tmrLoggingTimer();
+}

@@ -1,0 +1,47 @@
+// The property dialogs of groups, devices and monitors as the tree
+// operations use them: each call prepares the dialog, shows it modally and
+// reports how it ended. A new element comes back only when the dialog ended
+// with OK (and accepted it); otherwise the implementation has deleted it.
+// The program's implementation shows the single dialog windows; tests script
+// the answers. GUI thread only.
+#pragma once
+
+class LNDevice;
+class LNGroup;
+class LNMonitor;
+class LNTreeInterface;
+
+class LNElementDialogs
+{
+public:
+    // An edit's outcome: not accepted (Cancel), accepted without a change,
+    // accepted with a change.
+    enum Edit { NotAccepted = -1, Unchanged = 0, Changed = 1 };
+
+    struct NewMonitor
+    {
+        LNMonitor* monitor = nullptr;  // null: cancelled
+        bool checkOnCreation = false;
+    };
+
+    struct MonitorEdit
+    {
+        // Ended with OK and accepted.
+        bool accepted = false;
+        // The dialog wrote its settings into the monitor (with OK or Apply);
+        // an Apply stays applied when the dialog is then cancelled.
+        bool applied = false;
+    };
+
+    virtual ~LNElementDialogs() = default;
+
+    // A new group (id 0, so the tree numbers and places it) below the parent.
+    virtual LNGroup* newGroup(LNTreeInterface* treeInterface, LNGroup* parent) = 0;
+    virtual Edit editGroup(LNTreeInterface* treeInterface, LNGroup* group) = 0;
+    // A new device below the parent; type 0-13 fixed, -1 chosen in the dialog.
+    virtual LNDevice* newDevice(LNTreeInterface* treeInterface, LNGroup* parent, int deviceType) = 0;
+    virtual Edit editDevice(LNTreeInterface* treeInterface, LNDevice* device) = 0;
+    // A new monitor of the device (null: none).
+    virtual NewMonitor newMonitor(LNDevice* device) = 0;
+    virtual MonitorEdit editMonitor(LNMonitor* monitor) = 0;
+};

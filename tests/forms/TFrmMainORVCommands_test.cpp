@@ -1,0 +1,536 @@
+#include "support/MainWindowFixture.h"
+
+#include "FakeEngine.h"
+#include "RunCommand.h"
+#include "model/LNDevice.h"
+#include "model/LNGroup.h"
+#include "model/LNMonitor.h"
+#include "model/LNTreeInterface.h"
+#include "monitoring/QplAoProxy.h"
+#include "project/LNConnector.h"
+#include "project/QplProject.h"
+#include "views/LNMapPresenter.h"
+#include "views/LNTreePresenter.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTreeView>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct WindowCommands : ::testing::Test
+{
+    MainWindowFixture f;
+
+    // The window's facade sends its engine requests to a recorder.
+    void recordEngine() { f.window().treeInterface()->setEngine(&engine); }
+
+    std::string engineRequests() const
+    {
+        std::string text;
+        for (const FakeEngine::Request& r : engine.requests())
+            text += r.op + (r.op == "add" ? (r.start ? " start" : "") : "") +
+                    (r.op == "remove" ? " kind " + std::to_string(r.reportKind) : "") + ";";
+        return text;
+    }
+
+    static bool processUntil(const std::function<bool()>& done, int ms = 10000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+
+    FakeEngine engine;
+};
+
+void setRunState(LNMonitor* monitor, int state, int color = ColorGreen)
+{
+    monitor->changeResult([&](LNMonitor::Result& r) {
+        r.runState = state;
+        r.color = color;
+    });
+}
+
+TEST_F(WindowCommands, RunStateAndCommandGiveTheEngineRequest)
+{
+    f.make();
+    LNGroup* group = f.addGroup("Office");
+    LNDevice* device = f.addDevice(group, "server");
+    LNMonitor* monitor = f.addMonitor(device, "web");
+    f.rebuild();
+    recordEngine();
+    struct Case
+    {
+        const char* command;
+        int state;
+        const char* requests;
+    };
+    const Case cases[] = {
+        {"miMonitorCheck", RunStopped, "add start;"},  {"miMonitorCheck", RunScheduled, "checknow;"},
+        {"miMonitorCheck", RunChecking, ""},           {"miMonitorCheck", RunPaused, "run;"},
+        {"miMonitorPause", RunStopped, ""},            {"miMonitorPause", RunScheduled, "pause;"},
+        {"miMonitorPause", RunChecking, ""},           {"miMonitorPause", RunPaused, ""},
+        {"miMonitorStop", RunStopped, ""},             {"miMonitorStop", RunScheduled, "remove kind 4;"},
+        {"miMonitorStop", RunChecking, ""},            {"miMonitorStop", RunPaused, "remove kind 4;"},
+        {"pmiMonitorCheck", RunPaused, "run;"},        {"pmiMonitorStop", RunScheduled, "remove kind 4;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " in state " + std::to_string(c.state));
+        setRunState(monitor, c.state);
+        f.selectNode(device->id());
+        ASSERT_EQ(f.rowCount(), 1);
+        f.selectRows({0});
+        engine.clearRequests();
+        // The command is enabled exactly when it has a request to make.
+        EXPECT_EQ(f.trigger(c.command), std::string(c.requests) != "");
+        EXPECT_EQ(engineRequests(), c.requests);
+    }
+    // Stop leaves the monitor in the project.
+    EXPECT_EQ(f.window().treeInterface()->elementById(monitor->id()), monitor);
+}
+
+TEST_F(WindowCommands, CheckAllQueuesEveryRowButNothingWithoutASelection)
+{
+    f.make();
+    LNDevice* device = f.addDevice(f.addGroup("Office"), "server");
+    LNMonitor* a = f.addMonitor(device, "a");
+    LNMonitor* b = f.addMonitor(device, "b");
+    setRunState(b, RunPaused);
+    f.rebuild();
+    recordEngine();
+    f.selectNode(device->id());
+    f.selectRows({});
+    f.action("miMonitorCheckAll")->trigger();
+    EXPECT_EQ(engineRequests(), "");
+    f.selectRows({1});
+    f.action("miMonitorCheckAll")->trigger();
+    EXPECT_EQ(engine.requestTexts(),
+              (std::vector<std::string>{"add " + std::to_string(a->id()), "run " + std::to_string(b->id())}));
+}
+
+TEST_F(WindowCommands, StoppedMonitorSurvivesSaveAndReopen)
+{
+    f.make();
+    LNDevice* device = f.addDevice(f.addGroup("Office"), "server");
+    LNMonitor* monitor = f.addMonitor(device, "kept");
+    setRunState(monitor, RunScheduled);
+    f.rebuild();
+    recordEngine();
+    f.selectNode(device->id());
+    f.selectRows({0});
+    ASSERT_TRUE(f.trigger("miMonitorStop"));
+    const std::string file = f.dir.file("kept.xml");
+    f.prompts.choose(file);
+    ASSERT_TRUE(f.trigger("miFileSaveAs"));
+    setRunState(monitor, RunStopped);
+    f.window().treeInterface()->setEngine(f.window().engineProxy());
+
+    f.prompts.answer(false);  // do not save again
+    f.prompts.choose(file);
+    ASSERT_TRUE(f.trigger("miFileOpen"));
+    const std::vector<std::string> captions = f.nodeCaptions();
+    EXPECT_NE(std::find(captions.begin(), captions.end(), "server (127.0.0.1)"), captions.end());
+    const auto named = [&] {
+        LNTreeInterface* facade = f.window().treeInterface();
+        for (auto it = facade->tree()->begin(); it != facade->tree()->end(); ++it)
+            if ((*it)->kind() == ElementMonitor && static_cast<LNMonitor*>(*it)->name() == "kept")
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(named());
+}
+
+TEST_F(WindowCommands, ACancelledOpenDialogChangesNothingMore)
+{
+    f.make();
+    LNDevice* device = f.addDevice(f.addGroup("Office"), "server");
+    f.addMonitor(device, "web");
+    f.rebuild();
+    const std::vector<std::string> before = f.nodeCaptions();
+    const int generation = f.window().engineGeneration();
+    const QString caption = f.window().caption();
+    f.prompts.answer(false);  // no save
+    f.prompts.choose("");     // the open dialog cancelled
+    ASSERT_TRUE(f.trigger("miFileOpen"));
+    EXPECT_EQ(f.prompts.shown("question").size(), 1u);
+    EXPECT_EQ(f.prompts.shown("open").size(), 1u);
+    EXPECT_EQ(f.nodeCaptions(), before);
+    EXPECT_EQ(f.window().engineGeneration(), generation);
+    EXPECT_EQ(f.window().caption(), caption);
+    EXPECT_EQ(f.window().treeInterface()->monitorCount(), 1);
+    // Selecting a row still works as a selection (no project change hangs).
+    f.selectNode(device->id());
+    f.selectRows({0});
+    EXPECT_TRUE(f.action("miMonitorProp")->isEnabled());
+}
+
+TEST_F(WindowCommands, FileNewAsksOnlyForAProjectWithContentAndCancelKeepsIt)
+{
+    f.make();
+    ASSERT_TRUE(f.trigger("miFileNew"));
+    EXPECT_TRUE(f.prompts.shown("question").empty());
+
+    LNDevice* device = f.addDevice(f.addGroup("Office"), "server");
+    f.addMonitor(device, "web");
+    f.rebuild();
+    f.prompts.answerCancel();
+    ASSERT_TRUE(f.trigger("miFileNew"));
+    EXPECT_EQ(f.prompts.shown("question").size(), 1u);
+    EXPECT_EQ(f.window().treeInterface()->monitorCount(), 1);
+
+    f.prompts.answer(false);
+    ASSERT_TRUE(f.trigger("miFileNew"));
+    EXPECT_EQ(f.window().treeInterface()->monitorCount(), 0);
+    EXPECT_EQ(f.nodeCaptions().size(), 4u);
+}
+
+// Checks against a loopback server run while the project is replaced: the
+// old monitors must stay alive until the engine has let go of them.
+TEST_F(WindowCommands, FileNewAndOpenWhileChecksRun)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    // A service that answers the check's handshake with a line.
+    QObject::connect(&server, &QTcpServer::newConnection, [&server] {
+        while (QTcpSocket* peer = server.nextPendingConnection()) {
+            QObject::connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
+            peer->write("220 ready\r\n");
+        }
+    });
+    f.make();
+    const auto build = [&] {
+        LNDevice* device = f.addDevice(f.addGroup("Lab"), "loop");
+        for (int i = 0; i < 6; ++i)
+            f.addMonitor(device, "tcp" + std::to_string(i), server.serverPort(), true);
+        f.rebuild();
+    };
+    build();
+    ASSERT_TRUE(processUntil([&] { return f.monitorLog.size() >= 6; }));
+    const std::string file = f.dir.file("lab.xml");
+    f.prompts.choose(file);
+    ASSERT_TRUE(f.trigger("miFileSaveAs"));
+
+    f.prompts.answer(false);
+    ASSERT_TRUE(f.trigger("miFileNew"));
+    EXPECT_EQ(f.window().treeInterface()->monitorCount(), 0);
+
+    build();
+    ASSERT_TRUE(processUntil([&] { return f.monitorLog.size() >= 6; }));
+    f.prompts.answer(false);
+    f.prompts.choose(file);
+    ASSERT_TRUE(f.trigger("miFileOpen"));
+    EXPECT_EQ(f.window().treeInterface()->monitorCount(), 6);
+    // The opened project's monitors reach the new engine and report again.
+    f.monitorLog.clear();
+    EXPECT_TRUE(processUntil([&] { return f.monitorLog.size() >= 6; }));
+}
+
+TEST_F(WindowCommands, TreePopupAddsGroupAndDeviceThroughTheDialogs)
+{
+    f.make();
+    auto* tree = f.window().findChild<QTreeView*>("trvNet");
+    auto* popup = f.window().findChild<QMenu*>("pmTree");
+    tree->expandAll();
+    const QRect root = tree->visualRect(tree->model()->index(0, 0));
+    // What a right click on the node asks of the view.
+    emit tree->customContextMenuRequested(root.center());
+    EXPECT_TRUE(popup->isVisible());
+    popup->close();
+
+    f.dialogs.acceptGroup("Branch");
+    ASSERT_TRUE(f.trigger("pmiGroupAdd"));
+    LNTreeInterface* facade = f.window().treeInterface();
+    auto group = facade->findGroupByName("Branch");
+    ASSERT_NE(group, facade->tree()->end());
+    // The new group's node is selected: a device goes below it.
+    f.dialogs.acceptDevice("printer", "10.0.0.9");
+    ASSERT_TRUE(f.trigger("pmiDeviceAdd"));
+    EXPECT_EQ(f.nodeCaptions()[1], "Branch");
+    EXPECT_EQ(f.nodeCaptions()[2], "printer (10.0.0.9)");
+    EXPECT_EQ(facade->deviceCount(), 1);
+
+    // Cancel adds nothing (and the dialogs' elements are not leaked).
+    ASSERT_TRUE(f.trigger("pmiDeviceAdd"));
+    EXPECT_EQ(facade->deviceCount(), 1);
+    EXPECT_EQ(f.dialogs.asked(), (std::vector<std::string>{"newGroup", "newDevice", "newDevice"}));
+}
+
+// A device with a line to another device and one to a map node.
+struct Lines
+{
+    LNGroup* group;
+    LNDevice* a;
+    LNDevice* b;
+    LNElement* node;
+};
+
+Lines drawLines(MainWindowFixture& f)
+{
+    Lines l;
+    l.group = f.addGroup("Office");
+    l.a = f.addDevice(l.group, "a", "10.0.0.1");
+    l.b = f.addDevice(l.group, "b", "10.0.0.2");
+    LNTreeInterface* facade = f.window().treeInterface();
+    l.node = *facade->insertNode(0, 100, 100, facade->find(l.group));
+    LNConnectorList& lines = f.window().mapPresenter()->connectors();
+    lines.append(std::make_unique<LNConnector>(l.a, l.b));
+    lines.append(std::make_unique<LNConnector>(l.a, l.node));
+    lines.append(std::make_unique<LNConnector>(l.b, l.node));
+    f.rebuild();
+    return l;
+}
+
+int connectorsNaming(const std::string& file, int id)
+{
+    const std::string query = "count(//Connector[@devId1='" + std::to_string(id) + "' or @devId2='" +
+                              std::to_string(id) + "'])";
+    const CommandResult r = runCommand("xmllint --xpath " + shellQuote(query) + " " + shellQuote(file));
+    EXPECT_EQ(r.status, 0) << r.output;
+    return std::stoi(r.output);
+}
+
+TEST_F(WindowCommands, RemovingADeviceTakesItsLinesAndNoKeepsThem)
+{
+    f.make();
+    Lines l = drawLines(f);
+    const int id = l.a->id();
+    const std::string file = f.dir.file("lines.xml");
+    f.prompts.choose(file);
+    ASSERT_TRUE(f.trigger("miFileSaveAs"));
+    ASSERT_EQ(connectorsNaming(file, id), 2);
+
+    f.selectNode(id);
+    f.prompts.answer(false);
+    ASSERT_TRUE(f.trigger("miDeviceRemove"));
+    ASSERT_TRUE(f.trigger("miFileSave"));
+    EXPECT_EQ(connectorsNaming(file, id), 2);
+    EXPECT_EQ(f.window().mapPresenter()->connectors().size(), 3u);
+
+    f.prompts.answer(true);
+    ASSERT_TRUE(f.trigger("miDeviceRemove"));
+    ASSERT_TRUE(f.trigger("miFileSave"));
+    EXPECT_EQ(connectorsNaming(file, id), 0);
+    EXPECT_EQ(connectorsNaming(file, l.b->id()), 1);
+    EXPECT_EQ(f.window().treeInterface()->elementById(id), nullptr);
+    // The tree selects the device's group afterwards.
+    EXPECT_EQ(f.window().treePresenter()->selectedElementId(), l.group->id());
+}
+
+TEST_F(WindowCommands, RemovingAGroupTakesTheLinesBelowIt)
+{
+    f.make();
+    Lines l = drawLines(f);
+    f.addDevice(f.addGroup("Other"), "c");
+    f.rebuild();
+    f.selectNode(l.group->id());
+    f.prompts.answer(true);
+    ASSERT_TRUE(f.trigger("miGroupRemove"));
+    EXPECT_TRUE(f.window().mapPresenter()->connectors().empty());
+    EXPECT_EQ(f.window().treeInterface()->deviceCount(), 1);
+}
+
+TEST_F(WindowCommands, MenuStatesFollowTheSelection)
+{
+    f.make();
+    LNGroup* parent = f.addGroup("Parent");
+    f.addGroup("Child", parent);
+    LNDevice* device = f.addDevice(f.addGroup("Office"), "server");
+    LNMonitor* paused = f.addMonitor(device, "paused");
+    LNMonitor* checking = f.addMonitor(device, "checking");
+    setRunState(paused, RunPaused);
+    setRunState(checking, RunChecking);
+    f.rebuild();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> select;
+        std::vector<std::string> enabled;
+        std::vector<std::string> disabled;
+    };
+    const Case cases[] = {
+        {"network root", [&] { f.selectNode(1); }, {"miNetwork", "miGroupAdd", "tiTreeGroupAdd"},
+         {"miGroupRemove", "miGroupProp", "miDeviceAdd", "miDeviceRemove", "miDeviceProp", "miMonitor"}},
+        {"colour root", [&] { f.selectNode(3); }, {}, {"miNetwork", "miMonitor"}},
+        {"group with sub-groups", [&] { f.selectNode(parent->id()); }, {"miGroupRemove", "miGroupAdd"},
+         {"miDeviceAdd", "pmiDeviceAdd", "tiTreeDeviceAdd"}},
+        {"device", [&] { f.selectNode(device->id()); }, {"miMonitorAdd", "pmiMonitorAdd", "miDeviceRemove"},
+         {"miMonitorProp", "miMonitorRemove", "miMonitorCheck", "miMonitorPause", "miMonitorStop"}},
+        {"paused row", [&] { f.selectNode(device->id()); f.selectRows({0}); },
+         {"miMonitorCheck", "miMonitorStop", "pmiMonitorCheck", "miMonitorProp"},
+         {"miMonitorPause", "pmiMonitorPause"}},
+        {"row being checked", [&] { f.selectNode(device->id()); f.selectRows({1}); }, {"miMonitorRemove"},
+         {"miMonitorCheck", "miMonitorPause", "miMonitorStop"}},
+        {"both rows", [&] { f.selectNode(device->id()); f.selectRows({0, 1}); }, {"miMonitorCheck", "miMonitorStop"},
+         {"miMonitorPause", "miMonitorProp"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.select();
+        for (const std::string& name : c.enabled) {
+            QAction* item = f.action(name);
+            ASSERT_NE(item, nullptr) << name;
+            EXPECT_TRUE(item->isEnabled() && item->isVisible()) << name << " should be enabled";
+        }
+        for (const std::string& name : c.disabled) {
+            QAction* item = f.action(name);
+            ASSERT_NE(item, nullptr) << name;
+            const bool menu = item->menu() != nullptr;
+            EXPECT_FALSE(item->isEnabled() && item->isVisible() && !menu) << name << " should be disabled";
+            if (menu)
+                EXPECT_FALSE(item->isEnabled()) << name;
+        }
+    }
+}
+
+TEST_F(WindowCommands, MapInAGroupOfDevicesOffersDevicesNotGroups)
+{
+    f.make();
+    LNDevice* device = f.addDevice(f.addGroup("Office"), "server");
+    f.rebuild();
+    f.selectNode(device->id());
+    ASSERT_TRUE(f.trigger("miViewMap"));
+    LNMapPresenter* map = f.window().mapPresenter();
+    EXPECT_EQ(map->selectedId(), device->id());
+    EXPECT_EQ(f.window().findChild<QLabel*>("lblPath")->text(), "\\ Office");
+    EXPECT_TRUE(f.action("tmiPathBack")->isEnabled());
+    map->redraw(true);
+    f.window().updateMapMenus();
+    EXPECT_TRUE(f.action("pmiMapDeviceAdd")->isVisible());
+    EXPECT_FALSE(f.action("pmiMapGroupAdd")->isVisible());
+    EXPECT_FALSE(f.action("tiGroupM")->isEnabled());
+    for (const char* button : {"tiWorkstationM", "tiServerM", "tiRemoteHostM", "tiFaxM"})
+        EXPECT_TRUE(f.action(button)->isEnabled()) << button;
+    EXPECT_FALSE(f.action("miMonitor")->isVisible());
+}
+
+TEST_F(WindowCommands, RemovingRowsAndDecliningKeepSelection)
+{
+    f.make();
+    LNDevice* device = f.addDevice(f.addGroup("Office"), "server");
+    for (const char* name : {"a", "b", "c", "d"})
+        f.addMonitor(device, name);
+    f.rebuild();
+    f.selectNode(device->id());
+    auto* list = f.window().findChild<QTreeView*>("lstMonitors");
+    const auto selected = [&] {
+        std::vector<int> rows;
+        for (const QModelIndex& i : list->selectionModel()->selectedRows())
+            rows.push_back(i.row());
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    f.selectRows({1, 2});
+    f.prompts.answer(false);
+    ASSERT_TRUE(f.trigger("miMonitorRemove"));
+    EXPECT_EQ(f.rowCount(), 4);
+    EXPECT_EQ(selected(), (std::vector<int>{1, 2}));
+
+    f.prompts.answer(true);
+    ASSERT_TRUE(f.trigger("miMonitorRemove"));
+    EXPECT_EQ(f.rowCount(), 2);
+    EXPECT_TRUE(selected().empty());
+
+    f.selectRows({1});
+    f.prompts.answer(true);
+    ASSERT_TRUE(f.trigger("miMonitorRemove"));
+    ASSERT_EQ(f.rowCount(), 1);
+    EXPECT_EQ(selected(), (std::vector<int>{0}));  // the new last row
+    EXPECT_EQ(f.window().treeInterface()->monitorCount(), 1);
+    EXPECT_EQ(f.prompts.shown("question").front().text, "Do you really want to delete the selected monitors?");
+}
+
+TEST_F(WindowCommands, PropertiesPauseTheMonitorAndRefreshWhatWasApplied)
+{
+    f.make();
+    LNDevice* device = f.addDevice(f.addGroup("Office"), "server");
+    LNMonitor* monitor = f.addMonitor(device, "web");
+    f.rebuild();
+    recordEngine();
+    struct Case
+    {
+        const char* name;
+        int state;
+        int color;
+        LNElementDialogs::MonitorEdit edit;
+        bool opened;
+        const char* requests;
+    };
+    const Case cases[] = {
+        {"applied while scheduled", RunScheduled, ColorGreen, {true, true}, true, "pause;refresh;"},
+        {"cancelled while scheduled", RunScheduled, ColorRed, {false, false}, true, "pause;run;"},
+        {"applied, then cancelled", RunScheduled, ColorGreen, {false, true}, true, "pause;refresh;"},
+        {"applied while stopped", RunStopped, ColorGray, {true, true}, true, ""},
+        {"being checked", RunChecking, ColorGreen, {true, true}, false, ""},
+        {"scheduled without a result yet", RunScheduled, ColorGray, {true, false}, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setRunState(monitor, c.state, c.color);
+        f.selectNode(device->id());
+        f.selectRows({0});
+        engine.clearRequests();
+        f.dialogs.answerMonitorEdit(c.edit);
+        const std::size_t asked = f.dialogs.asked().size();
+        f.window().findChild<QAction*>("miMonitorProp")->trigger();
+        EXPECT_EQ(f.dialogs.asked().size(), asked + (c.opened ? 1 : 0));
+        if (!c.opened)
+            f.dialogs.editMonitor(nullptr);  // drop the unused answer
+        EXPECT_EQ(engineRequests(), c.requests);
+    }
+}
+
+TEST_F(WindowCommands, CaptionModesFindAndSort)
+{
+    f.make();
+    LNGroup* office = f.addGroup("office");
+    f.addDevice(office, "Zeta", "10.0.0.3");
+    f.addDevice(office, "alpha", "10.0.0.1");
+    f.addGroup("Branch");
+    f.rebuild();
+    ASSERT_TRUE(f.trigger("tiModeIPName"));
+    EXPECT_EQ(f.nodeCaptions()[2], "10.0.0.3 (Zeta)");
+    EXPECT_TRUE(f.action("tiModeIPName")->isChecked());
+    EXPECT_FALSE(f.action("tiModeNameIP")->isChecked());
+    ASSERT_TRUE(f.trigger("tiModeName"));
+
+    const auto firstFive = [&] {
+        const std::vector<std::string> all = f.nodeCaptions();
+        return std::vector<std::string>(all.begin(), all.begin() + 5);
+    };
+    ASSERT_TRUE(f.trigger("tiTreeSortAsc"));  // Z to A
+    EXPECT_EQ(firstFive(), (std::vector<std::string>{"My Network", "office", "Zeta", "alpha", "Branch"}));
+    ASSERT_TRUE(f.trigger("tiTreeSortDesc"));  // A to Z
+    EXPECT_EQ(firstFive(), (std::vector<std::string>{"My Network", "Branch", "office", "alpha", "Zeta"}));
+    // The id-to-node map follows the new order.
+    LNDevice* z = f.window().treeInterface()->findDeviceByIp("10.0.0.3");
+    EXPECT_EQ(f.window().treePresenter()->nodeIndexOf(z->id()), 4);
+
+    f.dialogs.answerFind("ZET");
+    ASSERT_TRUE(f.trigger("tiTreeFind"));
+    EXPECT_EQ(f.window().treePresenter()->selectedElementId(), z->id());
+    f.dialogs.answerFind("nowhere");
+    ASSERT_TRUE(f.trigger("tiTreeFind"));
+    ASSERT_EQ(f.prompts.shown("message").size(), 1u);
+    EXPECT_EQ(f.prompts.shown("message").front().text, "Nothing was found.");
+    ASSERT_TRUE(f.trigger("tiTreeFind"));  // cancelled: nothing said
+    EXPECT_EQ(f.prompts.shown("message").size(), 1u);
+}
+
+} // namespace

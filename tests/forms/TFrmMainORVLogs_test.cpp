@@ -1,0 +1,272 @@
+#include "support/MainWindowFixture.h"
+
+#include "RunCommand.h"
+#include "logs/LCActionRecord.h"
+#include "logs/LCMonitorRecord.h"
+#include "model/LNDevice.h"
+#include "model/LNGroup.h"
+#include "model/LNMonitor.h"
+#include "project/QplProject.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+struct WindowLogs : ::testing::Test
+{
+    MainWindowFixture f;
+
+    LCMonitorRecord record(int id, const std::string& time, const std::string& monitor, int color,
+                           const std::string& result, const std::string& device = "server")
+    {
+        LCMonitorRecord r;
+        r.setField("TIME_STAMP", time);
+        r.setField("MONITOR_NAME", monitor);
+        r.setField("DEVICE_NAME", device);
+        r.setField("IP_ADDRESS", "10.0.0.1");
+        r.setField("RESULT", result);
+        r.setIntField("ID", id);
+        r.setIntField("PORT", 80);
+        r.setIntField("MONITOR_COLOR", color);
+        return r;
+    }
+    QTreeWidget* list(const char* name) const { return f.window().findChild<QTreeWidget*>(name); }
+    std::vector<std::string> column(const char* name, int c) const
+    {
+        std::vector<std::string> texts;
+        QTreeWidget* l = list(name);
+        for (int i = 0; i < l->topLevelItemCount(); ++i)
+            texts.push_back(l->topLevelItem(i)->text(c).toStdString());
+        return texts;
+    }
+    int page() const { return f.window().findChild<QTabWidget*>("pgcLogging")->currentIndex(); }
+};
+
+TEST_F(WindowLogs, TheListKeepsTheNewestRecordsOnTopUpToTheLimit)
+{
+    f.make();
+    f.options.setInt("log_limit", 10);
+    for (int i = 1; i <= 12; ++i)
+        f.monitorLog.add(record(7, "t" + std::to_string(i), "web", ColorGreen, "ok"));
+    f.window().tmrLoggingTimer();
+    const std::vector<std::string> times = column("lstAllMonitorLog", 0);
+    ASSERT_EQ(times.size(), 10u);
+    EXPECT_EQ(times.front(), "t12");
+    EXPECT_EQ(times.back(), "t3");
+    EXPECT_EQ(column("lstAllMonitorLog", 1).front(), "web @ server [10.0.0.1:80]");
+    // The next tick adds only what came since.
+    f.monitorLog.add(record(7, "t13", "web", ColorRed, "down"));
+    f.window().tmrLoggingTimer();
+    EXPECT_EQ(column("lstAllMonitorLog", 0).front(), "t13");
+    EXPECT_EQ(column("lstAllMonitorLog", 0).size(), 10u);
+}
+
+TEST_F(WindowLogs, RowsAreColouredByTheRecordsColour)
+{
+    f.make();
+    f.monitorLog.add(record(1, "t1", "a", ColorGreen, "ok"));
+    f.monitorLog.add(record(1, "t2", "a", ColorRed, "down"));
+    f.monitorLog.add(record(1, "t3", "a", ColorBlack, "dead"));
+    f.monitorLog.add(record(1, "t4", "a", ColorGray, "?"));
+    f.window().tmrLoggingTimer();
+    QTreeWidget* l = list("lstAllMonitorLog");
+    ASSERT_EQ(l->topLevelItemCount(), 4);
+    EXPECT_EQ(l->topLevelItem(3)->background(0).color(), QColor(Qt::white));
+    EXPECT_EQ(l->topLevelItem(2)->background(0).color(), QColor(255, 208, 208));
+    EXPECT_EQ(l->topLevelItem(2)->background(2).color(), QColor(255, 208, 208));
+    EXPECT_EQ(l->topLevelItem(1)->background(0).color(), QColor(208, 208, 208));
+    EXPECT_EQ(l->topLevelItem(0)->background(0).style(), Qt::NoBrush);
+
+    LCActionRecord failed;
+    failed.setField("TIME_STAMP", "t5");
+    failed.setField("ACTION_NAME", "mail");
+    failed.setField("MONITOR_NAME", "a");
+    failed.setField("RESULT", "line one\r\nline two");
+    failed.setBoolField("IS_ERROR", true);
+    f.actionLog.add(failed);
+    f.window().tmrLoggingTimer();
+    QTreeWidget* actions = list("lstActionLog");
+    ASSERT_EQ(actions->topLevelItemCount(), 1);
+    EXPECT_EQ(actions->topLevelItem(0)->text(1), "mail @ a");
+    EXPECT_EQ(actions->topLevelItem(0)->text(2), "line one  line two");
+    EXPECT_EQ(actions->topLevelItem(0)->background(1).color(), QColor(255, 208, 208));
+}
+
+TEST_F(WindowLogs, CopyJoinsTheSelectedRowsAndClearEmpties)
+{
+    f.make();
+    f.monitorLog.add(record(1, "t2", "c", ColorGreen, "d"));
+    f.monitorLog.add(record(1, "t1", "a", ColorGreen, "b"));
+    f.monitorLog.add(record(1, "t0", "x", ColorGreen, "y"));
+    f.window().tmrLoggingTimer();
+    QTreeWidget* l = list("lstAllMonitorLog");
+    l->topLevelItem(2)->setSelected(true);  // t2
+    l->topLevelItem(1)->setSelected(true);  // t1
+    ASSERT_TRUE(f.trigger("pmiCopyFromLog"));
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
+              "t1 a @ server [10.0.0.1:80] b\nt2 c @ server [10.0.0.1:80] d");
+
+    ASSERT_TRUE(f.trigger("pmiClearLog"));
+    EXPECT_EQ(l->topLevelItemCount(), 0);
+    EXPECT_EQ(f.monitorLog.size(), 0u);
+}
+
+TEST_F(WindowLogs, ThisMonitorPageListsTheSelectedMonitorsRecords)
+{
+    f.make();
+    LNDevice* device = f.addDevice(f.addGroup("Office"), "server");
+    LNMonitor* web = f.addMonitor(device, "web");
+    LNMonitor* mail = f.addMonitor(device, "mail");
+    f.rebuild();
+    f.monitorLog.add(record(web->id(), "t1", "web", ColorGreen, "ok"));
+    f.monitorLog.add(record(mail->id(), "t2", "mail", ColorRed, "down"));
+    f.window().tmrLoggingTimer();
+    f.selectNode(device->id());
+    f.selectRows({0});
+    ASSERT_TRUE(f.trigger("tiThisMonitorLog"));
+    EXPECT_EQ(page(), 1);
+    EXPECT_TRUE(f.action("miViewThisMonitorLog")->isChecked());
+    EXPECT_FALSE(f.action("pmiClearLog")->isVisible());
+    EXPECT_EQ(column("lstThisMonitorLog", 1), (std::vector<std::string>{"ok"}));
+    f.monitorLog.add(record(web->id(), "t3", "web", ColorRed, "slow"));
+    f.monitorLog.add(record(mail->id(), "t4", "mail", ColorRed, "down"));
+    f.window().tmrLoggingTimer();
+    EXPECT_EQ(column("lstThisMonitorLog", 1), (std::vector<std::string>{"slow", "ok"}));
+}
+
+struct Export
+{
+    QAction* item;
+    std::string file;
+};
+
+TEST_F(WindowLogs, ExportsAppendTextReplaceMarkupAndWriteOnlyThePagesMonitor)
+{
+    f.make();
+    LNDevice* device = f.addDevice(f.addGroup("Office"), "R&D <lab>");
+    LNMonitor* web = f.addMonitor(device, "web");
+    LNMonitor* mail = f.addMonitor(device, "mail");
+    f.rebuild();
+    f.monitorLog.add(record(web->id(), "t1", "web", ColorGreen, "ok <fine> & well", "R&D <lab>"));
+    f.monitorLog.add(record(mail->id(), "t2", "mail", ColorRed, "down", "R&D <lab>"));
+    f.window().tmrLoggingTimer();
+
+    // One "generated on" time for every file, so a rewrite is byte for byte.
+    f.monitorLog.setClock([] { return LCMonitorLog::Clock::time_point(std::chrono::hours(24 * 365 * 50)); });
+    const auto exportTo = [&](const char* item, const std::string& name) {
+        f.prompts.choose(f.dir.file(name));
+        EXPECT_TRUE(f.trigger(item)) << item;
+        return f.dir.read(name);
+    };
+    const std::string once = exportTo("miViewExportLogToFile", "log.txt");
+    EXPECT_NE(once.find("mail"), std::string::npos);
+    EXPECT_EQ(exportTo("pmiExportLogToFile", "log.txt"), once + once);
+    const std::string html = exportTo("miViewExportLogToHTML", "log.html");
+    EXPECT_EQ(exportTo("miViewExportLogToHTML", "log.html"), html);
+    const std::string xml = exportTo("miViewExportLogToXML", "log.xml");
+    const CommandResult lint = runCommand("xmllint --noout " + shellQuote(f.dir.file("log.xml")) + " 2>&1");
+    EXPECT_EQ(lint.status, 0) << lint.output;
+    EXPECT_NE(xml.find("R&amp;D &lt;lab&gt;"), std::string::npos);
+    EXPECT_EQ(exportTo("miViewExportLogToXML", "log.xml"), xml);
+
+    // Page 1 with the web monitor selected writes only its records.
+    f.selectNode(device->id());
+    f.selectRows({0});
+    ASSERT_TRUE(f.trigger("miViewThisMonitorLog"));
+    const std::string one = exportTo("miViewExportLogToFile", "web.txt");
+    EXPECT_NE(one.find("web"), std::string::npos);
+    EXPECT_EQ(one.find("mail"), std::string::npos);
+    EXPECT_TRUE(f.prompts.shown("message").empty());
+    // The filter is lifted again: page 0 writes both.
+    ASSERT_TRUE(f.trigger("miViewAllMonitorLog"));
+    EXPECT_NE(exportTo("miViewExportLogToFile", "all.txt").find("mail"), std::string::npos);
+}
+
+TEST_F(WindowLogs, AnExportThatCannotBeWrittenSaysSoAndWritesNothing)
+{
+    f.make();
+    f.monitorLog.add(record(1, "t1", "web", ColorGreen, "ok"));
+    const std::string file = f.dir.file("missing/log.html");
+    f.prompts.choose(file);
+    ASSERT_TRUE(f.trigger("miViewExportLogToHTML"));
+    ASSERT_EQ(f.prompts.shown("message").size(), 1u);
+    const ScriptedPrompts::Shown box = f.prompts.shown("message").front();
+    EXPECT_EQ(box.icon, UserPrompts::Icon::Critical);
+    EXPECT_NE(box.text.find(file), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find("No such file or directory"), std::string::npos) << box.text;
+    EXPECT_FALSE(std::filesystem::exists(f.dir.file("missing")));
+    // A cancelled chooser exports nothing and says nothing.
+    ASSERT_TRUE(f.trigger("miViewExportLogToXML"));
+    EXPECT_EQ(f.prompts.shown("message").size(), 1u);
+}
+
+TEST_F(WindowLogs, ThisMonitorMarkupExportsNeedRows)
+{
+    f.make();
+    LNDevice* device = f.addDevice(f.addGroup("Office"), "server");
+    f.addMonitor(device, "web");
+    f.rebuild();
+    f.selectNode(device->id());
+    f.selectRows({0});
+    ASSERT_TRUE(f.trigger("miViewThisMonitorLog"));
+    ASSERT_TRUE(f.trigger("miViewExportLogToHTML"));
+    EXPECT_TRUE(f.prompts.shown("save").empty());
+    f.prompts.choose(f.dir.file("empty.txt"));
+    ASSERT_TRUE(f.trigger("miViewExportLogToFile"));
+    EXPECT_EQ(f.prompts.shown("save").size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(f.dir.file("empty.txt")));
+    EXPECT_EQ(f.dir.read("empty.txt"), "");
+}
+
+TEST_F(WindowLogs, MonitorLogPathFollowsTheProjectsFileName)
+{
+    f.make();
+    struct Case
+    {
+        const char* type;
+        int style;
+        std::string project;  // empty: unsaved
+        std::string expected;
+    };
+    const std::string d = f.dir.path() + "/";
+    const Case cases[] = {
+        {"project", 0, d + "office.xml", d + "office.log"},
+        {"project", 1, d + "backup.xml.old", d + "backup.html.old"},
+        {"project", 2, d + "net", d + "net.log"},
+        {"project", 0, d + "sites.xml.d/net.xml", d + "sites.xml.d/net.log"},
+        {"no", 0, d + "office.xml", ""},
+        {"single", 0, d + "office.xml", "/var/log/orv.log"},
+        {"project", 0, "", ""},
+    };
+    f.options.setString("log_file", "/var/log/orv.log");
+    f.prompts.choose(f.dir.file("empty.xml"));
+    ASSERT_TRUE(f.trigger("miFileSaveAs"));
+    const std::string empty = f.dir.read("empty.xml");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.project);
+        f.prompts.answer(false);
+        ASSERT_TRUE(f.trigger("miFileNew"));
+        if (!c.project.empty()) {
+            std::filesystem::create_directories(std::filesystem::path(c.project).parent_path());
+            f.dir.write(c.project.substr(d.size()), empty);
+            ASSERT_EQ(f.window().project()->openFile(c.project), QplProject::Done);
+            ASSERT_EQ(f.window().project()->displayName(), c.project);
+        }
+        f.options.setString("log_type", c.type);
+        f.options.setInt("log_style", c.style);
+        f.window().monitorLogPath();
+        EXPECT_EQ(f.monitorLog.fileName(), c.expected);
+    }
+}
+
+} // namespace

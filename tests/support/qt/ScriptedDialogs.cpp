@@ -1,0 +1,99 @@
+#include "qt/ScriptedDialogs.h"
+
+#include "model/LNDevice.h"
+#include "model/LNGroup.h"
+#include "model/LNMonitor.h"
+
+ScriptedDialogs::~ScriptedDialogs() = default;
+
+LNElementDialogs::Edit ScriptedDialogs::nextEdit()
+{
+    if (edits_.empty())
+        return NotAccepted;
+    const Edit edit = edits_.front();
+    edits_.pop_front();
+    return edit;
+}
+
+LNGroup* ScriptedDialogs::newGroup(LNTreeInterface*, LNGroup*)
+{
+    asked_.push_back("newGroup");
+    if (groups_.empty())
+        return nullptr;
+    auto* group = new LNGroup(0, groups_.front());
+    groups_.pop_front();
+    return group;
+}
+
+LNElementDialogs::Edit ScriptedDialogs::editGroup(LNTreeInterface*, LNGroup*)
+{
+    asked_.push_back("editGroup");
+    return nextEdit();
+}
+
+LNDevice* ScriptedDialogs::newDevice(LNTreeInterface*, LNGroup* parent, int)
+{
+    asked_.push_back("newDevice");
+    if (devices_.empty())
+        return nullptr;
+    auto* device = new LNDevice(0, parent, devices_.front().first, devices_.front().second);
+    devices_.pop_front();
+    return device;
+}
+
+LNElementDialogs::Edit ScriptedDialogs::editDevice(LNTreeInterface*, LNDevice*)
+{
+    asked_.push_back("editDevice");
+    return nextEdit();
+}
+
+LNElementDialogs::NewMonitor ScriptedDialogs::newMonitor(LNDevice* device)
+{
+    asked_.push_back("newMonitor");
+    if (monitors_.empty())
+        return {};
+    NewMonitor made;
+    made.monitor = new LNMonitor(0, device, monitors_.front().name, MonitorTcp, 60);
+    made.monitor->setParam("serverPort", "80");
+    made.checkOnCreation = monitors_.front().start;
+    monitors_.pop_front();
+    return made;
+}
+
+LNElementDialogs::MonitorEdit ScriptedDialogs::editMonitor(LNMonitor* monitor)
+{
+    asked_.push_back("editMonitor");
+    if (monitorEdits_.empty())
+        return {};
+    MonitorEditAnswer answer = std::move(monitorEdits_.front());
+    monitorEdits_.pop_front();
+    if (answer.change)
+        answer.change(monitor);
+    return answer.edit;
+}
+
+std::optional<std::string> ScriptedDialogs::findText()
+{
+    asked_.push_back("find");
+    if (finds_.empty())
+        return std::nullopt;
+    std::string text = finds_.front();
+    finds_.pop_front();
+    return text;
+}
+
+bool ScriptedDialogs::runScanWizard(LNTreeInterface*)
+{
+    asked_.push_back("wizard");
+    if (wizards_.empty())
+        return false;
+    const bool ok = wizards_.front();
+    wizards_.pop_front();
+    return ok;
+}
+
+bool ScriptedDialogs::addActions(const std::vector<LNMonitor*>& monitors)
+{
+    asked_.push_back("addActions " + std::to_string(monitors.size()));
+    return false;
+}

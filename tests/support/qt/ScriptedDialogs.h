@@ -1,0 +1,76 @@
+// Dialogs for window tests: every property dialog, the find window, the
+// wizard and the action dialog answer from a script instead of showing a
+// window, and record what they were asked. A dialog without a scripted
+// answer ends as Cancel. GUI thread.
+#pragma once
+
+#include "forms/MainWindowDialogs.h"
+#include "views/LNElementDialogs.h"
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class ScriptedDialogs final : public LNElementDialogs, public MainWindowDialogs
+{
+public:
+    ~ScriptedDialogs() override;
+
+    // The next new group or device dialog ends with OK, named so (a device
+    // with that address); an edit dialog ends with the edit given.
+    void acceptGroup(const std::string& name) { groups_.push_back(name); }
+    void acceptDevice(const std::string& name, const std::string& ip) { devices_.push_back({name, ip}); }
+    void answerEdit(Edit edit) { edits_.push_back(edit); }
+    // The next new monitor dialog ends with OK: a TCP monitor named so.
+    void acceptMonitor(const std::string& name, bool checkOnCreation)
+    {
+        monitors_.push_back({name, checkOnCreation});
+    }
+    // The next monitor edit: how it ends, and what it changed first.
+    void answerMonitorEdit(MonitorEdit edit, std::function<void(LNMonitor*)> change = {})
+    {
+        monitorEdits_.push_back({edit, std::move(change)});
+    }
+    void answerFind(const std::string& text) { finds_.push_back(text); }
+    void answerWizard(bool ok) { wizards_.push_back(ok); }
+
+    // What was asked, in order ("newGroup", "editDevice", "find", ...).
+    const std::vector<std::string>& asked() const { return asked_; }
+
+    LNGroup* newGroup(LNTreeInterface* treeInterface, LNGroup* parent) override;
+    Edit editGroup(LNTreeInterface* treeInterface, LNGroup* group) override;
+    LNDevice* newDevice(LNTreeInterface* treeInterface, LNGroup* parent, int deviceType) override;
+    Edit editDevice(LNTreeInterface* treeInterface, LNDevice* device) override;
+    NewMonitor newMonitor(LNDevice* device) override;
+    MonitorEdit editMonitor(LNMonitor* monitor) override;
+    std::optional<std::string> findText() override;
+    void showOptions() override { asked_.push_back("options"); }
+    void showAbout() override { asked_.push_back("about"); }
+    bool runScanWizard(LNTreeInterface* treeInterface) override;
+    bool addActions(const std::vector<LNMonitor*>& monitors) override;
+
+private:
+    Edit nextEdit();
+
+    struct MonitorAnswer
+    {
+        std::string name;
+        bool start;
+    };
+    struct MonitorEditAnswer
+    {
+        MonitorEdit edit;
+        std::function<void(LNMonitor*)> change;
+    };
+
+    std::deque<std::string> groups_;
+    std::deque<std::pair<std::string, std::string>> devices_;
+    std::deque<Edit> edits_;
+    std::deque<MonitorAnswer> monitors_;
+    std::deque<MonitorEditAnswer> monitorEdits_;
+    std::deque<std::string> finds_;
+    std::deque<bool> wizards_;
+    std::vector<std::string> asked_;
+};
