@@ -13,6 +13,7 @@ packages=(
     python3-dbusmock systemd systemd-journal-remote samba-common-bin samba
     python3-pyftpdlib python3-aiosmtpd dovecot-pop3d dovecot-imapd dnsmasq
     smbclient iproute2 rsyslog
+    gnupg gpgv
     clang
     xvfb twm
 )

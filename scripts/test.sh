@@ -27,7 +27,7 @@ echo "== ThreadSanitizer (the threaded libraries: foundation, model, logs, engin
 # TSan cannot map its shadow memory under the kernel's widest address
 # randomisation; running without randomisation avoids that.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    setarch "$(uname -m)" -R bash -c "$(declare -f run_suite); jobs=$jobs; run_suite build-tsan -DCMAKE_BUILD_TYPE=None \"-DCMAKE_CXX_FLAGS=-O1 -g1\" -DORV_SANITIZE=thread -DORV_WITH_QT=OFF -DORV_WITH_BENCH=OFF \"-DORV_TEST_DIRS=platform;common;model;logs;monitoring;actions\""
+    setarch "$(uname -m)" -R bash -c "$(declare -f run_suite); jobs=$jobs; run_suite build-tsan -DCMAKE_BUILD_TYPE=None \"-DCMAKE_CXX_FLAGS=-O1 -g1\" -DORV_SANITIZE=thread -DORV_WITH_QT=OFF -DORV_WITH_BENCH=OFF \"-DORV_TEST_DIRS=platform;common;model;logs;monitoring;actions;update\""
 
 echo "== fuzzing the project loader (libFuzzer, 30 s)"
 ./fuzz/run.sh 30
