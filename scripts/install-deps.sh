@@ -14,6 +14,7 @@ packages=(
     python3-pyftpdlib python3-aiosmtpd dovecot-pop3d dovecot-imapd dnsmasq
     smbclient iproute2 rsyslog fping
     libssl-dev openssl postfix ejabberd prosody dovecot-core
+    gnupg gpgv
     clang
     xvfb twm
 )

@@ -26,13 +26,13 @@ echo "== AddressSanitizer and UndefinedBehaviorSanitizer (libraries and windows)
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-qt.supp:print_suppressions=0" \
     run_suite build-asan -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O0 -g1" -DORV_SANITIZE=address -DORV_WITH_QT=ON -DORV_WITH_BENCH=OFF \
-    "-DORV_TEST_DIRS=platform;common;logs;model;discovery;monitoring;project;actions;planwright/core;app;forms;views"
+    "-DORV_TEST_DIRS=platform;common;logs;model;discovery;monitoring;project;actions;update;planwright/core;app;forms;views"
 
 echo "== ThreadSanitizer (the threaded libraries: foundation, model, logs, discovery, engine, actions)"
 # TSan cannot map its shadow memory under the kernel's widest address
 # randomisation; running without randomisation avoids that.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    setarch "$(uname -m)" -R bash -c "$(declare -f run_suite); jobs=$jobs; run_suite build-tsan -DCMAKE_BUILD_TYPE=None \"-DCMAKE_CXX_FLAGS=-O1 -g1\" -DORV_SANITIZE=thread -DORV_WITH_QT=OFF -DORV_WITH_BENCH=OFF \"-DORV_TEST_DIRS=platform;common;model;logs;discovery;monitoring;actions\""
+    setarch "$(uname -m)" -R bash -c "$(declare -f run_suite); jobs=$jobs; run_suite build-tsan -DCMAKE_BUILD_TYPE=None \"-DCMAKE_CXX_FLAGS=-O1 -g1\" -DORV_SANITIZE=thread -DORV_WITH_QT=OFF -DORV_WITH_BENCH=OFF \"-DORV_TEST_DIRS=platform;common;model;logs;discovery;monitoring;actions;update\""
 
 echo "== fuzzing the project loader (libFuzzer, 30 s)"
 ./fuzz/run.sh 30

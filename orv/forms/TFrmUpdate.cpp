@@ -1,12 +1,287 @@
 #include "forms/TFrmUpdate.h"
 
 #include "common/LCLanguage.h"
+#include "common/LCMaintainLog.h"
+#include "common/ProductName.h"
+#include "platform/ProgramRunner.h"
+#include "update/UpdateAddresses.h"
+
+#include <QClipboard>
+#include <QFont>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextBrowser>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+QLabel* label(QWidget* parent, const char* name, const char* caption, int x, int y)
+{
+    auto* l = new QLabel(QString::fromUtf8(caption), parent);
+    l->setObjectName(name);
+    l->move(x, y);
+    return l;
+}
+
+} // namespace
 
 TFrmUpdate::TFrmUpdate(QWidget* parent, LCLanguage* language)
     : QDialog(parent),
-      languageForm_(this, kWindowKey, language ? language : LCLanguage::instance())
+      languageForm_(this, kWindowKey, language ? language : LCLanguage::instance()),
+      language_(language ? language : LCLanguage::instance())
 {
     setObjectName("FrmUpdate");
     setWindowTitle("Update");
     setModal(true);
+    setFixedSize(577, 474);
+
+    pnlContainer = new QFrame(this);
+    pnlContainer->setObjectName("pnlContainer");
+    pnlContainer->setGeometry(0, 0, 577, 80);
+    pnlContainer->setStyleSheet("QFrame#pnlContainer { background: white; }");
+    lblInfo = label(pnlContainer, "lblInfo", "New update is available!", 12, 10);
+    QFont bold = lblInfo->font();
+    bold.setBold(true);
+    lblInfo->setFont(bold);
+    lblInfo->setWordWrap(true);
+    lblInfo->setFixedWidth(480);
+    lblCurrentVer = label(pnlContainer, "lblCurrentVer", "Current version:", 12, 34);
+    lblCurrentVerV = label(pnlContainer, "lblCurrentVerV", "-", 120, 34);
+    lblLatestVer = label(pnlContainer, "lblLatestVer", "Latest version:", 12, 54);
+    lblLatestVerV = label(pnlContainer, "lblLatestVerV", "-", 120, 54);
+    imgProgress = new QProgressBar(pnlContainer);
+    imgProgress->setObjectName("imgProgress");
+    imgProgress->setRange(0, 0);  // a busy sign, not a measure
+    imgProgress->setGeometry(500, 30, 60, 16);
+    imgProgress->hide();
+
+    page = new QTextBrowser(this);
+    page->setObjectName("page");
+    page->setGeometry(0, 80, 577, 330);
+    // The page is the server's text: nothing in it opens or fetches more.
+    page->setOpenLinks(false);
+    page->setOpenExternalLinks(false);
+
+    bvlDivider = new QFrame(this);
+    bvlDivider->setObjectName("bvlDivider");
+    bvlDivider->setFrameShape(QFrame::HLine);
+    bvlDivider->setGeometry(8, 414, 561, 2);
+
+    prbDownload = new QProgressBar(this);
+    prbDownload->setObjectName("prbDownload");
+    prbDownload->setRange(0, 100);
+    prbDownload->setGeometry(8, 424, 200, 16);
+    prbDownload->hide();
+    lblSpeed = label(this, "lblSpeed", "00.00 MB / 00.00 MB", 8, 446);
+
+    btnCopyURL = new QPushButton("Copy download URL", this);
+    btnCopyURL->setObjectName("btnCopyURL");
+    btnCopyURL->setGeometry(230, 436, 140, 28);
+    btnUpdate = new QPushButton("Download", this);
+    btnUpdate->setObjectName("btnUpdate");
+    btnUpdate->setFont(bold);
+    btnUpdate->setGeometry(380, 436, 90, 28);
+    btnHide = new QPushButton("Hide", this);
+    btnHide->setObjectName("btnHide");
+    btnHide->setGeometry(478, 436, 90, 28);
+
+    connect(btnUpdate, &QPushButton::clicked, this, &TFrmUpdate::btnUpdateClick);
+    connect(btnHide, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnCopyURL, &QPushButton::clicked, this,
+            [] { QGuiApplication::clipboard()->setText(UpdateAddresses::kSetupAddress); });
+    connect(this, &TFrmUpdate::pageDocumentComplete, this, [this] {
+        imgProgress->hide();
+        btnUpdate->setEnabled(true);
+    });
+
+    network_ = new QNetworkAccessManager(this);
+    updateTask_ = std::make_unique<LNCheckUpdate>([this](int message, int64_t w, int64_t l) {
+        // From the worker: handled in order on the GUI thread, dropped when
+        // the window is gone.
+        QMetaObject::invokeMethod(this, [this, message, w, l] { dispatch(message, w, l); }, Qt::QueuedConnection);
+    });
+    updateTask_->setCurrentVersion(UpdateAddresses::kUpdateVersion);
+    lblCurrentVerV->setText(UpdateAddresses::kUpdateVersion);
+}
+
+TFrmUpdate::~TFrmUpdate()
+{
+    stopTask();
+    updateTask_->wait();
+    runInstaller();
+}
+
+QString TFrmUpdate::text(const char* key) const
+{
+    const std::string value = language_ ? language_->getText(key) : std::string();
+    return QString::fromStdString(value.empty() ? key : value);
+}
+
+bool TFrmUpdate::isBusy() const
+{
+    return updateTask_->status() == LNCheckUpdate::kRunning;
+}
+
+bool TFrmUpdate::startCheck(bool quiet)
+{
+    quiet_ = quiet;
+    updateTask_->setDownloadMode(false);
+    return updateTask_->start() == 0;
+}
+
+void TFrmUpdate::stopTask()
+{
+    updateTask_->stop();
+}
+
+void TFrmUpdate::dispatch(int message, int64_t wParam, int64_t lParam)
+{
+    switch (message) {
+    case LNCheckUpdate::WM_UPDATE_CHECKED:
+        onUpdateChecked();
+        break;
+    case LNCheckUpdate::WM_UPDATE_DOWNLOADED:
+        onUpdateDownloaded();
+        break;
+    case LNCheckUpdate::WM_UPDATE_PROGRESS:
+        onUpdateProgress(wParam, lParam);
+        break;
+    default:
+        break;
+    }
+}
+
+void TFrmUpdate::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (downloading_ || readyToInstall_)
+        return;
+    imgProgress->show();
+    btnUpdate->setEnabled(false);
+    prbDownload->hide();
+    lblSpeed->hide();
+    prbDownload->setValue(0);
+    lblLatestVerV->setText(QString::fromStdString(updateTask_->latestVersion()));
+    navigateUpdatePage();
+    btnUpdate->setText(text("UpdateWordDownload"));
+}
+
+void TFrmUpdate::navigateUpdatePage()
+{
+    if (pageReply_)
+        pageReply_->abort();
+    page->clear();
+    pageData_.clear();
+    QNetworkRequest request(QUrl(QString::fromStdString(LNCheckUpdate::serverAddress(UpdateAddresses::kInfoPage))));
+    request.setHeader(QNetworkRequest::UserAgentHeader, QString(kProductName));
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setTransferTimeout(10000);
+    QNetworkReply* reply = network_->get(request);
+    pageReply_ = reply;
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        pageData_ += reply->read(static_cast<qint64>(LNCheckUpdate::kPageCap) + 1 - pageData_.size());
+        if (pageData_.size() > static_cast<qsizetype>(LNCheckUpdate::kPageCap)) {
+            pageData_.truncate(static_cast<qsizetype>(LNCheckUpdate::kPageCap));
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        if (reply != pageReply_)
+            return;
+        const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (code == 200)
+            page->setHtml(QString::fromUtf8(pageData_));
+        else
+            ORV_LOG(LM_ERROR, ACE_TEXT("%T  Update: information page not loaded: %C\n"),
+                    reply->errorString().toUtf8().constData());
+        emit pageDocumentComplete();
+    });
+}
+
+void TFrmUpdate::btnUpdateClick()
+{
+    if (readyToInstall_) {
+        emit installRequested();
+        return;
+    }
+    imgProgress->show();
+    btnUpdate->setEnabled(false);
+    lblSpeed->show();
+    prbDownload->show();
+    readyToInstall_ = false;
+    downloading_ = true;
+    updateTask_->setDownloadMode(true);
+    updateTask_->start();
+}
+
+void TFrmUpdate::onUpdateProgress(int64_t received, int64_t total)
+{
+    if (total <= 0)
+        return;
+    prbDownload->setValue(static_cast<int>(static_cast<double>(received) / static_cast<double>(total) * 100 + 0.5));
+    const QString mb = text("MainWordMb");
+    lblSpeed->setText(QString::asprintf("%.2f %s / %.2f %s", received / 1024.0 / 1024.0, mb.toUtf8().constData(),
+                                        total / 1024.0 / 1024.0, mb.toUtf8().constData()));
+}
+
+void TFrmUpdate::onUpdateDownloaded()
+{
+    imgProgress->hide();
+    btnUpdate->setEnabled(true);
+    downloading_ = false;
+    prbDownload->hide();
+    lblSpeed->hide();
+    prbDownload->setValue(0);
+    const int status = updateTask_->status();
+    if (status == LNCheckUpdate::kFailed && updateTask_->signatureRefused())
+        lblInfo->setText(text("UpdateSignatureRefused"));
+    if (status != LNCheckUpdate::kDownloaded)
+        return;
+    readyToInstall_ = true;
+    btnUpdate->setText(text("UpdateWordInstall"));
+    emit downloadCompleted();
+}
+
+void TFrmUpdate::onUpdateChecked()
+{
+    const int status = updateTask_->status();
+    if (status < LNCheckUpdate::kFailed || status > LNCheckUpdate::kNewer)
+        return;
+    emit updateChecked();
+    if (status == LNCheckUpdate::kNewer && !isVisible() && !quiet_)
+        open();
+}
+
+bool TFrmUpdate::runInstaller()
+{
+    if (!readyToInstall_)
+        return false;
+    readyToInstall_ = false;
+    const std::string path = updateTask_->setupPath();
+    // Checked again: the file sat in the temporary folder since the download.
+    const std::string refused = LNCheckUpdate::verifySignature(path, path + ".sig", LNCheckUpdate::keyringPath());
+    if (!refused.empty()) {
+        ORV_LOG(LM_ERROR, ACE_TEXT("%T  Update: setup not started, signature refused: %C\n"), refused.c_str());
+        lblInfo->setText(text("UpdateSignatureRefused"));
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(path).parent_path(), ignored);
+        return false;
+    }
+    try {
+        platform::startProgram({path, "/SILENT", "/RUN"}, std::string());
+    } catch (const std::system_error& error) {
+        ORV_LOG(LM_ERROR, ACE_TEXT("%T  Update: setup not started: %C\n"), error.what());
+        return false;
+    }
+    return true;
 }

@@ -1,0 +1,190 @@
+#include "forms/TFrmUpdate.h"
+
+#include "common/LCMaintainLog.h"
+#include "support/DialogFixture.h"
+
+#include "ChildProcess.h"
+#include "TempDir.h"
+#include "UpdateServer.h"
+#include "qt/QtApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBrowser>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+class TFrmUpdateTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testApplication();
+        ASSERT_TRUE(server.ready());
+        ASSERT_TRUE(signer.ready());
+        std::filesystem::create_directory(setupTemp);
+        ::setenv("TEMP", setupTemp.c_str(), 1);
+        ::setenv("ORV_UPDATE_KEYRING", signer.keyring().c_str(), 1);
+        LCMaintainLog::instance()->open(work.file("maintain.log"));
+        // The setup records every start with its arguments.
+        setup = "#!/bin/sh\necho \"$@\" >> '" + work.file("ran") + "'\n";
+        server.page("orvversion.html", "HTTP/1.0 200 OK\r\n\r\n<a href=\"/orvversion=1.1.4.1600/\">new</a>");
+        server.okPage("update.html", "<h1>What is new</h1>");
+        window = std::make_unique<TFrmUpdate>(nullptr, &fixture.language);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        LCMaintainLog::instance()->close();
+        ::unsetenv("TEMP");
+        ::unsetenv("ORV_UPDATE_KEYRING");
+    }
+
+    QString text(const char* key) const
+    {
+        const std::string value = fixture.language.getText(key);
+        return QString::fromStdString(value.empty() ? key : value);
+    }
+    std::string runs() const
+    {
+        std::ifstream in(work.file("ran"));
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string maintainLog() const
+    {
+        std::ifstream in(work.file("maintain.log"));
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // Opens the window on a newer version and presses Download once the page is in.
+    void download()
+    {
+        QSignalSpy checked(window.get(), &TFrmUpdate::updateChecked);
+        ASSERT_TRUE(window->startCheck(false));
+        ASSERT_TRUE(checked.wait(30000));
+        ASSERT_TRUE(window->isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->btnUpdate->isEnabled(); }, 30000));
+        window->btnUpdate->click();
+        EXPECT_TRUE(window->downloading());
+    }
+    void waitDownloaded()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->downloading(); }, 30000));
+    }
+
+    DialogFixture fixture;
+    TempDir work;
+    const std::string setupTemp = work.file("temp");
+    UpdateSigner signer;
+    UpdateServer server;
+    std::string setup;
+    std::unique_ptr<TFrmUpdate> window;
+};
+
+TEST_F(TFrmUpdateTest, MenuCheckShowsTheNewVersionAndItsPage)
+{
+    QSignalSpy checked(window.get(), &TFrmUpdate::updateChecked);
+    ASSERT_TRUE(window->startCheck(false));
+    ASSERT_TRUE(checked.wait(30000));
+    EXPECT_EQ(window->updateTask().status(), LNCheckUpdate::kNewer);
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_EQ(window->lblLatestVerV->text(), "1.1.4.1600");
+    EXPECT_EQ(window->lblCurrentVerV->text(), "1.1.3.1550");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->btnUpdate->isEnabled(); }, 30000));
+    EXPECT_TRUE(window->page->toPlainText().contains("What is new"));
+    EXPECT_FALSE(window->imgProgress->isVisible());
+    EXPECT_NE(server.requests().find("GET /update.html"), std::string::npos);
+    EXPECT_NE(server.requests().find("User-Agent: Orvanta\r\n"), std::string::npos);
+}
+
+TEST_F(TFrmUpdateTest, QuietChecksShowNoWindow)
+{
+    struct Case
+    {
+        bool serverUp;
+        int status;
+    };
+    for (const Case& c : {Case {true, LNCheckUpdate::kNewer}, Case {false, LNCheckUpdate::kFailed}}) {
+        if (!c.serverUp)
+            server.stop();
+        QSignalSpy checked(window.get(), &TFrmUpdate::updateChecked);
+        ASSERT_TRUE(window->startCheck(true));
+        ASSERT_TRUE(checked.wait(30000));
+        window->updateTask().wait();
+        EXPECT_EQ(window->updateTask().status(), c.status);
+        EXPECT_TRUE(window->quiet());
+        EXPECT_FALSE(window->isVisible());
+    }
+}
+
+TEST_F(TFrmUpdateTest, DownloadThenInstallRunsTheSetupOnceAtTheEnd)
+{
+    server.publishSetup(setup, signer);
+    QSignalSpy completed(window.get(), &TFrmUpdate::downloadCompleted);
+    QSignalSpy install(window.get(), &TFrmUpdate::installRequested);
+    download();
+    waitDownloaded();
+    ASSERT_EQ(window->updateTask().status(), LNCheckUpdate::kDownloaded);
+    EXPECT_EQ(completed.count(), 1);
+    EXPECT_TRUE(window->readyToInstall());
+    EXPECT_EQ(window->btnUpdate->text(), text("UpdateWordInstall"));
+    EXPECT_FALSE(window->prbDownload->isVisible());
+    window->btnUpdate->click();
+    EXPECT_EQ(install.count(), 1);
+    EXPECT_EQ(runs(), "");  // not before the program ends
+    window.reset();
+    ASSERT_TRUE(waitUntil([&] { return !runs().empty(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(runs(), "/SILENT /RUN\n");
+}
+
+TEST_F(TFrmUpdateTest, RefusedSignatureRunsNothingAndSaysWhy)
+{
+    server.okPage("orvanta-setup", setup);
+    server.okPage("orvanta-setup.sig", signer.sign(setup + "#"));
+    download();
+    waitDownloaded();
+    EXPECT_EQ(window->updateTask().status(), LNCheckUpdate::kFailed);
+    EXPECT_FALSE(window->readyToInstall());
+    EXPECT_TRUE(window->btnUpdate->isEnabled());
+    EXPECT_EQ(window->lblInfo->text(), text("UpdateSignatureRefused"));
+    window.reset();
+    EXPECT_NE(maintainLog().find("signature refused"), std::string::npos);
+    EXPECT_EQ(runs(), "");
+    EXPECT_TRUE(std::filesystem::is_empty(setupTemp));
+}
+
+TEST_F(TFrmUpdateTest, SetupChangedAfterTheDownloadIsNotStarted)
+{
+    server.publishSetup(setup, signer);
+    download();
+    waitDownloaded();
+    ASSERT_TRUE(window->readyToInstall());
+    std::ofstream(window->updateTask().setupPath(), std::ios::app) << "echo tampered\n";
+    EXPECT_FALSE(window->runInstaller());
+    window.reset();
+    EXPECT_NE(maintainLog().find("setup not started, signature refused"), std::string::npos);
+    EXPECT_EQ(runs(), "");
+}
+
+TEST_F(TFrmUpdateTest, CloseDuringADownloadInstallsNothing)
+{
+    server.okPage("orvanta-setup", setup.substr(0, 5), 100000);
+    server.stall("orvanta-setup");
+    download();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->prbDownload->isVisible() && window->lblSpeed->text().contains("0.10"); }, 30000));
+    // What the program's close does before it waits for its threads.
+    window->stopTask();
+    window.reset();
+    EXPECT_EQ(runs(), "");
+    EXPECT_TRUE(std::filesystem::is_empty(setupTemp));
+}
+
+} // namespace
