@@ -1,25 +1,135 @@
 // The monitor property dialog: kind, interval, parameters and actions of a monitor.
+// Works on the live monitor: newMonitor makes one for the caller, editMonitor
+// shows one of the tree. Apply writes name, description, kind, interval,
+// time-out and the kind's parameters in one step under the monitor's lock,
+// so no check sees half an edit. Each kind's parameters are a table of rows
+// (control, key, encoding) that loading and Apply walk in order.
 // Created once by the program entry and reused; translated under
 // "MonitorPropWindow" for as long as it lives. GUI thread.
-// An empty window with its object name and translation section: the
-// program makes and translates its windows in a fixed order.
 #pragma once
 
 #include "views/LanguageForm.h"
 
 #include <QDialog>
 
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
 class LCLanguage;
+class LNDevice;
+class LNMonitor;
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QSpinBox;
+class QStackedWidget;
+class QTimeEdit;
+class QToolButton;
 
 class TFrmMonitorProp final : public QDialog
 {
     Q_OBJECT
 public:
     static constexpr const char* kWindowKey = "MonitorPropWindow";
+    static constexpr int kKindRows = 22;
+    static constexpr int kFirstKindPage = 3;
+
+    // One parameter of a kind: its key, how the stored text reaches the
+    // page, and what Apply writes (nothing for an empty optional).
+    struct ParamRow
+    {
+        const char* key;
+        std::function<void(const std::string&)> load;
+        std::function<std::optional<std::string>()> save;
+    };
 
     // `language` null: the process's language manager.
     explicit TFrmMonitorProp(QWidget* parent = nullptr, LCLanguage* language = nullptr);
+    ~TFrmMonitorProp() override;
+
+    // A new monitor of `device` (kind -1 until the first Apply); it belongs
+    // to the caller, who inserts it after OK or deletes it.
+    LNMonitor* newMonitor(LNDevice* device);
+    void editMonitor(LNMonitor* monitor);
+    LNMonitor* editedMonitor() const { return editedMonitor_; }
+    bool isAccepted() const { return true; }
+    bool isApplied() const { return wasApplied_; }
+    bool checkOnCreation() const;
+
+    // Checks the input and writes the monitor; false (after saying why) when
+    // the input is refused, and then nothing is written.
+    bool apply();
+    // The slider positions' values in seconds.
+    int intervalSeconds() const { return intervalSeconds_; }
+    int timeoutSeconds() const { return timeoutSeconds_; }
+    void setIntervalSeconds(int seconds);
+    void setTimeoutSeconds(int seconds);
+    // The TCP port text Apply writes; empty for none.
+    std::string tcpPortFromControls() const;
+    void selectTcpPort(const std::string& stored);
+    // The page shown: 0 common, 1 actions, 2 authorization, 3 + row the kind's.
+    int currentPage() const;
+    // A row picked by the user (as the kind list's own change does).
+    void pickKindRow(int row);
+
+    // Messages go through here (a box by default) so tests can read them.
+    void setMessageSink(std::function<void(const std::string& key)> sink) { messageSink_ = std::move(sink); }
+
+    QToolButton* tiCommon = nullptr;
+    QToolButton* tiProbe = nullptr;
+    QToolButton* tiActions = nullptr;
+    QToolButton* tiAuth = nullptr;
+    QStackedWidget* pgcMonitor = nullptr;
+    QLineEdit* edtMonitorName = nullptr;
+    QLineEdit* edtDescription = nullptr;
+    QComboBox* cboProbeType = nullptr;
+    QSlider* sldInterval = nullptr;
+    QLabel* lblInterval = nullptr;
+    QLabel* lblTimeoutName = nullptr;
+    QSlider* sldTimeout = nullptr;
+    QLabel* lblTimeout = nullptr;
+    QCheckBox* chbCheckOnCreation = nullptr;
+    QLineEdit* edtAuthUser = nullptr;
+    QLineEdit* edtAuthPassword = nullptr;
+    QLabel* lblAuthCorrectness = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QPushButton* btnApply = nullptr;
+    QPushButton* btnHelp = nullptr;
+
+    // Finds a page control by its object name (tests and the kind tables).
+    template <class T>
+    T* control(const char* name) const { return findChild<T*>(QString::fromLatin1(name)); }
 
 private:
+    void buildCommon(QWidget* page);
+    void buildKindPages();
+    void kindChanged(int row);
+    void showPage(int page);
+    void enableApply();
+    void okClicked();
+    void loadKind(int row);
+    void message(const std::string& key);
+    bool kindHasRow(int kind) const;
+
     LanguageForm languageForm_;
+    LCLanguage* language_;
+    LNMonitor* editedMonitor_ = nullptr;
+    bool wasApplied_ = false;
+    bool kindListEntered_ = false;
+    bool loading_ = false;
+    bool kindless_ = false;  // the monitor's kind has no row
+    int intervalSeconds_ = 60;
+    int timeoutSeconds_ = 1;
+    std::vector<std::vector<ParamRow>> kindRows_;  // by kind-list row
+    std::function<void(const std::string&)> messageSink_;
 };

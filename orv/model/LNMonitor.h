@@ -104,6 +104,14 @@ public:
         std::lock_guard<std::recursive_mutex> guard(lock_);
         f(result_);
     }
+    // Runs f() under the lock, so an edit of settings and parameters made
+    // through the setters reaches a check or a firing whole.
+    template <class F>
+    void editSettings(F&& f)
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        f();
+    }
     int runState() const;
     void setRunState(int state);
     int color() const;

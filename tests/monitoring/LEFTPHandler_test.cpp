@@ -87,6 +87,27 @@ TEST_F(LEFTPHandlerTest, LineBreakInUserNameEndsBlackAndSendsNothing)
     }
 }
 
+TEST_F(LEFTPHandlerTest, ScrambledPasswordKeyWinsOverTheOldOne)
+{
+    struct Case { const char* scrambled; const char* old; int color; const char* received; };
+    const Case cases[] = {
+        {"new", "old", ColorGreen, "USER anna\r\nPASS new\r\n"},
+        {"", "old", ColorGreen, "USER anna\r\nPASS old\r\n"},
+        {"pw\nQUIT", "", ColorBlack, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.received);
+        Peer peer({Peer::send("220 ready\r\n"), Peer::expect("\r\n"), Peer::send("331 pw\r\n"), Peer::expect("\r\n"), Peer::send("230 in\r\n")});
+        LNMonitor* m = newMonitor(MonitorFtp, peer.port(),
+                                  {{"usrName", "anna"}, {"x_usrPassword", c.scrambled}, {"usrPassword", c.old}});
+        const Outcome o = check<LEFTPHandler>(m);
+        ASSERT_TRUE(o.ended);
+        EXPECT_EQ(o.color, c.color);
+        ASSERT_TRUE(peer.waitForConnections(1));
+        EXPECT_EQ(peer.received(0), c.received);
+    }
+}
+
 TEST_F(LEFTPHandlerTest, Pyftpdlib)
 {
     if (!ServerProcess::havePythonModule("pyftpdlib"))

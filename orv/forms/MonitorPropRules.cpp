@@ -1,0 +1,132 @@
+#include "forms/MonitorPropRules.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+
+namespace MonitorPropRules {
+
+SliderValue intervalAt(int position)
+{
+    const int p = std::clamp(position, 1, kIntervalPositions);
+    if (p <= 11)
+        return {p * 5, 's', p * 5};
+    if (p <= 27) {
+        const int r = p - 11;
+        const int minutes = r <= 5 ? r : (r - 5) * 5;
+        return {minutes, 'm', minutes * 60};
+    }
+    const int hours = p - 27;
+    return {hours, 'h', hours * 3600};
+}
+
+int intervalPosition(int seconds)
+{
+    if (seconds <= 5)
+        return 1;
+    if (seconds >= 86400)
+        return kIntervalPositions;
+    if (seconds <= 60)
+        return seconds / 5;
+    if (seconds <= 3600) {
+        const int m = seconds / 60;
+        return m < 5 ? 11 + m : 11 + m / 5 + 5;
+    }
+    return 27 + seconds / 3600;
+}
+
+SliderValue timeoutAt(int position)
+{
+    const int p = std::clamp(position, 1, kTimeoutPositions);
+    int v = p < 16 ? p : p - 16;
+    if (v == 0)
+        v = 1;
+    if (v > 5)
+        v = (v - 5) * 5;
+    if (p < 16)
+        return {v, 's', v};
+    return {v, 'm', v * 60};
+}
+
+int timeoutPosition(int seconds)
+{
+    if (seconds <= 1)
+        return 1;
+    if (seconds >= 3600)
+        return kTimeoutPositions;
+    if (seconds <= 60)
+        return seconds < 5 ? seconds : seconds / 5 + 5;
+    const int m = seconds / 60;
+    return m < 5 ? 16 + m : 16 + m / 5 + 5;
+}
+
+int clampTimeout(int intervalSeconds, int timeoutSeconds)
+{
+    if (timeoutSeconds < intervalSeconds)
+        return timeoutSeconds;
+    return std::clamp(intervalSeconds - 5, 1, 3600);
+}
+
+long long leadingNumber(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        if (value < INT_MAX)
+            value = value * 10 + (text[i] - '0');
+    }
+    return negative ? -value : value;
+}
+
+const std::array<TcpPortRow, 15> kTcpPorts = {{
+    {"Echo (7)", 7}, {"FTP (21)", 21}, {"Telnet (23)", 23}, {"SMTP (25)", 25},
+    {"Time (37)", 37}, {"DNS (53)", 53}, {"Gopher (70)", 70}, {"HTTP (80)", 80},
+    {"POP3 (110)", 110}, {"NNTP (119)", 119}, {"NetBIOS Name Service (137)", 137},
+    {"IMAP (143)", 143}, {"LDAP (389)", 389}, {"HTTPS (443)", 443}, {"WINS (1512)", 1512},
+}};
+
+int tcpRowOfPort(int port)
+{
+    for (size_t i = 0; i < kTcpPorts.size(); ++i)
+        if (kTcpPorts[i].port == port)
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::string tcpPortFromText(const std::string& text, int selectedRow)
+{
+    long long port = leadingNumber(text);
+    if (port == 0 && selectedRow >= 0 && selectedRow < static_cast<int>(kTcpPorts.size()))
+        port = kTcpPorts[selectedRow].port;
+    if (port < 1 || port > 65535)
+        return {};
+    return std::to_string(port);
+}
+
+std::string serviceNameFromText(const std::string& text)
+{
+    const size_t p = text.find('[');
+    // Only an entry's blank before the "[" marks a list entry; a typed
+    // "a[b]" is a name of its own and kept whole.
+    if (p == std::string::npos || p == 0 || text[p - 1] != ' ')
+        return text;
+    return text.substr(0, p - 1);
+}
+
+const std::array<const char*, 4> kComparisonTexts = {">=", "<=", "=", "<>"};
+const std::array<const char*, 4> kComparisonWords = {"more", "less", "equal", "not_equal"};
+
+int comparisonRow(const std::string& word)
+{
+    for (int i = 0; i < 3; ++i)
+        if (word == kComparisonWords[i])
+            return i;
+    return 3;
+}
+
+} // namespace MonitorPropRules

@@ -1,0 +1,64 @@
+// The pure rules of the monitor property dialog: the interval and time-out
+// slider grids, the time-out clamp, the TCP port text, the service name cut
+// from a list entry and the comparison words. No Qt; any thread.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace MonitorPropRules {
+
+// A slider position's value: the number shown with its unit letter
+// ('s', 'm' or 'h') and the value in seconds.
+struct SliderValue
+{
+    int number;
+    char unit;
+    int seconds;
+};
+
+constexpr int kIntervalPositions = 51;
+constexpr int kTimeoutPositions = 33;
+
+// Interval slider, positions 1..51: 5..55 s, 1..55 m, 1..24 h.
+SliderValue intervalAt(int position);
+// The position that shows `seconds` (rounded down onto the grid).
+int intervalPosition(int seconds);
+
+// Time-out slider, positions 1..33: 1..50 s, 1..60 m.
+SliderValue timeoutAt(int position);
+int timeoutPosition(int seconds);
+
+// The time-out Apply stores: below the interval; else interval - 5, at most
+// 3600 and at least 1 (a zero time-out would fail every check at once).
+int clampTimeout(int intervalSeconds, int timeoutSeconds);
+
+// Leading blanks, a sign, then digits up to the first other character;
+// 0 without digits; saturates instead of overflowing.
+long long leadingNumber(const std::string& text);
+
+// The TCP port list: row texts and their ports.
+struct TcpPortRow
+{
+    const char* text;
+    int port;
+};
+extern const std::array<TcpPortRow, 15> kTcpPorts;
+// The row whose port is `port`, -1 for none.
+int tcpRowOfPort(int port);
+// The port text Apply writes for the list's text and selected row (-1
+// none): the text's number, else the selected row's port. Empty when that
+// is no port 1..65535, which Apply refuses.
+std::string tcpPortFromText(const std::string& text, int selectedRow);
+
+// A service box text: an entry "name [display name]" gives the name alone;
+// any other text (no blank right before its first "[") is kept whole.
+std::string serviceNameFromText(const std::string& text);
+
+// The comparison lists ">=", "<=", "=", "<>" and their stored words.
+extern const std::array<const char*, 4> kComparisonTexts;
+extern const std::array<const char*, 4> kComparisonWords;
+// The row of a stored word: "more", "less", "equal" their rows, anything else "<>".
+int comparisonRow(const std::string& word);
+
+} // namespace MonitorPropRules
