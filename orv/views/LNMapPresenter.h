@@ -5,6 +5,7 @@
 // window; borrows the tree facade and the paint box.
 #pragma once
 
+#include "project/LNConnector.h"
 #include "project/LNConnectorList.h"
 #include "project/QplProjectMapView.h"
 

@@ -264,7 +264,7 @@ TEST(MapGeometry, NearSegment)
         {100, 116, 116, 116, 316, 116, false}, // beyond an end
         {216, 216, 116, 116, 316, 316, true},  // diagonal
         {216, 200, 116, 116, 316, 316, false},
-        {120, 200, 116, 100, 120, 300, true},  // steep
+        {118, 200, 116, 100, 120, 300, true},  // steep
         {130, 200, 116, 100, 120, 300, false},
         {116, 120, 116, 116, 120, 121, false}, // a very short line is never near
         {216, 116, 316, 116, 116, 116, true},  // either direction

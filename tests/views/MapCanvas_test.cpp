@@ -25,7 +25,6 @@ struct Canvas : ::testing::Test
 {
     Canvas() : options(dir.path()), language(options), facade(nullptr, &options, &language)
     {
-        testApplication();
         canvas.resize(800, 600);
         presenter = std::make_unique<LNMapPresenter>(&facade, &canvas);
         canvas.setPresenter(presenter.get());
@@ -55,6 +54,7 @@ struct Canvas : ::testing::Test
         release(b, to);
     }
 
+    QApplication& app = testApplication();  // before the canvas
     TempDir dir;
     LCOptions options;
     LCLanguage language;
