@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QTest>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPointingDevice>
 
 #include <memory>
 #include <string>
@@ -32,8 +34,6 @@ struct Canvas : ::testing::Test
         left = addDevice("left", 100, 100);
         right = addDevice("right", 300, 100);
         canvas.onStatus = [this](const QString& text) { status = text; };
-        canvas.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&canvas));
     }
 
     LNDevice* addDevice(const std::string& name, int x, int y)
@@ -44,9 +44,28 @@ struct Canvas : ::testing::Test
         return device;
     }
 
-    void press(Qt::MouseButton b, QPoint at) { QTest::mousePress(&canvas, b, {}, at); }
-    void move(QPoint at) { QTest::mouseMove(&canvas, at); }
-    void release(Qt::MouseButton b, QPoint at) { QTest::mouseRelease(&canvas, b, {}, at); }
+    // Events sent straight to the canvas, as the window system delivers them.
+    void send(QEvent::Type type, Qt::MouseButton b, QPoint at)
+    {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease || type == QEvent::MouseMove ? Qt::NoButton : b;
+        QMouseEvent event(type, QPointF(at), canvas.mapToGlobal(QPointF(at)), b, held, Qt::NoModifier, &mouse);
+        QCoreApplication::sendEvent(&canvas, &event);
+    }
+    void press(Qt::MouseButton b, QPoint at) { send(QEvent::MouseButtonPress, b, at); }
+    void move(QPoint at) { send(QEvent::MouseMove, Qt::NoButton, at); }
+    void release(Qt::MouseButton b, QPoint at) { send(QEvent::MouseButtonRelease, b, at); }
+    void click(Qt::MouseButton b, QPoint at)
+    {
+        press(b, at);
+        release(b, at);
+    }
+    void doubleClick(Qt::MouseButton b, QPoint at)
+    {
+        press(b, at);
+        release(b, at);
+        send(QEvent::MouseButtonDblClick, b, at);
+        release(b, at);
+    }
     void gesture(Qt::MouseButton b, QPoint from, QPoint to)
     {
         press(b, from);
@@ -59,6 +78,10 @@ struct Canvas : ::testing::Test
     LCOptions options;
     LCLanguage language;
     LNTreeInterface facade;
+    // A mouse of the test's own: the application's default one outlives the
+    // application object at exit.
+    QPointingDevice mouse{"test mouse", 1, QInputDevice::DeviceType::Mouse, QPointingDevice::PointerType::Generic,
+                          QInputDevice::Capability::Position, 1, 3};
     MapCanvas canvas;
     std::unique_ptr<LNMapPresenter> presenter;
     LNDevice* left = nullptr;
@@ -71,7 +94,7 @@ TEST_F(Canvas, ARightClickSelectsTheLineInBlue)
     presenter->connectors().append(std::make_unique<LNConnector>(left, right));
     QImage map = canvas.grab().toImage();
     EXPECT_EQ(map.pixelColor(216, 116), QColor(255, 0, 0));
-    QTest::mouseClick(&canvas, Qt::RightButton, {}, QPoint(216, 116));
+    click(Qt::RightButton, QPoint(216, 116));
     map = canvas.grab().toImage();
     for (int y : {115, 116, 117})
         EXPECT_EQ(map.pixelColor(216, y), QColor(0, 0, 255)) << y;
@@ -99,14 +122,14 @@ TEST_F(Canvas, PressingOneOfABandsSelectionDragsAllAPlainClickKeepsOnlyIt)
     EXPECT_EQ(right->ypos(), 130);
     EXPECT_TRUE(left->selected() && right->selected());
 
-    QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(130, 140));
+    click(Qt::LeftButton, QPoint(130, 140));
     EXPECT_TRUE(left->selected());
     EXPECT_FALSE(right->selected());
 }
 
 TEST_F(Canvas, TheMiddleButtonIsIgnoredWithoutMiddleButtonLines)
 {
-    QTest::mouseClick(&canvas, Qt::MiddleButton, {}, QPoint(110, 110));
+    click(Qt::MiddleButton, QPoint(110, 110));
     EXPECT_EQ(presenter->selectedId(), 0);
     EXPECT_FALSE(left->selected());
     EXPECT_FALSE(canvas.mapDragging);
@@ -118,7 +141,7 @@ TEST_F(Canvas, AlignedMovesAndPressesAreSnappedHalvesToEven)
     move(QPoint(24, 35));
     EXPECT_EQ(status, "X = 20; Y = 40;");
     for (auto [in, out] : {std::pair{QPoint(23, 47), QPoint(20, 50)}, std::pair{QPoint(25, 45), QPoint(20, 40)}}) {
-        QTest::mouseClick(&canvas, Qt::LeftButton, {}, in);
+        click(Qt::LeftButton, in);
         EXPECT_EQ(QPoint(canvas.mapClickX, canvas.mapClickY), out);
     }
 }
@@ -130,8 +153,8 @@ TEST_F(Canvas, ADoubleClickOnADeviceOpensItsPropertiesAndTheNextPressDragsNothin
         EXPECT_EQ(e, left);
         ++opened;
     };
-    QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(110, 110));
-    QTest::mouseDClick(&canvas, Qt::LeftButton, {}, QPoint(110, 110));
+    click(Qt::LeftButton, QPoint(110, 110));
+    doubleClick(Qt::LeftButton, QPoint(110, 110));
     EXPECT_EQ(opened, 1);
     EXPECT_FALSE(canvas.mapDoubleClicked);
     move(QPoint(150, 150));
