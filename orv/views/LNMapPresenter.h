@@ -10,10 +10,17 @@
 // device or map node out of the model calls removeConnectorsOf first.
 #pragma once
 
+#include "project/LNConnector.h"
 #include "project/LNConnectorList.h"
 #include "project/QplProjectMapView.h"
 
+#include <QIcon>
+#include <QImage>
+#include <QSize>
+
+#include <memory>
 #include <string>
+#include <vector>
 
 class LNConnector;
 class LNElement;
@@ -77,7 +84,74 @@ public:
     void redraw(bool dropSelection);
     void paint();
 
+    // --- Drawing ---
+    // The map's pictures by image-list index: 4 group, 5 + type a device,
+    // 19, 20, 21 the black, red and green state overlays. Not owned; without
+    // a list the presenter draws with a list of its own.
+    void setImages(const std::vector<QIcon>* images) { images_ = images; }
+    // The drawing surface's size when there is no paint box (benches, tests).
+    void setMapSize(int width, int height) { mapSize_ = QSize(width, height); }
+    // The paint box's size, else the one set.
+    QSize mapSize() const;
+    // White, with a dot every grid step while the grid is shown.
+    void drawBackground();
+    // Background, pending line, the shown group's lines and elements (the
+    // selected ones on top) and the rubber band, at the map's size.
+    QImage composeMap();
+
+    // --- Hit tests ---
+    // Id of the first group, device or node of the shown group whose hit box
+    // holds the point; 0 when none does.
+    int elementAt(int x, int y);
+    // Whether the point lies within `tolerance` of the segment and inside
+    // its span on both axes; a segment shorter than the tolerance on both
+    // axes is never near.
+    static bool nearSegment(double px, double py, double x1, double y1, double x2, double y2,
+                            double tolerance = 10.0);
+
+    // --- Mouse operations (points already snapped by the caller) ---
+    // 0 left, 1 right, 2 middle: the button of the current press.
+    int mouseButton() const { return mouseButton_; }
+    void setMouseButton(int button) { mouseButton_ = button; }
+    void pickConnector(int x, int y);
+    // The element now selected, or null.
+    LNElement* press(int x, int y, bool lineTool);
+    void beginLine(int x, int y);
+    void trackLine(int x, int y);
+    void drag(int x, int y);
+    void rubberBand(int x, int y);
+    void hoverConnectors(int x, int y, bool rightHeld);
+    void endLine(int x, int y);
+    void endMouse(bool rightPress);
+    // Every element of the model but the one with `id` loses its selection.
+    void deselectAllBut(int id);
+
+    // The model element with this id, or null.
+    LNElement* elementAtId(int id) const;
+
+    // --- Grid and navigation ---
+    // Snapping on or off; on also shows the grid and moves every group,
+    // device and node of the model onto it.
+    void alignToGrid(bool on);
+    // A selected group becomes the shown one.
+    void enterSelectedGroup();
+    // Up one level, except at the network root.
+    void leaveGroup();
+
 private:
+    LNElement* pickedElement() const;
+    LNElement* splitConnector(LNConnector* connector, int x, int y);
+    void countConnection(LNElement* element, int delta);
+    template <class F>
+    void forEachElement(F&& f) const;
+
+    // The children of the shown group in tree order (empty when none is shown).
+    std::vector<LNElement*> shownChildren() const;
+    bool isShownChild(const LNElement* element) const;
+    const std::vector<QIcon>& images();
+    void drawElement(class QPainter& p, LNElement* element);
+    void drawCaption(class QPainter& p, const LNElement* element, const std::string& caption);
+
     LNTreeInterface* const treeInterface_;
     QWidget* const paintBox_;
     bool gridShown_ = false;
@@ -91,4 +165,25 @@ private:
     LNConnector* selectedConnector_ = nullptr;
     LNConnector* splitHalves_[2] = {nullptr, nullptr};
     LNConnector* splitOriginal_ = nullptr;
+
+    const std::vector<QIcon>* images_ = nullptr;
+    std::vector<QIcon> ownImages_;
+    QSize mapSize_;
+    QImage background_;
+    // The pending line (-1, -1: none) and the rubber band (anchor, moving corner).
+    int lineStart_[2] = {-1, -1};
+    int lineEnd_[2] = {-1, -1};
+    bool lineShown_ = false;
+    int rubberBandRect_[4] = {0, 0, 0, 0};
+    bool rubberBandActive_ = false;
+    int mouseButton_ = 0;
+    bool moved_ = false;
+    unsigned multiSelectCount_ = 0;
+    bool connectorPressed_ = false;
+    bool pressedEmpty_ = true;
+    int lastX_ = 0;
+    int lastY_ = 0;
+    // Owns the line a tentative split took off the list until the release
+    // settles it, so it never leaks whatever the gesture does.
+    std::unique_ptr<LNConnector> heldOriginal_;
 };

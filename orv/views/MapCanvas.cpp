@@ -1,0 +1,166 @@
+#include "views/MapCanvas.h"
+
+#include "model/LNElement.h"
+#include "model/LNEnums.h"
+#include "views/LNMapPresenter.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+MapCanvas::MapCanvas(QWidget* parent) : QWidget(parent)
+{
+    // Moves without a button show the pointer's position and hover lines.
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+int MapCanvas::snap(int value) const
+{
+    if (!presenter_ || !presenter_->snapToGrid())
+        return value;
+    const double step = presenter_->gridStep();
+    return static_cast<int>(std::nearbyint(value / step) * step);
+}
+
+int MapCanvas::buttonOf(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::RightButton:
+        return 1;
+    case Qt::MiddleButton:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+void MapCanvas::pbxMapMouseDown(int button, bool shift, int x, int y)
+{
+    (void)shift;
+    if (!presenter_)
+        return;
+    if (button == 2 && !presenter_->middleButtonLines())
+        return;
+    if (button == 1)
+        presenter_->deselectAllBut(0);
+    mapRightPressed = false;
+    x = snap(x);
+    y = snap(y);
+    mapClickX = x;
+    mapClickY = y;
+    presenter_->setMouseButton(button);
+    presenter_->pickConnector(x, y);
+    LNElement* element = presenter_->press(x, y, connectorMode);
+    if (onPressed)
+        onPressed(element);
+    if (presenter_->middleButtonLines() ? button == 2 : (connectorMode && button != 1))
+        presenter_->beginLine(x, y);
+    if (mapDoubleClicked) {
+        mapDoubleClicked = false;
+        mapDragging = false;
+    } else {
+        mapDragging = true;
+    }
+    if (button == 1) {
+        mapRightPressed = true;
+        mapRightHeld = true;
+    }
+}
+
+void MapCanvas::pbxMapMouseMove(bool shift, int x, int y)
+{
+    (void)shift;
+    if (!presenter_)
+        return;
+    x = snap(x);
+    y = snap(y);
+    if (mapDragging) {
+        const int button = presenter_->mouseButton();
+        const bool middle = presenter_->middleButtonLines();
+        if (middle ? button == 2 : (button != 1 && connectorMode))
+            presenter_->trackLine(x, y);
+        if (middle ? button == 0 : (button != 1 && !connectorMode)) {
+            presenter_->drag(x, y);
+            presenter_->rubberBand(x, y);
+        }
+    }
+    if (mapRightHeld)
+        presenter_->press(x, y, connectorMode);
+    presenter_->hoverConnectors(x, y, mapRightHeld);
+    if (onStatus)
+        onStatus(QStringLiteral("X = %1; Y = %2;").arg(x).arg(y));
+}
+
+void MapCanvas::pbxMapMouseUp(int button, bool shift, int x, int y)
+{
+    (void)shift;
+    if (!presenter_)
+        return;
+    if (button == 2 && !presenter_->middleButtonLines())
+        return;
+    x = snap(x);
+    y = snap(y);
+    if (onReleased)
+        onReleased();
+    mapDragging = false;
+    if (presenter_->middleButtonLines() ? button == 2 : (connectorMode && button != 1))
+        presenter_->endLine(x, y);
+    presenter_->endMouse(mapRightPressed);
+    mapRightHeld = false;
+}
+
+void MapCanvas::pbxMapDblClick()
+{
+    if (!presenter_)
+        return;
+    const int id = presenter_->selectedId();
+    LNElement* selected = nullptr;
+    if (id != 0 && (selected = presenter_->elementAtId(id)) != nullptr && selected->kind() == ElementDevice) {
+        mapDoubleClicked = true;
+        if (onDeviceProperties)
+            onDeviceProperties(selected);
+    } else if (selected && selected->kind() == ElementGroup) {
+        presenter_->enterSelectedGroup();
+        if (onGroupEntered)
+            onGroupEntered();
+    }
+}
+
+void MapCanvas::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    if (!presenter_) {
+        p.fillRect(rect(), Qt::white);
+        return;
+    }
+    presenter_->drawBackground();
+    p.drawImage(0, 0, presenter_->composeMap());
+}
+
+void MapCanvas::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    pbxMapMouseDown(buttonOf(event->button()), event->modifiers() & Qt::ShiftModifier, at.x(), at.y());
+}
+
+void MapCanvas::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    pbxMapMouseMove(event->modifiers() & Qt::ShiftModifier, at.x(), at.y());
+}
+
+void MapCanvas::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    pbxMapMouseUp(buttonOf(event->button()), event->modifiers() & Qt::ShiftModifier, at.x(), at.y());
+}
+
+// Qt delivers the second press as a double click: the double click runs
+// first, then the press, which then knows not to start a drag.
+void MapCanvas::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    pbxMapDblClick();
+    mousePressEvent(event);
+}

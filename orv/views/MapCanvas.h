@@ -1,0 +1,59 @@
+// The network map's surface in the main window: paints what the map
+// presenter composes and turns mouse events into the presenter's gestures,
+// with snapping, the press flags and the pointer's position text. What the
+// window does in reply (selection display, device properties, path label,
+// status label) goes through the hooks. GUI thread only; the presenter is
+// borrowed and must outlive the canvas's use.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class LNElement;
+class LNMapPresenter;
+
+class MapCanvas final : public QWidget
+{
+public:
+    explicit MapCanvas(QWidget* parent = nullptr);
+
+    void setPresenter(LNMapPresenter* presenter) { presenter_ = presenter; }
+
+    // Hooks for the window; each may be empty.
+    std::function<void(LNElement*)> onPressed;          // element under a press, or null
+    std::function<void(LNElement*)> onDeviceProperties; // double click on a device
+    std::function<void()> onGroupEntered;               // double click on a group
+    std::function<void()> onReleased;                   // command states follow
+    std::function<void(const QString&)> onStatus;       // "X = ..; Y = ..;"
+
+    // The line tool (map_middle turns it on for good).
+    bool connectorMode = false;
+    // Last press, after snapping: where the device and group buttons add.
+    int mapClickX = 0;
+    int mapClickY = 0;
+    bool mapDragging = false;
+    bool mapDoubleClicked = false;
+    bool mapRightPressed = false;
+    bool mapRightHeld = false;
+
+    // The window's handlers; button 0 left, 1 right, 2 middle.
+    void pbxMapMouseDown(int button, bool shift, int x, int y);
+    void pbxMapMouseMove(bool shift, int x, int y);
+    void pbxMapMouseUp(int button, bool shift, int x, int y);
+    void pbxMapDblClick();
+    // To the grid step, halves to the even multiple, while snapping is on.
+    int snap(int value) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    static int buttonOf(Qt::MouseButton button);
+
+    LNMapPresenter* presenter_ = nullptr;
+};

@@ -1,0 +1,224 @@
+#include "views/MapCanvas.h"
+
+#include "common/LCLanguage.h"
+#include "common/LCOptions.h"
+#include "model/LNDevice.h"
+#include "model/LNGroup.h"
+#include "model/LNTreeInterface.h"
+#include "project/LNConnector.h"
+#include "views/LNMapPresenter.h"
+#include "TempDir.h"
+#include "qt/QtApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPointingDevice>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// An 800 x 600 canvas on the network root with devices at (100, 100) and
+// (300, 100).
+struct Canvas : ::testing::Test
+{
+    Canvas() : options(dir.path()), language(options), facade(nullptr, &options, &language)
+    {
+        canvas.resize(800, 600);
+        presenter = std::make_unique<LNMapPresenter>(&facade, &canvas);
+        canvas.setPresenter(presenter.get());
+        presenter->reset();
+        left = addDevice("left", 100, 100);
+        right = addDevice("right", 300, 100);
+        canvas.onStatus = [this](const QString& text) { status = text; };
+    }
+
+    LNDevice* addDevice(const std::string& name, int x, int y)
+    {
+        auto* device = new LNDevice(0, nullptr, name, "");
+        facade.insertDevice(device, facade.findById(1));
+        device->setPosition(x, y);
+        return device;
+    }
+
+    // Events sent straight to the canvas, as the window system delivers them.
+    void send(QEvent::Type type, Qt::MouseButton b, QPoint at)
+    {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease || type == QEvent::MouseMove ? Qt::NoButton : b;
+        QMouseEvent event(type, QPointF(at), canvas.mapToGlobal(QPointF(at)), b, held, Qt::NoModifier, &mouse);
+        QCoreApplication::sendEvent(&canvas, &event);
+    }
+    void press(Qt::MouseButton b, QPoint at) { send(QEvent::MouseButtonPress, b, at); }
+    void move(QPoint at) { send(QEvent::MouseMove, Qt::NoButton, at); }
+    void release(Qt::MouseButton b, QPoint at) { send(QEvent::MouseButtonRelease, b, at); }
+    void click(Qt::MouseButton b, QPoint at)
+    {
+        press(b, at);
+        release(b, at);
+    }
+    void doubleClick(Qt::MouseButton b, QPoint at)
+    {
+        press(b, at);
+        release(b, at);
+        send(QEvent::MouseButtonDblClick, b, at);
+        release(b, at);
+    }
+    void gesture(Qt::MouseButton b, QPoint from, QPoint to)
+    {
+        press(b, from);
+        move(to);
+        release(b, to);
+    }
+
+    QApplication& app = testApplication();  // before the canvas
+    TempDir dir;
+    LCOptions options;
+    LCLanguage language;
+    LNTreeInterface facade;
+    // A mouse of the test's own: the application's default one outlives the
+    // application object at exit.
+    QPointingDevice mouse{"test mouse", 1, QInputDevice::DeviceType::Mouse, QPointingDevice::PointerType::Generic,
+                          QInputDevice::Capability::Position, 1, 3};
+    MapCanvas canvas;
+    std::unique_ptr<LNMapPresenter> presenter;
+    LNDevice* left = nullptr;
+    LNDevice* right = nullptr;
+    QString status;
+};
+
+TEST_F(Canvas, ARightClickSelectsTheLineInBlue)
+{
+    presenter->connectors().append(std::make_unique<LNConnector>(left, right));
+    QImage map = canvas.grab().toImage();
+    EXPECT_EQ(map.pixelColor(216, 116), QColor(255, 0, 0));
+    click(Qt::RightButton, QPoint(216, 116));
+    map = canvas.grab().toImage();
+    for (int y : {115, 116, 117})
+        EXPECT_EQ(map.pixelColor(216, y), QColor(0, 0, 255)) << y;
+    EXPECT_TRUE(presenter->selectedConnector());
+}
+
+TEST_F(Canvas, ABandEitherWaySelectsTheSameLowerEdgeInUpperOut)
+{
+    // Reference points: (110, 110) and (310, 110).
+    for (auto [from, to] : {std::pair{QPoint(110, 50), QPoint(310, 200)}, std::pair{QPoint(310, 200), QPoint(110, 50)}}) {
+        gesture(Qt::LeftButton, from, to);
+        EXPECT_TRUE(left->selected());
+        EXPECT_FALSE(right->selected());
+    }
+}
+
+TEST_F(Canvas, PressingOneOfABandsSelectionDragsAllAPlainClickKeepsOnlyIt)
+{
+    gesture(Qt::LeftButton, QPoint(50, 50), QPoint(400, 200));
+    ASSERT_TRUE(left->selected() && right->selected());
+    gesture(Qt::LeftButton, QPoint(110, 110), QPoint(130, 140));
+    EXPECT_EQ(left->xpos(), 120);
+    EXPECT_EQ(left->ypos(), 130);
+    EXPECT_EQ(right->xpos(), 320);
+    EXPECT_EQ(right->ypos(), 130);
+    EXPECT_TRUE(left->selected() && right->selected());
+
+    click(Qt::LeftButton, QPoint(130, 140));
+    EXPECT_TRUE(left->selected());
+    EXPECT_FALSE(right->selected());
+}
+
+TEST_F(Canvas, TheMiddleButtonIsIgnoredWithoutMiddleButtonLines)
+{
+    click(Qt::MiddleButton, QPoint(110, 110));
+    EXPECT_EQ(presenter->selectedId(), 0);
+    EXPECT_FALSE(left->selected());
+    EXPECT_FALSE(canvas.mapDragging);
+}
+
+TEST_F(Canvas, AlignedMovesAndPressesAreSnappedHalvesToEven)
+{
+    presenter->alignToGrid(true);
+    move(QPoint(24, 35));
+    EXPECT_EQ(status, "X = 20; Y = 40;");
+    for (auto [in, out] : {std::pair{QPoint(23, 47), QPoint(20, 50)}, std::pair{QPoint(25, 45), QPoint(20, 40)}}) {
+        click(Qt::LeftButton, in);
+        EXPECT_EQ(QPoint(canvas.mapClickX, canvas.mapClickY), out);
+    }
+}
+
+TEST_F(Canvas, ADoubleClickOnADeviceOpensItsPropertiesAndTheNextPressDragsNothing)
+{
+    int opened = 0;
+    canvas.onDeviceProperties = [&](LNElement* e) {
+        EXPECT_EQ(e, left);
+        ++opened;
+    };
+    click(Qt::LeftButton, QPoint(110, 110));
+    doubleClick(Qt::LeftButton, QPoint(110, 110));
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(canvas.mapDoubleClicked);
+    move(QPoint(150, 150));
+    EXPECT_EQ(left->xpos(), 100);
+    EXPECT_EQ(left->ypos(), 100);
+}
+
+TEST_F(Canvas, TheLineToolJoinsDevicesButNeverAGroup)
+{
+    auto* group = new LNGroup(0, "G");
+    facade.insertGroup(group, facade.findById(1));
+    group->setPosition(500, 100);
+    canvas.connectorMode = true;
+    gesture(Qt::LeftButton, QPoint(110, 110), QPoint(310, 110));
+    EXPECT_EQ(presenter->connectors().size(), 1u);
+    gesture(Qt::LeftButton, QPoint(110, 110), QPoint(510, 110));
+    EXPECT_EQ(presenter->connectors().size(), 1u);
+    gesture(Qt::LeftButton, QPoint(110, 110), QPoint(310, 110));
+    EXPECT_EQ(presenter->connectors().size(), 2u);
+    EXPECT_EQ(left->cnnCount(), 2);
+    EXPECT_EQ(right->cnnCount(), 2);
+}
+
+TEST_F(Canvas, DraggingALineInsertsANodeThatFollows)
+{
+    presenter->connectors().append(std::make_unique<LNConnector>(left, right));
+    presenter->composeMap();
+    gesture(Qt::LeftButton, QPoint(216, 116), QPoint(216, 200));
+    ASSERT_EQ(presenter->connectors().size(), 2u);
+    LNElement* node = (*presenter->connectors().begin())->second();
+    ASSERT_EQ(node->kind(), ElementNode);
+    EXPECT_EQ(node->xpos(), 200);
+    EXPECT_EQ(node->ypos(), 184);
+    EXPECT_EQ(static_cast<LNDevice*>(node)->cnnCount(), 2);
+}
+
+TEST_F(Canvas, ALineToolSplitReleasedOnEmptySpaceLeavesNoNode)
+{
+    LNConnector* line = nullptr;
+    {
+        auto c = std::make_unique<LNConnector>(left, right);
+        line = c.get();
+        presenter->connectors().append(std::move(c));
+    }
+    presenter->composeMap();
+    canvas.connectorMode = true;
+    gesture(Qt::LeftButton, QPoint(216, 116), QPoint(216, 400));
+    ASSERT_EQ(presenter->connectors().size(), 1u);
+    EXPECT_EQ(*presenter->connectors().begin(), line);
+    EXPECT_FALSE(line->selected());
+    int nodes = 0;
+    for (LNElement* e = facade.firstChild(facade.elementById(1)); e; e = facade.nextChild())
+        nodes += e->kind() == ElementNode;
+    EXPECT_EQ(nodes, 0);
+}
+
+TEST_F(Canvas, AligningMovesElementsOntoTheGrid)
+{
+    left->setPosition(29, 17);
+    presenter->alignToGrid(true);
+    EXPECT_EQ(left->xpos(), 34);
+    EXPECT_EQ(left->ypos(), 14);
+    EXPECT_TRUE(presenter->gridShown());
+    EXPECT_TRUE(presenter->snapToGrid());
+}
+
+} // namespace
