@@ -5,6 +5,10 @@
 #include "forms/TFrmDeviceProp.h"
 #include "forms/TFrmFindDevice.h"
 #include "forms/TFrmGroupProp.h"
+#include "forms/TFrmMonitorProp.h"
+#include "forms/TFrmScanWizard.h"
+#include "common/LCLanguage.h"
+#include "common/LCOptions.h"
 #include "forms/TFrmOptions.h"
 #include "model/LNDevice.h"
 #include "model/LNGroup.h"
@@ -57,14 +61,27 @@ LNElementDialogs::Edit OrvDialogs::editDevice(LNTreeInterface* treeInterface, LN
     return FrmDeviceProp->isModified() ? Changed : Unchanged;
 }
 
-LNElementDialogs::NewMonitor OrvDialogs::newMonitor(LNDevice*)
+LNElementDialogs::NewMonitor OrvDialogs::newMonitor(LNDevice* device)
 {
-    return {};
+    if (!FrmMonitorProp)
+        return {};
+    // The new monitor is ours until the caller takes it: after Cancel, or an
+    // OK that never wrote it, it goes.
+    LNMonitor* monitor = FrmMonitorProp->newMonitor(device);
+    if (FrmMonitorProp->exec() != QDialog::Accepted || !FrmMonitorProp->isApplied()) {
+        delete monitor;
+        return {};
+    }
+    return {monitor, FrmMonitorProp->checkOnCreation()};
 }
 
-LNElementDialogs::MonitorEdit OrvDialogs::editMonitor(LNMonitor*)
+LNElementDialogs::MonitorEdit OrvDialogs::editMonitor(LNMonitor* monitor)
 {
-    return {};
+    if (!FrmMonitorProp)
+        return {};
+    FrmMonitorProp->editMonitor(monitor);
+    const bool accepted = FrmMonitorProp->exec() == QDialog::Accepted;
+    return {accepted, FrmMonitorProp->isApplied()};
 }
 
 std::optional<std::string> OrvDialogs::findText()
@@ -88,9 +105,16 @@ void OrvDialogs::showAbout()
         FrmAbout->exec();
 }
 
-bool OrvDialogs::runScanWizard(LNTreeInterface*)
+bool OrvDialogs::runScanWizard(LNTreeInterface* treeInterface)
 {
-    return false;
+    // A wizard of its own for each use, translated once: its scan, ranges
+    // and found devices never outlive it.
+    TFrmScanWizard wizard;
+    wizard.setTreeInterface(treeInterface);
+    LCLanguage* language = LCLanguage::instance();
+    language->translateWindow(LCOptions::instance()->getString("language"), wizard.languageForm(),
+                              TFrmScanWizard::kWindowKey);
+    return wizard.exec() == QDialog::Accepted;
 }
 
 bool OrvDialogs::addActions(const std::vector<LNMonitor*>&)

@@ -1,7 +1,8 @@
 // The program's dialogs behind the main window's and the tree operations'
 // dialog interfaces: the single windows the program entry made (the global
-// form variables). A window that does not exist, or whose form cannot yet
-// do what is asked (monitor, action and discovery dialogs), ends as Cancel.
+// form variables); the discovery wizard is made anew for each use. A window
+// that does not exist, or whose form cannot yet do what is asked (the action
+// dialog), ends as Cancel.
 // GUI thread only; owned by the main window.
 #pragma once
 
