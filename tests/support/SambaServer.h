@@ -51,8 +51,6 @@ public:
     // A file of the share, by its name inside it.
     std::string file(const std::string& name) const;
     void write(const std::string& name, const std::string& bytes) const;
-    // The server's own folder, for scripts and the files they leave.
-    const std::string& folder() const { return dir_.path(); }
 
 private:
     TempDir dir_;
