@@ -233,6 +233,7 @@ int main(int argc, char** argv)
             m->setParam("packetSize", "32");
         } else {
             m->setParam("name", path);
+            m->setParam("what", "exist");
         }
         monitors.push_back(std::move(m));
     }
@@ -254,6 +255,11 @@ int main(int argc, char** argv)
     const std::int64_t checks = sink.checks.load() - checks0;
     const std::int64_t failed = sink.failed.load() - failed0;
     const long rssAfter = residentKb();
+    for (const auto& m : monitors)
+        if (m->color() != ColorGreen) {
+            std::fprintf(stderr, "probe_bench: monitor %d shows %d: %s\n", m->id(), m->color(), m->statusText().c_str());
+            break;
+        }
 
     proxy->stop_engine();
     proxy->stop_scheduler();
