@@ -61,6 +61,8 @@ void LEReactorFactory::close()
         reaper_.take(std::move(probe), {});
     probes_.clear();
     reaper_.close();
+    // Every check has ended: the workers have nothing left to run.
+    handler_->stop_workers();
 }
 
 LEReactorProbe* LEReactorFactory::find_probe(const LNMonitor* monitor) const

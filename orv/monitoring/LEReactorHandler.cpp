@@ -117,6 +117,16 @@ void LEReactorHandler::finish_notice(LEReactorProbe* probe)
     --running_;
 }
 
+bool LEReactorHandler::run_on_worker(LEReactorProbe* probe)
+{
+    return workers_.post(probe, static_cast<std::size_t>(probe_limit()));
+}
+
+void LEReactorHandler::stop_workers()
+{
+    workers_.stop();
+}
+
 void LEReactorHandler::forget(LEReactorProbe* probe)
 {
     Guard guard(lock_);

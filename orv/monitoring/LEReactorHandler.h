@@ -1,5 +1,7 @@
 // The one timer handler of the thread-based checks: every tick of every probe
-// arrives here and starts that probe's check on a thread of its own, keeping
+// arrives here and starts that probe's check on one of its worker threads
+// (at most as many as the limit, started as needed, ended by stop_workers),
+// keeping
 // at most option "max_probe_num" checks running; a tick that finds the slots
 // full waits in a first-in first-out queue until a check hands its slot on.
 // Threads: handle_timeout and forget on the engine thread; finish_notice on
@@ -10,6 +12,7 @@
 #pragma once
 
 #include "monitoring/LEEngineContext.h"
+#include "monitoring/LEProbeWorkers.h"
 
 #include <ace/Event_Handler.h>
 
@@ -49,6 +52,14 @@ public:
     // before it deletes the probe, so a deleted probe is never started.
     void forget(LEReactorProbe* probe);
 
+    // Hands a started probe's check to a worker (LEReactorProbe::start);
+    // false when no worker thread could be had.
+    bool run_on_worker(LEReactorProbe* probe);
+    // Ends the worker threads once what they were given has run; the
+    // factory calls it at engine stop, after every check has ended.
+    void stop_workers();
+    std::size_t worker_count() const { return workers_.thread_count(); }
+
     // Option "max_probe_num" now, kDefaultLimit when it is below 1.
     static int probe_limit();
 
@@ -65,4 +76,6 @@ private:
     mutable std::recursive_mutex lock_;
     int running_ = 0;                     // guarded by lock_
     std::deque<LEReactorProbe*> waiting_; // guarded by lock_; not owned, no duplicates
+    // Last: its destructor joins the workers before the rest goes.
+    LEProbeWorkers workers_;
 };

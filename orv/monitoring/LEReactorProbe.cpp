@@ -16,7 +16,6 @@
 #include "platform/SystemTime.h"
 
 #include <ace/Log_Msg.h>
-#include <ace/Thread_Manager.h>
 
 #include <cstdlib>
 #include <exception>
@@ -25,7 +24,7 @@
 using Guard = std::lock_guard<std::recursive_mutex>;
 
 LEReactorProbe::LEReactorProbe(const LEEngineContext& context, LEReactorHandler* handler)
-    : ACE_Task_Base(ACE_Thread_Manager::instance()), context_(context), handler_(handler)
+    : context_(context), handler_(handler)
 {
 }
 
@@ -76,23 +75,19 @@ int LEReactorProbe::start()
     Guard guard(lock_);
     if (busy_)
         return 1;
-    // The previous check's thread has reported its end and is leaving; it
-    // is joined here so that every check leaves nothing behind.
-    wait();
     busy_ = true;
-    const int started = activate(THR_NEW_LWP | THR_JOINABLE | THR_INHERIT_SCHED, 1);
-    if (started != 0) {
+    if (handler_ == nullptr || !handler_->run_on_worker(this)) {
         busy_ = false;
-        if (started == -1)
-            ACE_ERROR((LM_ERROR, ACE_TEXT("%p\n"), ACE_TEXT("LEReactorProbe::start: no thread for the check")));
-        return started == -1 ? -1 : 1;
+        ACE_ERROR((LM_ERROR, ACE_TEXT("LEReactorProbe::start: no thread for the check\n")));
+        return -1;
     }
     return 0;
 }
 
 void LEReactorProbe::join()
 {
-    wait();
+    std::unique_lock<std::recursive_mutex> guard(lock_);
+    ended_.wait(guard, [this] { return !busy_; });
 }
 
 void LEReactorProbe::request_stop()
@@ -135,6 +130,9 @@ int LEReactorProbe::svc()
         Guard guard(lock_);
         busy_ = false;
         notice = endNotice_;
+        // Under lock_: once a joiner sees busy_ false it may delete the
+        // probe, so nothing of it is touched after the lock is released.
+        ended_.notify_all();
     }
     if (notice)
         notice();

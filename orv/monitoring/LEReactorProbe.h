@@ -1,14 +1,14 @@
 // The base of the thread-based checks (ICMP, event log, service, registry,
 // performance, files): one object per scheduled monitor of kinds 1, 10-13
-// and 15-21. Each check runs on a joinable thread of the probe's own, which
-// ACE's thread manager counts: it connects the share the kind needs, calls
+// and 15-21. Each check runs on one of the timer handler's worker threads
+// (LEProbeWorkers): it connects the share the kind needs, calls
 // the kind's check(), turns an LCError into black, writes the result into
 // the monitor, tells the window, fires the monitor's actions and reports its
 // end to the timer handler.
 // Threads: set_monitor, has_monitor, timer ids, join and the destructor on
 // the engine thread; start on the engine thread or on a probe thread that
 // hands its slot on (always under the timer handler's lock); svc, check and
-// update_state on the probe's own thread. Owned by LEReactorFactory; a probe
+// update_state on the worker running the check (the "probe's thread"). Owned by LEReactorFactory; a probe
 // let go while its check runs is asked to stop and deleted by the factory's
 // reaper once the check has ended, never by the engine thread waiting.
 // Lock: lock_ (recursive) guards monitor_, timerId_, busy_ and the texts.
@@ -21,10 +21,10 @@
 #include "monitoring/LEEngineContext.h"
 #include "monitoring/LEStatusText.h"
 
-#include <ace/Task.h>
 #include <ace/Time_Value.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -35,7 +35,7 @@ class LEFileAccess;
 class LEReactorHandler;
 class LNMonitor;
 
-class LEReactorProbe : public ACE_Task_Base
+class LEReactorProbe
 {
 public:
     // Status and error texts are cut to this many bytes (at a character),
@@ -46,7 +46,7 @@ public:
 
     LEReactorProbe(const LEEngineContext& context, LEReactorHandler* handler);
     // Waits for a running check (the owner has joined it already).
-    ~LEReactorProbe() override;
+    virtual ~LEReactorProbe();
     LEReactorProbe(const LEReactorProbe&) = delete;
     LEReactorProbe& operator=(const LEReactorProbe&) = delete;
 
@@ -60,12 +60,13 @@ public:
     long timer_id() const;
     void set_timer_id(long id);
 
-    // 0: a new thread runs a check; 1: the previous check still runs and
-    // nothing was started; -1: no thread could be made.
+    // 0: a check was handed to a worker; 1: the previous check still runs
+    // and nothing was started; -1: no worker thread could be had.
     int start();
     // A check has been started and has not yet reported its end.
     bool busy() const;
-    // Waits until a running check has ended and its thread is gone.
+    // Waits until a running check has ended and its worker has let go of
+    // the probe.
     void join();
 
     // Any thread. The probe is let go: a running check ends at its next
@@ -77,7 +78,8 @@ public:
     // time a check has ended (busy() false).
     void set_end_notice(std::function<void()> notice);
 
-    int svc() override;
+    // One check; a worker runs it.
+    virtual int svc();
 
 protected:
     // The kind's test, on the probe's thread, with the share connected:
@@ -145,6 +147,7 @@ private:
     LNMonitor* monitor_ = nullptr;  // guarded by lock_
     long timerId_ = -1;             // guarded by lock_
     bool busy_ = false;             // guarded by lock_
+    std::condition_variable_any ended_;  // busy_ went false
     std::function<void()> endNotice_;  // guarded by lock_
     std::atomic<bool> stop_{false};
 

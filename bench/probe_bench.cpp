@@ -1,0 +1,277 @@
+// Measures the thread-based checks: N file-existence monitors of a local
+// file, or N ICMP monitors of 127.0.0.1-254, at an interval of 1 s, run
+// through QplAoProxy as the program runs them.
+//
+//   probe_bench --kind file|icmp --monitors N --seconds T
+//
+// The last line is
+//   checks_per_s=… lateness_p99_ms=… cpu_us_per_check=… rss_kb_per_monitor=…
+// Measuring begins two intervals after every monitor has begun its first
+// check and lasts T seconds.
+// checks_per_s: checks ended per second while measuring;
+// lateness_p99_ms: the 99th percentile of how much later than one interval
+// after a monitor's previous check began its next one began (a tick that
+// waits for a free slot counts when its check begins), from each monitor's
+// third check on;
+// cpu_us_per_check: CPU time of the whole process (engine thread and the
+// check threads) over the checks ended;
+// rss_kb_per_monitor: resident memory added per monitor (monitor, probe,
+// timer, and any thread kept for it).
+#include "model/LEMessageSink.h"
+#include "model/LNDevice.h"
+#include "model/LNEnums.h"
+#include "model/LNMonitor.h"
+#include "monitoring/QplAoProxy.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <sys/resource.h>
+#include <thread>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options
+{
+    std::string kind = "file";
+    int monitors = 1000;
+    int seconds = 20;
+};
+
+bool parse(int argc, char** argv, Options& o)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc)
+            return false;
+        const std::string value = argv[++i];
+        if (arg == "--kind") {
+            if (value != "file" && value != "icmp")
+                return false;
+            o.kind = value;
+        } else if (arg == "--monitors" || arg == "--seconds") {
+            const int n = std::atoi(value.c_str());
+            if (n <= 0)
+                return false;
+            (arg == "--monitors" ? o.monitors : o.seconds) = n;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+long residentKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+double processCpu()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// Messages come from the engine thread and from the check threads.
+class BenchSink : public LEMessageSink
+{
+public:
+    static constexpr int kBinsPerMs = 10;
+    static constexpr int kBins = 10000 * kBinsPerMs;  // up to 10 s
+
+    explicit BenchSink(int monitors)
+        : lastStart_(static_cast<size_t>(monitors) + 1), starts_(static_cast<size_t>(monitors) + 1, 0),
+          histogram_(kBins + 1, 0)
+    {
+    }
+
+    using LEMessageSink::post;
+    void post(const LEMessage& m) override
+    {
+        if (m.monitorId <= 0 || static_cast<size_t>(m.monitorId) >= starts_.size())
+            return;
+        if (m.message == WM_MONITOR_REFRESH
+            && (std::strcmp(m.text, "HNDL: handle_timeout..") == 0 || std::strcmp(m.text, "HNDL: finish_notice..") == 0)) {
+            const auto now = Clock::now();
+            std::lock_guard<std::mutex> guard(lock_);
+            auto& last = lastStart_[static_cast<size_t>(m.monitorId)];
+            const int started = ++starts_[static_cast<size_t>(m.monitorId)];
+            if (started == 1) {
+                ++firstStarts;
+            } else if (started >= 3 && measuring.load(std::memory_order_relaxed)) {
+                const auto late = std::chrono::duration_cast<std::chrono::microseconds>(now - (last + std::chrono::seconds(1))).count();
+                const long bin = std::clamp<long>(late * kBinsPerMs / 1000, 0, kBins);
+                ++histogram_[static_cast<size_t>(bin)];
+            }
+            last = now;
+            return;
+        }
+        const bool result = (m.message == WM_MONITOR_REFRESH && std::strcmp(m.text, "PROB: update state..") == 0)
+            || (m.message == WM_MONITOR_RESULT && m.runState == RunScheduled);
+        if (result) {
+            ++checks;
+            if (m.color != ColorGreen)
+                ++failed;
+        }
+    }
+
+    double lateness(double percentile)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        std::uint64_t total = 0;
+        for (std::uint32_t c : histogram_)
+            total += c;
+        if (total == 0)
+            return 0;
+        const auto wanted = static_cast<std::uint64_t>(percentile * static_cast<double>(total));
+        std::uint64_t seen = 0;
+        for (size_t i = 0; i < histogram_.size(); ++i) {
+            seen += histogram_[i];
+            if (seen > wanted || seen == total)
+                return static_cast<double>(i + 1) / kBinsPerMs;
+        }
+        return static_cast<double>(kBins) / kBinsPerMs;
+    }
+
+    std::atomic<int> firstStarts{0};
+    std::atomic<std::int64_t> checks{0};
+    std::atomic<std::int64_t> failed{0};
+    std::atomic<bool> measuring{false};
+
+private:
+    std::mutex lock_;
+    std::vector<Clock::time_point> lastStart_;
+    std::vector<int> starts_;
+    std::vector<std::uint32_t> histogram_;
+};
+
+bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit)
+{
+    const auto until = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    if (!parse(argc, argv, o)) {
+        std::fprintf(stderr, "usage: probe_bench --kind file|icmp --monitors N --seconds T\n");
+        return 2;
+    }
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+
+    const bool icmp = o.kind == "icmp";
+    void* module = nullptr;
+    if (icmp) {
+        module = ::dlopen(ORV_ICMP_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (module == nullptr) {
+            std::fprintf(stderr, "probe_bench: %s\n", ::dlerror());
+            return 1;
+        }
+    }
+    char path[] = "/tmp/probe_bench.XXXXXX";
+    const int fd = ::mkstemp(path);
+    if (fd == -1) {
+        std::perror("probe_bench: mkstemp");
+        return 1;
+    }
+    ::close(fd);
+
+    BenchSink sink(o.monitors);
+    auto proxy = std::make_unique<QplAoProxy>();
+    proxy->open(&sink, module);
+    proxy->start_scheduler();
+    proxy->start_engine();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const long rssBefore = residentKb();
+
+    std::vector<std::unique_ptr<LNDevice>> devices;
+    const int deviceCount = icmp ? 254 : 1;
+    for (int d = 0; d < deviceCount; ++d)
+        devices.push_back(std::make_unique<LNDevice>(o.monitors + 1 + d, nullptr, "loopback",
+                                                     "127.0.0." + std::to_string(d + 1)));
+    std::vector<std::unique_ptr<LNMonitor>> monitors;
+    monitors.reserve(static_cast<size_t>(o.monitors));
+    for (int i = 1; i <= o.monitors; ++i) {
+        LNDevice* device = devices[static_cast<size_t>((i - 1) % deviceCount)].get();
+        auto m = std::make_unique<LNMonitor>(i, device, "probe " + std::to_string(i),
+                                             icmp ? MonitorIcmp : MonitorFileExists, 1);
+        m->setTimeout(1);
+        if (icmp) {
+            m->setParam("retryCount", "1");
+            m->setParam("ttl", "64");
+            m->setParam("packetSize", "32");
+        } else {
+            m->setParam("name", path);
+            m->setParam("what", "exist");
+        }
+        monitors.push_back(std::move(m));
+    }
+    for (auto& m : monitors)
+        proxy->add_handler(m.get(), true);
+    if (!waitFor([&] { return sink.firstStarts.load() >= o.monitors; }, std::chrono::seconds(120)))
+        std::fprintf(stderr, "probe_bench: only %d of %d monitors started\n", sink.firstStarts.load(), o.monitors);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+
+    const double cpu0 = processCpu();
+    const auto wall0 = Clock::now();
+    const std::int64_t checks0 = sink.checks.load();
+    const std::int64_t failed0 = sink.failed.load();
+    sink.measuring.store(true);
+    std::this_thread::sleep_for(std::chrono::seconds(o.seconds));
+    sink.measuring.store(false);
+    const double cpu1 = processCpu();
+    const auto wall1 = Clock::now();
+    const std::int64_t checks = sink.checks.load() - checks0;
+    const std::int64_t failed = sink.failed.load() - failed0;
+    const long rssAfter = residentKb();
+    for (const auto& m : monitors)
+        if (m->color() != ColorGreen) {
+            std::fprintf(stderr, "probe_bench: monitor %d shows %d: %s\n", m->id(), m->color(), m->statusText().c_str());
+            break;
+        }
+
+    proxy->stop_engine();
+    proxy->stop_scheduler();
+    proxy.reset();
+    ::unlink(path);
+
+    const double wall = std::chrono::duration<double>(wall1 - wall0).count();
+    std::printf("kind=%s monitors=%d seconds=%d failed=%lld\n", o.kind.c_str(), o.monitors, o.seconds,
+                static_cast<long long>(failed));
+    std::printf("checks_per_s=%.0f lateness_p99_ms=%.1f cpu_us_per_check=%.1f rss_kb_per_monitor=%.2f\n",
+                static_cast<double>(checks) / wall, sink.lateness(0.99),
+                checks > 0 ? (cpu1 - cpu0) * 1e6 / static_cast<double>(checks) : 0.0,
+                static_cast<double>(rssAfter - rssBefore) / o.monitors);
+    return 0;
+}

@@ -1,0 +1,132 @@
+#include "common/LCOptions.h"
+#include "monitoring/LEProbeWorkers.h"
+#include "monitoring/LEReactorHandler.h"
+#include "monitoring/LEReactorProbe.h"
+#include "support/ProbeBench.h"
+
+#include <gtest/gtest.h>
+
+#include <ace/Time_Value.h>
+
+#include <dirent.h>
+
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Records which thread ran each check.
+class ThreadProbe : public LEReactorProbe
+{
+public:
+    using LEReactorProbe::LEReactorProbe;
+    ~ThreadProbe() override = default;
+
+    static std::mutex lock;
+    static std::set<std::thread::id> threads;
+    int calls = 0;
+
+protected:
+    int check() override
+    {
+        ++calls;
+        std::lock_guard<std::mutex> guard(lock);
+        threads.insert(std::this_thread::get_id());
+        return ColorGreen;
+    }
+};
+
+std::mutex ThreadProbe::lock;
+std::set<std::thread::id> ThreadProbe::threads;
+
+std::size_t processThreads()
+{
+    std::size_t n = 0;
+    if (DIR* d = ::opendir("/proc/self/task")) {
+        while (const dirent* e = ::readdir(d))
+            n += e->d_name[0] != '.';
+        ::closedir(d);
+    }
+    return n;
+}
+
+class LimitScope
+{
+public:
+    explicit LimitScope(int limit) { LCOptions::instance()->setInt("max_probe_num", limit); }
+    ~LimitScope() { LCOptions::instance()->setInt("max_probe_num", 100); }
+};
+
+} // namespace
+
+TEST(LEProbeWorkers, RepeatedChecksOfOneProbeReuseOneThread)
+{
+    ProbeBench bench;
+    LNMonitor* m = bench.monitor(MonitorFileExists, {});
+    ThreadProbe probe(bench.context, bench.handler.get());
+    ThreadProbe::threads.clear();
+    for (int i = 0; i < 50; ++i)
+        bench.run(probe, m);
+    EXPECT_EQ(probe.calls, 50);
+    // One check at a time: a second worker is started only when a check is
+    // handed over while the worker of the one before is still on its way
+    // back from it; never a third, and never one per check.
+    EXPECT_LE(ThreadProbe::threads.size(), 2u);
+    EXPECT_LE(bench.handler->worker_count(), 2u);
+    EXPECT_NE(ThreadProbe::threads.count(std::this_thread::get_id()), 1u);
+}
+
+TEST(LEProbeWorkers, ManyProbesRunOnNoMoreThreadsThanTheLimit)
+{
+    const LimitScope limit(4);
+    ProbeBench bench;
+    const std::size_t before = processThreads();
+    std::vector<std::unique_ptr<ThreadProbe>> probes;
+    std::vector<LNMonitor*> monitors;
+    ThreadProbe::threads.clear();
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 400; ++i) {
+            if (round == 0) {
+                monitors.push_back(bench.monitor(MonitorFileExists, {}));
+                probes.push_back(std::make_unique<ThreadProbe>(bench.context, bench.handler.get()));
+                probes.back()->set_monitor(monitors.back(), -1);
+            }
+            bench.handler->handle_timeout(ACE_Time_Value::zero, probes[static_cast<size_t>(i)].get());
+        }
+        for (auto& p : probes)
+            p->join();
+        // Ticks that found every slot taken wait their turn; each starts
+        // once a slot is handed on, so all of them end.
+        while (bench.handler->running_count() != 0 || bench.handler->waiting_count() != 0)
+            std::this_thread::yield();
+        for (auto& p : probes)
+            p->join();
+        EXPECT_LE(bench.handler->worker_count(), 4u);
+        EXPECT_LE(processThreads(), before + 4);
+    }
+    for (std::size_t i = 0; i < probes.size(); ++i) {
+        EXPECT_EQ(probes[i]->calls, 3) << i;
+        EXPECT_EQ(monitors[i]->result().runState, RunScheduled) << i;
+    }
+    EXPECT_LE(ThreadProbe::threads.size(), 4u);
+}
+
+TEST(LEProbeWorkers, StopEndsTheThreadsAndALaterCheckStartsThemAgain)
+{
+    ProbeBench bench;
+    LNMonitor* m = bench.monitor(MonitorFileExists, {});
+    ThreadProbe probe(bench.context, bench.handler.get());
+    bench.run(probe, m);
+    const std::size_t running = processThreads();
+    const std::size_t workers = bench.handler->worker_count();
+    ASSERT_GE(workers, 1u);
+    bench.handler->stop_workers();
+    EXPECT_EQ(bench.handler->worker_count(), 0u);
+    EXPECT_EQ(processThreads(), running - workers);
+    bench.run(probe, m);
+    EXPECT_EQ(probe.calls, 2);
+    EXPECT_GE(bench.handler->worker_count(), 1u);
+}
