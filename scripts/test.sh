@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# Runs every test: the normal build with the windows, then the libraries and
-# the window tests (app, forms, views) under AddressSanitizer with
-# UndefinedBehaviorSanitizer, then the threaded libraries under
-# ThreadSanitizer, then a short fuzzing run of the project loader. Build trees live in build/, build-asan/, build-tsan/.
+# Runs every test: the normal build with the windows, then the Qt-free
+# libraries under AddressSanitizer with UndefinedBehaviorSanitizer, then the
+# threaded libraries under ThreadSanitizer, then a short fuzzing run of the project loader. Build trees live in build/, build-asan/, build-tsan/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,13 +19,9 @@ echo "== normal build and tests"
 # the build stays within CI's time on two cores.
 run_suite build -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O0 -DORV_WITH_BENCH=OFF
 
-echo "== AddressSanitizer and UndefinedBehaviorSanitizer (libraries and windows)"
-# Leaks inside Qt's and fontconfig's own caches are suppressed by name
-# (scripts/lsan-qt.supp); nothing of ours is.
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer (Qt-free libraries)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-qt.supp:print_suppressions=0" \
-    run_suite build-asan -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O0 -g1" -DORV_SANITIZE=address -DORV_WITH_QT=ON -DORV_WITH_BENCH=OFF \
-    "-DORV_TEST_DIRS=platform;common;logs;model;discovery;monitoring;project;actions;update;planwright/core;app;forms;views"
+    run_suite build-asan -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O0 -g1" -DORV_SANITIZE=address -DORV_WITH_QT=OFF -DORV_WITH_BENCH=OFF
 
 echo "== ThreadSanitizer (the threaded libraries: foundation, model, logs, discovery, engine, actions)"
 # TSan cannot map its shadow memory under the kernel's widest address

@@ -260,6 +260,9 @@ void LETCPHandlerBase::start_connect(const std::string& address)
     stream_ = LEAsynchStream::make(context_.reactor, this);
     if (stream_->connect(remote) == -1) {
         const int error = errno;
+        // Closed before it goes: a failure it queued for later must never
+        // reach this handler, which may wait in line or be gone by then.
+        stream_->close();
         stream_.reset();
         if (holdsSlot_ && (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM)) {
             // Out of descriptors: the check gives its slot back and starts
