@@ -39,6 +39,8 @@
 #include "model/LNMonitor.h"
 #include "monitoring/QplAoProxy.h"
 
+#include "BenchSupport.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -67,6 +69,10 @@
 #include <vector>
 
 namespace {
+
+using bench::cpuSeconds;
+using bench::residentKb;
+using bench::waitFor;
 
 using Clock = std::chrono::steady_clock;
 
@@ -104,22 +110,7 @@ bool parse(int argc, char** argv, Options& o)
     return true;
 }
 
-long residentKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return 0;
-}
 
-double cpuSeconds(clockid_t clock)
-{
-    timespec ts{};
-    ::clock_gettime(clock, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
 
 // The loopback server: answers the first bytes of each connection with one
 // line and closes when the client does. Ends when the parent closes `control`
@@ -176,12 +167,10 @@ double cpuSeconds(clockid_t clock)
 class BenchSink : public LEMessageSink
 {
 public:
-    static constexpr int kBinsPerMs = 10;
-    static constexpr int kBins = 10000 * kBinsPerMs;  // up to 10 s
 
     BenchSink(int monitors, int interval)
         : interval_(std::chrono::seconds(interval)), lastStart_(static_cast<size_t>(monitors) + 1),
-          starts_(static_cast<size_t>(monitors) + 1, 0), histogram_(kBins + 1, 0)
+          starts_(static_cast<size_t>(monitors) + 1, 0)
     {
     }
 
@@ -208,8 +197,7 @@ public:
                 ++firstStarts;
             } else if (started >= 3 && measuring.load(std::memory_order_relaxed)) {
                 const auto late = std::chrono::duration_cast<std::chrono::microseconds>(now - (last + interval_)).count();
-                const long bin = std::clamp<long>(late * kBinsPerMs / 1000, 0, kBins);
-                ++histogram_[static_cast<size_t>(bin)];
+                histogram_.add(late);
             }
             last = now;
             return;
@@ -228,27 +216,9 @@ public:
 
     double lateness(double percentile) const
     {
-        std::uint64_t total = 0;
-        for (std::uint32_t c : histogram_)
-            total += c;
-        if (total == 0)
-            return 0;
-        const auto wanted = static_cast<std::uint64_t>(percentile * static_cast<double>(total));
-        std::uint64_t seen = 0;
-        for (size_t i = 0; i < histogram_.size(); ++i) {
-            seen += histogram_[i];
-            if (seen > wanted || seen == total)
-                return static_cast<double>(i + 1) / kBinsPerMs;
-        }
-        return static_cast<double>(kBins) / kBinsPerMs;
+        return histogram_.percentile(percentile);
     }
-    std::uint64_t samples() const
-    {
-        std::uint64_t total = 0;
-        for (std::uint32_t c : histogram_)
-            total += c;
-        return total;
-    }
+    std::uint64_t samples() const { return histogram_.samples(); }
 
     std::atomic<int> firstStarts{0};
     std::atomic<int> added{0};
@@ -260,21 +230,11 @@ private:
     const Clock::duration interval_;
     std::vector<Clock::time_point> lastStart_;
     std::vector<int> starts_;
-    std::vector<std::uint32_t> histogram_;
+    bench::LatenessHistogram histogram_;
     std::atomic<bool> clockKnown_{false};
     clockid_t engineClock_{};
 };
 
-bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit)
-{
-    const auto until = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // The raw dialogue loop. Each slot runs one dialogue at a time: connect,
 // send the handshake line, read until the reply comes, close. Paced, slot i

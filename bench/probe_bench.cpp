@@ -23,6 +23,8 @@
 #include "model/LNMonitor.h"
 #include "monitoring/QplAoProxy.h"
 
+#include "BenchSupport.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -42,6 +44,10 @@
 #include <vector>
 
 namespace {
+
+using bench::cpuSeconds;
+using bench::residentKb;
+using bench::waitFor;
 
 using Clock = std::chrono::steady_clock;
 
@@ -75,33 +81,15 @@ bool parse(int argc, char** argv, Options& o)
     return true;
 }
 
-long residentKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return 0;
-}
 
-double processCpu()
-{
-    timespec ts{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
 
 // Messages come from the engine thread and from the check threads.
 class BenchSink : public LEMessageSink
 {
 public:
-    static constexpr int kBinsPerMs = 10;
-    static constexpr int kBins = 10000 * kBinsPerMs;  // up to 10 s
 
     explicit BenchSink(int monitors)
-        : lastStart_(static_cast<size_t>(monitors) + 1), starts_(static_cast<size_t>(monitors) + 1, 0),
-          histogram_(kBins + 1, 0)
+        : lastStart_(static_cast<size_t>(monitors) + 1), starts_(static_cast<size_t>(monitors) + 1, 0)
     {
     }
 
@@ -120,8 +108,7 @@ public:
                 ++firstStarts;
             } else if (started >= 3 && measuring.load(std::memory_order_relaxed)) {
                 const auto late = std::chrono::duration_cast<std::chrono::microseconds>(now - (last + std::chrono::seconds(1))).count();
-                const long bin = std::clamp<long>(late * kBinsPerMs / 1000, 0, kBins);
-                ++histogram_[static_cast<size_t>(bin)];
+                histogram_.add(late);
             }
             last = now;
             return;
@@ -137,20 +124,7 @@ public:
 
     double lateness(double percentile)
     {
-        std::lock_guard<std::mutex> guard(lock_);
-        std::uint64_t total = 0;
-        for (std::uint32_t c : histogram_)
-            total += c;
-        if (total == 0)
-            return 0;
-        const auto wanted = static_cast<std::uint64_t>(percentile * static_cast<double>(total));
-        std::uint64_t seen = 0;
-        for (size_t i = 0; i < histogram_.size(); ++i) {
-            seen += histogram_[i];
-            if (seen > wanted || seen == total)
-                return static_cast<double>(i + 1) / kBinsPerMs;
-        }
-        return static_cast<double>(kBins) / kBinsPerMs;
+        return histogram_.percentile(percentile);
     }
 
     std::atomic<int> firstStarts{0};
@@ -162,19 +136,9 @@ private:
     std::mutex lock_;
     std::vector<Clock::time_point> lastStart_;
     std::vector<int> starts_;
-    std::vector<std::uint32_t> histogram_;
+    bench::LatenessHistogram histogram_;
 };
 
-bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit)
-{
-    const auto until = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 } // namespace
 
@@ -243,14 +207,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "probe_bench: only %d of %d monitors started\n", sink.firstStarts.load(), o.monitors);
     std::this_thread::sleep_for(std::chrono::seconds(2));
 
-    const double cpu0 = processCpu();
+    const double cpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     const auto wall0 = Clock::now();
     const std::int64_t checks0 = sink.checks.load();
     const std::int64_t failed0 = sink.failed.load();
     sink.measuring.store(true);
     std::this_thread::sleep_for(std::chrono::seconds(o.seconds));
     sink.measuring.store(false);
-    const double cpu1 = processCpu();
+    const double cpu1 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     const auto wall1 = Clock::now();
     const std::int64_t checks = sink.checks.load() - checks0;
     const std::int64_t failed = sink.failed.load() - failed0;
