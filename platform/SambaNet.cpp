@@ -300,6 +300,39 @@ ServiceRunState SambaNet::serviceState(const std::string& service) const
     return parseServiceStatus(run({"rpc", "service", "status"}, {service}));
 }
 
+std::vector<ServiceEntry> SambaNet::services() const
+{
+    const NetOutput output = run({"rpc", "service", "list"}, {});
+    if (output.exitCode != 0)
+        throw std::runtime_error(failureText(output));
+    return parseServiceList(output);
+}
+
+std::vector<ServiceEntry> SambaNet::parseServiceList(const NetOutput& output)
+{
+    std::vector<ServiceEntry> entries;
+    for (const std::string& line : lines(output.out)) {
+        // Quotes close the line; a line without them (a heading, a
+        // notice) is no service.
+        const size_t open = line.find('"');
+        if (open == std::string::npos || line.size() < open + 2 || line.back() != '"')
+            continue;
+        std::string name = line.substr(0, open);
+        const size_t end = name.find_last_not_of(" \t");
+        if (end == std::string::npos)
+            continue;
+        name.erase(end + 1);
+        const size_t start = name.find_first_not_of(" \t");
+        name.erase(0, start);
+        // A name is one word: a line of prose that happens to end in a
+        // quote is not an entry.
+        if (name.find_first_of(" \t") != std::string::npos)
+            continue;
+        entries.push_back({name, line.substr(open + 1, line.size() - open - 2)});
+    }
+    return entries;
+}
+
 RegistryValue SambaNet::registryValue(const std::string& root, const std::string& subkey, const std::string& field) const
 {
     const std::string key = subkey.empty() ? root : root + "\\" + subkey;

@@ -6,6 +6,7 @@
 // time-out. Any thread; an object is used by one thread at a time.
 #pragma once
 
+#include "platform/SystemServices.h"
 #include "platform/SystemdServiceState.h"
 
 #include <chrono>
@@ -54,6 +55,13 @@ public:
     ServiceRunState serviceState(const std::string& service) const;
     // `root` is one of the five root key names, `subkey` may be empty.
     RegistryValue registryValue(const std::string& root, const std::string& subkey, const std::string& field) const;
+
+    // The computer's services, as the service pickers list them; throws
+    // like serviceState when the computer cannot be asked.
+    std::vector<ServiceEntry> services() const;
+    // The entries of `net rpc service list`: a line each, the service name,
+    // blanks, then the display name in double quotes.
+    static std::vector<ServiceEntry> parseServiceList(const NetOutput& output);
 
     // The arguments after "net" for a command's words, with the credentials
     // file named (or "-N" when there are no credentials), then "--" and the

@@ -67,6 +67,8 @@ LNElementDialogs::NewMonitor OrvDialogs::newMonitor(LNDevice* device)
         return {};
     // The new monitor is ours until the caller takes it: after Cancel, or an
     // OK that never wrote it, it goes.
+    FrmMonitorProp->setDialogs(this);
+    FrmMonitorProp->setPrompts(prompts_);
     LNMonitor* monitor = FrmMonitorProp->newMonitor(device);
     if (FrmMonitorProp->exec() != QDialog::Accepted || !FrmMonitorProp->isApplied()) {
         delete monitor;
@@ -79,6 +81,8 @@ LNElementDialogs::MonitorEdit OrvDialogs::editMonitor(LNMonitor* monitor)
 {
     if (!FrmMonitorProp)
         return {};
+    FrmMonitorProp->setDialogs(this);
+    FrmMonitorProp->setPrompts(prompts_);
     FrmMonitorProp->editMonitor(monitor);
     const bool accepted = FrmMonitorProp->exec() == QDialog::Accepted;
     return {accepted, FrmMonitorProp->isApplied()};

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class LNAction;
 class LNMonitor;
 class LNTreeInterface;
 
@@ -26,4 +27,20 @@ public:
     // One new action with the same settings for each monitor (the dialog is
     // shown once, for the first); true when they were added.
     virtual bool addActions(const std::vector<LNMonitor*>& monitors) = 0;
+    // The action dialog making a new action for `monitor`: the action after
+    // OK, which the caller adds to the monitor; null after Cancel.
+    // Without an action dialog, Cancel.
+    virtual LNAction* newAction(LNMonitor* monitor)
+    {
+        (void)monitor;
+        return nullptr;
+    }
+    // The action dialog changing `action`, one of `monitor`'s, in place;
+    // true after OK.
+    virtual bool editAction(LNMonitor* monitor, LNAction* action)
+    {
+        (void)monitor;
+        (void)action;
+        return false;
+    }
 };

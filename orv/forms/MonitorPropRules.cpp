@@ -129,4 +129,53 @@ int comparisonRow(const std::string& word)
     return 3;
 }
 
+// The class items insert a bracket expression that is a class on its own
+// ("[[:alnum:]]"): a bare "[:alnum:]" is a set of its letters to a
+// Perl-compatible engine.
+const std::array<PatternMenu, 3> kPatternMenus = {{
+    {"Common characters",
+     {"Beginning of the string: ^", "End of the string: $", "Grouping: ()", "Character class: []",
+      "Define quantifiers: {}", "Match any character: .", "Let subpattern match 0 or 1 time: ?",
+      "Let subpattern match at least 1 times: +", "Let subpattern match any times: *", "Alternation: |"}},
+    {"Character Sets",
+     {"Any one alpha, number (A - Z, a - z, 0 - 9): [[:alnum:]]", "Any one alpha (A - Z, a - z): [[:alpha:]]",
+      "Any ASCII character (\\x00 - \\x7F): [[:ascii:]]", "Any control character (\\x00 - \\x1F, \\x7F): [[:cntrl:]]",
+      "Any one digital number (0 - 9): [[:digit:]]", "Any one printable ASCII (\\x20 - \\x7E): [[:print:]]",
+      "Any space character (\\x09 - \\x0D, \\x20): [[:space:]]",
+      "Any printable ASCII, excluding space (\\x21 - \\x7E): [[:graph:]]",
+      "Any one lowercase alpha (a - z): [[:lower:]]", "Any one uppercase alpha (A - Z): [[:upper:]]",
+      "Any hex number (0 - 9, A - F, a - f): [[:xdigit:]]", "Space or tab (\\x20, \\x09): [[:blank:]]"}},
+    {"Repeat quantifiers",
+     {"Repeat fixed n time: {n}", "Match n times if possible, m times least: {m, n}",
+      "As many as possible, m times least: {m, }"}},
+}};
+
+std::optional<std::string> patternInsertion(const std::string& caption)
+{
+    const size_t colon = caption.find(':');
+    if (colon == std::string::npos)
+        return std::nullopt;
+    const size_t from = colon + 2;
+    return from < caption.size() ? caption.substr(from) : std::string();
+}
+
+std::optional<HelpTopic> helpTopicOfPage(int page)
+{
+    if (page == 0 || page == 2)
+        return HelpTopic{"operations", ""};
+    if (page == 1)
+        return HelpTopic{"actions", ""};
+    // Kind pages by page number: ICMP to FTP each have their own anchor, the
+    // four mail and terminal kinds share one.
+    if (page >= 4 && page <= 7)
+        return HelpTopic{"probes", "anchor" + std::to_string(page - 3)};
+    if (page >= 8 && page <= 11)
+        return HelpTopic{"probes", "anchor5"};
+    if (page >= 13 && page <= 16)
+        return HelpTopic{"probes", "anchor" + std::to_string(page - 7)};
+    if (page >= 18 && page <= 24)
+        return HelpTopic{"probes", "anchor" + std::to_string(page - 8)};
+    return std::nullopt;
+}
+
 } // namespace MonitorPropRules

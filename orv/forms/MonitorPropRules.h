@@ -1,10 +1,13 @@
 // The pure rules of the monitor property dialog: the interval and time-out
 // slider grids, the time-out clamp, the TCP port text, the service name cut
-// from a list entry and the comparison words. No Qt; any thread.
+// from a list entry, the comparison words, the pattern menu and the help
+// topic of each page. No Qt; any thread.
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace MonitorPropRules {
 
@@ -60,5 +63,27 @@ extern const std::array<const char*, 4> kComparisonTexts;
 extern const std::array<const char*, 4> kComparisonWords;
 // The row of a stored word: "more", "less", "equal" their rows, anything else "<>".
 int comparisonRow(const std::string& word);
+
+// The file-content page's pattern menu: three submenus of items whose
+// caption ends ": " and the text the item inserts.
+struct PatternMenu
+{
+    const char* title;
+    std::vector<const char*> items;
+};
+extern const std::array<PatternMenu, 3> kPatternMenus;
+// What an item inserts: the caption's text from two characters after its
+// first ":" to the end; nothing for a caption without ":".
+std::optional<std::string> patternInsertion(const std::string& caption);
+
+// The help topic of a dialog page (0 common, 1 actions, 2 authorization,
+// 3 + kind-list row); no topic for the group rows' empty pages and the
+// pages that are never shown.
+struct HelpTopic
+{
+    std::string topic;
+    std::string anchor;
+};
+std::optional<HelpTopic> helpTopicOfPage(int page);
 
 } // namespace MonitorPropRules

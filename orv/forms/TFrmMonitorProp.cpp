@@ -3,9 +3,14 @@
 #include "common/LCLanguage.h"
 #include "forms/DialogParts.h"
 #include "forms/DialogRows.h"
+#include "forms/MainWindowDialogs.h"
+#include "forms/MonitorPropLists.h"
 #include "forms/MonitorPropRules.h"
+#include "forms/UserPrompts.h"
+#include "model/LNAction.h"
 #include "model/LNDevice.h"
 #include "model/LNMonitor.h"
+#include "model/LNMonitorEdit.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -16,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -26,6 +32,7 @@
 #include <QTimeEdit>
 #include <QTimeZone>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -64,6 +71,16 @@ std::string text(const QComboBox* box)
 QString qs(const std::string& s)
 {
     return QString::fromStdString(s);
+}
+
+// A box's list replaced, what it shows kept: typed names outlive a refresh.
+void setItemsKeepingText(QComboBox* box, const std::vector<std::string>& items)
+{
+    const QString typed = box->currentText();
+    box->clear();
+    for (const std::string& item : items)
+        box->addItem(qs(item));
+    box->setEditText(typed);
 }
 
 // A control whose text is the value, as typed.
@@ -199,6 +216,15 @@ T* buttonOf(QWidget* page, const char* name, const char* caption)
     return button;
 }
 
+QToolButton* toolOf(QWidget* page, const char* name, const char* caption)
+{
+    auto* button = new QToolButton(page);
+    button->setObjectName(name);
+    button->setText(QString::fromUtf8(caption));
+    page->layout()->addWidget(button);
+    return button;
+}
+
 // The "Monitor goes:" up/down pair; "status" is "up" or "down".
 Row statusRow(QWidget* page, const char* prefix)
 {
@@ -259,15 +285,8 @@ TFrmMonitorProp::TFrmMonitorProp(QWidget* parent, LCLanguage* language)
     }
     buildCommon(pgcMonitor->widget(0));
 
-    auto* authPage = pgcMonitor->widget(2);
-    authPage->setObjectName("tabAuth");
-    edtAuthUser = editOf(authPage, "edtAuthUser");
-    edtAuthPassword = editOf(authPage, "edtAuthPassword");
-    edtAuthPassword->setEchoMode(QLineEdit::Password);
-    lblAuthCorrectness = new QLabel(authPage);
-    lblAuthCorrectness->setObjectName("lblAuthCorrectness");
-    authPage->layout()->addWidget(lblAuthCorrectness);
-
+    buildActions(pgcMonitor->widget(1));
+    buildAuth(pgcMonitor->widget(2));
     buildKindPages();
 
     DialogButtons row(this, true, true);
@@ -279,6 +298,7 @@ TFrmMonitorProp::TFrmMonitorProp(QWidget* parent, LCLanguage* language)
     connect(btnApply, &QPushButton::clicked, this, [this] { apply(); });
     connect(btnOK, &QPushButton::clicked, this, [this] { okClicked(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnHelp, &QPushButton::clicked, this, [this] { showHelp(); });
 
     // Every editing control's change enables Apply.
     for (auto* edit : findChildren<QLineEdit*>())
@@ -346,6 +366,64 @@ void TFrmMonitorProp::buildCommon(QWidget* page)
         enableApply();
     });
     chbCheckOnCreation = buttonOf<QCheckBox>(page, "chbCheckOnCreation", "Check monitor on creation");
+}
+
+void TFrmMonitorProp::buildActions(QWidget* page)
+{
+    page->setObjectName("tabActions");
+    auto* bar = new QHBoxLayout;
+    static_cast<QVBoxLayout*>(page->layout())->addLayout(bar);
+    const std::pair<QToolButton**, const char*> buttons[] = {
+        {&tiActionAdd, "Add new action"}, {&tiActionEdit, "Edit"}, {&tiActionDelete, "Remove action"},
+        {&tiActionTest, "Test"}};
+    const char* names[] = {"tiActionAdd", "tiActionEdit", "tiActionDelete", "tiActionTest"};
+    for (int i = 0; i < 4; ++i) {
+        auto* button = new QToolButton(page);
+        button->setObjectName(names[i]);
+        button->setText(buttons[i].second);
+        bar->addWidget(button);
+        *buttons[i].first = button;
+    }
+    lstActions = new QTreeWidget(page);
+    lstActions->setObjectName("lstActions");
+    lstActions->setColumnCount(3);
+    lstActions->setHeaderHidden(true);
+    lstActions->setColumnWidth(0, 250);
+    lstActions->setColumnWidth(1, 212);
+    lstActions->hideColumn(2);
+    lstActions->setRootIsDecorated(false);
+    lstActions->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstActions->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lstActions->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstActions->setSortingEnabled(true);
+    lstActions->sortByColumn(0, Qt::AscendingOrder);
+    page->layout()->addWidget(lstActions);
+    connect(tiActionAdd, &QToolButton::clicked, this, [this] { addAction(); });
+    connect(tiActionEdit, &QToolButton::clicked, this, [this] { editAction(); });
+    connect(tiActionDelete, &QToolButton::clicked, this, [this] { removeAction(); });
+    connect(tiActionTest, &QToolButton::clicked, this, [this] { testAction(); });
+    connect(lstActions, &QTreeWidget::itemSelectionChanged, this, [this] { actionSelectionChanged(); });
+    connect(lstActions, &QTreeWidget::itemDoubleClicked, this, [this] { editAction(); });
+    connect(lstActions, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* row) { actionRowChanged(row); });
+    actionSelectionChanged();
+}
+
+void TFrmMonitorProp::buildAuth(QWidget* page)
+{
+    page->setObjectName("tabAuth");
+    edtAuthUser = editOf(page, "edtAuthUser");
+    edtAuthPassword = editOf(page, "edtAuthPassword");
+    edtAuthPassword->setEchoMode(QLineEdit::Password);
+    tiAuthCheck = toolOf(page, "tiAuthCheck", "Check");
+    lblAuthCorrectness = new QLabel(page);
+    lblAuthCorrectness->setObjectName("lblAuthCorrectness");
+    page->layout()->addWidget(lblAuthCorrectness);
+    connect(tiAuthCheck, &QToolButton::clicked, this, [this] { checkCredentials(); });
+    // New credentials are untested again.
+    for (QLineEdit* edit : {edtAuthUser, edtAuthPassword})
+        connect(edit, &QLineEdit::textChanged, this, [this] {
+            showAuthText(language_->getText("MonitorPropPressToCheck"), 128, 128, 128);
+        });
 }
 
 void TFrmMonitorProp::buildKindPages()
@@ -425,6 +503,7 @@ void TFrmMonitorProp::buildKindPages()
         Row status = statusRow(p, "EL");
         auto* source = comboOf(p, "cmbELSource", {}, true);
         auto* journal = comboOf(p, "cmbELJournal", {"Application", "System"}, true);
+        connect(toolOf(p, "tiELRefresh", "Refresh"), &QToolButton::clicked, this, [this] { refreshEventSources(); });
         auto* rule = comboOf(p, "cmbELRule", {">=", "<=", "=", "<>"});
         auto* value = spinOf(p, "edtELValue");
         auto* chbLast = buttonOf<QCheckBox>(p, "chbELLast", "For the last:");
@@ -500,6 +579,7 @@ void TFrmMonitorProp::buildKindPages()
     {
         Row status = statusRow(p, "SS");
         auto* service = comboOf(p, "cmbSSName", {"Select or enter name of service to restart"}, true);
+        connect(toolOf(p, "tiSSRefresh", "Refresh"), &QToolButton::clicked, this, [this] { refreshServices(); });
         auto* state = comboOf(p, "cmbSSStatus", {"Running", "Paused", "Stopped", "Other status"});
         kindRows_[11] = {
             status,
@@ -565,6 +645,7 @@ void TFrmMonitorProp::buildKindPages()
     p = page(15, "tabFileEx");
     {
         auto* name = comboOf(p, "cmbFEName", {}, true);
+        connect(toolOf(p, "tiFERefresh", "Refresh"), &QToolButton::clicked, this, [this] { refreshShares(); });
         Row status = statusRow(p, "FE");
         auto* what = comboOf(p, "cmbFEWhat", {"Exist", "Not exist"});
         kindRows_[15] = {textRow("name", name), status, wordsRow("what", what, {"exist", "not_exist"}, 1)};
@@ -572,6 +653,7 @@ void TFrmMonitorProp::buildKindPages()
     p = page(16, "tabFileSize");
     {
         auto* name = comboOf(p, "cmbFSName", {}, true);
+        connect(toolOf(p, "tiFSRefresh", "Refresh"), &QToolButton::clicked, this, [this] { refreshShares(); });
         Row status = statusRow(p, "FS");
         auto* chbMore = buttonOf<QCheckBox>(p, "chbFSMore", "is more than");
         auto* more = spinOf(p, "edtFSMore");
@@ -587,6 +669,7 @@ void TFrmMonitorProp::buildKindPages()
     p = page(17, "tabFileCount");
     {
         auto* name = comboOf(p, "cmbFNName", {}, true);
+        connect(toolOf(p, "tiFNRefresh", "Refresh"), &QToolButton::clicked, this, [this] { refreshShares(); });
         Row status = statusRow(p, "FN");
         auto* rule = comboOf(p, "cmbFNWhat", {">=", "<=", "=", "<>"});
         auto* count = spinOf(p, "edtFNCount");
@@ -599,6 +682,7 @@ void TFrmMonitorProp::buildKindPages()
     {
         auto* first = comboOf(p, "cmbFCFirst", {}, true);
         auto* second = comboOf(p, "cmbFCSecond", {}, true);
+        connect(toolOf(p, "tiFCRefresh", "Refresh"), &QToolButton::clicked, this, [this] { refreshShares(); });
         Row status = statusRow(p, "FC");
         auto* content = buttonOf<QCheckBox>(p, "chbFCContent", "Compare content of files");
         auto* what = comboOf(p, "cmbFCWhat", {"Equal", "Not equal"});
@@ -609,6 +693,7 @@ void TFrmMonitorProp::buildKindPages()
     p = page(19, "pgcDiskSpace");
     {
         auto* name = comboOf(p, "cmbDSName", {}, true);
+        connect(toolOf(p, "tiDSRefresh", "Refresh"), &QToolButton::clicked, this, [this] { refreshShares(); });
         Row status = statusRow(p, "DS");
         auto* what = comboOf(p, "cmbDSWhat", {"Amount of free space is less than", "Amount of used space is more than"});
         auto* radPercent = buttonOf<QRadioButton>(p, "radDSPercent", "%");
@@ -637,6 +722,7 @@ void TFrmMonitorProp::buildKindPages()
     p = page(20, "pgcCRC");
     {
         auto* name = comboOf(p, "cmbCRCName", {}, true);
+        connect(toolOf(p, "tiCRCRefresh", "Refresh"), &QToolButton::clicked, this, [this] { refreshShares(); });
         Row status = statusRow(p, "CRC");
         auto* what = comboOf(p, "cmbCRCWhat", {"Changes", "Equal to", "Not equal to"});
         auto* value = editOf(p, "edtCRCValue");
@@ -655,10 +741,21 @@ void TFrmMonitorProp::buildKindPages()
     p = page(21, "pgcFileContent");
     {
         auto* name = comboOf(p, "cmbFRName", {}, true);
+        connect(toolOf(p, "tiFRRefresh", "Refresh"), &QToolButton::clicked, this, [this] { refreshShares(); });
         Row status = statusRow(p, "FR");
         auto* rule = comboOf(p, "cmbFRWhat", {">=", "<=", "=", "<>"});
         auto* value = spinOf(p, "edtFRValue");
         auto* pattern = editOf(p, "edtFRPattern");
+        tlbFRRegular = toolOf(p, "tlbFRRegular", "Pattern");
+        tlbFRRegular->setPopupMode(QToolButton::InstantPopup);
+        auto* menu = new QMenu(tlbFRRegular);
+        for (const PatternMenu& group : kPatternMenus) {
+            QMenu* sub = menu->addMenu(QString::fromUtf8(group.title));
+            for (const char* item : group.items)
+                connect(sub->addAction(QString::fromUtf8(item)), &QAction::triggered, this,
+                        [this, item] { insertPattern(item); });
+        }
+        tlbFRRegular->setMenu(menu);
         auto* use = buttonOf<QCheckBox>(p, "chbFRUseRegExpr", "Use regular expression");
         kindRows_[21] = {textRow("name", name), status, comparisonRowOf("rule", rule), spinRow("value", value),
                          textRow("pattern", pattern), tickRow("use", use, "true", "false")};
@@ -790,6 +887,7 @@ LNMonitor* TFrmMonitorProp::newMonitor(LNDevice* device)
     setIntervalSeconds(60);
     setTimeoutSeconds(1);
     chbCheckOnCreation->setVisible(true);
+    fillActionList();
     // Values the defaults table cannot give: hidden ports, list choices.
     control<QLineEdit>("edtServerPortHTTP")->setText("80");
     control<QLineEdit>("edtServerPortFTP")->setText("21");
@@ -798,15 +896,17 @@ LNMonitor* TFrmMonitorProp::newMonitor(LNDevice* device)
     control<QComboBox>("cmbAllHTTP")->setCurrentIndex(0);
     control<QComboBox>("cmbELJournal")->setCurrentIndex(0);
     auto* service = control<QComboBox>("cmbSSName");
-    service->setEditText(service->count() > 0 ? service->itemText(0) : QString());
+    const QString firstService = service->count() > 0 ? service->itemText(0) : QString();
+    service->clear();
+    service->setEditText(firstService);
     for (const char* name : {"cmbELRule", "cmbSPRule", "cmbFNWhat", "cmbFRWhat"})
         control<QComboBox>(name)->setCurrentIndex(0);
     control<QRadioButton>("radDSPercent")->setChecked(true);
-    lblAuthCorrectness->setText(qs(language_->getText("MonitorPropPressToCheck")));
     if (device) {
         edtAuthUser->setText(qs(device->user()));
         edtAuthPassword->setText(qs(device->password()));
     }
+    showAuthText(language_->getText("MonitorPropPressToCheck"), 128, 128, 128);
     showPage(0);
     loading_ = false;
     btnApply->setEnabled(true);
@@ -827,6 +927,7 @@ void TFrmMonitorProp::editMonitor(LNMonitor* monitor)
         cboProbeType->setCurrentIndex(-1);
         kindChanged(0);
         tiProbe->setEnabled(false);
+        tiActions->setEnabled(true);
         btnOK->setEnabled(true);
         lblTimeoutName->setVisible(true);
         sldTimeout->setVisible(true);
@@ -840,6 +941,7 @@ void TFrmMonitorProp::editMonitor(LNMonitor* monitor)
     setIntervalSeconds(monitor->interval());
     setTimeoutSeconds(monitor->timeout());
     chbCheckOnCreation->setVisible(false);
+    setItemsKeepingText(control<QComboBox>("cmbSSName"), {});
     lblAuthCorrectness->setText(qs(language_->getText("MonitorPropPressToCheck")));
     if (!kindless_)
         loadKind(kind);
@@ -847,6 +949,9 @@ void TFrmMonitorProp::editMonitor(LNMonitor* monitor)
         edtAuthUser->setText(qs(monitor->getParam("user")));
         edtAuthPassword->setText(qs(monitor->getParam("x_passwd")));
     }
+    // The typed credentials reset the label: it says "untested" again.
+    showAuthText(language_->getText("MonitorPropPressToCheck"), 128, 128, 128);
+    fillActionList();
     showPage(0);
     loading_ = false;
     btnApply->setEnabled(false);
@@ -929,30 +1034,23 @@ bool TFrmMonitorProp::apply()
     }
 
     // Everything is read from the page first, then written in one step.
-    std::vector<std::pair<std::string, std::string>> params;
+    LNMonitorEdit edit;
     if (row >= 0 && row < kKindRows) {
         for (const ParamRow& param : kindRows_[row])
             if (auto value = param.save())
-                params.emplace_back(param.key, *value);
+                edit.params.emplace_back(param.key, *value);
         if (row >= 10) {
-            params.emplace_back("user", edtAuthUser->text().toStdString());
-            params.emplace_back("x_passwd", edtAuthPassword->text().toStdString());
+            edit.params.emplace_back("user", edtAuthUser->text().toStdString());
+            edit.params.emplace_back("x_passwd", edtAuthPassword->text().toStdString());
         }
+        edit.kind = row;
     }
     const int timeout = clampTimeout(intervalSeconds_, timeoutSeconds_);
-    const std::string name = edtMonitorName->text().toStdString();
-    const std::string description = edtDescription->text().toStdString();
-    LNMonitor* monitor = editedMonitor_;
-    monitor->editSettings([&] {
-        monitor->setName(name);
-        monitor->setDescription(description);
-        if (row >= 0)
-            monitor->setMonitorKind(row);
-        monitor->setInterval(intervalSeconds_);
-        monitor->setTimeout(timeout);
-        for (const auto& [key, value] : params)
-            monitor->setParam(key, value);
-    });
+    edit.name = edtMonitorName->text().toStdString();
+    edit.description = edtDescription->text().toStdString();
+    edit.interval = intervalSeconds_;
+    edit.timeout = timeout;
+    edit.applyTo(*editedMonitor_);
     timeoutSeconds_ = timeout;
     wasApplied_ = true;
     btnApply->setEnabled(false);
@@ -969,4 +1067,225 @@ void TFrmMonitorProp::okClicked()
 bool TFrmMonitorProp::checkOnCreation() const
 {
     return chbCheckOnCreation->isChecked();
+}
+
+void TFrmMonitorProp::showEvent(QShowEvent* event)
+{
+    showPage(0);
+    // The share lists belong to the last use's device; typed names stay.
+    for (const char* name : {"cmbCRCName", "cmbDSName", "cmbFCFirst", "cmbFCSecond", "cmbFEName", "cmbFNName",
+                             "cmbFRName", "cmbFSName"}) {
+        const bool wasLoading = std::exchange(loading_, true);
+        setItemsKeepingText(control<QComboBox>(name), {});
+        loading_ = wasLoading;
+    }
+    QDialog::showEvent(event);
+}
+
+// ---- Actions page
+
+std::string TFrmMonitorProp::actionConditionText(const LNAction* action) const
+{
+    std::string text;
+    const std::pair<bool, const char*> colours[] = {
+        {action->green(), "MainWordGreen"}, {action->red(), "MainWordRed"}, {action->black(), "MainWordBlack"}};
+    for (const auto& [on, key] : colours) {
+        if (!on)
+            continue;
+        if (!text.empty())
+            text += ' ';
+        text += language_->getText(key);
+    }
+    return text.empty() ? language_->getText("MainWordNever") : text;
+}
+
+void TFrmMonitorProp::setActionRowTexts(QTreeWidgetItem* row, const LNAction* action)
+{
+    const bool wasFilling = std::exchange(fillingActions_, true);
+    row->setText(0, qs(action->name()));
+    row->setCheckState(0, action->enabled() ? Qt::Checked : Qt::Unchecked);
+    row->setData(0, Qt::UserRole, action->type());
+    row->setText(1, qs(actionConditionText(action)));
+    row->setText(2, QString::number(action->id()));
+    fillingActions_ = wasFilling;
+}
+
+void TFrmMonitorProp::fillActionList()
+{
+    const bool wasFilling = std::exchange(fillingActions_, true);
+    lstActions->clear();
+    if (editedMonitor_) {
+        for (LNAction* action : editedMonitor_->actionList()) {
+            auto* row = new QTreeWidgetItem(lstActions);
+            row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+            setActionRowTexts(row, action);
+        }
+    }
+    fillingActions_ = wasFilling;
+    tiActionAdd->setEnabled(true);
+    actionSelectionChanged();
+}
+
+LNAction* TFrmMonitorProp::selectedAction() const
+{
+    const QList<QTreeWidgetItem*> rows = lstActions->selectedItems();
+    if (rows.isEmpty() || !editedMonitor_)
+        return nullptr;
+    return editedMonitor_->findAction(rows.front()->text(2).toInt());
+}
+
+void TFrmMonitorProp::actionSelectionChanged()
+{
+    const bool selected = !lstActions->selectedItems().isEmpty();
+    for (QToolButton* button : {tiActionEdit, tiActionDelete, tiActionTest})
+        button->setEnabled(selected);
+}
+
+void TFrmMonitorProp::actionRowChanged(QTreeWidgetItem* row)
+{
+    if (fillingActions_ || !editedMonitor_)
+        return;
+    LNAction* action = editedMonitor_->findAction(row->text(2).toInt());
+    if (!action)
+        return;
+    // Live, like every change on this page: Apply is not involved.
+    action->setEnabled(row->checkState(0) == Qt::Checked);
+    setActionRowTexts(row, action);
+}
+
+void TFrmMonitorProp::addAction()
+{
+    if (!editedMonitor_ || !dialogs_)
+        return;
+    LNAction* action = dialogs_->newAction(editedMonitor_);
+    if (action && !editedMonitor_->addAction(action))
+        LNAction::dispose(action);
+    fillActionList();
+    lstActions->setFocus();
+}
+
+void TFrmMonitorProp::editAction()
+{
+    LNAction* action = selectedAction();
+    if (!action || !dialogs_)
+        return;
+    if (dialogs_->editAction(editedMonitor_, action)) {
+        // The dialog may have renamed or switched it, too.
+        setActionRowTexts(lstActions->selectedItems().front(), action);
+    }
+    lstActions->setFocus();
+}
+
+void TFrmMonitorProp::removeAction()
+{
+    LNAction* action = selectedAction();
+    if (!action)
+        return;
+    UserPrompts& prompts = prompts_ ? *prompts_ : UserPrompts::standard();
+    if (prompts.askYesNo(this, "Orvanta", language_->getText("MonitorPropWantToDeleteAction"))) {
+        editedMonitor_->removeAction(action);
+        fillActionList();
+    }
+    lstActions->setFocus();
+}
+
+void TFrmMonitorProp::testAction()
+{
+    if (LNAction* action = selectedAction())
+        action->fire();
+    lstActions->setFocus();
+}
+
+// ---- Authorization and the lists of the device
+
+void TFrmMonitorProp::showAuthText(const std::string& text, int red, int green, int blue)
+{
+    lblAuthCorrectness->setText(qs(text));
+    QPalette palette = lblAuthCorrectness->palette();
+    palette.setColor(QPalette::WindowText, QColor(red, green, blue));
+    lblAuthCorrectness->setPalette(palette);
+}
+
+void TFrmMonitorProp::checkCredentials()
+{
+    const std::string user = edtAuthUser->text().toStdString();
+    const std::string password = edtAuthPassword->text().toStdString();
+    if (user.empty() || password.empty() || !editedMonitor_)
+        return;
+    const LNDevice* device = editedMonitor_->device();
+    const MonitorPropLists::Logon logon =
+        MonitorPropLists::checkLogon(device ? device->uncRoot() : std::string(), user, password);
+    if (logon.code == 0)
+        showAuthText(language_->getText("MonitorPropAuthOk"), 0, 183, 0);
+    else
+        showAuthText(logon.text, 223, 0, 0);
+}
+
+namespace {
+
+std::string rootOf(const LNMonitor* monitor)
+{
+    const LNDevice* device = monitor ? monitor->device() : nullptr;
+    return device ? device->uncRoot() : std::string();
+}
+
+} // namespace
+
+void TFrmMonitorProp::refreshServices()
+{
+    const std::vector<std::string> items = MonitorPropLists::services(
+        rootOf(editedMonitor_), edtAuthUser->text().toStdString(), edtAuthPassword->text().toStdString());
+    if (!items.empty())
+        setItemsKeepingText(control<QComboBox>("cmbSSName"), items);
+}
+
+void TFrmMonitorProp::refreshEventSources()
+{
+    auto* journal = control<QComboBox>("cmbELJournal");
+    const std::vector<std::string> sources =
+        MonitorPropLists::eventSources(rootOf(editedMonitor_), journal->currentText().toStdString());
+    if (!sources.empty())
+        setItemsKeepingText(control<QComboBox>("cmbELSource"), sources);
+}
+
+void TFrmMonitorProp::refreshShares()
+{
+    static const std::map<int, std::vector<const char*>> boxes = {
+        {15, {"cmbFEName"}}, {16, {"cmbFSName"}}, {17, {"cmbFNName"}}, {18, {"cmbFCFirst", "cmbFCSecond"}},
+        {19, {"cmbDSName"}}, {20, {"cmbCRCName"}}, {21, {"cmbFRName"}}};
+    const auto it = boxes.find(cboProbeType->currentIndex());
+    if (it == boxes.end())
+        return;
+    const std::vector<std::string> names = MonitorPropLists::shares(
+        rootOf(editedMonitor_), edtAuthUser->text().toStdString(), edtAuthPassword->text().toStdString());
+    if (names.empty())
+        return;
+    for (const char* name : it->second) {
+        auto* box = control<QComboBox>(name);
+        box->clear();
+        for (const std::string& share : names)
+            box->addItem(qs(share));
+        box->setCurrentIndex(0);
+    }
+    enableApply();
+}
+
+void TFrmMonitorProp::insertPattern(const std::string& caption)
+{
+    const std::optional<std::string> text = patternInsertion(caption);
+    if (!text)
+        return;
+    auto* pattern = control<QLineEdit>("edtFRPattern");
+    pattern->insert(qs(*text));
+    // A pair to be filled in leaves the cursor between its brackets.
+    if (*text == "()" || *text == "[]" || *text == "{}")
+        pattern->cursorBackward(false);
+    control<QCheckBox>("chbFRUseRegExpr")->setChecked(true);
+    enableApply();
+}
+
+void TFrmMonitorProp::showHelp()
+{
+    if (const std::optional<HelpTopic> help = helpTopicOfPage(currentPage()))
+        language_->showHelpTopic(help->topic, help->anchor);
 }

@@ -4,6 +4,8 @@
 // time-out and the kind's parameters in one step under the monitor's lock,
 // so no check sees half an edit. Each kind's parameters are a table of rows
 // (control, key, encoding) that loading and Apply walk in order.
+// The actions page changes the monitor's actions at once, whatever Apply or
+// Cancel do later.
 // Created once by the program entry and reused; translated under
 // "MonitorPropWindow" for as long as it lives. GUI thread.
 #pragma once
@@ -18,8 +20,11 @@
 #include <vector>
 
 class LCLanguage;
+class LNAction;
 class LNDevice;
 class LNMonitor;
+class MainWindowDialogs;
+class UserPrompts;
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
@@ -34,6 +39,8 @@ class QSpinBox;
 class QStackedWidget;
 class QTimeEdit;
 class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 class TFrmMonitorProp final : public QDialog
 {
@@ -83,6 +90,28 @@ public:
 
     // Messages go through here (a box by default) so tests can read them.
     void setMessageSink(std::function<void(const std::string& key)> sink) { messageSink_ = std::move(sink); }
+    // The action dialog the actions page opens; without one, adding and
+    // editing end as Cancel.
+    void setDialogs(MainWindowDialogs* dialogs) { dialogs_ = dialogs; }
+    // The question before an action is removed; null: Qt's boxes.
+    void setPrompts(UserPrompts* prompts) { prompts_ = prompts; }
+
+    // Actions page: one row per action of the monitor, in id order.
+    void fillActionList();
+    // The colours an action fires on, in words ("red black"), or "never".
+    std::string actionConditionText(const LNAction* action) const;
+    // The action of the selected row; null without one.
+    LNAction* selectedAction() const;
+
+    // The refresh buttons: the device's services, the event sources of the
+    // chosen log, and its shares into the file boxes of the kind shown.
+    void refreshServices();
+    void refreshEventSources();
+    void refreshShares();
+    // The credentials test on the authorization page.
+    void checkCredentials();
+    // A pattern-menu item clicked: its caption's insertion at the cursor.
+    void insertPattern(const std::string& caption);
 
     QToolButton* tiCommon = nullptr;
     QToolButton* tiProbe = nullptr;
@@ -105,13 +134,34 @@ public:
     QPushButton* btnCancel = nullptr;
     QPushButton* btnApply = nullptr;
     QPushButton* btnHelp = nullptr;
+    QTreeWidget* lstActions = nullptr;
+    QToolButton* tiActionAdd = nullptr;
+    QToolButton* tiActionEdit = nullptr;
+    QToolButton* tiActionDelete = nullptr;
+    QToolButton* tiActionTest = nullptr;
+    QToolButton* tiAuthCheck = nullptr;
+    QToolButton* tlbFRRegular = nullptr;
 
     // Finds a page control by its object name (tests and the kind tables).
     template <class T>
     T* control(const char* name) const { return findChild<T*>(QString::fromLatin1(name)); }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void buildCommon(QWidget* page);
+    void buildActions(QWidget* page);
+    void buildAuth(QWidget* page);
+    void setActionRowTexts(QTreeWidgetItem* row, const LNAction* action);
+    void actionSelectionChanged();
+    void addAction();
+    void editAction();
+    void removeAction();
+    void testAction();
+    void actionRowChanged(QTreeWidgetItem* row);
+    void showAuthText(const std::string& text, int red, int green, int blue);
+    void showHelp();
     void buildKindPages();
     void kindChanged(int row);
     void showPage(int page);
@@ -132,4 +182,7 @@ private:
     int timeoutSeconds_ = 1;
     std::vector<std::vector<ParamRow>> kindRows_;  // by kind-list row
     std::function<void(const std::string&)> messageSink_;
+    MainWindowDialogs* dialogs_ = nullptr;
+    UserPrompts* prompts_ = nullptr;
+    bool fillingActions_ = false;
 };

@@ -282,3 +282,23 @@ int LCRemoteResource::url_of(const std::string& uncPath, std::string& url) const
         url += "/" + encode(p);
     return 0;
 }
+
+int LCRemoteResource::share_names(std::vector<std::string>& names) const
+{
+    if (context_ == nullptr)
+        return ENOTCONN;
+    std::lock_guard<std::mutex> guard(library_lock());
+    const std::string url = "smb://" + server_ + "/";
+    errno = 0;
+    SMBCFILE* dir = smbc_getFunctionOpendir(context_)(context_, url.c_str());
+    if (dir == nullptr)
+        return errno != 0 ? errno : EIO;
+    std::vector<std::string> found;
+    while (const smbc_dirent* entry = smbc_getFunctionReaddir(context_)(context_, dir)) {
+        if (entry->smbc_type == SMBC_FILE_SHARE)
+            found.emplace_back(entry->name);
+    }
+    smbc_getFunctionClosedir(context_)(context_, dir);
+    names.insert(names.end(), found.begin(), found.end());
+    return 0;
+}

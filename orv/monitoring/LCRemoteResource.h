@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 typedef struct _SMBCCTX SMBCCTX;
 
@@ -52,6 +53,10 @@ public:
     // code: EACCES for a path that climbs out of its share or names another
     // server, ENOTCONN when this object holds no SMB context.
     int url_of(const std::string& uncPath, std::string& url) const;
+    // The disk shares the server offers this connection's user, hidden ones
+    // ("admin$") included, in the server's order. Returns 0, or an errno
+    // code (and then `names` is left as it was).
+    int share_names(std::vector<std::string>& names) const;
     // The SMB context, null when no connection was attempted.
     SMBCCTX* context() const { return context_; }
 

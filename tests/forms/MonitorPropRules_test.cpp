@@ -2,11 +2,39 @@
 
 #include <gtest/gtest.h>
 
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <map>
+#include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 using namespace MonitorPropRules;
 
 namespace {
+
+// A pattern compiled as the file-content check compiles it; null when it
+// does not compile.
+std::shared_ptr<pcre2_code> compiled(const std::string& pattern)
+{
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                     PCRE2_UTF | PCRE2_MATCH_INVALID_UTF, &error, &offset, nullptr);
+    return std::shared_ptr<pcre2_code>(code, [](pcre2_code* c) { pcre2_code_free(c); });
+}
+
+bool matches(const std::shared_ptr<pcre2_code>& code, const std::string& subject)
+{
+    pcre2_match_data* data = pcre2_match_data_create_from_pattern(code.get(), nullptr);
+    const int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0, data,
+                               nullptr);
+    pcre2_match_data_free(data);
+    return rc >= 0;
+}
 
 struct StoredCase
 {
@@ -110,6 +138,107 @@ TEST(MonitorPropRules, ComparisonWordsLoadBackOrFallToNotEqual)
         EXPECT_EQ(comparisonRow(kComparisonWords[i]), i);
     EXPECT_EQ(comparisonRow("More"), 3);
     EXPECT_EQ(comparisonRow(""), 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MonitorPropRules, EachPatternItemInsertsTheTextAfterItsColon)
+{
+    const std::map<std::string, std::string> some = {
+        {"Beginning of the string: ^", "^"},
+        {"Alternation: |", "|"},
+        {"Any space character (\\x09 - \\x0D, \\x20): [[:space:]]", "[[:space:]]"},
+        {"Match n times if possible, m times least: {m, n}", "{m, n}"},
+        {"no colon here", "<none>"},
+        {"ends in a colon:", ""},
+    };
+    for (const auto& [caption, inserted] : some)
+        EXPECT_EQ(patternInsertion(caption).value_or("<none>"), inserted) << caption;
+}
+
+// Every item, put where it belongs after a character ("a" then the item),
+// gives a pattern the file-content check compiles; the bracket pairs once
+// they hold something.
+TEST(MonitorPropRules, EveryPatternItemCompilesWhereItBelongs)
+{
+    int items = 0;
+    for (const PatternMenu& menu : kPatternMenus) {
+        for (const char* caption : menu.items) {
+            const std::optional<std::string> text = patternInsertion(caption);
+            ASSERT_TRUE(text) << caption;
+            ASSERT_FALSE(text->empty()) << caption;
+            std::string pattern = "a" + *text;
+            if (*text == "[]")
+                pattern = "a[x]";
+            EXPECT_TRUE(compiled(pattern)) << caption << " -> " << pattern;
+            ++items;
+        }
+    }
+    EXPECT_EQ(items, 25);
+}
+
+TEST(MonitorPropRules, ClassItemsMatchTheirClassAndNothingElse)
+{
+    struct Case
+    {
+        const char* cls;
+        std::vector<std::string> in;
+        std::vector<std::string> out;
+    };
+    const Case cases[] = {
+        {"alnum", {"a", "Z", "7"}, {"-", " ", "_"}},
+        {"alpha", {"a", "Q"}, {"1", "_"}},
+        {"ascii", {std::string(1, '\0'), "~", "\x7f"}, {"\xc3\xa9"}},
+        {"cntrl", {"\x01", "\x1f", "\x7f"}, {" ", "a"}},
+        {"digit", {"0", "9"}, {"a", "x"}},
+        {"print", {" ", "~", "a"}, {"\x1f", "\x7f"}},
+        {"space", {" ", "\t", "\n", "\r", "\v", "\f"}, {"a", "_"}},
+        {"graph", {"!", "~", "a"}, {" ", "\x7f"}},
+        {"lower", {"a", "z"}, {"A", "1"}},
+        {"upper", {"A", "Z"}, {"a", "1"}},
+        {"xdigit", {"0", "a", "F"}, {"g", "G"}},
+        {"blank", {" ", "\t"}, {"\n", "a"}},
+    };
+    const std::vector<const char*>& sets = kPatternMenus[1].items;
+    ASSERT_EQ(sets.size(), std::size(cases));
+    for (size_t i = 0; i < sets.size(); ++i) {
+        const Case& c = cases[i];
+        const std::string text = patternInsertion(sets[i]).value_or("");
+        EXPECT_EQ(text, std::string("[[:") + c.cls + ":]]") << sets[i];
+        const auto code = compiled("^" + text + "$");
+        ASSERT_TRUE(code) << text;
+        for (const std::string& subject : c.in)
+            EXPECT_TRUE(matches(code, subject)) << text << " should match " << int(subject[0]);
+        for (const std::string& subject : c.out)
+            EXPECT_FALSE(matches(code, subject)) << text << " should not match " << int(subject[0]);
+    }
+}
+
+TEST(MonitorPropRules, EachPageHasItsHelpTopic)
+{
+    const std::map<int, std::pair<std::string, std::string>> topics = {
+        {0, {"operations", ""}},   {1, {"actions", ""}},      {2, {"operations", ""}},
+        {4, {"probes", "anchor1"}}, {5, {"probes", "anchor2"}}, {6, {"probes", "anchor3"}},
+        {7, {"probes", "anchor4"}}, {8, {"probes", "anchor5"}}, {9, {"probes", "anchor5"}},
+        {10, {"probes", "anchor5"}}, {11, {"probes", "anchor5"}}, {13, {"probes", "anchor6"}},
+        {14, {"probes", "anchor7"}}, {15, {"probes", "anchor8"}}, {16, {"probes", "anchor9"}},
+        {18, {"probes", "anchor10"}}, {19, {"probes", "anchor11"}}, {20, {"probes", "anchor12"}},
+        {21, {"probes", "anchor13"}}, {22, {"probes", "anchor14"}}, {23, {"probes", "anchor15"}},
+        {24, {"probes", "anchor16"}},
+    };
+    for (int page = -1; page <= 28; ++page) {
+        const std::optional<HelpTopic> help = helpTopicOfPage(page);
+        const auto it = topics.find(page);
+        if (it == topics.end()) {
+            EXPECT_FALSE(help) << page;
+            continue;
+        }
+        ASSERT_TRUE(help) << page;
+        EXPECT_EQ(help->topic, it->second.first) << page;
+        EXPECT_EQ(help->anchor, it->second.second) << page;
+    }
 }
 
 } // namespace

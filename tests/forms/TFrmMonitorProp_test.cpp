@@ -1,7 +1,22 @@
 #include "forms/TFrmMonitorProp.h"
 
 #include "support/DialogFixture.h"
+#include "FakeSystemd.h"
+#include "JournalFixture.h"
+#include "SambaServer.h"
+#include "ServerProcess.h"
+#include "TempDir.h"
+#include "qt/ScriptedDialogs.h"
+#include "model/LEMessageSink.h"
+#include "model/LNAction.h"
+#include "model/LNEnums.h"
+#include "monitoring/LCRemoteResource.h"
+#include "monitoring/QplAoProxy.h"
+#include "platform/EventJournal.h"
+#include "project/LNActionFactory.h"
+#include "support/ProjectDocument.h"
 #include "model/LNDevice.h"
+#include "model/LNGroup.h"
 #include "model/LNMonitor.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +31,26 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimeEdit>
+#include <QAction>
+#include <QMenu>
+#include <QPalette>
 #include <QToolButton>
+#include <QTreeWidget>
 
+#include <arpa/inet.h>
+#include <chrono>
+#include <dlfcn.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,8 +120,9 @@ TEST_F(MonitorPropTest, PickingAGroupRowTakesTheFirstKindAndRenames)
     EXPECT_TRUE(dialog.sldTimeout->isVisibleTo(&dialog));
 }
 
-// Each kind filled on its page, applied; the parameters equal the golden
-// table, and reopening then OK writes nothing.
+// Each of the 19 kinds made in the dialog, applied, saved in a project file
+// and read back: its parameters equal the golden table; reopened in the
+// dialog, OK writes nothing.
 struct KindCase
 {
     int row;
@@ -100,19 +130,17 @@ struct KindCase
     Params golden;
 };
 
-class MonitorPropKinds : public MonitorPropTest
-{
-};
-
-TEST_F(MonitorPropKinds, EachKindWritesItsGoldenParametersAndReopensUnchanged)
+TEST_F(MonitorPropTest, EachKindSavesItsGoldenParametersAndReopensUnchanged)
 {
     auto cb = [](MonitorPropTest& t, const char* n) { return t.dialog.control<QComboBox>(n); };
     auto ed = [](MonitorPropTest& t, const char* n) { return t.dialog.control<QLineEdit>(n); };
     auto sp = [](MonitorPropTest& t, const char* n) { return t.dialog.control<QSpinBox>(n); };
     auto ck = [](MonitorPropTest& t, const char* n) { return t.dialog.control<QAbstractButton>(n); };
-    const Params cred = {{"user", "u"}, {"x_passwd", "p"}};
+    const Params cred = {{"user", "u"}, {"x_passwd", "p w"}};
     auto withCred = [&](Params p) { p.insert(cred.begin(), cred.end()); return p; };
     const std::vector<KindCase> cases = {
+        {1, [&](MonitorPropTest& t) { ed(t, "edtTTL")->setText("128"); },
+         {{"retryCount", "2"}, {"ttl", "128"}, {"packetSize", "32"}}},
         {2, [&](MonitorPropTest& t) { cb(t, "cboServerPortTCP")->setCurrentIndex(7); }, {{"serverPort", "80"}}},
         {2, [&](MonitorPropTest& t) { cb(t, "cboServerPortTCP")->setEditText("8080 alt"); }, {{"serverPort", "8080"}}},
         {3, [&](MonitorPropTest& t) {
@@ -123,7 +151,21 @@ TEST_F(MonitorPropKinds, EachKindWritesItsGoldenParametersAndReopensUnchanged)
          {{"serverPort", "80"}, {"request", "/x"}, {"searchString", "a\r\nb"}, {"contain", "true"}, {"all", "false"}}},
         {4, [&](MonitorPropTest& t) { ed(t, "edtUserNameFTP")->setText("f"); ed(t, "edtUserPasswordFTP")->setText("s"); },
          {{"serverPort", "21"}, {"usrName", "f"}, {"x_usrPassword", "s"}, {"usrPassword", ""}}},
+        {5, [&](MonitorPropTest& t) { ed(t, "edtServerPortSMTP")->setText("2525"); },
+         {{"serverPort", "2525"}, {"login", ""}, {"password", ""}}},
+        {6, [](MonitorPropTest&) {}, {{"serverPort", "110"}, {"login", ""}, {"password", ""}}},
         {7, [](MonitorPropTest&) {}, {{"serverPort", "143"}, {"login", ""}, {"password", ""}}},
+        {8, [](MonitorPropTest&) {}, {{"serverPort", "23"}, {"login", ""}, {"password", ""}}},
+        {10, [&](MonitorPropTest& t) {
+             cb(t, "cmbELSource")->setEditText("cron");
+             ck(t, "chbELId")->setChecked(true);
+             ed(t, "edtELId")->setText("42");
+             ck(t, "chbELMessage")->setChecked(true);
+             ed(t, "edtELMessage")->setText("disk");
+             cb(t, "cmbELRule")->setCurrentIndex(3);
+         },
+         withCred({{"status", "up"}, {"rule", "not_equal"}, {"value", "0"}, {"last", ""}, {"journal", "Application"},
+                   {"source", "cron"}, {"from", ""}, {"id", "42"}, {"message", "disk"}, {"type", ""}})},
         {11, [&](MonitorPropTest& t) { cb(t, "cmbSSName")->setEditText("ssh.service [Secure Shell]"); },
          withCred({{"status", "up"}, {"service", "ssh.service"}, {"state", "running"}})},
         {12, [&](MonitorPropTest& t) {
@@ -134,6 +176,8 @@ TEST_F(MonitorPropKinds, EachKindWritesItsGoldenParametersAndReopensUnchanged)
                    {"rule", "all_words"}, {"value", ""}})},
         {13, [&](MonitorPropTest& t) { cb(t, "cmbSPParameter")->setCurrentIndex(3); sp(t, "edtSPValue")->setValue(500); },
          withCred({{"status", "up"}, {"what", "process"}, {"index", "3"}, {"rule", "more"}, {"value", "500"}})},
+        {15, [&](MonitorPropTest& t) { cb(t, "cmbFEName")->setEditText("data/f"); cb(t, "cmbFEWhat")->setCurrentIndex(1); },
+         withCred({{"name", "data/f"}, {"status", "up"}, {"what", "not_exist"}})},
         {16, [&](MonitorPropTest& t) {
              cb(t, "cmbFSName")->setEditText("data/f"); ck(t, "chbFSMore")->setChecked(true);
              sp(t, "edtFSMore")->setValue(100);
@@ -145,6 +189,12 @@ TEST_F(MonitorPropKinds, EachKindWritesItsGoldenParametersAndReopensUnchanged)
          },
          withCred({{"name", "data"}, {"status", "up"}, {"rule", "not_equal"}, {"count", "0"}, {"look", "set"},
                    {"subfolders", "set"}})},
+        // Only the second box filled: Apply passes and writes an empty "first".
+        {18, [&](MonitorPropTest& t) {
+             cb(t, "cmbFCFirst")->setEditText(""); cb(t, "cmbFCSecond")->setEditText("data/b");
+             ck(t, "tiFCDown")->setChecked(true);
+         },
+         withCred({{"first", ""}, {"second", "data/b"}, {"status", "down"}, {"content", "unset"}, {"what", "equal"}})},
         {19, [&](MonitorPropTest& t) { cb(t, "cmbDSName")->setEditText("data"); sp(t, "edtDSValue")->setValue(700); },
          withCred({{"name", "data"}, {"status", "up"}, {"what", "less"}, {"size", "value"}, {"value", "700"}})},
         {20, [&](MonitorPropTest& t) {
@@ -159,23 +209,52 @@ TEST_F(MonitorPropKinds, EachKindWritesItsGoldenParametersAndReopensUnchanged)
          withCred({{"name", "data/log"}, {"status", "up"}, {"rule", "more"}, {"value", "0"}, {"pattern", "a|b"},
                    {"use", "true"}})},
     };
+
+    ProjectDocument first(fixture.options, fixture.language);
+    auto* group = new LNGroup(0, "lab");
+    first.facade.insertGroup(group, first.facade.findById(1));
+    auto* host = new LNDevice(0, group, "host", "127.0.0.1");
+    first.facade.insertDevice(host, first.facade.find(group));
+    std::vector<std::pair<int, const KindCase*>> made;
+    std::set<int> kinds;
     for (const auto& k : cases) {
         SCOPED_TRACE(k.row);
-        LNMonitor* m = fresh(k.row);
+        LNMonitor* m = dialog.newMonitor(host);
+        if (k.row != 1)
+            dialog.pickKindRow(k.row);
+        dialog.edtMonitorName->setText(QString("kind %1").arg(k.row));
         dialog.edtAuthUser->setText("u");
-        dialog.edtAuthPassword->setText("p");
+        dialog.edtAuthPassword->setText("p w");
         k.fill(*this);
-        ASSERT_TRUE(dialog.apply()) << (messages.empty() ? "" : messages.back());
+        dialog.btnOK->click();
+        ASSERT_TRUE(dialog.isApplied()) << (messages.empty() ? "" : messages.back());
         EXPECT_EQ(m->monitorKind(), k.row);
         EXPECT_EQ(m->params(), k.golden);
+        first.facade.insertMonitor(m, first.facade.find(host), false);
+        made.emplace_back(m->id(), &k);
+        kinds.insert(k.row);
+    }
+    EXPECT_EQ(kinds.size(), 19u);
+    ASSERT_TRUE(first.saveAs(fixture.file("kinds.xml"))) << first.warnings;
+
+    ProjectDocument second(fixture.options, fixture.language);
+    ASSERT_TRUE(second.open(fixture.file("kinds.xml"))) << second.warnings;
+    for (const auto& [id, k] : made) {
+        SCOPED_TRACE(k->row);
+        auto* m = dynamic_cast<LNMonitor*>(second.element(id));
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->monitorKind(), k->row);
+        EXPECT_EQ(m->params(), k->golden);
         dialog.editMonitor(m);
         EXPECT_FALSE(dialog.cboProbeType->isEnabled());
+        EXPECT_FALSE(dialog.btnApply->isEnabled());
         dialog.btnOK->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
         EXPECT_FALSE(dialog.isApplied());
-        EXPECT_EQ(m->params(), k.golden);
+        EXPECT_EQ(m->params(), k->golden);
         // Apply after loading writes what was loaded.
         ASSERT_TRUE(dialog.apply());
-        EXPECT_EQ(m->params(), k.golden);
+        EXPECT_EQ(m->params(), k->golden);
     }
 }
 
@@ -260,6 +339,438 @@ TEST_F(MonitorPropTest, AKindWithoutRowKeepsItsKindAndParameters)
     EXPECT_EQ(m.name(), "renamed");
     EXPECT_EQ(m.monitorKind(), 101);
     EXPECT_EQ(m.params(), (Params{{"serverPort", "25"}}));
+}
+
+} // namespace
+
+namespace {
+
+// ---- Actions page
+
+class MonitorPropActions : public MonitorPropTest
+{
+public:
+    MonitorPropActions()
+    {
+        dialog.setDialogs(&dialogs);
+        dialog.setPrompts(&fixture.prompts);
+    }
+    // A "Write to log file" action of the monitor, firing on `red` (and
+    // green when asked).
+    static LNAction* fileAction(LNMonitor* m, const std::string& name, const std::string& file, bool green = false)
+    {
+        LNAction* a = LNActionFactory::create(2, m);
+        a->setName(name);
+        a->setRed(true);
+        a->setGreen(green);
+        a->setParam("file", file);
+        a->setParam("message", "%MONITOR_NAME% went %MONITOR_COLOR%");
+        return a;
+    }
+    QTreeWidgetItem* rowNamed(const std::string& name)
+    {
+        const auto rows = dialog.lstActions->findItems(QString::fromStdString(name), Qt::MatchExactly, 0);
+        return rows.isEmpty() ? nullptr : rows.front();
+    }
+
+    ScriptedDialogs dialogs;
+};
+
+TEST_F(MonitorPropActions, AddEditSwitchAndRemoveActOnTheMonitorAtOnce)
+{
+    LNMonitor m(40, &device, "web", 3, 60);
+    dialog.editMonitor(&m);
+    EXPECT_EQ(dialog.lstActions->topLevelItemCount(), 0);
+    EXPECT_FALSE(dialog.tiActionEdit->isEnabled());
+    EXPECT_FALSE(dialog.tiActionDelete->isEnabled());
+    EXPECT_FALSE(dialog.tiActionTest->isEnabled());
+
+    const std::string log = fixture.file("actions.log");
+    dialogs.answerNewAction([&](LNMonitor* target) { return fileAction(target, "zeta", log, true); });
+    dialogs.answerNewAction([&](LNMonitor* target) { return fileAction(target, "alpha", log); });
+    dialogs.answerNewAction(nullptr);  // Cancel adds nothing
+    for (int i = 0; i < 3; ++i)
+        dialog.tiActionAdd->click();
+    ASSERT_EQ(m.actionCount(), 2);
+    ASSERT_EQ(dialog.lstActions->topLevelItemCount(), 2);
+    // Sorted by name; each row names its action's id and conditions.
+    EXPECT_EQ(dialog.lstActions->topLevelItem(0)->text(0), "alpha");
+    QTreeWidgetItem* zeta = rowNamed("zeta");
+    ASSERT_NE(zeta, nullptr);
+    LNAction* zetaAction = m.findAction(zeta->text(2).toInt());
+    ASSERT_NE(zetaAction, nullptr);
+    EXPECT_EQ(zetaAction->name(), "zeta");
+    EXPECT_EQ(zeta->text(1), "green red");
+    EXPECT_EQ(rowNamed("alpha")->text(1), "red");
+    EXPECT_EQ(zeta->checkState(0), Qt::Checked);
+
+    // Selecting enables the row commands; editing changes the row.
+    dialog.lstActions->setCurrentItem(zeta);
+    EXPECT_TRUE(dialog.tiActionEdit->isEnabled());
+    dialogs.answerActionEdit([](LNAction* a) { a->setGreen(false); a->setRed(false); a->setBlack(false); });
+    dialog.tiActionEdit->click();
+    EXPECT_EQ(zeta->text(1), "never");
+    // Cancel in the action dialog changes nothing.
+    dialogs.answerActionEdit(nullptr);
+    dialog.tiActionEdit->click();
+    EXPECT_EQ(zeta->text(1), "never");
+
+    // The check box switches the action itself, without Apply.
+    zeta->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(zetaAction->enabled());
+    EXPECT_FALSE(dialog.btnApply->isEnabled());
+
+    // Remove asks first: No keeps it, Yes removes it.
+    fixture.prompts.answer(false);
+    dialog.tiActionDelete->click();
+    EXPECT_EQ(m.actionCount(), 2);
+    fixture.prompts.answer(true);
+    dialog.lstActions->setCurrentItem(rowNamed("zeta"));
+    dialog.tiActionDelete->click();
+    EXPECT_EQ(m.actionCount(), 1);
+    EXPECT_EQ(dialog.lstActions->topLevelItemCount(), 1);
+    EXPECT_EQ(fixture.prompts.shown("question").size(), 2u);
+    EXPECT_EQ(fixture.prompts.shown("question").back().text, fixture.language.getText("MonitorPropWantToDeleteAction"));
+
+    // Cancelling the monitor dialog keeps all of it.
+    dialog.btnCancel->click();
+    EXPECT_EQ(m.actionCount(), 1);
+    EXPECT_EQ(dialogs.asked(), (std::vector<std::string>{"newAction", "newAction", "newAction", "editAction",
+                                                          "editAction"}));
+}
+
+TEST_F(MonitorPropActions, TestRunsTheSelectedActionOnce)
+{
+    LNMonitor m(41, &device, "disk", 19, 60);
+    const std::string log = fixture.file("test.log");
+    m.addAction(fileAction(&m, "note", log));
+    dialog.editMonitor(&m);
+    ASSERT_EQ(dialog.lstActions->topLevelItemCount(), 1);
+    dialog.lstActions->setCurrentItem(dialog.lstActions->topLevelItem(0));
+    dialog.tiActionTest->click();
+    LNAction* action = m.actionList().front();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((action->running() || action->result().empty()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("disk went"), std::string::npos) << text << action->result();
+    EXPECT_EQ(text.find("%MONITOR_NAME%"), std::string::npos) << text;
+}
+
+// ---- Pattern menu and help
+
+TEST_F(MonitorPropTest, PatternMenuInsertsAtTheCursorAndTurnsOnRegularExpressions)
+{
+    fresh(21);
+    c<QComboBox>("cmbFRName")->setEditText("/var/log/syslog");
+    auto* pattern = c<QLineEdit>("edtFRPattern");
+    auto* use = c<QCheckBox>("chbFRUseRegExpr");
+    std::map<std::string, QAction*> items;
+    for (QAction* group : dialog.tlbFRRegular->menu()->actions())
+        for (QAction* item : group->menu()->actions())
+            items[item->text().toStdString()] = item;
+    ASSERT_EQ(items.size(), 25u);
+
+    pattern->setText("ab");
+    use->setChecked(false);
+    items.at("Alternation: |")->trigger();
+    EXPECT_EQ(pattern->text(), "ab|");
+    EXPECT_TRUE(use->isChecked());
+    EXPECT_TRUE(dialog.btnApply->isEnabled());
+    // A selection is replaced; a bracket pair takes what is typed next.
+    pattern->setSelection(0, 1);
+    items.at("Character class: []")->trigger();
+    pattern->insert("0-9");
+    EXPECT_EQ(pattern->text(), "[0-9]b|");
+    pattern->setCursorPosition(0);
+    items.at("Any space character (\\x09 - \\x0D, \\x20): [[:space:]]")->trigger();
+    EXPECT_EQ(pattern->text(), "[[:space:]][0-9]b|");
+    dialog.insertPattern("no colon");
+    EXPECT_EQ(pattern->text(), "[[:space:]][0-9]b|");
+    ASSERT_TRUE(dialog.apply());
+    EXPECT_EQ(created->getParam("pattern"), "[[:space:]][0-9]b|");
+    EXPECT_EQ(created->getParam("use"), "true");
+}
+
+TEST_F(MonitorPropTest, HelpOpensTheTopicOfThePageShown)
+{
+    fresh(21);
+    dialog.tiCommon->click();
+    dialog.btnHelp->click();
+    dialog.tiProbe->click();
+    dialog.btnHelp->click();
+    dialog.tiActions->click();
+    dialog.btnHelp->click();
+    const auto& shown = fixture.helpShown();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_NE(shown[0].first.find("operations"), std::string::npos);
+    EXPECT_EQ(shown[0].second, "");
+    EXPECT_NE(shown[1].first.find("probes"), std::string::npos);
+    EXPECT_EQ(shown[1].second, "anchor16");
+    EXPECT_NE(shown[2].first.find("actions"), std::string::npos);
+}
+
+// ---- Credentials test and the device's lists
+
+class MonitorPropSamba : public MonitorPropTest
+{
+public:
+    static SambaServer::Options shares()
+    {
+        SambaServer::Options o;
+        o.shareLines = "[admin$]\n  path = /tmp\n  read only = yes\n  valid users = root\n"
+                       "[data]\n  path = /tmp\n  read only = yes\n  valid users = root\n";
+        return o;
+    }
+    void SetUp() override
+    {
+        if (!smbd.ready())
+            GTEST_SKIP() << smbd.why();
+        LCRemoteResource::set_port(smbd.port());
+    }
+    void TearDown() override { LCRemoteResource::set_port(0); }
+    QColor labelColour() const { return dialog.lblAuthCorrectness->palette().color(QPalette::WindowText); }
+
+    SambaServer smbd{shares()};
+};
+
+TEST_F(MonitorPropSamba, CredentialsTestShowsTheOutcomeInItsColour)
+{
+    fresh(15);
+    dialog.edtAuthUser->setText(SambaServer::user());
+    dialog.edtAuthPassword->setText(SambaServer::password());
+    EXPECT_EQ(dialog.lblAuthCorrectness->text().toStdString(), fixture.language.getText("MonitorPropPressToCheck"));
+    dialog.tiAuthCheck->click();
+    EXPECT_EQ(dialog.lblAuthCorrectness->text().toStdString(), fixture.language.getText("MonitorPropAuthOk"));
+    EXPECT_EQ(labelColour(), QColor(0, 183, 0));
+
+    // Typing resets the label; a wrong password is the logon failure in red.
+    dialog.edtAuthPassword->setText("wrong");
+    EXPECT_EQ(dialog.lblAuthCorrectness->text().toStdString(), fixture.language.getText("MonitorPropPressToCheck"));
+    EXPECT_EQ(labelColour(), QColor(128, 128, 128));
+    dialog.tiAuthCheck->click();
+    EXPECT_EQ(dialog.lblAuthCorrectness->text().toStdString(), LCRemoteResource::logon_failure_text());
+    EXPECT_EQ(labelColour(), QColor(223, 0, 0));
+
+    // Without a password nothing is tried.
+    dialog.edtAuthPassword->clear();
+    dialog.tiAuthCheck->click();
+    EXPECT_EQ(dialog.lblAuthCorrectness->text().toStdString(), fixture.language.getText("MonitorPropPressToCheck"));
+}
+
+TEST_F(MonitorPropSamba, SharesFillTheFileBoxesOfTheKindShown)
+{
+    fresh(18);
+    dialog.edtAuthUser->setText(SambaServer::user());
+    dialog.edtAuthPassword->setText(SambaServer::password());
+    c<QComboBox>("cmbFEName")->setEditText("kept");
+    c<QToolButton>("tiFCRefresh")->click();
+    for (const char* name : {"cmbFCFirst", "cmbFCSecond"}) {
+        auto* box = c<QComboBox>(name);
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        EXPECT_TRUE(items.contains("admin$")) << items.join(",").toStdString();
+        EXPECT_TRUE(items.contains("data")) << items.join(",").toStdString();
+        EXPECT_EQ(box->currentIndex(), 0);
+    }
+    // Another kind's box is left alone.
+    EXPECT_EQ(c<QComboBox>("cmbFEName")->count(), 0);
+    EXPECT_EQ(c<QComboBox>("cmbFEName")->currentText(), "kept");
+
+    // A wrong password lists nothing and keeps what the boxes held.
+    dialog.edtAuthPassword->setText("wrong");
+    c<QComboBox>("cmbFCSecond")->setEditText("typed");
+    c<QToolButton>("tiFCRefresh")->click();
+    EXPECT_EQ(c<QComboBox>("cmbFCSecond")->currentText(), "typed");
+}
+
+TEST_F(MonitorPropTest, ServiceListShowsThisComputersUnitsAndStoresThePickedName)
+{
+    FakeSystemd systemd({{"ssh.service", {"loaded", "active", "running", "running", "OpenBSD Secure Shell server"}},
+                         {"cron.service", {"loaded", "active", "running", "running", "Regular background jobs"}}});
+    ASSERT_TRUE(systemd.ready()) << systemd.why();
+    fresh(11);
+    auto* box = c<QComboBox>("cmbSSName");
+    c<QToolButton>("tiSSRefresh")->click();
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    EXPECT_EQ(items, (QStringList{"cron.service [Regular background jobs]", "ssh.service [OpenBSD Secure Shell server]"}));
+    box->setCurrentIndex(1);
+    ASSERT_TRUE(dialog.apply());
+    EXPECT_EQ(created->getParam("service"), "ssh.service");
+}
+
+TEST_F(MonitorPropTest, EventSourcesAreThoseOfTheChosenLogOnThisComputer)
+{
+    TempDir dir;
+    const long long now = 1700000000;
+    const std::string file = writeJournal(
+        dir.path(), "events",
+        {journalEntry(now, {{"SYSLOG_IDENTIFIER", "webapp"}, {"MESSAGE", "a"}}),
+         journalEntry(now + 1, {{"SYSLOG_IDENTIFIER", "backup"}, {"MESSAGE", "b"}}),
+         journalEntry(now + 2, {{"SYSLOG_IDENTIFIER", "webapp"}, {"MESSAGE", "c"}}),
+         journalEntry(now + 3, {{"_TRANSPORT", "kernel"}, {"SYSLOG_IDENTIFIER", "kernel"}, {"MESSAGE", "d"}})});
+    ASSERT_FALSE(file.empty());
+    platform::EventJournal::setDefaultLocation({{file}, {}, {}, true});
+    fresh(10);
+    auto* sources = c<QComboBox>("cmbELSource");
+    auto list = [&] {
+        QStringList items;
+        for (int i = 0; i < sources->count(); ++i)
+            items << sources->itemText(i);
+        return items;
+    };
+    c<QComboBox>("cmbELJournal")->setEditText("Application");
+    c<QToolButton>("tiELRefresh")->click();
+    EXPECT_EQ(list(), (QStringList{"webapp", "backup"}));
+    c<QComboBox>("cmbELJournal")->setEditText("System");
+    c<QToolButton>("tiELRefresh")->click();
+    EXPECT_EQ(list(), (QStringList{"kernel"}));
+
+    // Another computer's logs do not reach us: the list stays.
+    LNDevice other(2, nullptr, "other", "192.0.2.7");
+    delete created;
+    created = dialog.newMonitor(&other);
+    dialog.pickKindRow(10);
+    c<QToolButton>("tiELRefresh")->click();
+    EXPECT_EQ(list(), (QStringList{"kernel"}));
+    platform::EventJournal::setDefaultLocation({});
+}
+
+} // namespace
+
+namespace {
+
+// ---- Real checks of monitors made in the dialog
+
+class QuietSink final : public LEMessageSink
+{
+public:
+    void post(const LEMessage&) override {}
+};
+
+// Waits for a real check's outcome (the peers answer at once).
+bool waitUntil(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+TEST_F(MonitorPropTest, MonitorsOfLocalPeersGetTheirColourFromRealChecks)
+{
+    ASSERT_TRUE(ServerProcess::havePythonModule("http.server"));
+    TempDir pages;
+    { std::ofstream(pages.path() + "/index.html") << "<html>up</html>"; }
+    const std::uint16_t httpPort = ServerProcess::freePort();
+    ServerProcess http({ServerProcess::python(), "-m", "http.server", "--bind", "127.0.0.1", "--directory",
+                        pages.path(), std::to_string(httpPort)},
+                       {httpPort}, pages.path() + "/../http.log");
+    ASSERT_TRUE(http.ready()) << http.log();
+    // A listening TCP port.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 16), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length), 0);
+    const int tcpPort = ntohs(a.sin_port);
+    // A service that greets: the TCP check waits for a first answer. Each
+    // connection stays open until the next.
+    std::thread acceptor([listener] {
+        int held = -1;
+        for (int fd; (fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+            if (held >= 0)
+                ::close(held);
+            held = fd;
+            (void)!::write(fd, "ready\r\n", 7);
+        }
+        if (held >= 0)
+            ::close(held);
+    });
+
+    struct Made
+    {
+        int row;
+        std::function<void()> fill;
+        int colour;
+    };
+    const std::string present = pages.path() + "/index.html";
+    const std::vector<Made> cases = {
+        {1, [] {}, ColorGreen},
+        {2, [&] { c<QComboBox>("cboServerPortTCP")->setEditText(QString::number(tcpPort)); }, ColorGreen},
+        {3, [&] { c<QLineEdit>("edtRequestURLHTTP")->setText(QString("127.0.0.1:%1/index.html").arg(httpPort)); },
+         ColorGreen},
+        {15, [&] { c<QComboBox>("cmbFEName")->setEditText(QString::fromStdString(present)); }, ColorGreen},
+        {15, [&] {
+             c<QComboBox>("cmbFEName")->setEditText(QString::fromStdString(present + ".gone"));
+             c<QComboBox>("cmbFEWhat")->setCurrentIndex(0);
+         },
+         ColorRed},
+        // Free space below 100 % holds on any disk; below 0 % on none.
+        {19, [&] { c<QComboBox>("cmbDSName")->setEditText("/"); c<QSpinBox>("edtDSPercent")->setValue(100); }, ColorGreen},
+        {19, [&] {
+             c<QComboBox>("cmbDSName")->setEditText("/");
+             c<QSpinBox>("edtDSPercent")->setValue(0);
+             c<QRadioButton>("radDSPercent")->setChecked(true);
+         },
+         ColorRed},
+        // This test runs as at least one process.
+        {13, [&] { c<QComboBox>("cmbSPParameter")->setCurrentIndex(3); c<QSpinBox>("edtSPValue")->setValue(1); },
+         ColorGreen},
+    };
+
+    void* icmp = ::dlopen(ORV_ICMP_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(icmp, nullptr) << ::dlerror();
+    std::vector<std::unique_ptr<LNMonitor>> monitors;  // outlive the engine
+    QuietSink sink;
+    {
+        QplAoProxy engine;
+        engine.open(&sink, icmp);
+        engine.start_scheduler();
+        engine.start_engine();
+        for (const Made& made : cases) {
+            SCOPED_TRACE(made.row);
+            monitors.emplace_back(dialog.newMonitor(&device));
+            LNMonitor* m = monitors.back().get();
+            if (made.row != 1)
+                dialog.pickKindRow(made.row);
+            made.fill();
+            dialog.btnOK->click();
+            ASSERT_TRUE(dialog.isApplied()) << (messages.empty() ? "" : messages.back());
+            engine.add_handler(m, true);
+            ASSERT_TRUE(waitUntil([m] { return m->statistics().countedChecks() >= 1; })) << m->statusText();
+            EXPECT_EQ(m->color(), made.colour) << m->statusText() << " port " << m->getParam("serverPort");
+        }
+
+        // The HTTP monitor edited to a missing page turns red once the
+        // engine has rebuilt its check.
+        LNMonitor* web = monitors[2].get();
+        ASSERT_EQ(web->color(), ColorGreen);
+        dialog.editMonitor(web);
+        c<QLineEdit>("edtRequestURLHTTP")->setText(QString("127.0.0.1:%1/missing.html").arg(httpPort));
+        dialog.btnOK->click();
+        ASSERT_TRUE(dialog.isApplied());
+        engine.refresh_handler(web);
+        EXPECT_TRUE(waitUntil([web] { return web->color() == ColorRed; })) << web->statusText();
+        EXPECT_EQ(web->statusText(), "Page not found.");
+
+        engine.stop_engine();
+        engine.stop_scheduler();
+    }
+    ::dlclose(icmp);
+    ::shutdown(listener, SHUT_RDWR);
+    acceptor.join();
+    ::close(listener);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -14,6 +16,7 @@
 using platform::NetOutput;
 using platform::RegistryValue;
 using platform::SambaNet;
+using platform::ServiceEntry;
 using platform::ServiceRunState;
 
 namespace {
@@ -93,6 +96,32 @@ TEST(SambaNet, ServiceStatesAndFailuresAsNetReportsThem)
     EXPECT_EQ(serviceError(net, "Spooler"), "net ended with exit code 1 and no message.");
     EXPECT_EQ(serviceError(net, ""), "No service name is given.");
     EXPECT_EQ(serviceError(SambaNet("\\\\\\", "", ""), "Spooler"), "No computer is named.");
+}
+
+TEST(SambaNet, ServiceListLinesGiveNameAndDisplayName)
+{
+    FakeNet fake;
+    fake.answer("RemoteRegistry          \"Remote Registry Service\"\n"
+                "NETLOGON                \"Net Logon\"\n"
+                "Spooler    \"Print \"Spooler\"\"\n"
+                "Enumerating services done\n"
+                "some prose \"quoted\"\n"
+                "   \"no name\"\n"
+                "Empty  \"\"\n",
+                "", 0);
+    const std::vector<ServiceEntry> services = SambaNet("winhost", "alice", "pw").services();
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"RemoteRegistry", "Remote Registry Service"}, {"NETLOGON", "Net Logon"}, {"Spooler", "Print \"Spooler\""},
+        {"Empty", ""}};
+    ASSERT_EQ(services.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(services[i].name, expected[i].first);
+        EXPECT_EQ(services[i].displayName, expected[i].second);
+    }
+    EXPECT_EQ(fake.noted("args").rfind("rpc\nservice\nlist\n-S\nwinhost\n-A\n", 0), 0u) << fake.noted("args");
+
+    fake.answer("", "Could not connect to server winhost\nConnection failed: NT_STATUS_LOGON_FAILURE\n", 255);
+    EXPECT_THROW(SambaNet("winhost", "alice", "pw").services(), std::runtime_error);
 }
 
 TEST(SambaNet, RegistryValuesInTheTextFormTheCheckCompares)
@@ -187,6 +216,12 @@ TEST(SambaNet, ARealSambaServerAnswersServicesAndRegistry)
     EXPECT_EQ(control.text, "0x1");
     EXPECT_EQ(net.registryValue("HKEY_LOCAL_MACHINE", kOptions, "NoSuchValue").outcome, RegistryValue::Missing);
     EXPECT_THROW(net.registryValue("HKEY_LOCAL_MACHINE", "SYSTEM\\NoSuchKey", "x"), std::runtime_error);
+
+    std::vector<std::string> names;
+    for (const ServiceEntry& service : net.services())
+        names.push_back(service.name);
+    EXPECT_NE(std::find(names.begin(), names.end(), "RemoteRegistry"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "NETLOGON"), names.end());
 
     const std::string refused = serviceError(SambaNet("127.0.0.1", smbd.user(), "wrong"), "RemoteRegistry");
     EXPECT_NE(refused.find("NT_STATUS_LOGON_FAILURE"), std::string::npos) << refused;

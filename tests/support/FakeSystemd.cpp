@@ -14,7 +14,8 @@ std::string json(const std::map<std::string, UnitStates>& units, const std::vect
     const char* comma = "";
     for (const auto& [name, s] : units) {
         out += comma;
-        out += "\"" + name + "\": [\"" + s.load + "\", \"" + s.active + "\", \"" + s.sub + "\", \"" + s.freezer + "\"]";
+        out += "\"" + name + "\": [\"" + s.load + "\", \"" + s.active + "\", \"" + s.sub + "\", \"" + s.freezer + "\", \""
+               + s.description + "\"]";
         comma = ", ";
     }
     out += "}, \"stuck\": [";

@@ -97,7 +97,8 @@ SambaServer::SambaServer(const Options& options)
             << "[" << kPublicShare << "]\n"
             << "  path = " << base << "/share\n"
             << "  read only = yes\n"
-            << "  guest ok = yes\n";
+            << "  guest ok = yes\n"
+            << options.shareLines;
     }
     const std::string password = std::string(kPassword) + "\n" + kPassword + "\n";
     const CommandResult added = runCommand("/usr/bin/pdbedit -a -t -u " + std::string(kUser) + " -s " + shellQuote(conf)

@@ -27,6 +27,7 @@ public:
     {
         std::string address = "127.0.0.1";  // a loopback address it listens on alone
         std::string globalLines;             // added to [global], one "name = value" a line
+        std::string shareLines;              // further share sections, after the server's own
     };
 
     SambaServer();

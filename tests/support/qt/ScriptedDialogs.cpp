@@ -97,3 +97,26 @@ bool ScriptedDialogs::addActions(const std::vector<LNMonitor*>& monitors)
     asked_.push_back("addActions " + std::to_string(monitors.size()));
     return false;
 }
+
+LNAction* ScriptedDialogs::newAction(LNMonitor* monitor)
+{
+    asked_.push_back("newAction");
+    if (newActions_.empty())
+        return nullptr;
+    auto make = std::move(newActions_.front());
+    newActions_.pop_front();
+    return make ? make(monitor) : nullptr;
+}
+
+bool ScriptedDialogs::editAction(LNMonitor*, LNAction* action)
+{
+    asked_.push_back("editAction");
+    if (actionEdits_.empty())
+        return false;
+    auto change = std::move(actionEdits_.front());
+    actionEdits_.pop_front();
+    if (!change)
+        return false;
+    change(action);
+    return true;
+}

@@ -35,6 +35,11 @@ public:
     }
     void answerFind(const std::string& text) { finds_.push_back(text); }
     void answerWizard(bool ok) { wizards_.push_back(ok); }
+    // The next new action dialog ends with OK and the action `make` gives
+    // for the monitor (null: Cancel).
+    void answerNewAction(std::function<LNAction*(LNMonitor*)> make) { newActions_.push_back(std::move(make)); }
+    // The next action edit ends with OK after `change` (none: Cancel).
+    void answerActionEdit(std::function<void(LNAction*)> change) { actionEdits_.push_back(std::move(change)); }
 
     // What was asked, in order ("newGroup", "editDevice", "find", ...).
     const std::vector<std::string>& asked() const { return asked_; }
@@ -50,6 +55,8 @@ public:
     void showAbout() override { asked_.push_back("about"); }
     bool runScanWizard(LNTreeInterface* treeInterface) override;
     bool addActions(const std::vector<LNMonitor*>& monitors) override;
+    LNAction* newAction(LNMonitor* monitor) override;
+    bool editAction(LNMonitor* monitor, LNAction* action) override;
 
 private:
     Edit nextEdit();
@@ -72,5 +79,7 @@ private:
     std::deque<MonitorEditAnswer> monitorEdits_;
     std::deque<std::string> finds_;
     std::deque<bool> wizards_;
+    std::deque<std::function<LNAction*(LNMonitor*)>> newActions_;
+    std::deque<std::function<void(LNAction*)>> actionEdits_;
     std::vector<std::string> asked_;
 };

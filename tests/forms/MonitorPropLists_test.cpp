@@ -1,0 +1,45 @@
+#include "forms/MonitorPropLists.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace MonitorPropLists;
+
+namespace {
+
+TEST(MonitorPropLists, TheHostOfAShareRoot)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"\\\\srv\\", "srv"}, {"\\\\10.0.0.1\\", "10.0.0.1"}, {"srv", "srv"}, {"\\\\srv", "srv"},
+        {"\\\\srv\\share\\dir", "srv"}, {"\\\\\\", ""}, {"", ""},
+    };
+    for (const auto& [root, host] : cases)
+        EXPECT_EQ(hostOfRoot(root), host) << root;
+}
+
+// A device without an address proves no password: the test says so
+// instead of reporting the credentials as correct.
+TEST(MonitorPropLists, ACredentialsTestWithoutAHostFails)
+{
+    for (const char* root : {"", "\\\\\\"}) {
+        const Logon logon = checkLogon(root, "user", "secret");
+        EXPECT_NE(logon.code, 0) << root;
+        EXPECT_FALSE(logon.text.empty()) << root;
+    }
+}
+
+// A computer that does not answer lists nothing (127.0.0.2 is not this
+// computer's interface address, and nothing listens there).
+TEST(MonitorPropLists, AComputerThatCannotBeAskedListsNothing)
+{
+    EXPECT_TRUE(services("\\\\127.0.0.2\\", "user", "secret").empty());
+    EXPECT_TRUE(shares("\\\\127.0.0.2\\", "user", "secret").empty());
+    EXPECT_TRUE(shares("", "user", "secret").empty());
+    EXPECT_TRUE(eventSources("\\\\127.0.0.2\\", "Application").empty());
+    const Logon logon = checkLogon("\\\\127.0.0.2\\", "user", "secret");
+    EXPECT_NE(logon.code, 0);
+    EXPECT_FALSE(logon.text.empty());
+}
+
+} // namespace
