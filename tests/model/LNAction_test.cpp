@@ -290,7 +290,7 @@ TEST(LNAction, ApplyEditAmidFiringsIsSeenWhole)
             f.monitor.fireActions();
         }
     });
-    for (int n = 0; n < 400 || runs.load() < 3; ++n) {
+    for (int n = 0; n < 400 || runs.load() < 20; ++n) {
         LNAction::Edit edit;
         edit.name = "edited";
         edit.red = true;
@@ -298,13 +298,13 @@ TEST(LNAction, ApplyEditAmidFiringsIsSeenWhole)
         const std::string value(static_cast<std::size_t>(n % 50 + 1), static_cast<char>('a' + n % 26));
         edit.params = {{"first", value}, {"second", value}};
         a->applyEdit(edit);
-        if (n > 100000)
+        if (n > 1000000)
             break;  // the checks never got a run in: reported below
         std::this_thread::yield();
     }
     stop = true;
     checks.join();
     ACE_Thread_Manager::instance()->wait();
-    EXPECT_GE(runs.load(), 3);
+    EXPECT_GE(runs.load(), 20);
     EXPECT_EQ(torn.load(), 0);
 }
