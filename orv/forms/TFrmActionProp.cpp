@@ -266,7 +266,6 @@ void TFrmActionProp::buildCommon(QWidget* page)
     lblActionName = control<QLabel>("lblActionName");
     cmbActionType = new QComboBox(page);
     cmbActionType->setIconSize(QSize(16, 16));
-
     for (int i = 0; i <= kKinds; ++i)
         cmbActionType->addItem(OrvIcons::icon(kListImages[i], 16), QString::fromUtf8(kKindTexts[i]));
     addRow(page, "cmbActionType", "Type:", cmbActionType);
