@@ -337,6 +337,20 @@ TEST_F(ActionPropTest, DefaultNameTakesTheFirstFreeNumberOfTheMonitor)
     EXPECT_EQ(dialog.edtActionName->text(), "Show message [1]");
 }
 
+// The proposed name is built from the kind's text as the list shows it,
+// in the language of the moment.
+TEST_F(ActionPropTest, DefaultNameUsesTheTranslatedKindText)
+{
+    std::ofstream(fixture.file("languages/testish.ini"))
+        << "[Translation]\nName=testish\n[ActionPropWindow.Captions]\ncmbActionType2=Nachricht zeigen\n";
+    fixture.language.loadLanguage("testish");
+    dialog.newAction();
+    dialog.chooseKind(1);
+    EXPECT_EQ(dialog.edtActionName->text(), "Nachricht zeigen [1]");
+    dialog.chooseKind(2);
+    EXPECT_EQ(dialog.edtActionName->text(), "Write to log file [1]");
+}
+
 TEST_F(ActionPropTest, NewActionStartsFromTheDefaults)
 {
     fixture.options.setString("mail_body", "Mail of %MONITOR_NAME%");
