@@ -2,6 +2,7 @@
 
 #include "app/OrvForms.h"
 #include "forms/TFrmAbout.h"
+#include "forms/TFrmActionProp.h"
 #include "forms/TFrmDeviceProp.h"
 #include "forms/TFrmFindDevice.h"
 #include "forms/TFrmGroupProp.h"
@@ -11,7 +12,9 @@
 #include "common/LCOptions.h"
 #include "forms/TFrmOptions.h"
 #include "model/LNDevice.h"
+#include "model/LNAction.h"
 #include "model/LNGroup.h"
+#include "model/LNMonitor.h"
 
 LNGroup* OrvDialogs::newGroup(LNTreeInterface* treeInterface, LNGroup* parent)
 {
@@ -121,7 +124,25 @@ bool OrvDialogs::runScanWizard(LNTreeInterface* treeInterface)
     return wizard.exec() == QDialog::Accepted;
 }
 
-bool OrvDialogs::addActions(const std::vector<LNMonitor*>&)
+bool OrvDialogs::addActions(const std::vector<LNMonitor*>& monitors)
 {
-    return false;
+    if (!FrmActionProp || monitors.empty())
+        return false;
+    FrmActionProp->setPrompts(prompts_);
+    FrmActionProp->setMonitor(monitors.front());
+    FrmActionProp->newAction();
+    if (FrmActionProp->exec() != QDialog::Accepted || !FrmActionProp->action())
+        return false;
+    // Asked once: each further monitor gets one more action made from the
+    // unchanged controls, with its own credentials where the kind uses them.
+    auto add = [](LNMonitor* monitor, LNAction* action) {
+        if (action && !monitor->addAction(action))
+            LNAction::dispose(action);
+    };
+    add(monitors.front(), FrmActionProp->action());
+    for (std::size_t i = 1; i < monitors.size(); ++i) {
+        FrmActionProp->setMonitor(monitors[i]);
+        add(monitors[i], FrmActionProp->applyToAction());
+    }
+    return true;
 }

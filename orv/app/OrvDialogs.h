@@ -1,8 +1,7 @@
 // The program's dialogs behind the main window's and the tree operations'
 // dialog interfaces: the single windows the program entry made (the global
 // form variables); the discovery wizard is made anew for each use. A window
-// that does not exist, or whose form cannot yet do what is asked (the action
-// dialog), ends as Cancel.
+// that does not exist ends as Cancel.
 // GUI thread only; owned by the main window.
 #pragma once
 

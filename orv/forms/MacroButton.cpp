@@ -49,8 +49,16 @@ QAction* MacroButton::macroItem(const QString& macro) const
     return nullptr;
 }
 
+bool MacroButton::targetEnabled() const
+{
+    // A disabled field shows a notice, not a text the user may change.
+    return line_ ? line_->isEnabled() : plain_ && plain_->isEnabled();
+}
+
 void MacroButton::insertText(const QString& text)
 {
+    if (!targetEnabled())
+        return;
     if (line_)
         line_->insert(text);
     else if (plain_)
@@ -59,6 +67,8 @@ void MacroButton::insertText(const QString& text)
 
 void MacroButton::replaceText(const QString& text)
 {
+    if (!targetEnabled())
+        return;
     if (line_)
         line_->setText(text);
     else if (plain_)

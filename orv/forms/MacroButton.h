@@ -1,8 +1,9 @@
 // A drop-down button that writes macro names into a text field: the menu's
 // default item (also the button's own click) puts a whole default text in
 // place of the field's text; each macro item inserts its caption at the
-// caret, replacing the selection. The field changes as if typed, so its
-// change signal fires. GUI thread; a child of its dialog.
+// caret, replacing the selection; a disabled field takes neither. The field
+// changes as if typed, so its change signal fires. GUI thread; a child of
+// its dialog.
 #pragma once
 
 #include <QStringList>
@@ -31,6 +32,7 @@ public:
     QAction* macroItem(const QString& macro) const;
 
 private:
+    bool targetEnabled() const;
     void insertText(const QString& text);
     void replaceText(const QString& text);
 

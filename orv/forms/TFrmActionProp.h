@@ -1,15 +1,42 @@
-// The action property dialog: kind, colours, firing rule and parameters of an action.
+// The action property dialog: kind, colours, firing rule and parameters of an
+// action of one monitor. newAction or editAction prepares a use; on OK
+// applyToAction makes the new action (the caller adds it to the monitor) or
+// rewrites the edited one in one step under the action's lock, resetting its
+// firing state. Each kind's parameters are a table of rows (key, how the page
+// shows it, what OK writes) that loading and writing walk in order.
 // Created once by the program entry and reused; translated under
 // "ActionPropWindow" for as long as it lives. GUI thread.
-// An empty window with its object name and translation section: the
-// program makes and translates its windows in a fixed order.
 #pragma once
 
 #include "views/LanguageForm.h"
 
 #include <QDialog>
+#include <QIcon>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 class LCLanguage;
+class LCOptions;
+class LNAction;
+class LNMonitor;
+class MacroButton;
+class PathEdit;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QStackedWidget;
+class QToolButton;
+class UserPrompts;
 
 class TFrmActionProp final : public QDialog
 {
@@ -17,9 +44,100 @@ class TFrmActionProp final : public QDialog
 public:
     static constexpr const char* kWindowKey = "ActionPropWindow";
 
-    // `language` null: the process's language manager.
-    explicit TFrmActionProp(QWidget* parent = nullptr, LCLanguage* language = nullptr);
+    // One parameter of a kind: its key, how the stored text reaches the page
+    // (nothing for a row whose value the page does not show), and what OK
+    // writes.
+    struct ParamRow
+    {
+        const char* key;
+        std::function<void(const std::string&)> load;
+        std::function<std::string()> save;
+    };
+
+    // `language` null: the process's language manager; `options` null: the
+    // process's options (the mail defaults of a new e-mail action).
+    explicit TFrmActionProp(QWidget* parent = nullptr, LCLanguage* language = nullptr,
+                            LCOptions* options = nullptr);
+    ~TFrmActionProp() override;
+
+    // The monitor whose action is made or edited; set before newAction or
+    // editAction and before each further applyToAction. Borrowed.
+    void setMonitor(LNMonitor* monitor) { monitor_ = monitor; }
+    LNMonitor* monitor() const { return monitor_; }
+    // Null: the standard prompts (the file and folder choosers).
+    void setPrompts(UserPrompts* prompts);
+
+    void newAction();
+    // `action` belongs to the dialog's monitor.
+    void editAction(LNAction* action);
+    // Writes the controls into an action: in the new mode a new one of the
+    // chosen kind made for the dialog's monitor (the caller adds it), in the
+    // edit mode the edited one. Returns it; null when there is no monitor,
+    // or no kind is chosen in the new mode.
+    LNAction* applyToAction();
+    // The edited action, or the one the last applyToAction made.
+    LNAction* action() const { return action_; }
+    bool isNewMode() const { return newMode_; }
+
+    // What the user's choice of a kind in the list does.
+    void chooseKind(int kind);
+    std::string makeDefaultActionName() const;
+    void refreshBtnOKState();
+    // The page shown: 0 common, k the page of kind k.
+    int currentPage() const;
+    // The toolbar image "Action" shows (kind + 1, 1 without a kind).
+    int actionImage() const { return actionImage_; }
+
+    QAction* tiCommon = nullptr;
+    QAction* tiAction = nullptr;
+    QStackedWidget* pgcAction = nullptr;
+    QLabel* lblActionName = nullptr;
+    QLineEdit* edtActionName = nullptr;
+    QComboBox* cmbActionType = nullptr;
+    QAction* tiGreen = nullptr;
+    QAction* tiRed = nullptr;
+    QAction* tiBlack = nullptr;
+    QSpinBox* edtAfter = nullptr;
+    QCheckBox* chbRunsRepeatedly = nullptr;
+    QCheckBox* chbRunsOnStartup = nullptr;
+    QPlainTextEdit* memAlertText = nullptr;
+    MacroButton* tbtMacros = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QPushButton* btnHelp = nullptr;
+
+    // Finds a control by its object name (tests and the kind tables).
+    template <class T>
+    T* control(const char* name) const { return findChild<T*>(QString::fromLatin1(name)); }
 
 private:
+    void FormCreate();
+    void buildCommon(QWidget* page);
+    void buildKindPages();
+    QWidget* credentialsGroup(QWidget* page, const char* prefix, std::vector<ParamRow>& rows);
+    void showPage(int page);
+    void tiCommonClick();
+    void tiActionClick();
+    void cmbActionType1Change(int kind);
+    void setAlertText(bool enabled, const QString& text);
+    void setActionImage(int image);
+    void loadScriptTemplate();
+    void tiRSRefreshClick();
+    void btnHelpClick();
+    void btnOKClick();
+    void loadCredentials(int kind, const std::map<std::string, std::string>& params);
+    std::string monitorParam(const char* key) const;
+
     LanguageForm languageForm_;
+    LCLanguage* language_;
+    LCOptions* options_;
+    LNMonitor* monitor_ = nullptr;
+    LNAction* action_ = nullptr;
+    bool newMode_ = true;
+    int actionImage_ = 1;
+    std::string defaultAlertText_;
+    std::vector<std::vector<ParamRow>> kindRows_;  // by kind code
+    std::vector<PathEdit*> pathEdits_;
+    std::vector<QIcon> toolbarImages_;  // image k + 1 for kind k
+    bool loading_ = false;  // a preparation fills the controls
 };

@@ -1,5 +1,6 @@
 #include "forms/UserPrompts.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -65,6 +66,16 @@ UserPrompts::Answer QtUserPrompts::askYesNoCancel(QWidget* owner, const std::str
 std::string QtUserPrompts::chooseOpenFile(QWidget* owner, const std::string& title, const std::string& start,
                                           const std::string& filter)
 {
+    if (filter == kExecutablesFilter) {
+        // Qt's own chooser, as the platform's may ignore a listing filter.
+        QFileDialog chooser(owner, qt(title), qt(start), qt(filter));
+        chooser.setOption(QFileDialog::DontUseNativeDialog);
+        chooser.setFileMode(QFileDialog::ExistingFile);
+        chooser.setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
+        if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+            return {};
+        return chooser.selectedFiles().first().toStdString();
+    }
     return QFileDialog::getOpenFileName(owner, qt(title), qt(start), qt(filter)).toStdString();
 }
 

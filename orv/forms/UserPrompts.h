@@ -14,6 +14,10 @@ public:
     enum class Icon { None, Information, Warning, Critical, Question };
     enum class Answer { Yes, No, Cancel };
 
+    // The filter of a chooser for programs: Linux programs have no name
+    // ending of their own, so it shows the files one may execute.
+    static constexpr const char* kExecutablesFilter = "Applications (*)";
+
     virtual ~UserPrompts() = default;
 
     // A box with one OK button; returns when it is closed.

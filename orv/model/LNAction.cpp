@@ -130,6 +130,22 @@ void LNAction::resetRunCount()
     lastColor_ = -1;
 }
 
+void LNAction::applyEdit(const Edit& edit)
+{
+    Guard guard(lock_);
+    for (const auto& [key, value] : edit.params)
+        params_[key] = value;
+    name_ = edit.name;
+    green_ = edit.green;
+    red_ = edit.red;
+    black_ = edit.black;
+    after_ = edit.after;
+    repeatedly_ = edit.repeatedly;
+    onstartup_ = edit.onstartup;
+    runCount_ = 0;
+    lastColor_ = -1;
+}
+
 LNAction::RunView LNAction::countRun(int color)
 {
     Guard guard(lock_);

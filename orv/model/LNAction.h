@@ -18,6 +18,8 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 class LNMonitor;
 
@@ -80,6 +82,25 @@ public:
     // Counts one result of `color` into the run and returns the settings
     // the firing rule needs.
     RunView countRun(int color);
+
+    // What the action dialog writes when it confirms: the firing settings
+    // and the kind's parameters (set in this order; other keys stay).
+    struct Edit
+    {
+        std::string name;
+        bool green = false;
+        bool red = false;
+        bool black = false;
+        int after = 1;
+        bool repeatedly = false;
+        bool onstartup = false;
+        std::vector<std::pair<std::string, std::string>> params;
+    };
+    // Writes the edit and resets the firing state (run count 0, last colour
+    // -1) in one step under the settings lock: a firing rule or a run's copy
+    // of the parameters sees the action wholly before or wholly after it.
+    // The enabled flag is not touched.
+    void applyEdit(const Edit& edit);
 
     // A missing key is added with an empty value and reads "".
     std::string getParam(const std::string& key);

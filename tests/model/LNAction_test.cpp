@@ -9,9 +9,11 @@
 #include <ace/Thread_Manager.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ctime>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -218,4 +220,91 @@ TEST(LNAction, RemoveMonitorWhileActionRuns)
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].value("MONITOR_NAME"), "Doomed");
     EXPECT_EQ(records[0].value("RESULT"), "Doomed ");
+}
+
+TEST(LNAction, ApplyEditWritesSettingsAndParametersAndRestartsTheCount)
+{
+    Fixture f;
+    TestAction* a = TestAction::make(&f.monitor);
+    a->setCountOnly(true);
+    a->setName("old");
+    a->setEnabled(false);
+    a->setParam("kept", "1");
+    a->setParam("message", "before");
+    a->countRun(ColorRed);
+    a->countRun(ColorRed);
+    ASSERT_EQ(a->runCount(), 2);
+
+    LNAction::Edit edit;
+    edit.name = "new";
+    edit.green = true;
+    edit.black = true;
+    edit.after = 3;
+    edit.repeatedly = true;
+    edit.onstartup = true;
+    edit.params = {{"message", "after"}, {"file", "/tmp/x"}, {"message", "last wins"}};
+    a->applyEdit(edit);
+
+    EXPECT_EQ(a->name(), "new");
+    EXPECT_TRUE(a->green());
+    EXPECT_FALSE(a->red());
+    EXPECT_TRUE(a->black());
+    EXPECT_EQ(a->after(), 3);
+    EXPECT_TRUE(a->repeatedly());
+    EXPECT_TRUE(a->onstartup());
+    EXPECT_FALSE(a->enabled());  // an edit leaves the enabled flag alone
+    EXPECT_EQ(a->runCount(), 0);
+    EXPECT_EQ(a->lastColor(), -1);
+    EXPECT_EQ(a->params(), (LNAction::Params{{"file", "/tmp/x"}, {"kept", "1"}, {"message", "last wins"}}));
+    LNAction::dispose(a);
+}
+
+// The dialog rewrites a live action while checks fire it: every run's copy
+// of the parameters and every firing see one edit whole, never a mix.
+// Run under ThreadSanitizer as well.
+TEST(LNAction, ApplyEditAmidFiringsIsSeenWhole)
+{
+    Fixture f;
+    std::atomic<int> torn{0};
+    std::atomic<int> runs{0};
+    TestAction* a = TestAction::make(&f.monitor, [&](TestAction& self) {
+        const LNAction::Params& p = self.runParams();
+        if (LNAction::value(p, "first") != LNAction::value(p, "second"))
+            ++torn;
+        ++runs;
+        self.setResult(LNAction::value(p, "first"));
+    });
+    a->setName("edited");
+    a->setRed(true);
+    a->setRepeatedly(true);
+    f.monitor.addAction(a);
+
+    std::atomic<bool> stop{false};
+    std::thread checks([&] {
+        while (!stop.load()) {
+            f.monitor.changeResult([](LNMonitor::Result& r) {
+                r.color = ColorRed;
+                r.colorChanged = false;
+            });
+            f.monitor.updateStatistics();
+            f.monitor.fireActions();
+        }
+    });
+    for (int n = 0; n < 400 || runs.load() < 20; ++n) {
+        LNAction::Edit edit;
+        edit.name = "edited";
+        edit.red = true;
+        edit.repeatedly = true;
+        const std::string value(static_cast<std::size_t>(n % 50 + 1), static_cast<char>('a' + n % 26));
+        edit.params = {{"first", value}, {"second", value}};
+        a->applyEdit(edit);
+        if (n > 1000000)
+            break;  // the checks never got a run in: reported below
+        std::this_thread::yield();
+    }
+    stop = true;
+    checks.join();
+    ACE_Thread_Manager::instance()->wait();
+    EXPECT_GE(runs.load(), 20);
+    EXPECT_EQ(torn.load(), 0);
 }

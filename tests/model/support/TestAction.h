@@ -33,6 +33,8 @@ public:
 
     // Lets a test see the protected start.
     using LNAction::start;
+    // The run's copy of the parameters, from inside its work.
+    using LNAction::runParams;
 
 protected:
     TestAction(LNMonitor* monitor, Work work, int type);

@@ -34,9 +34,10 @@ UserPrompts::Answer ScriptedPrompts::askYesNoCancel(QWidget*, const std::string&
     return nextAnswer(title, text);
 }
 
-std::string ScriptedPrompts::nextPath(const std::string& kind, const std::string& title, const std::string& start)
+std::string ScriptedPrompts::nextPath(const std::string& kind, const std::string& title, const std::string& start,
+                                      const std::string& filter)
 {
-    shown_.push_back({kind, Icon::None, title, start});
+    shown_.push_back({kind, Icon::None, title, start, filter});
     if (paths_.empty())
         return {};
     std::string path = paths_.front();
@@ -45,15 +46,15 @@ std::string ScriptedPrompts::nextPath(const std::string& kind, const std::string
 }
 
 std::string ScriptedPrompts::chooseOpenFile(QWidget*, const std::string& title, const std::string& start,
-                                            const std::string&)
+                                            const std::string& filter)
 {
-    return nextPath("open", title, start);
+    return nextPath("open", title, start, filter);
 }
 
 std::string ScriptedPrompts::chooseSaveFile(QWidget*, const std::string& title, const std::string& start,
-                                            const std::string&)
+                                            const std::string& filter)
 {
-    return nextPath("save", title, start);
+    return nextPath("save", title, start, filter);
 }
 
 std::string ScriptedPrompts::chooseFolder(QWidget*, const std::string& title, const std::string& start)

@@ -18,6 +18,7 @@ public:
         Icon icon = Icon::None;
         std::string title;
         std::string text;  // the message or question; a chooser's start path
+        std::string filter;  // a file chooser's filter
     };
 
     // The next questions' answers, in order. Cancel answers a Yes/No
@@ -43,7 +44,8 @@ public:
 
 private:
     Answer nextAnswer(const std::string& title, const std::string& text);
-    std::string nextPath(const std::string& kind, const std::string& title, const std::string& start);
+    std::string nextPath(const std::string& kind, const std::string& title, const std::string& start,
+                         const std::string& filter = std::string());
 
     std::deque<Answer> answers_;
     std::deque<std::string> paths_;

@@ -1,0 +1,677 @@
+#include "forms/TFrmActionProp.h"
+
+#include "app/OrvDialogs.h"
+#include "app/OrvForms.h"
+#include "forms/DialogRows.h"
+#include "forms/MacroButton.h"
+#include "forms/PathEdit.h"
+#include "forms/UserPrompts.h"
+#include "model/LNAction.h"
+#include "model/LNDevice.h"
+#include "model/LNMonitor.h"
+#include "project/LNActionFactory.h"
+#include "support/DialogFixture.h"
+#include "FakeSystemdManager.h"
+#include "PrivateBus.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Params = LNAction::Params;
+
+// systemd's manager on a private bus with two loaded services and no unit
+// files.
+class TwoServices
+{
+public:
+    explicit TwoServices(const std::string& address) : manager_(address, kVtable, nullptr) {}
+    bool ready() const { return manager_.ready(); }
+
+private:
+    static int listUnits(sd_bus_message* m, void*, sd_bus_error*)
+    {
+        sd_bus_message* reply = nullptr;
+        sd_bus_message_new_method_return(m, &reply);
+        sd_bus_message_open_container(reply, 'a', "(ssssssouso)");
+        for (const auto& [name, display] : {std::pair{"ssh.service", "OpenBSD Secure Shell server"},
+                                            std::pair{"cron.service", "Regular background jobs"}})
+            sd_bus_message_append(reply, "(ssssssouso)", name, display, "loaded", "active", "running", "", "/", 0u,
+                                  "", "/");
+        sd_bus_message_close_container(reply);
+        sd_bus_send(nullptr, reply, nullptr);
+        sd_bus_message_unref(reply);
+        return 1;
+    }
+    static int listUnitFiles(sd_bus_message* m, void*, sd_bus_error*)
+    {
+        sd_bus_message* reply = nullptr;
+        sd_bus_message_new_method_return(m, &reply);
+        sd_bus_message_open_container(reply, 'a', "(ss)");
+        sd_bus_message_close_container(reply);
+        sd_bus_send(nullptr, reply, nullptr);
+        sd_bus_message_unref(reply);
+        return 1;
+    }
+    static const sd_bus_vtable kVtable[];
+
+    FakeSystemdManager manager_;
+};
+
+const sd_bus_vtable TwoServices::kVtable[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_METHOD("ListUnitsByPatterns", "asas", "a(ssssssouso)", TwoServices::listUnits, 0),
+    SD_BUS_METHOD("ListUnitFilesByPatterns", "asas", "a(ss)", TwoServices::listUnitFiles, 0),
+    SD_BUS_VTABLE_END,
+};
+
+class ActionPropTest : public ::testing::Test
+{
+public:
+    ActionPropTest() : device(1, nullptr, "host", "127.0.0.1"), monitor(2, &device, "web", MonitorHttp, 60)
+    {
+        monitor.setParam("user", "muser");
+        monitor.setParam("x_passwd", "mpass");
+        dialog.setMonitor(&monitor);
+        dialog.setPrompts(&fixture.prompts);
+    }
+
+    template <class T>
+    T* c(const char* name) { return dialog.control<T>(name); }
+
+    // A new action of the kind with the controls as `setup` leaves them,
+    // confirmed with OK and given to the monitor.
+    LNAction* made(int kind, const std::function<void(ActionPropTest&)>& setup = {})
+    {
+        dialog.newAction();
+        dialog.chooseKind(kind);
+        if (setup)
+            setup(*this);
+        dialog.btnOK->click();
+        LNAction* action = dialog.action();
+        if (action)
+            monitor.addAction(action);
+        return action;
+    }
+
+    // What every named control of the common page and of `page` shows.
+    std::map<std::string, QVariant> shown(int page)
+    {
+        std::map<std::string, QVariant> values;
+        for (int p : {0, page})
+            for (QObject* child : dialog.pgcAction->widget(p)->findChildren<QObject*>()) {
+                const QString name = child->objectName();
+                const QVariant value = controlValue(child);
+                if (!name.isEmpty() && !name.startsWith("qt_") && value.isValid())
+                    values[name.toStdString()] = value;
+            }
+        for (QAction* item : {dialog.tiGreen, dialog.tiRed, dialog.tiBlack})
+            values[item->objectName().toStdString()] = item->isChecked();
+        values["cmbRSService.text"] = c<QComboBox>("cmbRSService")->currentText();
+        return values;
+    }
+
+    DialogFixture fixture;
+    TFrmActionProp dialog{nullptr, &fixture.language, &fixture.options};
+    LNDevice device;
+    LNMonitor monitor;
+};
+
+// Each kind's page: what OK stores, and the same controls and parameters
+// again after the action is reopened and confirmed unchanged.
+TEST_F(ActionPropTest, EachKindsPageIsStoredAndReadBack)
+{
+    struct Case
+    {
+        int kind;
+        std::function<void(ActionPropTest&)> setup;
+        Params stored;
+    };
+    const Case cases[] = {
+        {1,
+         [](ActionPropTest& t) {
+             t.dialog.memAlertText->setPlainText("down\nnow");
+             t.c<QLineEdit>("edtMessageCaption")->setText("Box");
+             t.c<QComboBox>("cmbMessageType")->setCurrentIndex(1);
+         },
+         {{"message", "down\r\nnow"}, {"caption", "Box"}, {"type", "error"}}},
+        {2,
+         [](ActionPropTest& t) {
+             t.dialog.memAlertText->setPlainText("%MONITOR_NAME%");
+             t.c<QLineEdit>("edtLFName")->setText("/var/log/x.log");
+         },
+         {{"message", "%MONITOR_NAME%"}, {"file", "/var/log/x.log"}}},
+        {3,
+         [](ActionPropTest& t) {
+             t.dialog.memAlertText->setPlainText("tray");
+             t.c<QSpinBox>("edtPopupTimeout")->setValue(25);
+         },
+         {{"message", "tray"}, {"timeout", "25"}}},
+        {4, [](ActionPropTest& t) { t.c<QLineEdit>("edtPSFile")->setText("/s/ding.wav"); }, {{"sound", "/s/ding.wav"}}},
+        {5,
+         [](ActionPropTest& t) {
+             t.c<QLineEdit>("edtRAName")->setText("/bin/echo");
+             t.c<QLineEdit>("edtRACmdLine")->setText("%MONITOR_NAME% -v");
+             t.c<QLineEdit>("edtRAWorkingPath")->setText("/tmp");
+         },
+         {{"application", "/bin/echo"}, {"cmd_line", "%MONITOR_NAME% -v"}, {"path", "/tmp"}}},
+        {6,
+         [](ActionPropTest& t) {
+             t.dialog.memAlertText->setPlainText("body");
+             t.c<QLineEdit>("edtSubject")->setText("subj");
+             t.c<QLineEdit>("edtSender")->setText("Mon <mon@example.org>");
+             t.c<QLineEdit>("edtRecipient")->setText("ops@example.org");
+             t.c<QRadioButton>("radMailOptions")->setChecked(true);
+         },
+         {{"message", "body"}, {"subject", "subj"}, {"from", "Mon <mon@example.org>"}, {"to", "ops@example.org"},
+          {"transport", "options"}}},
+        {7,
+         [](ActionPropTest& t) {
+             t.dialog.memAlertText->setPlainText("im");
+             t.c<QLineEdit>("edtJabberId")->setText("ops@im.example.org");
+             t.c<QLineEdit>("edtJabberSubject")->setText("alert");
+         },
+         {{"message", "im"}, {"to", "ops@im.example.org"}, {"subject", "alert"}}},
+        {8,
+         [](ActionPropTest& t) {
+             t.dialog.memAlertText->setPlainText("event");
+             t.c<QComboBox>("cmbELType")->setCurrentIndex(4);
+         },
+         {{"message", "event"}, {"type", "audit_failure"}}},
+        {9,
+         [](ActionPropTest& t) {
+             t.c<QCheckBox>("chbRCAuth")->click();
+             t.c<QLineEdit>("edtRCUser")->setText("admin");
+             t.c<QLineEdit>("edtRCPasswd")->setText("secret");
+             t.c<QSpinBox>("edtRCTimeout")->setValue(30);
+             t.dialog.memAlertText->setPlainText("bye");
+             t.c<QRadioButton>("radRCShutdown")->setChecked(true);
+             t.c<QCheckBox>("chbRCForce")->setChecked(true);
+         },
+         {{"user", "admin"}, {"x_passwd", "secret"}, {"auth", "true"}, {"timeout", "30"}, {"message", "bye"},
+          {"shutdown", "set"}, {"force", "set"}}},
+        {10,
+         [](ActionPropTest& t) {
+             t.c<QComboBox>("cmbRSService")->setEditText("ssh.service [OpenBSD Secure Shell server]");
+         },
+         {{"user", "muser"}, {"x_passwd", "mpass"}, {"auth", "false"}, {"message", ""}, {"service", "ssh.service"}}},
+        {11,
+         [](ActionPropTest& t) {
+             t.c<QSpinBox>("edtESTimeout")->setValue(5);
+             t.c<QPlainTextEdit>("memESSource")->setPlainText("function Go()\n{\n}\n");
+             t.c<QLineEdit>("edtESMain")->setText("Go()");
+         },
+         {{"timeout", "5"}, {"type", "jscript"}, {"source", "function Go()\r\n{\r\n}\r\n"}, {"main", "Go()"}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.kind);
+        dialog.newAction();
+        dialog.chooseKind(k.kind);
+        dialog.edtAfter->setValue(2);
+        dialog.tiBlack->setChecked(true);
+        k.setup(*this);
+        ASSERT_TRUE(dialog.btnOK->isEnabled());
+        std::map<std::string, QVariant> before = shown(k.kind);
+        dialog.btnOK->click();
+        LNAction* action = dialog.action();
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(monitor.addAction(action));
+        EXPECT_EQ(action->type(), k.kind);
+        EXPECT_EQ(action->params(), k.stored);
+        EXPECT_TRUE(action->red());
+        EXPECT_TRUE(action->black());
+        EXPECT_FALSE(action->green());
+        EXPECT_EQ(action->after(), 2);
+
+        // Another use between, so nothing of the page is left over.
+        dialog.newAction();
+        dialog.chooseKind(k.kind % 11 + 1);
+        dialog.editAction(action);
+        EXPECT_EQ(dialog.currentPage(), k.kind);
+        EXPECT_EQ(dialog.actionImage(), k.kind + 1);
+        std::map<std::string, QVariant> after = shown(k.kind);
+        if (k.kind == 10)  // the list entry comes back as the name alone
+            before["cmbRSService.text"] = "ssh.service";
+        // Identified by name and kind, neither of which an edit may change.
+        before.erase("edtActionName");
+        after.erase("edtActionName");
+        EXPECT_EQ(after, before);
+        dialog.btnOK->click();
+        EXPECT_EQ(action->params(), k.stored);
+    }
+}
+
+TEST_F(ActionPropTest, OkFollowsTheNameTheKindAndTheTextsTheKindNeeds)
+{
+    struct Case
+    {
+        const char* name;
+        int kind;
+        std::function<void(ActionPropTest&)> setup;
+        bool ok;
+    };
+    auto text = [](const char* control, const char* value) {
+        return [control, value](ActionPropTest& t) { t.c<QLineEdit>(control)->setText(value); };
+    };
+    const Case cases[] = {
+        {"no kind, a name", 0, text("edtActionName", "x"), false},
+        {"message box", 1, {}, true},
+        {"message box without a name", 1, text("edtActionName", ""), false},
+        {"file line without a file", 2, {}, false},
+        {"file line with a file", 2, text("edtLFName", "/tmp/f"), true},
+        {"balloon", 3, {}, true},
+        {"sound without a file", 4, {}, false},
+        {"program with a path", 5, text("edtRAName", "/bin/true"), true},
+        {"mail without a sender", 6, text("edtRecipient", "a@b"), false},
+        {"mail without a recipient", 6, text("edtSender", "a@b"), false},
+        {"mail with both",
+         6,
+         [](ActionPropTest& t) {
+             t.c<QLineEdit>("edtRecipient")->setText("a@b");
+             t.c<QLineEdit>("edtSender")->setText("c@d");
+         },
+         true},
+        {"jabber without an address", 7, {}, false},
+        {"event log", 8, {}, true},
+        {"restart computer", 9, {}, true},
+        {"service left empty", 10, {}, false},
+        {"service typed", 10, [](ActionPropTest& t) { t.c<QComboBox>("cmbRSService")->setEditText("cron"); }, true},
+        {"script without a main function", 11, text("edtESMain", ""), false},
+        {"script with its template", 11, {}, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        dialog.newAction();
+        EXPECT_FALSE(dialog.btnOK->isEnabled());
+        dialog.chooseKind(k.kind);
+        if (k.setup)
+            k.setup(*this);
+        EXPECT_EQ(dialog.btnOK->isEnabled(), k.ok);
+    }
+    // Back to "Select new action" after a kind: OK and "Action" go off.
+    dialog.newAction();
+    dialog.chooseKind(1);
+    ASSERT_TRUE(dialog.btnOK->isEnabled());
+    dialog.chooseKind(0);
+    EXPECT_FALSE(dialog.btnOK->isEnabled());
+    EXPECT_FALSE(dialog.tiAction->isEnabled());
+    EXPECT_EQ(dialog.actionImage(), 1);
+}
+
+TEST_F(ActionPropTest, DefaultNameTakesTheFirstFreeNumberOfTheMonitor)
+{
+    LNAction* first = made(1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->name(), "Show message [1]");
+    LNAction* second = made(1);
+    EXPECT_EQ(second->name(), "Show message [2]");
+    dialog.newAction();
+    dialog.chooseKind(1);
+    EXPECT_EQ(dialog.edtActionName->text(), "Show message [3]");
+    dialog.chooseKind(2);
+    EXPECT_EQ(dialog.edtActionName->text(), "Write to log file [1]");
+    monitor.removeAction(first);
+    dialog.chooseKind(1);
+    EXPECT_EQ(dialog.edtActionName->text(), "Show message [1]");
+}
+
+// The proposed name is built from the kind's text as the list shows it,
+// in the language of the moment.
+TEST_F(ActionPropTest, DefaultNameUsesTheTranslatedKindText)
+{
+    std::ofstream(fixture.file("languages/testish.ini"))
+        << "[Translation]\nName=testish\n[ActionPropWindow.Captions]\ncmbActionType2=Nachricht zeigen\n";
+    fixture.language.loadLanguage("testish");
+    dialog.newAction();
+    dialog.chooseKind(1);
+    EXPECT_EQ(dialog.edtActionName->text(), "Nachricht zeigen [1]");
+    dialog.chooseKind(2);
+    EXPECT_EQ(dialog.edtActionName->text(), "Write to log file [1]");
+}
+
+TEST_F(ActionPropTest, NewActionStartsFromTheDefaults)
+{
+    fixture.options.setString("mail_body", "Mail of %MONITOR_NAME%");
+    fixture.options.setString("mail_subject", "Orvanta alert");
+    dialog.newAction();
+    EXPECT_EQ(dialog.action(), nullptr);
+    EXPECT_TRUE(dialog.isNewMode());
+    EXPECT_EQ(dialog.currentPage(), 0);
+    EXPECT_TRUE(dialog.tiCommon->isChecked());
+    EXPECT_FALSE(dialog.tiAction->isEnabled());
+    EXPECT_TRUE(dialog.tiRed->isChecked());
+    EXPECT_FALSE(dialog.tiGreen->isChecked());
+    EXPECT_EQ(dialog.edtAfter->value(), 1);
+    EXPECT_FALSE(dialog.memAlertText->isEnabled());
+    EXPECT_EQ(dialog.memAlertText->toPlainText().toStdString(), fixture.language.getText("ActionPropNoAlertMessage"));
+    EXPECT_EQ(c<QLineEdit>("edtMessageCaption")->text(), "Orvanta");
+    EXPECT_EQ(c<QSpinBox>("edtPopupTimeout")->value(), 10);
+    EXPECT_TRUE(c<QRadioButton>("radMailAuto")->isChecked());
+    EXPECT_TRUE(c<QRadioButton>("radRCRestart")->isChecked());
+    EXPECT_FALSE(c<QCheckBox>("chbRCAuth")->isChecked());
+    EXPECT_FALSE(c<QLineEdit>("edtRCUser")->isEnabled());
+
+    dialog.chooseKind(1);
+    EXPECT_TRUE(dialog.memAlertText->isEnabled());
+    EXPECT_EQ(dialog.memAlertText->toPlainText().toStdString(), fixture.language.getText("ActionPropAlertMessage"));
+    dialog.chooseKind(6);
+    EXPECT_EQ(dialog.memAlertText->toPlainText(), "Mail of %MONITOR_NAME%");
+    EXPECT_EQ(c<QLineEdit>("edtSubject")->text(), "Orvanta alert");
+    dialog.chooseKind(4);
+    EXPECT_FALSE(dialog.memAlertText->isEnabled());
+
+    // Cancel makes nothing.
+    dialog.chooseKind(1);
+    dialog.btnCancel->click();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(dialog.action(), nullptr);
+    EXPECT_EQ(monitor.actionCount(), 0);
+}
+
+// VBScript cannot run here: a new script is JScript with its template, and
+// VBScript stays a choice that loads its own.
+TEST_F(ActionPropTest, NewScriptIsJScriptAndVBScriptStaysSelectable)
+{
+    LNAction* js = made(11);
+    ASSERT_NE(js, nullptr);
+    const Params p = js->params();
+    EXPECT_EQ(p.at("type"), "jscript");
+    EXPECT_EQ(p.at("main"), "Main()");
+    EXPECT_EQ(p.at("source").rfind("function Main()\r\n", 0), 0u) << p.at("source");
+    EXPECT_EQ(p.count("message"), 0u);
+
+    LNAction* vb = made(11, [](ActionPropTest& t) { t.c<QRadioButton>("radESVBScript")->click(); });
+    EXPECT_EQ(vb->params().at("type"), "vbscript");
+    EXPECT_EQ(vb->params().at("main"), "Main");
+    EXPECT_EQ(vb->params().at("source").rfind("function Main\r\n", 0), 0u);
+    EXPECT_NE(vb->params().at("source"), p.at("source"));
+
+    // A stored script replaces the template the radio choice would load.
+    vb->setParam("source", "function Other\r\nend function\r\n");
+    dialog.editAction(vb);
+    EXPECT_TRUE(c<QRadioButton>("radESVBScript")->isChecked());
+    EXPECT_EQ(c<QPlainTextEdit>("memESSource")->toPlainText(), "function Other\nend function\n");
+}
+
+TEST_F(ActionPropTest, EditKeepsWhatTheKindDoesNotWriteAndRestartsTheCount)
+{
+    struct Case
+    {
+        int kind;
+        Params stored;      // before the edit
+        Params afterOk;     // after OK on the unchanged dialog
+    };
+    const Case cases[] = {
+        {1, {{"message", "m"}, {"type", "Loud"}, {"caption", "c"}}, {{"message", "m"}, {"type", "information"}, {"caption", "c"}}},
+        {8, {{"message", "m"}, {"type", "critical"}}, {{"message", "m"}, {"type", "information"}}},
+        {4, {{"sound", "/a.wav"}, {"message", "old"}}, {{"sound", "/a.wav"}, {"message", "old"}}},
+        {5, {{"application", "/bin/true"}, {"message", "old"}},
+         {{"application", "/bin/true"}, {"cmd_line", ""}, {"path", ""}, {"message", "old"}}},
+        {10, {{"service", "cron"}, {"message", "old"}, {"auth", "yes"}, {"user", "u"}},
+         {{"service", "cron"}, {"message", ""}, {"auth", "false"}, {"user", "muser"}, {"x_passwd", "mpass"}}},
+        {6, {{"to", "a@b"}, {"from", "c@d"}, {"transport", "AUTO"}},
+         {{"to", "a@b"}, {"from", "c@d"}, {"transport", "options"}, {"message", ""}, {"subject", ""}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.kind);
+        LNAction* action = LNActionFactory::create(k.kind, &monitor);
+        ASSERT_NE(action, nullptr);
+        action->setName("kept");
+        action->setAfter(3);
+        action->setRed(true);
+        action->setEnabled(false);
+        for (const auto& [key, value] : k.stored)
+            action->setParam(key, value);
+        ASSERT_TRUE(monitor.addAction(action));
+        action->countRun(ColorRed);
+        action->countRun(ColorRed);
+
+        dialog.editAction(action);
+        EXPECT_FALSE(dialog.isNewMode());
+        EXPECT_FALSE(dialog.cmbActionType->isEnabled());
+        EXPECT_FALSE(dialog.edtActionName->isEnabled());
+        EXPECT_TRUE(dialog.btnOK->isEnabled());
+        EXPECT_EQ(dialog.memAlertText->isEnabled(), k.kind != 4 && k.kind != 5 && k.kind != 10);
+        dialog.btnOK->click();
+        EXPECT_EQ(dialog.action(), action);
+        EXPECT_EQ(action->params(), k.afterOk);
+        EXPECT_EQ(action->name(), "kept");
+        EXPECT_EQ(action->after(), 3);
+        EXPECT_FALSE(action->enabled());
+        EXPECT_EQ(action->runCount(), 0);
+        EXPECT_EQ(action->lastColor(), -1);
+    }
+}
+
+TEST_F(ActionPropTest, CancelledEditLeavesTheActionAlone)
+{
+    LNAction* action = made(2, [](ActionPropTest& t) { t.c<QLineEdit>("edtLFName")->setText("/tmp/a"); });
+    action->countRun(ColorRed);
+    const Params before = action->params();
+    dialog.editAction(action);
+    c<QLineEdit>("edtLFName")->setText("/tmp/b");
+    dialog.memAlertText->setPlainText("changed");
+    dialog.btnCancel->click();
+    EXPECT_EQ(action->params(), before);
+    EXPECT_EQ(action->runCount(), 1);
+}
+
+TEST_F(ActionPropTest, MacroMenuWritesOnlyIntoAnAlertTextInUse)
+{
+    dialog.newAction();
+    dialog.chooseKind(5);
+    const QString notice = dialog.memAlertText->toPlainText();
+    dialog.tbtMacros->macroItem("%RESULT%")->trigger();
+    dialog.tbtMacros->defaultItem()->trigger();
+    EXPECT_EQ(dialog.memAlertText->toPlainText(), notice);
+
+    dialog.chooseKind(2);
+    dialog.memAlertText->setPlainText("at ");
+    dialog.memAlertText->moveCursor(QTextCursor::End);
+    dialog.tbtMacros->macroItem("%HOST_NAME%")->trigger();
+    EXPECT_EQ(dialog.memAlertText->toPlainText(), "at %HOST_NAME%");
+    dialog.tbtMacros->defaultItem()->trigger();
+    EXPECT_EQ(dialog.memAlertText->toPlainText().toStdString(), fixture.language.getText("ActionPropAlertMessage"));
+}
+
+TEST_F(ActionPropTest, PagesAndHelpTopics)
+{
+    dialog.newAction();
+    dialog.chooseKind(7);
+    dialog.tiAction->trigger();
+    EXPECT_EQ(dialog.currentPage(), 7);
+    EXPECT_FALSE(dialog.tiCommon->isChecked());
+    dialog.btnHelp->click();
+    dialog.tiCommon->trigger();
+    EXPECT_EQ(dialog.currentPage(), 0);
+    EXPECT_FALSE(dialog.tiAction->isChecked());
+    dialog.btnHelp->click();
+    ASSERT_EQ(fixture.helpShown().size(), 2u);
+    EXPECT_NE(fixture.helpShown()[0].first.find("actdesc"), std::string::npos);
+    EXPECT_EQ(fixture.helpShown()[0].second, "anchor7");
+    EXPECT_NE(fixture.helpShown()[1].first.find("actions"), std::string::npos);
+    EXPECT_EQ(fixture.helpShown()[1].second, "anchor1");
+}
+
+TEST_F(ActionPropTest, ProgramChooserOffersExecutables)
+{
+    dialog.newAction();
+    dialog.chooseKind(5);
+    fixture.prompts.choose("/usr/bin/env");
+    c<PathEdit>("edtRAName")->browse();
+    const auto opened = fixture.prompts.shown("open");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].filter, UserPrompts::kExecutablesFilter);
+    EXPECT_EQ(c<QLineEdit>("edtRAName")->text(), "/usr/bin/env");
+    EXPECT_TRUE(dialog.btnOK->isEnabled());
+}
+
+// The main window's command: one dialog for the first selected monitor,
+// then one more action from the same controls for each further one.
+TEST_F(ActionPropTest, ThreeSelectedMonitorsGetThreeActionsWithTheirOwnCredentials)
+{
+    for (int kind : {9, 10}) {
+        SCOPED_TRACE(kind);
+        std::vector<std::unique_ptr<LNMonitor>> owned;
+        std::vector<LNMonitor*> monitors;
+        for (int i = 0; i < 3; ++i) {
+            owned.push_back(std::make_unique<LNMonitor>(10 + i, &device, "m" + std::to_string(i), MonitorIcmp, 60));
+            owned.back()->setParam("user", "user" + std::to_string(i));
+            owned.back()->setParam("x_passwd", "pass" + std::to_string(i));
+            monitors.push_back(owned.back().get());
+        }
+        FrmActionProp = &dialog;
+        OrvDialogs dialogs(&fixture.prompts);
+        QTimer::singleShot(0, &dialog, [this, kind] {
+            dialog.chooseKind(kind);
+            if (kind == 10)
+                c<QComboBox>("cmbRSService")->setEditText("cron");
+            dialog.btnOK->click();
+        });
+        const bool added = dialogs.addActions(monitors);
+        FrmActionProp = nullptr;
+        ASSERT_TRUE(added);
+
+        std::set<int> ids;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(monitors[i]->actionCount(), 1);
+            LNAction* a = monitors[i]->actionList().front();
+            ids.insert(a->id());
+            EXPECT_EQ(a->type(), kind);
+            EXPECT_EQ(a->name(), monitors[0]->actionList().front()->name());
+            const Params p = a->params();
+            EXPECT_EQ(p.at("user"), "user" + std::to_string(i));
+            EXPECT_EQ(p.at("x_passwd"), "pass" + std::to_string(i));
+            EXPECT_EQ(p.at("auth"), "false");
+        }
+        EXPECT_EQ(ids.size(), 3u);
+    }
+}
+
+TEST_F(ActionPropTest, CancelledCommandAddsNothing)
+{
+    LNMonitor other(20, &device, "other", MonitorIcmp, 60);
+    FrmActionProp = &dialog;
+    OrvDialogs dialogs(&fixture.prompts);
+    QTimer::singleShot(0, &dialog, [this] {
+        dialog.chooseKind(1);
+        dialog.btnCancel->click();
+    });
+    EXPECT_FALSE(dialogs.addActions({&monitor, &other}));
+    FrmActionProp = nullptr;
+    EXPECT_EQ(monitor.actionCount(), 0);
+    EXPECT_EQ(other.actionCount(), 0);
+}
+
+// What the monitor dialog's "Test" does with the action made here: one run,
+// whose line carries the alert text with the monitor's data.
+TEST_F(ActionPropTest, WriteToLogFileActionAppendsItsExpandedLine)
+{
+    monitor.setColor(ColorRed);
+    monitor.setStatusText("Page not found.");
+    const std::string file = fixture.file("alerts.log");
+    LNAction* action = made(2, [&file](ActionPropTest& t) {
+        t.dialog.memAlertText->clear();
+        for (const char* macro : {"%MONITOR_NAME%", "%DEVICE_NAME%", "%MONITOR_COLOR%", "%RESULT%"}) {
+            t.dialog.tbtMacros->macroItem(macro)->trigger();
+            t.dialog.memAlertText->insertPlainText(" ");
+        }
+        t.c<QLineEdit>("edtLFName")->setText(QString::fromStdString(file));
+    });
+    ASSERT_NE(action, nullptr);
+    for (int run = 0; run < 2; ++run) {
+        action->fire();
+        action->wait();
+    }
+    EXPECT_FALSE(action->isError()) << action->result();
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const QRegularExpression line(R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\]\tweb host RED Page not found\. $)",
+                                  QRegularExpression::MultilineOption);
+    auto it = line.globalMatch(QString::fromStdString(text));
+    int lines = 0;
+    while (it.hasNext()) {
+        it.next();
+        ++lines;
+    }
+    EXPECT_EQ(lines, 2) << text;
+}
+
+// This computer's services come from systemd; a picked entry is stored as
+// its name. Another computer whose "admin$" cannot be reached leaves the
+// list as it was.
+TEST_F(ActionPropTest, ServiceListRefreshAndPick)
+{
+    PrivateBus bus;
+    if (bus.address().empty())
+        GTEST_SKIP() << "dbus-daemon is not available";
+    // The system bus is the private one for this test only.
+    struct SystemBus
+    {
+        explicit SystemBus(const std::string& address)
+        {
+            if (const char* old = std::getenv("DBUS_SYSTEM_BUS_ADDRESS"))
+                saved = old;
+            ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
+        }
+        ~SystemBus()
+        {
+            if (saved.empty())
+                ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+            else
+                ::setenv("DBUS_SYSTEM_BUS_ADDRESS", saved.c_str(), 1);
+        }
+        std::string saved;
+    } systemBus(bus.address());
+    TwoServices systemd(bus.address());
+    ASSERT_TRUE(systemd.ready());
+
+    dialog.newAction();
+    dialog.chooseKind(10);
+    auto* box = c<QComboBox>("cmbRSService");
+    box->setEditText("typed");
+    c<QToolButton>("tiRSRefresh")->click();
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    EXPECT_EQ(items, (QStringList{"cron.service [Regular background jobs]", "ssh.service [OpenBSD Secure Shell server]"}));
+    EXPECT_EQ(box->currentText(), "typed");
+    box->setCurrentIndex(1);
+    dialog.btnOK->click();
+    ASSERT_NE(dialog.action(), nullptr);
+    monitor.addAction(dialog.action());
+    EXPECT_EQ(dialog.action()->params().at("service"), "ssh.service");
+
+    // Nothing listens for shares on this loopback address.
+    LNDevice far(5, nullptr, "far", "127.0.0.2");
+    LNMonitor farMonitor(6, &far, "far", MonitorIcmp, 60);
+    dialog.setMonitor(&farMonitor);
+    dialog.editAction(dialog.action());
+    c<QToolButton>("tiRSRefresh")->click();
+    EXPECT_EQ(box->count(), 2);
+    dialog.setMonitor(&monitor);
+}
+
+} // namespace
