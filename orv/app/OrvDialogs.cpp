@@ -146,3 +146,25 @@ bool OrvDialogs::addActions(const std::vector<LNMonitor*>& monitors)
     }
     return true;
 }
+
+LNAction* OrvDialogs::newAction(LNMonitor* monitor)
+{
+    if (!FrmActionProp || !monitor)
+        return nullptr;
+    FrmActionProp->setPrompts(prompts_);
+    FrmActionProp->setMonitor(monitor);
+    FrmActionProp->newAction();
+    if (FrmActionProp->exec() != QDialog::Accepted)
+        return nullptr;
+    return FrmActionProp->action();
+}
+
+bool OrvDialogs::editAction(LNMonitor* monitor, LNAction* action)
+{
+    if (!FrmActionProp || !monitor || !action)
+        return false;
+    FrmActionProp->setPrompts(prompts_);
+    FrmActionProp->setMonitor(monitor);
+    FrmActionProp->editAction(action);
+    return FrmActionProp->exec() == QDialog::Accepted;
+}

@@ -28,6 +28,8 @@ public:
     void showAbout() override;
     bool runScanWizard(LNTreeInterface* treeInterface) override;
     bool addActions(const std::vector<LNMonitor*>& monitors) override;
+    LNAction* newAction(LNMonitor* monitor) override;
+    bool editAction(LNMonitor* monitor, LNAction* action) override;
 
 private:
     UserPrompts* prompts_;

@@ -585,6 +585,42 @@ TEST_F(ActionPropTest, CancelledCommandAddsNothing)
     EXPECT_EQ(other.actionCount(), 0);
 }
 
+// The monitor dialog's actions page reaches this dialog through the same
+// dialogs interface: a new action comes back for the caller to add, an edit
+// lands in place, and Cancel leaves the action as it was.
+TEST_F(ActionPropTest, MonitorDialogRouteMakesAndEditsOneAction)
+{
+    FrmActionProp = &dialog;
+    OrvDialogs dialogs(&fixture.prompts);
+    QTimer::singleShot(0, &dialog, [this] {
+        dialog.chooseKind(1);
+        dialog.edtActionName->setText("first");
+        dialog.btnOK->click();
+    });
+    LNAction* made = dialogs.newAction(&monitor);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->type(), 1);
+    ASSERT_TRUE(monitor.addAction(made));
+
+    QTimer::singleShot(0, &dialog, [this] {
+        dialog.edtActionName->setText("renamed");
+        dialog.btnOK->click();
+    });
+    EXPECT_TRUE(dialogs.editAction(&monitor, made));
+    EXPECT_EQ(made->name(), "renamed");
+
+    QTimer::singleShot(0, &dialog, [this] {
+        dialog.edtActionName->setText("discarded");
+        dialog.btnCancel->click();
+    });
+    EXPECT_FALSE(dialogs.editAction(&monitor, made));
+    EXPECT_EQ(made->name(), "renamed");
+    QTimer::singleShot(0, &dialog, [this] { dialog.btnCancel->click(); });
+    EXPECT_EQ(dialogs.newAction(&monitor), nullptr);
+    FrmActionProp = nullptr;
+    EXPECT_EQ(monitor.actionCount(), 1);
+}
+
 // What the monitor dialog's "Test" does with the action made here: one run,
 // whose line carries the alert text with the monitor's data.
 TEST_F(ActionPropTest, WriteToLogFileActionAppendsItsExpandedLine)
