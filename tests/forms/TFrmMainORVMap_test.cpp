@@ -1,7 +1,7 @@
 #include "support/MainWindowFixture.h"
 
 #include "RunCommand.h"
-#include "common/LCUtils.h"
+#include "platform/SystemTime.h"
 #include "model/LNDevice.h"
 #include "model/LNEnums.h"
 #include "model/LNGroup.h"
@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QScrollArea>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -408,13 +409,9 @@ struct StripWindow : MapWindow
         for (auto [color, count] : {std::pair{ColorGreen, 5}, std::pair{ColorRed, 3}})
             for (int i = 0; i < count; ++i) {
                 monitor->changeResult([&](LNMonitor::Result& r) { r.color = color; });
-                platform::SystemTime t;
-                t.year = 2024;
-                t.month = 3;
-                t.day = 9;
-                t.hour = 10;
-                t.minute = static_cast<std::uint16_t>(minute);
-                monitor->updateStatistics(t, static_cast<std::uint32_t>(minute * 60000));
+                const auto when = std::chrono::system_clock::time_point() + std::chrono::hours(24 * 365 * 50) +
+                                  std::chrono::minutes(minute);
+                monitor->updateStatistics(platform::toLocalSystemTime(when), static_cast<std::uint32_t>(minute * 60000));
                 ++minute;
             }
         strip = f.window().findChild<QWidget*>("imgALDiagram");
