@@ -5,8 +5,14 @@
 //   tick_ms   one log tick that adds 1,000 new monitor-log records to the
 //             all-monitors list holding 10,000 rows ("log_limit" 10,000, so
 //             the oldest 1,000 rows go).
-// Each is run five times; the line gives the median and the slowest:
+//   map_paint_ms  one composition of a 2000 x 1500 map showing 1,000 devices
+//             and 1,000 lines in its group;
+//   drag_ms   one drag step of 100 selected devices on that map, with the
+//             composition that shows it.
+// Each is run five times (the drag step 50 times); the line gives the median
+// and the slowest:
 //   open_ms_median=… open_ms_max=… tick_ms_median=… tick_ms_max=…
+//   map_paint_ms_median=… map_paint_ms_max=… drag_ms_median=… drag_ms_max=…
 #include "common/LCLanguage.h"
 #include "common/LCOptions.h"
 #include "forms/MainWindowDialogs.h"
@@ -18,7 +24,9 @@
 #include "model/LNGroup.h"
 #include "model/LNMonitor.h"
 #include "model/LNTreeInterface.h"
+#include "project/LNConnector.h"
 #include "project/QplProject.h"
+#include "views/LNMapPresenter.h"
 #include "views/LNElementDialogs.h"
 #include "views/LNTreePresenter.h"
 #include "views/NetTreeModel.h"
@@ -84,6 +92,66 @@ std::pair<double, double> medianAndMax(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return {v[v.size() / 2], v.back()};
+}
+
+// The map figures, on a facade of their own. False when the map was not what
+// it should be.
+bool measureMap(LCOptions& options, LCLanguage& language, std::vector<double>& paints, std::vector<double>& drags)
+{
+    LNTreeInterface facade(nullptr, &options, &language);
+    LNMapPresenter map(&facade, nullptr);
+    map.setMapSize(2000, 1500);
+    map.reset();
+    auto* group = new LNGroup(0, "site");
+    const auto groupAt = facade.insertGroup(group, facade.findById(1));
+    std::vector<LNDevice*> devices;
+    for (int i = 0; i < 1000; ++i) {
+        auto* device = new LNDevice(0, group, "device " + std::to_string(i), "10.1." + std::to_string(i / 250) + "." +
+                                                                              std::to_string(i % 250 + 1));
+        facade.insertDevice(device, groupAt);
+        // 40 columns, 25 rows.
+        device->setPosition(20 + (i % 40) * 49, 10 + (i / 40) * 58);
+        devices.push_back(device);
+    }
+    for (int i = 0; i < 1000; ++i)
+        map.connectors().append(std::make_unique<LNConnector>(devices[i], devices[(i + 1) % 1000]));
+    map.showGroupOf(devices.front()->id());
+    map.deselectAllBut(0);
+    map.redraw(true);
+
+    for (int run = 0; run < 5; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        map.drawBackground();
+        const QImage shown = map.composeMap();
+        paints.push_back(msSince(start));
+        if (shown.size() != QSize(2000, 1500))
+            return false;
+    }
+
+    // A band around the first ten columns of the first ten rows, then a press
+    // on one of them: the drag moves all of the band's selection.
+    map.press(2, 2, false);
+    map.drag(490, 567);
+    map.rubberBand(490, 567);
+    map.endMouse(false);
+    const auto selected = std::count_if(devices.begin(), devices.end(), [](const LNDevice* d) { return d->selected(); });
+    if (selected != 100) {
+        std::fprintf(stderr, "band selected %ld\n", static_cast<long>(selected));
+        return false;
+    }
+    int x = 30;
+    map.press(x, 20, false);
+    for (int step = 0; step < 50; ++step) {
+        x += step % 2 == 0 ? 1 : -1;
+        const auto start = std::chrono::steady_clock::now();
+        map.drag(x, 20);
+        map.drawBackground();
+        map.composeMap();
+        drags.push_back(msSince(start));
+    }
+    map.endMouse(false);
+    // Back where they were after an even number of steps.
+    return devices[0]->xpos() == 20 && devices[9 * 40 + 9]->xpos() == 20 + 9 * 49;
 }
 
 } // namespace
@@ -188,10 +256,20 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    std::vector<double> paints;
+    std::vector<double> drags;
+    if (!measureMap(options, language, paints, drags)) {
+        std::fprintf(stderr, "map failed\n");
+        return 1;
+    }
+    const auto [paintMedian, paintMax] = medianAndMax(paints);
+    const auto [dragMedian, dragMax] = medianAndMax(drags);
     const auto [openMedian, openMax] = medianAndMax(opens);
     const auto [tickMedian, tickMax] = medianAndMax(ticks);
     std::printf("open_ms_median=%.1f open_ms_max=%.1f tick_ms_median=%.1f tick_ms_max=%.1f\n", openMedian, openMax,
                 tickMedian, tickMax);
+    std::printf("map_paint_ms_median=%.1f map_paint_ms_max=%.1f drag_ms_median=%.1f drag_ms_max=%.1f\n", paintMedian,
+                paintMax, dragMedian, dragMax);
     std::filesystem::remove_all(folder);
     return 0;
 }

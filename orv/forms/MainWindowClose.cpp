@@ -21,6 +21,7 @@
 #include "views/LNMapPresenter.h"
 #include "views/LNTreeOperations.h"
 #include "views/LNTreePresenter.h"
+#include "views/MapCanvas.h"
 
 #include <QCloseEvent>
 #include <QTimer>
@@ -137,6 +138,10 @@ void TFrmMainORV::releaseModel()
 {
     language_.setMainWindowCallbacks({}, {});
     treeOperations_.reset();
+    // The canvas and the strip outlive the model: they let go of it first.
+    if (pbxMap)
+        pbxMap->setPresenter(nullptr);
+    diagram_.setMonitor(nullptr, 0);
     mapPresenter_.reset();
     treePresenter_.reset();
     project_.reset();

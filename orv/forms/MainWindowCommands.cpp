@@ -20,6 +20,7 @@
 #include "project/QplProject.h"
 #include "views/LNMapPresenter.h"
 #include "views/LNTreeOperations.h"
+#include "views/MapCanvas.h"
 #include "views/LNTreePresenter.h"
 #include "views/NetTreeModel.h"
 
@@ -221,9 +222,7 @@ void TFrmMainORV::miViewMapClick()
         pbxMap->update();
     }
     updateMapMenus();
-    const std::string path = mapPresenter_->pathText();
-    lblPath->setText(qt(path));
-    tmiPathBack->setEnabled(!path.empty());
+    showMapPath();
 }
 
 void TFrmMainORV::miGroupAddClick()
@@ -231,7 +230,7 @@ void TFrmMainORV::miGroupAddClick()
     if (!treeOperations_)
         return;
     if (mapViewShown_)
-        treeOperations_->addGroup(mapPresenter_->shownGroup(), mapClickX_, mapClickY_);
+        treeOperations_->addGroup(mapPresenter_->shownGroup(), pbxMap->mapClickX, pbxMap->mapClickY);
     else
         treeOperations_->addGroup(selectedTreeElement(), 0, 0);
     showDeviceCount();
@@ -257,7 +256,7 @@ void TFrmMainORV::miDeviceAddClick()
     if (!treeOperations_)
         return;
     if (mapViewShown_) {
-        treeOperations_->addDevice(mapPresenter_->shownGroup(), -1, mapClickX_, mapClickY_);
+        treeOperations_->addDevice(mapPresenter_->shownGroup(), -1, pbxMap->mapClickX, pbxMap->mapClickY);
     } else {
         LNElement* parent = selectedTreeElement();
         if (parent && !isKind(parent, ElementGroup))
@@ -292,7 +291,7 @@ void TFrmMainORV::pmiTrayOtherPCClick()
         return;
     LNElement* parent = mapViewShown_ ? mapPresenter_->shownGroup() : selectedTreeElement();
     if (parent)
-        treeOperations_->addDevice(parent, -1, mapClickX_, mapClickY_);
+        treeOperations_->addDevice(parent, -1, pbxMap->mapClickX, pbxMap->mapClickY);
     showDeviceCount();
 }
 

@@ -224,6 +224,8 @@ void TFrmMainORV::tmrLoggingTimer()
             refreshThisMonitorLogView(monitor->id());
         else
             clearThisMonitorLogView();
+    } else if (pgcLogging->currentIndex() == PageActivity) {
+        bindActivityStrip(singleSelectedMonitor());
     }
     monitorLog_.resetNewRecordCount();
 }

@@ -10,6 +10,7 @@
 #include "project/QplProject.h"
 #include "views/LNMapPresenter.h"
 #include "views/LNTreePresenter.h"
+#include "views/MapCanvas.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -82,7 +83,7 @@ void TFrmMainORV::applyOptions(bool startUp)
     if (mapPresenter_)
         mapPresenter_->setMiddleButtonLines(middle);
     setAutoStart(options_.getBool("auto_start"));
-    connectorMode_ = middle;
+    pbxMap->connectorMode = middle;
     tmiConnectorAdd->setEnabled(!middle);
     pbxMap->resize(options_.getInt("map_width"), options_.getInt("map_height"));
     pbxMap->update();

@@ -5,8 +5,8 @@
 // list commands), MainWindowStates.cpp (menu states), MainWindowLogs.cpp
 // (log views and exports), MainWindowMessages.cpp (engine messages,
 // counters, monitor log records), MainWindowViews.cpp (list columns,
-// languages menu, tree selection), MainWindowOptions.cpp,
-// MainWindowTray.cpp and MainWindowClose.cpp.
+// languages menu, tree selection), MainWindowMap.cpp (map view, activity
+// strip), MainWindowOptions.cpp, MainWindowTray.cpp and MainWindowClose.cpp.
 #include "forms/TFrmMainORV.h"
 
 #include "views/JsScriptRunner.h"
@@ -34,6 +34,7 @@
 #include "views/LNMapPresenter.h"
 #include "views/LNTreeOperations.h"
 #include "views/LNTreePresenter.h"
+#include "views/MapCanvas.h"
 #include "views/NetTreeModel.h"
 #include "views/OrvIcons.h"
 #include "platform/ProgramFolder.h"
@@ -134,6 +135,7 @@ TFrmMainORV::TFrmMainORV(const Services& services, QWidget* parent)
     miViewMap->setChecked(false);
     pgcLogging->setCurrentIndex(0);
     connectCommands();
+    connectMapCommands();
     ORV_LOG(LM_NOTICE, ACE_TEXT("%T  Start program\n"));
 
     notifier_ = new DesktopNotifier(QDBusConnection::sessionBus(), this);
@@ -259,13 +261,7 @@ void TFrmMainORV::createControls()
             tlbMap->addAction(item);
     tlbMap->addAction(tiOtherDevicesM);
     mapLayout->addWidget(tlbMap);
-    sbxMapScroller = new QScrollArea(pnlMap);
-    sbxMapScroller->setObjectName("sbxMapScroller");
-    pbxMap = new QWidget;
-    pbxMap->setObjectName("pbxMap");
-    pbxMap->setAutoFillBackground(true);
-    pbxMap->setPalette(QPalette(Qt::white));
-    sbxMapScroller->setWidget(pbxMap);
+    createMapCanvas();
     mapLayout->addWidget(sbxMapScroller);
     viewsLayout->addWidget(pnlMap);
 
@@ -291,7 +287,7 @@ void TFrmMainORV::createControls()
     QWidget* tabThisMonitor = page("tabThisMonitor");
     lstThisMonitorLog = makeLogList(tabThisMonitor, "lstThisMonitorLog", {{"Timestamp", 150}, {"Result", 700}});
     tabThisMonitor->layout()->addWidget(lstThisMonitorLog);
-    page("tabThisActivityLog");
+    createActivityStrip(page("tabThisActivityLog"));
     QWidget* tabActionLog = page("tabActionLog");
     lstActionLog = makeLogList(tabActionLog, "lstActionLog",
                                {{"Timestamp", 150}, {"Action event", 250}, {"Result", 450}});
@@ -504,6 +500,8 @@ void TFrmMainORV::createModel()
     new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), trvNet, [this] { tiTreeFindClick(); }, Qt::WidgetShortcut);
 
     mapPresenter_ = std::make_unique<LNMapPresenter>(treeInterface_.get(), pbxMap);
+    mapPresenter_->setImages(&imgListMapArea32_);
+    pbxMap->setPresenter(mapPresenter_.get());
     treeOperations_ = std::make_unique<LNTreeOperations>(treeInterface_.get(), treePresenter_.get(), mapPresenter_.get());
     treeOperations_->setDialogs(elementDialogs_);
     treeOperations_->setPrompts(prompts_);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "app/IcmpModule.h"
+#include "views/LNDiagramDrawer.h"
 #include "views/LanguageForm.h"
 #include "model/LEMessageSink.h"
 #include "views/MonitorListModel.h"
@@ -40,6 +41,7 @@ class LNTreeOperations;
 class LNTreePresenter;
 class LNElement;
 class LNElementDialogs;
+class MapCanvas;
 class MainWindowChannel;
 class MainWindowDialogs;
 class OrvDialogs;
@@ -307,6 +309,29 @@ private:
     void pmColumnClick();
     void trvNetChange();
 
+    // The map view's tools, pop-up and canvas hooks, and the activity
+    // page's history strip (MainWindowMap.cpp).
+    void createMapCanvas();
+    void connectMapCommands();
+    void createActivityStrip(QWidget* sheet);
+    void mapAddDevice(int deviceType);
+    void tiGroupMClick();
+    void miMapArrowClick();
+    void miMapConnectorAddClick();
+    void miMapGridShowClick(bool shown);
+    void miMapGridAlignClick(bool align);
+    void pmiMapRemoveClick();
+    void pmiMapPropClick();
+    void tmiPathBackClick();
+    void showMapPath();
+    void sbxMapScrollerResize();
+    // The strip shows the monitor's history (null: none) and draws afresh.
+    void bindActivityStrip(LNMonitor* monitor);
+    void imgALDiagramMouseUp(int x, int y);
+    void pnlALDiagramResize();
+    void tiALClearDiagramClick();
+    void showActivityRange();
+
     // Column widths of the log lists by position (MainWindowOptions.cpp).
     void readListWidths(QTreeWidget* list, const std::string& name);
     void writeListWidths(QTreeWidget* list, const std::string& name);
@@ -350,7 +375,6 @@ private:
     bool askSaveOnExit_ = true;
     bool projectLoading_ = false;
     bool engineBusy_ = false;
-    bool connectorMode_ = false;
     bool minTrayAutoHide_ = false;
     int monitorsAll_ = 0;
     int engineGeneration_ = 0;
@@ -364,9 +388,6 @@ private:
     bool startHidden_ = false;
     bool listCommandBusy_ = false;
     int currentItem_ = -1;  // the list row the last monitor command worked on
-    // Menu x and y of the map's last click (the map's handlers set them).
-    int mapClickX_ = 0;
-    int mapClickY_ = 0;
     // Log timer: intervals summed since the eye last winked.
     int eyeWinkTotal_ = 1000;
 
@@ -522,12 +543,19 @@ private:
     QAction* tmiGridShow = nullptr;
     QAction* tmiGridAlign = nullptr;
     QScrollArea* sbxMapScroller = nullptr;
-    QWidget* pbxMap = nullptr;
+    // Owns the connector mode, the last click and the mouse flags.
+    MapCanvas* pbxMap = nullptr;
     QWidget* pnlLogging = nullptr;
     QTabWidget* pgcLogging = nullptr;
     QTreeWidget* lstAllMonitorLog = nullptr;
     QTreeWidget* lstThisMonitorLog = nullptr;
     QTreeWidget* lstActionLog = nullptr;
+    QWidget* pnlALDiagram = nullptr;
+    QWidget* imgALDiagram = nullptr;
+    QToolBar* tlbALDiagramControl = nullptr;
+    QAction* tiALClearDiagram = nullptr;
+    QLabel* lblALFromTo = nullptr;
+    LNDiagramDrawer diagram_;
 
     QLabel* lblStatus = nullptr;
     QLabel* lblPath = nullptr;

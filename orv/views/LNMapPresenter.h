@@ -93,6 +93,9 @@ public:
     void setMapSize(int width, int height) { mapSize_ = QSize(width, height); }
     // The paint box's size, else the one set.
     QSize mapSize() const;
+    // The part of the map its scroller shows (the scroller's client area).
+    void setVisibleSize(int width, int height) { visibleSize_ = QSize(width, height); }
+    QSize visibleSize() const { return visibleSize_; }
     // White, with a dot every grid step while the grid is shown.
     void drawBackground();
     // Background, pending line, the shown group's lines and elements (the
@@ -169,6 +172,7 @@ private:
     const std::vector<QIcon>* images_ = nullptr;
     std::vector<QIcon> ownImages_;
     QSize mapSize_;
+    QSize visibleSize_;
     QImage background_;
     // The pending line (-1, -1: none) and the rubber band (anchor, moving corner).
     int lineStart_[2] = {-1, -1};

@@ -14,6 +14,9 @@ MapCanvas::MapCanvas(QWidget* parent) : QWidget(parent)
     // Moves without a button show the pointer's position and hover lines.
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The map's pop-up follows the right button's release, which must reach
+    // the canvas; the main window's own menu must not show instead.
+    setContextMenuPolicy(Qt::PreventContextMenu);
 }
 
 int MapCanvas::snap(int value) const
@@ -154,7 +157,10 @@ void MapCanvas::mouseMoveEvent(QMouseEvent* event)
 void MapCanvas::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
-    pbxMapMouseUp(buttonOf(event->button()), event->modifiers() & Qt::ShiftModifier, at.x(), at.y());
+    const int button = buttonOf(event->button());
+    pbxMapMouseUp(button, event->modifiers() & Qt::ShiftModifier, at.x(), at.y());
+    if (button == 1 && presenter_ && onPopup)
+        onPopup(at);
 }
 
 // Qt delivers the second press as a double click: the double click runs

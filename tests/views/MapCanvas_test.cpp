@@ -8,13 +8,11 @@
 #include "project/LNConnector.h"
 #include "views/LNMapPresenter.h"
 #include "TempDir.h"
+#include "qt/MouseScript.h"
 #include "qt/QtApplication.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QMouseEvent>
-#include <QPointingDevice>
 
 #include <memory>
 #include <string>
@@ -44,45 +42,20 @@ struct Canvas : ::testing::Test
         return device;
     }
 
-    // Events sent straight to the canvas, as the window system delivers them.
-    void send(QEvent::Type type, Qt::MouseButton b, QPoint at)
-    {
-        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease || type == QEvent::MouseMove ? Qt::NoButton : b;
-        QMouseEvent event(type, QPointF(at), canvas.mapToGlobal(QPointF(at)), b, held, Qt::NoModifier, &mouse);
-        QCoreApplication::sendEvent(&canvas, &event);
-    }
-    void press(Qt::MouseButton b, QPoint at) { send(QEvent::MouseButtonPress, b, at); }
-    void move(QPoint at) { send(QEvent::MouseMove, Qt::NoButton, at); }
-    void release(Qt::MouseButton b, QPoint at) { send(QEvent::MouseButtonRelease, b, at); }
-    void click(Qt::MouseButton b, QPoint at)
-    {
-        press(b, at);
-        release(b, at);
-    }
-    void doubleClick(Qt::MouseButton b, QPoint at)
-    {
-        press(b, at);
-        release(b, at);
-        send(QEvent::MouseButtonDblClick, b, at);
-        release(b, at);
-    }
-    void gesture(Qt::MouseButton b, QPoint from, QPoint to)
-    {
-        press(b, from);
-        move(to);
-        release(b, to);
-    }
+    void press(Qt::MouseButton b, QPoint at) { mouse.press(b, at); }
+    void move(QPoint at) { mouse.move(at); }
+    void click(Qt::MouseButton b, QPoint at) { mouse.click(b, at); }
+    void doubleClick(Qt::MouseButton b, QPoint at) { mouse.doubleClick(b, at); }
+    void gesture(Qt::MouseButton b, QPoint from, QPoint to) { mouse.gesture(b, from, to); }
 
     QApplication& app = testApplication();  // before the canvas
     TempDir dir;
     LCOptions options;
     LCLanguage language;
     LNTreeInterface facade;
-    // A mouse of the test's own: the application's default one outlives the
-    // application object at exit.
-    QPointingDevice mouse{"test mouse", 1, QInputDevice::DeviceType::Mouse, QPointingDevice::PointerType::Generic,
-                          QInputDevice::Capability::Position, 1, 3};
     MapCanvas canvas;
+    // Events sent straight to the canvas, as the window system delivers them.
+    MouseScript mouse{&canvas};
     std::unique_ptr<LNMapPresenter> presenter;
     LNDevice* left = nullptr;
     LNDevice* right = nullptr;

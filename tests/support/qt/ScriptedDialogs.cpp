@@ -31,12 +31,15 @@ LNElementDialogs::Edit ScriptedDialogs::editGroup(LNTreeInterface*, LNGroup*)
     return nextEdit();
 }
 
-LNDevice* ScriptedDialogs::newDevice(LNTreeInterface*, LNGroup* parent, int)
+LNDevice* ScriptedDialogs::newDevice(LNTreeInterface*, LNGroup* parent, int deviceType)
 {
     asked_.push_back("newDevice");
     if (devices_.empty())
         return nullptr;
     auto* device = new LNDevice(0, parent, devices_.front().first, devices_.front().second);
+    // As the dialog does: a type chosen beforehand is the device's.
+    if (deviceType >= 0)
+        device->setDevType(deviceType);
     devices_.pop_front();
     return device;
 }

@@ -1,0 +1,312 @@
+// The main window's map view: the canvas in its scroller and the hooks that
+// answer its gestures, the map toolbar (tools, grid, device and group
+// buttons, Back) and the map pop-up's Remove and Properties. Also the
+// activity page's history strip, which draws like the map: an image the
+// window shows and a click that picks from it.
+#include "forms/TFrmMainORV.h"
+
+#include "forms/MainWindowParts.h"
+#include "model/LNDevice.h"
+#include "model/LNGroup.h"
+#include "model/LNMonitor.h"
+#include "model/LNTreeInterface.h"
+#include "views/LNMapPresenter.h"
+#include "views/LNTreeOperations.h"
+#include "views/MapCanvas.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <utility>
+
+namespace {
+
+using mainwindow::makeAction;
+using mainwindow::qt;
+
+// Hands one widget's events to the window; answers true to swallow one.
+class EventHook final : public QObject
+{
+public:
+    EventHook(QObject* watched, std::function<bool(QEvent*)> handler)
+        : QObject(watched), handler_(std::move(handler))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return handler_(event); }
+
+private:
+    std::function<bool(QEvent*)> handler_;
+};
+
+} // namespace
+
+void TFrmMainORV::createMapCanvas()
+{
+    sbxMapScroller = new QScrollArea(pnlMap);
+    sbxMapScroller->setObjectName("sbxMapScroller");
+    pbxMap = new MapCanvas;
+    pbxMap->setObjectName("pbxMap");
+    sbxMapScroller->setWidget(pbxMap);
+    new EventHook(sbxMapScroller->viewport(), [this](QEvent* event) {
+        if (event->type() == QEvent::Resize)
+            sbxMapScrollerResize();
+        return false;
+    });
+
+    pbxMap->onPressed = [this](LNElement* element) { updateElementMenus(element); };
+    pbxMap->onReleased = [this] { updateMapMenus(); };
+    pbxMap->onStatus = [this](const QString& status) { lblStatus->setText(status); };
+    pbxMap->onDeviceProperties = [this](LNElement* device) {
+        if (treeOperations_)
+            treeOperations_->deviceProperties(static_cast<LNDevice*>(device));
+    };
+    pbxMap->onGroupEntered = [this] { showMapPath(); };
+    pbxMap->onPopup = [this](QPoint at) { pmMap->popup(pbxMap->mapToGlobal(at)); };
+}
+
+void TFrmMainORV::connectMapCommands()
+{
+    connect(miMapArrow, &QAction::triggered, this, [this] { miMapArrowClick(); });
+    connect(tmiArrow, &QAction::triggered, this, [this] { miMapArrowClick(); });
+    connect(miMapConnectorAdd, &QAction::triggered, this, [this] { miMapConnectorAddClick(); });
+    connect(tmiConnectorAdd, &QAction::triggered, this, [this] { miMapConnectorAddClick(); });
+    // Both items of a pair are checkable: the one clicked has its new mark.
+    for (QAction* item : {miMapGridShow, tmiGridShow})
+        connect(item, &QAction::triggered, this, [this](bool checked) { miMapGridShowClick(checked); });
+    for (QAction* item : {miMapGridAlign, tmiGridAlign})
+        connect(item, &QAction::triggered, this, [this](bool checked) { miMapGridAlignClick(checked); });
+    connect(pmiMapRemove, &QAction::triggered, this, [this] { pmiMapRemoveClick(); });
+    connect(pmiMapProp, &QAction::triggered, this, [this] { pmiMapPropClick(); });
+    connect(tmiPathBack, &QAction::triggered, this, [this] { tmiPathBackClick(); });
+    connect(tiGroupM, &QAction::triggered, this, [this] { tiGroupMClick(); });
+    for (QAction* button : mapDeviceButtons_)
+        connect(button, &QAction::triggered, this, [this, button] { mapAddDevice(button->data().toInt()); });
+    connect(tiALClearDiagram, &QAction::triggered, this, [this] { tiALClearDiagramClick(); });
+}
+
+void TFrmMainORV::mapAddDevice(int deviceType)
+{
+    if (!treeOperations_ || !mapPresenter_)
+        return;
+    treeOperations_->addDevice(mapPresenter_->shownGroup(), deviceType, pbxMap->mapClickX, pbxMap->mapClickY);
+    showDeviceCount();
+}
+
+void TFrmMainORV::tiGroupMClick()
+{
+    if (!treeOperations_ || !mapPresenter_)
+        return;
+    treeOperations_->addGroup(mapPresenter_->shownGroup(), pbxMap->mapClickX, pbxMap->mapClickY);
+    showDeviceCount();
+}
+
+void TFrmMainORV::miMapArrowClick()
+{
+    miMapArrow->setChecked(true);
+    tmiArrow->setChecked(true);
+    miMapConnectorAdd->setChecked(false);
+    tmiConnectorAdd->setChecked(false);
+    if (!mapPresenter_ || !mapPresenter_->middleButtonLines())
+        pbxMap->connectorMode = false;
+}
+
+void TFrmMainORV::miMapConnectorAddClick()
+{
+    miMapConnectorAdd->setChecked(true);
+    tmiConnectorAdd->setChecked(true);
+    miMapArrow->setChecked(false);
+    tmiArrow->setChecked(false);
+    pbxMap->connectorMode = true;
+}
+
+void TFrmMainORV::miMapGridShowClick(bool shown)
+{
+    miMapGridShow->setChecked(shown);
+    tmiGridShow->setChecked(shown);
+    if (!shown) {
+        // Snapping to a grid nobody sees would only puzzle.
+        miMapGridAlign->setChecked(false);
+        tmiGridAlign->setChecked(false);
+    }
+    if (mapPresenter_) {
+        mapPresenter_->setGridShown(shown);
+        if (!shown)
+            mapPresenter_->alignToGrid(false);
+    }
+    pbxMap->update();
+}
+
+void TFrmMainORV::miMapGridAlignClick(bool align)
+{
+    miMapGridAlign->setChecked(align);
+    tmiGridAlign->setChecked(align);
+    miMapGridShow->setChecked(true);
+    tmiGridShow->setChecked(true);
+    if (mapPresenter_)
+        mapPresenter_->alignToGrid(align);
+    pbxMap->update();
+}
+
+void TFrmMainORV::pmiMapRemoveClick()
+{
+    if (!treeOperations_ || !mapPresenter_)
+        return;
+    LNElement* selected = mapPresenter_->selectedElement();
+    if (mapPresenter_->isNodeSelected())
+        treeOperations_->removeMapNode();
+    else if (mapPresenter_->isDeviceSelected())
+        treeOperations_->removeDevice(static_cast<LNDevice*>(selected));
+    else if (mapPresenter_->isGroupSelected())
+        treeOperations_->removeGroup(static_cast<LNGroup*>(selected));
+    else
+        mapPresenter_->removeSelectedConnector();
+    showDeviceCount();
+    updateMapMenus();
+}
+
+void TFrmMainORV::pmiMapPropClick()
+{
+    if (!treeOperations_ || !mapPresenter_)
+        return;
+    LNElement* selected = mapPresenter_->selectedElement();
+    // Only a device or a group has properties; with nothing selected (or a
+    // node) there is no group to open the dialog on.
+    if (mapPresenter_->isDeviceSelected())
+        treeOperations_->deviceProperties(static_cast<LNDevice*>(selected));
+    else if (mapPresenter_->isGroupSelected())
+        treeOperations_->groupProperties(static_cast<LNGroup*>(selected));
+}
+
+void TFrmMainORV::tmiPathBackClick()
+{
+    if (!mapPresenter_)
+        return;
+    mapPresenter_->leaveGroup();
+    showMapPath();
+    updateMapMenus();
+}
+
+void TFrmMainORV::showMapPath()
+{
+    const std::string path = mapPresenter_ ? mapPresenter_->pathText() : std::string();
+    lblPath->setText(qt(path));
+    tmiPathBack->setEnabled(!path.empty());
+}
+
+void TFrmMainORV::sbxMapScrollerResize()
+{
+    if (mapPresenter_)
+        mapPresenter_->setVisibleSize(sbxMapScroller->viewport()->width(), sbxMapScroller->viewport()->height());
+}
+
+void TFrmMainORV::createActivityStrip(QWidget* sheet)
+{
+    lblALFromTo = new QLabel(sheet);
+    lblALFromTo->setObjectName("lblALFromTo");
+    lblALFromTo->setText(qt(text("MainSelectBlock")));
+    pnlALDiagram = new QWidget(sheet);
+    pnlALDiagram->setObjectName("pnlALDiagram");
+    auto* layout = new QHBoxLayout(pnlALDiagram);
+    layout->setContentsMargins(0, 0, 0, 0);
+    imgALDiagram = new QWidget(pnlALDiagram);
+    imgALDiagram->setObjectName("imgALDiagram");
+    imgALDiagram->setAttribute(Qt::WA_OpaquePaintEvent);
+    layout->addWidget(imgALDiagram, 1);
+    tlbALDiagramControl = new QToolBar(pnlALDiagram);
+    tlbALDiagramControl->setObjectName("tlbALDiagramControl");
+    tlbALDiagramControl->setOrientation(Qt::Vertical);
+    tiALClearDiagram = makeAction(tlbALDiagramControl, "tiALClearDiagram", "Clear diagram");
+    tlbALDiagramControl->addAction(tiALClearDiagram);
+    layout->addWidget(tlbALDiagramControl, 0, Qt::AlignTop);
+    sheet->layout()->addWidget(lblALFromTo);
+    sheet->layout()->addWidget(pnlALDiagram);
+
+    new EventHook(imgALDiagram, [this](QEvent* event) {
+        switch (event->type()) {
+        case QEvent::Paint: {
+            QPainter p(imgALDiagram);
+            p.fillRect(imgALDiagram->rect(), imgALDiagram->palette().window());
+            p.drawImage(0, 0, diagram_.image());
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+            imgALDiagramMouseUp(at.x(), at.y());
+            return true;
+        }
+        case QEvent::Resize:
+            pnlALDiagramResize();
+            return false;
+        default:
+            return false;
+        }
+    });
+}
+
+void TFrmMainORV::bindActivityStrip(LNMonitor* monitor)
+{
+    const int id = monitor ? monitor->id() : 0;
+    const bool changed = id != diagram_.monitorId();
+    if (changed) {
+        diagram_.setMonitor(treeInterface_.get(), id);
+        diagram_.setClick(-1, -1);
+    }
+    diagram_.setSize(imgALDiagram->width(), imgALDiagram->height());
+    // A run that kept growing redraws through the monitor's changed flag.
+    diagram_.paint(changed);
+    showActivityRange();
+    imgALDiagram->update();
+}
+
+void TFrmMainORV::imgALDiagramMouseUp(int x, int y)
+{
+    LNMonitor* monitor = singleSelectedMonitor();
+    if (!monitor)
+        return;
+    if (monitor->id() != diagram_.monitorId())
+        diagram_.setMonitor(treeInterface_.get(), monitor->id());
+    diagram_.setClick(x, y);
+    diagram_.setSize(imgALDiagram->width(), imgALDiagram->height());
+    diagram_.paint(true);
+    showActivityRange();
+    imgALDiagram->update();
+}
+
+void TFrmMainORV::pnlALDiagramResize()
+{
+    diagram_.setSize(imgALDiagram->width(), imgALDiagram->height());
+    if (pgcLogging->currentIndex() == mainwindow::PageActivity) {
+        diagram_.paint(true);
+        imgALDiagram->update();
+    }
+}
+
+void TFrmMainORV::tiALClearDiagramClick()
+{
+    LNMonitor* monitor = singleSelectedMonitor();
+    if (!monitor)
+        return;
+    monitor->clearHistory();
+    diagram_.setMonitor(treeInterface_.get(), monitor->id());
+    diagram_.setClick(-1, -1);
+    diagram_.paint(true);
+    showActivityRange();
+    imgALDiagram->update();
+}
+
+void TFrmMainORV::showActivityRange()
+{
+    const std::string range = diagram_.tooltipText();
+    lblALFromTo->setText(qt(range.empty() ? text("MainSelectBlock") : range));
+}
