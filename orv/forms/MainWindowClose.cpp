@@ -9,6 +9,7 @@
 #include "common/LCMaintainLog.h"
 #include "common/LCOptions.h"
 #include "forms/MainWindowParts.h"
+#include "forms/TFrmUpdate.h"
 #include "forms/UserPrompts.h"
 #include "logs/LCMonitorLog.h"
 #include "model/LNAction.h"
@@ -103,6 +104,10 @@ TFrmMainORV::CloseAction TFrmMainORV::formClose()
     // action threads below.
     LNAction::raiseClosing();
     alerts_->shutdown();
+    // A running download ends now instead of holding up the wait for the
+    // program's threads; what it fetched is not installed.
+    if (updateWindow_)
+        updateWindow_->stopTask();
     stopEngine(true);
     for (QTimer* timer : {tmrCheckMonitors, tmrEyeWink, tmrLogging, tmrMain, tmrMaintain, tmrUpdate})
         timer->stop();

@@ -217,8 +217,11 @@ void TFrmMainORV::clearThisMonitorLogView()
 
 void TFrmMainORV::tmrLoggingTimer()
 {
+    refreshMonitorPanel();
     refreshActionLogView();
     refreshMonitorLogView();
+    logTimerEye();
+    logTimerActivity();
     if (pgcLogging->currentIndex() == PageThisMonitor) {
         if (LNMonitor* monitor = singleSelectedMonitor())
             refreshThisMonitorLogView(monitor->id());

@@ -23,6 +23,7 @@
 #include "common/LCOptions.h"
 #include "common/LCUtils.h"
 #include "forms/MainWindowParts.h"
+#include "forms/TFrmUpdate.h"
 #include "forms/UserPrompts.h"
 #include "logs/LCActionLog.h"
 #include "logs/LCMonitorLog.h"
@@ -31,6 +32,7 @@
 #include "monitoring/QplAoProxy.h"
 #include "project/QplProject.h"
 #include "views/AlertPresenter.h"
+#include "views/LNDiagramDrawer.h"
 #include "views/LNMapPresenter.h"
 #include "views/LNTreeOperations.h"
 #include "views/LNTreePresenter.h"
@@ -134,6 +136,10 @@ TFrmMainORV::TFrmMainORV(const Services& services, QWidget* parent)
     miViewMap->setChecked(false);
     pgcLogging->setCurrentIndex(0);
     connectCommands();
+    createCompanionItems();
+    connectUpdateCommands();
+    installTreeDrawing();
+    installListHint();
     ORV_LOG(LM_NOTICE, ACE_TEXT("%T  Start program\n"));
 
     notifier_ = new DesktopNotifier(QDBusConnection::sessionBus(), this);
@@ -183,6 +189,8 @@ TFrmMainORV::~TFrmMainORV()
         LNAction::raiseClosing();
         if (alerts_)
             alerts_->shutdown();
+        if (updateWindow_)
+            updateWindow_->stopTask();
         stopEngine(true);
         releaseModel();
     }
@@ -223,12 +231,7 @@ void TFrmMainORV::createControls()
     pnlMonitors->setObjectName("pnlMonitors");
     auto* listLayout = new QVBoxLayout(pnlMonitors);
     listLayout->setContentsMargins(0, 0, 0, 0);
-    lblMCPath = new QLabel(pnlMonitors);
-    lblMCPath->setObjectName("lblMCPath");
-    listLayout->addWidget(lblMCPath);
-    lblMCDescription = new QLabel(pnlMonitors);
-    lblMCDescription->setObjectName("lblMCDescription");
-    listLayout->addWidget(lblMCDescription);
+    listLayout->addWidget(createMonitorPanel(pnlMonitors));
     lstMonitors = new QTreeView(pnlMonitors);
     lstMonitors->setObjectName("lstMonitors");
     lstMonitors->setRootIsDecorated(false);
@@ -291,7 +294,7 @@ void TFrmMainORV::createControls()
     QWidget* tabThisMonitor = page("tabThisMonitor");
     lstThisMonitorLog = makeLogList(tabThisMonitor, "lstThisMonitorLog", {{"Timestamp", 150}, {"Result", 700}});
     tabThisMonitor->layout()->addWidget(lstThisMonitorLog);
-    page("tabThisActivityLog");
+    createActivityPage(page("tabThisActivityLog"));
     QWidget* tabActionLog = page("tabActionLog");
     lstActionLog = makeLogList(tabActionLog, "lstActionLog",
                                {{"Timestamp", 150}, {"Action event", 250}, {"Result", 450}});
@@ -450,6 +453,7 @@ void TFrmMainORV::loadImageLists()
     if (trayIcon_)
         trayIcon_->setIcon(imlTrayIcons16_.front());
     applyMenuImages();
+    applyPanelImages();
     if (treePresenter_) {
         treePresenter_->treeModel()->setImages(imgListTree16_);
         treePresenter_->listModel()->setImages(imlListMon16_, imlListMonOverlay16_);

@@ -174,6 +174,19 @@ TEST_F(TFrmUpdateTest, SetupChangedAfterTheDownloadIsNotStarted)
     EXPECT_EQ(runs(), "");
 }
 
+TEST_F(TFrmUpdateTest, ACheckAskedForDuringADownloadChangesNothing)
+{
+    server.okPage("orvanta-setup", setup.substr(0, 5), 100000);
+    server.stall("orvanta-setup");
+    download();
+    // The quiet timer's check while the download runs.
+    EXPECT_FALSE(window->startCheck(true));
+    EXPECT_FALSE(window->quiet());
+    EXPECT_TRUE(window->updateTask().downloadMode());
+    EXPECT_TRUE(window->downloading());
+    window->stopTask();
+}
+
 TEST_F(TFrmUpdateTest, CloseDuringADownloadInstallsNothing)
 {
     server.okPage("orvanta-setup", setup.substr(0, 5), 100000);

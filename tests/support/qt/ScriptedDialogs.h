@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class LNAction;
+
 class ScriptedDialogs final : public LNElementDialogs, public MainWindowDialogs
 {
 public:
@@ -35,6 +37,9 @@ public:
     }
     void answerFind(const std::string& text) { finds_.push_back(text); }
     void answerWizard(bool ok) { wizards_.push_back(ok); }
+    // The next action dialog ends with OK; `make` builds the action it
+    // stands for, once per selected monitor.
+    void answerAddAction(std::function<LNAction*(LNMonitor*)> make) { actions_.push_back(std::move(make)); }
 
     // What was asked, in order ("newGroup", "editDevice", "find", ...).
     const std::vector<std::string>& asked() const { return asked_; }
@@ -72,5 +77,6 @@ private:
     std::deque<MonitorEditAnswer> monitorEdits_;
     std::deque<std::string> finds_;
     std::deque<bool> wizards_;
+    std::deque<std::function<LNAction*(LNMonitor*)>> actions_;
     std::vector<std::string> asked_;
 };
