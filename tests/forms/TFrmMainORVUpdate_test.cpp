@@ -8,6 +8,7 @@
 #include "common/LCMaintainLog.h"
 #include "forms/TFrmUpdate.h"
 #include "model/LNGroup.h"
+#include "model/LNTreeInterface.h"
 
 #include "TempDir.h"
 #include "UpdateServer.h"
@@ -143,7 +144,9 @@ TEST_F(ProgramUpdate, InstallWithUnsavedChangesAsksAndCancelKeepsTheSetupReady)
 {
     server.publishSetup(setup, signer);
     start();
-    f.addGroup("new group");
+    // An edit the project file does not have yet.
+    LNTreeInterface* facade = main().treeInterface();
+    facade->insertGroup(new LNGroup(0, "new group"), facade->findById(1));
     checkShowsWindow();
     download();
     ASSERT_TRUE(update().readyToInstall());
@@ -166,7 +169,10 @@ TEST_F(ProgramUpdate, InstallWithUnsavedChangesAsksAndCancelKeepsTheSetupReady)
 
 TEST_F(ProgramUpdate, ASetupThatFailsItsSignatureRunsNothingAndSaysWhy)
 {
+    // Its GnuPG home goes elsewhere: the setups' folder must end empty.
+    ::unsetenv("TEMP");
     UpdateSigner stranger;
+    ::setenv("TEMP", setupTemp.c_str(), 1);
     ASSERT_TRUE(stranger.ready());
     std::string flipped = setup;
     flipped[flipped.size() / 2] ^= 0x01;
@@ -202,7 +208,8 @@ TEST_F(ProgramUpdate, ASetupThatFailsItsSignatureRunsNothingAndSaysWhy)
         end();
         EXPECT_NE(log.find("signature"), std::string::npos) << log;
         EXPECT_EQ(runs(), "");
-        EXPECT_TRUE(std::filesystem::is_empty(setupTemp));
+        for (const auto& left : std::filesystem::recursive_directory_iterator(setupTemp))
+            ADD_FAILURE() << "left behind: " << left.path();
     }
 }
 
