@@ -27,6 +27,7 @@
 #include <QToolTip>
 #include <QTreeView>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -506,6 +507,33 @@ TEST_F(Panel, EnableActionsSetsEveryActionOfTheSelectedMonitors)
         EXPECT_TRUE(action->enabled());
     for (LNAction* action : list[0]->actionList())
         EXPECT_FALSE(action->enabled());
+}
+
+TEST_F(Panel, TreeToolbarRefreshesExpandsAndCollapses)
+{
+    auto* tree = f.window().findChild<QTreeView*>("trvNet");
+    // In the model but not yet in the view.
+    f.addDevice(f.addGroup("late"), "printer");
+    const auto captions = f.nodeCaptions();
+    EXPECT_EQ(std::count(captions.begin(), captions.end(), "late"), 0);
+    f.selectNode(device->id());
+    ASSERT_TRUE(f.trigger("tiTreeRefresh"));
+    const auto after = f.nodeCaptions();
+    EXPECT_EQ(std::count(after.begin(), after.end(), "late"), 1);
+    EXPECT_EQ(tree->currentIndex(), tree->model()->index(0, 0));
+
+    const auto expandedNodes = [&] {
+        int n = 0;
+        for (QModelIndex index = tree->model()->index(0, 0); index.isValid(); index = tree->indexBelow(index))
+            n += tree->isExpanded(index) ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE(f.trigger("tiTreeCollapse"));
+    EXPECT_EQ(expandedNodes(), 0);
+    ASSERT_TRUE(f.trigger("tiTreeExpand"));
+    // The network root and both groups below it.
+    EXPECT_GE(expandedNodes(), 3);
+    EXPECT_TRUE(tree->isExpanded(tree->model()->index(0, 0)));
 }
 
 // ---- companion programs -------------------------------------------------------

@@ -35,27 +35,15 @@ bool waitFor(const std::function<bool()>& condition)
     return QTest::qWaitFor(condition, 30000);
 }
 
-class ProgramUpdate : public ::testing::Test
+class ProgramUpdate : public ::testing::Test, protected UpdateScene
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(server.ready());
-        ASSERT_TRUE(signer.ready());
-        std::filesystem::create_directory(setupTemp);
-        ::setenv("TEMP", setupTemp.c_str(), 1);
-        ::setenv("ORV_UPDATE_KEYRING", signer.keyring().c_str(), 1);
-        // The setup records every start with its arguments.
-        setup = "#!/bin/sh\necho \"$@\" >> '" + work.file("ran") + "'\n";
-        version("1.1.4.1600");
-        server.okPage("update.html", "<h1>What is new</h1>");
+        ASSERT_TRUE(ready());
+        useEnvironment();
     }
-    void TearDown() override
-    {
-        forms.reset();
-        ::unsetenv("TEMP");
-        ::unsetenv("ORV_UPDATE_KEYRING");
-    }
+    void TearDown() override { forms.reset(); }
 
     void version(const std::string& latest)
     {
@@ -98,23 +86,9 @@ protected:
     // The program's end: every window goes, the update window last of those
     // that matter, and starts what is ready.
     void end() { forms.reset(); }
-    std::string runs() const
-    {
-        std::ifstream in(work.file("ran"));
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    std::string maintainLog() const
-    {
-        std::ifstream in(f.dir.file("maintain.log"));
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string maintainLog() const { return f.dir.read("maintain.log"); }
 
     MainWindowFixture f;
-    TempDir work;
-    const std::string setupTemp = work.file("temp");
-    UpdateSigner signer;
-    UpdateServer server;
-    std::string setup;
     std::unique_ptr<OrvForms> forms;
 };
 
@@ -172,7 +146,7 @@ TEST_F(ProgramUpdate, ASetupThatFailsItsSignatureRunsNothingAndSaysWhy)
     // Its GnuPG home goes elsewhere: the setups' folder must end empty.
     ::unsetenv("TEMP");
     UpdateSigner stranger;
-    ::setenv("TEMP", setupTemp.c_str(), 1);
+    useEnvironment();
     ASSERT_TRUE(stranger.ready());
     std::string flipped = setup;
     flipped[flipped.size() / 2] ^= 0x01;
@@ -260,9 +234,12 @@ TEST_F(ProgramUpdate, QuietCheckFindingANewerVersionShowsABalloonThatOpensTheWin
     main().setTrayTag(0);
     main().trayIconBalloonClick();
     EXPECT_FALSE(update().isVisible());
+    // From the tray: the program comes back with the window.
+    main().hide();
     main().setTrayTag(1);
     main().trayIconBalloonClick();
     EXPECT_TRUE(update().isVisible());
+    EXPECT_TRUE(main().isVisible());
     EXPECT_EQ(update().lblLatestVerV->text(), "1.1.4.1600");
 }
 
