@@ -280,10 +280,15 @@ void TFrmMainORV::tmrEyeWinkTimer()
         eyeStep_ = 1;
         return;
     }
+    if (eyeIndex_ == 0)
+        eyeRestIcon_ = tiAllMonitorLog->icon();
     eyeIndex_ += eyeStep_;
     if (eyeIndex_ >= 2)
         eyeStep_ = -1;
-    if (eyeIndex_ < static_cast<int>(imlLogType16_.size()))
+    // Open again, the item shows its own picture.
+    if (eyeIndex_ == 0)
+        tiAllMonitorLog->setIcon(eyeRestIcon_);
+    else if (eyeIndex_ < static_cast<int>(imlLogType16_.size()))
         tiAllMonitorLog->setIcon(imlLogType16_[static_cast<std::size_t>(eyeIndex_)]);
 }
 

@@ -422,6 +422,7 @@ private:
     // The eye's picture and the direction of its next step.
     int eyeIndex_ = 0;
     int eyeStep_ = 1;
+    QIcon eyeRestIcon_;  // the log item's picture between blinks
     // The list's hint stays up while the mouse is over the list.
     int hintDisplayMs_ = 2500;
     TFrmUpdate* updateWindow_ = nullptr;

@@ -212,13 +212,18 @@ TEST_F(Panel, ANewRecordBlinksTheEyeOnceAndAtMostOnceASecond)
     f.monitorLog.add(record);
     f.window().tmrLoggingTimer();
     ASSERT_TRUE(eye->isActive());
+    QAction* item = f.action("tiAllMonitorLog");
+    const qint64 rest = item->icon().cacheKey();
     std::vector<int> shown{f.window().eyeImageIndex()};
     for (int tick = 0; tick < 4; ++tick) {
         f.window().tmrEyeWinkTimer();
         shown.push_back(f.window().eyeImageIndex());
         EXPECT_TRUE(eye->isActive()) << "tick " << tick;
+        if (shown.back() != 0)
+            EXPECT_NE(item->icon().cacheKey(), rest) << "tick " << tick;
     }
     EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 1, 0}));
+    EXPECT_EQ(item->icon().cacheKey(), rest) << "the item's own picture between blinks";
     f.window().tmrEyeWinkTimer();
     EXPECT_FALSE(eye->isActive());
     EXPECT_EQ(f.window().eyeImageIndex(), 0);
