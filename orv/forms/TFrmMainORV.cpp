@@ -5,8 +5,10 @@
 // list commands), MainWindowStates.cpp (menu states), MainWindowLogs.cpp
 // (log views and exports), MainWindowMessages.cpp (engine messages,
 // counters, monitor log records), MainWindowViews.cpp (list columns,
-// languages menu, tree selection), MainWindowOptions.cpp,
-// MainWindowTray.cpp and MainWindowClose.cpp.
+// languages menu, tree selection), MainWindowPanel.cpp (monitor panel, list
+// hints, tree drawing), MainWindowActivity.cpp (activity page, eye,
+// companion programs), MainWindowUpdate.cpp (update checks and install),
+// MainWindowOptions.cpp, MainWindowTray.cpp and MainWindowClose.cpp.
 #include "forms/TFrmMainORV.h"
 
 #include "views/JsScriptRunner.h"

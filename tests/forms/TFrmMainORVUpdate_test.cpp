@@ -196,6 +196,13 @@ TEST_F(ProgramUpdate, ClosingDuringADownloadInstallsNothing)
     update().btnUpdate->click();
     ASSERT_TRUE(waitFor([&] { return update().lblSpeed->text().contains("0.10"); }));
     ASSERT_TRUE(update().downloading());
+    // Help > Check while the download runs brings its window back, no more.
+    update().reject();
+    ASSERT_FALSE(update().isVisible());
+    menuCheck();
+    EXPECT_TRUE(update().isVisible());
+    EXPECT_TRUE(update().downloading());
+    EXPECT_TRUE(update().updateTask().downloadMode());
     // The close stops the download before it waits for the program's threads.
     main().findChild<QAction*>("miFileExit")->trigger();
     EXPECT_TRUE(main().closedForGood());
