@@ -211,6 +211,19 @@ TEST_F(ProgramUpdate, ClosingDuringADownloadInstallsNothing)
     EXPECT_TRUE(std::filesystem::is_empty(setupTemp));
 }
 
+TEST_F(ProgramUpdate, TheOptionArmsTheQuietCheckHalfAMinuteAfterStart)
+{
+    for (const bool armed : {true, false}) {
+        f.dir.write("config.ini", std::string("[general]\nload_data=0\nauto_start=0\ncheck_updates=") +
+                                      (armed ? "1" : "0") + "\n");
+        start();
+        EXPECT_EQ(updateTimer()->isActive(), armed);
+        EXPECT_EQ(updateTimer()->interval(), 30000);
+        EXPECT_FALSE(update().isBusy());
+        forms.reset();
+    }
+}
+
 TEST_F(ProgramUpdate, QuietCheckWithTheServerGoneShowsNothing)
 {
     server.stop();
