@@ -52,6 +52,7 @@ OrvForms::OrvForms(const TFrmMainORV::Services& services)
     create(windows_, FrmFindDevice, nullptr, language);
     create(windows_, FrmAddRange, nullptr, language);
     create(windows_, FrmUpdate, nullptr, language);
+    FrmMainORV->setUpdateWindow(FrmUpdate);
     create(windows_, FrmWinAuth, nullptr, language);
 }
 

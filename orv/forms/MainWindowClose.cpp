@@ -9,6 +9,7 @@
 #include "common/LCMaintainLog.h"
 #include "common/LCOptions.h"
 #include "forms/MainWindowParts.h"
+#include "forms/TFrmUpdate.h"
 #include "forms/UserPrompts.h"
 #include "logs/LCMonitorLog.h"
 #include "model/LNAction.h"
@@ -104,6 +105,10 @@ TFrmMainORV::CloseAction TFrmMainORV::formClose()
     // action threads below.
     LNAction::raiseClosing();
     alerts_->shutdown();
+    // A running download ends now instead of holding up the wait for the
+    // program's threads; what it fetched is not installed.
+    if (updateWindow_)
+        updateWindow_->stopTask();
     stopEngine(true);
     for (QTimer* timer : {tmrCheckMonitors, tmrEyeWink, tmrLogging, tmrMain, tmrMaintain, tmrUpdate})
         timer->stop();
@@ -141,7 +146,8 @@ void TFrmMainORV::releaseModel()
     // The canvas and the strip outlive the model: they let go of it first.
     if (pbxMap)
         pbxMap->setPresenter(nullptr);
-    diagram_.setMonitor(nullptr, 0);
+    if (diagram_)
+        diagram_->setMonitor(nullptr, 0);
     mapPresenter_.reset();
     treePresenter_.reset();
     project_.reset();

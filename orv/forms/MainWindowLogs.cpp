@@ -217,15 +217,16 @@ void TFrmMainORV::clearThisMonitorLogView()
 
 void TFrmMainORV::tmrLoggingTimer()
 {
+    refreshMonitorPanel();
     refreshActionLogView();
     refreshMonitorLogView();
+    logTimerEye();
+    logTimerActivity();
     if (pgcLogging->currentIndex() == PageThisMonitor) {
         if (LNMonitor* monitor = singleSelectedMonitor())
             refreshThisMonitorLogView(monitor->id());
         else
             clearThisMonitorLogView();
-    } else if (pgcLogging->currentIndex() == PageActivity) {
-        bindActivityStrip(singleSelectedMonitor());
     }
     monitorLog_.resetNewRecordCount();
 }

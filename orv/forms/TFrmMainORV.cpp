@@ -5,8 +5,11 @@
 // list commands), MainWindowStates.cpp (menu states), MainWindowLogs.cpp
 // (log views and exports), MainWindowMessages.cpp (engine messages,
 // counters, monitor log records), MainWindowViews.cpp (list columns,
-// languages menu, tree selection), MainWindowMap.cpp (map view, activity
-// strip), MainWindowOptions.cpp, MainWindowTray.cpp and MainWindowClose.cpp.
+// languages menu, tree selection), MainWindowMap.cpp (map view),
+// MainWindowPanel.cpp (monitor panel, list hints, tree drawing),
+// MainWindowActivity.cpp (activity page and its strip, eye, companion
+// programs), MainWindowUpdate.cpp (update checks and install),
+// MainWindowOptions.cpp, MainWindowTray.cpp and MainWindowClose.cpp.
 #include "forms/TFrmMainORV.h"
 
 #include "views/JsScriptRunner.h"
@@ -23,6 +26,7 @@
 #include "common/LCOptions.h"
 #include "common/LCUtils.h"
 #include "forms/MainWindowParts.h"
+#include "forms/TFrmUpdate.h"
 #include "forms/UserPrompts.h"
 #include "logs/LCActionLog.h"
 #include "logs/LCMonitorLog.h"
@@ -31,6 +35,7 @@
 #include "monitoring/QplAoProxy.h"
 #include "project/QplProject.h"
 #include "views/AlertPresenter.h"
+#include "views/LNDiagramDrawer.h"
 #include "views/LNMapPresenter.h"
 #include "views/LNTreeOperations.h"
 #include "views/LNTreePresenter.h"
@@ -136,6 +141,10 @@ TFrmMainORV::TFrmMainORV(const Services& services, QWidget* parent)
     pgcLogging->setCurrentIndex(0);
     connectCommands();
     connectMapCommands();
+    createCompanionItems();
+    connectUpdateCommands();
+    installTreeDrawing();
+    installListHint();
     ORV_LOG(LM_NOTICE, ACE_TEXT("%T  Start program\n"));
 
     notifier_ = new DesktopNotifier(QDBusConnection::sessionBus(), this);
@@ -185,6 +194,8 @@ TFrmMainORV::~TFrmMainORV()
         LNAction::raiseClosing();
         if (alerts_)
             alerts_->shutdown();
+        if (updateWindow_)
+            updateWindow_->stopTask();
         stopEngine(true);
         releaseModel();
     }
@@ -225,12 +236,7 @@ void TFrmMainORV::createControls()
     pnlMonitors->setObjectName("pnlMonitors");
     auto* listLayout = new QVBoxLayout(pnlMonitors);
     listLayout->setContentsMargins(0, 0, 0, 0);
-    lblMCPath = new QLabel(pnlMonitors);
-    lblMCPath->setObjectName("lblMCPath");
-    listLayout->addWidget(lblMCPath);
-    lblMCDescription = new QLabel(pnlMonitors);
-    lblMCDescription->setObjectName("lblMCDescription");
-    listLayout->addWidget(lblMCDescription);
+    listLayout->addWidget(createMonitorPanel(pnlMonitors));
     lstMonitors = new QTreeView(pnlMonitors);
     lstMonitors->setObjectName("lstMonitors");
     lstMonitors->setRootIsDecorated(false);
@@ -287,7 +293,7 @@ void TFrmMainORV::createControls()
     QWidget* tabThisMonitor = page("tabThisMonitor");
     lstThisMonitorLog = makeLogList(tabThisMonitor, "lstThisMonitorLog", {{"Timestamp", 150}, {"Result", 700}});
     tabThisMonitor->layout()->addWidget(lstThisMonitorLog);
-    createActivityStrip(page("tabThisActivityLog"));
+    createActivityPage(page("tabThisActivityLog"));
     QWidget* tabActionLog = page("tabActionLog");
     lstActionLog = makeLogList(tabActionLog, "lstActionLog",
                                {{"Timestamp", 150}, {"Action event", 250}, {"Result", 450}});
@@ -446,6 +452,7 @@ void TFrmMainORV::loadImageLists()
     if (trayIcon_)
         trayIcon_->setIcon(imlTrayIcons16_.front());
     applyMenuImages();
+    applyPanelImages();
     if (treePresenter_) {
         treePresenter_->treeModel()->setImages(imgListTree16_);
         treePresenter_->listModel()->setImages(imlListMon16_, imlListMonOverlay16_);

@@ -62,6 +62,10 @@ class QTreeView;
 class QTreeWidget;
 class QplAoProxy;
 class QplProject;
+class QToolButton;
+class TFrmUpdate;
+class LNDiagramDrawer;
+class DiagramStrip;
 
 // What the main window works with; null members take the process's
 // objects. Tests pass their own options over a temporary program folder.
@@ -143,6 +147,30 @@ public:
     // The update check's outcome (0 failed, 1 nothing newer, 2 newer found,
     // 3 downloaded, 4 running) as the update window passes it on.
     void onUpdateResult(int status, bool quiet);
+
+    // The update window the checks, the balloon and the install go through
+    // (MainWindowUpdate.cpp); none: no update check.
+    void setUpdateWindow(TFrmUpdate* window);
+    void miHelpCheckClick();
+    void tmrUpdateTimer();
+    void trayIconBalloonClick();
+
+    // The list row's rich hint; empty for no row or no monitor
+    // (MainWindowPanel.cpp).
+    QString monitorHint(int row) const;
+    void refreshMonitorPanel();
+
+    // The activity page (MainWindowActivity.cpp).
+    void showActivity(LNMonitor* monitor);
+    void resetActivity();
+    void imgALDiagramMouseUp(int x, int y);
+    void tiALClearDiagramClick();
+    void tmrEyeWinkTimer();
+    // The eye's picture now: 0 open, 1 half closed, 2 closed.
+    int eyeImageIndex() const { return eyeIndex_; }
+    // The companion programs; true when it was started.
+    bool startQuillmark(QWidget* owner);
+    bool startPlanwright();
 
     // For tests and the update window.
     int monitorsAll() const { return monitorsAll_; }
@@ -293,6 +321,28 @@ private:
     // The one selected row's monitor, null unless exactly one is selected.
     LNMonitor* singleSelectedMonitor() const;
 
+    // The monitor panel above the list, the tree's drawing and the list's
+    // hint (MainWindowPanel.cpp).
+    QWidget* createMonitorPanel(QWidget* parent);
+    // The panel's and the activity page's pictures from the image lists.
+    void applyPanelImages();
+    void installTreeDrawing();
+    void installListHint();
+    // The activity page's controls and the companion programs' items
+    // (MainWindowActivity.cpp).
+    void createActivityPage(QWidget* sheet);
+    void createCompanionItems();
+    void pnlALDiagramResize();
+    void showStripRange();
+    // The log timer's share: the eye starts when records arrived, the
+    // activity page follows the selection.
+    void logTimerEye();
+    void logTimerActivity();
+    // The update window's Install: File > Exit, asking to save first when
+    // the project has unsaved changes.
+    void installUpdate();
+    void connectUpdateCommands();
+
     // Timers.
     void tmrMainTimer();
     void tmrCheckMonitorsTimer();
@@ -309,11 +359,9 @@ private:
     void pmColumnClick();
     void trvNetChange();
 
-    // The map view's tools, pop-up and canvas hooks, and the activity
-    // page's history strip (MainWindowMap.cpp).
+    // The map view's tools, pop-up and canvas hooks (MainWindowMap.cpp).
     void createMapCanvas();
     void connectMapCommands();
-    void createActivityStrip(QWidget* sheet);
     void mapAddDevice(int deviceType);
     void tiGroupMClick();
     void miMapArrowClick();
@@ -325,12 +373,6 @@ private:
     void tmiPathBackClick();
     void showMapPath();
     void sbxMapScrollerResize();
-    // The strip shows the monitor's history (null: none) and draws afresh.
-    void bindActivityStrip(LNMonitor* monitor);
-    void imgALDiagramMouseUp(int x, int y);
-    void pnlALDiagramResize();
-    void tiALClearDiagramClick();
-    void showActivityRange();
 
     // Column widths of the log lists by position (MainWindowOptions.cpp).
     void readListWidths(QTreeWidget* list, const std::string& name);
@@ -390,6 +432,14 @@ private:
     int currentItem_ = -1;  // the list row the last monitor command worked on
     // Log timer: intervals summed since the eye last winked.
     int eyeWinkTotal_ = 1000;
+    // The eye's picture and the direction of its next step.
+    int eyeIndex_ = 0;
+    int eyeStep_ = 1;
+    QIcon eyeRestIcon_;  // the log item's picture between blinks
+    // The list's hint stays up while the mouse is over the list.
+    int hintDisplayMs_ = 2500;
+    TFrmUpdate* updateWindow_ = nullptr;
+    std::unique_ptr<LNDiagramDrawer> diagram_;
 
     // Image lists by the names the window's parts use.
     std::vector<QIcon> imgListTree16_;
@@ -550,12 +600,35 @@ private:
     QTreeWidget* lstAllMonitorLog = nullptr;
     QTreeWidget* lstThisMonitorLog = nullptr;
     QTreeWidget* lstActionLog = nullptr;
+
+    QWidget* pnlMonitorControl = nullptr;
+    QToolButton* imgMCAdd = nullptr;
+    QToolButton* imgMCRemove = nullptr;
+    QToolButton* imgMCRun = nullptr;
+    QToolButton* imgMCPause = nullptr;
+    QToolButton* imgMCStop = nullptr;
+    QLabel* imgMCBox = nullptr;
+    QLabel* imgMCBoxGreen = nullptr;
+    QLabel* imgMCBoxRed = nullptr;
+    QLabel* imgMCBoxBlack = nullptr;
+    QLabel* lblMCName = nullptr;
+    QLabel* lblMCResult = nullptr;
+    QAction* sptbxtmToolsStartPW = nullptr;
+
+    QWidget* tabThisActivityLog = nullptr;
+    QLabel* lblALFirstTimeV = nullptr;
+    QLabel* lblALLastTimeV = nullptr;
+    QLabel* lblALTotalTimeV = nullptr;
+    QLabel* lblALTimesGreenV = nullptr;
+    QLabel* lblALTimesRedV = nullptr;
+    QLabel* lblALTimesBlackV = nullptr;
+    QLabel* lblALTotalTimesV = nullptr;
+    QLabel* lblALFromTo = nullptr;
+    QLabel* lblALActivityDiagram = nullptr;
     QWidget* pnlALDiagram = nullptr;
-    QWidget* imgALDiagram = nullptr;
+    DiagramStrip* imgALDiagram = nullptr;
     QToolBar* tlbALDiagramControl = nullptr;
     QAction* tiALClearDiagram = nullptr;
-    QLabel* lblALFromTo = nullptr;
-    LNDiagramDrawer diagram_;
 
     QLabel* lblStatus = nullptr;
     QLabel* lblPath = nullptr;

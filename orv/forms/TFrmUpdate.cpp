@@ -132,6 +132,11 @@ bool TFrmUpdate::isBusy() const
 
 bool TFrmUpdate::startCheck(bool quiet)
 {
+    // A run still under way keeps its mode and its quiet flag: changed now,
+    // a download just started could turn into a check, or the menu's check
+    // into a quiet one.
+    if (downloading_ || updateTask_->thr_count() > 0)
+        return false;
     quiet_ = quiet;
     updateTask_->setDownloadMode(false);
     return updateTask_->start() == 0;

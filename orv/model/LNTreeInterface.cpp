@@ -585,6 +585,15 @@ int LNTreeInterface::countMonitors(const LNElement* element, int color) const
     return n;
 }
 
+int LNTreeInterface::deviceOverlay(const LNElement* device) const
+{
+    const int worstFirst[] = {ColorBlack, ColorRed, ColorGreen};
+    for (int overlay = 0; overlay < 3; ++overlay)
+        if (countMonitors(device, worstFirst[overlay]) > 0)
+            return overlay;
+    return -1;
+}
+
 bool LNTreeInterface::hasBusyChildren(const LNGroup* group) const
 {
     const iterator at = find(group);

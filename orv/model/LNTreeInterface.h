@@ -132,6 +132,9 @@ public:
     bool hasDeviceWithIp(const std::string& ip) const;
     // Monitors among the element's direct children, of one colour or all (255).
     int countMonitors(const LNElement* element, int color) const;
+    // The worst colour among a device's monitors as the overlay drawn on
+    // it: 0 any black, 1 any red, 2 any green, -1 none of these.
+    int deviceOverlay(const LNElement* device) const;
     bool hasBusyChildren(const LNGroup* group) const;
     // The counter becomes the largest id in the tree (0 when none is above 0).
     void updateIdCounter();

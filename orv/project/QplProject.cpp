@@ -108,6 +108,14 @@ void QplProject::newProject()
     unknownKinds_.clear();
     mapView_->reset();
     treeView_->rebuild();
+    savedXml_ = toXml();
+}
+
+bool QplProject::hasUnsavedChanges() const
+{
+    if (savedXml_.empty())
+        return facade_->tree()->size() > 4;
+    return toXml() != savedXml_;
 }
 
 int QplProject::open(bool fromOption)
@@ -176,6 +184,7 @@ int QplProject::openText(const std::string& bytes, const std::string& path)
 
     facade_->updateIdCounter();
     treeView_->rebuild();
+    savedXml_ = toXml();
     return Done;
 }
 
@@ -459,6 +468,7 @@ int QplProject::save()
     }
     fileName_ = path;
     options_->setString("last_opened", path);
+    savedXml_ = std::move(text);
     return Done;
 }
 

@@ -65,6 +65,9 @@ public:
     // save under a newly chosen name; a cancelled or failed one keeps the
     // old name.
     int saveAs();
+    // The project differs from what was last opened, saved or newly made;
+    // before any of these, when it holds more than the four root groups.
+    bool hasUnsavedChanges() const;
     // The file name, or "blank" for a project never saved or opened.
     std::string displayName() const;
     const std::string& fileName() const { return fileName_; }
@@ -91,6 +94,8 @@ public:
     std::string unknownKindText(const LNMonitor* monitor) const;
 
 private:
+    // The project as last opened, saved or newly made; empty before.
+    std::string savedXml_;
     struct UnknownKindEntry
     {
         const LNMonitor* monitor;

@@ -22,9 +22,8 @@ namespace {
 
 constexpr int kGroupIcon = 4;
 constexpr int kFirstDeviceIcon = 5;
+// The black, red and green overlays follow in the image list.
 constexpr int kOverlayBlack = 19;
-constexpr int kOverlayRed = 20;
-constexpr int kOverlayGreen = 21;
 constexpr int kIconSize = 32;
 
 QColor highlight()
@@ -187,13 +186,8 @@ void LNMapPresenter::drawElement(QPainter& p, LNElement* element)
     const auto* device = static_cast<const LNDevice*>(element);
     if (const QIcon* icon = iconAt(kFirstDeviceIcon + device->devType()))
         p.drawPixmap(x, y, iconPicture(*icon, selected));
-    int overlay = -1;
-    if (treeInterface_->countMonitors(element, ColorBlack) > 0)
-        overlay = kOverlayBlack;
-    else if (treeInterface_->countMonitors(element, ColorRed) > 0)
-        overlay = kOverlayRed;
-    else if (treeInterface_->countMonitors(element, ColorGreen) > 0)
-        overlay = kOverlayGreen;
+    const int worst = treeInterface_->deviceOverlay(element);
+    const int overlay = worst < 0 ? -1 : kOverlayBlack + worst;
     if (const QIcon* icon = iconAt(overlay))
         p.drawPixmap(x + 16, y + 6, icon->pixmap(kIconSize, kIconSize));
     drawCaption(p, element, device->caption());

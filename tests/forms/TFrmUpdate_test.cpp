@@ -23,41 +23,27 @@
 
 namespace {
 
-class TFrmUpdateTest : public ::testing::Test
+class TFrmUpdateTest : public ::testing::Test, protected UpdateScene
 {
 protected:
     void SetUp() override
     {
         testApplication();
-        ASSERT_TRUE(server.ready());
-        ASSERT_TRUE(signer.ready());
-        std::filesystem::create_directory(setupTemp);
-        ::setenv("TEMP", setupTemp.c_str(), 1);
-        ::setenv("ORV_UPDATE_KEYRING", signer.keyring().c_str(), 1);
+        ASSERT_TRUE(ready());
+        useEnvironment();
         LCMaintainLog::instance()->open(work.file("maintain.log"));
-        // The setup records every start with its arguments.
-        setup = "#!/bin/sh\necho \"$@\" >> '" + work.file("ran") + "'\n";
-        server.page("orvversion.html", "HTTP/1.0 200 OK\r\n\r\n<a href=\"/orvversion=1.1.4.1600/\">new</a>");
-        server.okPage("update.html", "<h1>What is new</h1>");
         window = std::make_unique<TFrmUpdate>(nullptr, &fixture.language);
     }
     void TearDown() override
     {
         window.reset();
         LCMaintainLog::instance()->close();
-        ::unsetenv("TEMP");
-        ::unsetenv("ORV_UPDATE_KEYRING");
     }
 
     QString text(const char* key) const
     {
         const std::string value = fixture.language.getText(key);
         return QString::fromStdString(value.empty() ? key : value);
-    }
-    std::string runs() const
-    {
-        std::ifstream in(work.file("ran"));
-        return std::string(std::istreambuf_iterator<char>(in), {});
     }
     std::string maintainLog() const
     {
@@ -81,11 +67,6 @@ protected:
     }
 
     DialogFixture fixture;
-    TempDir work;
-    const std::string setupTemp = work.file("temp");
-    UpdateSigner signer;
-    UpdateServer server;
-    std::string setup;
     std::unique_ptr<TFrmUpdate> window;
 };
 
@@ -172,6 +153,19 @@ TEST_F(TFrmUpdateTest, SetupChangedAfterTheDownloadIsNotStarted)
     window.reset();
     EXPECT_NE(maintainLog().find("setup not started, signature refused"), std::string::npos);
     EXPECT_EQ(runs(), "");
+}
+
+TEST_F(TFrmUpdateTest, ACheckAskedForDuringADownloadChangesNothing)
+{
+    server.okPage("orvanta-setup", setup.substr(0, 5), 100000);
+    server.stall("orvanta-setup");
+    download();
+    // The quiet timer's check while the download runs.
+    EXPECT_FALSE(window->startCheck(true));
+    EXPECT_FALSE(window->quiet());
+    EXPECT_TRUE(window->updateTask().downloadMode());
+    EXPECT_TRUE(window->downloading());
+    window->stopTask();
 }
 
 TEST_F(TFrmUpdateTest, CloseDuringADownloadInstallsNothing)

@@ -196,6 +196,34 @@ TEST_F(Facade, LookupsAndTexts)
     EXPECT_EQ(f.firstChild(d->parentGroup()), nullptr);
 }
 
+// The overlay a device shows is the worst colour among its own monitors.
+TEST_F(Facade, DeviceOverlayIsTheWorstColourOfItsMonitors)
+{
+    struct Case
+    {
+        std::vector<int> colors;
+        int overlay;  // 0 black, 1 red, 2 green, -1 none
+    };
+    const Case table[] = {
+        {{}, -1},
+        {{ColorGray}, -1},
+        {{ColorGreen, ColorGray}, 2},
+        {{ColorGreen, ColorRed}, 1},
+        {{ColorRed, ColorBlack, ColorGreen}, 0},
+    };
+    LNTreeInterface& f = make(nullptr);
+    for (const Case& c : table) {
+        LNDevice* d = device("d", root());
+        for (int color : c.colors)
+            monitor(d)->setColor(color);
+        EXPECT_EQ(f.deviceOverlay(d), c.overlay) << c.colors.size();
+    }
+    // A group's monitors below its devices do not make it a device.
+    LNGroup* g = group("g", root());
+    monitor(device("below", f.find(g)))->setColor(ColorBlack);
+    EXPECT_EQ(f.deviceOverlay(g), -1);
+}
+
 // Lookups by id come from the facade's index: it must follow every way the
 // tree changes, and agree with a walk over the tree after each.
 TEST_F(Facade, LookupByIdFollowsInsertionsRemovalsAndReset)

@@ -119,6 +119,29 @@ TEST(QplProject, EveryFixtureSavesTheSameBytesTwice)
     }
 }
 
+TEST(QplProject, UnsavedChangesAreThoseSinceTheLastOpenSaveOrNewProject)
+{
+    ProjectHarness h;
+    const auto addGroup = [&h] { h.facade.insertGroup(new LNGroup(0, "more"), h.facade.findById(1)); };
+    EXPECT_FALSE(h.project.hasUnsavedChanges()) << "only the root groups";
+    addGroup();
+    EXPECT_TRUE(h.project.hasUnsavedChanges()) << "never saved";
+
+    ASSERT_EQ(h.project.openFile(fixturePath("full.xml")), QplProject::Done);
+    EXPECT_FALSE(h.project.hasUnsavedChanges());
+    addGroup();
+    EXPECT_TRUE(h.project.hasUnsavedChanges());
+    ASSERT_EQ(savedAs(h, h.dir.file("saved.xml")), QplProject::Done);
+    EXPECT_FALSE(h.project.hasUnsavedChanges());
+    static_cast<LNDevice*>(h.elements(ElementDevice).front())->setName("renamed");
+    EXPECT_TRUE(h.project.hasUnsavedChanges());
+
+    h.project.newProject();
+    EXPECT_FALSE(h.project.hasUnsavedChanges());
+    addGroup();
+    EXPECT_TRUE(h.project.hasUnsavedChanges());
+}
+
 TEST(QplProject, TheFullFixtureLoadsEveryElementAndValue)
 {
     ProjectHarness h;

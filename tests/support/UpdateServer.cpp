@@ -98,3 +98,23 @@ void UpdateServer::publishSetup(const std::string& bytes, const UpdateSigner& si
     okPage("orvanta-setup", bytes);
     okPage("orvanta-setup.sig", signer.sign(bytes));
 }
+
+UpdateScene::UpdateScene() : setup("#!/bin/sh\necho \"$@\" >> '" + work.file("ran") + "'\n")
+{
+    std::filesystem::create_directory(setupTemp);
+    server.page("orvversion.html", "HTTP/1.0 200 OK\r\n\r\n<a href=\"/orvversion=1.1.4.1600/\">new</a>");
+    server.okPage("update.html", "<h1>What is new</h1>");
+}
+
+UpdateScene::~UpdateScene()
+{
+    ::unsetenv("TEMP");
+    ::unsetenv("ORV_UPDATE_KEYRING");
+}
+
+void UpdateScene::useEnvironment() const
+{
+    ::setenv("TEMP", setupTemp.c_str(), 1);
+    ::setenv("ORV_UPDATE_KEYRING", signer.keyring().c_str(), 1);
+}
+

@@ -60,3 +60,28 @@ private:
     std::unique_ptr<ChildProcess> process_;
     std::uint16_t port_ = 0;
 };
+
+// What an update test stands on: the server offering version "1.1.4.1600"
+// with its information page, a signer, a setup script that appends its
+// arguments to "ran" at every start, and an empty folder for downloads.
+class UpdateScene
+{
+public:
+    UpdateScene();
+    // Clears what useEnvironment set.
+    ~UpdateScene();
+    bool ready() const { return server.ready() && signer.ready(); }
+    // TEMP at the downloads' folder, ORV_UPDATE_KEYRING at the signer's key.
+    // Separate from the constructor: temporary folders made afterwards
+    // would land among the downloads.
+    void useEnvironment() const;
+    // The setup's starts, one line of arguments each.
+    std::string runs() const { return work.read("ran"); }
+
+    TempDir work;
+    const std::string setupTemp = work.file("temp");
+    UpdateSigner signer;
+    UpdateServer server;
+    const std::string setup;
+};
+

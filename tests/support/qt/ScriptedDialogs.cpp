@@ -1,6 +1,7 @@
 #include "qt/ScriptedDialogs.h"
 
 #include "model/LNDevice.h"
+#include "model/LNAction.h"
 #include "model/LNGroup.h"
 #include "model/LNMonitor.h"
 
@@ -98,7 +99,16 @@ bool ScriptedDialogs::runScanWizard(LNTreeInterface*)
 bool ScriptedDialogs::addActions(const std::vector<LNMonitor*>& monitors)
 {
     asked_.push_back("addActions " + std::to_string(monitors.size()));
-    return false;
+    if (actions_.empty())
+        return false;
+    // As the dialog does: the settings are taken once and each monitor gets
+    // an action object of its own.
+    const auto make = std::move(actions_.front());
+    actions_.pop_front();
+    for (LNMonitor* monitor : monitors)
+        if (LNAction* action = make(monitor); action && !monitor->addAction(action))
+            LNAction::dispose(action);
+    return true;
 }
 
 LNAction* ScriptedDialogs::newAction(LNMonitor* monitor)

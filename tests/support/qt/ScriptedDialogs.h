@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class LNAction;
+
 class ScriptedDialogs final : public LNElementDialogs, public MainWindowDialogs
 {
 public:
@@ -40,6 +42,9 @@ public:
     void answerNewAction(std::function<LNAction*(LNMonitor*)> make) { newActions_.push_back(std::move(make)); }
     // The next action edit ends with OK after `change` (none: Cancel).
     void answerActionEdit(std::function<void(LNAction*)> change) { actionEdits_.push_back(std::move(change)); }
+    // The next action dialog ends with OK; `make` builds the action it
+    // stands for, once per selected monitor.
+    void answerAddAction(std::function<LNAction*(LNMonitor*)> make) { actions_.push_back(std::move(make)); }
 
     // What was asked, in order ("newGroup", "editDevice", "find", ...).
     const std::vector<std::string>& asked() const { return asked_; }
@@ -81,5 +86,6 @@ private:
     std::deque<bool> wizards_;
     std::deque<std::function<LNAction*(LNMonitor*)>> newActions_;
     std::deque<std::function<void(LNAction*)>> actionEdits_;
+    std::deque<std::function<LNAction*(LNMonitor*)>> actions_;
     std::vector<std::string> asked_;
 };
