@@ -103,6 +103,31 @@ private:
     std::vector<std::uint32_t> bins_;
 };
 
+// A whole-number option of a benchmark's command line ("--name value").
+struct IntOption
+{
+    const char* name;
+    int* value;
+    bool zeroAllowed = false;  // a switch: 0 or 1
+};
+
+// Every argument an option of the table with a value that is no negative
+// number, and no 0 where the option wants a count; false otherwise.
+inline bool parseIntOptions(int argc, char** argv, const std::vector<IntOption>& options)
+{
+    for (int i = 1; i < argc; i += 2) {
+        if (i + 1 >= argc)
+            return false;
+        const std::string arg = argv[i];
+        const int value = std::atoi(argv[i + 1]);
+        const auto it = std::find_if(options.begin(), options.end(), [&](const IntOption& o) { return arg == o.name; });
+        if (it == options.end() || value < 0 || (value == 0 && !it->zeroAllowed))
+            return false;
+        *it->value = value;
+    }
+    return true;
+}
+
 // One socket per running check, and all first checks start together.
 inline void raiseOpenFileLimit()
 {

@@ -86,27 +86,12 @@ struct Options
 
 bool parse(int argc, char** argv, Options& o)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (i + 1 >= argc)
-            return false;
-        const int value = std::atoi(argv[++i]);
-        if (value < 0 || (value == 0 && arg != "--raw"))
-            return false;
-        if (arg == "--monitors")
-            o.monitors = value;
-        else if (arg == "--interval")
-            o.interval = value;
-        else if (arg == "--seconds")
-            o.seconds = value;
-        else if (arg == "--timeout")
-            o.timeout = value;
-        else if (arg == "--raw")
-            o.raw = value != 0;
-        else
-            return false;
-    }
-    return true;
+    return bench::parseIntOptions(argc, argv,
+                                  {{"--monitors", &o.monitors},
+                                   {"--interval", &o.interval},
+                                   {"--seconds", &o.seconds},
+                                   {"--timeout", &o.timeout},
+                                   {"--raw", &o.raw, true}});
 }
 
 

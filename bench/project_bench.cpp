@@ -44,36 +44,19 @@ struct Options
     int interval = 60;
     int timeout = 10;
     int limit = 300;
-    bool keep = false;
+    int keep = 0;
 };
 
 bool parse(int argc, char** argv, Options& o)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (i + 1 >= argc)
-            return false;
-        const int value = std::atoi(argv[++i]);
-        if (value < 0 || (value == 0 && arg != "--keep"))
-            return false;
-        if (arg == "--monitors")
-            o.monitors = value;
-        else if (arg == "--per-device")
-            o.perDevice = value;
-        else if (arg == "--per-group")
-            o.perGroup = value;
-        else if (arg == "--interval")
-            o.interval = value;
-        else if (arg == "--timeout")
-            o.timeout = value;
-        else if (arg == "--limit")
-            o.limit = value;
-        else if (arg == "--keep")
-            o.keep = value != 0;
-        else
-            return false;
-    }
-    return true;
+    return bench::parseIntOptions(argc, argv,
+                                  {{"--monitors", &o.monitors},
+                                   {"--per-device", &o.perDevice},
+                                   {"--per-group", &o.perGroup},
+                                   {"--interval", &o.interval},
+                                   {"--timeout", &o.timeout},
+                                   {"--limit", &o.limit},
+                                   {"--keep", &o.keep, true}});
 }
 
 // Groups of devices below the network root, devices of `perDevice` monitors,
