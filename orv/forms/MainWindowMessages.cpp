@@ -178,8 +178,9 @@ void TFrmMainORV::showMonitorCounts()
             caption += " (" + std::to_string(shown[i]) + ")";
         NetTreeModel::Node* node = top[i].get();
         treePresenter_->treeModel()->setCaption(node, qt(caption));
+        // A group's name is measured for its map caption: only when it changed.
         LNElement* element = treeInterface_->elementById(node->elementId);
-        if (element && element->kind() == ElementGroup)
+        if (element && element->kind() == ElementGroup && static_cast<LNGroup*>(element)->name() != caption)
             static_cast<LNGroup*>(element)->setName(caption);
     }
 }
