@@ -71,11 +71,7 @@ void MonitorListModel::replace(int row, const Row& value)
 {
     if (row < 0 || row >= size())
         return;
-    replaceQuietly(row, value);
-    // Announces this row alone; rows updated quietly before stay for the
-    // next announceChanges.
-    if (changedFirst_ == row && changedLast_ == row)
-        changedFirst_ = changedLast_ = -1;
+    store(row, value);
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
@@ -83,12 +79,17 @@ void MonitorListModel::replaceQuietly(int row, const Row& value)
 {
     if (row < 0 || row >= size())
         return;
+    store(row, value);
+    changedFirst_ = changedFirst_ < 0 ? row : std::min(changedFirst_, row);
+    changedLast_ = std::max(changedLast_, row);
+}
+
+void MonitorListModel::store(int row, const Row& value)
+{
     Row& held = rows_[static_cast<std::size_t>(row)];
     if (held.monitorId != value.monitorId)
         indexStale_ = true;
     held = value;
-    changedFirst_ = changedFirst_ < 0 ? row : std::min(changedFirst_, row);
-    changedLast_ = std::max(changedLast_, row);
 }
 
 bool MonitorListModel::announceChanges(int firstShown, int lastShown)

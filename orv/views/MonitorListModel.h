@@ -72,6 +72,7 @@ public:
 private:
     QIcon stateIcon(const Row& row) const;
     void indexRows() const;
+    void store(int row, const Row& value);
 
     std::vector<Row> rows_;
     // Monitor id -> its first row; made again from the rows when a removal or
