@@ -2,14 +2,11 @@
 // folder of its own, without a display, stopped through its local socket or
 // by SIGTERM.
 #include "platform/ProgramFolder.h"
+#include "ScriptedPeer.h"
 #include "TempDir.h"
 #include "platform/WindowChannel.h"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <chrono>
 #include <csignal>
@@ -224,18 +221,7 @@ TEST_F(Program, UnderTheServiceItLogsGreenThenRedAndClosesOnRequest)
 TEST_F(Program, EveryMonitorCheckedIsSaidOnceOnlyWhenAsked)
 {
     // A loopback port nobody listens on: each check ends red at once.
-    std::string port;
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        port = std::to_string(ntohs(addr.sin_port));
-        ::close(fd);
-    }
+    const std::string port = std::to_string(ScriptedPeer::closedPort());
     std::string monitors;
     for (int id = 7; id <= 9; ++id)
         monitors += "<Monitor id=\"" + std::to_string(id) + "\" name=\"port " + std::to_string(id) +

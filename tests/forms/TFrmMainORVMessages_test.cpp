@@ -4,6 +4,7 @@
 // monitors being checked ends the engine and empties the views.
 #include "support/MainWindowFixture.h"
 
+#include "ScriptedPeer.h"
 #include "app/EngineMessageEvent.h"
 #include "model/LNDevice.h"
 #include "model/LNGroup.h"
@@ -18,7 +19,6 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 #include <QTreeView>
 
@@ -163,10 +163,16 @@ TEST_F(Burst, AResultFindsItsRowAfterRowsLeftTheList)
                     << "after result " << i << ", row " << row;
             }
         }
-        // A removed monitor's result changes no row.
-        for (int id : monitorIds)
-            if (std::find(listed.begin(), listed.end(), id) == listed.end())
-                EXPECT_EQ(f.window().treePresenter()->findListItem(id), -1);
+        // A removed monitor has no row, and its result changes nobody's.
+        for (int id : monitorIds) {
+            if (std::find(listed.begin(), listed.end(), id) != listed.end())
+                continue;
+            EXPECT_EQ(f.window().treePresenter()->findListItem(id), -1);
+            post(LEMessageSink::WM_MONITOR_RESULT, id, "gray", RunScheduled, ColorGreen);
+            QCoreApplication::sendPostedEvents();
+            for (int row = 0; row < list()->size(); ++row)
+                EXPECT_EQ(list()->at(row).color, ColorBlack) << "row " << row;
+        }
         f.window().treePresenter()->resetCounts();
         for (int id : monitorIds)
             static_cast<LNMonitor*>(f.window().treeInterface()->elementById(id))->changeResult(
@@ -178,12 +184,7 @@ TEST_F(Burst, ClosingWhileManyMonitorsAreCheckedEndsTheEngineAndEmptiesTheViews)
 {
     // A port nobody listens on: every check ends red at once, so checks run
     // without pause while the window closes.
-    int port = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-        port = probe.serverPort();
-    }
+    const int port = ScriptedPeer::closedPort();
     f.options.setBool("is_service", true);
     build(20, 50, port, true);
     const int monitors = static_cast<int>(monitorIds.size());
