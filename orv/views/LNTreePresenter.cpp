@@ -253,9 +253,11 @@ void LNTreePresenter::showMonitors(int index)
     }
     LNElement* element = *at;
     std::vector<MonitorListModel::Row> rows;
-    // A row is a dozen strings: moving them at every doubling costs more
-    // than making them.
-    rows.reserve(element->kind() == ElementDevice ? 16 : static_cast<std::size_t>(treeInterface_->monitorCount()));
+    // The network root lists every monitor: room for them at once rather
+    // than a dozen strings moved per row at every doubling. Only there: the
+    // list keeps the room it was given.
+    if (element->id() == 1)
+        rows.reserve(static_cast<std::size_t>(treeInterface_->monitorCount()));
     const auto add = [&](LNMonitor* monitor) { rows.push_back(rowOf(monitor)); };
     const auto eachMonitorBelow = [&](LNTree::iterator top) {
         std::function<void(LNTree::iterator)> walk = [&](LNTree::iterator pos) {
