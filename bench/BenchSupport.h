@@ -1,7 +1,19 @@
 // What the benchmarks share: the process's resident memory, CPU clocks, a
-// polling wait, and the histogram of check lateness. Header only; each
-// benchmark is one program.
+// polling wait, the histogram of check lateness, the open-file limit and a
+// loopback server for TCP checks. Header only; each benchmark is one program.
 #pragma once
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/epoll.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -9,6 +21,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <time.h>
@@ -88,6 +101,152 @@ public:
 
 private:
     std::vector<std::uint32_t> bins_;
+};
+
+// A whole-number option of a benchmark's command line ("--name value").
+struct IntOption
+{
+    const char* name;
+    int* value;
+    bool zeroAllowed = false;  // a switch: 0 or 1
+};
+
+// Every argument an option of the table with a value that is no negative
+// number, and no 0 where the option wants a count; false otherwise.
+inline bool parseIntOptions(int argc, char** argv, const std::vector<IntOption>& options)
+{
+    for (int i = 1; i < argc; i += 2) {
+        if (i + 1 >= argc)
+            return false;
+        const std::string arg = argv[i];
+        const int value = std::atoi(argv[i + 1]);
+        const auto it = std::find_if(options.begin(), options.end(), [&](const IntOption& o) { return arg == o.name; });
+        if (it == options.end() || value < 0 || (value == 0 && !it->zeroAllowed))
+            return false;
+        *it->value = value;
+    }
+    return true;
+}
+
+// One socket per running check, and all first checks start together.
+inline void raiseOpenFileLimit()
+{
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+}
+
+// A TCP server on 127.0.0.1 in a child process of its own, so that its CPU
+// time is not counted as the measured program's: it answers the first bytes
+// of each connection with one line ("OK") and closes when the client does.
+// Start it before the benchmark makes any thread (it forks). The child ends
+// when the server object goes, or with its parent.
+class LoopbackServer
+{
+public:
+    LoopbackServer() = default;
+    ~LoopbackServer() { stop(); }
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    // The port; 0 after a failure, which has been printed.
+    int start()
+    {
+        const int listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        const int one = 1;
+        ::setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == -1 || ::listen(listenFd, 65535) == -1) {
+            std::perror("loopback server: listen");
+            ::close(listenFd);
+            return 0;
+        }
+        socklen_t len = sizeof addr;
+        ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&addr), &len);
+        int control[2];
+        if (::pipe2(control, O_CLOEXEC) == -1) {
+            ::close(listenFd);
+            return 0;
+        }
+        pid_ = ::fork();
+        if (pid_ == -1) {
+            std::perror("loopback server: fork");
+            return 0;
+        }
+        if (pid_ == 0) {
+            ::close(control[1]);
+            serve(listenFd, control[0]);
+        }
+        ::close(control[0]);
+        ::close(listenFd);
+        control_ = control[1];
+        return ntohs(addr.sin_port);
+    }
+
+    void stop()
+    {
+        if (control_ != -1)
+            ::close(control_);
+        control_ = -1;
+        if (pid_ > 0)
+            ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    // Ends when the parent closes `control` or dies.
+    [[noreturn]] static void serve(int listenFd, int control)
+    {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int ep = ::epoll_create1(EPOLL_CLOEXEC);
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.fd = listenFd;
+        ::epoll_ctl(ep, EPOLL_CTL_ADD, listenFd, &ev);
+        ev.data.fd = control;
+        ::epoll_ctl(ep, EPOLL_CTL_ADD, control, &ev);
+        std::vector<epoll_event> events(1024);
+        std::vector<char> answered;
+        char buffer[512];
+        for (;;) {
+            const int n = ::epoll_wait(ep, events.data(), static_cast<int>(events.size()), -1);
+            for (int i = 0; i < n; ++i) {
+                const int fd = events[static_cast<size_t>(i)].data.fd;
+                if (fd == control)
+                    ::_exit(0);
+                if (fd == listenFd) {
+                    for (;;) {
+                        const int c = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                        if (c == -1)
+                            break;
+                        if (static_cast<size_t>(c) >= answered.size())
+                            answered.resize(static_cast<size_t>(c) + 1024);
+                        answered[static_cast<size_t>(c)] = 0;
+                        epoll_event cev{};
+                        cev.events = EPOLLIN;
+                        cev.data.fd = c;
+                        ::epoll_ctl(ep, EPOLL_CTL_ADD, c, &cev);
+                    }
+                    continue;
+                }
+                const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+                if (got > 0) {
+                    if (!answered[static_cast<size_t>(fd)]) {
+                        answered[static_cast<size_t>(fd)] = 1;
+                        (void)::send(fd, "OK\r\n", 4, MSG_NOSIGNAL);
+                    }
+                } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+                    ::close(fd);  // also leaves the epoll set
+                }
+            }
+        }
+    }
+
+    pid_t pid_ = -1;
+    int control_ = -1;
 };
 
 } // namespace bench

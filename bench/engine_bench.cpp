@@ -1,6 +1,6 @@
 // Measures the engine: N TCP port monitors run through QplAoProxy at one
-// interval against a loopback server of this program's own, which runs in a
-// child process so that its CPU time is not counted as the engine's.
+// interval against the benchmarks' loopback server, which runs in a child
+// process so that its CPU time is not counted as the engine's.
 //
 //   engine_bench --monitors N --interval S --seconds T [--timeout S] [--raw 0|1]
 //
@@ -60,7 +60,6 @@
 #include <signal.h>
 #include <string>
 #include <sys/epoll.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -87,80 +86,15 @@ struct Options
 
 bool parse(int argc, char** argv, Options& o)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (i + 1 >= argc)
-            return false;
-        const int value = std::atoi(argv[++i]);
-        if (value < 0 || (value == 0 && arg != "--raw"))
-            return false;
-        if (arg == "--monitors")
-            o.monitors = value;
-        else if (arg == "--interval")
-            o.interval = value;
-        else if (arg == "--seconds")
-            o.seconds = value;
-        else if (arg == "--timeout")
-            o.timeout = value;
-        else if (arg == "--raw")
-            o.raw = value != 0;
-        else
-            return false;
-    }
-    return true;
+    return bench::parseIntOptions(argc, argv,
+                                  {{"--monitors", &o.monitors},
+                                   {"--interval", &o.interval},
+                                   {"--seconds", &o.seconds},
+                                   {"--timeout", &o.timeout},
+                                   {"--raw", &o.raw, true}});
 }
 
 
-
-// The loopback server: answers the first bytes of each connection with one
-// line and closes when the client does. Ends when the parent closes `control`
-// or dies.
-[[noreturn]] void serve(int listenFd, int control)
-{
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    const int ep = ::epoll_create1(EPOLL_CLOEXEC);
-    epoll_event ev{};
-    ev.events = EPOLLIN;
-    ev.data.fd = listenFd;
-    ::epoll_ctl(ep, EPOLL_CTL_ADD, listenFd, &ev);
-    ev.data.fd = control;
-    ::epoll_ctl(ep, EPOLL_CTL_ADD, control, &ev);
-    std::vector<epoll_event> events(1024);
-    std::vector<char> answered;
-    char buffer[512];
-    for (;;) {
-        const int n = ::epoll_wait(ep, events.data(), static_cast<int>(events.size()), -1);
-        for (int i = 0; i < n; ++i) {
-            const int fd = events[static_cast<size_t>(i)].data.fd;
-            if (fd == control)
-                ::_exit(0);
-            if (fd == listenFd) {
-                for (;;) {
-                    const int c = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-                    if (c == -1)
-                        break;
-                    if (static_cast<size_t>(c) >= answered.size())
-                        answered.resize(static_cast<size_t>(c) + 1024);
-                    answered[static_cast<size_t>(c)] = 0;
-                    epoll_event cev{};
-                    cev.events = EPOLLIN;
-                    cev.data.fd = c;
-                    ::epoll_ctl(ep, EPOLL_CTL_ADD, c, &cev);
-                }
-                continue;
-            }
-            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-            if (got > 0) {
-                if (!answered[static_cast<size_t>(fd)]) {
-                    answered[static_cast<size_t>(fd)] = 1;
-                    (void)::send(fd, "OK\r\n", 4, MSG_NOSIGNAL);
-                }
-            } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
-                ::close(fd);  // also leaves the epoll set
-            }
-        }
-    }
-}
 
 // Counts on the engine thread; the main thread reads the atomics and, after
 // the engine has stopped, the histogram.
@@ -376,41 +310,11 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    // One socket per running check, and all first checks start together.
-    rlimit files{};
-    ::getrlimit(RLIMIT_NOFILE, &files);
-    files.rlim_cur = files.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &files);
-
-    const int listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    const int one = 1;
-    ::setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == -1 || ::listen(listenFd, 65535) == -1) {
-        std::perror("engine_bench: listen");
+    bench::raiseOpenFileLimit();
+    bench::LoopbackServer server;
+    const int port = server.start();
+    if (port == 0)
         return 1;
-    }
-    socklen_t len = sizeof addr;
-    ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&addr), &len);
-    const int port = ntohs(addr.sin_port);
-
-    // The server is forked before any thread exists.
-    int control[2];
-    if (::pipe2(control, O_CLOEXEC) == -1)
-        return 1;
-    const pid_t server = ::fork();
-    if (server == -1) {
-        std::perror("engine_bench: fork");
-        return 1;
-    }
-    if (server == 0) {
-        ::close(control[1]);
-        serve(listenFd, control[0]);
-    }
-    ::close(control[0]);
-    ::close(listenFd);
 
     BenchSink sink(o.monitors, o.interval);
     auto proxy = std::make_unique<QplAoProxy>();
@@ -474,8 +378,7 @@ int main(int argc, char** argv)
         paced = rawLoop(port, o.monitors, std::chrono::seconds(o.interval), o.seconds);
         peak = rawLoop(port, std::min(o.monitors, 512), std::chrono::milliseconds(0), std::min(o.seconds, 10));
     }
-    ::close(control[1]);
-    ::waitpid(server, nullptr, 0);
+    server.stop();
 
     const double wall = std::chrono::duration<double>(wall1 - wall0).count();
     const double checksPerS = wall > 0 ? static_cast<double>(checks) / wall : 0;

@@ -141,6 +141,11 @@ bool readWholeFile(const std::string& path, std::string& bytes)
     if (fd.get() < 0)
         return false;
     bytes.clear();
+    // A project of many monitors is megabytes: one allocation, not a
+    // doubling string copied a score of times.
+    struct stat st{};
+    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
     for (;;) {
         const ssize_t n = ::read(fd.get(), buf, sizeof buf);

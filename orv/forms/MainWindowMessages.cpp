@@ -1,6 +1,8 @@
 // The main window's share of the engine's messages: each crosses the window
 // once, to the tree presenter, which updates the counters, the list row and
-// the tree; the window then shows the counters and keeps the monitor log.
+// the tree; the window keeps the monitor log. The views, the counters and the
+// map are repainted once per pass of the event loop: a project of tens of
+// thousands of monitors sends that many messages in a few seconds.
 #include "forms/TFrmMainORV.h"
 
 #include "app/EngineMessageEvent.h"
@@ -18,6 +20,9 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QtGlobal>
+
+#include <cstdio>
 
 using mainwindow::qt;
 
@@ -25,6 +30,16 @@ namespace {
 
 // The four root groups' caption keys, in node order.
 const char* const kRootKeys[] = {"MainMyNetworkPlace", "MainGreenMonitors", "MainRedMonitors", "MainBlackMonitors"};
+
+// ORV_REPORT_ALL_CHECKED set: the program writes "all_checked monitors=<n>"
+// to its standard error the first time every monitor of the project has a
+// result, for benchmarks and tests that run the whole program. Unset, as it
+// is in use, nothing is written.
+bool reportAllChecked()
+{
+    static const bool wanted = qEnvironmentVariableIsSet("ORV_REPORT_ALL_CHECKED");
+    return wanted;
+}
 
 } // namespace
 
@@ -46,6 +61,7 @@ void TFrmMainORV::dispatchEngineMessage(const EngineMessageEvent& event)
     switch (event.message().message) {
     case LEMessageSink::WM_MONITOR_REFRESH:
         treePresenter_->refreshRow(event.message().elementId);
+        queueViewRepaint();
         break;
     case LEMessageSink::WM_MONITOR_RESULT:
         onMonitorResult(event.message());
@@ -60,8 +76,40 @@ void TFrmMainORV::onMonitorResult(const LEMessage& message)
     const LNTreePresenter::ResultShown shown = treePresenter_->showResult(message);
     if (shown.logged)
         addMonitorRecord(shown.logged, message.color);
-    if (shown.countsChanged)
+    pendingRepaint_.counts = pendingRepaint_.counts || shown.countsChanged;
+    queueViewRepaint();
+}
+
+void TFrmMainORV::queueViewRepaint()
+{
+    if (pendingRepaint_.queued)
+        return;
+    pendingRepaint_.queued = true;
+    // Posted behind the messages already waiting, so one repaint follows all
+    // of them; a window deleted first takes the posted call with it.
+    QMetaObject::invokeMethod(this, &TFrmMainORV::repaintViews, Qt::QueuedConnection);
+}
+
+void TFrmMainORV::repaintViews()
+{
+    const PendingRepaint pending = pendingRepaint_;
+    pendingRepaint_ = {};
+    if (!treePresenter_)
+        return;
+    treePresenter_->showChanges();
+    if (pending.counts)
         showMonitorCounts();
+    if (pending.map && syncViews_ && mapPresenter_ && miViewMap->isChecked())
+        mapPresenter_->paint();
+    if (reportAllChecked() && !allCheckedSaid_ && treeInterface_) {
+        const LNTreePresenter::ColorCounts& counts = treePresenter_->counts();
+        const int monitors = treeInterface_->monitorCount();
+        if (monitors > 0 && counts.green + counts.red + counts.black >= monitors) {
+            allCheckedSaid_ = true;
+            std::fprintf(stderr, "all_checked monitors=%d\n", monitors);
+            std::fflush(stderr);
+        }
+    }
 }
 
 void TFrmMainORV::addMonitorRecord(LNMonitor* monitor, int color)
@@ -85,8 +133,7 @@ void TFrmMainORV::addMonitorRecord(LNMonitor* monitor, int color)
     record.setIntField("MONITOR_COLOR", color);
     record.setField("HOST_NAME", device ? device->hostName() : std::string());
     monitorLog_.add(record);
-    if (syncViews_ && mapPresenter_ && miViewMap->isChecked())
-        mapPresenter_->paint();
+    pendingRepaint_.map = true;
 }
 
 int TFrmMainORV::monitorsGreen() const
@@ -131,8 +178,9 @@ void TFrmMainORV::showMonitorCounts()
             caption += " (" + std::to_string(shown[i]) + ")";
         NetTreeModel::Node* node = top[i].get();
         treePresenter_->treeModel()->setCaption(node, qt(caption));
+        // A group's name is measured for its map caption: only when it changed.
         LNElement* element = treeInterface_->elementById(node->elementId);
-        if (element && element->kind() == ElementGroup)
+        if (element && element->kind() == ElementGroup && static_cast<LNGroup*>(element)->name() != caption)
             static_cast<LNGroup*>(element)->setName(caption);
     }
 }

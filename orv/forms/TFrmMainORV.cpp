@@ -228,6 +228,8 @@ void TFrmMainORV::createControls()
     trvNet = new QTreeView(pnlNetTree);
     trvNet->setObjectName("trvNet");
     trvNet->setHeaderHidden(true);
+    // One line per node: the view need not measure each of thousands.
+    trvNet->setUniformRowHeights(true);
     trvNet->setEditTriggers(QAbstractItemView::NoEditTriggers);
     trvNet->setContextMenuPolicy(Qt::CustomContextMenu);
     treeLayout->addWidget(trvNet);

@@ -240,6 +240,10 @@ private:
     void onMonitorResult(const LEMessage& message);
     void addMonitorRecord(LNMonitor* monitor, int color);
     void showMonitorCounts();
+    // What the messages changed reaches the screen once per pass of the
+    // event loop, however many messages the pass handled.
+    void queueViewRepaint();
+    void repaintViews();
 
     // Menus, pop-ups and toolbars (MainWindowMenus.cpp).
     void createCommandActions();
@@ -429,6 +433,15 @@ private:
     std::string startState_ = "maximized";
     bool startHidden_ = false;
     bool listCommandBusy_ = false;
+    // Engine messages handled since the views were last repainted.
+    struct PendingRepaint
+    {
+        bool queued = false;
+        bool counts = false;
+        bool map = false;
+    } pendingRepaint_;
+    // Said once a run that every monitor has a result (a start-up switch).
+    bool allCheckedSaid_ = false;
     int currentItem_ = -1;  // the list row the last monitor command worked on
     // Log timer: intervals summed since the eye last winked.
     int eyeWinkTotal_ = 1000;

@@ -12,9 +12,11 @@
 #include <QItemSelectionModel>
 #include <QTreeView>
 
+#include <climits>
 #include <cmath>
 #include <functional>
-#include <map>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -94,34 +96,38 @@ void LNTreePresenter::rebuild()
     if (busy_)
         return;
     clearList();
-    clearTree();
     LNTree* tree = treeInterface_->tree();
-    // Tree node -> its view node; an element whose parent has no view node
-    // (a monitor, a map node) gets none either, nor does anything below it.
-    std::map<const void*, NetTreeModel::Node*> made;
-    for (auto it = tree->begin(); it != tree->end(); ++it) {
-        LNElement* element = *it;
-        const auto parent = tree->parent(it);
-        NetTreeModel::Node* parentNode = nullptr;
-        if (!parent.empty()) {
-            const auto found = made.find(parent.node_);
-            if (found == made.end())
-                continue;
-            parentNode = found->second;
+    treeModel_->refill([&] {
+        // Tree node -> its view node; an element whose parent has no view
+        // node (a monitor, a map node) gets none either, nor does anything
+        // below it.
+        std::unordered_map<const void*, NetTreeModel::Node*> made;
+        for (auto it = tree->begin(); it != tree->end(); ++it) {
+            LNElement* element = *it;
+            const auto parent = tree->parent(it);
+            NetTreeModel::Node* parentNode = nullptr;
+            if (!parent.empty()) {
+                const auto found = made.find(parent.node_);
+                if (found == made.end())
+                    continue;
+                parentNode = found->second;
+            }
+            if (element->kind() == ElementGroup)
+                made[it.node_] = treeModel_->append(parentNode, element->id(),
+                                                    qt(static_cast<LNGroup*>(element)->name()), imageOf(element));
+            else if (element->kind() == ElementDevice && parentNode)
+                made[it.node_] = treeModel_->append(parentNode, element->id(),
+                                                    deviceCaption(static_cast<LNDevice*>(element), captionMode_),
+                                                    imageOf(element));
         }
-        if (element->kind() == ElementGroup)
-            made[it.node_] = treeModel_->append(parentNode, element->id(),
-                                                qt(static_cast<LNGroup*>(element)->name()), imageOf(element));
-        else if (element->kind() == ElementDevice && parentNode)
-            made[it.node_] = treeModel_->append(parentNode, element->id(),
-                                                deviceCaption(static_cast<LNDevice*>(element), captionMode_),
-                                                imageOf(element));
-    }
+    });
+    dirtyDevices_.clear();
     reindexNodes();
 }
 
 void LNTreePresenter::clearTree()
 {
+    dirtyDevices_.clear();
     treeModel_->clear();
     treeInterface_->tree()->nodeIndex().clear();
 }
@@ -238,21 +244,27 @@ void LNTreePresenter::showMonitors(int index)
 {
     if (busy_)
         return;
-    clearList();
     const NetTreeModel::Node* node = treeModel_->nodeAt(index);
-    if (!node)
-        return;
     LNTree* tree = treeInterface_->tree();
-    const auto at = treeInterface_->findById(node->elementId);
-    if (at == tree->end())
+    const auto at = node ? treeInterface_->findById(node->elementId) : tree->end();
+    if (at == tree->end()) {
+        clearList();
         return;
+    }
     LNElement* element = *at;
-    const auto eachMonitorBelow = [&](LNTree::iterator top, const std::function<void(LNMonitor*)>& f) {
+    std::vector<MonitorListModel::Row> rows;
+    // The network root lists every monitor: room for them at once rather
+    // than a dozen strings moved per row at every doubling. Only there: the
+    // list keeps the room it was given.
+    if (element->id() == 1)
+        rows.reserve(static_cast<std::size_t>(treeInterface_->monitorCount()));
+    const auto add = [&](LNMonitor* monitor) { rows.push_back(rowOf(monitor)); };
+    const auto eachMonitorBelow = [&](LNTree::iterator top) {
         std::function<void(LNTree::iterator)> walk = [&](LNTree::iterator pos) {
             for (auto c = tree->child_begin(pos); c != tree->child_end(pos); ++c) {
                 LNElement* child = *c;
                 if (child->kind() == ElementMonitor)
-                    f(static_cast<LNMonitor*>(child));
+                    add(static_cast<LNMonitor*>(child));
                 else
                     walk(LNTree::iterator::fromChildIterator(c));
             }
@@ -268,15 +280,16 @@ void LNTreePresenter::showMonitors(int index)
             auto* monitor = static_cast<LNMonitor*>(*it);
             const LNMonitor::Result r = monitor->result();
             if (r.color == color && r.runState != RunPaused)
-                addListRow(monitor);
+                add(monitor);
         }
     } else if (element->kind() == ElementGroup) {
-        eachMonitorBelow(at, [this](LNMonitor* m) { addListRow(m); });
+        eachMonitorBelow(at);
     } else if (element->kind() == ElementDevice) {
         for (auto c = tree->child_begin(at); c != tree->child_end(at); ++c)
             if ((*c)->kind() == ElementMonitor)
-                addListRow(static_cast<LNMonitor*>(*c));
+                add(static_cast<LNMonitor*>(*c));
     }
+    listModel_->assign(std::move(rows));
 }
 
 void LNTreePresenter::showMonitorsOf(int elementId)
@@ -370,11 +383,8 @@ void LNTreePresenter::countDown(const std::string& word)
 
 void LNTreePresenter::redrawDeviceNode(const LNElement* element)
 {
-    if (!element || element->kind() != ElementDevice)
-        return;
-    NetTreeModel::Node* node = treeModel_->nodeAt(nodeIndexOf(element->id()));
-    if (node && node->elementId == element->id())
-        treeModel_->setImage(node, node->image);
+    if (element && element->kind() == ElementDevice)
+        dirtyDevices_.insert(element->id());
 }
 
 void LNTreePresenter::refreshRow(int elementId)
@@ -386,7 +396,38 @@ void LNTreePresenter::refreshRow(int elementId)
         return;
     LNElement* element = treeInterface_->elementById(elementId);
     if (element && element->kind() == ElementMonitor)
-        fillListItem(row, static_cast<LNMonitor*>(element));
+        listModel_->replaceQuietly(row, rowOf(static_cast<LNMonitor*>(element)));
+}
+
+bool LNTreePresenter::showChanges()
+{
+    // Only rows in sight are announced: the views read the others when they
+    // scroll in, and a view walks every row a change signal names (with tens
+    // of thousands of monitors listed, that walk was most of the window's
+    // time). A hidden view is painted afresh when shown.
+    bool changed = false;
+    if (lstMonitors_->isVisible()) {
+        const QRect area = lstMonitors_->viewport()->rect();
+        const QModelIndex top = lstMonitors_->indexAt(area.topLeft());
+        const QModelIndex bottom = lstMonitors_->indexAt(QPoint(area.left(), area.bottom()));
+        changed = listModel_->announceChanges(top.isValid() ? top.row() : 0,
+                                              bottom.isValid() ? bottom.row() : INT_MAX);
+    } else {
+        changed = listModel_->announceChanges(0, -1);
+    }
+    if (!dirtyDevices_.empty() && trvNet_->isVisible()) {
+        const QRect area = trvNet_->viewport()->rect();
+        for (QModelIndex at = trvNet_->indexAt(area.topLeft()); at.isValid(); at = trvNet_->indexBelow(at)) {
+            if (trvNet_->visualRect(at).top() > area.bottom())
+                break;
+            const NetTreeModel::Node* node = treeModel_->nodeOf(at);
+            if (node && dirtyDevices_.count(node->elementId))
+                treeModel_->redraw(node);
+        }
+    }
+    changed = changed || !dirtyDevices_.empty();
+    dirtyDevices_.clear();
+    return changed;
 }
 
 LNTreePresenter::ResultShown LNTreePresenter::showResult(const LEMessage& message)
@@ -454,7 +495,7 @@ LNTreePresenter::ResultShown LNTreePresenter::showResult(const LEMessage& messag
         MonitorListModel::Row reported = rowOf(monitor);
         reported.runState = state;
         reported.color = state == RunPaused ? listModel_->at(row).color : color;
-        listModel_->replace(row, reported);
+        listModel_->replaceQuietly(row, reported);
     }
     const LNTree::iterator up = tree->parent(at);
     redrawDeviceNode(up.empty() ? nullptr : *up);

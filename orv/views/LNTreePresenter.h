@@ -5,6 +5,10 @@
 // model's id-to-node-index map and the colour counters the engine's result
 // messages add up. GUI thread only; owned by the main window, which also
 // owns the two views; borrows the tree facade.
+//
+// The engine's messages change the rows and mark device nodes without telling
+// the views; showChanges() tells them once for all, so a burst of messages
+// costs one repaint, not one per message.
 #pragma once
 
 #include "model/LEMessageSink.h"
@@ -14,6 +18,7 @@
 #include <QString>
 
 #include <string>
+#include <unordered_set>
 
 class LCLanguage;
 class LNDevice;
@@ -116,6 +121,10 @@ public:
     // An engine refresh (WM_MONITOR_REFRESH) of a monitor: its row again from
     // the monitor; nothing for another element or a monitor without a row.
     void refreshRow(int elementId);
+    // The views learn what showResult and refreshRow changed since the last
+    // call: the list's changed rows in sight as one range, each marked device
+    // node in sight once. False when nothing had changed.
+    bool showChanges();
     // "<date> <time>" of the last state change; empty while the monitor is
     // not in the engine or never changed.
     static std::string stateChangeTimeText(const LNMonitor* monitor);
@@ -127,7 +136,8 @@ private:
     // The counter of the colour word goes down by one ("green", "red",
     // "black"; any other word changes nothing).
     void countDown(const std::string& word);
-    // The device's tree node is drawn again (its overlay follows its monitors).
+    // The device's tree node is drawn again at the next showChanges (its
+    // overlay follows its monitors).
     void redrawDeviceNode(const LNElement* element);
 
     LNTreeInterface* const treeInterface_;
@@ -139,4 +149,6 @@ private:
     MonitorListModel* listModel_;
     const LCLanguage* language_;
     ColorCounts counts_;
+    // Devices whose nodes showChanges draws again, by element id.
+    std::unordered_set<int> dirtyDevices_;
 };

@@ -39,10 +39,13 @@ int MonitorListModel::columnOfTag(int tag) const
 
 void MonitorListModel::clear()
 {
+    changedFirst_ = changedLast_ = -1;
     if (rows_.empty())
         return;
     beginRemoveRows(QModelIndex(), 0, size() - 1);
     rows_.clear();
+    rowById_.clear();
+    indexStale_ = false;
     endRemoveRows();
 }
 
@@ -50,15 +53,55 @@ void MonitorListModel::append(const Row& row)
 {
     beginInsertRows(QModelIndex(), size(), size());
     rows_.push_back(row);
+    if (!indexStale_)
+        rowById_.emplace(row.monitorId, size() - 1);
     endInsertRows();
+}
+
+void MonitorListModel::assign(std::vector<Row> rows)
+{
+    beginResetModel();
+    rows_ = std::move(rows);
+    changedFirst_ = changedLast_ = -1;
+    indexRows();
+    endResetModel();
 }
 
 void MonitorListModel::replace(int row, const Row& value)
 {
     if (row < 0 || row >= size())
         return;
-    rows_[static_cast<std::size_t>(row)] = value;
+    store(row, value);
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+void MonitorListModel::replaceQuietly(int row, const Row& value)
+{
+    if (row < 0 || row >= size())
+        return;
+    store(row, value);
+    changedFirst_ = changedFirst_ < 0 ? row : std::min(changedFirst_, row);
+    changedLast_ = std::max(changedLast_, row);
+}
+
+void MonitorListModel::store(int row, const Row& value)
+{
+    Row& held = rows_[static_cast<std::size_t>(row)];
+    if (held.monitorId != value.monitorId)
+        indexStale_ = true;
+    held = value;
+}
+
+bool MonitorListModel::announceChanges(int firstShown, int lastShown)
+{
+    // Rows removed since may have left the range past the end.
+    const int last = std::min({changedLast_, size() - 1, lastShown});
+    const int first = std::max(changedFirst_, firstShown);
+    const bool changed = changedFirst_ >= 0;
+    changedFirst_ = changedLast_ = -1;
+    if (first >= 0 && first <= last)
+        emit dataChanged(index(first, 0), index(last, columnCount() - 1));
+    return changed;
 }
 
 void MonitorListModel::removeAt(int row)
@@ -67,15 +110,27 @@ void MonitorListModel::removeAt(int row)
         return;
     beginRemoveRows(QModelIndex(), row, row);
     rows_.erase(rows_.begin() + row);
+    // Every later row moved up by one: cheaper to index again on the next
+    // lookup than to renumber now, when several rows may go in a row.
+    indexStale_ = true;
     endRemoveRows();
+}
+
+void MonitorListModel::indexRows() const
+{
+    rowById_.clear();
+    rowById_.reserve(rows_.size());
+    for (int i = 0; i < size(); ++i)
+        rowById_.emplace(rows_[static_cast<std::size_t>(i)].monitorId, i);  // the first row wins
+    indexStale_ = false;
 }
 
 int MonitorListModel::rowOfMonitor(int monitorId) const
 {
-    for (int i = 0; i < size(); ++i)
-        if (rows_[static_cast<std::size_t>(i)].monitorId == monitorId)
-            return i;
-    return -1;
+    if (indexStale_)
+        indexRows();
+    const auto it = rowById_.find(monitorId);
+    return it == rowById_.end() ? -1 : it->second;
 }
 
 int MonitorListModel::rowCount(const QModelIndex& parent) const

@@ -3,12 +3,18 @@
 // and the monitor's id. It holds copies and never touches a monitor: the tree
 // presenter fills and refreshes the rows. The columns are chosen by tag (0 the
 // state icon, 1 to 11 name to result). GUI thread only.
+//
+// Keeps an index from monitor id to row, so the engine's messages find their
+// row without a walk over the list, and can hold back the change signals of
+// row updates so that many updates reach the views as one.
 #pragma once
 
 #include <QAbstractTableModel>
 #include <QIcon>
 
 #include <array>
+#include <climits>
+#include <unordered_map>
 #include <vector>
 
 class MonitorListModel final : public QAbstractTableModel
@@ -41,7 +47,17 @@ public:
 
     void clear();
     void append(const Row& row);
+    // The list becomes these rows, announced as one reset: a list of tens of
+    // thousands of monitors must not be told to its views row by row.
+    void assign(std::vector<Row> rows);
     void replace(int row, const Row& value);
+    // As replace, but the views hear of it only at the next announceChanges.
+    void replaceQuietly(int row, const Row& value);
+    // One change signal for the rows updated quietly since the last call,
+    // limited to the rows from `firstShown` to `lastShown` (what a view shows:
+    // the others are read afresh when they come into sight, and a view walks
+    // every row of a signal's range). False when no row had changed.
+    bool announceChanges(int firstShown = 0, int lastShown = INT_MAX);
     void removeAt(int row);
     const Row& at(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
     int size() const { return static_cast<int>(rows_.size()); }
@@ -55,8 +71,17 @@ public:
 
 private:
     QIcon stateIcon(const Row& row) const;
+    void indexRows() const;
+    void store(int row, const Row& value);
 
     std::vector<Row> rows_;
+    // Monitor id -> its first row; made again from the rows when a removal or
+    // a changed id has left it stale.
+    mutable std::unordered_map<int, int> rowById_;
+    mutable bool indexStale_ = false;
+    // Rows updated quietly, not yet announced: first and last, -1 for none.
+    int changedFirst_ = -1;
+    int changedLast_ = -1;
     std::vector<int> tags_{0};
     std::array<QString, kTagCount> captions_;
     std::vector<QIcon> colors_;

@@ -20,6 +20,18 @@ void NetTreeModel::clear()
 {
     beginResetModel();
     root_.children.clear();
+    byElement_.clear();
+    endResetModel();
+}
+
+void NetTreeModel::refill(const std::function<void()>& fill)
+{
+    beginResetModel();
+    root_.children.clear();
+    byElement_.clear();
+    refilling_ = true;
+    fill();
+    refilling_ = false;
     endResetModel();
 }
 
@@ -27,16 +39,29 @@ NetTreeModel::Node* NetTreeModel::append(Node* parent, int elementId, const QStr
 {
     Node* owner = parent ? parent : &root_;
     const int row = static_cast<int>(owner->children.size());
-    beginInsertRows(indexOf(parent), row, row);
+    if (!refilling_)
+        beginInsertRows(indexOf(parent), row, row);
     auto node = std::make_unique<Node>();
     node->elementId = elementId;
     node->caption = caption;
     node->image = image;
     node->parent = owner;
+    node->rowHint = row;
     Node* made = node.get();
     owner->children.push_back(std::move(node));
-    endInsertRows();
+    byElement_.emplace(elementId, made);
+    if (!refilling_)
+        endInsertRows();
     return made;
+}
+
+void NetTreeModel::forget(const Node* node)
+{
+    const auto it = byElement_.find(node->elementId);
+    if (it != byElement_.end() && it->second == node)
+        byElement_.erase(it);
+    for (const auto& child : node->children)
+        forget(child.get());
 }
 
 void NetTreeModel::remove(Node* node)
@@ -46,8 +71,13 @@ void NetTreeModel::remove(Node* node)
     Node* owner = node->parent;
     const int row = rowOf(node);
     beginRemoveRows(indexOf(owner == &root_ ? nullptr : owner), row, row);
+    forget(node);
     owner->children.erase(owner->children.begin() + row);
     endRemoveRows();
+    // An element with a second node (ids found twice in a hand-edited file)
+    // is found again; the removal's own index lookups walk the tree anyway.
+    for (Node* n : nodesInOrder())
+        byElement_.emplace(n->elementId, n);
 }
 
 void NetTreeModel::setCaption(Node* node, const QString& caption)
@@ -66,6 +96,20 @@ void NetTreeModel::setImage(Node* node, int image)
     node->image = image;
     const QModelIndex at = indexOf(node);
     emit dataChanged(at, at, {Qt::DecorationRole, ImageRole});
+}
+
+void NetTreeModel::redraw(const Node* node)
+{
+    if (!node || node == &root_)
+        return;
+    const QModelIndex at = indexOf(node);
+    emit dataChanged(at, at, {Qt::DecorationRole});
+}
+
+NetTreeModel::Node* NetTreeModel::nodeOfElement(int elementId) const
+{
+    const auto it = byElement_.find(elementId);
+    return it == byElement_.end() ? nullptr : it->second;
 }
 
 void NetTreeModel::sortBelow(Node* node, const std::function<bool(const QString&, const QString&)>& before)
@@ -129,8 +173,13 @@ int NetTreeModel::nodeCount() const
 int NetTreeModel::rowOf(const Node* node)
 {
     const auto& siblings = node->parent->children;
+    const auto hint = static_cast<std::size_t>(node->rowHint);
+    if (hint < siblings.size() && siblings[hint].get() == node)
+        return node->rowHint;
+    // Moved by a removal or a sort: found once, then remembered.
     const auto it = std::find_if(siblings.begin(), siblings.end(), [node](const auto& c) { return c.get() == node; });
-    return static_cast<int>(it - siblings.begin());
+    node->rowHint = static_cast<int>(it - siblings.begin());
+    return node->rowHint;
 }
 
 QModelIndex NetTreeModel::indexOf(const Node* node) const

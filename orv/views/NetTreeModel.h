@@ -3,6 +3,9 @@
 // (caption, image, element id) and never touches the model's elements: the
 // tree presenter fills and changes it. GUI thread only; owned by the
 // presenter's tree view.
+//
+// Finds a node by element id through an index and a node's row through a
+// remembered position, so the engine's messages cost no walk over the tree.
 #pragma once
 
 #include <QAbstractItemModel>
@@ -10,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class NetTreeModel final : public QAbstractItemModel
@@ -27,6 +31,8 @@ public:
         int image = -1;
         Node* parent = nullptr;
         std::vector<std::unique_ptr<Node>> children;
+        // Where the node was last found among its siblings; checked before use.
+        mutable int rowHint = 0;
     };
 
     explicit NetTreeModel(QObject* parent = nullptr);
@@ -36,12 +42,20 @@ public:
     void setImages(std::vector<QIcon> images);
 
     void clear();
+    // Empties the model, runs `fill` (which appends the nodes) and tells the
+    // views once, as one reset, instead of node by node.
+    void refill(const std::function<void()>& fill);
     // Appends a node below the parent (null: a top-level node).
     Node* append(Node* parent, int elementId, const QString& caption, int image);
     // Removes the node and everything below it.
     void remove(Node* node);
     void setCaption(Node* node, const QString& caption);
     void setImage(Node* node, int image);
+    // The views draw the node again.
+    void redraw(const Node* node);
+    // The first node made for the element (in pre-order after a refill);
+    // null for none.
+    Node* nodeOfElement(int elementId) const;
     // The children of the node, and theirs, ordered by caption with `before`
     // (a stable sort: equal captions keep their order). Views keep their
     // current and selected nodes.
@@ -66,7 +80,10 @@ public:
 
 private:
     static int rowOf(const Node* node);
+    void forget(const Node* node);
 
     Node root_;
+    std::unordered_map<int, Node*> byElement_;
+    bool refilling_ = false;
     std::vector<QIcon> images_;
 };

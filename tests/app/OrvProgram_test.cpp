@@ -2,6 +2,7 @@
 // folder of its own, without a display, stopped through its local socket or
 // by SIGTERM.
 #include "platform/ProgramFolder.h"
+#include "ScriptedPeer.h"
 #include "TempDir.h"
 #include "platform/WindowChannel.h"
 
@@ -58,7 +59,8 @@ std::size_t count(const std::string& text, const std::string& part)
 class Child
 {
 public:
-    Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& output = "")
+    Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& output = "",
+          const std::string& errors = "")
     {
         std::vector<char*> args;
         for (const auto& a : argv)
@@ -71,6 +73,8 @@ public:
         pid_ = ::fork();
         if (pid_ == 0) {
             if (!output.empty() && std::freopen(output.c_str(), "w", stdout) == nullptr)
+                ::_exit(126);
+            if (!errors.empty() && std::freopen(errors.c_str(), "w", stderr) == nullptr)
                 ::_exit(126);
             ::execve(args[0], args.data(), envp.data());
             ::_exit(127);
@@ -210,6 +214,56 @@ TEST_F(Program, UnderTheServiceItLogsGreenThenRedAndClosesOnRequest)
     EXPECT_NE(rewritten.find("lstMonitors12="), std::string::npos);
     EXPECT_NE(rewritten.find("file=" + folder.file("monitor.log")), std::string::npos);
     EXPECT_FALSE(fs::exists(runtime.file("TFrmMainORV")));  // the socket went with the window
+}
+
+// The start-up switch the project benchmark waits on: one line once every
+// monitor of the project has a result, and none without the switch.
+TEST_F(Program, EveryMonitorCheckedIsSaidOnceOnlyWhenAsked)
+{
+    // A loopback port nobody listens on: each check ends red at once.
+    const std::string port = std::to_string(ScriptedPeer::closedPort());
+    std::string monitors;
+    for (int id = 7; id <= 9; ++id)
+        monitors += "<Monitor id=\"" + std::to_string(id) + "\" name=\"port " + std::to_string(id) +
+                    "\" type=\"TCP\" interval=\"1\" timeout=\"3\" state=\"1\"><Probe serverPort=\"" + port +
+                    "\"/></Monitor>";
+    folder.write("net.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<NetProject version=\"3\">"
+                            "<Group id=\"5\" xpos=\"10\" ypos=\"10\" name=\"Here\" groupType=\"1\">"
+                            "<Device id=\"6\" xpos=\"10\" ypos=\"10\" cnnCount=\"0\" devType=\"5\" name=\"host\" "
+                            "autoResolve=\"0\" ipAddress=\"127.0.0.1\">" +
+                                monitors + "</Device></Group><Connections/></NetProject>\n");
+    folder.write("config.ini", "[general]\nwelcome=0\ncheck_updates=0\nlast_opened=" + folder.file("net.xml") +
+                                   "\n[logging]\ntype=single\nfile=" + folder.file("monitor.log") + "\nlimit=1\n");
+
+    struct Case
+    {
+        const char* name;
+        bool asked;
+        std::size_t lines;
+    };
+    const Case cases[] = {{"asked", true, 1}, {"not asked", false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(folder.file("monitor.log"));
+        std::vector<std::string> env = environment();
+        if (c.asked)
+            env.push_back("ORV_REPORT_ALL_CHECKED=1");
+        const std::string errors = folder.file("errors.txt");
+        Child orv({folder.file("orv"), "-service"}, env, "", errors);
+        // A limit of 1 writes each record as it comes: all three are in the
+        // file once every monitor has a result.
+        ASSERT_TRUE(waitFor([&] {
+            return fs::exists(folder.file("monitor.log")) && count(folder.read("monitor.log"), "Can not connect") >= 3 &&
+                   (!c.asked || folder.read("errors.txt").find("all_checked") != std::string::npos);
+        })) << "no results";
+        ASSERT_EQ(::kill(orv.pid(), SIGTERM), 0);
+        int code = -1;
+        ASSERT_TRUE(orv.wait(std::chrono::seconds(30), code));
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(count(folder.read("monitor.log"), "Can not connect"), 3u) << folder.read("monitor.log");
+        EXPECT_EQ(count(folder.read("errors.txt"), "all_checked monitors=3\n"), c.lines) << folder.read("errors.txt");
+        EXPECT_EQ(count(folder.read("errors.txt"), "all_checked"), c.lines);
+    }
 }
 
 TEST_F(Program, ASecondStartEndsAtOnceAndSigtermClosesTheFirst)

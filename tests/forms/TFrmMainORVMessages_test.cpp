@@ -1,0 +1,212 @@
+// The main window under many engine messages: a burst handled in one pass of
+// the event loop reaches the views and the counters once, a result finds its
+// row by id whatever happened to the list before, and closing with many
+// monitors being checked ends the engine and empties the views.
+#include "support/MainWindowFixture.h"
+
+#include "ScriptedPeer.h"
+#include "app/EngineMessageEvent.h"
+#include "model/LNDevice.h"
+#include "model/LNGroup.h"
+#include "model/LNMonitor.h"
+#include "model/LNTreeInterface.h"
+#include "views/LNTreePresenter.h"
+#include "views/MonitorListModel.h"
+#include "views/NetTreeModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+
+#include <ace/Thread_Manager.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A group of `devices` devices with `perDevice` TCP monitors each, listed
+// under the selected network root.
+struct Burst : ::testing::Test
+{
+    void build(int devices, int perDevice, int port = 80, bool start = false)
+    {
+        f.make();
+        LNGroup* group = f.addGroup("Rack");
+        for (int d = 0; d < devices; ++d) {
+            LNDevice* device = f.addDevice(group, "host " + std::to_string(d));
+            deviceIds.push_back(device->id());
+            for (int m = 0; m < perDevice; ++m)
+                monitorIds.push_back(f.addMonitor(device, "port " + std::to_string(m), port, start)->id());
+        }
+        f.rebuild();
+        f.selectNode(1);
+        QCoreApplication::processEvents();  // whatever the building queued
+    }
+
+    void post(int message, int id, const char* before, int state, int color)
+    {
+        LEMessage m;
+        m.message = message;
+        m.text = before;
+        m.elementId = m.monitorId = id;
+        m.runState = state;
+        m.color = color;
+        QCoreApplication::postEvent(&f.window(), new EngineMessageEvent(m, f.window().engineGeneration()));
+    }
+
+    MonitorListModel* list() const { return f.window().treePresenter()->listModel(); }
+    NetTreeModel* tree() const { return f.window().treePresenter()->treeModel(); }
+    QLabel* counts() const { return f.window().findChild<QLabel*>("lblMonitorsCount"); }
+
+    MainWindowFixture f;
+    std::vector<int> deviceIds;
+    std::vector<int> monitorIds;
+};
+
+// The device rows of the tree's change signals, counted by element id.
+std::map<int, int> devicesRedrawn(const QSignalSpy& spy, const NetTreeModel* tree)
+{
+    std::map<int, int> redrawn;
+    for (const QList<QVariant>& signal : spy) {
+        const auto at = signal.at(0).value<QModelIndex>();
+        const NetTreeModel::Node* node = tree->nodeOf(at);
+        if (node && node->image >= 5)  // device images follow the group ones
+            ++redrawn[node->elementId];
+    }
+    return redrawn;
+}
+
+TEST_F(Burst, ManyMessagesInOnePassRepaintListTreeAndCountersOnce)
+{
+    build(3, 40);
+    ASSERT_EQ(list()->size(), static_cast<int>(monitorIds.size()));
+    f.window().findChild<QTreeView*>("trvNet")->expandAll();
+    QSignalSpy listChanged(list(), &QAbstractItemModel::dataChanged);
+    QSignalSpy treeChanged(tree(), &QAbstractItemModel::dataChanged);
+
+    struct Round
+    {
+        const char* name;
+        const char* before;
+        int color;
+        int green;
+        int red;
+    };
+    const Round rounds[] = {
+        {"first results, all green", "gray", ColorGreen, static_cast<int>(monitorIds.size()), 0},
+        {"all turn red", "green", ColorRed, 0, static_cast<int>(monitorIds.size())},
+    };
+    int passes = 0;
+    for (const Round& r : rounds) {
+        SCOPED_TRACE(r.name);
+        for (int id : monitorIds) {
+            post(LEMessageSink::WM_MONITOR_REFRESH, id, "HNDL: probe_begin..", RunChecking, ColorGray);
+            post(LEMessageSink::WM_MONITOR_RESULT, id, r.before, RunScheduled, r.color);
+        }
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents();  // a repaint queued behind them
+        ++passes;
+
+        // One signal, for the rows in sight from the top.
+        EXPECT_EQ(listChanged.count(), passes);
+        const auto range = listChanged.last();
+        EXPECT_EQ(range.at(0).value<QModelIndex>().row(), 0);
+        EXPECT_GT(range.at(1).value<QModelIndex>().row(), 0);
+        for (int row = 0; row < list()->size(); ++row)
+            EXPECT_EQ(list()->at(row).color, r.color) << "row " << row;
+        // Each device in sight drawn once per pass, not once per message.
+        std::map<int, int> expected;
+        for (int id : deviceIds)
+            expected[id] = passes;
+        EXPECT_EQ(devicesRedrawn(treeChanged, tree()), expected);
+        EXPECT_EQ(counts()->text(), QString("%1/%2/%3").arg(monitorIds.size()).arg(r.green).arg(r.red));
+    }
+}
+
+TEST_F(Burst, AResultFindsItsRowAfterRowsLeftTheList)
+{
+    build(2, 5);
+    struct Case
+    {
+        const char* name;
+        std::vector<int> removedRows;  // removed one after the other
+    };
+    const Case cases[] = {
+        {"first row", {0}},
+        {"a middle row", {4}},
+        {"the last row, then the first", {9, 0}},
+        {"several in a row", {2, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.window().treePresenter()->showMonitorsOf(1);
+        std::vector<int> listed = monitorIds;
+        for (int row : c.removedRows) {
+            f.window().treePresenter()->removeListRow(row);
+            listed.erase(listed.begin() + row);
+        }
+        ASSERT_EQ(list()->size(), static_cast<int>(listed.size()));
+        // Each listed monitor turns black in its own row, nobody else's.
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            post(LEMessageSink::WM_MONITOR_RESULT, listed[i], "gray", RunScheduled, ColorBlack);
+            QCoreApplication::sendPostedEvents();
+            for (std::size_t row = 0; row < listed.size(); ++row) {
+                EXPECT_EQ(list()->at(static_cast<int>(row)).monitorId, listed[row]);
+                EXPECT_EQ(list()->at(static_cast<int>(row)).color, row <= i ? ColorBlack : ColorGray)
+                    << "after result " << i << ", row " << row;
+            }
+        }
+        // A removed monitor has no row, and its result changes nobody's.
+        for (int id : monitorIds) {
+            if (std::find(listed.begin(), listed.end(), id) != listed.end())
+                continue;
+            EXPECT_EQ(f.window().treePresenter()->findListItem(id), -1);
+            post(LEMessageSink::WM_MONITOR_RESULT, id, "gray", RunScheduled, ColorGreen);
+            QCoreApplication::sendPostedEvents();
+            for (int row = 0; row < list()->size(); ++row)
+                EXPECT_EQ(list()->at(row).color, ColorBlack) << "row " << row;
+        }
+        f.window().treePresenter()->resetCounts();
+        for (int id : monitorIds)
+            static_cast<LNMonitor*>(f.window().treeInterface()->elementById(id))->changeResult(
+                [](LNMonitor::Result& r) { r.color = ColorGray; });
+    }
+}
+
+TEST_F(Burst, ClosingWhileManyMonitorsAreCheckedEndsTheEngineAndEmptiesTheViews)
+{
+    // A port nobody listens on: every check ends red at once, so checks run
+    // without pause while the window closes.
+    const int port = ScriptedPeer::closedPort();
+    f.options.setBool("is_service", true);
+    build(20, 50, port, true);
+    const int monitors = static_cast<int>(monitorIds.size());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.window().monitorsRed() == monitors; }, 60000))
+        << f.window().monitorsRed() << " of " << monitors << " red";
+    QTreeView* treeView = f.window().findChild<QTreeView*>("trvNet");
+    QTreeView* listView = f.window().findChild<QTreeView*>("lstMonitors");
+    ASSERT_GT(listView->model()->rowCount(), 0);
+
+    f.window().closeRequest();
+    EXPECT_TRUE(f.window().closedForGood());
+    EXPECT_EQ(f.window().engineProxy(), nullptr);
+    EXPECT_EQ(f.window().treeInterface(), nullptr);
+    EXPECT_EQ(f.window().treePresenter(), nullptr);
+    EXPECT_EQ(ACE_Thread_Manager::instance()->count_threads(), 0u);
+    EXPECT_EQ(treeView->model()->rowCount(), 0);
+    EXPECT_EQ(listView->model()->rowCount(), 0);
+    // Messages the engine sent before it stopped arrive to an empty window.
+    post(LEMessageSink::WM_MONITOR_RESULT, monitorIds.front(), "red", RunScheduled, ColorGreen);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(f.window().monitorsGreen(), 0);
+}
+
+} // namespace
