@@ -212,14 +212,16 @@ TEST_F(Facade, DeviceOverlayIsTheWorstColourOfItsMonitors)
         {{ColorRed, ColorBlack, ColorGreen}, 0},
     };
     LNTreeInterface& f = make(nullptr);
+    // A group holds groups or devices, not both: one group for the table.
+    LNGroup* devices = group("devices", root());
+    LNGroup* g = group("g", root());
     for (const Case& c : table) {
-        LNDevice* d = device("d", root());
+        LNDevice* d = device("d", f.find(devices));
         for (int color : c.colors)
             monitor(d)->setColor(color);
         EXPECT_EQ(f.deviceOverlay(d), c.overlay) << c.colors.size();
     }
     // A group's monitors below its devices do not make it a device.
-    LNGroup* g = group("g", root());
     monitor(device("below", f.find(g)))->setColor(ColorBlack);
     EXPECT_EQ(f.deviceOverlay(g), -1);
 }
