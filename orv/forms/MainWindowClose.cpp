@@ -11,6 +11,7 @@
 #include "forms/MainWindowParts.h"
 #include "forms/UserPrompts.h"
 #include "logs/LCMonitorLog.h"
+#include "views/TrayAnimation.h"
 #include "model/LNAction.h"
 #include "model/LNTextMeasurer.h"
 #include "model/LNTreeInterface.h"
@@ -112,6 +113,7 @@ TFrmMainORV::CloseAction TFrmMainORV::formClose()
     ORV_LOG(LM_NOTICE, ACE_TEXT("%T  Save program options\n"));
     LNUserAlerts::install(nullptr);
     icmpModule_.unload();
+    trayAnimation_->setRunning(false);
     trayIcon_->hide();
     ORV_LOG(LM_NOTICE, ACE_TEXT("%T  Finish program\n"));
     ORV_LOG(LM_INFO, ACE_TEXT("<<\n\n"));

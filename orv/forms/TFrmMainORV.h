@@ -44,6 +44,7 @@ class MainWindowChannel;
 class MainWindowDialogs;
 class OrvDialogs;
 class ProjectUserDialogs;
+class TrayAnimation;
 class UserPrompts;
 class LCMonitorRecord;
 class LCActionRecord;
@@ -155,6 +156,7 @@ public:
     int trayTag() const { return trayTag_; }
     void setTrayTag(int tag) { trayTag_ = tag; }
     QSystemTrayIcon* trayIcon() const { return trayIcon_; }
+    TrayAnimation* trayAnimation() const { return trayAnimation_; }
     LNTreeInterface* treeInterface() const { return treeInterface_.get(); }
     LNTreePresenter* treePresenter() const { return treePresenter_.get(); }
     LNMapPresenter* mapPresenter() const { return mapPresenter_.get(); }
@@ -539,6 +541,7 @@ private:
     QLabel* lblMemorySize = nullptr;
 
     QSystemTrayIcon* trayIcon_ = nullptr;
+    TrayAnimation* trayAnimation_ = nullptr;
     QMenu* pmTrayMenu = nullptr;
     QAction* pmiTrayShow = nullptr;
     QAction* pmiTrayMinimize = nullptr;
