@@ -388,17 +388,35 @@ TEST_F(WindowCommands, RemovingADeviceTakesItsLinesAndNoKeepsThem)
     EXPECT_EQ(f.window().treePresenter()->selectedElementId(), l.group->id());
 }
 
-TEST_F(WindowCommands, RemovingAGroupTakesTheLinesBelowIt)
+TEST_F(WindowCommands, RemovingAGroupTakesTheLinesBelowItButARootStays)
 {
     f.make();
     Lines l = drawLines(f);
     f.addDevice(f.addGroup("Other"), "c");
     f.rebuild();
+    const std::string file = f.dir.file("groups.xml");
+    f.prompts.choose(file);
+    ASSERT_TRUE(f.trigger("miFileSaveAs"));
+    const std::string saved = f.dir.read("groups.xml");
+
+    // A root group stays, whatever the answer would be.
+    f.selectNode(1);
+    f.prompts.answer(true);
+    f.trigger("miGroupRemove");
+    ASSERT_TRUE(f.trigger("miFileSave"));
+    EXPECT_EQ(f.dir.read("groups.xml"), saved);
+    EXPECT_EQ(f.window().mapPresenter()->connectors().size(), 3u);
+
+    const int a = l.a->id();
+    const int b = l.b->id();
+    ASSERT_EQ(connectorsNaming(file, a) + connectorsNaming(file, b), 4);
     f.selectNode(l.group->id());
     f.prompts.answer(true);
     ASSERT_TRUE(f.trigger("miGroupRemove"));
     EXPECT_TRUE(f.window().mapPresenter()->connectors().empty());
     EXPECT_EQ(f.window().treeInterface()->deviceCount(), 1);
+    ASSERT_TRUE(f.trigger("miFileSave"));
+    EXPECT_EQ(connectorsNaming(file, a) + connectorsNaming(file, b), 0);
 }
 
 TEST_F(WindowCommands, MenuStatesFollowTheSelection)
