@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs every test: the normal build with the windows, then the Qt-free
-# libraries under AddressSanitizer with UndefinedBehaviorSanitizer, then the
-# threaded libraries under ThreadSanitizer, then a short fuzzing run of the project loader. Build trees live in build/, build-asan/, build-tsan/.
+# Runs every test: the normal build with the windows, then the libraries'
+# and the windows' tests under AddressSanitizer with UndefinedBehaviorSanitizer,
+# then the threaded libraries under ThreadSanitizer, then a short fuzzing run
+# of the project loader. Build trees live in build/, build-asan/, build-tsan/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,9 +20,18 @@ echo "== normal build and tests"
 # the build stays within CI's time on two cores.
 run_suite build -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O0 -DORV_WITH_BENCH=OFF
 
-echo "== AddressSanitizer and UndefinedBehaviorSanitizer (Qt-free libraries)"
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer (the libraries and the windows)"
+# The window tests (orv's app, forms and views, and Planwright's) join the
+# libraries in one tree, so the libraries are built once for both. The
+# windows add about 20 CPU-minutes (the Qt code and its test programs built,
+# the window tests run whole: File New and Open while checks run, group
+# removal with its map lines, the scan wizard among them): some 10 minutes on
+# CI's two cores, the whole test command near 20. The service program's
+# tests stay out: one holds orv's end to a time limit (500 ms) that a
+# sanitized build on a busy machine does not keep.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_suite build-asan -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O0 -g1" -DORV_SANITIZE=address -DORV_WITH_QT=OFF -DORV_WITH_BENCH=OFF
+    run_suite build-asan -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O0 -g1" -DORV_SANITIZE=address -DORV_WITH_QT=ON -DORV_WITH_BENCH=OFF \
+    "-DORV_TEST_DIRS=platform;common;logs;model;discovery;monitoring;project;actions;update;planwright/core;app;forms;views;planwright"
 
 echo "== ThreadSanitizer (the threaded libraries: foundation, model, logs, discovery, engine, actions)"
 # TSan cannot map its shadow memory under the kernel's widest address

@@ -12,6 +12,7 @@
 #include "forms/TFrmUpdate.h"
 #include "forms/UserPrompts.h"
 #include "logs/LCMonitorLog.h"
+#include "views/TrayAnimation.h"
 #include "model/LNAction.h"
 #include "model/LNTextMeasurer.h"
 #include "model/LNTreeInterface.h"
@@ -118,6 +119,7 @@ TFrmMainORV::CloseAction TFrmMainORV::formClose()
     ORV_LOG(LM_NOTICE, ACE_TEXT("%T  Save program options\n"));
     LNUserAlerts::install(nullptr);
     icmpModule_.unload();
+    trayAnimation_->setRunning(false);
     trayIcon_->hide();
     ORV_LOG(LM_NOTICE, ACE_TEXT("%T  Finish program\n"));
     ORV_LOG(LM_INFO, ACE_TEXT("<<\n\n"));

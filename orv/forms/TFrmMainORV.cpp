@@ -15,6 +15,7 @@
 #include "views/JsScriptRunner.h"
 #include "app/EngineMessageSink.h"
 #include "views/DesktopNotifier.h"
+#include "views/TrayAnimation.h"
 #include "model/LNAction.h"
 #include "app/MainWindowChannel.h"
 #include "app/OrvStrings.h"
@@ -361,6 +362,8 @@ void TFrmMainORV::createTrayIcon()
     trayIcon_->setToolTip(OrvStrings::kProductName);
     trayIcon_->setContextMenu(pmTrayMenu);
     connect(trayIcon_, &QSystemTrayIcon::activated, this, &TFrmMainORV::trayIconActivated);
+    trayAnimation_ = new TrayAnimation(trayIcon_, this);
+    trayAnimation_->setRunning(true);
 }
 
 void TFrmMainORV::createTimers()
@@ -451,8 +454,8 @@ void TFrmMainORV::loadImageLists()
         {"QPL_TRAY_ICON_1", "QPL_TRAY_ICON_2", "QPL_TRAY_ICON_3", "QPL_TRAY_ICON_4", "QPL_TRAY_ICON_5"}, 16);
     const QIcon mainIcon = OrvIcons::icon("MAINICON", 32);
     setWindowIcon(mainIcon);
-    if (trayIcon_)
-        trayIcon_->setIcon(imlTrayIcons16_.front());
+    if (trayAnimation_)
+        trayAnimation_->setFrames(imlTrayIcons16_);
     applyMenuImages();
     applyPanelImages();
     if (treePresenter_) {

@@ -46,6 +46,7 @@ class MainWindowChannel;
 class MainWindowDialogs;
 class OrvDialogs;
 class ProjectUserDialogs;
+class TrayAnimation;
 class UserPrompts;
 class LCMonitorRecord;
 class LCActionRecord;
@@ -185,6 +186,7 @@ public:
     int trayTag() const { return trayTag_; }
     void setTrayTag(int tag) { trayTag_ = tag; }
     QSystemTrayIcon* trayIcon() const { return trayIcon_; }
+    TrayAnimation* trayAnimation() const { return trayAnimation_; }
     LNTreeInterface* treeInterface() const { return treeInterface_.get(); }
     LNTreePresenter* treePresenter() const { return treePresenter_.get(); }
     LNMapPresenter* mapPresenter() const { return mapPresenter_.get(); }
@@ -653,6 +655,7 @@ private:
     QLabel* lblMemorySize = nullptr;
 
     QSystemTrayIcon* trayIcon_ = nullptr;
+    TrayAnimation* trayAnimation_ = nullptr;
     QMenu* pmTrayMenu = nullptr;
     QAction* pmiTrayShow = nullptr;
     QAction* pmiTrayMinimize = nullptr;

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -142,6 +144,15 @@ void draw(QPainter& p, const char* name, int s)
         p.setPen(QPen(Qt::white, std::max(1.5, s / 9.0)));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(QRectF(s * 0.3, s * 0.3, s * 0.4, s * 0.4));
+        // The tray's frames differ by a beam that turns a fifth each frame,
+        // so the cycling icon shows the program at work.
+        if (startsWith(name, "QPL_TRAY_ICON_")) {
+            const int frame = std::atoi(name + std::strlen("QPL_TRAY_ICON_"));
+            const double angle = (frame - 1) * 2 * 3.14159265358979 / 5;
+            const QPointF centre(s / 2.0, s / 2.0);
+            p.setPen(QPen(QColor(255, 220, 60), std::max(1.5, s / 8.0), Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(centre, centre + QPointF(std::cos(angle), -std::sin(angle)) * (s * 0.42));
+        }
         return;
     }
     // Commands: a tile with a short sign taken from the name.

@@ -7,6 +7,7 @@
 #include "model/LNMonitor.h"
 #include "model/LNTreeInterface.h"
 #include "monitoring/QplAoProxy.h"
+#include "logs/LCMonitorRecord.h"
 #include "project/LNConnector.h"
 #include "project/QplProject.h"
 #include "views/LNMapPresenter.h"
@@ -22,7 +23,9 @@
 #include <QMenu>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <functional>
@@ -157,28 +160,80 @@ TEST_F(WindowCommands, StoppedMonitorSurvivesSaveAndReopen)
     EXPECT_TRUE(named());
 }
 
-TEST_F(WindowCommands, ACancelledOpenDialogChangesNothingMore)
+// However File Open ends early (the open dialog cancelled on an empty or a
+// full project, or the save question cancelled), the monitor log has been
+// written and cleared and nothing else changes: no engine request, no new
+// engine, no hand-over armed, the same tree and caption, and the log views
+// still follow the selection.
+TEST(WindowFileOpen, EndedBeforeTheOpenChangesNothingMore)
 {
-    f.make();
-    LNDevice* device = f.addDevice(f.addGroup("Office"), "server");
-    f.addMonitor(device, "web");
-    f.rebuild();
-    const std::vector<std::string> before = f.nodeCaptions();
-    const int generation = f.window().engineGeneration();
-    const QString caption = f.window().caption();
-    f.prompts.answer(false);  // no save
-    f.prompts.choose("");     // the open dialog cancelled
-    ASSERT_TRUE(f.trigger("miFileOpen"));
-    EXPECT_EQ(f.prompts.shown("question").size(), 1u);
-    EXPECT_EQ(f.prompts.shown("open").size(), 1u);
-    EXPECT_EQ(f.nodeCaptions(), before);
-    EXPECT_EQ(f.window().engineGeneration(), generation);
-    EXPECT_EQ(f.window().caption(), caption);
-    EXPECT_EQ(f.window().treeInterface()->monitorCount(), 1);
-    // Selecting a row still works as a selection (no project change hangs).
-    f.selectNode(device->id());
-    f.selectRows({0});
-    EXPECT_TRUE(f.action("miMonitorProp")->isEnabled());
+    struct Case
+    {
+        const char* name;
+        bool content;
+        bool cancelQuestion;
+        std::size_t questions;
+        std::size_t openDialogs;
+    };
+    const Case cases[] = {
+        {"empty project, open dialog cancelled", false, false, 0, 1},
+        {"No to saving, open dialog cancelled", true, false, 1, 1},
+        {"save question cancelled", true, true, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeEngine engine;
+        MainWindowFixture f;
+        f.make();
+        LNMonitor* monitor = nullptr;
+        LNDevice* device = nullptr;
+        if (c.content) {
+            device = f.addDevice(f.addGroup("Office"), "server");
+            monitor = f.addMonitor(device, "web");
+            f.rebuild();
+        }
+        f.window().treeInterface()->setEngine(&engine);
+        LCMonitorRecord old;
+        old.setField("RESULT", "before");
+        f.monitorLog.add(old);
+        f.monitorLog.setFileName(f.dir.file("monitors.log"));
+        const std::vector<std::string> before = f.nodeCaptions();
+        const int generation = f.window().engineGeneration();
+        const QString caption = f.window().caption();
+        const int monitors = f.window().treeInterface()->monitorCount();
+
+        if (c.cancelQuestion)
+            f.prompts.answerCancel();
+        else
+            f.prompts.answer(false);
+        f.prompts.choose("");
+        ASSERT_TRUE(f.trigger("miFileOpen"));
+        EXPECT_EQ(f.prompts.shown("question").size(), c.questions);
+        EXPECT_EQ(f.prompts.shown("open").size(), c.openDialogs);
+        EXPECT_EQ(f.monitorLog.size(), 0u);
+        EXPECT_NE(f.dir.read("monitors.log").find("before"), std::string::npos);
+        EXPECT_TRUE(engine.requests().empty());
+        EXPECT_EQ(f.window().engineGeneration(), generation);
+        EXPECT_FALSE(f.window().findChild<QTimer*>("tmrCheckMonitors")->isActive());
+        EXPECT_EQ(f.nodeCaptions(), before);
+        EXPECT_EQ(f.window().caption(), caption);
+        EXPECT_EQ(f.window().treeInterface()->monitorCount(), monitors);
+        if (!monitor)
+            continue;
+        // The selection still drives the commands and the log views.
+        LCMonitorRecord fresh;
+        fresh.setIntField("ID", monitor->id());
+        fresh.setField("RESULT", "after");
+        f.monitorLog.add(fresh);
+        f.window().tmrLoggingTimer();
+        f.selectNode(device->id());
+        f.selectRows({0});
+        EXPECT_TRUE(f.action("miMonitorProp")->isEnabled());
+        ASSERT_TRUE(f.trigger("tiThisMonitorLog"));
+        auto* log = f.window().findChild<QTreeWidget*>("lstThisMonitorLog");
+        ASSERT_EQ(log->topLevelItemCount(), 1);
+        EXPECT_EQ(log->topLevelItem(0)->text(1).toStdString(), "after");
+    }
 }
 
 TEST_F(WindowCommands, FileNewAsksOnlyForAProjectWithContentAndCancelKeepsIt)
@@ -333,17 +388,35 @@ TEST_F(WindowCommands, RemovingADeviceTakesItsLinesAndNoKeepsThem)
     EXPECT_EQ(f.window().treePresenter()->selectedElementId(), l.group->id());
 }
 
-TEST_F(WindowCommands, RemovingAGroupTakesTheLinesBelowIt)
+TEST_F(WindowCommands, RemovingAGroupTakesTheLinesBelowItButARootStays)
 {
     f.make();
     Lines l = drawLines(f);
     f.addDevice(f.addGroup("Other"), "c");
     f.rebuild();
+    const std::string file = f.dir.file("groups.xml");
+    f.prompts.choose(file);
+    ASSERT_TRUE(f.trigger("miFileSaveAs"));
+    const std::string saved = f.dir.read("groups.xml");
+
+    // A root group stays, whatever the answer would be.
+    f.selectNode(1);
+    f.prompts.answer(true);
+    f.trigger("miGroupRemove");
+    ASSERT_TRUE(f.trigger("miFileSave"));
+    EXPECT_EQ(f.dir.read("groups.xml"), saved);
+    EXPECT_EQ(f.window().mapPresenter()->connectors().size(), 3u);
+
+    const int a = l.a->id();
+    const int b = l.b->id();
+    ASSERT_EQ(connectorsNaming(file, a) + connectorsNaming(file, b), 4);
     f.selectNode(l.group->id());
     f.prompts.answer(true);
     ASSERT_TRUE(f.trigger("miGroupRemove"));
     EXPECT_TRUE(f.window().mapPresenter()->connectors().empty());
     EXPECT_EQ(f.window().treeInterface()->deviceCount(), 1);
+    ASSERT_TRUE(f.trigger("miFileSave"));
+    EXPECT_EQ(connectorsNaming(file, a) + connectorsNaming(file, b), 0);
 }
 
 TEST_F(WindowCommands, MenuStatesFollowTheSelection)

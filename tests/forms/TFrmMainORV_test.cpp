@@ -13,6 +13,7 @@
 #include "views/LNTreePresenter.h"
 #include "model/LNUserAlerts.h"
 #include "views/NetTreeModel.h"
+#include "views/TrayAnimation.h"
 #include "app/OrvForms.h"
 #include "monitoring/QplAoProxy.h"
 #include "project/LNActionFactory.h"
@@ -40,6 +41,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -422,6 +424,27 @@ TEST_F(MainWindow, FirstStartTakesTheDefaultLayoutAndSavesItBack)
     EXPECT_EQ(reread.getInt("lstMonitors"), 12);
     EXPECT_EQ(reread.getInt("lstAllMonitorLog"), 3);
     EXPECT_EQ(reread.getInt("lstThisMonitorLog2"), 100);  // every stored width starts at 100
+}
+
+TEST_F(MainWindow, TheTrayIconCyclesItsFramesUntilTheWindowCloses)
+{
+    make();
+    TrayAnimation* animation = window->trayAnimation();
+    ASSERT_TRUE(animation->running());
+    std::vector<qint64> shown;
+    for (int i = 0; i < 6; ++i) {
+        shown.push_back(window->trayIcon()->icon().cacheKey());
+        animation->step();
+    }
+    // Five frames, each a picture of its own, then the first again.
+    EXPECT_EQ(std::set<qint64>(shown.begin(), shown.begin() + 5).size(), 5u);
+    EXPECT_EQ(shown[5], shown[0]);
+    EXPECT_FALSE(window->trayIcon()->icon().isNull());
+
+    answerNextBox(QMessageBox::No);
+    window->miFileExitClick();
+    ASSERT_TRUE(window->closedForGood());
+    EXPECT_FALSE(animation->running());
 }
 
 TEST_F(MainWindow, AMinimisedStartToTheTrayStillHandsTheMonitorsOver)

@@ -5,6 +5,7 @@
 #include "planwright/window/PWTreeModel.h"
 #include "core/sample/OrvSample.h"
 #include "TempDir.h"
+#include "qt/QtApplication.h"
 
 #include <QAction>
 #include <QApplication>
@@ -69,16 +70,9 @@ private:
     Script& s_;
 };
 
-int argc = 1;
-char arg0[] = "TForm1_test";
-char* argv[] = {arg0, nullptr};
-
-// Never destroyed: after the synthetic drags, tearing Qt down at exit
-// trips over its own pointing devices, a teardown this test does not cover.
 QApplication& app()
 {
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
+    return testApplication();
 }
 
 LCXmlElement byId(const LCXmlElement& e, int id)

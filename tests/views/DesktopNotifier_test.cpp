@@ -20,6 +20,10 @@
 
 namespace {
 
+// Only a limit for a daemon that never answers: each wait ends as soon as
+// the answer is in, and a loaded machine may take its time to start Python.
+constexpr int kAnswerMs = 30000;
+
 // The notification daemon of python3-dbusmock on a private bus; what it was
 // asked lands in its log, one call a line.
 struct Notifications
@@ -55,9 +59,9 @@ TEST(DesktopNotifier, SendsNotifyWithTheTimeAndReplacesItsLastNotification)
     ASSERT_TRUE(n.mock.ready()) << n.mock.why();
     DesktopNotifier notifier(n.connect());
     ASSERT_TRUE(notifier.notify("Orvanta", "web01 down", 3000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.lastId() != 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.lastId() != 0; }, kAnswerMs));
     ASSERT_TRUE(notifier.notify("Orvanta", "web01 up", 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return n.calls().size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return n.calls().size() == 2; }, kAnswerMs));
     const std::string first = std::to_string(notifier.lastId());
     EXPECT_EQ(n.calls(), (std::vector<std::string>{"Notify \"Orvanta\" 0 \"\" \"Orvanta\" \"web01 down\" [] {} 3000",
                                                     "Notify \"Orvanta\" " + first + " \"\" \"Orvanta\" \"web01 up\" [] {} -1"}));
@@ -84,6 +88,7 @@ TEST(DesktopNotifier, ABalloonActionWithoutATrayReachesTheDesktop)
     LNUserAlerts::install(&alerts);
     LNMonitor monitor(3, nullptr, "web01", MonitorHttp, 60);
     const std::pair<const char*, const char*> cases[] = {{"3", "3000"}, {"0", "-1"}};
+    std::size_t sent = 0;
     for (const auto& [timeout, expire] : cases) {
         LNAction* a = LNActionFactory::create(ActionAlertPopup, &monitor);
         a->setName(std::string("desktop balloon ") + timeout);
@@ -92,10 +97,14 @@ TEST(DesktopNotifier, ABalloonActionWithoutATrayReachesTheDesktop)
         monitor.addAction(a);
         a->fire();
         // The run waits for the GUI thread's step; let it run.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !a->running(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !a->running(); }, kAnswerMs));
         a->wait();
         EXPECT_FALSE(a->isError()) << a->result();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.lastId() != 0; }, 10000));
+        // The call is on its way when the run ends; the daemon's log and its
+        // answer tell that it arrived (the id the second one replaces).
+        ++sent;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return n.calls().size() == sent && notifier.lastId() != 0; }, kAnswerMs))
+            << n.calls().size() << " of " << sent << " calls arrived";
     }
     LNUserAlerts::install(nullptr);
     const auto calls = n.calls();

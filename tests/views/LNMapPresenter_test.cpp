@@ -9,6 +9,7 @@
 #include "project/LNConnector.h"
 #include "TempDir.h"
 #include "qt/QtApplication.h"
+#include "support/MapElements.h"
 
 #include <gtest/gtest.h>
 
@@ -35,12 +36,9 @@ struct Map : ::testing::Test
         right = addDevice("right", 300, 100);
     }
 
-    LNDevice* addDevice(const std::string& name, int x, int y)
+    LNDevice* addDevice(const std::string& name, int x, int y, LNGroup* group = nullptr)
     {
-        auto* device = new LNDevice(0, nullptr, name, "");
-        facade.insertDevice(device, facade.findById(1));
-        device->setPosition(x, y);
-        return device;
+        return placeDevice(facade, name, x, y, group);
     }
 
     LNMonitor* addMonitor(LNDevice* device, int color)
@@ -94,24 +92,37 @@ TEST_F(Map, ALineJoinsTheCentresInRedAndASelectedOneIsThreePixelsOfBlue)
     EXPECT_EQ(map.pixelColor(216, 119), kWhite);
 }
 
-TEST_F(Map, ALineFollowsItsEndsAndOneLeavingTheShownGroupIsNotDrawn)
+TEST_F(Map, ALineFollowsItsEnds)
 {
     join(left, right);
     right->setPosition(300, 300);
-    QImage map = draw();
+    const QImage map = draw();
     EXPECT_EQ(map.pixelColor(216, 116), kWhite);
     EXPECT_EQ(map.pixelColor(216, 216), QColor(255, 0, 0));
+}
 
-    // A device in another group: its line stays off this map.
-    auto* other = new LNGroup(0, "Other");
-    const It otherAt = facade.insertGroup(other, facade.findById(1));
-    other->setPosition(500, 400);
-    auto* far = new LNDevice(0, other, "far", "");
-    facade.insertDevice(far, otherAt);
-    far->setPosition(100, 400);
-    join(left, far);
+TEST_F(Map, ALineLeavingTheShownGroupIsNotDrawn)
+{
+    // A root of two groups in place of the fixture's devices.
+    presenter.reset();
+    LNGroup* office = placeGroup(facade, "Office", 500, 300);
+    LNGroup* other = placeGroup(facade, "Other", 500, 400);
+    ASSERT_TRUE(office && other);
+    LNDevice* a = addDevice("a", 100, 100, office);
+    LNDevice* b = addDevice("b", 300, 100, office);
+    LNDevice* far = addDevice("far", 100, 400, other);
+    ASSERT_TRUE(a && b && far);
+    join(a, b);
+    join(a, far);
+    presenter.showGroupOf(b->id());
+    QImage map = draw();
+    EXPECT_EQ(map.pixelColor(216, 116), QColor(255, 0, 0));
+    EXPECT_EQ(map.pixelColor(116, 300), kWhite);
+    // Nor from the other end.
+    presenter.showGroupOf(far->id());
     map = draw();
     EXPECT_EQ(map.pixelColor(116, 300), kWhite);
+    EXPECT_EQ(map.pixelColor(216, 116), kWhite);
 }
 
 TEST_F(Map, TheGridIsADotEveryStepWhileShown)
@@ -231,23 +242,26 @@ TEST_F(Map, SelectedElementsLieOnTop)
 
 TEST_F(Map, HitBoxesOfDevicesGroupsAndNodes)
 {
-    auto* group = new LNGroup(0, "G");
-    facade.insertGroup(group, facade.findById(1));
-    group->setPosition(100, 300);
-    const It nodeAt = facade.insertNode(0, 500, 300, facade.findById(1));
-    const int node = (*nodeAt)->id();
     struct Case
     {
         int x, y, id;
     };
-    const std::vector<Case> cases = {
-        {84, 97, left->id()},   {83, 97, 0},   {148, 180, left->id()}, {149, 100, 0}, {100, 96, 0},
-        {100, 301, group->id()}, {100, 300, 0}, {148, 380, group->id()}, {100, 381, 0},
-        {511, 311, node},        {510, 311, 0}, {524, 324, node},         {525, 320, 0},
-        {700, 500, 0},
+    const auto check = [&](const std::vector<Case>& cases) {
+        for (const Case& c : cases)
+            EXPECT_EQ(presenter.elementAt(c.x, c.y), c.id) << c.x << "," << c.y;
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(presenter.elementAt(c.x, c.y), c.id) << c.x << "," << c.y;
+    // The fixture's map of devices, with a node.
+    const It nodeAt = facade.insertNode(0, 500, 300, facade.findById(1));
+    const int node = (*nodeAt)->id();
+    check({
+        {84, 97, left->id()}, {83, 97, 0},   {148, 180, left->id()}, {149, 100, 0}, {100, 96, 0},
+        {511, 311, node},     {510, 311, 0}, {524, 324, node},       {525, 320, 0}, {700, 500, 0},
+    });
+    // Groups lie on a map of groups.
+    presenter.reset();
+    LNGroup* group = placeGroup(facade, "G", 100, 300);
+    ASSERT_NE(group, nullptr);
+    check({{100, 301, group->id()}, {100, 300, 0}, {148, 380, group->id()}, {100, 381, 0}, {700, 500, 0}});
 }
 
 TEST(MapGeometry, NearSegment)

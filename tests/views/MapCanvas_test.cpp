@@ -10,6 +10,7 @@
 #include "TempDir.h"
 #include "qt/MouseScript.h"
 #include "qt/QtApplication.h"
+#include "support/MapElements.h"
 
 #include <gtest/gtest.h>
 
@@ -34,12 +35,9 @@ struct Canvas : ::testing::Test
         canvas.onStatus = [this](const QString& text) { status = text; };
     }
 
-    LNDevice* addDevice(const std::string& name, int x, int y)
+    LNDevice* addDevice(const std::string& name, int x, int y, LNGroup* group = nullptr)
     {
-        auto* device = new LNDevice(0, nullptr, name, "");
-        facade.insertDevice(device, facade.findById(1));
-        device->setPosition(x, y);
-        return device;
+        return placeDevice(facade, name, x, y, group);
     }
 
     void press(Qt::MouseButton b, QPoint at) { mouse.press(b, at); }
@@ -137,18 +135,24 @@ TEST_F(Canvas, ADoubleClickOnADeviceOpensItsPropertiesAndTheNextPressDragsNothin
 
 TEST_F(Canvas, TheLineToolJoinsDevicesButNeverAGroup)
 {
-    auto* group = new LNGroup(0, "G");
-    facade.insertGroup(group, facade.findById(1));
-    group->setPosition(500, 100);
     canvas.connectorMode = true;
     gesture(Qt::LeftButton, QPoint(110, 110), QPoint(310, 110));
-    EXPECT_EQ(presenter->connectors().size(), 1u);
-    gesture(Qt::LeftButton, QPoint(110, 110), QPoint(510, 110));
     EXPECT_EQ(presenter->connectors().size(), 1u);
     gesture(Qt::LeftButton, QPoint(110, 110), QPoint(310, 110));
     EXPECT_EQ(presenter->connectors().size(), 2u);
     EXPECT_EQ(left->cnnCount(), 2);
     EXPECT_EQ(right->cnnCount(), 2);
+
+    // Groups lie on a map of groups: the tool joins none of them, neither to
+    // another group nor to a node.
+    presenter->reset();
+    LNGroup* a = placeGroup(facade, "A", 100, 100);
+    LNGroup* b = placeGroup(facade, "B", 300, 100);
+    ASSERT_TRUE(a && b);
+    facade.insertNode(0, 500, 300, facade.findById(1));
+    gesture(Qt::LeftButton, QPoint(110, 110), QPoint(310, 110));
+    gesture(Qt::LeftButton, QPoint(110, 110), QPoint(512, 312));
+    EXPECT_TRUE(presenter->connectors().empty());
 }
 
 TEST_F(Canvas, DraggingALineInsertsANodeThatFollows)
