@@ -76,6 +76,9 @@ public:
     // more checks start than are in flight now until the retry has taken
     // the reserve again.
     void starved(Waiter* waiter);
+    // The reserve goes back to the process at once: called the moment a
+    // descriptor was refused, before anything else that might need one.
+    void give_back_reserve();
 
     // No more slots are granted (the handlers are being deleted).
     void close();
@@ -97,7 +100,6 @@ private:
     void report();
     // True when the whole reserve is held.
     bool take_reserve();
-    void give_back_reserve();
 
     ACE_Reactor* const reactor_;
     const std::size_t maxLimit_;
