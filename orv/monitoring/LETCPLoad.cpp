@@ -94,7 +94,7 @@ void LETCPLoad::give_back_reserve()
 
 void LETCPLoad::starved(Waiter* waiter)
 {
-    // First of all: until now the process had no descriptor left.
+    // Given back already by a caller that knew first; never kept past here.
     give_back_reserve();
     if (inFlight_ > 0)
         --inFlight_;
