@@ -8,6 +8,8 @@
 
 #include <ace/Future.h>
 
+#include <vector>
+
 class LNMonitor;
 
 class LNEngineFront
@@ -17,6 +19,11 @@ public:
 
     // Take the monitor into the engine, and start it when `start` is set.
     virtual ACE_Future<int> add_handler(LNMonitor* monitor, bool start) = 0;
+    // Takes every monitor, in order, through one request: many monitors
+    // handed over together (a project opening, all started at once) must
+    // not queue and wake the engine once each. The future is set when the
+    // engine has taken them all.
+    virtual ACE_Future<int> add_handlers(std::vector<LNMonitor*> monitors, bool start) = 0;
     // Resume a paused monitor.
     virtual ACE_Future<int> run_handler(LNMonitor* monitor) = 0;
     // Check at once, the interval unchanged.

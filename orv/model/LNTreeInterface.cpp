@@ -447,15 +447,21 @@ void LNTreeInterface::startPendingMonitors(bool all)
 {
     if (!engine_)
         return;
+    // One request for them all: a project of many thousand monitors would
+    // otherwise take the engine's queue lock, and wake it, once per monitor.
+    std::vector<LNMonitor*> due;
     for (iterator it = tree_->begin(); it != tree_->end(); ++it) {
         if (!isMonitor(*it))
             continue;
         auto* m = static_cast<LNMonitor*>(*it);
         if (all || m->runState() == RunScheduled) {
             m->setRunState(RunStopped);
-            addToEngine(m, true);
+            m->setHandedToEngine(true);
+            due.push_back(m);
         }
     }
+    if (!due.empty())
+        engine_->add_handlers(std::move(due), true);
 }
 
 bool LNTreeInterface::stopAllMonitors()

@@ -105,7 +105,8 @@ public:
     // Queues the engine's add request and notes that the engine may hold the
     // monitor from now on. The window's run command uses it too.
     void addToEngine(LNMonitor* monitor, bool start);
-    // Hands to the engine every monitor (all) or those stored as scheduled.
+    // Hands to the engine, in one request, every monitor (all) or those
+    // stored as scheduled.
     void startPendingMonitors(bool all);
     // Takes every monitor the engine may hold out of it (report kind 4) and
     // waits; the monitors stay in the tree. False without an engine.

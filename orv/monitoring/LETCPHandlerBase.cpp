@@ -260,11 +260,15 @@ void LETCPHandlerBase::start_connect(const std::string& address)
     stream_ = LEAsynchStream::make(context_.reactor, this);
     if (stream_->connect(remote) == -1) {
         const int error = errno;
+        const bool noDescriptor = error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+        // Before anything else: the process has none left until then.
+        if (noDescriptor && context_.load != nullptr)
+            context_.load->give_back_reserve();
         // Closed before it goes: a failure it queued for later must never
         // reach this handler, which may wait in line or be gone by then.
         stream_->close();
         stream_.reset();
-        if (holdsSlot_ && (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM)) {
+        if (holdsSlot_ && noDescriptor) {
             // Out of descriptors: the check gives its slot back and starts
             // again, first in line, once a check in flight has freed one.
             running_ = false;

@@ -4,7 +4,9 @@
 #include <ace/Reactor.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -16,6 +18,7 @@ const char* const kRetry = "retry";
 LETCPLoad::LETCPLoad(ACE_Reactor* reactor, std::size_t limit)
     : reactor_(reactor), maxLimit_(limit != 0 ? limit : limit_for_descriptors()), limit_(maxLimit_)
 {
+    take_reserve();
     if (reactor_ != nullptr)
         minute_.schedule(reactor_, this, kMinute, ACE_Time_Value(60));
 }
@@ -24,6 +27,7 @@ LETCPLoad::~LETCPLoad()
 {
     minute_.cancel();
     retry_.cancel();
+    give_back_reserve();
     for (Waiter* waiter : line_)
         waiter->queued_ = false;
 }
@@ -70,8 +74,28 @@ void LETCPLoad::cancel(Waiter* waiter)
     waiter->queued_ = false;
 }
 
+bool LETCPLoad::take_reserve()
+{
+    while (reserve_.size() < kReserve) {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd == -1)
+            return false;
+        reserve_.push_back(fd);
+    }
+    return true;
+}
+
+void LETCPLoad::give_back_reserve()
+{
+    for (int fd : reserve_)
+        ::close(fd);
+    reserve_.clear();
+}
+
 void LETCPLoad::starved(Waiter* waiter)
 {
+    // Given back already by a caller that knew first; never kept past here.
+    give_back_reserve();
     if (inFlight_ > 0)
         --inFlight_;
     if (!waiter->queued_) {
@@ -81,7 +105,7 @@ void LETCPLoad::starved(Waiter* waiter)
     // What is in flight now is what the descriptors allow: each check that
     // ends frees one for the next in line. With none in flight nothing would
     // free one, so the line waits for the retry; the retry also lifts the
-    // cut once descriptors are back.
+    // cut once the reserve could be taken again.
     limit_ = inFlight_;
     if (reactor_ != nullptr && !closed_ && !retry_.armed())
         retry_.schedule(reactor_, this, kRetry, ACE_Time_Value(0, kRetryMsec * 1000));
@@ -123,7 +147,7 @@ void LETCPLoad::note_start(const ACE_Time_Value& late)
 void LETCPLoad::report()
 {
     if (lateChecks_ > 0)
-        ACE_DEBUG((LM_WARNING,
+        ACE_DEBUG((LM_NOTICE,
                    ACE_TEXT("%T  ENGINE behind: %d checks began more than %d ms late in the last minute, the latest "
                             "%d ms; up to %d checks waited for a connection (%d in flight at most)\n"),
                    static_cast<int>(lateChecks_), static_cast<int>(kLateMsec), static_cast<int>(worstLateMsec_),
@@ -144,6 +168,13 @@ int LETCPLoad::handle_timeout(const ACE_Time_Value&, const void* act)
     retry_.fired();
     if (closed_)
         return 0;
+    if (!take_reserve()) {
+        // Still short: the checks in flight go on alone, and the process
+        // keeps what it has free.
+        give_back_reserve();
+        retry_.schedule(reactor_, this, kRetry, ACE_Time_Value(0, kRetryMsec * 1000));
+        return 0;
+    }
     limit_ = maxLimit_;
     grant();
     return 0;

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <list>
+#include <vector>
 
 #include "monitoring/LEReactorTimer.h"
 
@@ -47,6 +48,11 @@ public:
     // After a check found no descriptor with nothing in flight to free one,
     // the line is tried again this much later.
     static constexpr long kRetryMsec = 500;
+    // Descriptors held back while the engine has enough, and given to the
+    // rest of the process the moment a check finds none: the engine must not
+    // take the last one from the logs, a project save, an action's pipes or
+    // a sanitizer's own checks.
+    static constexpr std::size_t kReserve = 4;
 
     // `limit` 0: limit_for_descriptors().
     LETCPLoad(ACE_Reactor* reactor, std::size_t limit = 0);
@@ -66,9 +72,13 @@ public:
     // A waiter in line leaves it (paused, removed); nothing if not in line.
     void cancel(Waiter* waiter);
     // The holder of a slot found no descriptor: it gives the slot back and
-    // waits first in line; no more checks start until one in flight ends
-    // (or, with none in flight, until a short retry).
+    // waits first in line; the reserve goes back to the process, and no
+    // more checks start than are in flight now until the retry has taken
+    // the reserve again.
     void starved(Waiter* waiter);
+    // The reserve goes back to the process at once: called the moment a
+    // descriptor was refused, before anything else that might need one.
+    void give_back_reserve();
 
     // No more slots are granted (the handlers are being deleted).
     void close();
@@ -79,6 +89,7 @@ public:
     std::size_t in_flight() const { return inFlight_; }
     std::size_t waiting() const { return line_.size(); }
     std::size_t limit() const { return limit_; }
+    std::size_t reserved() const { return reserve_.size(); }
 
     // The minute's report and the retry after a starved start.
     int handle_timeout(const ACE_Time_Value& now, const void* act) override;
@@ -87,12 +98,15 @@ private:
     // Grants slots while there are free ones and waiters.
     void grant();
     void report();
+    // True when the whole reserve is held.
+    bool take_reserve();
 
     ACE_Reactor* const reactor_;
     const std::size_t maxLimit_;
     std::size_t limit_;
     std::size_t inFlight_ = 0;
     std::list<Waiter*> line_;
+    std::vector<int> reserve_;
     bool granting_ = false;
     bool closed_ = false;
 

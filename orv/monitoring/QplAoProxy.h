@@ -36,10 +36,7 @@ public:
 
     // Before open() nothing is queued: the future comes back set to -1.
     ACE_Future<int> add_handler(LNMonitor* monitor, bool start) override;
-    // Adds every monitor, in order, through one request: a project that
-    // opens hands its monitors over in one go instead of queueing (and
-    // waking the engine) once per monitor.
-    ACE_Future<int> add_handlers(std::vector<LNMonitor*> monitors, bool start);
+    ACE_Future<int> add_handlers(std::vector<LNMonitor*> monitors, bool start) override;
     ACE_Future<int> run_handler(LNMonitor* monitor) override;
     ACE_Future<int> checknow_handler(LNMonitor* monitor) override;
     ACE_Future<int> pause_handler(LNMonitor* monitor) override;

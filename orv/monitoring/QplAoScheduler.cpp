@@ -1,13 +1,13 @@
 #include "monitoring/QplAoScheduler.h"
 
 #include "monitoring/LECreator.h"
+#include "monitoring/LEEnginePoller.h"
 #include "monitoring/LEEngineContext.h"
 #include "model/LEMessageSink.h"
 #include "monitoring/LEResolver.h"
 #include "model/LNMonitor.h"
 #include "monitoring/QplAoRequest.h"
 
-#include <ace/Dev_Poll_Reactor.h>
 #include <ace/Log_Msg.h>
 #include <ace/OS_NS_sys_time.h>
 #include <ace/Reactor.h>
@@ -232,8 +232,9 @@ int QplAoScheduler::svc()
     // in less than one would make it return at once, again and again, until
     // the timer is due. Timers that close are due now instead.
     timers->timer_skew(ACE_Time_Value(0, 1000));
-    // No signal masking around dispatches: the engine handles no signals.
-    auto* poller = new ACE_Dev_Poll_Reactor(reactorSize(), true, nullptr, timers.get(), 0, nullptr, 0);
+    // No signal masking around dispatches or interest changes: the engine
+    // handles no signals.
+    auto* poller = new LEEnginePoller(reactorSize(), timers.get());
     ACE_Reactor reactor(poller, true);
     if (!poller->initialized()) {
         ACE_ERROR((LM_ERROR, ACE_TEXT("%p\n"), ACE_TEXT("QplAoScheduler: the reactor could not be made")));

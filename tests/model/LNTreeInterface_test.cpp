@@ -357,9 +357,16 @@ TEST_F(Facade, StartAndStopAll)
     ASSERT_EQ(adds.size(), 1u);
     EXPECT_EQ(adds[0].monitorId, stored->id());
     EXPECT_TRUE(adds[0].start);
+    EXPECT_EQ(adds[0].batch, 1);
 
     f.startPendingMonitors(true);
-    EXPECT_EQ(engine.requests("add").size(), 3u);
+    adds = engine.requests("add");
+    ASSERT_EQ(adds.size(), 3u);
+    EXPECT_EQ(adds[1].monitorId, stored->id());
+    EXPECT_EQ(adds[2].monitorId, idle->id());
+    EXPECT_EQ(adds[1].batch, 2) << "one request for both";
+    EXPECT_EQ(adds[2].batch, 2);
+    EXPECT_EQ(engine.bulkAdds(), 2);
 
     EXPECT_TRUE(f.stopAllMonitors());
     const auto removes = engine.requests("remove");
@@ -368,6 +375,11 @@ TEST_F(Facade, StartAndStopAll)
         EXPECT_EQ(r.reportKind, ElementMonitor);
     EXPECT_EQ(f.countMonitors(d, ColorAll), 2);  // they stay in the tree
     EXPECT_EQ(idle->runState(), RunStopped);
+
+    engine.clearRequests();
+    f.startPendingMonitors(false);
+    EXPECT_TRUE(engine.requests().empty()) << "nothing is stored as scheduled";
+    EXPECT_EQ(engine.bulkAdds(), 2) << "no empty request";
 
     LNTreeInterface none(nullptr, &options, &language);
     EXPECT_FALSE(none.stopAllMonitors());

@@ -3,6 +3,8 @@
 // through the whole engine a check beyond the open-file limit ends green.
 #include "monitoring/LETCPLoad.h"
 
+#include "common/LCMaintainLog.h"
+
 #include "support/EngineTest.h"
 #include "ServerProcess.h"
 #include "support/TestClock.h"
@@ -11,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -117,10 +123,67 @@ TEST(LETCPLoadTest, WithNothingInFlightTheLineIsTriedAgainLater)
     load.starved(&c[0]);
     reactor.runOnce();
     EXPECT_EQ(c[0].granted, 0);
+    EXPECT_EQ(load.reserved(), 0u) << "the process has its reserve";
     TestClock::advance(ACE_Time_Value(1));
     ASSERT_TRUE(reactor.runUntil([&] { return c[0].granted == 1; }));
     EXPECT_EQ(load.limit(), 4u);
     EXPECT_EQ(load.in_flight(), 1u);
+    EXPECT_EQ(load.reserved(), LETCPLoad::kReserve) << "taken again before any check starts";
+}
+
+// Minute by minute: what began late, and how many checks stood in line.
+// A minute with nothing more than a second late writes no line.
+TEST(LETCPLoadTest, TheMaintainLogSaysOnceAMinuteHowFarBehindTheEngineIs)
+{
+    struct Minute
+    {
+        const char* name;
+        std::vector<long> lateMsec;  // lateness of each check begun
+        int inLine;                  // checks waiting for the one slot
+        int lateChecks;              // expected in the line; 0: no line
+        long worstMsec;
+    };
+    const Minute minutes[] = {
+        {"behind", {1000, 2000, 5250, 300}, 3, 2, 5250},
+        {"on time again", {0, 999, 1000}, 0, 0, 0},
+        {"behind once more", {1500}, 1, 1, 1500},
+    };
+    TempDir dir;
+    LCMaintainLog::instance()->open(dir.file("maintain.log"));
+    TestReactor reactor;
+    LETCPLoad load(reactor.reactor(), 1);
+    std::vector<int> order;
+    std::vector<Check> c = checks(load, order, 4);
+    ASSERT_TRUE(load.acquire(&c[0]));
+
+    std::size_t lines = 0;
+    for (const Minute& m : minutes) {
+        SCOPED_TRACE(m.name);
+        for (int i = 1; i <= m.inLine; ++i)
+            ASSERT_FALSE(load.acquire(&c[static_cast<size_t>(i)]));
+        for (long msec : m.lateMsec)
+            load.note_start(ACE_Time_Value(msec / 1000, (msec % 1000) * 1000));
+        while (load.waiting() > 0)
+            load.release();
+        TestClock::advance(ACE_Time_Value(60));
+        reactor.runOnce();
+
+        const std::string log = dir.read("maintain.log");
+        std::vector<std::string> said;
+        for (std::size_t at = log.find("ENGINE behind"); at != std::string::npos; at = log.find("ENGINE behind", at + 1))
+            said.push_back(log.substr(at, log.find('\n', at) - at));
+        if (m.lateChecks == 0) {
+            EXPECT_EQ(said.size(), lines) << log;
+            continue;
+        }
+        ASSERT_EQ(said.size(), ++lines) << log;
+        const std::string expected = "ENGINE behind: " + std::to_string(m.lateChecks) + " checks began more than " +
+                                     std::to_string(LETCPLoad::kLateMsec) + " ms late in the last minute, the latest " +
+                                     std::to_string(m.worstMsec) + " ms; up to " + std::to_string(m.inLine) +
+                                     " checks waited for a connection (1 in flight at most)";
+        EXPECT_EQ(said.back(), expected);
+    }
+    LCMaintainLog::instance()->close();
 }
 
 namespace {
@@ -159,7 +222,58 @@ private:
     rlimit saved_{};
 };
 
+int highestDescriptor()
+{
+    int highest = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        highest = std::max(highest, std::atoi(entry.path().filename().c_str()));
+    return highest;
+}
+
 } // namespace
+
+TEST(LETCPLoadTest, TheReserveGoesBackToTheProcessWhileDescriptorsAreShort)
+{
+    TestReactor reactor;
+    LETCPLoad load(reactor.reactor(), 4);
+    EXPECT_EQ(load.reserved(), LETCPLoad::kReserve);
+    std::vector<int> order;
+    std::vector<Check> c = checks(load, order, 1);
+    ASSERT_TRUE(load.acquire(&c[0]));
+    const int held = EngineTest::openFiles();
+    load.starved(&c[0]);
+    EXPECT_EQ(load.reserved(), 0u);
+    EXPECT_EQ(EngineTest::openFiles(), held - static_cast<int>(LETCPLoad::kReserve));
+    {
+        // Fewer free than the reserve: the retry takes none of them and
+        // starts nothing. The limit bounds descriptor numbers, so every
+        // free number below it is taken but two.
+        FileLimit limit(static_cast<rlim_t>(highestDescriptor() + 1));
+        std::vector<int> taken;
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) != -1;)
+            taken.push_back(fd);
+        ASSERT_GE(taken.size(), 2u);
+        for (int i = 0; i < 2; ++i) {
+            ::close(taken.back());
+            taken.pop_back();
+        }
+        TestClock::advance(ACE_Time_Value(1));
+        reactor.runOnce();
+        EXPECT_EQ(c[0].granted, 0);
+        EXPECT_EQ(load.reserved(), 0u);
+        EXPECT_EQ(load.waiting(), 1u);
+        const int two = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        EXPECT_NE(two, -1) << "the two free ones are left to the process";
+        if (two != -1)
+            ::close(two);
+        for (int fd : taken)
+            ::close(fd);
+    }
+    TestClock::advance(ACE_Time_Value(1));
+    ASSERT_TRUE(reactor.runUntil([&] { return c[0].granted == 1; }));
+    EXPECT_EQ(load.reserved(), LETCPLoad::kReserve);
+    EXPECT_EQ(load.limit(), 4u);
+}
 
 class LETCPLoadEngineTest : public EngineTest
 {
@@ -167,13 +281,6 @@ class LETCPLoadEngineTest : public EngineTest
 
 TEST_F(LETCPLoadEngineTest, CheckBeyondTheDescriptorLimitWaitsInsteadOfEndingBlack)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // Known fault, open on the engine-load issue: with descriptors exhausted,
-    // UBSan reports a call through a freed event handler inside ACE's
-    // reference counting (Event_Handler.h:250). The normal and TSan builds
-    // run this test.
-    GTEST_SKIP() << "descriptor exhaustion under ASan/UBSan: known fault in the stream's registration path";
-#endif
     TempDir dir;
     const std::uint16_t port = ServerProcess::freePort();
     ServerProcess server({ServerProcess::python(), "-c", kServer, std::to_string(port)}, {port}, dir.path() + "/server.log");

@@ -296,6 +296,33 @@ TEST(QplProject, OpeningTakesTheOldMonitorsOutOfTheEngineOnlyWhenThereAreAny)
     EXPECT_EQ(h.monitor(7)->name(), "FTP old");
 }
 
+TEST(QplProject, StartingAnOpenedProjectHandsEveryMonitorOverInOneRequest)
+{
+    for (const std::string& file : fixtureFiles()) {
+        SCOPED_TRACE(file);
+        ProjectHarness h;
+        ASSERT_EQ(h.project.openFile(file), QplProject::Done);
+        std::vector<int> inTree;
+        for (auto it = h.facade.tree()->begin(); it != h.facade.tree()->end(); ++it)
+            if (*it != nullptr && (*it)->kind() == ElementMonitor)
+                inTree.push_back((*it)->id());
+        ASSERT_EQ(static_cast<int>(inTree.size()), h.facade.monitorCount());
+
+        h.facade.startPendingMonitors(true);
+        std::vector<int> added;
+        for (const FakeEngine::Request& r : h.engine.requests()) {
+            EXPECT_EQ(r.op, "add");
+            EXPECT_EQ(r.batch, 1) << "monitor " << r.monitorId << " came on its own";
+            EXPECT_TRUE(r.start);
+            added.push_back(r.monitorId);
+        }
+        EXPECT_EQ(added, inTree) << "every monitor, in tree order";
+        EXPECT_EQ(h.engine.bulkAdds(), inTree.empty() ? 0 : 1) << "no empty request";
+        for (int id : inTree)
+            EXPECT_EQ(h.monitor(id)->runState(), RunScheduled) << "monitor " << id;
+    }
+}
+
 TEST(QplProject, OpeningOverOnlyTheRootGroupsIsSafeWhateverTheirState)
 {
     ProjectHarness h;

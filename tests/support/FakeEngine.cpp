@@ -25,6 +25,32 @@ ACE_Future<int> FakeEngine::add_handler(LNMonitor* monitor, bool start)
     return queue({"add", monitor->id(), 0, start}, monitor, 5);
 }
 
+ACE_Future<int> FakeEngine::add_handlers(std::vector<LNMonitor*> monitors, bool start)
+{
+    int batch;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        batch = ++batches_;
+    }
+    ACE_Future<int> all;
+    if (monitors.empty()) {
+        all.set(5);
+        return all;
+    }
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        // Each monitor completes on its own; the caller's future with the last.
+        queue({"add", monitors[i]->id(), 0, start, batch}, monitors[i], 5,
+              i + 1 == monitors.size() ? all : ACE_Future<int>());
+    }
+    return all;
+}
+
+int FakeEngine::bulkAdds() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return batches_;
+}
+
 ACE_Future<int> FakeEngine::run_handler(LNMonitor* monitor)
 {
     return queue({"run", monitor->id(), 0, false}, monitor, 6);
@@ -50,9 +76,8 @@ ACE_Future<int> FakeEngine::refresh_handler(LNMonitor* monitor)
     return queue({"refresh", monitor->id(), 0, false}, monitor, 10);
 }
 
-ACE_Future<int> FakeEngine::queue(Request r, LNMonitor* monitor, int code)
+ACE_Future<int> FakeEngine::queue(Request r, LNMonitor* monitor, int code, ACE_Future<int> future)
 {
-    ACE_Future<int> future;
     {
         std::lock_guard<std::mutex> guard(lock_);
         requests_.push_back(r);

@@ -27,6 +27,9 @@ public:
         int monitorId = 0;
         int reportKind = 0;
         bool start = false;
+        // The bulk add the request came in (1 for the first); 0 for one
+        // request per monitor.
+        int batch = 0;
     };
 
     explicit FakeEngine(Completion completion = Completion::Immediate,
@@ -35,6 +38,9 @@ public:
     ~FakeEngine() override;
 
     ACE_Future<int> add_handler(LNMonitor* monitor, bool start) override;
+    // Recorded as one "add" per monitor, in order, all with the same batch;
+    // the future is set with the last of them.
+    ACE_Future<int> add_handlers(std::vector<LNMonitor*> monitors, bool start) override;
     ACE_Future<int> run_handler(LNMonitor* monitor) override;
     ACE_Future<int> checknow_handler(LNMonitor* monitor) override;
     ACE_Future<int> pause_handler(LNMonitor* monitor) override;
@@ -46,6 +52,8 @@ public:
     // Every request as "<op> <monitor id>", in order.
     std::vector<std::string> requestTexts() const;
     void clearRequests();
+    // How many bulk adds came (clearRequests does not reset it).
+    int bulkAdds() const;
     // Completes every outstanding request now (those of a Never engine).
     void completeAll();
     // Waits until the late thread has completed everything queued so far.
@@ -57,7 +65,7 @@ public:
     std::vector<std::string> events() const;
 
 private:
-    ACE_Future<int> queue(Request r, LNMonitor* monitor, int code);
+    ACE_Future<int> queue(Request r, LNMonitor* monitor, int code, ACE_Future<int> future = {});
     void complete(const Request& r, LNMonitor* monitor, ACE_Future<int> future, int code);
     void run();
 
@@ -78,6 +86,7 @@ private:
     std::vector<Request> requests_;
     std::deque<Pending> pending_;
     std::vector<std::string> events_;
+    int batches_ = 0;
     bool busy_ = false;
     bool stop_ = false;
     std::thread worker_;

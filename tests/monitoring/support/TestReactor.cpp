@@ -2,7 +2,8 @@
 
 #include "support/TestClock.h"
 
-#include <ace/Dev_Poll_Reactor.h>
+#include "monitoring/LEEnginePoller.h"
+
 #include <ace/Recursive_Thread_Mutex.h>
 #include <ace/Timer_Heap.h>
 
@@ -11,7 +12,7 @@ TestReactor::TestReactor()
     auto* timers = new ACE_Timer_Heap_Variable_Time_Source();
     timers->set_time_policy(ACE_FPointer_Time_Policy(&TestClock::now));
     timers_.reset(timers);
-    reactor_ = std::make_unique<ACE_Reactor>(new ACE_Dev_Poll_Reactor(1024, true, nullptr, timers, 0, nullptr, 0), true);
+    reactor_ = std::make_unique<ACE_Reactor>(new LEEnginePoller(1024, timers), true);
 }
 
 TestReactor::~TestReactor()

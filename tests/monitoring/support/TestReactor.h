@@ -1,4 +1,4 @@
-// A reactor over epoll on the test's own thread, with its timers on the
+// The engine's kind of reactor on the test's own thread, with its timers on the
 // test clock, for tests of the stream and the handlers without the engine.
 #pragma once
 
