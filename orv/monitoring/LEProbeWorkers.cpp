@@ -1,10 +1,18 @@
 #include "monitoring/LEProbeWorkers.h"
 
+#include "monitoring/LEIcmpSockets.h"
 #include "monitoring/LEReactorProbe.h"
 
 #include <ace/Log_Msg.h>
 
 #include <system_error>
+
+namespace {
+
+// The workers the calling thread is one of, if any.
+thread_local const LEProbeWorkers* ownWorkers = nullptr;
+
+} // namespace
 
 LEProbeWorkers::~LEProbeWorkers()
 {
@@ -17,6 +25,13 @@ bool LEProbeWorkers::post(LEReactorProbe* probe, std::size_t cap)
     // Only while the engine stops, when no check is due any more.
     if (stopping_)
         return false;
+    if (ownWorkers == this) {
+        // A worker hands a check on only as its own check ends: it comes
+        // back for the queue's next one itself, so nobody is woken and no
+        // thread started for the hand-over.
+        queue_.push_back(probe);
+        return true;
+    }
     if (idle_ <= queue_.size() && threads_.size() < cap) {
         try {
             threads_.emplace_back([this] { run(); });
@@ -58,6 +73,9 @@ std::size_t LEProbeWorkers::thread_count() const
 
 void LEProbeWorkers::run()
 {
+    ownWorkers = this;
+    // The ICMP sockets this worker's checks keep, closed as it ends.
+    LEIcmpSockets sockets;
     std::unique_lock<std::mutex> guard(lock_);
     for (;;) {
         ready_.wait(guard, [this] { return !queue_.empty() || stopping_; });
