@@ -27,6 +27,7 @@
 // orv_cpu_ms: this process's CPU time from adding the monitors until every
 // one has its result (the engine runs already); fping_cpu_ms: the user and
 // system time of the fping process, start-up included.
+#include "common/LCOptions.h"
 #include "model/LEMessageSink.h"
 #include "model/LNDevice.h"
 #include "model/LNEnums.h"
@@ -70,6 +71,7 @@ struct Options
     int monitors = 1000;
     int seconds = 20;
     int sweep = 0;  // addresses of a one-time sweep; 0 for the steady run
+    int limit = 0;  // option "max_probe_num" for the run; 0 leaves it
 };
 
 bool parse(int argc, char** argv, Options& o)
@@ -88,6 +90,10 @@ bool parse(int argc, char** argv, Options& o)
             if (n <= 0 || n > 254)
                 return false;
             o.sweep = n;
+        } else if (arg == "--limit") {
+            o.limit = std::atoi(value.c_str());
+            if (o.limit <= 0)
+                return false;
         } else if (arg == "--monitors" || arg == "--seconds") {
             const int n = std::atoi(value.c_str());
             if (n <= 0)
@@ -249,9 +255,12 @@ int main(int argc, char** argv)
     Options o;
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr, "usage: probe_bench --kind file|icmp --monitors N --seconds T\n"
-                             "       probe_bench --sweep N (N at most 254)\n");
+                             "       probe_bench --sweep N (N at most 254)\n"
+                             "  --limit L sets option max_probe_num for the run\n");
         return 2;
     }
+    if (o.limit > 0)
+        LCOptions::instance()->setInt("max_probe_num", o.limit);
     rlimit files{};
     ::getrlimit(RLIMIT_NOFILE, &files);
     files.rlim_cur = files.rlim_max;

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 LEInetICMPPing::LEInetICMPPing(const LEEngineContext& context, LEReactorHandler* handler)
     : LEReactorProbe(context, handler), module_(context.icmpModule)
@@ -129,14 +130,14 @@ int LEInetICMPPing::ping(const std::string& address, long count, int timeout)
 int LEInetICMPPing::echo(void* icmp, std::uint32_t address, long count, int timeout)
 {
     const long size = number("packetSize");
-    std::unique_ptr<unsigned char[]> data(new unsigned char[kDataSize]());
+    std::vector<unsigned char> data(static_cast<std::size_t>(size) + 1, 0);
     for (long i = 0; i < size; ++i)
         data[static_cast<std::size_t>(i)] = static_cast<unsigned char>('A' + i);
-    data[static_cast<std::size_t>(size)] = 0;
 
     OrvIcmpOptions options{};
     options.ttl = static_cast<unsigned char>(number("ttl") & 0xFF);
-    std::unique_ptr<unsigned char[]> reply(new unsigned char[kReplySize]());
+    // Not cleared: the library writes the reply record and what follows it.
+    std::unique_ptr<unsigned char[]> reply(new unsigned char[kReplySize]);
     const auto* answer = reinterpret_cast<const OrvIcmpEchoReply*>(reply.get());
     const std::uint32_t waitMs = timeout > 0 ? static_cast<std::uint32_t>(timeout) * 1000u : 0u;
 
@@ -148,7 +149,7 @@ int LEInetICMPPing::echo(void* icmp, std::uint32_t address, long count, int time
         // A request may wait its whole time-out; a probe let go sends no more.
         if (stop_requested())
             return ColorGray;
-        const std::uint32_t n = sendEcho_(icmp, address, data.get(), static_cast<std::uint16_t>(size), &options,
+        const std::uint32_t n = sendEcho_(icmp, address, data.data(), static_cast<std::uint16_t>(size), &options,
                                           reply.get(), kReplySize, waitMs);
         replies += n;
         if (n != 0 && answer->status == ORV_ICMP_SUCCESS)

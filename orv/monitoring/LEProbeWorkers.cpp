@@ -5,6 +5,7 @@
 
 #include <ace/Log_Msg.h>
 
+#include <algorithm>
 #include <system_error>
 
 namespace {
@@ -14,9 +15,28 @@ thread_local const LEProbeWorkers* ownWorkers = nullptr;
 
 } // namespace
 
+LEProbeWorkers::LEProbeWorkers()
+    : eager_(std::max<std::size_t>(kMinEager, std::thread::hardware_concurrency()))
+{
+}
+
 LEProbeWorkers::~LEProbeWorkers()
 {
     stop();
+}
+
+bool LEProbeWorkers::start_worker()
+{
+    try {
+        threads_.emplace_back([this] { run(); });
+    } catch (const std::system_error& e) {
+        ACE_ERROR((LM_ERROR, ACE_TEXT("LEProbeWorkers: no thread for a check: %C\n"), e.what()));
+        return false;
+    }
+    // Idle from now on, not from when it first runs: a thread slow to start
+    // must not make the next check start yet another.
+    ++idle_;
+    return true;
 }
 
 bool LEProbeWorkers::post(LEReactorProbe* probe, std::size_t cap)
@@ -25,39 +45,78 @@ bool LEProbeWorkers::post(LEReactorProbe* probe, std::size_t cap)
     // Only while the engine stops, when no check is due any more.
     if (stopping_)
         return false;
+    const Clock::time_point now = Clock::now();
     if (ownWorkers == this) {
         // A worker hands a check on only as its own check ends: it comes
         // back for the queue's next one itself, so nobody is woken and no
         // thread started for the hand-over.
-        queue_.push_back(probe);
+        queue_.push_back({probe, now});
         return true;
     }
-    if (idle_ <= queue_.size() && threads_.size() < cap) {
+    cap_ = cap;
+    if (idle_ <= queue_.size() && threads_.size() < std::min(cap, eager_)) {
+        if (!start_worker() && threads_.empty())
+            return false;
+    } else if (threads_.size() >= eager_ && threads_.size() < cap && !watcher_.joinable()) {
         try {
-            threads_.emplace_back([this] { run(); });
-            // Idle from now on, not from when it first runs: a thread slow
-            // to start must not make the next check start yet another.
-            ++idle_;
+            watcher_ = std::thread([this] { watch(); });
         } catch (const std::system_error& e) {
-            ACE_ERROR((LM_ERROR, ACE_TEXT("LEProbeWorkers: no thread for a check: %C\n"), e.what()));
-            if (threads_.empty())
-                return false;
+            ACE_ERROR((LM_ERROR, ACE_TEXT("LEProbeWorkers: no thread to watch the queue: %C\n"), e.what()));
         }
     }
-    queue_.push_back(probe);
-    ready_.notify_one();
+    queue_.push_back({probe, now});
+    // A worker awake between two checks takes the next one without being
+    // woken, and waking one is a system call: a sleeping worker is woken
+    // only when those have more than a few checks each before them.
+    const std::size_t free = idle_ - sleeping_;
+    if (sleeping_ > 0 && queue_.size() > free * kShare)
+        ready_.notify_one();
+    if (threads_.size() >= eager_)
+        watch_.notify_one();
     return true;
+}
+
+void LEProbeWorkers::watch()
+{
+    std::unique_lock<std::mutex> guard(lock_);
+    while (!stopping_) {
+        if (queue_.empty()) {
+            watch_.wait(guard);
+            continue;
+        }
+        // Workers take a check every few microseconds while checks are
+        // quick; only when none has taken one for a while are they all held
+        // by slow ones (or asleep while the awake ones are held).
+        const Clock::time_point due = std::max(taken_, queue_.front().since) + kPatience;
+        if (Clock::now() < due) {
+            watch_.wait_until(guard, due);
+            continue;
+        }
+        if (sleeping_ > 0) {
+            ready_.notify_one();
+        } else if (threads_.size() >= cap_ || !start_worker()) {
+            watch_.wait_for(guard, kPatience);  // nothing to start now
+            continue;
+        }
+        // The woken or new worker takes the head; look again after that.
+        taken_ = Clock::now();
+    }
 }
 
 void LEProbeWorkers::stop()
 {
     std::vector<std::thread> threads;
+    std::thread watcher;
     {
         std::lock_guard<std::mutex> guard(lock_);
         stopping_ = true;
         threads.swap(threads_);
+        watcher.swap(watcher_);
     }
     ready_.notify_all();
+    watch_.notify_all();
+    if (watcher.joinable())
+        watcher.join();
     for (std::thread& t : threads)
         t.join();
     std::lock_guard<std::mutex> guard(lock_);
@@ -78,11 +137,16 @@ void LEProbeWorkers::run()
     LEIcmpSockets sockets;
     std::unique_lock<std::mutex> guard(lock_);
     for (;;) {
-        ready_.wait(guard, [this] { return !queue_.empty() || stopping_; });
+        while (queue_.empty() && !stopping_) {
+            ++sleeping_;
+            ready_.wait(guard);
+            --sleeping_;
+        }
         if (queue_.empty())
             return;
         --idle_;
-        LEReactorProbe* probe = queue_.front();
+        taken_ = Clock::now();
+        LEReactorProbe* probe = queue_.front().probe;
         queue_.pop_front();
         guard.unlock();
         // The probe may be deleted the moment its check has ended, so it is

@@ -334,7 +334,9 @@ bool readOne(const Socket& s, std::vector<unsigned char>& in, std::vector<Arriva
 // Everything the socket holds now, replies and error reports.
 void readAll(const Socket& s, std::vector<Arrival>& out)
 {
-    std::vector<unsigned char> in(65536);
+    // Once per thread: a fresh 64 KiB buffer per read would cost more than
+    // the read.
+    thread_local std::vector<unsigned char> in(65536);
     if (!s.raw)
         while (readError(s.fd, in, out)) {
         }
