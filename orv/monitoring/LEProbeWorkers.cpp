@@ -57,7 +57,9 @@ bool LEProbeWorkers::post(LEReactorProbe* probe, std::size_t cap)
     if (idle_ <= queue_.size() && threads_.size() < std::min(cap, eager_)) {
         if (!start_worker() && threads_.empty())
             return false;
-    } else if (threads_.size() >= eager_ && threads_.size() < cap && !watcher_.joinable()) {
+    }
+    // Workers beyond the first few are the watcher's to start.
+    if (!watcher_.joinable() && threads_.size() >= eager_ && threads_.size() < cap) {
         try {
             watcher_ = std::thread([this] { watch(); });
         } catch (const std::system_error& e) {
@@ -65,15 +67,27 @@ bool LEProbeWorkers::post(LEReactorProbe* probe, std::size_t cap)
         }
     }
     queue_.push_back({probe, now});
-    // A worker awake between two checks takes the next one without being
-    // woken, and waking one is a system call: a sleeping worker is woken
-    // only when those have more than a few checks each before them.
-    const std::size_t free = idle_ - sleeping_;
-    if (sleeping_ > 0 && queue_.size() > free * kShare)
-        ready_.notify_one();
-    if (threads_.size() >= eager_)
+    wake_for_queue();
+    // A watcher with a wait of its own under way wakes by itself.
+    if (watcherIdle_)
         watch_.notify_one();
     return true;
+}
+
+void LEProbeWorkers::wake_for_queue()
+{
+    // A worker awake between two checks, or woken and on its way, takes the
+    // next one without being woken, and waking one is a system call: a
+    // sleeping worker is woken only when those have more checks before them
+    // than they are. Only while a watcher runs, which wakes one when the
+    // queue stalls, may they have a few each: a check that blocks could
+    // otherwise hold back those queued behind it for good.
+    const std::size_t free = idle_ - sleeping_ + waking_;
+    const std::size_t share = watcher_.joinable() ? kShare : 1;
+    if (sleeping_ > waking_ && queue_.size() > free * share) {
+        ++waking_;
+        ready_.notify_one();
+    }
 }
 
 void LEProbeWorkers::watch()
@@ -81,7 +95,9 @@ void LEProbeWorkers::watch()
     std::unique_lock<std::mutex> guard(lock_);
     while (!stopping_) {
         if (queue_.empty()) {
+            watcherIdle_ = true;
             watch_.wait(guard);
+            watcherIdle_ = false;
             continue;
         }
         // Workers take a check every few microseconds while checks are
@@ -93,6 +109,8 @@ void LEProbeWorkers::watch()
             continue;
         }
         if (sleeping_ > 0) {
+            // Whoever was woken last has not come: wake one regardless.
+            waking_ = std::min(waking_ + 1, sleeping_);
             ready_.notify_one();
         } else if (threads_.size() >= cap_ || !start_worker()) {
             watch_.wait_for(guard, kPatience);  // nothing to start now
@@ -121,6 +139,7 @@ void LEProbeWorkers::stop()
         t.join();
     std::lock_guard<std::mutex> guard(lock_);
     idle_ = 0;
+    waking_ = 0;
     stopping_ = false;
 }
 
@@ -141,6 +160,8 @@ void LEProbeWorkers::run()
             ++sleeping_;
             ready_.wait(guard);
             --sleeping_;
+            if (waking_ > 0)
+                --waking_;
         }
         if (queue_.empty())
             return;

@@ -63,6 +63,8 @@ private:
     void watch();
     // Under lock_; false when the thread could not be had.
     bool start_worker();
+    // Under lock_: wakes a sleeping worker when the queue needs one.
+    void wake_for_queue();
 
     const std::size_t eager_;
     mutable std::mutex lock_;
@@ -73,7 +75,9 @@ private:
     std::thread watcher_;
     std::size_t idle_ = 0;  // workers not running a check
     std::size_t sleeping_ = 0;  // workers waiting on ready_
+    std::size_t waking_ = 0;    // of those, woken and not yet running
     Clock::time_point taken_;   // when a worker last took a check
     std::size_t cap_ = 0;   // the cap of the latest post
+    bool watcherIdle_ = false;  // the watcher waits for a queued check
     bool stopping_ = false;
 };
