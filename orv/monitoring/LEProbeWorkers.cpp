@@ -15,10 +15,7 @@ thread_local const LEProbeWorkers* ownWorkers = nullptr;
 
 } // namespace
 
-LEProbeWorkers::LEProbeWorkers()
-    : eager_(std::max<std::size_t>(kMinEager, std::thread::hardware_concurrency()))
-{
-}
+LEProbeWorkers::LEProbeWorkers() = default;
 
 LEProbeWorkers::~LEProbeWorkers()
 {
@@ -54,12 +51,12 @@ bool LEProbeWorkers::post(LEReactorProbe* probe, std::size_t cap)
         return true;
     }
     cap_ = cap;
-    if (idle_ <= queue_.size() && threads_.size() < std::min(cap, eager_)) {
+    if (idle_ <= queue_.size() && threads_.size() < std::min(cap, kEager)) {
         if (!start_worker() && threads_.empty())
             return false;
     }
     // Workers beyond the first few are the watcher's to start.
-    if (!watcher_.joinable() && threads_.size() >= eager_ && threads_.size() < cap) {
+    if (!watcher_.joinable() && threads_.size() >= kEager && threads_.size() < cap) {
         try {
             watcher_ = std::thread([this] { watch(); });
         } catch (const std::system_error& e) {

@@ -1,6 +1,6 @@
 // The threads the thread-based checks run on: a check is handed to an idle
-// worker; when none is idle a new worker is started at once while fewer run
-// than the processors, and beyond that (up to the cap) only once no worker
+// worker; when none is idle a new worker is started at once while fewer
+// than kEager run, and beyond that (up to the cap) only once no worker
 // has taken a check for kPatience, which a watcher thread notices. Quick checks
 // (a file's existence, an echo on loopback) thus share a few threads, and
 // checks that block for seconds still get up to the cap. The timer handler
@@ -26,9 +26,9 @@ class LEReactorProbe;
 class LEProbeWorkers
 {
 public:
-    // Workers started without waiting: at least this many, or the number of
-    // processors.
-    static constexpr std::size_t kMinEager = 4;
+    // Workers started without waiting. Quick checks run best on few
+    // threads: more only contend for the locks a check's start and end take.
+    static constexpr std::size_t kEager = 4;
     // How long the queue may see no worker take a check before another
     // worker is woken or started.
     static constexpr std::chrono::milliseconds kPatience{2};
@@ -66,7 +66,6 @@ private:
     // Under lock_: wakes a sleeping worker when the queue needs one.
     void wake_for_queue();
 
-    const std::size_t eager_;
     mutable std::mutex lock_;
     std::condition_variable ready_;  // a check is queued, or stop
     std::condition_variable watch_;  // the watcher may have work

@@ -171,7 +171,7 @@ bool BlockingProbe::open = false;
 // all block still get a worker each, up to the limit and no further.
 TEST(LEProbeWorkers, ChecksThatBlockGetWorkersUpToTheLimit)
 {
-    const int many = static_cast<int>(std::max<std::size_t>(LEProbeWorkers::kMinEager, std::thread::hardware_concurrency())) + 4;
+    const int many = static_cast<int>(LEProbeWorkers::kEager) + 4;
     const LimitScope limit(many);
     ProbeBench bench;
     std::vector<std::unique_ptr<BlockingProbe>> probes;
