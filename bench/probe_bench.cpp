@@ -17,6 +17,17 @@
 // check threads) over the checks ended;
 // rss_kb_per_monitor: resident memory added per monitor (monitor, probe,
 // timer, and any thread kept for it).
+//
+//   probe_bench --sweep N
+//
+// checks 127.0.0.1 to 127.0.0.N once each by ICMP monitors, then has
+// `fping -q -c1 -i 1` echo the same addresses, and compares the CPU time
+// each took. The last line is
+//   orv_cpu_ms=… fping_cpu_ms=… cpu_ratio=…
+// orv_cpu_ms: this process's CPU time from adding the monitors until every
+// one has its result (the engine runs already); fping_cpu_ms: the user and
+// system time of the fping process, start-up included.
+#include "common/LCOptions.h"
 #include "model/LEMessageSink.h"
 #include "model/LNDevice.h"
 #include "model/LNEnums.h"
@@ -32,12 +43,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
@@ -56,6 +70,8 @@ struct Options
     std::string kind = "file";
     int monitors = 1000;
     int seconds = 20;
+    int sweep = 0;  // addresses of a one-time sweep; 0 for the steady run
+    int limit = 0;  // option "max_probe_num" for the run; 0 leaves it
 };
 
 bool parse(int argc, char** argv, Options& o)
@@ -69,6 +85,15 @@ bool parse(int argc, char** argv, Options& o)
             if (value != "file" && value != "icmp")
                 return false;
             o.kind = value;
+        } else if (arg == "--sweep") {
+            const int n = std::atoi(value.c_str());
+            if (n <= 0 || n > 254)
+                return false;
+            o.sweep = n;
+        } else if (arg == "--limit") {
+            o.limit = std::atoi(value.c_str());
+            if (o.limit <= 0)
+                return false;
         } else if (arg == "--monitors" || arg == "--seconds") {
             const int n = std::atoi(value.c_str());
             if (n <= 0)
@@ -140,21 +165,108 @@ private:
 };
 
 
+extern "C" char** environ;
+
+// The CPU time (user and system) of one run of fping over the addresses,
+// in milliseconds; negative when it could not be run.
+double fpingCpuMs(int addresses)
+{
+    std::vector<std::string> args = {"fping", "-q", "-c1", "-i", "1"};
+    for (int i = 1; i <= addresses; ++i)
+        args.push_back("127.0.0." + std::to_string(i));
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child = -1;
+    const int spawned = ::posix_spawnp(&child, "fping", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        std::fprintf(stderr, "probe_bench: fping: %s\n", std::strerror(spawned));
+        return -1;
+    }
+    int status = 0;
+    rusage usage{};
+    if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+        std::fprintf(stderr, "probe_bench: fping failed (status %d)\n", status);
+        return -1;
+    }
+    auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Checks 127.0.0.1 to 127.0.0.`addresses` once each, then fping the same.
+int sweep(int addresses, void* module)
+{
+    BenchSink sink(addresses);
+    auto proxy = std::make_unique<QplAoProxy>();
+    proxy->open(&sink, module);
+    proxy->start_scheduler();
+    proxy->start_engine();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    std::vector<std::unique_ptr<LNDevice>> devices;
+    std::vector<std::unique_ptr<LNMonitor>> monitors;
+    for (int i = 1; i <= addresses; ++i) {
+        devices.push_back(std::make_unique<LNDevice>(addresses + i, nullptr, "loopback", "127.0.0." + std::to_string(i)));
+        // An interval far beyond the run: one check each.
+        auto m = std::make_unique<LNMonitor>(i, devices.back().get(), "sweep " + std::to_string(i), MonitorIcmp, 3600);
+        m->setTimeout(1);
+        m->setParam("retryCount", "1");
+        m->setParam("ttl", "64");
+        m->setParam("packetSize", "56");
+        monitors.push_back(std::move(m));
+    }
+    const double cpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    for (auto& m : monitors)
+        proxy->add_handler(m.get(), true);
+    const bool all = waitFor([&] { return sink.checks.load() >= addresses; }, std::chrono::seconds(60),
+                             std::chrono::milliseconds(1));
+    const double cpu1 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    if (!all)
+        std::fprintf(stderr, "probe_bench: only %lld of %d addresses checked\n",
+                     static_cast<long long>(sink.checks.load()), addresses);
+    for (const auto& m : monitors)
+        if (m->color() != ColorGreen) {
+            std::fprintf(stderr, "probe_bench: monitor %d shows %d: %s\n", m->id(), m->color(), m->statusText().c_str());
+            break;
+        }
+    proxy->stop_engine();
+    proxy->stop_scheduler();
+    proxy.reset();
+
+    const double orvMs = (cpu1 - cpu0) * 1e3;
+    const double fpingMs = fpingCpuMs(addresses);
+    std::printf("addresses=%d checked=%lld failed=%lld\n", addresses, static_cast<long long>(sink.checks.load()),
+                static_cast<long long>(sink.failed.load()));
+    std::printf("orv_cpu_ms=%.1f fping_cpu_ms=%.1f cpu_ratio=%.2f\n", orvMs, fpingMs,
+                fpingMs > 0 ? orvMs / fpingMs : 0.0);
+    return all && fpingMs > 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     Options o;
     if (!parse(argc, argv, o)) {
-        std::fprintf(stderr, "usage: probe_bench --kind file|icmp --monitors N --seconds T\n");
+        std::fprintf(stderr, "usage: probe_bench --kind file|icmp --monitors N --seconds T\n"
+                             "       probe_bench --sweep N (N at most 254)\n"
+                             "  --limit L sets option max_probe_num for the run\n");
         return 2;
     }
+    if (o.limit > 0)
+        LCOptions::instance()->setInt("max_probe_num", o.limit);
     rlimit files{};
     ::getrlimit(RLIMIT_NOFILE, &files);
     files.rlim_cur = files.rlim_max;
     ::setrlimit(RLIMIT_NOFILE, &files);
 
-    const bool icmp = o.kind == "icmp";
+    const bool icmp = o.kind == "icmp" || o.sweep > 0;
     void* module = nullptr;
     if (icmp) {
         module = ::dlopen(ORV_ICMP_LIBRARY, RTLD_NOW | RTLD_LOCAL);
@@ -163,6 +275,8 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    if (o.sweep > 0)
+        return sweep(o.sweep, module);
     char path[] = "/tmp/probe_bench.XXXXXX";
     const int fd = ::mkstemp(path);
     if (fd == -1) {

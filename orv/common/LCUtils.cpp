@@ -6,10 +6,13 @@
 #include "platform/SystemServices.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -43,8 +46,24 @@ int portFromAddress(std::string text)
 
 bool isLocalAddress(const std::string& address)
 {
-    const std::vector<std::string> addresses = platform::interfaceAddresses();
-    return std::find(addresses.begin(), addresses.end(), address) != addresses.end();
+    // Every file check asks this, thousands of times a second, and each
+    // listing is a netlink dump of every interface: the list is kept for a
+    // second, which an address change may take to show.
+    using Clock = std::chrono::steady_clock;
+    static std::mutex lock;
+    static std::shared_ptr<const std::vector<std::string>> kept;  // guarded by lock
+    static Clock::time_point listed;                               // guarded by lock
+    std::shared_ptr<const std::vector<std::string>> addresses;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        const Clock::time_point now = Clock::now();
+        if (!kept || now - listed >= std::chrono::seconds(1)) {
+            kept = std::make_shared<const std::vector<std::string>>(platform::interfaceAddresses());
+            listed = now;
+        }
+        addresses = kept;
+    }
+    return std::find(addresses->begin(), addresses->end(), address) != addresses->end();
 }
 
 int toNumber(const char* text)

@@ -17,7 +17,8 @@ class LCLanguage;
 int portFromAddress(std::string text);
 
 // True when the address text equals one of this computer's interface
-// addresses; false when none does or they cannot be listed.
+// addresses; false when none does or they cannot be listed. The list is at
+// most a second old. Any thread.
 bool isLocalAddress(const std::string& address);
 
 // The value of a text of 1 to 15 decimal digits (leading zeros allowed);

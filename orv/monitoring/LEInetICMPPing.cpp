@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 LEInetICMPPing::LEInetICMPPing(const LEEngineContext& context, LEReactorHandler* handler)
     : LEReactorProbe(context, handler), module_(context.icmpModule)
@@ -21,19 +22,12 @@ LEInetICMPPing::LEInetICMPPing(const LEEngineContext& context, LEReactorHandler*
     createFile_ = reinterpret_cast<OrvIcmpCreateFileFn>(::dlsym(module_, "IcmpCreateFile"));
     closeHandle_ = reinterpret_cast<OrvIcmpCloseHandleFn>(::dlsym(module_, "IcmpCloseHandle"));
     sendEcho_ = reinterpret_cast<OrvIcmpSendEchoFn>(::dlsym(module_, "IcmpSendEcho"));
-    if (createFile_ != nullptr) {
-        errno = 0;
-        icmp_ = createFile_();
-        if (icmp_ == nullptr)
-            createError_ = errno != 0 ? errno : EACCES;
-    }
+    namespace_ = platform::NetworkNamespace::current();
 }
 
 LEInetICMPPing::~LEInetICMPPing()
 {
     join();
-    if (closeHandle_ != nullptr && icmp_ != nullptr)
-        closeHandle_(icmp_);
 }
 
 std::string LEInetICMPPing::status_text(std::uint32_t code)
@@ -103,19 +97,6 @@ int LEInetICMPPing::ping(const std::string& address, long count, int timeout)
         set_error_text("The ICMP library lacks its echo functions.");
         return ColorBlack;
     }
-    if (icmp_ == nullptr) {
-        if (createError_ == EACCES || createError_ == EPERM)
-            set_error_text("No permission to send ICMP echo requests: the process's group is not in "
-                           "net.ipv4.ping_group_range and it lacks CAP_NET_RAW.");
-        else
-            set_error_text("Can not open an ICMP socket: " + systemErrorText(createError_));
-        return ColorBlack;
-    }
-    return echo(target, count, timeout);
-}
-
-int LEInetICMPPing::echo(std::uint32_t address, long count, int timeout)
-{
     // Without a request there is no average and no loss to report.
     if (count < 1) {
         set_error_text("The retry count must be at least 1.");
@@ -126,14 +107,37 @@ int LEInetICMPPing::echo(std::uint32_t address, long count, int timeout)
         set_error_text("The packet size must be between 0 and " + std::to_string(kDataSize - 1) + " bytes.");
         return ColorBlack;
     }
-    std::unique_ptr<unsigned char[]> data(new unsigned char[kDataSize]());
+    // A worker keeps its handle for the next checks; on any other thread
+    // the check opens one for itself.
+    LEIcmpSockets* kept = LEIcmpSockets::current();
+    void* icmp = kept != nullptr ? kept->handle(createFile_, closeHandle_, namespace_)
+                                 : LEIcmpSockets::open(createFile_, namespace_, platform::NetworkNamespace::current());
+    if (icmp == nullptr) {
+        const int error = errno != 0 ? errno : EACCES;
+        if (error == EACCES || error == EPERM)
+            set_error_text("No permission to send ICMP echo requests: the process's group is not in "
+                           "net.ipv4.ping_group_range and it lacks CAP_NET_RAW.");
+        else
+            set_error_text("Can not open an ICMP socket: " + systemErrorText(error));
+        return ColorBlack;
+    }
+    const int result = echo(icmp, target, count, timeout);
+    if (kept == nullptr && closeHandle_ != nullptr)
+        closeHandle_(icmp);
+    return result;
+}
+
+int LEInetICMPPing::echo(void* icmp, std::uint32_t address, long count, int timeout)
+{
+    const long size = number("packetSize");
+    std::vector<unsigned char> data(static_cast<std::size_t>(size) + 1, 0);
     for (long i = 0; i < size; ++i)
         data[static_cast<std::size_t>(i)] = static_cast<unsigned char>('A' + i);
-    data[static_cast<std::size_t>(size)] = 0;
 
     OrvIcmpOptions options{};
     options.ttl = static_cast<unsigned char>(number("ttl") & 0xFF);
-    std::unique_ptr<unsigned char[]> reply(new unsigned char[kReplySize]());
+    // Not cleared: the library writes the reply record and what follows it.
+    std::unique_ptr<unsigned char[]> reply(new unsigned char[kReplySize]);
     const auto* answer = reinterpret_cast<const OrvIcmpEchoReply*>(reply.get());
     const std::uint32_t waitMs = timeout > 0 ? static_cast<std::uint32_t>(timeout) * 1000u : 0u;
 
@@ -145,7 +149,7 @@ int LEInetICMPPing::echo(std::uint32_t address, long count, int timeout)
         // A request may wait its whole time-out; a probe let go sends no more.
         if (stop_requested())
             return ColorGray;
-        const std::uint32_t n = sendEcho_(icmp_, address, data.get(), static_cast<std::uint16_t>(size), &options,
+        const std::uint32_t n = sendEcho_(icmp, address, data.data(), static_cast<std::uint16_t>(size), &options,
                                           reply.get(), kReplySize, waitMs);
         replies += n;
         if (n != 0 && answer->status == ORV_ICMP_SUCCESS)

@@ -3,11 +3,14 @@
 // engine was given, and reports green with the average echo time or red
 // with the loss or the failure the replies tell. It connects no share and
 // does not apply the "status" inversion.
-// Threads: made (with its ICMP handle) on the engine thread; its checks run
-// on the probe's thread. Owned by LEReactorFactory.
+// Threads: made on the engine thread, which fixes the network namespace its
+// echoes go out from; its checks run on the probe's thread, over the ICMP
+// handle that worker keeps for that namespace (LEIcmpSockets). Owned by
+// LEReactorFactory.
 #pragma once
 
 #include "model/LNEnums.h"
+#include "monitoring/LEIcmpSockets.h"
 #include "monitoring/LEReactorProbe.h"
 #include "platform/icmp/OrvIcmp.h"
 
@@ -21,9 +24,10 @@ public:
     static constexpr std::size_t kDataSize = 8192;
     static constexpr std::size_t kReplySize = 8220;
 
-    // Looks the library's three functions up and opens the probe's handle.
+    // Looks the library's three functions up and notes the calling thread's
+    // network namespace.
     LEInetICMPPing(const LEEngineContext& context, LEReactorHandler* handler);
-    // Waits for a running check, then closes the handle.
+    // Waits for a running check.
     ~LEInetICMPPing() override;
 
     // The text of a reply status; "" for success.
@@ -34,12 +38,11 @@ protected:
 
 private:
     int ping(const std::string& address, long count, int timeout);
-    int echo(std::uint32_t address, long count, int timeout);
+    int echo(void* icmp, std::uint32_t address, long count, int timeout);
 
     void* module_;
     OrvIcmpCreateFileFn createFile_ = nullptr;
     OrvIcmpCloseHandleFn closeHandle_ = nullptr;
     OrvIcmpSendEchoFn sendEcho_ = nullptr;
-    void* icmp_ = nullptr;  // the probe's handle, null when it could not be had
-    int createError_ = 0;   // errno of a refused handle
+    LEIcmpSockets::Namespace namespace_;  // where the echoes go out from
 };

@@ -88,7 +88,7 @@ int LEReactorHandler::handle_timeout(const ACE_Time_Value&, const void* act)
         // One place in the queue is enough: the probe starts once when it
         // gets there, and a queue bounded by the number of probes cannot
         // grow while slow checks hold every slot.
-        if (std::find(waiting_.begin(), waiting_.end(), probe) == waiting_.end())
+        if (queued_.insert(probe).second)
             waiting_.push_back(probe);
         return 0;
     }
@@ -111,6 +111,7 @@ void LEReactorHandler::finish_notice(LEReactorProbe* probe)
     while (!waiting_.empty()) {
         LEReactorProbe* next = waiting_.front();
         waiting_.pop_front();
+        queued_.erase(next);
         if (start_probe(next, "HNDL: finish_notice.."))
             return;
     }
@@ -130,7 +131,8 @@ void LEReactorHandler::stop_workers()
 void LEReactorHandler::forget(LEReactorProbe* probe)
 {
     Guard guard(lock_);
-    waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), probe), waiting_.end());
+    if (queued_.erase(probe) != 0)
+        waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), probe), waiting_.end());
 }
 
 int LEReactorHandler::handle_close(ACE_HANDLE, ACE_Reactor_Mask)

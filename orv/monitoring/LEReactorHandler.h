@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <unordered_set>
 
 class ACE_Reactor;
 class LEReactorProbe;
@@ -76,6 +77,9 @@ private:
     mutable std::recursive_mutex lock_;
     int running_ = 0;                     // guarded by lock_
     std::deque<LEReactorProbe*> waiting_; // guarded by lock_; not owned, no duplicates
+    // What waiting_ holds, so a tick asks in constant time whether its probe
+    // waits already; guarded by lock_.
+    std::unordered_set<const LEReactorProbe*> queued_;
     // Last: its destructor joins the workers before the rest goes.
     LEProbeWorkers workers_;
 };

@@ -1,3 +1,4 @@
+#include "common/LCOptions.h"
 #include "monitoring/LEInetICMPPing.h"
 #include "support/NetNamespace.h"
 #include "platform/icmp/OrvIcmp.h"
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <sched.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -41,6 +43,8 @@ struct Request
 };
 std::vector<Request> requests;
 int handle;
+int creates = 0;
+int closes = 0;
 // Runs after each request is recorded, outside the lock.
 std::function<void()> afterRequest;
 
@@ -51,6 +55,8 @@ void reset(std::vector<Answer> answers, int error = 0)
     next = 0;
     createError = error;
     requests.clear();
+    creates = 0;
+    closes = 0;
 }
 
 } // namespace fake
@@ -64,12 +70,17 @@ void* IcmpCreateFile(void)
         errno = fake::createError;
         return nullptr;
     }
+    ++fake::creates;
     return &fake::handle;
 }
 
 int IcmpCloseHandle(void* h)
 {
-    return h == &fake::handle ? 1 : 0;
+    std::lock_guard<std::mutex> guard(fake::lock);
+    if (h != &fake::handle)
+        return 0;
+    ++fake::closes;
+    return 1;
 }
 
 uint32_t IcmpSendEcho(void*, uint32_t destination, const void* data, uint16_t size, const OrvIcmpOptions* options,
@@ -92,6 +103,13 @@ uint32_t IcmpSendEcho(void*, uint32_t destination, const void* data, uint16_t si
 namespace {
 
 using Params = ProbeBench::Params;
+
+class LimitScope
+{
+public:
+    explicit LimitScope(int limit) { LCOptions::instance()->setInt("max_probe_num", limit); }
+    ~LimitScope() { LCOptions::instance()->setInt("max_probe_num", 100); }
+};
 const Params kParams = {{"retryCount", "2"}, {"ttl", "64"}, {"packetSize", "32"}};
 
 // The probe over the stand-in above.
@@ -241,6 +259,54 @@ TEST_F(WithFakeLibrary, OneChecksTextsDoNotCarryOverToTheNext)
     EXPECT_EQ(r.errorText, "");
 }
 
+// The echo socket belongs to the worker, not to each check or probe: many
+// checks of many probes open one handle, which goes when the worker ends.
+TEST_F(WithFakeLibrary, AWorkerKeepsOneHandleForAllItsChecks)
+{
+    const LimitScope limit(1);
+    fake::reset({});
+    std::vector<LNMonitor*> monitors;
+    std::vector<std::unique_ptr<LEInetICMPPing>> probes;
+    for (int i = 0; i < 5; ++i) {
+        monitors.push_back(bench.monitor(MonitorIcmp, kParams, "127.0.0." + std::to_string(i + 1), 1));
+        probes.push_back(std::make_unique<LEInetICMPPing>(bench.context, bench.handler.get()));
+        probes.back()->set_monitor(monitors.back(), -1);
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (auto& p : probes)
+            bench.handler->handle_timeout(ACE_Time_Value::zero, p.get());
+        while (bench.handler->running_count() != 0 || bench.handler->waiting_count() != 0)
+            std::this_thread::yield();
+        for (auto& p : probes)
+            p->join();
+    }
+    EXPECT_EQ(requestCount(), 5u * 3u * 2u);
+    {
+        std::lock_guard<std::mutex> guard(fake::lock);
+        EXPECT_EQ(fake::creates, 1);
+        EXPECT_EQ(fake::closes, 0);
+    }
+    bench.handler->stop_workers();
+    std::lock_guard<std::mutex> guard(fake::lock);
+    EXPECT_EQ(fake::closes, 1);
+}
+
+// A refused handle is asked for again at the next check, not remembered.
+TEST_F(WithFakeLibrary, ARefusedHandleIsAskedForAgain)
+{
+    fake::reset({{1, 0, 1}, {1, 0, 1}}, EACCES);
+    LNMonitor* m = bench.monitor(MonitorIcmp, kParams, "127.0.0.1", 1);
+    LNMonitor::Result r = run(m);
+    EXPECT_EQ(r.color, ColorBlack);
+    EXPECT_EQ(r.statusText.rfind("No permission to send ICMP echo requests", 0), 0u) << r.statusText;
+    {
+        std::lock_guard<std::mutex> guard(fake::lock);
+        fake::createError = 0;
+    }
+    r = run(m);
+    EXPECT_EQ(r.color, ColorGreen) << r.statusText;
+}
+
 TEST(LEInetICMPPing, WithoutTheLibraryTheCheckSaysSo)
 {
     ProbeBench bench(nullptr);
@@ -311,6 +377,43 @@ TEST_F(WithTheLibrary, AHostThatDropsEchoTimesOut)
     const LNMonitor::Result r = bench->run(*probe, m);
     EXPECT_EQ(r.color, ColorRed);
     EXPECT_EQ(r.statusText, "Request timed out. 100% losses.");
+}
+
+// One worker runs checks for probes of two namespaces in turn: each check's
+// echo goes out from its probe's namespace, never over the socket the
+// worker opened for the other.
+TEST_F(WithTheLibrary, EachCheckUsesASocketOfItsProbesNamespace)
+{
+    const LimitScope limit(1);
+    NetNamespace net;
+    if (!net.ready())
+        GTEST_SKIP() << net.why();
+    const Params params = {{"retryCount", "1"}, {"ttl", "64"}, {"packetSize", "32"}};
+    LNMonitor* here = bench->monitor(MonitorIcmp, params, "127.0.0.1", 1);
+    LNMonitor* there = bench->monitor(MonitorIcmp, params, net.silent_address(), 1);
+    LEInetICMPPing local(bench->context, bench->handler.get());
+    std::unique_ptr<LEInetICMPPing> inside;
+    ASSERT_TRUE(net.inside([&] { inside = std::make_unique<LEInetICMPPing>(bench->context, bench->handler.get()); }));
+    struct Step
+    {
+        LEInetICMPPing* probe;
+        LNMonitor* monitor;
+        int color;
+        const char* text;
+    };
+    const Step steps[] = {
+        {&local, here, ColorGreen, nullptr},
+        {inside.get(), there, ColorRed, "Request timed out. 100% losses."},
+        {&local, here, ColorGreen, nullptr},
+        {inside.get(), there, ColorRed, "Request timed out. 100% losses."},
+    };
+    for (const Step& s : steps) {
+        const LNMonitor::Result r = bench->run(*s.probe, s.monitor);
+        EXPECT_EQ(r.color, s.color) << r.statusText;
+        if (s.text != nullptr)
+            EXPECT_EQ(r.statusText, s.text);
+    }
+    EXPECT_EQ(bench->handler->worker_count(), 1u);
 }
 
 // A process that may open neither kind of ICMP socket gets no handle, and

@@ -10,6 +10,9 @@
 
 #include <dirent.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -129,4 +132,72 @@ TEST(LEProbeWorkers, StopEndsTheThreadsAndALaterCheckStartsThemAgain)
     bench.run(probe, m);
     EXPECT_EQ(probe.calls, 2);
     EXPECT_GE(bench.handler->worker_count(), 1u);
+}
+
+namespace {
+
+// Checks that block until the test lets them go.
+class BlockingProbe : public LEReactorProbe
+{
+public:
+    using LEReactorProbe::LEReactorProbe;
+    ~BlockingProbe() override = default;
+
+    static std::mutex lock;
+    static std::condition_variable changed;
+    static int inside;
+    static bool open;
+
+protected:
+    int check() override
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        ++inside;
+        changed.notify_all();
+        changed.wait(guard, [] { return open; });
+        --inside;
+        return ColorGreen;
+    }
+};
+
+std::mutex BlockingProbe::lock;
+std::condition_variable BlockingProbe::changed;
+int BlockingProbe::inside = 0;
+bool BlockingProbe::open = false;
+
+} // namespace
+
+// Workers beyond the first few start only when the queue stalls: checks that
+// all block still get a worker each, up to the limit and no further.
+TEST(LEProbeWorkers, ChecksThatBlockGetWorkersUpToTheLimit)
+{
+    const int many = static_cast<int>(LEProbeWorkers::kEager) + 4;
+    const LimitScope limit(many);
+    ProbeBench bench;
+    std::vector<std::unique_ptr<BlockingProbe>> probes;
+    {
+        std::lock_guard<std::mutex> guard(BlockingProbe::lock);
+        BlockingProbe::inside = 0;
+        BlockingProbe::open = false;
+    }
+    for (int i = 0; i < many + 3; ++i) {
+        probes.push_back(std::make_unique<BlockingProbe>(bench.context, bench.handler.get()));
+        probes.back()->set_monitor(bench.monitor(MonitorFileExists, {}), -1);
+        bench.handler->handle_timeout(ACE_Time_Value::zero, probes.back().get());
+    }
+    {
+        std::unique_lock<std::mutex> guard(BlockingProbe::lock);
+        EXPECT_TRUE(BlockingProbe::changed.wait_for(guard, std::chrono::seconds(20),
+                                                    [&] { return BlockingProbe::inside == many; }))
+            << BlockingProbe::inside << " of " << many;
+        BlockingProbe::open = true;
+        BlockingProbe::changed.notify_all();
+    }
+    while (bench.handler->running_count() != 0 || bench.handler->waiting_count() != 0)
+        std::this_thread::yield();
+    for (auto& p : probes)
+        p->join();
+    EXPECT_EQ(bench.handler->worker_count(), static_cast<std::size_t>(many));
+    for (auto& p : probes)
+        EXPECT_EQ(p->monitor()->color(), ColorGreen);
 }
