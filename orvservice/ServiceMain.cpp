@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <climits>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/signalfd.h>
@@ -28,9 +29,6 @@ using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
 const char kMainWindowClass[] = "TFrmMainORV";
-// How often orv is looked at when no pidfd tells of its end.
-const milliseconds kWatchInterval {500};
-
 milliseconds waitSetting(const char* name, milliseconds fallback)
 {
     const char* text = std::getenv(name);
@@ -77,6 +75,7 @@ ServiceMain::Waits ServiceMain::waitsFromEnvironment()
     Waits waits;
     waits.close = waitSetting("ORV_SERVICE_CLOSE_WAIT_MS", waits.close);
     waits.kill = waitSetting("ORV_SERVICE_KILL_WAIT_MS", waits.kill);
+    waits.watch = std::max(waitSetting("ORV_SERVICE_WATCH_MS", waits.watch), milliseconds(1));
     return waits;
 }
 
@@ -112,7 +111,7 @@ int ServiceMain::run()
 
     for (;;) {
         pollfd fds[2] = {{signals_.get(), POLLIN, 0}, {pidfd_.get(), POLLIN, 0}};
-        const int ready = ::poll(fds, pidfd_.valid() ? 2 : 1, static_cast<int>(kWatchInterval.count()));
+        const int ready = ::poll(fds, pidfd_.valid() ? 2 : 1, static_cast<int>(std::min<long long>(waits_.watch.count(), INT_MAX)));
         if (ready < 0 && errno != EINTR) {
             ReportMessage("Cannot watch orv: " + platform::errnoText(errno));
             ServiceCtrlHandler();
@@ -214,6 +213,6 @@ bool ServiceMain::waitForEnd(milliseconds limit)
         if (left.count() <= 0)
             return false;
         pollfd fd {pidfd_.get(), POLLIN, 0};
-        ::poll(&fd, pidfd_.valid() ? 1 : 0, static_cast<int>(std::min(left, kWatchInterval).count()));
+        ::poll(&fd, pidfd_.valid() ? 1 : 0, static_cast<int>(std::min(left, waits_.watch).count()));
     }
 }

@@ -20,9 +20,11 @@ public:
     {
         std::chrono::milliseconds close {25000};  // for orv to end after the close request
         std::chrono::milliseconds kill {5000};    // for orv to end after SIGKILL
+        // How often orv is looked at when no pidfd tells of its end.
+        std::chrono::milliseconds watch {500};
     };
-    // The defaults, or the milliseconds in ORV_SERVICE_CLOSE_WAIT_MS and
-    // ORV_SERVICE_KILL_WAIT_MS.
+    // The defaults, or the milliseconds in ORV_SERVICE_CLOSE_WAIT_MS,
+    // ORV_SERVICE_KILL_WAIT_MS and ORV_SERVICE_WATCH_MS.
     static Waits waitsFromEnvironment();
 
     ServiceMain(std::string orvPath, Waits waits);

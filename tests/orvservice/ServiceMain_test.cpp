@@ -96,13 +96,6 @@ struct Service : ::testing::Test
     std::string record() const { return folder.file("record"); }
     std::string recorded() const { return fs::exists(record()) ? folder.read("record") : ""; }
     std::string said() const { return folder.read("stderr"); }
-    // When the fake orv wrote that it exits, on the steady clock.
-    Clock::time_point fakeExitedAt() const
-    {
-        const std::string text = recorded();
-        const auto at = text.find("exit ");
-        return Clock::time_point(std::chrono::nanoseconds(std::stoll(text.substr(at + 5))));
-    }
 
     TempDir folder;
     TempDir runtime;
@@ -170,7 +163,10 @@ TEST_F(Service, OrvEndingByItselfIsReportedAtOnce)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.mode);
         fs::remove(record());
-        auto service = start(FAKE_ORV_PROGRAM, {std::string("FAKE_ORV_MODE=") + c.mode, "FAKE_ORV_DELAY_MS=300"});
+        // With the fallback look at orv an hour apart, only the pidfd can
+        // tell the service of orv's end within the wait.
+        auto service = start(FAKE_ORV_PROGRAM, {std::string("FAKE_ORV_MODE=") + c.mode, "FAKE_ORV_DELAY_MS=300",
+                                                "ORV_SERVICE_WATCH_MS=3600000"});
         ASSERT_TRUE(service->wait(30s));
         EXPECT_EQ(service->code(), c.code) << said();
         EXPECT_TRUE(notify.waitFor("READY=1", 0ms));
@@ -178,9 +174,6 @@ TEST_F(Service, OrvEndingByItselfIsReportedAtOnce)
             EXPECT_NE(said().find(c.says), std::string::npos) << said();
         else
             EXPECT_EQ(said(), "");
-        if (recorded().find("exit ") != std::string::npos) {
-            EXPECT_LT(service->endedAt() - fakeExitedAt(), 500ms);
-        }
     }
 }
 
@@ -235,7 +228,9 @@ TEST_P(RealOrv, SigtermClosesOrvThroughItsWindowWhateverMinClose)
                                (GetParam() ? "1" : "0") + "\nlast_opened=" + program.file("net.xml") + "\n";
     program.write("config.ini", config);
 
-    auto service = start(program.file("orv"));
+    // The fallback look at orv an hour apart: the service learns of orv's
+    // end from its pidfd or not within the wait.
+    auto service = start(program.file("orv"), {"ORV_SERVICE_WATCH_MS=3600000"});
     ASSERT_TRUE(notify.waitFor("READY=1"));
     ASSERT_TRUE(waitUntil([&] { return fs::exists(runtime.file("TFrmMainORV")); }, 60s)) << said();
     ASSERT_TRUE(waitUntil([&] {
@@ -250,7 +245,6 @@ TEST_P(RealOrv, SigtermClosesOrvThroughItsWindowWhateverMinClose)
     ASSERT_TRUE(orvEnd.wait(60s)) << "orv did not close";
     ASSERT_TRUE(service->wait(30s));
     EXPECT_EQ(service->code(), 0) << said();
-    EXPECT_LT(service->endedAt() - orvEnd.endedAt(), 1s);
     // orv's own lines (Qt's) share the standard error.
     EXPECT_EQ(said().find("orvservice:"), std::string::npos) << said();
 
