@@ -26,12 +26,10 @@ echo "== AddressSanitizer and UndefinedBehaviorSanitizer (the libraries and the 
 # windows add about 20 CPU-minutes (the Qt code and its test programs built,
 # the window tests run whole: File New and Open while checks run, group
 # removal with its map lines, the scan wizard among them): some 10 minutes on
-# CI's two cores, the whole test command near 20. The service program's
-# tests stay out: one holds orv's end to a time limit (500 ms) that a
-# sanitized build on a busy machine does not keep.
+# CI's two cores, the whole test command near 20.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_suite build-asan -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O0 -g1" -DORV_SANITIZE=address -DORV_WITH_QT=ON -DORV_WITH_BENCH=OFF \
-    "-DORV_TEST_DIRS=platform;common;logs;model;discovery;monitoring;project;actions;update;planwright/core;app;forms;views;planwright"
+    "-DORV_TEST_DIRS=platform;common;logs;model;discovery;monitoring;project;actions;update;planwright/core;app;forms;views;planwright;orvservice"
 
 echo "== ThreadSanitizer (the threaded libraries: foundation, model, logs, discovery, engine, actions)"
 # TSan cannot map its shadow memory under the kernel's widest address
