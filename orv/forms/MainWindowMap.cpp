@@ -30,24 +30,8 @@
 namespace {
 
 using mainwindow::makeAction;
+using mainwindow::EventHook;
 using mainwindow::qt;
-
-// Hands one widget's events to the window; answers true to swallow one.
-class EventHook final : public QObject
-{
-public:
-    EventHook(QObject* watched, std::function<bool(QEvent*)> handler)
-        : QObject(watched), handler_(std::move(handler))
-    {
-        watched->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override { return handler_(event); }
-
-private:
-    std::function<bool(QEvent*)> handler_;
-};
 
 } // namespace
 

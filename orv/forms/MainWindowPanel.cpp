@@ -26,6 +26,7 @@
 
 #include <functional>
 
+using mainwindow::EventHook;
 using mainwindow::qt;
 
 namespace {
@@ -49,23 +50,6 @@ QString escaped(const std::string& text)
 {
     return qt(text).toHtmlEscaped();
 }
-
-// Hands one widget's events to a function; true from it eats the event.
-class EventHook final : public QObject
-{
-public:
-    EventHook(QObject* watched, std::function<bool(QEvent*)> handler)
-        : QObject(watched), handler_(std::move(handler))
-    {
-        watched->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override { return handler_(event); }
-
-private:
-    std::function<bool(QEvent*)> handler_;
-};
 
 // Draws tree rows without the system highlight (the window paints the
 // selected row's bar underneath) and a device's colour overlay left of its

@@ -3,10 +3,14 @@
 #pragma once
 
 #include <QAction>
+#include <QEvent>
 #include <QMenu>
+#include <QObject>
 #include <QString>
 
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace mainwindow {
 
@@ -34,6 +38,24 @@ inline QMenu* makeMenu(QWidget* parent, const char* name, const QString& caption
     menu->setObjectName(name);
     return menu;
 }
+
+// Hands one widget's events to a function (owned by the widget); true
+// from it eats the event.
+class EventHook final : public QObject
+{
+public:
+    EventHook(QObject* watched, std::function<bool(QEvent*)> handler)
+        : QObject(watched), handler_(std::move(handler))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return handler_(event); }
+
+private:
+    std::function<bool(QEvent*)> handler_;
+};
 
 // The log pages of pgcLogging.
 enum LogPage { PageAllMonitors = 0, PageThisMonitor = 1, PageActivity = 2, PageActions = 3 };
