@@ -169,6 +169,21 @@ extern "C" char** environ;
 
 // The CPU time (user and system) of one run of fping over the addresses,
 // in milliseconds; negative when it could not be run.
+// Names the first monitor that did not end green (one is enough to look
+// into), then stops the engine and its scheduler.
+template <class Monitors>
+void stopAndNameTheFirstNotGreen(std::unique_ptr<QplAoProxy>& proxy, const Monitors& monitors)
+{
+    for (const auto& m : monitors)
+        if (m->color() != ColorGreen) {
+            std::fprintf(stderr, "probe_bench: monitor %d shows %d: %s\n", m->id(), m->color(), m->statusText().c_str());
+            break;
+        }
+    proxy->stop_engine();
+    proxy->stop_scheduler();
+    proxy.reset();
+}
+
 double fpingCpuMs(int addresses)
 {
     std::vector<std::string> args = {"fping", "-q", "-c1", "-i", "1"};
@@ -230,14 +245,7 @@ int sweep(int addresses, void* module)
     if (!all)
         std::fprintf(stderr, "probe_bench: only %lld of %d addresses checked\n",
                      static_cast<long long>(sink.checks.load()), addresses);
-    for (const auto& m : monitors)
-        if (m->color() != ColorGreen) {
-            std::fprintf(stderr, "probe_bench: monitor %d shows %d: %s\n", m->id(), m->color(), m->statusText().c_str());
-            break;
-        }
-    proxy->stop_engine();
-    proxy->stop_scheduler();
-    proxy.reset();
+    stopAndNameTheFirstNotGreen(proxy, monitors);
 
     const double orvMs = (cpu1 - cpu0) * 1e3;
     const double fpingMs = fpingCpuMs(addresses);
@@ -333,15 +341,7 @@ int main(int argc, char** argv)
     const std::int64_t checks = sink.checks.load() - checks0;
     const std::int64_t failed = sink.failed.load() - failed0;
     const long rssAfter = residentKb();
-    for (const auto& m : monitors)
-        if (m->color() != ColorGreen) {
-            std::fprintf(stderr, "probe_bench: monitor %d shows %d: %s\n", m->id(), m->color(), m->statusText().c_str());
-            break;
-        }
-
-    proxy->stop_engine();
-    proxy->stop_scheduler();
-    proxy.reset();
+    stopAndNameTheFirstNotGreen(proxy, monitors);
     ::unlink(path);
 
     const double wall = std::chrono::duration<double>(wall1 - wall0).count();
