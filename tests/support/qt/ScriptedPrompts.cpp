@@ -11,12 +11,12 @@ std::vector<ScriptedPrompts::Shown> ScriptedPrompts::shown(const std::string& ki
 
 void ScriptedPrompts::showMessage(QWidget*, Icon icon, const std::string& title, const std::string& text)
 {
-    shown_.push_back({"message", icon, title, text});
+    shown_.push_back({"message", icon, title, text, {}});
 }
 
 ScriptedPrompts::Answer ScriptedPrompts::nextAnswer(const std::string& title, const std::string& text)
 {
-    shown_.push_back({"question", Icon::Question, title, text});
+    shown_.push_back({"question", Icon::Question, title, text, {}});
     if (answers_.empty())
         return Answer::No;
     const Answer answer = answers_.front();
