@@ -40,8 +40,7 @@ int LEReactorHandler::probe_limit()
 
 int LEReactorHandler::running_count() const
 {
-    Guard guard(lock_);
-    return running_;
+    return running_.load();
 }
 
 std::size_t LEReactorHandler::waiting_count() const
@@ -84,38 +83,54 @@ int LEReactorHandler::handle_timeout(const ACE_Time_Value&, const void* act)
     if (monitor->getInterval() == ACE_Time_Value::zero)
         probe->set_timer_id(-1);
     const int limit = probe_limit();
-    if (running_ == limit) {
+    const int running = running_.load();
+    if (running > limit)
+        return 0;  // the limit was lowered: this tick is dropped
+    if (running == limit || !waiting_.empty()) {
         // One place in the queue is enough: the probe starts once when it
         // gets there, and a queue bounded by the number of probes cannot
-        // grow while slow checks hold every slot.
+        // grow while slow checks hold every slot. Ticks already waiting go
+        // first, also when a check has just freed its slot.
         if (queued_.insert(probe).second)
             waiting_.push_back(probe);
+        hasWaiting_.store(true);
+        start_waiting();
         return 0;
     }
-    if (running_ > limit)
-        return 0;  // the limit was lowered: this tick is dropped
-    if (start_probe(probe, "HNDL: handle_timeout.."))
-        ++running_;
+    take_slot(probe, "HNDL: handle_timeout..");
     return 0;
 }
 
-void LEReactorHandler::finish_notice(LEReactorProbe* probe)
+void LEReactorHandler::take_slot(LEReactorProbe* probe, const char* notice)
 {
-    Guard guard(lock_);
-    if (waiting_.empty() || probe_limit() < running_) {
+    // Taken before the start: the check may end, and give the slot back,
+    // before start_probe returns.
+    ++running_;
+    if (!start_probe(probe, notice))
         --running_;
+}
+
+void LEReactorHandler::finish_notice(LEReactorProbe*)
+{
+    --running_;
+    if (!hasWaiting_.load())
         return;
-    }
-    // The ended check's slot passes to the first waiting probe that can
-    // start; one that cannot (its own check still runs) gives up its place.
-    while (!waiting_.empty()) {
+    Guard guard(lock_);
+    start_waiting();
+}
+
+void LEReactorHandler::start_waiting()
+{
+    // A freed slot passes to the first waiting probe that can start; one
+    // that cannot (its own check still runs) gives up its place. Slots are
+    // taken only under lock_, so a count read here can only have fallen.
+    while (!waiting_.empty() && running_.load() < probe_limit()) {
         LEReactorProbe* next = waiting_.front();
         waiting_.pop_front();
         queued_.erase(next);
-        if (start_probe(next, "HNDL: finish_notice.."))
-            return;
+        take_slot(next, "HNDL: finish_notice..");
     }
-    --running_;
+    hasWaiting_.store(!waiting_.empty());
 }
 
 bool LEReactorHandler::run_on_worker(LEReactorProbe* probe)
@@ -131,8 +146,10 @@ void LEReactorHandler::stop_workers()
 void LEReactorHandler::forget(LEReactorProbe* probe)
 {
     Guard guard(lock_);
-    if (queued_.erase(probe) != 0)
+    if (queued_.erase(probe) != 0) {
         waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), probe), waiting_.end());
+        hasWaiting_.store(!waiting_.empty());
+    }
 }
 
 int LEReactorHandler::handle_close(ACE_HANDLE, ACE_Reactor_Mask)

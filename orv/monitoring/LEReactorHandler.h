@@ -6,9 +6,12 @@
 // full waits in a first-in first-out queue until a check hands its slot on.
 // Threads: handle_timeout and forget on the engine thread; finish_notice on
 // the probe threads. Owned by LEReactorFactory.
-// Lock: lock_ (recursive) guards running_ and waiting_. Order: lock_ before a
-// probe's lock; the factory never holds lock_ while it waits for a check, and
-// lock_ is never taken under a probe's lock.
+// Lock: lock_ (recursive) guards waiting_ and every start; a check's end
+// only lowers running_ and takes lock_ only while ticks wait, so at
+// thousands of checks a second the workers and the engine thread do not
+// queue for each other. Order: lock_ before a probe's lock; the factory
+// never holds lock_ while it waits for a check, and lock_ is never taken
+// under a probe's lock.
 #pragma once
 
 #include "monitoring/LEEngineContext.h"
@@ -16,6 +19,7 @@
 
 #include <ace/Event_Handler.h>
 
+#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <mutex>
@@ -45,8 +49,8 @@ public:
     // Cancels every timer of this handler without call-backs.
     int handle_close(ACE_HANDLE handle, ACE_Reactor_Mask mask) override;
 
-    // A probe's check has ended and its result is written: its slot goes to
-    // the next waiting probe that can start, or is freed.
+    // A probe's check has ended and its result is written: its slot is
+    // freed, and goes to the next waiting probe that can start.
     void finish_notice(LEReactorProbe* probe);
 
     // Takes every entry of the probe out of the queue; the factory calls it
@@ -71,12 +75,23 @@ private:
     // Marks the monitor as being checked and starts the probe; false when
     // no new check began (its previous check still runs, or no thread).
     bool start_probe(LEReactorProbe* probe, const char* notice);
+    // Under lock_: start_probe holding a slot, given back when no check began.
+    void take_slot(LEReactorProbe* probe, const char* notice);
+    // Under lock_: starts waiting probes in turn while slots are free.
+    void start_waiting();
 
     LEEngineContext context_;
 
     mutable std::recursive_mutex lock_;
-    int running_ = 0;                     // guarded by lock_
+    // Raised only under lock_, so a start never passes the limit; lowered
+    // by a check's end without it.
+    std::atomic<int> running_{0};
     std::deque<LEReactorProbe*> waiting_; // guarded by lock_; not owned, no duplicates
+    // waiting_ is not empty; written under lock_. A check's end lowers
+    // running_ before it reads this, and a tick that queues sets this
+    // before it reads running_, so one of the two sees the other and the
+    // freed slot reaches the queue.
+    std::atomic<bool> hasWaiting_{false};
     // What waiting_ holds, so a tick asks in constant time whether its probe
     // waits already; guarded by lock_.
     std::unordered_set<const LEReactorProbe*> queued_;

@@ -295,6 +295,12 @@ int QplAoScheduler::svc()
         ACE_Time_Value wait(0, 10000);
         int result = reactor.handle_events(wait);
         for (int dispatched = 1; result > 0 && dispatched < kMaxEventsPerPass; ++dispatched) {
+            // The reactor dispatches one timer per call, each after a poll
+            // of its sockets: thousands of checks due in the same
+            // millisecond would cost a poll each and start later and later.
+            // Whatever is due runs at once instead; timers went before
+            // sockets in the reactor too.
+            timers->expire();
             ACE_Time_Value none = ACE_Time_Value::zero;
             result = reactor.handle_events(none);
         }
