@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <vector>
+
 QtTextMeasurer::QtTextMeasurer(const QFont& font) : metrics_(font)
 {
 }
@@ -10,17 +12,31 @@ int QtTextMeasurer::fittingCharacters(const std::string& text, int maxWidth) con
 {
     // Counted in code points, as the caption wrapper counts them; measured
     // as whole prefixes, so kerning and ligatures count as the map draws them.
+    // A longer prefix is never narrower, so the longest one that fits is
+    // found by halving: a project names thousands of elements at open, and
+    // shaping every prefix of every name made the open wait on the font.
     const QString all = QString::fromStdString(text);
-    int count = 0;
-    int end = 0;
-    while (end < all.size()) {
-        int next = end + (all.at(end).isHighSurrogate() && end + 1 < all.size() ? 2 : 1);
-        if (metrics_.horizontalAdvance(all.left(next)) > maxWidth)
-            break;
-        end = next;
-        ++count;
+    std::vector<int> ends;  // the end of each code point, in UTF-16 units
+    ends.reserve(static_cast<std::size_t>(all.size()));
+    for (int end = 0; end < all.size();) {
+        end += all.at(end).isHighSurrogate() && end + 1 < all.size() ? 2 : 1;
+        ends.push_back(end);
     }
-    return count;
+    const auto fits = [&](std::size_t count) {
+        return metrics_.horizontalAdvance(all.left(ends[count - 1])) <= maxWidth;
+    };
+    std::size_t low = 0;  // this many fit
+    std::size_t high = ends.size();
+    if (high > 0 && fits(high))
+        return static_cast<int>(high);
+    while (high - low > 1) {  // `high` characters do not fit
+        const std::size_t middle = low + (high - low) / 2;
+        if (fits(middle))
+            low = middle;
+        else
+            high = middle;
+    }
+    return static_cast<int>(low);
 }
 
 QFont QtTextMeasurer::mapFont()
