@@ -14,7 +14,7 @@
 struct UnitStates
 {
     std::string load, active, sub, freezer;
-    std::string description;  // what the manager's unit list shows
+    std::string description {};  // what the manager's unit list shows
 };
 
 class FakeSystemd

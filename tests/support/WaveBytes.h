@@ -11,7 +11,7 @@ struct WaveSpec
     int rate = 8000;
     int bits = 16;
     bool extensible = false;  // the format in the extensible layout
-    std::string data;         // the sample bytes
+    std::string data {};      // the sample bytes
 };
 
 std::string waveBytes(const WaveSpec& spec);
