@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Runs every test: the normal build with the windows, then the libraries'
-# and the windows' tests under AddressSanitizer with UndefinedBehaviorSanitizer,
+# Runs every test: every test folder (the libraries, the windows and the
+# three programs) under AddressSanitizer with UndefinedBehaviorSanitizer,
 # then the threaded libraries under ThreadSanitizer, then a short fuzzing run
-# of the project loader. Build trees live in build/, build-asan/, build-tsan/.
+# of the project loader. Build trees live in build-asan/ and build-tsan/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,21 +15,13 @@ run_suite() {
     ctest --test-dir "$dir" -j "$jobs" --output-on-failure
 }
 
-echo "== normal build and tests"
-# No optimisation and no debug information: the tests run fast enough and
-# the build stays within CI's time on two cores.
-run_suite build -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O0 -DORV_WITH_BENCH=OFF
-
-echo "== AddressSanitizer and UndefinedBehaviorSanitizer (the libraries and the windows)"
-# The window tests (orv's app, forms and views, and Planwright's) join the
-# libraries in one tree, so the libraries are built once for both. The
-# windows add about 20 CPU-minutes (the Qt code and its test programs built,
-# the window tests run whole: File New and Open while checks run, group
-# removal with its map lines, the scan wizard among them): some 10 minutes on
-# CI's two cores, the whole test command near 20.
+echo "== every test under AddressSanitizer and UndefinedBehaviorSanitizer"
+# One tree for every test folder, built without optimisation like a plain
+# test build: the sanitized run is the suite. A separate plain build of the
+# same tests ran the same files again and cost a third of the command's CPU
+# (about 1,900 of 5,400 CPU-s), which CI's two cores cannot spare.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_suite build-asan -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O0 -g1" -DORV_SANITIZE=address -DORV_WITH_QT=ON -DORV_WITH_BENCH=OFF \
-    "-DORV_TEST_DIRS=platform;common;logs;model;discovery;monitoring;project;actions;update;planwright/core;app;forms;views;planwright;orvservice"
+    run_suite build-asan -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O0 -g1" -DORV_SANITIZE=address -DORV_WITH_QT=ON -DORV_WITH_BENCH=OFF
 
 echo "== ThreadSanitizer (the threaded libraries: foundation, model, logs, discovery, engine, actions)"
 # TSan cannot map its shadow memory under the kernel's widest address
