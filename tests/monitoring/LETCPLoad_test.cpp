@@ -244,31 +244,45 @@ TEST(LETCPLoadTest, TheReserveGoesBackToTheProcessWhileDescriptorsAreShort)
     load.starved(&c[0]);
     EXPECT_EQ(load.reserved(), 0u);
     EXPECT_EQ(EngineTest::openFiles(), held - static_cast<int>(LETCPLoad::kReserve));
+    // Fewer free than the reserve: the retry takes none of them and starts
+    // nothing. Nothing is asserted while descriptors are short, since a
+    // failure report and the sanitizers' own checks need descriptors too:
+    // what the retry did is kept and judged once they are back.
+    std::size_t filled = 0;
+    int grantedWhileShort = -1;
+    std::size_t reservedWhileShort = 0;
+    std::size_t waitingWhileShort = 0;
+    bool twoLeftToProcess = false;
     {
-        // Fewer free than the reserve: the retry takes none of them and
-        // starts nothing. The limit bounds descriptor numbers, so every
-        // free number below it is taken but two.
-        FileLimit limit(static_cast<rlim_t>(highestDescriptor() + 1));
+        // The limit bounds descriptor numbers: the two numbers above the
+        // highest one are free whatever holes lie below it, so filling
+        // every free number and giving two back leaves exactly two.
+        FileLimit limit(static_cast<rlim_t>(highestDescriptor() + 3));
         std::vector<int> taken;
         for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) != -1;)
             taken.push_back(fd);
-        ASSERT_GE(taken.size(), 2u);
-        for (int i = 0; i < 2; ++i) {
+        filled = taken.size();
+        for (int i = 0; i < 2 && !taken.empty(); ++i) {
             ::close(taken.back());
             taken.pop_back();
         }
         TestClock::advance(ACE_Time_Value(1));
         reactor.runOnce();
-        EXPECT_EQ(c[0].granted, 0);
-        EXPECT_EQ(load.reserved(), 0u);
-        EXPECT_EQ(load.waiting(), 1u);
+        grantedWhileShort = c[0].granted;
+        reservedWhileShort = load.reserved();
+        waitingWhileShort = load.waiting();
         const int two = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        EXPECT_NE(two, -1) << "the two free ones are left to the process";
+        twoLeftToProcess = two != -1;
         if (two != -1)
             ::close(two);
         for (int fd : taken)
             ::close(fd);
     }
+    ASSERT_GE(filled, 2u);
+    EXPECT_EQ(grantedWhileShort, 0);
+    EXPECT_EQ(reservedWhileShort, 0u);
+    EXPECT_EQ(waitingWhileShort, 1u);
+    EXPECT_TRUE(twoLeftToProcess) << "the two free ones are left to the process";
     TestClock::advance(ACE_Time_Value(1));
     ASSERT_TRUE(reactor.runUntil([&] { return c[0].granted == 1; }));
     EXPECT_EQ(load.reserved(), LETCPLoad::kReserve);
