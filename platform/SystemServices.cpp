@@ -1,12 +1,12 @@
 #include "platform/SystemServices.h"
 
+#include "platform/FileText.h"
 #include "platform/IniDocument.h"
 #include "platform/InterfaceAddresses.h"
 
 #include "platform/SystemdBus.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <unistd.h>
@@ -65,10 +65,8 @@ void addLoadedUnits(sd_bus* bus, std::map<std::string, std::string>& services)
 // knows it for loaded units.
 std::string descriptionInFile(const std::string& path)
 {
-    std::ifstream in(path);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     IniDocument ini;
-    ini.parse(text);
+    ini.parse(readFileText(path).value_or(std::string()));
     return ini.readString("Unit", "Description", "");
 }
 

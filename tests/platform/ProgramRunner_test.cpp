@@ -1,3 +1,4 @@
+#include "platform/FileText.h"
 #include "platform/ProgramRunner.h"
 
 #include "TempDir.h"
@@ -52,8 +53,7 @@ bool waitForFile(const std::string& path)
 // 'Z' for a defunct process, 0 when none has that pid.
 char processState(pid_t pid)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string text = platform::readFileText("/proc/" + std::to_string(pid) + "/stat").value_or(std::string());
     const size_t close = text.rfind(')');
     return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
 }

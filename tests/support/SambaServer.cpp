@@ -1,6 +1,7 @@
 #include "SambaServer.h"
 
 #include "RunCommand.h"
+#include "platform/FileText.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -162,8 +163,9 @@ std::vector<pid_t> SambaServer::processesOf(const std::string& folder)
         const std::string name = entry.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        const std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // A process may end between the listing and the read: its entry
+        // then reads as nothing.
+        const std::string cmdline = platform::readFileText(entry.path() / "cmdline").value_or(std::string());
         if (cmdline.find(folder + "/") != std::string::npos)
             out.push_back(static_cast<pid_t>(std::stol(name)));
     }
