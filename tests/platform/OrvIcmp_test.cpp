@@ -1,5 +1,6 @@
 #include "platform/icmp/OrvIcmp.h"
 
+#include "ChildProcess.h"
 #include "IcmpCounter.h"
 #include "ScanNetwork.h"
 
@@ -137,19 +138,6 @@ bool ignoreEchoes(bool ignore)
     if (fd >= 0)
         ::close(fd);
     return set;
-}
-
-// Waits until the namespace has sent `count` echo requests in all; false
-// when it has not within the bound (it would have in a fraction of it).
-bool waitForEchoesSent(long count)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (icmpOutEchoes() < count) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 } // namespace
@@ -338,7 +326,7 @@ TEST(OrvIcmp, CancelEndsTheWaitOfThatHandleOnly)
                 requests[i] = std::async(std::launch::async, [&, i] {
                     return echo(lib, handles[i], "127.0.0.1", "silence", kTimeoutMs);
                 });
-                if (!waitForEchoesSent(before + i + 1))
+                if (!waitUntil([&] { return icmpOutEchoes() > before + i; }, kBound))
                     wrong.push_back("request " + std::to_string(i) + " was not sent");
             }
             const int order[2] = {c.first, 1 - c.first};
@@ -368,6 +356,11 @@ TEST(OrvIcmp, CancelEndsTheWaitOfThatHandleOnly)
             const Echo answered = echo(lib, handles[0], "127.0.0.1", "answered", kTimeoutMs);
             EXPECT_EQ(answered.status, static_cast<std::uint32_t>(ORV_ICMP_SUCCESS));
             EXPECT_EQ(answered.data, "answered");
+            // A request that missed its cancel ends at its time-out, before
+            // its handle goes.
+            for (auto& r : requests)
+                if (r.valid())
+                    r.wait();
             for (void* h : handles)
                 lib.close(h);
         });
