@@ -22,6 +22,13 @@ LEInetICMPPing::LEInetICMPPing(const LEEngineContext& context, LEReactorHandler*
     createFile_ = reinterpret_cast<OrvIcmpCreateFileFn>(::dlsym(module_, "IcmpCreateFile"));
     closeHandle_ = reinterpret_cast<OrvIcmpCloseHandleFn>(::dlsym(module_, "IcmpCloseHandle"));
     sendEcho_ = reinterpret_cast<OrvIcmpSendEchoFn>(::dlsym(module_, "IcmpSendEcho"));
+    cancelEcho_ = reinterpret_cast<OrvIcmpCancelEchoFn>(::dlsym(module_, "IcmpCancelEcho"));
+    resumeEcho_ = reinterpret_cast<OrvIcmpResumeEchoFn>(::dlsym(module_, "IcmpResumeEcho"));
+    if (cancelEcho_ == nullptr || resumeEcho_ == nullptr) {
+        // One without the other would leave a kept handle cancelled.
+        cancelEcho_ = nullptr;
+        resumeEcho_ = nullptr;
+    }
     namespace_ = platform::NetworkNamespace::current();
 }
 
@@ -48,6 +55,7 @@ std::string LEInetICMPPing::status_text(std::uint32_t code)
     case ORV_ICMP_TTL_EXPIRED_REASSEM: return "TTL expired during reassembly.";
     case ORV_ICMP_PARAM_PROBLEM: return "Parameter problem.";
     case ORV_ICMP_GENERAL_FAILURE: return "General failure.";
+    case ORV_ICMP_CANCELLED: return "Request cancelled.";
     default: return "Error " + std::to_string(code) + ".";
     }
 }
@@ -121,10 +129,31 @@ int LEInetICMPPing::ping(const std::string& address, long count, int timeout)
             set_error_text("Can not open an ICMP socket: " + systemErrorText(error));
         return ColorBlack;
     }
+    set_echo_handle(icmp);
     const int result = echo(icmp, target, count, timeout);
+    // Before the close: a stop request must not reach a closed handle.
+    set_echo_handle(nullptr);
     if (kept == nullptr && closeHandle_ != nullptr)
         closeHandle_(icmp);
     return result;
+}
+
+void LEInetICMPPing::set_echo_handle(void* icmp)
+{
+    std::lock_guard<std::mutex> guard(echoLock_);
+    echoHandle_ = icmp;
+    // A kept handle may still be cancelled by an earlier probe's stop. A
+    // stop requested before this is seen by echo() (this lock orders it);
+    // one after it cancels the handle anew.
+    if (icmp != nullptr && resumeEcho_ != nullptr)
+        resumeEcho_(icmp);
+}
+
+void LEInetICMPPing::interrupt_check()
+{
+    std::lock_guard<std::mutex> guard(echoLock_);
+    if (echoHandle_ != nullptr && cancelEcho_ != nullptr)
+        cancelEcho_(echoHandle_);
 }
 
 int LEInetICMPPing::echo(void* icmp, std::uint32_t address, long count, int timeout)
@@ -151,6 +180,9 @@ int LEInetICMPPing::echo(void* icmp, std::uint32_t address, long count, int time
             return ColorGray;
         const std::uint32_t n = sendEcho_(icmp, address, data.data(), static_cast<std::uint16_t>(size), &options,
                                           reply.get(), kReplySize, waitMs);
+        // Cut short by the stop: no loss to count.
+        if (stop_requested())
+            return ColorGray;
         replies += n;
         if (n != 0 && answer->status == ORV_ICMP_SUCCESS)
             timeSum += answer->roundTripTime;

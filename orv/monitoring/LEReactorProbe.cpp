@@ -95,8 +95,11 @@ void LEReactorProbe::request_stop()
     // Under lock_: a result being written (update_state holds it) is
     // written whole before the caller marks the monitor stopped; any later
     // one is dropped.
-    Guard guard(lock_);
-    stop_.store(true, std::memory_order_relaxed);
+    {
+        Guard guard(lock_);
+        stop_.store(true, std::memory_order_relaxed);
+    }
+    interrupt_check();
 }
 
 void LEReactorProbe::set_end_notice(std::function<void()> notice)

@@ -71,7 +71,8 @@ public:
 
     // Any thread. The probe is let go: a running check ends at its next
     // stop point (between ICMP requests, read blocks, folder entries and
-    // content lines) and its result is dropped, unwritten and untold.
+    // content lines), or at once where its kind can cut a wait short
+    // (interrupt_check), and its result is dropped, unwritten and untold.
     void request_stop();
     bool stop_requested() const { return stop_.load(std::memory_order_relaxed); }
     // Called on the probe's thread, with no lock of the probe held, each
@@ -92,6 +93,11 @@ protected:
     // One whole check: run_check() with the "status" inversion. Returns an
     // LNColor. The ICMP probe replaces it.
     virtual int run_probe();
+    // Called by request_stop on its thread, once stop_requested() is true
+    // and with no lock of the probe held: a kind whose check may block in
+    // a wait of its own ends that wait here. Never before the object is
+    // made whole nor after its destructor began.
+    virtual void interrupt_check() {}
 
     // check() of the Windows kinds: the kind's test of the monitor, its
     // status text kept.

@@ -6,6 +6,7 @@
 #include <netinet/ip.h>
 #include <netinet/ip_icmp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -118,9 +119,12 @@ struct Arrival
     std::vector<unsigned char> data;  // an echo reply's data
 };
 
+struct Handle;
+
 struct Waiter
 {
     std::uint32_t key = 0;
+    Handle* owner = nullptr;  // whose request this is
     bool done = false;  // guarded by the socket's lock
     Arrival arrival;
     std::condition_variable wake;
@@ -132,7 +136,10 @@ struct Waiter
 // reads goes to the waiting request by identifier and sequence: a reply is
 // read once, not once per handle. An unprivileged socket gets only its own
 // replies from the kernel; each handle keeps its own.
-// Lock: lock guards reading and waiters; no other lock is taken under it.
+// A cancelled request's waiter is woken where it sleeps: on its condition
+// variable, or, while it reads for all, in its poll through wakeFd.
+// Lock: lock guards reading, reader, woken, wakeFd's opening, waiters and
+// the cancel marks of the socket's handles; no other lock is taken under it.
 struct Socket
 {
     int fd = -1;
@@ -141,6 +148,11 @@ struct Socket
     // Some waiter is reading the socket on behalf of all of them; the others
     // sleep until it hands them their reply or the reading.
     bool reading = false;
+    Waiter* reader = nullptr;  // while reading
+    // An eventfd the reader polls beside the socket, opened with the first
+    // request; it holds a count only while woken is set.
+    int wakeFd = -1;
+    bool woken = false;
     std::unordered_map<std::uint32_t, Waiter*> waiters;
 
     Socket() = default;
@@ -148,6 +160,8 @@ struct Socket
     {
         if (fd >= 0)
             ::close(fd);
+        if (wakeFd >= 0)
+            ::close(wakeFd);
     }
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
@@ -166,6 +180,10 @@ struct Handle
     std::uint16_t id = 0;  // the echo identifier of this handle's requests
     std::uint16_t sequence = 0;
     std::mutex lock;  // one request at a time
+    // Under the socket's lock: requests end unsent until resumed; the
+    // request under way, if any.
+    bool cancelled = false;
+    Waiter* waiting = nullptr;
 };
 
 // The shared raw sockets by network namespace (device and inode of
@@ -344,13 +362,15 @@ void readAll(const Socket& s, std::vector<Arrival>& out)
     }
 }
 
-// Waits until `w` has its reply or the deadline passed, reading the socket
-// itself while no other waiter does. Takes `w` out of the socket's waiters.
-bool await(Socket& s, Waiter& w, Clock::time_point deadline)
+// Waits until `w` has its reply, the deadline passed or its handle was
+// cancelled, reading the socket itself while no other waiter does. Takes
+// `w` out of the socket's waiters. ORV_ICMP_SUCCESS when the reply came
+// (in w.arrival), else ORV_ICMP_CANCELLED or ORV_ICMP_REQ_TIMED_OUT.
+std::uint32_t await(Socket& s, Waiter& w, Clock::time_point deadline)
 {
     std::unique_lock<std::mutex> guard(s.lock);
     std::vector<Arrival> arrived;
-    while (!w.done) {
+    while (!w.done && !w.owner->cancelled) {
         const Clock::time_point now = Clock::now();
         if (now >= deadline)
             break;
@@ -359,14 +379,22 @@ bool await(Socket& s, Waiter& w, Clock::time_point deadline)
             continue;
         }
         s.reading = true;
+        s.reader = &w;
         guard.unlock();
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-        pollfd p{s.fd, POLLIN, 0};
+        pollfd p[2] = {{s.fd, POLLIN, 0}, {s.wakeFd, POLLIN, 0}};
         arrived.clear();
-        if (::poll(&p, 1, static_cast<int>(left)) > 0)
+        if (::poll(p, 2, static_cast<int>(left)) > 0 && p[0].revents != 0)
             readAll(s, arrived);
         guard.lock();
         s.reading = false;
+        s.reader = nullptr;
+        if (s.woken) {
+            // Emptied before the next reader polls it.
+            eventfd_t count = 0;
+            ::eventfd_read(s.wakeFd, &count);
+            s.woken = false;
+        }
         for (Arrival& a : arrived) {
             const auto it = s.waiters.find(s.key(a.id, a.sequence));
             if (it == s.waiters.end() || it->second->done)
@@ -377,14 +405,18 @@ bool await(Socket& s, Waiter& w, Clock::time_point deadline)
         }
         // The reading passes on: to this waiter again at the top of the
         // loop, or to another one still waiting once this one leaves.
+        // A cancelled waiter is on its way out and would not read.
         for (auto& [key, other] : s.waiters)
-            if (other != &w && !other->done) {
+            if (other != &w && !other->done && !other->owner->cancelled) {
                 other->wake.notify_one();
                 break;
             }
     }
     s.waiters.erase(w.key);
-    return w.done;
+    w.owner->waiting = nullptr;
+    if (w.done)
+        return ORV_ICMP_SUCCESS;
+    return w.owner->cancelled ? ORV_ICMP_CANCELLED : ORV_ICMP_REQ_TIMED_OUT;
 }
 
 // Stores a reply (status, sender, time and the data that came back).
@@ -529,9 +561,21 @@ uint32_t IcmpSendEcho(void* h, uint32_t destination, const void* data, uint16_t 
 
     Waiter w;
     w.key = s.key(handle->id, sequence);
+    w.owner = handle;
     {
         std::lock_guard<std::mutex> socketGuard(s.lock);
+        if (handle->cancelled) {
+            reply->status = ORV_ICMP_CANCELLED;
+            return 0;
+        }
+        if (s.wakeFd < 0)
+            s.wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (s.wakeFd < 0) {
+            reply->status = ORV_ICMP_NO_RESOURCES;
+            return 0;
+        }
         s.waiters[w.key] = &w;
+        handle->waiting = &w;
     }
     const Clock::time_point sent = Clock::now();
     if (::sendmsg(s.fd, &message, MSG_NOSIGNAL) < 0) {
@@ -539,14 +583,47 @@ uint32_t IcmpSendEcho(void* h, uint32_t destination, const void* data, uint16_t 
         {
             std::lock_guard<std::mutex> socketGuard(s.lock);
             s.waiters.erase(w.key);
+            handle->waiting = nullptr;
         }
         reply->status = error == EINVAL ? static_cast<std::uint32_t>(ORV_ICMP_BAD_OPTION) : sendStatus(error);
         return 0;
     }
-    if (await(s, w, sent + std::chrono::milliseconds(timeoutMs)))
+    const std::uint32_t outcome = await(s, w, sent + std::chrono::milliseconds(timeoutMs));
+    if (outcome == ORV_ICMP_SUCCESS)
         return store(reply, replySize, w.arrival, sent);
-    reply->status = ORV_ICMP_REQ_TIMED_OUT;
+    reply->status = outcome;
     return 0;
+}
+
+int IcmpCancelEcho(void* h)
+{
+    auto* handle = static_cast<Handle*>(h);
+    if (handle == nullptr)
+        return 0;
+    Socket& s = *handle->socket;
+    std::lock_guard<std::mutex> guard(s.lock);
+    handle->cancelled = true;
+    Waiter* w = handle->waiting;
+    if (w == nullptr)
+        return 1;
+    if (s.reader != w) {
+        w->wake.notify_one();
+    } else if (!s.woken) {
+        // The reader empties it under this lock once its poll returns.
+        s.woken = ::eventfd_write(s.wakeFd, 1) == 0;
+    }
+    return 1;
+}
+
+int IcmpResumeEcho(void* h)
+{
+    auto* handle = static_cast<Handle*>(h);
+    if (handle == nullptr)
+        return 0;
+    Socket& s = *handle->socket;
+    std::lock_guard<std::mutex> guard(s.lock);
+    handle->cancelled = false;
+    return 1;
 }
 
 } // extern "C"

@@ -4,7 +4,8 @@
  * (SOCK_DGRAM, allowed to the groups of net.ipv4.ping_group_range) or, when
  * that is refused, a raw socket (CAP_NET_RAW); replies are matched by
  * identifier and sequence number. A handle may be used by several threads:
- * its requests take turns. */
+ * its requests take turns. Two further functions, IcmpCancelEcho and
+ * IcmpResumeEcho, let another thread cut a handle's wait short. */
 #ifndef ORV_ICMP_H
 #define ORV_ICMP_H
 
@@ -30,7 +31,9 @@ enum {
     ORV_ICMP_TTL_EXPIRED_TRANSIT = 11013,
     ORV_ICMP_TTL_EXPIRED_REASSEM = 11014,
     ORV_ICMP_PARAM_PROBLEM = 11015,
-    ORV_ICMP_GENERAL_FAILURE = 11050
+    ORV_ICMP_GENERAL_FAILURE = 11050,
+    /* The request was cut short, or not sent, by IcmpCancelEcho. */
+    ORV_ICMP_CANCELLED = 11051
 };
 
 /* The IP settings of a request. */
@@ -66,11 +69,21 @@ typedef int (*OrvIcmpCloseHandleFn)(void* handle);
 typedef uint32_t (*OrvIcmpSendEchoFn)(void* handle, uint32_t destination, const void* data, uint16_t size,
                                       const OrvIcmpOptions* options, void* reply, uint32_t replySize,
                                       uint32_t timeoutMs);
+/* Ends the request the handle waits on at once, from any thread, and makes
+ * every later one on it end unsent, until IcmpResumeEcho: their status is
+ * ORV_ICMP_CANCELLED. Non-zero when the handle was cancelled. The handle
+ * must not have been closed yet. */
+typedef int (*OrvIcmpCancelEchoFn)(void* handle);
+/* Lets the handle's requests run again after IcmpCancelEcho. Non-zero when
+ * the handle takes requests again. */
+typedef int (*OrvIcmpResumeEchoFn)(void* handle);
 
 void* IcmpCreateFile(void);
 int IcmpCloseHandle(void* handle);
 uint32_t IcmpSendEcho(void* handle, uint32_t destination, const void* data, uint16_t size,
                       const OrvIcmpOptions* options, void* reply, uint32_t replySize, uint32_t timeoutMs);
+int IcmpCancelEcho(void* handle);
+int IcmpResumeEcho(void* handle);
 
 #ifdef __cplusplus
 }

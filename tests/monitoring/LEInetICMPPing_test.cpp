@@ -1,13 +1,18 @@
 #include "common/LCOptions.h"
 #include "monitoring/LEInetICMPPing.h"
+#include "ChildProcess.h"
+#include "IcmpCounter.h"
 #include "support/NetNamespace.h"
 #include "platform/icmp/OrvIcmp.h"
 #include "support/ProbeBench.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -47,6 +52,14 @@ int creates = 0;
 int closes = 0;
 // Runs after each request is recorded, outside the lock.
 std::function<void()> afterRequest;
+// The next request waits for a cancel (or its time-out); holding while it
+// does. Cancelled until resumed, as the library is.
+bool holdNext = false;
+bool holding = false;
+bool cancelled = false;
+int cancels = 0;
+int resumes = 0;
+std::condition_variable changed;
 
 void reset(std::vector<Answer> answers, int error = 0)
 {
@@ -57,6 +70,10 @@ void reset(std::vector<Answer> answers, int error = 0)
     requests.clear();
     creates = 0;
     closes = 0;
+    holdNext = false;
+    cancelled = false;
+    cancels = 0;
+    resumes = 0;
 }
 
 } // namespace fake
@@ -88,14 +105,42 @@ uint32_t IcmpSendEcho(void*, uint32_t destination, const void* data, uint16_t si
 {
     std::unique_lock<std::mutex> guard(fake::lock);
     fake::requests.push_back({destination, std::string(static_cast<const char*>(data), size), options->ttl, timeoutMs});
-    const fake::Answer a = fake::next < fake::script.size() ? fake::script[fake::next++] : fake::Answer{0, 11010, 0};
     auto* r = static_cast<OrvIcmpEchoReply*>(reply);
+    if (fake::holdNext && !fake::cancelled) {
+        fake::holdNext = false;
+        fake::holding = true;
+        fake::changed.notify_all();
+        fake::changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [] { return fake::cancelled; });
+        fake::holding = false;
+    }
+    if (fake::cancelled) {
+        r->status = ORV_ICMP_CANCELLED;
+        return 0;
+    }
+    const fake::Answer a = fake::next < fake::script.size() ? fake::script[fake::next++] : fake::Answer{0, 11010, 0};
     r->status = a.status;
     r->roundTripTime = a.time;
     guard.unlock();
     if (fake::afterRequest)
         fake::afterRequest();
     return a.replies;
+}
+
+int IcmpCancelEcho(void*)
+{
+    std::lock_guard<std::mutex> guard(fake::lock);
+    fake::cancelled = true;
+    ++fake::cancels;
+    fake::changed.notify_all();
+    return 1;
+}
+
+int IcmpResumeEcho(void*)
+{
+    std::lock_guard<std::mutex> guard(fake::lock);
+    fake::cancelled = false;
+    ++fake::resumes;
+    return 1;
 }
 
 } // extern "C"
@@ -111,6 +156,14 @@ public:
     ~LimitScope() { LCOptions::instance()->setInt("max_probe_num", 100); }
 };
 const Params kParams = {{"retryCount", "2"}, {"ttl", "64"}, {"packetSize", "32"}};
+
+// The results the engine told of the monitor, whatever their colour.
+long resultsFor(const RecordingSink& sink, int monitorId)
+{
+    const std::vector<LEMessage> told = sink.messagesFor(monitorId);
+    return std::count_if(told.begin(), told.end(),
+                         [](const LEMessage& m) { return m.message == LEMessageSink::WM_MONITOR_RESULT; });
+}
 
 // The probe over the stand-in above.
 class WithFakeLibrary : public ::testing::Test
@@ -169,6 +222,44 @@ TEST_F(WithFakeLibrary, AProbeLetGoSendsNoFurtherRequestAndReportsNothing)
     EXPECT_EQ(requestCount(), 1u);
     EXPECT_EQ(m->statistics().countedChecks(), 0);
     EXPECT_EQ(bench.sink.count(LEMessageSink::WM_MONITOR_RESULT, "gray", m->id()), 0);
+}
+
+// A stop ends the request the check waits on, not only the requests after
+// it; the next check over the worker's handle resumes it first, so the
+// cancel does not outlive the probe that asked for it.
+TEST_F(WithFakeLibrary, AStopCutsTheWaitingRequestShortAndTheNextCheckResumesTheHandle)
+{
+    const LimitScope limit(1);
+    fake::reset({{1, 0, 3}, {1, 0, 3}});
+    {
+        std::lock_guard<std::mutex> guard(fake::lock);
+        fake::holdNext = true;
+    }
+    LNMonitor* stopped = bench.monitor(MonitorIcmp, {{"retryCount", "3"}, {"ttl", "64"}, {"packetSize", "32"}},
+                                       "127.0.0.1", 30);
+    LEInetICMPPing probe(bench.context, bench.handler.get());
+    probe.set_monitor(stopped, -1);
+    bench.handler->handle_timeout(ACE_Time_Value::zero, &probe);
+    {
+        std::unique_lock<std::mutex> guard(fake::lock);
+        ASSERT_TRUE(fake::changed.wait_for(guard, std::chrono::seconds(10), [] { return fake::holding; }));
+    }
+    probe.request_stop();
+    // Well before the request's 30 s.
+    EXPECT_TRUE(waitUntil([&] { return !probe.busy(); }, std::chrono::seconds(10)));
+    probe.join();
+    EXPECT_EQ(requestCount(), 1u);
+    EXPECT_EQ(stopped->statistics().countedChecks(), 0);
+    EXPECT_EQ(resultsFor(bench.sink, stopped->id()), 0);
+
+    LNMonitor* next = bench.monitor(MonitorIcmp, kParams, "127.0.0.2", 30);
+    LEInetICMPPing other(bench.context, bench.handler.get());
+    const LNMonitor::Result r = bench.run(other, next);
+    EXPECT_EQ(r.color, ColorGreen) << r.statusText;
+    EXPECT_EQ(r.statusText, "Roundtrip time is 3 ms.");
+    std::lock_guard<std::mutex> guard(fake::lock);
+    EXPECT_EQ(fake::cancels, 1);
+    EXPECT_EQ(fake::creates, 1);
 }
 
 TEST_F(WithFakeLibrary, WhatEachRequestCarries)
@@ -377,6 +468,47 @@ TEST_F(WithTheLibrary, AHostThatDropsEchoTimesOut)
     const LNMonitor::Result r = bench->run(*probe, m);
     EXPECT_EQ(r.color, ColorRed);
     EXPECT_EQ(r.statusText, "Request timed out. 100% losses.");
+}
+
+// A check waiting on a host that never answers ends as soon as its probe
+// is asked to stop, long before its time-out; the worker's handle, which
+// that request was cancelled on, serves the next probe's check.
+TEST_F(WithTheLibrary, AStopEndsAnEchoToASilentHostAtOnce)
+{
+    const LimitScope limit(1);
+    NetNamespace net;
+    if (!net.ready())
+        GTEST_SKIP() << net.why();
+    auto sentInside = [&] {
+        long n = -1;
+        net.inside([&] { n = icmpOutEchoes(); });
+        return n;
+    };
+    LNMonitor* silent = bench->monitor(MonitorIcmp, {{"retryCount", "3"}, {"ttl", "64"}, {"packetSize", "32"}},
+                                       net.silent_address(), 30);
+    LNMonitor* answering = bench->monitor(MonitorIcmp, kParams, "127.0.0.1", 5);
+    std::unique_ptr<LEInetICMPPing> stopped;
+    std::unique_ptr<LEInetICMPPing> next;
+    ASSERT_TRUE(net.inside([&] {
+        stopped = std::make_unique<LEInetICMPPing>(bench->context, bench->handler.get());
+        next = std::make_unique<LEInetICMPPing>(bench->context, bench->handler.get());
+    }));
+    const long before = sentInside();
+    ASSERT_GE(before, 0) << "the namespace's ICMP counters cannot be read";
+    stopped->set_monitor(silent, -1);
+    bench->handler->handle_timeout(ACE_Time_Value::zero, stopped.get());
+    ASSERT_TRUE(waitUntil([&] { return sentInside() > before; }, std::chrono::seconds(10)));
+    stopped->request_stop();
+    EXPECT_TRUE(waitUntil([&] { return !stopped->busy(); }, std::chrono::seconds(10)));
+    stopped->join();
+    EXPECT_EQ(sentInside(), before + 1);
+    EXPECT_EQ(silent->statistics().countedChecks(), 0);
+    EXPECT_EQ(resultsFor(bench->sink, silent->id()), 0);
+
+    // The near namespace's own loopback answers.
+    const LNMonitor::Result r = bench->run(*next, answering);
+    EXPECT_EQ(r.color, ColorGreen) << r.statusText;
+    EXPECT_EQ(bench->handler->worker_count(), 1u);
 }
 
 // One worker runs checks for probes of two namespaces in turn: each check's

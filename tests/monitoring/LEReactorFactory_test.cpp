@@ -3,7 +3,10 @@
 #include "monitoring/LEReactorHandler.h"
 #include "monitoring/LEReactorProbe.h"
 #include "monitoring/LETCPFactory.h"
+#include "ChildProcess.h"
+#include "IcmpCounter.h"
 #include "ScriptedPeer.h"
+#include "support/NetNamespace.h"
 #include "support/ProbeBench.h"
 #include "monitoring/QplAoProxy.h"
 #include "TempDir.h"
@@ -17,6 +20,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <dlfcn.h>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -492,6 +496,38 @@ TEST_F(ThroughTheEngine, APingOfTheLoopbackAddressEndsGreen)
     EXPECT_TRUE(m->statusText().size() > 22 && m->statusText().compare(m->statusText().size() - 4, 4, " ms.") == 0)
         << m->statusText();
     remove(m);
+}
+
+// Closing (the engine stopping) while an echo waits on a host that never
+// answers takes far less than that echo's time-out: the stop cancels it.
+TEST_F(ThroughTheEngine, StoppingWithAnEchoInFlightDoesNotWaitForItsTimeOut)
+{
+    NetNamespace net;
+    if (!net.ready())
+        GTEST_SKIP() << net.why();
+    icmp = ::dlopen(ORV_ICMP_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(icmp, nullptr) << ::dlerror();
+    auto sentInside = [&] {
+        long n = -1;
+        net.inside([&] { n = icmpOutEchoes(); });
+        return n;
+    };
+    const long before = sentInside();
+    ASSERT_GE(before, 0) << "the namespace's ICMP counters cannot be read";
+    // The engine thread, and so every probe it makes, is in the namespace.
+    ASSERT_TRUE(net.inside([&] { start(icmp); }));
+    LNMonitor* m = bench.monitor(MonitorIcmp, {{"retryCount", "3"}, {"ttl", "64"}, {"packetSize", "32"}},
+                                 net.silent_address(), 30);
+    proxy->add_handler(m, true);
+    ASSERT_TRUE(waitUntil([&] { return sentInside() > before; }, std::chrono::seconds(10)));
+
+    proxy->stop_engine();
+    proxy->stop_scheduler();
+    std::future<void> closed = std::async(std::launch::async, [&] { proxy.reset(); });
+    EXPECT_EQ(closed.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    closed.wait();
+    EXPECT_EQ(sentInside(), before + 1);
+    EXPECT_EQ(m->statistics().countedChecks(), 0);
 }
 
 } // namespace

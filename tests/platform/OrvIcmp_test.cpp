@@ -1,5 +1,7 @@
 #include "platform/icmp/OrvIcmp.h"
 
+#include "ChildProcess.h"
+#include "IcmpCounter.h"
 #include "ScanNetwork.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +17,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,7 +28,7 @@
 
 namespace {
 
-// The library's three functions, looked up as its users do.
+// The library's functions, looked up as its users do.
 struct Library
 {
     Library()
@@ -35,18 +39,25 @@ struct Library
         create = reinterpret_cast<OrvIcmpCreateFileFn>(::dlsym(module, "IcmpCreateFile"));
         close = reinterpret_cast<OrvIcmpCloseHandleFn>(::dlsym(module, "IcmpCloseHandle"));
         send = reinterpret_cast<OrvIcmpSendEchoFn>(::dlsym(module, "IcmpSendEcho"));
+        cancel = reinterpret_cast<OrvIcmpCancelEchoFn>(::dlsym(module, "IcmpCancelEcho"));
+        resume = reinterpret_cast<OrvIcmpResumeEchoFn>(::dlsym(module, "IcmpResumeEcho"));
     }
     ~Library()
     {
         if (module != nullptr)
             ::dlclose(module);
     }
-    bool ready() const { return create != nullptr && close != nullptr && send != nullptr; }
+    bool ready() const
+    {
+        return create != nullptr && close != nullptr && send != nullptr && cancel != nullptr && resume != nullptr;
+    }
 
     void* module = nullptr;
     OrvIcmpCreateFileFn create = nullptr;
     OrvIcmpCloseHandleFn close = nullptr;
     OrvIcmpSendEchoFn send = nullptr;
+    OrvIcmpCancelEchoFn cancel = nullptr;
+    OrvIcmpResumeEchoFn resume = nullptr;
 };
 
 struct Echo
@@ -117,6 +128,16 @@ std::string inNewNamespace(const char* groups, const std::function<void()>& f)
     });
     t.join();
     return why;
+}
+
+// Sets net.ipv4.icmp_echo_ignore_all of the calling thread's namespace.
+bool ignoreEchoes(bool ignore)
+{
+    const int fd = ::open("/proc/sys/net/ipv4/icmp_echo_ignore_all", O_WRONLY | O_CLOEXEC);
+    const bool set = fd >= 0 && ::write(fd, ignore ? "1" : "0", 1) == 1;
+    if (fd >= 0)
+        ::close(fd);
+    return set;
 }
 
 } // namespace
@@ -254,5 +275,98 @@ TEST(OrvIcmp, DatagramSocketsServeWhereTheGroupRangeAdmits)
         } else {
             EXPECT_TRUE(createError == EACCES || createError == EPERM) << createError;
         }
+    }
+}
+
+// A request to a host that never answers ends as soon as another thread
+// cancels its handle, whether it is the one polling the socket or one
+// sleeping while another reads the raw socket they share; the other
+// handle's request waits on. The cancelled handle then sends nothing until
+// it is resumed, and echoes again after that.
+TEST(OrvIcmp, CancelEndsTheWaitOfThatHandleOnly)
+{
+    Library lib;
+    ASSERT_TRUE(lib.ready()) << ::dlerror();
+    // Far longer than the bound on a cancelled request's end below.
+    constexpr unsigned kTimeoutMs = 30000;
+    constexpr auto kBound = std::chrono::seconds(10);
+    struct Case
+    {
+        const char* name;
+        const char* groups;  // "1 0": only the shared raw socket remains
+        // The first request goes out first and so reads for both; which
+        // one is cancelled first.
+        int first;
+    };
+    const Case cases[] = {
+        {"one raw socket, its reader cancelled first", "1 0", 0},
+        {"one raw socket, the sleeping waiter cancelled first", "1 0", 1},
+        {"a datagram socket per handle", "0 2147483647", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> wrong;
+        std::string setup;
+        const std::string why = inNewNamespace(c.groups, [&] {
+            if (!ignoreEchoes(true)) {
+                setup = "cannot set icmp_echo_ignore_all";
+                return;
+            }
+            void* handles[2] = {lib.create(), lib.create()};
+            if (handles[0] == nullptr || handles[1] == nullptr) {
+                setup = std::string("no handle: ") + std::strerror(errno);
+                for (void* h : handles)
+                    if (h != nullptr)
+                        lib.close(h);
+                return;
+            }
+            const long before = icmpOutEchoes();
+            std::future<Echo> requests[2];
+            for (int i = 0; i < 2; ++i) {
+                requests[i] = std::async(std::launch::async, [&, i] {
+                    return echo(lib, handles[i], "127.0.0.1", "silence", kTimeoutMs);
+                });
+                if (!waitUntil([&] { return icmpOutEchoes() > before + i; }, kBound))
+                    wrong.push_back("request " + std::to_string(i) + " was not sent");
+            }
+            const int order[2] = {c.first, 1 - c.first};
+            for (int n = 0; n < 2; ++n) {
+                const int i = order[n];
+                EXPECT_EQ(lib.cancel(handles[i]), 1);
+                if (requests[i].wait_for(kBound) != std::future_status::ready) {
+                    wrong.push_back("request " + std::to_string(i) + " went on after its cancel");
+                    continue;
+                }
+                const Echo e = requests[i].get();
+                if (e.replies != 0 || e.status != ORV_ICMP_CANCELLED)
+                    wrong.push_back("request " + std::to_string(i) + " ended with status " + std::to_string(e.status));
+                if (n == 0 && requests[order[1]].wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+                    wrong.push_back("the other handle's request ended with this cancel");
+            }
+
+            // Still cancelled: the next request ends unsent.
+            const long sent = icmpOutEchoes();
+            const Echo unsent = echo(lib, handles[0], "127.0.0.1", "unsent", kTimeoutMs);
+            EXPECT_EQ(unsent.status, static_cast<std::uint32_t>(ORV_ICMP_CANCELLED));
+            EXPECT_EQ(icmpOutEchoes(), sent);
+
+            // Resumed, it echoes again: the cancel is not left behind.
+            ignoreEchoes(false);
+            EXPECT_EQ(lib.resume(handles[0]), 1);
+            const Echo answered = echo(lib, handles[0], "127.0.0.1", "answered", kTimeoutMs);
+            EXPECT_EQ(answered.status, static_cast<std::uint32_t>(ORV_ICMP_SUCCESS));
+            EXPECT_EQ(answered.data, "answered");
+            // A request that missed its cancel ends at its time-out, before
+            // its handle goes.
+            for (auto& r : requests)
+                if (r.valid())
+                    r.wait();
+            for (void* h : handles)
+                lib.close(h);
+        });
+        if (!why.empty())
+            GTEST_SKIP() << why;
+        ASSERT_TRUE(setup.empty()) << setup;
+        EXPECT_TRUE(wrong.empty()) << wrong.front();
     }
 }
