@@ -36,8 +36,9 @@ protected:
             *opened = result;
         if (icmpUsable != nullptr)
             *icmpUsable = pool.icmpUsable();
-        if (result == LSThreadPool::Started)
+        if (result == LSThreadPool::Started) {
             EXPECT_TRUE(sink_.waitForFinalResults(pool.addresses().size()));
+        }
         return sink_.events();
     }
 

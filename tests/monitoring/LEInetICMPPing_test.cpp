@@ -542,8 +542,9 @@ TEST_F(WithTheLibrary, EachCheckUsesASocketOfItsProbesNamespace)
     for (const Step& s : steps) {
         const LNMonitor::Result r = bench->run(*s.probe, s.monitor);
         EXPECT_EQ(r.color, s.color) << r.statusText;
-        if (s.text != nullptr)
+        if (s.text != nullptr) {
             EXPECT_EQ(r.statusText, s.text);
+        }
     }
     EXPECT_EQ(bench->handler->worker_count(), 1u);
 }
