@@ -1,6 +1,6 @@
 #include "platform/SystemServices.h"
 
-#include "platform/FileText.h"
+#include "platform/AtomicFile.h"
 #include "platform/IniDocument.h"
 #include "platform/InterfaceAddresses.h"
 
@@ -65,8 +65,12 @@ void addLoadedUnits(sd_bus* bus, std::map<std::string, std::string>& services)
 // knows it for loaded units.
 std::string descriptionInFile(const std::string& path)
 {
+    // Unreadable (gone, a directory): no description.
+    std::string text;
+    if (!readWholeFile(path, text))
+        text.clear();
     IniDocument ini;
-    ini.parse(readFileText(path).value_or(std::string()));
+    ini.parse(text);
     return ini.readString("Unit", "Description", "");
 }
 

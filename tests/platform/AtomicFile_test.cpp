@@ -61,3 +61,41 @@ TEST(AtomicFile, AFailedWriteLeavesFileAndBackupAsTheyWere)
     EXPECT_EQ(dir.read("p.xml.bak"), "older");
     EXPECT_EQ(entries(dir), 2);
 }
+
+TEST(AtomicFile, ReadsEveryByteOfAFileLargerThanOneRead)
+{
+    TempDir dir;
+    std::string content(200000, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 7 % 256);
+    dir.write("big.bin", content);
+    std::string read = "left over";
+    ASSERT_TRUE(platform::readWholeFile(dir.file("big.bin"), read));
+    EXPECT_EQ(read, content);
+    dir.write("empty", "");
+    ASSERT_TRUE(platform::readWholeFile(dir.file("empty"), read));
+    EXPECT_EQ(read, "");
+}
+
+TEST(AtomicFile, WhatCannotBeReadIsFalseWithTheReason)
+{
+    TempDir dir;
+    // A directory opens but fails its first read: a stream buffer iterator
+    // throws there, which would end a process reading a path that names one.
+    struct Case
+    {
+        std::string path;
+        int error;
+    };
+    const Case cases[] = {
+        {dir.path(), EISDIR},
+        {dir.file("missing"), ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string read;
+        errno = 0;
+        EXPECT_FALSE(platform::readWholeFile(c.path, read));
+        EXPECT_EQ(errno, c.error);
+    }
+}

@@ -1,4 +1,4 @@
-#include "platform/FileText.h"
+#include "platform/AtomicFile.h"
 #include "platform/ProgramRunner.h"
 
 #include "TempDir.h"
@@ -53,7 +53,9 @@ bool waitForFile(const std::string& path)
 // 'Z' for a defunct process, 0 when none has that pid.
 char processState(pid_t pid)
 {
-    const std::string text = platform::readFileText("/proc/" + std::to_string(pid) + "/stat").value_or(std::string());
+    std::string text;
+    if (!platform::readWholeFile("/proc/" + std::to_string(pid) + "/stat", text))
+        return 0;
     const size_t close = text.rfind(')');
     return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
 }

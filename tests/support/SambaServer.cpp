@@ -1,7 +1,7 @@
 #include "SambaServer.h"
 
 #include "RunCommand.h"
-#include "platform/FileText.h"
+#include "platform/AtomicFile.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -165,7 +165,9 @@ std::vector<pid_t> SambaServer::processesOf(const std::string& folder)
             continue;
         // A process may end between the listing and the read: its entry
         // then reads as nothing.
-        const std::string cmdline = platform::readFileText(entry.path() / "cmdline").value_or(std::string());
+        std::string cmdline;
+        if (!platform::readWholeFile(entry.path() / "cmdline", cmdline))
+            continue;
         if (cmdline.find(folder + "/") != std::string::npos)
             out.push_back(static_cast<pid_t>(std::stol(name)));
     }
