@@ -11,8 +11,7 @@
 #include "model/LNMonitor.h"
 #include "project/LNActionFactory.h"
 #include "support/DialogFixture.h"
-#include "FakeSystemdManager.h"
-#include "PrivateBus.h"
+#include "FakeSystemd.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +28,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -41,51 +39,6 @@
 namespace {
 
 using Params = LNAction::Params;
-
-// systemd's manager on a private bus with two loaded services and no unit
-// files.
-class TwoServices
-{
-public:
-    explicit TwoServices(const std::string& address) : manager_(address, kVtable, nullptr) {}
-    bool ready() const { return manager_.ready(); }
-
-private:
-    static int listUnits(sd_bus_message* m, void*, sd_bus_error*)
-    {
-        sd_bus_message* reply = nullptr;
-        sd_bus_message_new_method_return(m, &reply);
-        sd_bus_message_open_container(reply, 'a', "(ssssssouso)");
-        for (const auto& [name, display] : {std::pair{"ssh.service", "OpenBSD Secure Shell server"},
-                                            std::pair{"cron.service", "Regular background jobs"}})
-            sd_bus_message_append(reply, "(ssssssouso)", name, display, "loaded", "active", "running", "", "/", 0u,
-                                  "", "/");
-        sd_bus_message_close_container(reply);
-        sd_bus_send(nullptr, reply, nullptr);
-        sd_bus_message_unref(reply);
-        return 1;
-    }
-    static int listUnitFiles(sd_bus_message* m, void*, sd_bus_error*)
-    {
-        sd_bus_message* reply = nullptr;
-        sd_bus_message_new_method_return(m, &reply);
-        sd_bus_message_open_container(reply, 'a', "(ss)");
-        sd_bus_message_close_container(reply);
-        sd_bus_send(nullptr, reply, nullptr);
-        sd_bus_message_unref(reply);
-        return 1;
-    }
-    static const sd_bus_vtable kVtable[];
-
-    FakeSystemdManager manager_;
-};
-
-const sd_bus_vtable TwoServices::kVtable[] = {
-    SD_BUS_VTABLE_START(0),
-    SD_BUS_METHOD("ListUnitsByPatterns", "asas", "a(ssssssouso)", TwoServices::listUnits, 0),
-    SD_BUS_METHOD("ListUnitFilesByPatterns", "asas", "a(ss)", TwoServices::listUnitFiles, 0),
-    SD_BUS_VTABLE_END,
-};
 
 class ActionPropTest : public ::testing::Test
 {
@@ -660,29 +613,9 @@ TEST_F(ActionPropTest, WriteToLogFileActionAppendsItsExpandedLine)
 // list as it was.
 TEST_F(ActionPropTest, ServiceListRefreshAndPick)
 {
-    PrivateBus bus;
-    if (bus.address().empty())
-        GTEST_SKIP() << "dbus-daemon is not available";
-    // The system bus is the private one for this test only.
-    struct SystemBus
-    {
-        explicit SystemBus(const std::string& address)
-        {
-            if (const char* old = std::getenv("DBUS_SYSTEM_BUS_ADDRESS"))
-                saved = old;
-            ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
-        }
-        ~SystemBus()
-        {
-            if (saved.empty())
-                ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
-            else
-                ::setenv("DBUS_SYSTEM_BUS_ADDRESS", saved.c_str(), 1);
-        }
-        std::string saved;
-    } systemBus(bus.address());
-    TwoServices systemd(bus.address());
-    ASSERT_TRUE(systemd.ready());
+    FakeSystemd systemd({{"ssh.service", {"loaded", "active", "running", "running", "OpenBSD Secure Shell server"}},
+                         {"cron.service", {"loaded", "active", "running", "running", "Regular background jobs"}}});
+    ASSERT_TRUE(systemd.ready()) << systemd.why();
 
     dialog.newAction();
     dialog.chooseKind(10);
