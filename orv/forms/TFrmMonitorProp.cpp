@@ -39,12 +39,33 @@
 #include <array>
 #include <map>
 #include <climits>
+#include <initializer_list>
 #include <utility>
 
 using namespace MonitorPropRules;
 using Row = TFrmMonitorProp::ParamRow;
 
 namespace {
+
+// One tool button of a bar: where it is kept, its object name, its text.
+struct ToolButtonSpec
+{
+    QToolButton** slot;
+    const char* objectName;
+    const char* text;
+};
+
+void addToolButtons(QWidget* parent, QBoxLayout* bar, bool checkable, std::initializer_list<ToolButtonSpec> specs)
+{
+    for (const ToolButtonSpec& spec : specs) {
+        auto* button = new QToolButton(parent);
+        button->setObjectName(spec.objectName);
+        button->setText(spec.text);
+        button->setCheckable(checkable);
+        bar->addWidget(button);
+        *spec.slot = button;
+    }
+}
 
 const std::array<const char*, TFrmMonitorProp::kKindRows> kKindTexts = {
     "INTERNET probes", "ICMP", "TCP/IP", "HTTP", "FTP", "SMTP", "POP", "IMAP", "Telnet",
@@ -56,11 +77,6 @@ const std::array<const char*, TFrmMonitorProp::kKindRows> kKindTexts = {
 bool isGroupRow(int row)
 {
     return row == 0 || row == 9 || row == 14;
-}
-
-std::string text(const QLineEdit* edit)
-{
-    return edit->text().toStdString();
 }
 
 std::string text(const QComboBox* box)
@@ -258,17 +274,11 @@ TFrmMonitorProp::TFrmMonitorProp(QWidget* parent, LCLanguage* language)
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
     layout->addLayout(bar);
-    const std::pair<QToolButton**, const char*> buttons[] = {
-        {&tiCommon, "Common"}, {&tiProbe, "Probe"}, {&tiActions, "Actions"}, {&tiAuth, "Authorization"}};
-    const char* names[] = {"tiCommon", "tiProbe", "tiActions", "tiAuth"};
-    for (int i = 0; i < 4; ++i) {
-        auto* button = new QToolButton(this);
-        button->setObjectName(names[i]);
-        button->setText(buttons[i].second);
-        button->setCheckable(true);
-        bar->addWidget(button);
-        *buttons[i].first = button;
-    }
+    addToolButtons(this, bar, true,
+                   {{&tiCommon, "tiCommon", "Common"},
+                    {&tiProbe, "tiProbe", "Probe"},
+                    {&tiActions, "tiActions", "Actions"},
+                    {&tiAuth, "tiAuth", "Authorization"}});
     connect(tiCommon, &QToolButton::clicked, this, [this] { showPage(0); });
     connect(tiActions, &QToolButton::clicked, this, [this] { showPage(1); });
     connect(tiAuth, &QToolButton::clicked, this, [this] { showPage(2); });
@@ -373,17 +383,11 @@ void TFrmMonitorProp::buildActions(QWidget* page)
     page->setObjectName("tabActions");
     auto* bar = new QHBoxLayout;
     static_cast<QVBoxLayout*>(page->layout())->addLayout(bar);
-    const std::pair<QToolButton**, const char*> buttons[] = {
-        {&tiActionAdd, "Add new action"}, {&tiActionEdit, "Edit"}, {&tiActionDelete, "Remove action"},
-        {&tiActionTest, "Test"}};
-    const char* names[] = {"tiActionAdd", "tiActionEdit", "tiActionDelete", "tiActionTest"};
-    for (int i = 0; i < 4; ++i) {
-        auto* button = new QToolButton(page);
-        button->setObjectName(names[i]);
-        button->setText(buttons[i].second);
-        bar->addWidget(button);
-        *buttons[i].first = button;
-    }
+    addToolButtons(page, bar, false,
+                   {{&tiActionAdd, "tiActionAdd", "Add new action"},
+                    {&tiActionEdit, "tiActionEdit", "Edit"},
+                    {&tiActionDelete, "tiActionDelete", "Remove action"},
+                    {&tiActionTest, "tiActionTest", "Test"}});
     lstActions = new QTreeWidget(page);
     lstActions->setObjectName("lstActions");
     lstActions->setColumnCount(3);
