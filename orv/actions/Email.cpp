@@ -11,6 +11,8 @@
 #include <resolv.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -77,26 +79,61 @@ bool offers(const std::string& reply, const char* keyword)
     return false;
 }
 
-// Line ends of any kind become CRLF, and a line that opens with "." gets
-// one more, so that nothing in the body can end DATA early.
-std::string dataBody(const std::string& body)
+// The lines of a text, split at line ends of any kind (CRLF, LF, CR).
+std::vector<std::string> linesOf(const std::string& text)
 {
-    std::string out;
-    out.reserve(body.size() + body.size() / 16 + 8);
-    bool lineStart = true;
-    for (std::size_t i = 0; i < body.size(); ++i) {
-        const char c = body[i];
+    std::vector<std::string> lines(1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < body.size() && body[i + 1] == '\n')
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
                 ++i;
-            out += "\r\n";
-            lineStart = true;
+            lines.emplace_back();
             continue;
         }
-        if (lineStart && c == '.')
+        lines.back() += c;
+    }
+    return lines;
+}
+
+// The lines joined with CRLF, and a line that opens with "." gets one more,
+// so that nothing in the body can end DATA early.
+std::string dataText(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            out += "\r\n";
+        if (!lines[i].empty() && lines[i][0] == '.')
             out += '.';
-        out += c;
-        lineStart = false;
+        out += lines[i];
+    }
+    return out;
+}
+
+// Quoted-printable (RFC 2045 section 6.7): every line of the text becomes
+// lines of at most 76 characters joined by soft breaks ("=" at the end).
+std::vector<std::string> quotedPrintable(const std::vector<std::string>& lines)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    constexpr std::size_t kWidth = 76;
+    std::vector<std::string> out;
+    for (const std::string& line : lines) {
+        std::string current;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const auto c = static_cast<unsigned char>(line[i]);
+            const bool last = i + 1 == line.size();
+            // A blank at the end of a line would be lost on the way.
+            const bool plain = (c >= 33 && c <= 126 && c != '=') || ((c == ' ' || c == '\t') && !last);
+            std::string token = plain ? std::string(1, static_cast<char>(c)) : std::string{'=', kHex[c >> 4], kHex[c & 15]};
+            // Room for the "=" of a soft break, unless this ends the line.
+            if (current.size() + token.size() > (last ? kWidth : kWidth - 1)) {
+                out.push_back(current + "=");
+                current.clear();
+            }
+            current += token;
+        }
+        out.push_back(current);
     }
     return out;
 }
@@ -111,6 +148,32 @@ std::size_t utf8Length(unsigned char lead)
     if (lead >= 0xC0)
         return 2;
     return 1;
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// The longest run of characters without a blank.
+std::size_t longestWord(const std::string& text)
+{
+    std::size_t longest = 0;
+    std::size_t run = 0;
+    for (char c : text) {
+        run = isBlank(c) ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// A reply line goes on in the next one only when it opens with three
+// digits and "-" (RFC 5321 section 4.2.1); any other line ends the reply.
+bool continues(const std::string& line)
+{
+    return line.size() >= 4 && std::isdigit(static_cast<unsigned char>(line[0])) &&
+           std::isdigit(static_cast<unsigned char>(line[1])) && std::isdigit(static_cast<unsigned char>(line[2])) &&
+           line[3] == '-';
 }
 
 } // namespace
@@ -206,10 +269,12 @@ std::string Email::headerSubject(const std::string& subject)
     for (unsigned char c : text)
         if (c >= 0x80)
             ascii = false;
-    if (ascii)
+    // A word too long for any line cannot be folded; as encoded words it can.
+    if (ascii && longestWord(text) + std::strlen("Subject: ") <= kMaxLine)
         return text;
     // Encoded words of at most 45 bytes of text each (75 characters with
-    // their frame), split between characters, folded onto lines of their own.
+    // their frame), split between characters; the blanks between them are
+    // where the header folds, and a reader drops them.
     std::string out;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -221,20 +286,64 @@ std::string Email::headerSubject(const std::string& subject)
             end = std::min(text.size(), end + len);
         }
         if (!out.empty())
-            out += "\r\n ";
+            out += ' ';
         out += "=?UTF-8?B?" + base64Encode(text.substr(i, end - i)) + "?=";
         i = end;
     }
     return out;
 }
 
+std::string Email::foldHeader(const std::string& line)
+{
+    std::string out;
+    std::size_t start = 0;
+    while (line.size() - start > kFoldWidth) {
+        // The line breaks before the last blank of a run, at the last such
+        // place within the width (past it only for a longer word), so that
+        // every continuation line is one blank and then text.
+        std::size_t from = start + 2;
+        if (start == 0) {
+            // Not before the value's first word: a reader would take a value
+            // that begins on the next line with that line's blank.
+            const std::size_t colon = line.find(':');
+            const std::size_t value = colon == std::string::npos ? 0 : line.find_first_not_of(" \t", colon + 1);
+            from = value == std::string::npos ? line.size() : value + 1;
+        }
+        std::size_t best = std::string::npos;
+        std::size_t after = std::string::npos;
+        for (std::size_t i = from; i + 1 < line.size(); ++i) {
+            if (!isBlank(line[i]) || isBlank(line[i + 1]))
+                continue;
+            if (i - start > kFoldWidth) {
+                after = i;
+                break;
+            }
+            best = i;
+        }
+        const std::size_t at = best != std::string::npos ? best : after;
+        if (at == std::string::npos)
+            break;
+        out += line.substr(start, at - start) + "\r\n";
+        start = at;
+    }
+    return out + line.substr(start);
+}
+
 std::string Email::mailText(const std::string& from, const std::string& to, const std::string& subject, const std::string& body,
                             std::time_t now)
 {
-    return "From: " + oneLine(from) + "\r\nTo: " + oneLine(to) + "\r\nSubject: " + headerSubject(subject) + "\r\nDate: " +
-           dateHeader(now) +
-           "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" +
-           dataBody(body) + "\r\n.\r\n";
+    std::vector<std::string> lines = linesOf(body);
+    bool longLine = false;
+    for (const std::string& line : lines)
+        longLine = longLine || line.size() > kMaxLine;
+    // SMTP carries lines of at most 998 octets: a body with a longer one
+    // travels as quoted-printable.
+    if (longLine)
+        lines = quotedPrintable(lines);
+    return foldHeader("From: " + oneLine(from)) + "\r\n" + foldHeader("To: " + oneLine(to)) + "\r\n" +
+           foldHeader("Subject: " + headerSubject(subject)) + "\r\nDate: " + dateHeader(now) +
+           "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: " +
+           (longLine ? "quoted-printable" : "8bit") + "\r\n\r\n" + dataText(lines) + "\r\n.\r\n";
 }
 
 std::vector<Email::Message> Email::dialogue(const std::string& login, const std::string& password, std::time_t now) const
@@ -366,7 +475,7 @@ std::string Email::readReply(int code, std::chrono::milliseconds limit)
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
             lineStart = end + 1;
-            if (line.size() >= 4 && line[3] == '-')
+            if (continues(line))
                 continue;
             const std::string reply = pending_.substr(0, lineStart);
             pending_.erase(0, lineStart);

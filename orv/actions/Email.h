@@ -40,6 +40,10 @@ public:
     static constexpr std::chrono::seconds kMailTextLimit{60};
     // A longer reply is refused rather than read without end.
     static constexpr std::size_t kMaxReply = 64 * 1024;
+    // The longest line SMTP carries, CRLF not counted (RFC 5321 4.5.3.1.6).
+    static constexpr std::size_t kMaxLine = 998;
+    // Header lines are folded to this width where they have blanks.
+    static constexpr std::size_t kFoldWidth = 78;
 
     // Reads "mail_smtp", "mail_port", "mail_auth", "mail_login" and
     // "mail_passwd" from `options` when it sends.
@@ -71,13 +75,19 @@ public:
     // not open with `code`.
     std::string readReply(int code, std::chrono::milliseconds limit = kReplyLimit);
 
-    // The text after DATA: the headers, the body with CRLF line ends and
-    // dot-stuffed, and the closing ".".
+    // The text after DATA: the headers, folded; the body with CRLF line
+    // ends, as quoted-printable when a line is longer than kMaxLine, and
+    // dot-stuffed; and the closing ".".
     static std::string mailText(const std::string& from, const std::string& to, const std::string& subject,
                                 const std::string& body, std::time_t now);
     // The subject as a header value: CR and LF become blanks; one with
-    // bytes beyond ASCII becomes RFC 2047 encoded words.
+    // bytes beyond ASCII, or with a word too long for a line, becomes
+    // RFC 2047 encoded words.
     static std::string headerSubject(const std::string& subject);
+    // A header line folded (RFC 5322 2.2.3): CRLF put before blanks so that
+    // lines keep within kFoldWidth where the blanks allow it; unfolding gives
+    // the line back.
+    static std::string foldHeader(const std::string& line);
     // "Thu, 01 Jan 2026 10:00:00 +0100": English names, whatever the locale.
     static std::string dateHeader(std::time_t now);
     // The name for HELO and EHLO: this computer's full name, else its host

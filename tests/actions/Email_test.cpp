@@ -6,16 +6,20 @@
 #include "common/LCError.h"
 #include "common/LCMaintainLog.h"
 #include "common/LCOptions.h"
+#include "RunCommand.h"
 #include "ScriptedPeer.h"
 #include "ServerProcess.h"
 #include "TempDir.h"
 #include "support/Maildir.h"
 #include "support/PostfixServer.h"
+#include "support/SmtpPeer.h"
 #include "support/SmtpSink.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <regex>
 #include <thread>
 
@@ -137,7 +141,7 @@ TEST_F(EmailTest, CommandList)
 {
     Email mail(options_);
     fill(mail);
-    mail.setBody(std::string(1000, 'x'));
+    mail.setBody(std::string(990, 'x'));
     const auto plain = mail.dialogue("", "", 0);
     ASSERT_EQ(plain.size(), 6u);
     EXPECT_EQ(plain[0].command, "HELO " + Email::localName() + "\r\n");
@@ -145,7 +149,7 @@ TEST_F(EmailTest, CommandList)
     EXPECT_EQ(plain[2].command, "RCPT TO: <bob@orv.test>\r\n");
     EXPECT_EQ(plain[3].command, "DATA\r\n");
     EXPECT_EQ(plain[3].code, 354);
-    EXPECT_NE(plain[4].command.find(std::string(1000, 'x')), std::string::npos) << "a long mail is one record, not cut";
+    EXPECT_NE(plain[4].command.find(std::string(990, 'x')), std::string::npos) << "a long mail is one record, not cut";
     EXPECT_EQ(plain[5].command, "QUIT\r\n");
     EXPECT_EQ(plain[5].code, 221);
 
@@ -378,4 +382,269 @@ TEST_F(EmailTest, PostfixStartTlsBeforeAuth)
     EXPECT_NE(maintain.find("mail server 127.0.0.1 is not trusted"), std::string::npos) << maintain;
     EXPECT_EQ(maintain.find("sendit"), std::string::npos);
     EXPECT_EQ(maintain.find(base64Encode(std::string("sendit"))), std::string::npos);
+}
+
+namespace {
+
+// Subject and body of a mail as Python's e-mail package reads them: a
+// decoder of folding, encoded words and quoted-printable that is not ours.
+struct Decoded
+{
+    std::string subject, body, encoding;
+};
+
+// One run of Python for all mails (its start is slow).
+std::vector<Decoded> decode(const std::vector<std::string>& mails)
+{
+    TempDir dir;
+    std::string files;
+    for (std::size_t i = 0; i < mails.size(); ++i) {
+        dir.write(std::to_string(i), mails[i]);
+        files += " " + shellQuote(dir.file(std::to_string(i)));
+    }
+    const CommandResult r = runCommand(
+        "python3 -c " +
+        shellQuote("import sys, email, email.policy\n"
+                   "for name in sys.argv[1:]:\n"
+                   "    with open(name, 'rb') as f:\n"
+                   "        m = email.message_from_binary_file(f, policy=email.policy.default)\n"
+                   "    out = [str(m['subject']), m.get_content(), str(m['content-transfer-encoding'])]\n"
+                   "    sys.stdout.buffer.write(('\\0'.join(out) + '\\0').encode())\n") +
+        files);
+    std::vector<Decoded> decoded(mails.size());
+    std::size_t at = 0;
+    for (Decoded& d : decoded) {
+        std::string* fields[] = {&d.subject, &d.body, &d.encoding};
+        for (std::string* field : fields) {
+            const std::size_t end = r.output.find('\0', at);
+            if (end == std::string::npos)
+                return decoded;
+            *field = r.output.substr(at, end - at);
+            at = end + 1;
+        }
+        d.body.erase(std::remove(d.body.begin(), d.body.end(), '\r'), d.body.end());
+    }
+    return decoded;
+}
+
+std::size_t count(const std::vector<std::string>& lines, const std::string& start)
+{
+    std::size_t n = 0;
+    for (const std::string& line : lines)
+        n += line.rfind(start, 0) == 0 ? 1 : 0;
+    return n;
+}
+
+// The commands that came after STARTTLS, each as the peer noted it.
+std::vector<std::string> afterStartTls(const std::vector<std::string>& commands)
+{
+    std::vector<std::string> after;
+    bool seen = false;
+    for (const std::string& c : commands) {
+        if (seen)
+            after.push_back(c);
+        seen = seen || c == "STARTTLS";
+    }
+    return after;
+}
+
+SmtpPeer::Behaviour tlsServer()
+{
+    SmtpPeer::Behaviour b;
+    b.startTls = true;
+    return b;
+}
+
+} // namespace
+
+// A line with "-" as its fourth character continues a reply only when three
+// digits open it: an SSH server's greeting fails at once with its text, not
+// after the reply limit with "Can not read from socket.".
+TEST_F(EmailTest, ANonSmtpGreetingFailsAtOnce)
+{
+    struct Case { const char* name; std::vector<Peer::Step> script; const char* error; };
+    const Case cases[] = {
+        {"SSH greeting", {Peer::send("SSH-2.0-OpenSSH_9.2\r\n"), Peer::silent()}, "SMTP server wrong reply (SSH-2.0-OpenSSH_9.2)."},
+        {"letters before the dash", {Peer::send("22x-wait\r\n"), Peer::silent()}, "SMTP server wrong reply (22x-wait)."},
+        {"a reply after a continuation",
+         {Peer::send("220 mail.test\r\n"), Peer::expect("\r\n"), Peer::send("250-mail.test\r\nHTTP/1.1-400 Bad\r\n"), Peer::silent()},
+         "SMTP server wrong reply (250-mail.test HTTP/1.1-400 Bad)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Peer peer(c.script);
+        useServer(peer.port());
+        Email mail(options_);
+        fill(mail);
+        EXPECT_EQ(sendMail(mail), c.error);
+    }
+}
+
+// A server that never ends its reply: the client stops at its cap with the
+// server's text, rather than reading until the reply limit.
+TEST_F(EmailTest, AReplyWithoutEndIsCutOff)
+{
+    SmtpPeer::Behaviour b = tlsServer();
+    b.endlessGreeting = true;
+    SmtpPeer peer(b);
+    useServer(peer.port());
+    Email mail(options_);
+    fill(mail);
+    const std::string error = sendMail(mail);
+    EXPECT_EQ(error.rfind("SMTP server wrong reply (220-ggg", 0), 0u) << error.substr(0, 200);
+    EXPECT_LT(error.size(), 1100u);
+}
+
+// Bytes a server sends in the clear behind its "220" to STARTTLS could be
+// anyone's: they are dropped, and the EHLO inside TLS reads its own reply.
+TEST_F(EmailTest, ClearTextBehindStartTlsIsDropped)
+{
+    SmtpPeer::Behaviour b = tlsServer();
+    b.clearAfterStartTls = "554 5.7.0 injected in the clear\r\n";
+    SmtpPeer peer(b);
+    useServer(peer.port(), "mailer", "sendit");
+    Email mail(options_);
+    fill(mail);
+    EXPECT_EQ(sendMail(mail), "");
+    EXPECT_EQ(peer.mails().size(), 1u);
+}
+
+// Nothing after STARTTLS goes out before the handshake: a client that sends
+// its next command pipelined in the clear would have it taken as if it came
+// inside TLS.
+TEST_F(EmailTest, NoClearTextIsSentBeforeTheHandshake)
+{
+    SmtpPeer peer(tlsServer());
+    useServer(peer.port(), "mailer", "sendit");
+    Email mail(options_);
+    fill(mail);
+    EXPECT_EQ(sendMail(mail), "");
+    EXPECT_EQ(peer.clearBeforeHandshake(), "");
+    const std::vector<std::string> commands = peer.commands();
+    const std::vector<std::string> after = afterStartTls(commands);
+    ASSERT_FALSE(after.empty()) << "no STARTTLS";
+    for (const std::string& c : after)
+        EXPECT_EQ(c.rfind("[tls] ", 0), 0u) << c;
+    // The credentials travelled inside TLS only.
+    for (const std::string& c : commands) {
+        if (c.find(base64Encode(std::string("sendit"))) != std::string::npos) {
+            EXPECT_EQ(c.rfind("[tls] ", 0), 0u) << c;
+        }
+    }
+}
+
+// RFC 3207: after the handshake the client knows nothing of the server and
+// says EHLO again; this server offers AUTH only then.
+TEST_F(EmailTest, EhloIsSentAgainInsideTls)
+{
+    SmtpPeer peer(tlsServer());
+    useServer(peer.port(), "mailer", "sendit");
+    Email mail(options_);
+    fill(mail);
+    EXPECT_EQ(sendMail(mail), "");
+    const std::vector<std::string> after = afterStartTls(peer.commands());
+    ASSERT_GE(after.size(), 2u);
+    EXPECT_EQ(after[0], "[tls] EHLO " + Email::localName());
+    EXPECT_EQ(after[1], "[tls] AUTH LOGIN");
+}
+
+// Line breaks in the sender or recipient text stay inside their own
+// command: no extra command reaches the server.
+TEST_F(EmailTest, LineBreaksNeverReachTheEnvelope)
+{
+    SmtpPeer peer(tlsServer());
+    useServer(peer.port(), "mailer", "sendit");
+    Email mail(options_);
+    fill(mail);
+    mail.setFrom("Orvanta <orv@orv.test\r\nRCPT TO: <evil@orv.test>");
+    mail.setTo("bob@orv.test\nDATA\rRSET");
+    EXPECT_EQ(sendMail(mail), "");
+    const std::vector<std::string> commands = afterStartTls(peer.commands());
+    EXPECT_EQ(count(commands, "[tls] MAIL FROM:"), 1u);
+    EXPECT_EQ(count(commands, "[tls] RCPT TO:"), 1u);
+    EXPECT_EQ(count(commands, "[tls] DATA"), 1u);
+    EXPECT_EQ(count(commands, "[tls] RSET"), 0u);
+    EXPECT_EQ(count(commands, "[tls] MAIL FROM: <orv@orv.test  RCPT TO: <evil@orv.test>"), 1u);
+}
+
+// A server that refuses lines over 1000 octets (CRLF included) takes every
+// alert: long header lines are folded, a long subject word becomes encoded
+// words, a body with a long line travels as quoted-printable; and each mail
+// reads back as it was written.
+TEST_F(EmailTest, LongLinesReachAStrictServer)
+{
+    SmtpPeer::Behaviour b;
+    b.maxLine = 1000;
+    SmtpPeer peer(b);
+    useServer(peer.port());
+    std::string words;
+    while (words.size() < 3000)
+        words += "disk" + std::to_string(words.size()) + " full ";
+    words.pop_back();
+    std::string utf8;
+    while (utf8.size() < 1500)
+        utf8 += "Störung € ";
+    struct Case { const char* name; std::string subject, body; const char* encoding; };
+    const Case cases[] = {
+        {"long subject of words", words, "web01 down", "8bit"},
+        {"long subject of one word", std::string(3000, 's'), "web01 down", "8bit"},
+        {"long body line", "web01 is red", "first\n" + std::string(1500, 'b') + "\nlast", "quoted-printable"},
+        {"long body line of signs, blanks and dots",
+         "web01 is red", std::string(700, '=') + " \t" + std::string(700, '.') + " \n.\n..\nend  ", "quoted-printable"},
+        {"long UTF-8 subject and body", utf8, utf8 + "\n" + utf8, "quoted-printable"},
+        {"short lines stay as they are", "web01 is red", "line one\n.\nline three", "8bit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Email mail(options_);
+        fill(mail);
+        mail.setSubject(c.subject);
+        mail.setBody(c.body);
+        EXPECT_EQ(sendMail(mail), "");
+    }
+    const std::vector<std::string> mails = peer.mails();
+    ASSERT_EQ(mails.size(), std::size(cases));
+    const std::vector<Decoded> decoded = decode(mails);
+    for (std::size_t i = 0; i < mails.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decoded[i].subject, c.subject);
+        EXPECT_EQ(decoded[i].body, c.body + "\n");
+        EXPECT_EQ(decoded[i].encoding, c.encoding);
+    }
+    EXPECT_EQ(peer.longLines(), 0u);
+}
+
+TEST(EmailText, FoldedHeadersUnfoldToTheLine)
+{
+    std::string line = "Subject:";
+    for (int i = 0; i < 60; ++i)
+        line += (i % 7 == 0 ? "   " : " ") + std::string(static_cast<std::size_t>(i % 13 + 1), 'w');
+    line += " " + std::string(200, 'L') + " end";
+    const std::string folded = Email::foldHeader(line);
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = folded.find("\r\n", start);
+        parts.push_back(folded.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 2;
+    }
+    std::string unfolded;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        if (i > 0) {
+            ASSERT_GE(part.size(), 2u);
+            EXPECT_EQ(part[0], ' ');
+            EXPECT_NE(part[1], ' ') << "a continuation line is one blank, then text";
+        }
+        if (part.find('L') == std::string::npos) {
+            EXPECT_LE(part.size(), Email::kFoldWidth) << part;
+        }
+        unfolded += part;
+    }
+    const std::size_t lines = parts.size();
+    EXPECT_GT(lines, 5u);
+    EXPECT_EQ(unfolded, line);
+    EXPECT_EQ(Email::foldHeader("Subject: short"), "Subject: short");
 }
