@@ -5,7 +5,11 @@
 
 std::string runScriptAction(const ActionParams& params)
 {
-    const int seconds = leadingNumber(LNAction::value(params, "timeout"));
+    int seconds = leadingNumber(LNAction::value(params, "timeout"));
+    // Every run ends: an endless script with no limit would hold a core and
+    // keep its action from firing until the program closed.
+    if (seconds <= 0)
+        seconds = static_cast<int>(kDefaultScriptTimeout.count());
     if (LNAction::value(params, "type") == "vbscript")
         throw LCError("VBScript is not available on this platform.");
     const std::shared_ptr<ScriptRunner> runner = ScriptRunner::installed();
@@ -13,7 +17,7 @@ std::string runScriptAction(const ActionParams& params)
         throw LCError("No script engine is available.");
     const ScriptOutcome outcome =
         runner->run(LNAction::value(params, "source"), LNAction::value(params, "main"),
-                    std::chrono::milliseconds(static_cast<int64_t>(seconds > 0 ? seconds : 0) * 1000));
+                    std::chrono::milliseconds(static_cast<int64_t>(seconds) * 1000));
     switch (outcome.kind) {
     case ScriptOutcome::Done:
         break;

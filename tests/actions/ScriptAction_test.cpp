@@ -1,5 +1,7 @@
 #include "actions/ScriptAction.h"
 
+#include "support/ActionRun.h"
+
 #include "actions/ActionClock.h"
 #include "model/LNAction.h"
 #include "actions/ScriptRunner.h"
@@ -9,7 +11,9 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -65,15 +69,56 @@ TEST(ScriptAction, OutcomesBecomeResultsAndErrors)
     }
 }
 
-TEST(ScriptAction, TimeoutSecondsBecomeMillisecondsAndNoneIsNoLimit)
+// A time-out of 0 (or none) takes the default limit: a run always ends.
+TEST(ScriptAction, TimeoutSecondsBecomeMillisecondsAndNoneTakesTheDefault)
 {
     auto runner = std::make_shared<RecordingRunner>(ScriptOutcome{});
     Installed installed(runner);
     struct Case { const char* timeout; long long ms; };
-    for (const Case& c : {Case{"3", 3000}, Case{"", 0}, Case{"abc", 0}, Case{"-4", 0}, Case{"2147483647", 2147483647000LL}}) {
+    for (const Case& c : {Case{"3", 3000}, Case{"", 10000}, Case{"0", 10000}, Case{"abc", 10000}, Case{"-4", 10000},
+                          Case{"2147483647", 2147483647000LL}}) {
         runScriptAction({{"timeout", c.timeout}});
         EXPECT_EQ(runner->timeout_.count(), c.ms) << c.timeout;
     }
+}
+
+// An engine whose script never ends by itself: it runs on, as an endless
+// JScript loop does, until the watchdog interrupts it.
+class EndlessRunner final : public ScriptRunner
+{
+public:
+    ScriptOutcome run(const std::string&, const std::string&, std::chrono::milliseconds timeout) override
+    {
+        std::atomic<bool> interrupted{false};
+        ScriptWatchdog watchdog(timeout, [&] { interrupted = true; });
+        while (!interrupted)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return {watchdog.timedOut() ? ScriptOutcome::TimedOut : ScriptOutcome::Closing, "", 0};
+    }
+};
+
+// An endless script with a time-out of 0 ends at the default limit, and
+// its action is free to fire again.
+TEST(ScriptAction, AnEndlessScriptWithTimeoutZeroEnds)
+{
+    Installed installed(std::make_shared<EndlessRunner>());
+    ActionHost host;
+    LNAction* action = host.add(ActionExecScript, "endless script",
+                                {{"type", "jscript"}, {"source", "for (;;) {}"}, {"main", "main()"}, {"timeout", "0"}});
+    auto run = std::async(std::launch::async, [&] { host.run(action); });
+    // Not a limit on the test's speed: only a stop for a run that would
+    // otherwise never end.
+    if (run.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+        LNAction::raiseClosing();
+        run.wait();
+        LNAction::resetClosing();
+        FAIL() << "the endless script ran on";
+    }
+    const std::vector<LCActionRecord> records = recordsOf("endless script");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].value("RESULT"), "Script timed out after 10 s.");
+    EXPECT_EQ(records[0].value("IS_ERROR"), "true");
+    EXPECT_FALSE(action->running());
 }
 
 TEST(ScriptAction, VBScriptAndAMissingEngineFailClearly)
