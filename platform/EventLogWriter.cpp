@@ -128,12 +128,6 @@ int sendAsMemoryFile(const std::string& path, const std::string& bytes)
     return error;
 }
 
-// Nobody listens there: the journal is absent, not failing.
-bool absent(int error)
-{
-    return error == ENOENT || error == ECONNREFUSED || error == ENOTDIR;
-}
-
 void addField(std::string& out, const char* name, const std::string& value)
 {
     if (value.find('\n') == std::string::npos) {
@@ -154,6 +148,12 @@ void addField(std::string& out, const char* name, const std::string& value)
 }
 
 } // namespace
+
+// Nobody listens there: the journal is absent, not failing.
+bool EventLogWriter::absent(int error)
+{
+    return error == ENOENT || error == ECONNREFUSED || error == ENOTDIR;
+}
 
 EventLogWriter::EventLogWriter() : paths_(defaultPaths()) {}
 
@@ -222,10 +222,10 @@ void EventLogWriter::write(const EventEntry& entry) const
     if (error == 0)
         return;
     if (!absent(error))
-        throw std::system_error(error, std::generic_category());
+        throw EventLogError(error, paths_.journalSocket, false);
     error = sendDatagram(paths_.syslogSocket, syslogLine(entry, std::time(nullptr), static_cast<long>(::getpid())));
     if (error != 0)
-        throw std::system_error(error, std::generic_category());
+        throw EventLogError(error, paths_.syslogSocket, true);
 }
 
 } // namespace platform

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <system_error>
 
 namespace platform {
 
@@ -29,6 +30,23 @@ struct EventLogPaths
     std::string syslogSocket = "/dev/log";
 };
 
+// A write that failed: the errno, the socket that refused it, and whether
+// the journal was absent (the entry then went for syslog).
+class EventLogError : public std::system_error
+{
+public:
+    EventLogError(int error, std::string socket, bool journalAbsent)
+        : std::system_error(error, std::generic_category(), socket), socket_(std::move(socket)), journalAbsent_(journalAbsent)
+    {
+    }
+    const std::string& socket() const { return socket_; }
+    bool journalAbsent() const { return journalAbsent_; }
+
+private:
+    std::string socket_;
+    bool journalAbsent_;
+};
+
 class EventLogWriter
 {
 public:
@@ -37,7 +55,7 @@ public:
     explicit EventLogWriter(EventLogPaths paths);
 
     // Sends the entry to the journal, or to syslog when no journal listens.
-    // Throws std::system_error with the errno of the failed send.
+    // Throws EventLogError with the errno of the failed send.
     void write(const EventEntry& entry) const;
 
     // Syslog severity of an event type: error err (3), warning and audit
@@ -47,6 +65,9 @@ public:
     static std::string journalDatagram(const EventEntry& entry);
     // The syslog line of the entry at a local time.
     static std::string syslogLine(const EventEntry& entry, std::time_t when, long pid);
+
+    // Whether a send's errno means that nobody listens on that socket.
+    static bool absent(int error);
 
     // Test seam: where EventLogWriter() sends to.
     static void setDefaultPaths(const EventLogPaths& paths);

@@ -18,6 +18,7 @@ const char kSystemd[] = "org.freedesktop.systemd1";
 const char kSystemdPath[] = "/org/freedesktop/systemd1";
 const char kSystemdManager[] = "org.freedesktop.systemd1.Manager";
 const char kUnit[] = "org.freedesktop.systemd1.Unit";
+const char kService[] = "org.freedesktop.systemd1.Service";
 const char kLogind[] = "org.freedesktop.login1";
 const char kLogindPath[] = "/org/freedesktop/login1";
 const char kLogindManager[] = "org.freedesktop.login1.Manager";
@@ -73,11 +74,11 @@ Reply call(sd_bus* bus, const char* destination, const char* path, const char* i
     return owned;
 }
 
-std::string unitProperty(sd_bus* bus, const std::string& path, const char* name)
+std::string unitProperty(sd_bus* bus, const std::string& path, const char* name, const char* interface = kUnit)
 {
     sd_bus_error error = SD_BUS_ERROR_NULL;
     char* value = nullptr;
-    const int r = sd_bus_get_property_string(bus, kSystemd, path.c_str(), kUnit, name, &error, &value);
+    const int r = sd_bus_get_property_string(bus, kSystemd, path.c_str(), interface, name, &error, &value);
     std::string out = value ? value : "";
     std::free(value);
     try {
@@ -100,9 +101,27 @@ void unitJob(const char* method, const char* verb, const std::string& service)
          "The service " + unit + " cannot be " + verb, "ss", unit.c_str(), "replace");
 }
 
+// Whether the unit's Job property names a job (its id is not 0).
+bool jobQueued(sd_bus* bus, const std::string& path)
+{
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_message* raw = nullptr;
+    const int r = sd_bus_get_property(bus, kSystemd, path.c_str(), kUnit, "Job", &error, &raw, "(uo)");
+    Reply reply(raw);
+    sd_bus_error_free(&error);
+    uint32_t id = 0;
+    const char* job = nullptr;
+    return r >= 0 && sd_bus_message_read(reply.get(), "(uo)", &id, &job) > 0 && id != 0;
+}
+
 } // namespace
 
 std::string unitActiveState(const std::string& service)
+{
+    return unitStatus(service).activeState;
+}
+
+UnitStatus unitStatus(const std::string& service)
 {
     if (service.empty())
         throw std::runtime_error("No service name is given.");
@@ -118,7 +137,17 @@ std::string unitActiveState(const std::string& service)
     const std::string unitPath = path;
     if (unitProperty(bus.get(), unitPath, "LoadState") == "not-found")
         throw std::runtime_error("The service " + unit + " does not exist on this computer.");
-    return unitProperty(bus.get(), unitPath, "ActiveState");
+    UnitStatus status;
+    status.activeState = unitProperty(bus.get(), unitPath, "ActiveState");
+    if (status.activeState == "failed") {
+        status.jobQueued = jobQueued(bus.get(), unitPath);
+        try {
+            status.result = unitProperty(bus.get(), unitPath, "Result", kService);
+        } catch (const std::runtime_error&) {
+            // Not a service unit: no result to tell.
+        }
+    }
+    return status;
 }
 
 void stopUnit(const std::string& service)

@@ -15,6 +15,17 @@ namespace platform {
 // unit type means the service unit; a unit systemd does not know (load
 // state "not-found") throws.
 std::string unitActiveState(const std::string& service);
+
+// A unit's state with what tells a failed start from an old failure.
+struct UnitStatus
+{
+    std::string activeState;   // "active", "failed", ...
+    bool jobQueued = false;    // a start or stop job waits or runs
+    std::string result;        // a service unit's Result ("exit-code", "timeout", ...); "" for other units
+};
+// As unitActiveState; the job and the result are asked only of a failed
+// unit.
+UnitStatus unitStatus(const std::string& service);
 // Queue the stop or the start job, mode "replace"; they do not wait for it.
 void stopUnit(const std::string& service);
 void startUnit(const std::string& service);

@@ -37,10 +37,17 @@ std::string writeEventLogEntry(const ActionParams& params, const MacroExpander& 
     entry.category = static_cast<uint16_t>(leadingNumber(LNAction::value(params, "category")));
     entry.eventId = kEventLogEventId;
     entry.messageId = kEventLogMessageId;
+    const platform::EventLogPaths paths = platform::EventLogWriter::defaultPaths();
     try {
-        platform::EventLogWriter().write(entry);
-    } catch (const std::system_error& e) {
-        throw LCError(systemErrorText(e.code().value()));
+        platform::EventLogWriter(paths).write(entry);
+    } catch (const platform::EventLogError& e) {
+        const int error = e.code().value();
+        if (e.journalAbsent() && platform::EventLogWriter::absent(error))
+            throw LCError("No system log takes the entry: neither the journal (" +
+                          paths.journalSocket + ") nor syslog (" + e.socket() +
+                          ") is there.");
+        throw LCError(std::string("Can not write the entry to ") + (e.journalAbsent() ? "syslog" : "the journal") + " (" +
+                      e.socket() + "): " + systemErrorText(error));
     }
     return text;
 }

@@ -18,5 +18,6 @@ inline constexpr char kEventLogMessageId[] = "8c2f0d6a4b1e47d3a95e6f70b3c81d24";
 int eventTypeOf(const std::string& word);
 
 // Writes the entry and returns the expanded message; a failed send throws
-// LCError with the system's text of its error.
+// LCError naming the log and its socket, with the system's text of the
+// error.
 std::string writeEventLogEntry(const ActionParams& params, const MacroExpander& expand, const std::string& source);

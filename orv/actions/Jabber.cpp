@@ -52,13 +52,36 @@ LCXmlElement parseElement(LCXmlDocument& document, const std::string& text, std:
     return root;
 }
 
-// The condition of an error element: its first child that is not <text>.
-std::string condition(const LCXmlElement& error)
+// The condition of an error element (its first child that is not <text>),
+// with the server's own words from <text> behind it when it gives them.
+std::string refusal(const LCXmlElement& error)
 {
-    for (LCXmlElement c = error.firstChild(); c; c = c.nextSibling())
-        if (localName(c.name()) != "text")
-            return localName(c.name());
-    return "undefined-condition";
+    std::string condition;
+    std::string words;
+    for (LCXmlElement c = error.firstChild(); c; c = c.nextSibling()) {
+        if (localName(c.name()) == "text") {
+            if (words.empty())
+                words = c.text();
+        } else if (condition.empty()) {
+            condition = localName(c.name());
+        }
+    }
+    if (condition.empty())
+        condition = "undefined-condition";
+    // One line of sane length for the action log.
+    for (char& c : words)
+        if (c == '\r' || c == '\n' || c == '\t')
+            c = ' ';
+    const std::size_t first = words.find_first_not_of(' ');
+    words = first == std::string::npos ? std::string() : words.substr(first, words.find_last_not_of(' ') - first + 1);
+    constexpr std::size_t kShown = 500;
+    if (words.size() > kShown) {
+        std::size_t cut = kShown;
+        while (cut > 0 && (static_cast<unsigned char>(words[cut]) & 0xC0) == 0x80)
+            --cut;
+        words = words.substr(0, cut) + "...";
+    }
+    return words.empty() ? condition : condition + " (" + words + ")";
 }
 
 // End of the tag or markup that opens at `at` ("<"), one past its ">", or npos.
@@ -505,9 +528,9 @@ void Jabber::closeStream()
             std::string name;
             const LCXmlElement root = parseElement(document, reply, &name);
             if (name == "error")
-                fail("Message was refused: " + condition(root) + ".");
+                fail("Message was refused: " + refusal(root) + ".");
             if (name == "message" && root.attribute("type") == "error")
-                fail("Message was refused: " + condition(child(root, "error")) + ".");
+                fail("Message was refused: " + refusal(child(root, "error")) + ".");
         }
     } catch (...) {
         stream_.close();

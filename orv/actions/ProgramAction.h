@@ -15,5 +15,6 @@
 std::vector<std::string> programArguments(const ActionParams& params, const MacroExpander& expand);
 
 // Starts the program; returns "Application was executed.". A program that
-// cannot be started throws LCError with the system's text of the error.
+// cannot be started throws LCError naming the program, or the working
+// folder when that is the cause, with the system's text of the error.
 std::string startProgramAction(const ActionParams& params, const MacroExpander& expand);

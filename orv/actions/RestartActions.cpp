@@ -5,19 +5,25 @@
 #include "model/LNActionSource.h"
 #include "platform/SambaNet.h"
 #include "platform/SystemdControl.h"
+#include "platform/SystemdServiceState.h"
 
 #include <algorithm>
 #include <stdexcept>
 
 namespace {
 
-// The systemd unit's ActiveState in the service control manager's words.
-std::string stateOfUnit(const std::string& active)
+// The systemd unit's state in the service control manager's words, and
+// "failed" for a unit whose last run failed and that has no job to change
+// that (a start job already queued may still bring it up).
+std::string stateOfUnit(const platform::UnitStatus& status)
 {
+    const std::string& active = status.activeState;
     if (active == "active" || active == "reloading")
         return "running";
-    if (active == "inactive" || active == "failed")
+    if (active == "inactive")
         return "stopped";
+    if (active == "failed")
+        return status.jobQueued ? "start pending" : "failed";
     if (active == "deactivating")
         return "stop pending";
     if (active == "activating")
@@ -41,7 +47,16 @@ class SystemdManager final : public ServiceManager
 public:
     std::string state(const std::string& service) override
     {
-        return guarded([&] { return stateOfUnit(platform::unitActiveState(service)); });
+        return guarded([&] {
+            const platform::UnitStatus status = platform::unitStatus(service);
+            result_ = status.result;
+            return stateOfUnit(status);
+        });
+    }
+    std::string startFailure(const std::string& service) override
+    {
+        return "Service start failed: " + platform::serviceUnitName(service) + " failed with result \"" +
+               (result_.empty() ? std::string("unknown") : result_) + "\".";
     }
     void stop(const std::string& service) override
     {
@@ -51,6 +66,9 @@ public:
     {
         guarded([&] { return platform::startUnit(service), std::string(); });
     }
+
+private:
+    std::string result_;  // systemd's Result as the last query of a failed unit gave it
 };
 
 class NetManager final : public ServiceManager
@@ -90,12 +108,19 @@ bool pauseWithin(ActionClock& clock, std::chrono::steady_clock::time_point start
 }
 
 // Queries until the state is `wanted`; throws `late` when the limit passes
-// first.
+// first. A unit that failed counts as stopped; while it is to start, its
+// failure ends the wait with the manager's reason.
 void waitFor(ServiceManager& manager, const std::string& service, ActionClock& clock,
-                    std::chrono::steady_clock::time_point start, const char* wanted, const char* late,
-                    std::string state)
+             std::chrono::steady_clock::time_point start, const std::string& wanted, const char* late, std::string state)
 {
-    while (state != wanted) {
+    for (;;) {
+        if (state == "failed") {
+            if (wanted == "running")
+                throw LCError(manager.startFailure(service));
+            state = "stopped";
+        }
+        if (state == wanted)
+            return;
         if (!pauseWithin(clock, start))
             throw LCError(late);
         state = manager.state(service);
@@ -125,14 +150,14 @@ std::string restartService(ServiceManager& manager, const std::string& service, 
 {
     const auto start = clock.now();
     std::string state = manager.state(service);
-    // A stop under way is waited for; any other state but stopped gets the
-    // stop control.
+    // A stop under way is waited for; any other state but stopped (a unit
+    // that failed is stopped) gets the stop control.
     while (state == "stop pending") {
         if (!pauseWithin(clock, start))
             throw LCError("Service stop timed out.");
         state = manager.state(service);
     }
-    if (state != "stopped") {
+    if (state != "stopped" && state != "failed") {
         manager.stop(service);
         waitFor(manager, service, clock, start, "stopped", "Service stop timed out.", manager.state(service));
     }

@@ -27,7 +27,8 @@ struct RestartTarget
 
 // One computer's service manager, as the restart needs it. The states are
 // the service control manager's words: "running", "stopped", "stop
-// pending", "start pending", or another.
+// pending", "start pending", "failed" (stopped by a failure, nothing under
+// way), or another.
 class ServiceManager
 {
 public:
@@ -36,6 +37,8 @@ public:
     virtual std::string state(const std::string& service) = 0;
     virtual void stop(const std::string& service) = 0;
     virtual void start(const std::string& service) = 0;
+    // Why a start ended in "failed", as the failure text of the run.
+    virtual std::string startFailure(const std::string& service) { return "Service start failed: " + service + "."; }
 
     static std::unique_ptr<ServiceManager> of(const RestartTarget& target);
 };
@@ -47,9 +50,9 @@ inline constexpr std::chrono::milliseconds kRestartPause{250};
 
 // Stops the service unless it is stopped, waits until it is, starts it and
 // waits until it runs. Returns "Service was restarted successfully."; throws
-// LCError with the manager's reason, "Service stop timed out." or "Service
-// start timed out." past the limit, "Program is closing." when the program
-// ends the wait.
+// LCError with the manager's reason (of a start that failed too, as soon as
+// it failed), "Service stop timed out." or "Service start timed out." past
+// the limit, "Program is closing." when the program ends the wait.
 std::string restartService(ServiceManager& manager, const std::string& service, ActionClock& clock);
 
 // Asks the computer to restart or power off after "timeout" seconds with the

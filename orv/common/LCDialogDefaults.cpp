@@ -34,7 +34,7 @@ LCDialogDefaults::LCDialogDefaults()
           {"APedtRCTimeout", "10"},
           {"APedtESTimeout", "10"},
           {"APradRCRestart", "true"},
-          {"APradESVBScript", "true"},
+          {"APradESJScript", "true"},
           {"APtiRed", "true"},
           {"APtiGreen", "false"},
           {"APradMailAuto", "true"},

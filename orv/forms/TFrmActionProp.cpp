@@ -507,9 +507,6 @@ void TFrmActionProp::newAction()
 {
     loading_ = true;
     language_->applyDefaults(languageForm_, "AP");
-    // VBScript cannot run here: a new script starts as JScript, whose
-    // template the page shows; VBScript stays a choice.
-    control<QRadioButton>("radESJScript")->setChecked(true);
     loadScriptTemplate();
     defaultAlertText_ = language_->getText("ActionPropAlertMessage");
     newMode_ = true;

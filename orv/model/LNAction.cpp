@@ -1,5 +1,6 @@
 #include "model/LNAction.h"
 
+#include "logs/LCActionFailureReport.h"
 #include "logs/LCActionLog.h"
 #include "logs/LCActionRecord.h"
 #include "common/LCError.h"
@@ -341,6 +342,7 @@ void LNAction::writeLogRecord()
         record.setBoolField("IS_ERROR", error);
     }
     LCActionLog::instance()->add(record);
+    LCActionFailureReport::report(record);
 }
 
 void LNAction::expandMacros(std::string& text) const

@@ -115,7 +115,8 @@ public:
     // firing while the previous run still goes is dropped. Returns 0.
     virtual int fire();
     // The thread body: execute(), any failure turned into the error flag
-    // and the result text, then one action-log record. Returns 0.
+    // and the result text, then one action-log record; a failed run is also
+    // told to the maintain log (LCActionFailureReport). Returns 0.
     int svc() override;
     // The end of each run's thread (ACE calls it after svc).
     int close(u_long flags = 0) override;

@@ -84,15 +84,33 @@ TEST(EventLogAction, TheJournalEntryCarriesTypeCategoryAndId)
     }
 }
 
-TEST(EventLogAction, WithNoListenerTheRunFailsWithTheSocketError)
+// With neither a journal nor syslog the failure names both and where they
+// were looked for; a log that is there and refuses is named with its error.
+TEST(EventLogAction, FailuresNameTheLogThatFailed)
 {
     TempDir dir;
-    WriterPaths paths({dir.file("journal"), dir.file("log")});
-    try {
-        writeEventLogEntry({{"message", "x"}}, expandWeb01, "Orvanta");
-        FAIL() << "no error";
-    } catch (const LCError& e) {
-        EXPECT_EQ(e.message(), "No such file or directory");
+    // Longer than a socket address holds: the send fails, for a reason of
+    // its own.
+    const std::string tooLong = dir.file(std::string(120, 'j'));
+    struct Case { const char* name; platform::EventLogPaths paths; std::string text; };
+    const Case cases[] = {
+        {"no journal, no syslog", {dir.file("journal"), dir.file("log")},
+         "No system log takes the entry: neither the journal (" + dir.file("journal") + ") nor syslog (" + dir.file("log") +
+             ") is there."},
+        {"the journal fails", {tooLong, dir.file("log")},
+         "Can not write the entry to the journal (" + tooLong + "): File name too long"},
+        {"no journal, syslog fails", {dir.file("journal"), tooLong},
+         "Can not write the entry to syslog (" + tooLong + "): File name too long"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriterPaths paths(c.paths);
+        try {
+            writeEventLogEntry({{"message", "x"}}, expandWeb01, "Orvanta");
+            ADD_FAILURE() << "no error";
+        } catch (const LCError& e) {
+            EXPECT_EQ(e.message(), c.text);
+        }
     }
 }
 

@@ -204,11 +204,25 @@ TEST(JabberDialogue, Servers)
                       {Peer::expect("</stream:stream>"),
                        Peer::send("<message type='error' from='bob@orv.test'><error type='cancel'><text>none</text>"
                                   "<service-unavailable xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></message></stream:stream>")}),
-         "Message was refused: service-unavailable."},
+         "Message was refused: service-unavailable (none)."},
+        {"message refused without words",
+         legacyServer("<iq type='result' id='auth_2'/>",
+                      {Peer::expect("</stream:stream>"),
+                       Peer::send("<message type='error'><error type='cancel'><item-not-found xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/>"
+                                  "</error></message></stream:stream>")}),
+         "Message was refused: item-not-found."},
         {"stream error after the message",
          legacyServer("<iq type='result' id='auth_2'/>",
                       {Peer::send("<stream:error><policy-violation/></stream:error></stream:stream>"), Peer::close()}),
          "Message was refused: policy-violation."},
+        // The server's own text says what the condition does not.
+        {"stanza too big, with the server's text",
+         legacyServer("<iq type='result' id='auth_2'/>",
+                      {Peer::send("<stream:error><policy-violation xmlns='urn:ietf:params:xml:ns:xmpp-streams'/>"
+                                  "<text xmlns='urn:ietf:params:xml:ns:xmpp-streams' xml:lang='en'>XML stanza is too big</text>"
+                                  "</stream:error></stream:stream>"),
+                       Peer::close()}),
+         "Message was refused: policy-violation (XML stanza is too big)."},
         {"other stanzas before the stream ends",
          legacyServer("<iq type='result' id='auth_2'/>",
                       {Peer::expect("</stream:stream>"), Peer::send("<presence from='x@orv.test'/> <iq type='get' id='p'><ping/></iq>"),

@@ -91,16 +91,28 @@ TEST_F(ProgramAction, WithoutApplicationTheFirstWordIsTheProgram)
     EXPECT_EQ(programArguments({{"application", "%RESULT%"}}, statusIs("x")), (std::vector<std::string>{"%RESULT%"}));
 }
 
-TEST_F(ProgramAction, FailuresGiveTheSystemsText)
+// Each failure names what failed, the working folder or the program, with
+// the system's text: a missing folder and a missing program give the same
+// error number.
+TEST_F(ProgramAction, FailuresNameTheFolderOrTheProgram)
 {
     dir.write("plain.sh", "echo not runnable\n");
     ::chmod(dir.file("plain.sh").c_str(), 0644);
-    struct Case { const char* name; ActionParams params; const char* text; };
+    struct Case { const char* name; ActionParams params; std::string text; };
     const Case cases[] = {
-        {"missing path", {{"application", "/bin/true"}, {"path", dir.file("nowhere")}}, "No such file or directory"},
-        {"not executable", {{"application", dir.file("plain.sh")}}, "Permission denied"},
-        {"missing program", {{"application", dir.file("none")}}, "No such file or directory"},
-        {"nothing to run", {}, "No such file or directory"},
+        {"missing path", {{"application", "/bin/true"}, {"path", dir.file("nowhere")}},
+         "Can not enter working folder \"" + dir.file("nowhere") + "\": No such file or directory"},
+        {"path is a file", {{"application", "/bin/true"}, {"path", dir.file("plain.sh")}},
+         "Can not enter working folder \"" + dir.file("plain.sh") + "\": Not a directory"},
+        {"not executable", {{"application", dir.file("plain.sh")}},
+         "Can not start \"" + dir.file("plain.sh") + "\": Permission denied"},
+        {"missing program", {{"application", dir.file("none")}},
+         "Can not start \"" + dir.file("none") + "\": No such file or directory"},
+        {"missing program in a good folder", {{"application", dir.file("none")}, {"path", dir.path()}},
+         "Can not start \"" + dir.file("none") + "\": No such file or directory"},
+        {"missing program on the search path", {{"cmd_line", "orv-no-such-program a"}},
+         "Can not start \"orv-no-such-program\": No such file or directory"},
+        {"nothing to run", {}, "No program is given."},
         {"unclosed quote", {{"application", "/bin/true"}, {"cmd_line", "'a"}}, "The command line has an unclosed quote."},
     };
     for (const Case& c : cases) {

@@ -80,6 +80,37 @@ TEST(RestartActions, SystemdUnitsAreRestartedAsTheirStateNeeds)
     EXPECT_EQ(waited, 60000);  // up to the limit, never past it
 }
 
+// A unit that fails on start is reported as soon as it has failed, with
+// systemd's result, not as a time-out at the end of the limit; a unit whose
+// old failure still shows while its start job waits is waited for.
+TEST(RestartActions, AServiceThatFailsOnStartIsReportedAtOnce)
+{
+    FakeSystemd systemd({{"broken.service", {"loaded", "active", "running", "running"}},
+                         {"crashed.service", {"loaded", "failed", "failed", "running"}},
+                         {"queued.service", {"loaded", "failed", "failed", "running"}}},
+                        {"queued.service"}, {"broken.service", "crashed.service"});
+    ASSERT_TRUE(systemd.ready()) << systemd.why();
+    auto manager = ServiceManager::of(localTarget());
+    struct Case { const char* service; const char* result; std::vector<std::string> calls; bool waited; };
+    const Case cases[] = {
+        {"broken", "error: Service start failed: broken.service failed with result \"exit-code\".",
+         {"StopUnit broken.service replace", "StartUnit broken.service replace"}, false},
+        // Failed before: it is stopped, so only started.
+        {"crashed", "error: Service start failed: crashed.service failed with result \"exit-code\".",
+         {"StartUnit crashed.service replace"}, false},
+        {"queued", "error: Service start timed out.", {"StartUnit queued.service replace"}, true},
+    };
+    std::vector<std::string> calls;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.service);
+        TestClock clock;
+        EXPECT_EQ(outcome([&] { return restartService(*manager, c.service, clock); }), c.result);
+        EXPECT_EQ(!clock.pauses.empty(), c.waited);
+        calls.insert(calls.end(), c.calls.begin(), c.calls.end());
+        EXPECT_EQ(systemd.unitCalls(), calls);
+    }
+}
+
 // A fake manager for the states systemd's fake does not pass through.
 class ScriptedManager final : public ServiceManager
 {
@@ -120,6 +151,14 @@ TEST(RestartActions, WaitsFollowTheServicesStates)
          {"state paused", "stop", "state stop pending", "state stopped", "start", "state running"},
          "Service was restarted successfully."},
         {"a stop that never ends", {"running", "stop pending"}, {}, "error: Service stop timed out."},
+        {"a stop that ends in a failure counts as stopped",
+         {"running", "stop pending", "failed", "running"},
+         {"state running", "stop", "state stop pending", "state failed", "start", "state running"},
+         "Service was restarted successfully."},
+        {"a start that fails ends the run at once",
+         {"stopped", "start pending", "failed"},
+         {"state stopped", "start", "state start pending", "state failed"},
+         "error: Service start failed: svc."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

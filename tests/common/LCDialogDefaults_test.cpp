@@ -26,6 +26,8 @@ TEST(LCDialogDefaults, NewElementsStartAsTheUserExpects)
         {"APtiGreen", "false"},              {"APchbRunsRepeatedly", "false"}, {"APchbRunsOnStartup", "false"},
         {"APedtMessageCaption", "Orvanta"},  {"DPedtDeviceName", "New Device"}, {"DPedtIPAddress", "0.0.0.0"},
         {"GPedtGroupName", "New Group"},     {"MPtiFEDown", ""},                {"DevicePropWindowedtDeviceName", ""},
+        // VBScript does not run here: a new script action is JScript.
+        {"APradESJScript", "true"},          {"APradESVBScript", ""},
     };
     const LCDialogDefaults defaults;
     for (const Case& c : cases)

@@ -8,7 +8,20 @@ namespace {
 
 const char kName[] = "org.freedesktop.systemd1";
 
-std::string json(const std::map<std::string, UnitStates>& units, const std::vector<std::string>& neverStart)
+std::string list(const std::vector<std::string>& names)
+{
+    std::string out = "[";
+    const char* comma = "";
+    for (const std::string& name : names) {
+        out += comma;
+        out += "\"" + name + "\"";
+        comma = ", ";
+    }
+    return out + "]";
+}
+
+std::string json(const std::map<std::string, UnitStates>& units, const std::vector<std::string>& neverStart,
+                 const std::vector<std::string>& failOnStart)
 {
     std::string out = "{\"units\": {";
     const char* comma = "";
@@ -18,14 +31,7 @@ std::string json(const std::map<std::string, UnitStates>& units, const std::vect
                + s.description + "\"]";
         comma = ", ";
     }
-    out += "}, \"stuck\": [";
-    comma = "";
-    for (const std::string& name : neverStart) {
-        out += comma;
-        out += "\"" + name + "\"";
-        comma = ", ";
-    }
-    return out + "]}";
+    return out + "}, \"stuck\": " + list(neverStart) + ", \"failing\": " + list(failOnStart) + "}";
 }
 
 } // namespace
@@ -39,9 +45,11 @@ static const std::string& exportSystemBus(const PrivateBus& bus)
     return bus.address();
 }
 
-FakeSystemd::FakeSystemd(const std::map<std::string, UnitStates>& units, const std::vector<std::string>& neverStart)
+FakeSystemd::FakeSystemd(const std::map<std::string, UnitStates>& units, const std::vector<std::string>& neverStart,
+                         const std::vector<std::string>& failOnStart)
     : mock_(exportSystemBus(bus_), kName,
-            {"--template", std::string(ORV_SOURCE_DIR) + "/tests/support/fake_systemd.py", "-p", json(units, neverStart)})
+            {"--template", std::string(ORV_SOURCE_DIR) + "/tests/support/fake_systemd.py", "-p",
+             json(units, neverStart, failOnStart)})
 {
 }
 

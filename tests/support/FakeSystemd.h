@@ -20,9 +20,12 @@ struct UnitStates
 class FakeSystemd
 {
 public:
-    // Units named in `neverStart` stay "activating" after StartUnit.
+    // The start job of a unit named in `neverStart` stays queued: the unit
+    // stays "activating" (or "failed", when it had failed before). One in
+    // `failOnStart` becomes "failed" with the service result "exit-code".
     explicit FakeSystemd(const std::map<std::string, UnitStates>& units,
-                         const std::vector<std::string>& neverStart = {});
+                         const std::vector<std::string>& neverStart = {},
+                         const std::vector<std::string>& failOnStart = {});
     ~FakeSystemd();
     FakeSystemd(const FakeSystemd&) = delete;
     FakeSystemd& operator=(const FakeSystemd&) = delete;
