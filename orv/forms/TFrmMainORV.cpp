@@ -29,6 +29,7 @@
 #include "forms/MainWindowParts.h"
 #include "forms/TFrmUpdate.h"
 #include "forms/UserPrompts.h"
+#include "logs/LCActionFailureReport.h"
 #include "logs/LCActionLog.h"
 #include "logs/LCMonitorLog.h"
 #include "model/LNTreeInterface.h"
@@ -163,6 +164,9 @@ TFrmMainORV::TFrmMainORV(const Services& services, QWidget* parent)
     alerts_->setNoDesktop(options_.getBool("is_service") && QGuiApplication::platformName() == "offscreen");
     LNUserAlerts::install(alerts_);
     ScriptRunner::install(std::make_shared<JsScriptRunner>());
+    // Nobody reads a service's action log: its failed runs go to the journal.
+    if (options_.getBool("is_service"))
+        LCActionFailureReport::setJournal(journal_);
 
     engineBusy_ = true;
     startEngine();
@@ -205,6 +209,8 @@ TFrmMainORV::~TFrmMainORV()
         LNUserAlerts::install(nullptr);
     if (&LNTextMeasurer::current() == &textMeasurer_)
         LNTextMeasurer::install(nullptr);
+    if (options_.getBool("is_service"))
+        LCActionFailureReport::setJournal(nullptr);
 }
 
 void TFrmMainORV::createControls()

@@ -41,6 +41,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -709,6 +710,58 @@ TEST(MainWindowFolder, AnUnwritableProgramFolderIsReportedOnce)
         ASSERT_EQ(journal.size(), c.service ? 1u : 0u);
         if (c.service) {
             EXPECT_NE(journal[0].find(options.getString("current_dir")), std::string::npos) << journal[0];
+        }
+        window.reset();
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+}
+
+// Under the service nobody reads the action log: a failed run's line goes
+// to the journal too (and to the maintain log either way); the window of a
+// user keeps it out of the journal.
+TEST(MainWindowService, AFailedActionReachesTheJournalOnlyAsAService)
+{
+    testApplication();
+    for (const bool service : {false, true}) {
+        SCOPED_TRACE(service ? "service" : "window");
+        TempDir dir;
+        TempDir config;
+        ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        dir.write("config.ini", "[general]\nload_data=0\ncheck_updates=0\n");
+        LCOptions options(dir.path());
+        options.setBool("is_service", service);
+        LCLanguage language(options);
+        LCMonitorLog monitorLog(&options);
+        LCActionLog actionLog(&options);
+        std::mutex lock;
+        std::vector<std::string> journal;
+        TFrmMainORV::Services services;
+        services.options = &options;
+        services.language = &language;
+        services.monitorLog = &monitorLog;
+        services.actionLog = &actionLog;
+        services.journal = [&](const std::string& text) {
+            std::lock_guard<std::mutex> guard(lock);
+            journal.push_back(text);
+        };
+        auto window = std::make_unique<TFrmMainORV>(services);
+
+        LNDevice device(2, nullptr, "srv", "127.0.0.1");
+        LNMonitor monitor(3, &device, "web01", MonitorHttp, 60);
+        LNAction* action = LNActionFactory::create(ActionExecApp, &monitor);
+        action->setName("run the fixer");
+        action->setParam("application", dir.file("no-fixer"));
+        monitor.addAction(action);
+        action->fire();
+        action->wait();
+
+        std::lock_guard<std::mutex> guard(lock);
+        if (service) {
+            ASSERT_EQ(journal.size(), 1u);
+            EXPECT_EQ(journal[0], "Action \"run the fixer\" (program) of monitor \"web01\" on \"srv\" failed: Can not start \"" +
+                                      dir.file("no-fixer") + "\": No such file or directory");
+        } else {
+            EXPECT_TRUE(journal.empty());
         }
         window.reset();
         ::unsetenv("XDG_CONFIG_HOME");
