@@ -4,6 +4,7 @@
 #include "common/Cryptography.h"
 #include "common/LCError.h"
 #include "common/LCMaintainLog.h"
+#include "common/LCUtils.h"
 #include "common/LCXmlDocument.h"
 #include "logs/LCBaseRecord.h"
 
@@ -69,18 +70,9 @@ std::string refusal(const LCXmlElement& error)
     if (condition.empty())
         condition = "undefined-condition";
     // One line of sane length for the action log.
-    for (char& c : words)
-        if (c == '\r' || c == '\n' || c == '\t')
-            c = ' ';
+    words = logLineText(words, 500);
     const std::size_t first = words.find_first_not_of(' ');
     words = first == std::string::npos ? std::string() : words.substr(first, words.find_last_not_of(' ') - first + 1);
-    constexpr std::size_t kShown = 500;
-    if (words.size() > kShown) {
-        std::size_t cut = kShown;
-        while (cut > 0 && (static_cast<unsigned char>(words[cut]) & 0xC0) == 0x80)
-            --cut;
-        words = words.substr(0, cut) + "...";
-    }
     return words.empty() ? condition : condition + " (" + words + ")";
 }
 

@@ -171,12 +171,7 @@ std::string shutdownComputer(const RestartTarget& target, const ActionParams& pa
     std::string message = LNAction::value(params, "message");
     expand(message);
     // The message field holds 2047 bytes; a cut never splits a character.
-    if (message.size() > 2047) {
-        size_t cut = 2047;
-        while (cut > 0 && (static_cast<unsigned char>(message[cut]) & 0xC0) == 0x80)
-            --cut;
-        message.resize(cut);
-    }
+    message = cutUtf8(std::move(message), 2047);
     const bool force = LNAction::value(params, "force") == "set";
     const bool reboot = LNAction::value(params, "shutdown") != "set";
     const int delay = leadingNumber(LNAction::value(params, "timeout"));

@@ -119,6 +119,25 @@ std::string systemErrorText(int code)
     return text;
 }
 
+std::string cutUtf8(std::string text, std::size_t limit)
+{
+    if (text.size() <= limit)
+        return text;
+    std::size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    text.resize(cut);
+    return text;
+}
+
+std::string logLineText(std::string text, std::size_t limit)
+{
+    for (char& c : text)
+        if (c == '\r' || c == '\n' || c == '\t')
+            c = ' ';
+    return text.size() <= limit ? text : cutUtf8(std::move(text), limit) + "...";
+}
+
 void replaceAll(std::string& text, char c, const char* replacement)
 {
     if (!replacement)

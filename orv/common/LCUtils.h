@@ -39,6 +39,14 @@ std::vector<std::string> serviceItems(const std::string& machine);
 // The system's text for an errno code on one line (line ends become blanks).
 std::string systemErrorText(int code);
 
+// At most `limit` bytes of a UTF-8 text, never cut inside a character.
+std::string cutUtf8(std::string text, std::size_t limit);
+
+// A peer's or a run's text for a log line: CR, LF and tab become blanks,
+// and a text longer than `limit` bytes is cut there (never inside a UTF-8
+// character) and ends in "...".
+std::string logLineText(std::string text, std::size_t limit);
+
 // Replaces every `c` by `replacement`; nothing for a null replacement. The
 // search goes on behind each replacement, so one holding `c` cannot loop.
 void replaceAll(std::string& text, char c, const char* replacement);

@@ -1,6 +1,7 @@
 #include "logs/LCActionFailureReport.h"
 
 #include "common/LCMaintainLog.h"
+#include "common/LCUtils.h"
 
 #include <iterator>
 #include <mutex>
@@ -15,19 +16,9 @@ LCActionFailureReport::Journal& journal()
 }
 
 // A log line is one line, and an SMTP reply or a script's error can be long.
-std::string shown(std::string text)
+std::string shown(const std::string& text)
 {
-    for (char& c : text)
-        if (c == '\r' || c == '\n')
-            c = ' ';
-    constexpr std::size_t kShown = 1000;
-    if (text.size() > kShown) {
-        std::size_t cut = kShown;
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-            --cut;
-        text = text.substr(0, cut) + "...";
-    }
-    return text;
+    return logLineText(text, 1000);
 }
 
 } // namespace

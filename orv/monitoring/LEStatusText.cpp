@@ -1,5 +1,7 @@
 #include "monitoring/LEStatusText.h"
 
+#include "common/LCUtils.h"
+
 namespace {
 
 const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
@@ -70,13 +72,7 @@ std::string clean_text(std::string_view text)
 
 std::string cut_text(std::string text, std::size_t limit)
 {
-    if (text.size() <= limit)
-        return text;
-    std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    text.resize(end);
-    return text;
+    return cutUtf8(std::move(text), limit);
 }
 
 std::string status_text(std::string_view text)

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <iterator>
 #include <regex>
 #include <thread>
@@ -55,6 +56,23 @@ protected:
         mail.setTo(to);
         mail.setSubject("web01 is red");
         mail.setBody("web01 down");
+    }
+    // The test's mail, changed as given, through the server on `port`;
+    // "" or the failure text.
+    std::string mailTo(std::uint16_t port, const std::string& login = "", const std::string& password = "",
+                       const std::function<void(Email&)>& change = {})
+    {
+        useServer(port, login, password);
+        Email mail(options_);
+        fill(mail);
+        if (change)
+            change(mail);
+        return sendMail(mail);
+    }
+    // The same, logged in as "mailer".
+    std::string mailThrough(const SmtpPeer& peer, const std::function<void(Email&)>& change = {})
+    {
+        return mailTo(peer.port(), "mailer", "sendit", change);
     }
 
     TempDir dir_;
@@ -191,11 +209,7 @@ TEST_F(EmailTest, ScriptedDialogues)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Peer peer(c.script);
-        useServer(peer.port());
-        Email mail(options_);
-        fill(mail);
-        const std::string error = sendMail(mail);
-        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(mailTo(peer.port()), c.error);
     }
 }
 
@@ -473,10 +487,7 @@ TEST_F(EmailTest, ANonSmtpGreetingFailsAtOnce)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Peer peer(c.script);
-        useServer(peer.port());
-        Email mail(options_);
-        fill(mail);
-        EXPECT_EQ(sendMail(mail), c.error);
+        EXPECT_EQ(mailTo(peer.port()), c.error);
     }
 }
 
@@ -502,10 +513,7 @@ TEST_F(EmailTest, ClearTextBehindStartTlsIsDropped)
     SmtpPeer::Behaviour b = tlsServer();
     b.clearAfterStartTls = "554 5.7.0 injected in the clear\r\n";
     SmtpPeer peer(b);
-    useServer(peer.port(), "mailer", "sendit");
-    Email mail(options_);
-    fill(mail);
-    EXPECT_EQ(sendMail(mail), "");
+    EXPECT_EQ(mailThrough(peer), "");
     EXPECT_EQ(peer.mails().size(), 1u);
 }
 
@@ -515,10 +523,7 @@ TEST_F(EmailTest, ClearTextBehindStartTlsIsDropped)
 TEST_F(EmailTest, NoClearTextIsSentBeforeTheHandshake)
 {
     SmtpPeer peer(tlsServer());
-    useServer(peer.port(), "mailer", "sendit");
-    Email mail(options_);
-    fill(mail);
-    EXPECT_EQ(sendMail(mail), "");
+    EXPECT_EQ(mailThrough(peer), "");
     EXPECT_EQ(peer.clearBeforeHandshake(), "");
     const std::vector<std::string> commands = peer.commands();
     const std::vector<std::string> after = afterStartTls(commands);
@@ -538,10 +543,7 @@ TEST_F(EmailTest, NoClearTextIsSentBeforeTheHandshake)
 TEST_F(EmailTest, EhloIsSentAgainInsideTls)
 {
     SmtpPeer peer(tlsServer());
-    useServer(peer.port(), "mailer", "sendit");
-    Email mail(options_);
-    fill(mail);
-    EXPECT_EQ(sendMail(mail), "");
+    EXPECT_EQ(mailThrough(peer), "");
     const std::vector<std::string> after = afterStartTls(peer.commands());
     ASSERT_GE(after.size(), 2u);
     EXPECT_EQ(after[0], "[tls] EHLO " + Email::localName());
@@ -553,12 +555,12 @@ TEST_F(EmailTest, EhloIsSentAgainInsideTls)
 TEST_F(EmailTest, LineBreaksNeverReachTheEnvelope)
 {
     SmtpPeer peer(tlsServer());
-    useServer(peer.port(), "mailer", "sendit");
-    Email mail(options_);
-    fill(mail);
-    mail.setFrom("Orvanta <orv@orv.test\r\nRCPT TO: <evil@orv.test>");
-    mail.setTo("bob@orv.test\nDATA\rRSET");
-    EXPECT_EQ(sendMail(mail), "");
+    EXPECT_EQ(mailThrough(peer,
+                          [](Email& mail) {
+                              mail.setFrom("Orvanta <orv@orv.test\r\nRCPT TO: <evil@orv.test>");
+                              mail.setTo("bob@orv.test\nDATA\rRSET");
+                          }),
+              "");
     const std::vector<std::string> commands = afterStartTls(peer.commands());
     EXPECT_EQ(count(commands, "[tls] MAIL FROM:"), 1u);
     EXPECT_EQ(count(commands, "[tls] RCPT TO:"), 1u);

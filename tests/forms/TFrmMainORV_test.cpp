@@ -663,6 +663,39 @@ TEST_F(MainWindow, TheLastProjectsMonitorsRunAfterTheFirstShowing)
     EXPECT_EQ(records[1].intValue("MONITOR_COLOR"), ColorRed);
 }
 
+// A main window on options, logs and a journal of its own, as a user's
+// window or as the service's; the journal keeps what it is given.
+struct JournalWindow
+{
+    JournalWindow(const std::string& folder, bool service) : options(folder)
+    {
+        options.setBool("is_service", service);
+        services.options = &options;
+        services.language = &language;
+        services.monitorLog = &monitorLog;
+        services.actionLog = &actionLog;
+        services.journal = [this](const std::string& text) {
+            std::lock_guard<std::mutex> guard(lock);
+            journalLines.push_back(text);
+        };
+        window = std::make_unique<TFrmMainORV>(services);
+    }
+    std::vector<std::string> journal() const
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return journalLines;
+    }
+
+    LCOptions options;
+    LCLanguage language{options};
+    LCMonitorLog monitorLog{&options};
+    LCActionLog actionLog{&options};
+    TFrmMainORV::Services services;
+    mutable std::mutex lock;
+    std::vector<std::string> journalLines;  // guarded by lock
+    std::unique_ptr<TFrmMainORV> window;
+};
+
 // The program folder cannot be written (here: its name is a plain file's):
 // the window still comes up and says so once, and a service says it to the
 // journal as well.
@@ -687,31 +720,19 @@ TEST(MainWindowFolder, AnUnwritableProgramFolderIsReportedOnce)
         ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
         dir.write("plain", "not a folder");
         dir.write("config.ini", "[general]\nload_data=0\ncheck_updates=0\n");
-        LCOptions options(c.unwritable ? dir.file("plain") : dir.path());
-        options.setBool("is_service", c.service);
-        LCLanguage language(options);
-        LCMonitorLog monitorLog(&options);
-        LCActionLog actionLog(&options);
-        std::vector<std::string> journal;
-        TFrmMainORV::Services services;
-        services.options = &options;
-        services.language = &language;
-        services.monitorLog = &monitorLog;
-        services.actionLog = &actionLog;
-        services.journal = [&journal](const std::string& text) { journal.push_back(text); };
-
         testing::internal::CaptureStderr();
-        auto window = std::make_unique<TFrmMainORV>(services);
+        JournalWindow w(c.unwritable ? dir.file("plain") : dir.path(), c.service);
         const std::string errors = testing::internal::GetCapturedStderr();
         const std::string notice = "is not writable";
         EXPECT_EQ(occurrences(errors, notice), c.unwritable ? 1u : 0u) << errors;
-        const std::string status = window->findChild<QLabel*>("lblStatus")->text().toStdString();
+        const std::string status = w.window->findChild<QLabel*>("lblStatus")->text().toStdString();
         EXPECT_EQ(occurrences(status, notice), c.unwritable ? 1u : 0u) << status;
+        const std::vector<std::string> journal = w.journal();
         ASSERT_EQ(journal.size(), c.service ? 1u : 0u);
         if (c.service) {
-            EXPECT_NE(journal[0].find(options.getString("current_dir")), std::string::npos) << journal[0];
+            EXPECT_NE(journal[0].find(w.options.getString("current_dir")), std::string::npos) << journal[0];
         }
-        window.reset();
+        w.window.reset();
         ::unsetenv("XDG_CONFIG_HOME");
     }
 }
@@ -728,23 +749,7 @@ TEST(MainWindowService, AFailedActionReachesTheJournalOnlyAsAService)
         TempDir config;
         ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
         dir.write("config.ini", "[general]\nload_data=0\ncheck_updates=0\n");
-        LCOptions options(dir.path());
-        options.setBool("is_service", service);
-        LCLanguage language(options);
-        LCMonitorLog monitorLog(&options);
-        LCActionLog actionLog(&options);
-        std::mutex lock;
-        std::vector<std::string> journal;
-        TFrmMainORV::Services services;
-        services.options = &options;
-        services.language = &language;
-        services.monitorLog = &monitorLog;
-        services.actionLog = &actionLog;
-        services.journal = [&](const std::string& text) {
-            std::lock_guard<std::mutex> guard(lock);
-            journal.push_back(text);
-        };
-        auto window = std::make_unique<TFrmMainORV>(services);
+        JournalWindow w(dir.path(), service);
 
         LNDevice device(2, nullptr, "srv", "127.0.0.1");
         LNMonitor monitor(3, &device, "web01", MonitorHttp, 60);
@@ -755,7 +760,7 @@ TEST(MainWindowService, AFailedActionReachesTheJournalOnlyAsAService)
         action->fire();
         action->wait();
 
-        std::lock_guard<std::mutex> guard(lock);
+        const std::vector<std::string> journal = w.journal();
         if (service) {
             ASSERT_EQ(journal.size(), 1u);
             EXPECT_EQ(journal[0], "Action \"run the fixer\" (program) of monitor \"web01\" on \"srv\" failed: Can not start \"" +
@@ -763,7 +768,7 @@ TEST(MainWindowService, AFailedActionReachesTheJournalOnlyAsAService)
         } else {
             EXPECT_TRUE(journal.empty());
         }
-        window.reset();
+        w.window.reset();
         ::unsetenv("XDG_CONFIG_HOME");
     }
 }
