@@ -91,7 +91,9 @@ TFrmMainORV::CloseAction TFrmMainORV::formClose()
         return CloseAction::Hide;
     }
     monitorLog_.save(0);
-    if (!options_.getBool("is_service") && askSaveOnExit_) {
+    // The question only when there is something to save: a close right
+    // after start or after a save loses nothing.
+    if (!options_.getBool("is_service") && askSaveOnExit_ && project_ && project_->hasUnsavedChanges()) {
         const UserPrompts::Answer answer =
             prompts().askYesNoCancel(this, OrvStrings::kProductName, text("MainWantToSaveProjectExit"));
         if (answer == UserPrompts::Answer::Cancel)
