@@ -348,7 +348,9 @@ void TFrmMainORV::applyMenuImages()
     std::size_t i = 0;
     for (QAction* item : treeTools)
         set(imgListTreeTool16_, i++, {item});
-    set(imlLogType16_, 3, {tiAllMonitorLog, tiThisMonitorLog});
+    // All monitors: the eye, which blinks on new records; this monitor: a list.
+    set(imlLogType16_, 0, {tiAllMonitorLog});
+    set(imlLogType16_, 3, {tiThisMonitorLog});
     set(imlLogType16_, 4, {tiActivityLog});
     set(imlLogType16_, 5, {tiActionLog});
     set(imgListMap32_, 2, {tmiArrow});
