@@ -23,7 +23,7 @@ TEST(HelpTopicOpener, TopicsOpenInTheHelpWindowAtTheirAnchor)
     std::filesystem::create_directories(dir.file("help/qplhelp-en"));
     std::filesystem::copy_file(ORV_SOURCE_DIR "/programfolder/languages/english.ini", dir.file("languages/english.ini"));
     dir.write("help/qplhelp-en/tree.html",
-              "<html><head><title>Tree</title></head><body><h1>Tree</h1><a name=\"anchor2\"></a><p>Device</p></body></html>");
+              "<html><head><title>Tree</title></head><body><h1>Tree</h1><h2><a name=\"anchor2\"></a>Device</h2></body></html>");
     LCOptions options(dir.path());
     LCLanguage language(options);
     language.loadLanguage("english");
