@@ -11,6 +11,7 @@
 #include "support/DialogFixture.h"
 #include "support/MainWindowFixture.h"
 #include "views/OrvIcons.h"
+#include "qt/MouseScript.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPointingDevice>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTextBlock>
@@ -37,17 +36,9 @@ const QString kHelpFolder = QStringLiteral(ORV_SOURCE_DIR "/programfolder/help/q
 
 using Topic = std::pair<std::string, std::string>;  // page file, anchor
 
-// A left click as the window system delivers it.
 void click(QWidget* widget, QPoint at)
 {
-    const QPointingDevice mouse("test mouse", 1002, QInputDevice::DeviceType::Mouse,
-                                QPointingDevice::PointerType::Generic, QInputDevice::Capability::Position, 1, 3);
-    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier, &mouse);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier, &mouse);
-    QApplication::sendEvent(widget, &press);
-    QApplication::sendEvent(widget, &release);
+    MouseScript(widget).click(Qt::LeftButton, at);
 }
 
 // Every help topic the windows ask for, by pressing their Help buttons and

@@ -67,6 +67,14 @@ TEST(OrvIcons, EveryNameHasAPictureAndEveryThemedNameIsInTheTheme)
     }
 }
 
+// The image lists as the windows fill them, with the size they show.
+struct ImageList
+{
+    const char* where;
+    std::vector<const char*> names;
+    int size;
+};
+
 TEST(OrvIcons, NoTwoPicturesAlikeWithinAnImageList)
 {
     testApplication();
@@ -79,52 +87,53 @@ TEST(OrvIcons, NoTwoPicturesAlikeWithinAnImageList)
         "QPL_DEVICE_MOBILE_NORMAL",     "QPL_DEVICE_FAX_NORMAL",         "QPL_DEVICE_SATELLITE_NORMAL",
         "QPL_MONITOR_GREEN",            "QPL_MONITOR_RED",               "QPL_MONITOR_BLACK",
     };
-    expectAllDifferent("tree and map", devices, 16);
-    expectAllDifferent("tree and map", devices, 32);
-    expectAllDifferent("tree tools",
-                       {"QPL_TREE_REFRESH", "QPL_TREE_EXPAND", "QPL_TREE_COLLAPSE", "QPL_TREE_FIND",
-                        "QPL_TREE_SORT_DESCENDING", "QPL_TREE_SORT_ASCENDING", "QPL_TREE_VIEWMODE",
-                        "QPL_TREE_GROUP_ADD", "QPL_TREE_DEVICE_ADD", "QPL_DISCOVER_WIZARD"},
-                       16);
-    expectAllDifferent("map tools",
-                       {"QPL_VIEW_TREELIST", "QPL_MONITOR_ADD", "QPL_MAP_HAND_POINT", "QPL_MAP_HAND_POINT_OFF",
-                        "QPL_MAP_PLUG_ADD", "QPL_MAP_PLUG_ADD_OFF", "QPL_MAP_CUBE_MOLECULE",
-                        "QPL_MAP_CUBE_MOLECULE_OFF", "QPL_MAP_ALIGN", "QPL_MAP_ALIGN_OFF", "QPL_MAP_BACK",
-                        "QPL_MAP_BACK_OFF"},
-                       32);
-    expectAllDifferent("log pages",
-                       {"QPL_EYE_OPEN", "QPL_EYE_HALF", "QPL_EYE_CLOSE", "QPL_LOG_TYPE_MONITOR",
-                        "QPL_LOG_TYPE_ACTIVITY", "QPL_LOG_TYPE_ACTION"},
-                       16);
-    expectAllDifferent("controls",
-                       {"QPL_CONTROL_ADD", "QPL_CONTROL_REMOVE", "QPL_CONTROL_EDIT", "QPL_CONTROL_TEST",
-                        "QPL_CONTROL_UP", "QPL_CONTROL_DOWN", "QPL_CONTROL_CLEAR", "QPL_CONTROL_RESOLVE",
-                        "QPL_CONTROL_RESOLVE_BACK", "QPL_TREE_REFRESH", "QPL_CONTROL_AUTH"},
-                       16);
-    expectAllDifferent("options pages",
-                       {"QPL_OPTIONS_GENERAL", "QPL_OPTIONS_EMAIL", "QPL_OPTIONS_IM", "QPL_OPTIONS_LOGGING"}, 32);
-    expectAllDifferent("action kinds",
-                       {"QPL_ACTION_COMMON", "QPL_ACTION_ALERT_MSG", "QPL_ACTION_ALERT_FILE", "QPL_ACTION_ALERT_POPUP",
-                        "QPL_ACTION_ALERT_SOUND", "QPL_ACTION_EXEC_APP", "QPL_ACTION_EMAIL", "QPL_ACTION_JABBER",
-                        "QPL_ACTION_EVENT_LOG", "QPL_ACTION_PC_RESTART", "QPL_ACTION_SERVICES_RESTART",
-                        "QPL_ACTION_SCRIPT", "QPL_CONTROL_ADD", "QPL_CONTROL_EDIT", "QPL_CONTROL_REMOVE",
-                        "QPL_CONTROL_TEST"},
-                       16);
-    expectAllDifferent("monitor dialog",
-                       {"QPL_MONITOR_COMMON", "QPL_MONITOR_PROBE", "QPL_MONITOR_ACTIONS", "QPL_MONITOR_AUTH",
-                        "QPL_MONITOR_INTERVAL", "QPL_MONITOR_TIMEOUT", "QPL_TYPE_INTERNET", "QPL_TYPE_WINDOWS",
-                        "QPL_TYPE_MISC"},
-                       24);
-    expectAllDifferent("tray menu",
-                       {"MAINICON", "QPL_DISCOVER_WIZARD", "QPL_DISCOVER_OTHERPC", "QPL_OPTIONS", "QPL_HELP",
-                        "QPL_ABOUT", "QPL_CLOSE"},
-                       16);
-    expectAllDifferent("colours and states",
-                       {"QPL_MONITOR_GRAY", "QPL_MONITOR_GREEN", "QPL_MONITOR_RED", "QPL_MONITOR_BLACK",
-                        "QPL_LOG_GREEN", "QPL_LOG_RED", "QPL_LOG_BLACK", "QPL_MONITOR_OVERLAY_PAUSE",
-                        "QPL_MONITOR_OVERLAY_CHECK", "QPL_DEVICE_OVERLAY_BLACK", "QPL_DEVICE_OVERLAY_RED",
-                        "QPL_DEVICE_OVERLAY_GREEN"},
-                       16);
+    const ImageList lists[] = {
+        {"tree and map", devices, 16},
+        {"tree and map", devices, 32},
+        {"tree tools",
+         {"QPL_TREE_REFRESH", "QPL_TREE_EXPAND", "QPL_TREE_COLLAPSE", "QPL_TREE_FIND", "QPL_TREE_SORT_DESCENDING",
+          "QPL_TREE_SORT_ASCENDING", "QPL_TREE_VIEWMODE", "QPL_TREE_GROUP_ADD", "QPL_TREE_DEVICE_ADD",
+          "QPL_DISCOVER_WIZARD"},
+         16},
+        {"map tools",
+         {"QPL_VIEW_TREELIST", "QPL_MONITOR_ADD", "QPL_MAP_HAND_POINT", "QPL_MAP_HAND_POINT_OFF", "QPL_MAP_PLUG_ADD",
+          "QPL_MAP_PLUG_ADD_OFF", "QPL_MAP_CUBE_MOLECULE", "QPL_MAP_CUBE_MOLECULE_OFF", "QPL_MAP_ALIGN",
+          "QPL_MAP_ALIGN_OFF", "QPL_MAP_BACK", "QPL_MAP_BACK_OFF"},
+         32},
+        {"log pages",
+         {"QPL_EYE_OPEN", "QPL_EYE_HALF", "QPL_EYE_CLOSE", "QPL_LOG_TYPE_MONITOR", "QPL_LOG_TYPE_ACTIVITY",
+          "QPL_LOG_TYPE_ACTION"},
+         16},
+        {"controls",
+         {"QPL_CONTROL_ADD", "QPL_CONTROL_REMOVE", "QPL_CONTROL_EDIT", "QPL_CONTROL_TEST", "QPL_CONTROL_UP",
+          "QPL_CONTROL_DOWN", "QPL_CONTROL_CLEAR", "QPL_CONTROL_RESOLVE", "QPL_CONTROL_RESOLVE_BACK",
+          "QPL_TREE_REFRESH", "QPL_CONTROL_AUTH"},
+         16},
+        {"options pages",
+         {"QPL_OPTIONS_GENERAL", "QPL_OPTIONS_EMAIL", "QPL_OPTIONS_IM", "QPL_OPTIONS_LOGGING"},
+         32},
+        {"action kinds",
+         {"QPL_ACTION_COMMON", "QPL_ACTION_ALERT_MSG", "QPL_ACTION_ALERT_FILE", "QPL_ACTION_ALERT_POPUP",
+          "QPL_ACTION_ALERT_SOUND", "QPL_ACTION_EXEC_APP", "QPL_ACTION_EMAIL", "QPL_ACTION_JABBER",
+          "QPL_ACTION_EVENT_LOG", "QPL_ACTION_PC_RESTART", "QPL_ACTION_SERVICES_RESTART", "QPL_ACTION_SCRIPT",
+          "QPL_CONTROL_ADD", "QPL_CONTROL_EDIT", "QPL_CONTROL_REMOVE", "QPL_CONTROL_TEST"},
+         16},
+        {"monitor dialog",
+         {"QPL_MONITOR_COMMON", "QPL_MONITOR_PROBE", "QPL_MONITOR_ACTIONS", "QPL_MONITOR_AUTH",
+          "QPL_MONITOR_INTERVAL", "QPL_MONITOR_TIMEOUT", "QPL_TYPE_INTERNET", "QPL_TYPE_WINDOWS", "QPL_TYPE_MISC"},
+         24},
+        {"tray menu",
+         {"MAINICON", "QPL_DISCOVER_WIZARD", "QPL_DISCOVER_OTHERPC", "QPL_OPTIONS", "QPL_HELP", "QPL_ABOUT",
+          "QPL_CLOSE"},
+         16},
+        {"colours and states",
+         {"QPL_MONITOR_GRAY", "QPL_MONITOR_GREEN", "QPL_MONITOR_RED", "QPL_MONITOR_BLACK", "QPL_LOG_GREEN",
+          "QPL_LOG_RED", "QPL_LOG_BLACK", "QPL_MONITOR_OVERLAY_PAUSE", "QPL_MONITOR_OVERLAY_CHECK",
+          "QPL_DEVICE_OVERLAY_BLACK", "QPL_DEVICE_OVERLAY_RED", "QPL_DEVICE_OVERLAY_GREEN"},
+         16},
+    };
+    for (const ImageList& list : lists)
+        expectAllDifferent(list.where, list.names, list.size);
 }
 
 // Colours are our own dots: their middle carries the colour exactly.
