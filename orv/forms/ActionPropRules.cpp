@@ -23,6 +23,11 @@ const std::array<const char*, kKinds + 1> kListImages = {
     "QPL_ACTION_EVENT_LOG", "QPL_ACTION_PC_RESTART", "QPL_ACTION_SERVICES_RESTART", "QPL_ACTION_SCRIPT",
 };
 
+const char* kindPicture(int kind)
+{
+    return kind >= 0 && kind <= kKinds ? kListImages[static_cast<std::size_t>(kind)] : nullptr;
+}
+
 const std::array<const char*, 9> kMacros = {
     "%TIME_STAMP%",  "%MONITOR_NAME%", "%DESCRIPTION%", "%MONITOR_COLOR%", "%DEVICE_NAME%",
     "%HOST_NAME%",   "%IP_ADDRESS%",   "%PORT%",        "%RESULT%",

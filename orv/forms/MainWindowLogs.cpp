@@ -98,9 +98,8 @@ QTreeWidgetItem* actionRow(const LCActionRecord& r)
                                       qt(r.value("IS_ERROR"))});
     const int kind = r.intValue("ACTION_TYPE");
     item->setData(0, ImageRole, kind);
-    // The kind's picture, as the action dialog's kind list shows it.
-    if (kind >= 0 && kind < static_cast<int>(ActionPropRules::kListImages.size()))
-        item->setIcon(0, OrvIcons::icon(ActionPropRules::kListImages[static_cast<std::size_t>(kind)], 16));
+    if (const char* picture = ActionPropRules::kindPicture(kind))
+        item->setIcon(0, OrvIcons::icon(picture, 16));
     if (r.value("IS_ERROR") == "true")
         paintRow(item, kRedRow);
     return item;

@@ -2,7 +2,12 @@
 
 #include "forms/ActionPropRules.h"
 #include "forms/DeviceTypes.h"
+#include "forms/TFrmMonitorProp.h"
 #include "logs/LCActionRecord.h"
+#include "model/LNAction.h"
+#include "model/LNMonitor.h"
+#include "project/LNActionFactory.h"
+#include "support/DialogFixture.h"
 #include "model/LNDevice.h"
 #include "model/LNGroup.h"
 #include "model/LNTreeInterface.h"
@@ -170,6 +175,33 @@ TEST(WindowPictures, EveryActionLogRowShowsItsKindsPicture)
             << kind;
         for (const QImage& before : rows)
             EXPECT_NE(shown, before) << kind;
+        rows.push_back(shown);
+    }
+}
+
+// The monitor dialog's action list shows each action with its kind's picture.
+TEST(WindowPictures, TheMonitorDialogsActionRowsShowTheirKindsPicture)
+{
+    DialogFixture fixture;
+    TFrmMonitorProp dialog{nullptr, &fixture.language};
+    LNDevice device(1, nullptr, "host", "127.0.0.1");
+    LNMonitor monitor(41, &device, "disk", 19, 60);
+    for (int kind = 1; kind <= ActionPropRules::kKinds; ++kind) {
+        LNAction* action = LNActionFactory::create(kind, &monitor);
+        action->setName("a" + std::to_string(kind));
+        monitor.addAction(action);
+    }
+    dialog.editMonitor(&monitor);
+    ASSERT_EQ(dialog.lstActions->topLevelItemCount(), ActionPropRules::kKinds);
+    std::vector<QImage> rows;
+    for (int i = 0; i < dialog.lstActions->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = dialog.lstActions->topLevelItem(i);
+        const LNAction* action = monitor.findAction(row->text(2).toInt());
+        ASSERT_NE(action, nullptr);
+        const QImage shown = look(row->icon(0), 16);
+        EXPECT_EQ(shown, look(OrvIcons::icon(ActionPropRules::kindPicture(action->type()), 16), 16)) << action->type();
+        for (const QImage& before : rows)
+            EXPECT_NE(shown, before) << action->type();
         rows.push_back(shown);
     }
 }
