@@ -1,5 +1,6 @@
 #include "views/OrvIcons.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QHash>
 #include <QLinearGradient>
@@ -451,6 +452,12 @@ QIcon OrvIcons::icon(const char* name, int size)
     // Made once per name and size: log rows ask for the same few pictures
     // over and over.
     static QHash<QString, QIcon> made;
+    static const bool emptiedAtExit = [] {
+        // Pictures go with the application object, not after it.
+        qAddPostRoutine([] { made.clear(); });
+        return true;
+    }();
+    (void)emptiedAtExit;
     const QString key = QString::fromLatin1(name ? name : "") + '/' + QString::number(size);
     const auto it = made.constFind(key);
     if (it != made.constEnd())
