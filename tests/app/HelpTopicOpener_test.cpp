@@ -21,9 +21,11 @@ TEST(HelpTopicOpener, TopicsOpenInTheHelpWindowAtTheirAnchor)
     TempDir dir;
     std::filesystem::create_directories(dir.file("languages"));
     std::filesystem::create_directories(dir.file("help/qplhelp-en"));
-    std::filesystem::copy_file(ORV_SOURCE_DIR "/programfolder/languages/english.ini", dir.file("languages/english.ini"));
+    std::filesystem::copy_file(ORV_SOURCE_DIR "/programfolder/languages/english.ini",
+                               dir.file("languages/english.ini"));
     dir.write("help/qplhelp-en/tree.html",
-              "<html><head><title>Tree</title></head><body><h1>Tree</h1><h2><a name=\"anchor2\"></a>Device</h2></body></html>");
+              "<html><head><title>Tree</title></head><body><h1>Tree</h1>"
+              "<h2><a name=\"anchor2\"></a>Device</h2></body></html>");
     LCOptions options(dir.path());
     LCLanguage language(options);
     language.loadLanguage("english");
@@ -35,7 +37,8 @@ TEST(HelpTopicOpener, TopicsOpenInTheHelpWindowAtTheirAnchor)
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->pageFound());
     EXPECT_TRUE(window->anchorFound());
-    EXPECT_EQ(window->txtHelp->source(), TFrmHelp::pageUrl(QString::fromStdString(dir.file("help/qplhelp-en/tree.html")), "anchor2"));
+    const QString page = QString::fromStdString(dir.file("help/qplhelp-en/tree.html"));
+    EXPECT_EQ(window->txtHelp->source(), TFrmHelp::pageUrl(page, "anchor2"));
 
     // A second topic reuses the same window.
     language.showHelpTopic("nosuch", "");

@@ -83,7 +83,8 @@ std::vector<Topic> topicsTheProgramAsksFor()
 
     MainWindowFixture f;
     f.make();
-    f.language.setHelpOpener([&](const std::string& file, const std::string& anchor) { asked.emplace_back(file, anchor); });
+    f.language.setHelpOpener(
+        [&](const std::string& file, const std::string& anchor) { asked.emplace_back(file, anchor); });
     EXPECT_TRUE(f.trigger("miHelpContents"));
     return asked;
 }
@@ -101,7 +102,8 @@ TEST(HelpWindow, EveryTopicAndAnchorTheProgramAsksForIsInstalled)
         EXPECT_NE(file.find("/help/qplhelp-en/"), std::string::npos);
         if (!seen.insert({QFileInfo(QString::fromStdString(file)).fileName().toStdString(), anchor}).second)
             continue;
-        window.openPage(kHelpFolder + QFileInfo(QString::fromStdString(file)).fileName(), QString::fromStdString(anchor));
+        const QString page = QFileInfo(QString::fromStdString(file)).fileName();
+        window.openPage(kHelpFolder + page, QString::fromStdString(anchor));
         EXPECT_TRUE(window.pageFound());
         EXPECT_TRUE(window.anchorFound());
         EXPECT_FALSE(window.txtHelp->documentTitle().isEmpty());
@@ -228,11 +230,12 @@ TEST(HelpWindow, AMissingSectionShowsThePageFromTheTopAndSaysSo)
 TEST(HelpWindow, PagesShowTheProgramsPictures)
 {
     HelpBrowser browser;
-    const QVariant router = browser.loadResource(QTextDocument::ImageResource, QUrl("orvicon:QPL_DEVICE_ROUTER_NORMAL"));
+    const auto picture = [&](const char* url) { return browser.loadResource(QTextDocument::ImageResource, QUrl(url)); };
+    const QVariant router = picture("orvicon:QPL_DEVICE_ROUTER_NORMAL");
     ASSERT_TRUE(router.canConvert<QImage>());
     EXPECT_EQ(router.value<QImage>(), OrvIcons::picture("QPL_DEVICE_ROUTER_NORMAL", 32).toImage());
     EXPECT_NE(router.value<QImage>(),
-              browser.loadResource(QTextDocument::ImageResource, QUrl("orvicon:QPL_DEVICE_SWITCH_NORMAL")).value<QImage>());
+              picture("orvicon:QPL_DEVICE_SWITCH_NORMAL").value<QImage>());
 }
 
 } // namespace

@@ -72,6 +72,13 @@ TEST(WindowPictures, NoTwoPicturesAlikeInAToolbarAMenuOrTheLogPageSelector)
         ++menus;
     }
     EXPECT_GE(menus, 5);
+    // The Map menu's items look like their toolbar buttons.
+    const std::pair<const char*, const char*> mapItems[] = {{"miMapArrow", "tmiArrow"},
+                                                            {"miMapConnectorAdd", "tmiConnectorAdd"},
+                                                            {"miMapGridShow", "tmiGridShow"},
+                                                            {"miMapGridAlign", "tmiGridAlign"}};
+    for (const auto& [item, button] : mapItems)
+        EXPECT_EQ(look(f.action(item)->icon(), 16), look(f.action(button)->icon(), 16)) << item;
     // The four log pages: four pictures, none alike.
     auto* selector = window.findChild<QToolBar*>("tlbLogSelector");
     ASSERT_NE(selector, nullptr);
