@@ -1,6 +1,7 @@
 #include "forms/TFrmMonitorProp.h"
 
 #include "common/LCLanguage.h"
+#include "forms/ActionPropRules.h"
 #include "forms/DialogParts.h"
 #include "forms/DialogRows.h"
 #include "forms/MainWindowDialogs.h"
@@ -11,6 +12,7 @@
 #include "model/LNDevice.h"
 #include "model/LNMonitor.h"
 #include "model/LNMonitorEdit.h"
+#include "views/OrvIcons.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -1123,6 +1125,8 @@ void TFrmMonitorProp::fillActionList()
             auto* row = new QTreeWidgetItem(lstActions);
             row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
             setActionRowTexts(row, action);
+            if (const char* picture = ActionPropRules::kindPicture(action->type()))
+                row->setIcon(0, OrvIcons::icon(picture, 16));
         }
     }
     fillingActions_ = wasFilling;
