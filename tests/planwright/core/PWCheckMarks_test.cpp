@@ -85,3 +85,35 @@ TEST(PWCheckMarks, NewRowsFollowACheckedParentOnlyAndMarksNeverSpread)
     marks.clear();
     EXPECT_EQ(marksOf(doc, marks), "root:u 1:u 2:u 4:u 5:u 9:u 3:u ");
 }
+
+// 60,000 nested groups overflowed the stack when a row was checked and when
+// rows were forgotten.
+TEST(PWCheckMarks, DeeplyNestedRowsAreMarkedSettledAndForgotten)
+{
+    constexpr int kDepth = 60000;
+    std::string xml = "<NetProject>";
+    for (int i = 1; i <= kDepth; ++i)
+        xml += "<Group id='" + std::to_string(i) + "'>";
+    xml += "<Device id='0'/><Device id='-1'/>";
+    for (int i = 0; i < kDepth; ++i)
+        xml += "</Group>";
+    PWDocument doc;
+    std::string error;
+    ASSERT_TRUE(doc.loadText(xml + "</NetProject>", "/nowhere/p.xml", error)) << error;
+    LCXmlElement bottom = doc.root();
+    while (bottom.firstChild())
+        bottom = bottom.firstChild();
+    ASSERT_EQ(bottom.attribute("id"), "0");
+
+    PWCheckMarks marks(doc);
+    marks.set(doc.root(), true);
+    EXPECT_EQ(marks.state(bottom), PWCheck::Checked);
+    marks.set(bottom, false);
+    EXPECT_EQ(marks.state(doc.root()), PWCheck::Mixed) << "every row above the bottom follows";
+    EXPECT_EQ(marks.state(doc.root().firstChild()), PWCheck::Mixed);
+    const LCXmlElement top = doc.root().firstChild();
+    marks.forget(top);
+    EXPECT_EQ(marks.state(bottom.nextSibling()), PWCheck::Unchecked);
+    LCXmlElement(doc.root()).removeChild(top);
+    EXPECT_FALSE(doc.root().firstChild());
+}
