@@ -207,7 +207,7 @@ SaveResult saveDocumentFile(const std::string& path, const std::string& bytes, m
     if (const int err = writeTemporary(target, bytes, mode, tmp, &created)) {
         if (!created)
             return {err, "no new file can be made in the folder " + folder + ": " + errnoText(err)};
-        return {err, "writing it failed: " + errnoText(err)};
+        return {err, errnoText(err)};
     }
     auto fail = [&](int err, const std::string& reason) {
         ::unlink(tmp.c_str());
@@ -228,7 +228,7 @@ SaveResult saveDocumentFile(const std::string& path, const std::string& bytes, m
     }
     if (::rename(tmp.c_str(), target.c_str()) != 0) {
         const int err = errno;
-        return fail(err, "replacing it failed: " + errnoText(err));
+        return fail(err, errnoText(err));
     }
     syncFolderOf(target);
     return {};
