@@ -374,15 +374,8 @@ TEST(TForm1, TheTreeModelsPassQtsModelChecksThroughLoadsTabsAndEdits)
 // checking and removing (the check marks).
 TEST(TForm1, ADeeplyNestedFileIsLoadedCheckedEditedAndSaved)
 {
-    constexpr int kDepth = 60000;
-    std::string xml = "<NetProject>";
-    for (int i = 1; i <= kDepth; ++i)
-        xml += "<Group id=\"" + std::to_string(i) + "\" name=\"g\">";
-    xml += "<Device id=\"" + std::to_string(kDepth + 1) + "\" name=\"bottom\" ipAddress=\"127.0.0.1\"/>";
-    for (int i = 0; i < kDepth; ++i)
-        xml += "</Group>";
-    xml += "<Group id=\"70000\" name=\"flat\"/><Connections/></NetProject>";
-    Window w(xml);
+    Window w(nestedGroups(60000, "<Device id=\"60001\" name=\"bottom\" ipAddress=\"127.0.0.1\"/>",
+                          "<Group id=\"70000\" name=\"flat\"/>"));
     ASSERT_TRUE(w.script.messages.empty()) << w.script.messages.front().toStdString();
     EXPECT_EQ(w.form->document().nextId(), 70001);
 

@@ -1,5 +1,7 @@
 #include "planwright/core/PWCheckMarks.h"
 
+#include "sample/OrvSample.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -90,16 +92,9 @@ TEST(PWCheckMarks, NewRowsFollowACheckedParentOnlyAndMarksNeverSpread)
 // rows were forgotten.
 TEST(PWCheckMarks, DeeplyNestedRowsAreMarkedSettledAndForgotten)
 {
-    constexpr int kDepth = 60000;
-    std::string xml = "<NetProject>";
-    for (int i = 1; i <= kDepth; ++i)
-        xml += "<Group id='" + std::to_string(i) + "'>";
-    xml += "<Device id='0'/><Device id='-1'/>";
-    for (int i = 0; i < kDepth; ++i)
-        xml += "</Group>";
     PWDocument doc;
     std::string error;
-    ASSERT_TRUE(doc.loadText(xml + "</NetProject>", "/nowhere/p.xml", error)) << error;
+    ASSERT_TRUE(doc.loadText(nestedGroups(60000, "<Device id='0'/><Device id='-1'/>"), "/nowhere/p.xml", error)) << error;
     LCXmlElement bottom = doc.root();
     while (bottom.firstChild())
         bottom = bottom.firstChild();
@@ -115,5 +110,5 @@ TEST(PWCheckMarks, DeeplyNestedRowsAreMarkedSettledAndForgotten)
     marks.forget(top);
     EXPECT_EQ(marks.state(bottom.nextSibling()), PWCheck::Unchecked);
     LCXmlElement(doc.root()).removeChild(top);
-    EXPECT_FALSE(doc.root().firstChild());
+    EXPECT_EQ(doc.root().firstChild().name(), "Connections");
 }

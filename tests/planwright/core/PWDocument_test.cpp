@@ -113,15 +113,8 @@ TEST(PWDocument, SpecialFilesAreRefusedWithAMessage)
 // 60,000 nested groups overflowed the stack while the ids were counted.
 TEST(PWDocument, DeeplyNestedGroupsAreCounted)
 {
-    constexpr int kDepth = 60000;
-    std::string xml = "<NetProject>";
-    for (int i = 1; i <= kDepth; ++i)
-        xml += "<Group id='" + std::to_string(i) + "'>";
-    xml += "<Device id='" + std::to_string(kDepth + 5) + "'/>";
-    for (int i = 0; i < kDepth; ++i)
-        xml += "</Group>";
-    const PWDocument doc = loaded(xml + "</NetProject>");
-    EXPECT_EQ(doc.nextId(), kDepth + 6);
+    const PWDocument doc = loaded(nestedGroups(60000, "<Device id='60005'/>"));
+    EXPECT_EQ(doc.nextId(), 60006);
 }
 
 // A file declared ISO-8859-1 was written back in UTF-8 under the same
