@@ -160,7 +160,10 @@ TEST_F(Service, SighupStopsLikeSigtermAndLeavesNoOrvBehind)
     ASSERT_EQ(::kill(service->pid(), SIGHUP), 0);
     ASSERT_TRUE(service->wait(30s));
     EXPECT_EQ(service->code(), 0) << said();
-    EXPECT_TRUE(orvEnd.wait(30s)) << "orv was left running";
+    const bool orvEnded = orvEnd.wait(30s);
+    EXPECT_TRUE(orvEnded) << "orv was left running";
+    if (!orvEnded)
+        ::kill(orv[0], SIGKILL);
     EXPECT_NE(recorded().find("close\n"), std::string::npos) << recorded();
 }
 
