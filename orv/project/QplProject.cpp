@@ -19,7 +19,6 @@
 #include "project/QplProjectMapView.h"
 #include "project/QplProjectTreeView.h"
 #include "project/QplProjectUser.h"
-#include "platform/SystemErrorText.h"
 
 #include <ace/Log_Msg.h>
 
@@ -136,10 +135,10 @@ int QplProject::open(bool fromOption)
 int QplProject::openFile(const std::string& path)
 {
     std::string bytes;
-    errno = 0;
-    if (!platform::readWholeFile(path, bytes)) {
-        const int err = errno ? errno : EIO;
-        user_->showWarning(kProductName, "Error. Project file \"" + path + "\" could not be read: " + platform::errnoText(err) + ".");
+    std::string why;
+    // A FIFO, a device or a file past the reader's limit is refused, not read.
+    if (!platform::readWholeFile(path, bytes, why)) {
+        user_->showWarning(kProductName, "Error. Project file \"" + path + "\" could not be read: " + why + ".");
         return Refused;
     }
     return openText(bytes, path);
@@ -451,13 +450,12 @@ int QplProject::save()
             return Cancelled;
     }
     std::string text;
-    int err = 0;
     std::string reason;
     try {
         text = toXml();
-        err = platform::writeFileAtomically(path, text, 0600);
-        if (err)
-            reason = platform::errnoText(err);
+        // Over a link to its target, keeping the owner and mode of the file
+        // replaced; a write-protected file is refused.
+        reason = platform::saveDocumentFile(path, text, 0600).reason;
     } catch (const LCError& e) {
         reason = e.message();
     }

@@ -589,7 +589,7 @@ TEST(QplProject, AnExistingFileIsReplacedOnlyWhenTheUserAgrees)
     h.user.answers = {true};
     EXPECT_EQ(h.project.save(), QplProject::Done);
     EXPECT_EQ(h.dir.read("old.xml"), h.saved());
-    EXPECT_EQ(modeOf(h.dir.file("old.xml")), 0600);
+    EXPECT_EQ(modeOf(h.dir.file("old.xml")), 0644) << "the file replaced keeps its mode";
 
     h.dir.write("old.xml", "changed behind our back");
     EXPECT_EQ(h.project.save(), QplProject::Done) << "a named project is saved without asking";
@@ -652,4 +652,46 @@ TEST(QplProject, AValueThatCannotBeStoredRefusesTheSaveInsteadOfLosingIt)
     EXPECT_NE(h.user.warnings[0].find("Parameter \"x_key\" of monitor \"Ping\" is longer than 506 bytes"), std::string::npos)
         << h.user.warnings[0];
     EXPECT_EQ(h.dir.read("net.xml"), before);
+}
+
+// orv's own save shares the document save: it replaced the owner and mode
+// of the file saved over, replaced a link by a file and a write-protected
+// file without a word. Its open shares the whole-file reader, which read a
+// FIFO for ever and a link to /dev/zero until memory ran out.
+TEST(QplProject, SavingKeepsOwnerModeAndLinksRefusesWriteProtectionAndSpecialFilesAreNotRead)
+{
+    ProjectHarness h;
+    ASSERT_EQ(h.project.openFile(fixturePath("planwright.xml")), QplProject::Done);
+    std::filesystem::create_directory(h.dir.file("real"));
+    h.dir.write("real/net.xml", "old");
+    ASSERT_EQ(::chmod(h.dir.file("real/net.xml").c_str(), 0644), 0);
+    ASSERT_EQ(::chown(h.dir.file("real/net.xml").c_str(), 65534, 65534), 0);
+    std::filesystem::create_symlink("real/net.xml", h.dir.file("net.xml"));
+    h.user.answers.push_back(true);  // replace the file that exists
+    ASSERT_EQ(savedAs(h, h.dir.file("net.xml")), QplProject::Done);
+    EXPECT_TRUE(std::filesystem::is_symlink(h.dir.file("net.xml")));
+    EXPECT_NE(h.dir.read("real/net.xml").find("<NetProject"), std::string::npos);
+    EXPECT_EQ(modeOf(h.dir.file("real/net.xml")), 0644);
+    struct stat st {};
+    ASSERT_EQ(::stat(h.dir.file("real/net.xml").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+
+    h.dir.write("locked.xml", "kept");
+    ASSERT_EQ(::chmod(h.dir.file("locked.xml").c_str(), 0444), 0);
+    h.user.answers.push_back(true);
+    EXPECT_EQ(savedAs(h, h.dir.file("locked.xml")), QplProject::Refused);
+    ASSERT_EQ(h.user.warnings.size(), 1u);
+    EXPECT_EQ(h.user.warnings[0], "Error. The project could not be saved to \"" + h.dir.file("locked.xml") +
+                                      "\": the file is write-protected.");
+    EXPECT_EQ(h.dir.read("locked.xml"), "kept");
+
+    ASSERT_EQ(::mkfifo(h.dir.file("pipe.xml").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", h.dir.file("zero.xml"));
+    EXPECT_EQ(h.project.openFile(h.dir.file("pipe.xml")), QplProject::Refused);
+    EXPECT_EQ(h.project.openFile(h.dir.file("zero.xml")), QplProject::Refused);
+    ASSERT_EQ(h.user.warnings.size(), 3u);
+    EXPECT_EQ(h.user.warnings[1], "Error. Project file \"" + h.dir.file("pipe.xml") +
+                                      "\" could not be read: it is a FIFO (named pipe), not a regular file.");
+    EXPECT_EQ(h.user.warnings[2], "Error. Project file \"" + h.dir.file("zero.xml") +
+                                      "\" could not be read: it is a character device, not a regular file.");
 }

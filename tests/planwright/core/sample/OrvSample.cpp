@@ -117,3 +117,14 @@ std::map<std::string, std::string> monitorSettings(ProjectHarness& h, int id)
     }
     return all;
 }
+
+std::string nestedGroups(int depth, const std::string& bottom, const std::string& after)
+{
+    std::string xml = "<NetProject>";
+    for (int i = 1; i <= depth; ++i)
+        xml += "<Group id=\"" + std::to_string(i) + "\" name=\"g\">";
+    xml += bottom;
+    for (int i = 0; i < depth; ++i)
+        xml += "</Group>";
+    return xml + after + "<Connections/></NetProject>";
+}
