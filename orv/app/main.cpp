@@ -5,7 +5,7 @@
 #include "common/LCError.h"
 #include "common/LCLanguage.h"
 #include "common/LCOptions.h"
-#include "app/MainWindowChannel.h"
+#include "forms/MainWindowChannel.h"
 #include "app/OrvApplication.h"
 #include "app/OrvForms.h"
 #include "app/OrvStartUp.h"

@@ -76,7 +76,6 @@ void TFrmMainORV::connectMapCommands()
     connect(tiGroupM, &QAction::triggered, this, [this] { tiGroupMClick(); });
     for (QAction* button : mapDeviceButtons_)
         connect(button, &QAction::triggered, this, [this, button] { mapAddDevice(button->data().toInt()); });
-    connect(tiALClearDiagram, &QAction::triggered, this, [this] { tiALClearDiagramClick(); });
 }
 
 void TFrmMainORV::mapAddDevice(int deviceType)

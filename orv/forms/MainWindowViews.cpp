@@ -2,6 +2,8 @@
 // selection that chooses the menus' states and the list's monitors.
 #include "forms/TFrmMainORV.h"
 
+#include "forms/MonitorPanel.h"
+
 #include "common/LCError.h"
 #include "common/LCLanguage.h"
 #include "common/LCOptions.h"
@@ -140,8 +142,7 @@ void TFrmMainORV::trvNetChange()
         return;
     updateElementMenus(element);
     if (const std::string path = treeInterface_->elementPathText(element); !path.empty())
-        lblMCPath->setText(qt(path));
-    lblMCDescription->setText(element->kind() == ElementDevice
-                                  ? qt(static_cast<LNDevice*>(element)->description())
-                                  : QString());
+        monitorPanel_->setPath(qt(path));
+    monitorPanel_->setDescription(element->kind() == ElementDevice ? qt(static_cast<LNDevice*>(element)->description())
+                                                                   : QString());
 }

@@ -1,6 +1,5 @@
 #include "forms/TFrmDeviceProp.h"
 
-#include "app/OrvForms.h"
 #include "common/LCLanguage.h"
 #include "forms/AddressLookup.h"
 #include "forms/DeviceTypes.h"
@@ -284,7 +283,7 @@ void TFrmDeviceProp::writeDevice()
 
 void TFrmDeviceProp::tiAuthClick()
 {
-    TFrmWinAuth* dialog = winAuth_ ? winAuth_ : FrmWinAuth;
+    TFrmWinAuth* dialog = winAuth_;
     if (!dialog)
         return;
     dialog->edtUser->setText(QString::fromStdString(user_));

@@ -1,6 +1,6 @@
 #include "forms/TFrmGroupProp.h"
 
-#include "app/OrvStrings.h"
+#include "views/OrvStrings.h"
 #include "common/LCLanguage.h"
 #include "forms/DialogParts.h"
 #include "forms/UserPrompts.h"

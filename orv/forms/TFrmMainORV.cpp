@@ -13,15 +13,15 @@
 #include "forms/TFrmMainORV.h"
 
 #include "views/JsScriptRunner.h"
-#include "app/EngineMessageSink.h"
+#include "views/EngineMessageSink.h"
 #include "views/DesktopNotifier.h"
 #include "views/TrayAnimation.h"
 #include "model/LNAction.h"
-#include "app/MainWindowChannel.h"
-#include "app/OrvStrings.h"
-#include "app/ProcessMemory.h"
-#include "app/OrvDialogs.h"
-#include "app/ProjectUserDialogs.h"
+#include "forms/MainWindowChannel.h"
+#include "views/OrvStrings.h"
+#include "forms/ProcessMemory.h"
+#include "forms/OrvDialogs.h"
+#include "forms/ProjectUserDialogs.h"
 #include "common/LCLanguage.h"
 #include "common/LCMaintainLog.h"
 #include "common/LCOptions.h"
@@ -296,7 +296,7 @@ void TFrmMainORV::createControls()
     QWidget* tabThisMonitor = page("tabThisMonitor");
     lstThisMonitorLog = makeLogList(tabThisMonitor, "lstThisMonitorLog", {{"Timestamp", 150}, {"Result", 700}});
     tabThisMonitor->layout()->addWidget(lstThisMonitorLog);
-    createActivityPage(page("tabThisActivityLog"));
+    createActivityPage();
     QWidget* tabActionLog = page("tabActionLog");
     lstActionLog = makeLogList(tabActionLog, "lstActionLog",
                                {{"Timestamp", 150}, {"Action event", 250}, {"Result", 450}});

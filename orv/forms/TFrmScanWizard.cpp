@@ -1,7 +1,6 @@
 #include "forms/TFrmScanWizard.h"
 
-#include "app/OrvForms.h"
-#include "app/OrvStrings.h"
+#include "views/OrvStrings.h"
 #include "common/LCLanguage.h"
 #include "common/LCOptions.h"
 #include "discovery/LSIPRange.h"
@@ -430,7 +429,7 @@ void TFrmScanWizard::saveScanSettings()
         options_->setString("end_" + num, row->range.end);
         options_->setBool("check_" + num, row->checkState(0) == Qt::Checked);
     }
-    TFrmAddRange* dialog = rangeDialog_ != nullptr ? rangeDialog_ : FrmAddRange != nullptr ? FrmAddRange : ownRangeDialog_;
+    TFrmAddRange* dialog = rangeDialog_ != nullptr ? rangeDialog_ : ownRangeDialog_;
     if (dialog != nullptr) {
         options_->setString("start_0", dialog->startText());
         options_->setString("end_0", dialog->endText());
@@ -497,7 +496,7 @@ bool TFrmScanWizard::addRange(const std::string& start, const std::string& end)
 
 void TFrmScanWizard::tiRangeAddClick()
 {
-    TFrmAddRange* dialog = rangeDialog_ != nullptr ? rangeDialog_ : FrmAddRange;
+    TFrmAddRange* dialog = rangeDialog_;
     if (dialog == nullptr) {
         if (ownRangeDialog_ == nullptr)
             ownRangeDialog_ = new TFrmAddRange(this, language_);

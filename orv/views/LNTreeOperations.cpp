@@ -1,6 +1,6 @@
 #include "views/LNTreeOperations.h"
 
-#include "app/OrvStrings.h"
+#include "views/OrvStrings.h"
 #include "common/LCLanguage.h"
 #include "forms/UserPrompts.h"
 #include "model/LNDevice.h"

@@ -64,7 +64,7 @@ protected:
         forms->main().show();
     }
     TFrmMainORV& main() const { return forms->main(); }
-    TFrmUpdate& update() const { return *FrmUpdate; }
+    TFrmUpdate& update() const { return forms->update(); }
     QTimer* updateTimer() const { return main().findChild<QTimer*>("tmrUpdate"); }
     void menuCheck() const { main().findChild<QAction*>("miHelpCheck")->trigger(); }
     std::string language(const char* key) const { return f.language.getText(key); }

@@ -1,6 +1,6 @@
 #include "forms/TFrmMainORV.h"
 
-#include "app/EngineMessageEvent.h"
+#include "views/EngineMessageEvent.h"
 #include "logs/LCActionLog.h"
 #include "model/LNAction.h"
 #include "common/LCLanguage.h"
@@ -737,9 +737,7 @@ TEST(OrvForms, WindowsAreMadeInTheProgramsOrder)
                   (std::vector<std::string>{"FrmMainORV", "FrmGroupProp", "FrmAbout", "FrmDeviceProp",
                                             "FrmMonitorProp", "FrmActionProp", "FrmOptions", "FrmScanWizard",
                                             "FrmFindDevice", "FrmAddRange", "FrmUpdate", "FrmWinAuth"}));
-        EXPECT_EQ(FrmMainORV, &forms.main());
     }
-    EXPECT_EQ(FrmMainORV, nullptr);
     ::unsetenv("XDG_CONFIG_HOME");
 }
 

@@ -1,6 +1,6 @@
-#include "app/OrvDialogs.h"
+#include "forms/OrvDialogs.h"
 
-#include "app/OrvForms.h"
+#include "forms/TFrmAddRange.h"
 #include "forms/TFrmAbout.h"
 #include "forms/TFrmActionProp.h"
 #include "forms/TFrmDeviceProp.h"
@@ -18,12 +18,12 @@
 
 LNGroup* OrvDialogs::newGroup(LNTreeInterface* treeInterface, LNGroup* parent)
 {
-    if (!FrmGroupProp)
+    if (!w_.group)
         return nullptr;
-    FrmGroupProp->setTreeInterface(treeInterface);
-    FrmGroupProp->setPrompts(prompts_);
-    LNGroup* group = FrmGroupProp->newGroup(0, parent);
-    if (FrmGroupProp->exec() == QDialog::Accepted && FrmGroupProp->isAccepted())
+    w_.group->setTreeInterface(treeInterface);
+    w_.group->setPrompts(prompts_);
+    LNGroup* group = w_.group->newGroup(0, parent);
+    if (w_.group->exec() == QDialog::Accepted && w_.group->isAccepted())
         return group;
     delete group;
     return nullptr;
@@ -31,23 +31,23 @@ LNGroup* OrvDialogs::newGroup(LNTreeInterface* treeInterface, LNGroup* parent)
 
 LNElementDialogs::Edit OrvDialogs::editGroup(LNTreeInterface* treeInterface, LNGroup* group)
 {
-    if (!FrmGroupProp)
+    if (!w_.group)
         return NotAccepted;
-    FrmGroupProp->setTreeInterface(treeInterface);
-    FrmGroupProp->setPrompts(prompts_);
-    FrmGroupProp->editGroup(group);
-    if (FrmGroupProp->exec() != QDialog::Accepted || !FrmGroupProp->isAccepted())
+    w_.group->setTreeInterface(treeInterface);
+    w_.group->setPrompts(prompts_);
+    w_.group->editGroup(group);
+    if (w_.group->exec() != QDialog::Accepted || !w_.group->isAccepted())
         return NotAccepted;
-    return FrmGroupProp->isModified() ? Changed : Unchanged;
+    return w_.group->isModified() ? Changed : Unchanged;
 }
 
 LNDevice* OrvDialogs::newDevice(LNTreeInterface* treeInterface, LNGroup* parent, int deviceType)
 {
-    if (!FrmDeviceProp)
+    if (!w_.device)
         return nullptr;
-    FrmDeviceProp->setTreeInterface(treeInterface);
-    LNDevice* device = FrmDeviceProp->newDevice(0, parent, deviceType);
-    if (FrmDeviceProp->exec() == QDialog::Accepted)
+    w_.device->setTreeInterface(treeInterface);
+    LNDevice* device = w_.device->newDevice(0, parent, deviceType);
+    if (w_.device->exec() == QDialog::Accepted)
         return device;
     delete device;
     return nullptr;
@@ -55,61 +55,61 @@ LNDevice* OrvDialogs::newDevice(LNTreeInterface* treeInterface, LNGroup* parent,
 
 LNElementDialogs::Edit OrvDialogs::editDevice(LNTreeInterface* treeInterface, LNDevice* device)
 {
-    if (!FrmDeviceProp)
+    if (!w_.device)
         return NotAccepted;
-    FrmDeviceProp->setTreeInterface(treeInterface);
-    FrmDeviceProp->editDevice(device);
-    if (FrmDeviceProp->exec() != QDialog::Accepted)
+    w_.device->setTreeInterface(treeInterface);
+    w_.device->editDevice(device);
+    if (w_.device->exec() != QDialog::Accepted)
         return NotAccepted;
-    return FrmDeviceProp->isModified() ? Changed : Unchanged;
+    return w_.device->isModified() ? Changed : Unchanged;
 }
 
 LNElementDialogs::NewMonitor OrvDialogs::newMonitor(LNDevice* device)
 {
-    if (!FrmMonitorProp)
+    if (!w_.monitor)
         return {};
     // The new monitor is ours until the caller takes it: after Cancel, or an
     // OK that never wrote it, it goes.
-    FrmMonitorProp->setDialogs(this);
-    FrmMonitorProp->setPrompts(prompts_);
-    LNMonitor* monitor = FrmMonitorProp->newMonitor(device);
-    if (FrmMonitorProp->exec() != QDialog::Accepted || !FrmMonitorProp->isApplied()) {
+    w_.monitor->setDialogs(this);
+    w_.monitor->setPrompts(prompts_);
+    LNMonitor* monitor = w_.monitor->newMonitor(device);
+    if (w_.monitor->exec() != QDialog::Accepted || !w_.monitor->isApplied()) {
         delete monitor;
         return {};
     }
-    return {monitor, FrmMonitorProp->checkOnCreation()};
+    return {monitor, w_.monitor->checkOnCreation()};
 }
 
 LNElementDialogs::MonitorEdit OrvDialogs::editMonitor(LNMonitor* monitor)
 {
-    if (!FrmMonitorProp)
+    if (!w_.monitor)
         return {};
-    FrmMonitorProp->setDialogs(this);
-    FrmMonitorProp->setPrompts(prompts_);
-    FrmMonitorProp->editMonitor(monitor);
-    const bool accepted = FrmMonitorProp->exec() == QDialog::Accepted;
-    return {accepted, FrmMonitorProp->isApplied()};
+    w_.monitor->setDialogs(this);
+    w_.monitor->setPrompts(prompts_);
+    w_.monitor->editMonitor(monitor);
+    const bool accepted = w_.monitor->exec() == QDialog::Accepted;
+    return {accepted, w_.monitor->isApplied()};
 }
 
 std::optional<std::string> OrvDialogs::findText()
 {
-    if (!FrmFindDevice || FrmFindDevice->exec() != QDialog::Accepted)
+    if (!w_.find || w_.find->exec() != QDialog::Accepted)
         return std::nullopt;
-    return FrmFindDevice->searchText().toStdString();
+    return w_.find->searchText().toStdString();
 }
 
 void OrvDialogs::showOptions()
 {
-    if (FrmOptions) {
-        FrmOptions->setPrompts(prompts_);
-        FrmOptions->exec();
+    if (w_.options) {
+        w_.options->setPrompts(prompts_);
+        w_.options->exec();
     }
 }
 
 void OrvDialogs::showAbout()
 {
-    if (FrmAbout)
-        FrmAbout->exec();
+    if (w_.about)
+        w_.about->exec();
 }
 
 bool OrvDialogs::runScanWizard(LNTreeInterface* treeInterface)
@@ -118,6 +118,7 @@ bool OrvDialogs::runScanWizard(LNTreeInterface* treeInterface)
     // and found devices never outlive it.
     TFrmScanWizard wizard;
     wizard.setTreeInterface(treeInterface);
+    wizard.setRangeDialog(w_.addRange);
     LCLanguage* language = LCLanguage::instance();
     language->translateWindow(LCOptions::instance()->getString("language"), wizard.languageForm(),
                               TFrmScanWizard::kWindowKey);
@@ -126,12 +127,12 @@ bool OrvDialogs::runScanWizard(LNTreeInterface* treeInterface)
 
 bool OrvDialogs::addActions(const std::vector<LNMonitor*>& monitors)
 {
-    if (!FrmActionProp || monitors.empty())
+    if (!w_.action || monitors.empty())
         return false;
-    FrmActionProp->setPrompts(prompts_);
-    FrmActionProp->setMonitor(monitors.front());
-    FrmActionProp->newAction();
-    if (FrmActionProp->exec() != QDialog::Accepted || !FrmActionProp->action())
+    w_.action->setPrompts(prompts_);
+    w_.action->setMonitor(monitors.front());
+    w_.action->newAction();
+    if (w_.action->exec() != QDialog::Accepted || !w_.action->action())
         return false;
     // Asked once: each further monitor gets one more action made from the
     // unchanged controls, with its own credentials where the kind uses them.
@@ -139,32 +140,32 @@ bool OrvDialogs::addActions(const std::vector<LNMonitor*>& monitors)
         if (action && !monitor->addAction(action))
             LNAction::dispose(action);
     };
-    add(monitors.front(), FrmActionProp->action());
+    add(monitors.front(), w_.action->action());
     for (std::size_t i = 1; i < monitors.size(); ++i) {
-        FrmActionProp->setMonitor(monitors[i]);
-        add(monitors[i], FrmActionProp->applyToAction());
+        w_.action->setMonitor(monitors[i]);
+        add(monitors[i], w_.action->applyToAction());
     }
     return true;
 }
 
 LNAction* OrvDialogs::newAction(LNMonitor* monitor)
 {
-    if (!FrmActionProp || !monitor)
+    if (!w_.action || !monitor)
         return nullptr;
-    FrmActionProp->setPrompts(prompts_);
-    FrmActionProp->setMonitor(monitor);
-    FrmActionProp->newAction();
-    if (FrmActionProp->exec() != QDialog::Accepted)
+    w_.action->setPrompts(prompts_);
+    w_.action->setMonitor(monitor);
+    w_.action->newAction();
+    if (w_.action->exec() != QDialog::Accepted)
         return nullptr;
-    return FrmActionProp->action();
+    return w_.action->action();
 }
 
 bool OrvDialogs::editAction(LNMonitor* monitor, LNAction* action)
 {
-    if (!FrmActionProp || !monitor || !action)
+    if (!w_.action || !monitor || !action)
         return false;
-    FrmActionProp->setPrompts(prompts_);
-    FrmActionProp->setMonitor(monitor);
-    FrmActionProp->editAction(action);
-    return FrmActionProp->exec() == QDialog::Accepted;
+    w_.action->setPrompts(prompts_);
+    w_.action->setMonitor(monitor);
+    w_.action->editAction(action);
+    return w_.action->exec() == QDialog::Accepted;
 }

@@ -1,20 +1,45 @@
 // The program's dialogs behind the main window's and the tree operations'
-// dialog interfaces: the single windows the program entry made (the global
-// form variables); the discovery wizard is made anew for each use. A window
-// that does not exist ends as Cancel.
+// dialog interfaces: the single windows the program entry made and handed
+// over (not owned); the discovery wizard is made anew for each use. A window
+// that was not handed over ends as Cancel.
 // GUI thread only; owned by the main window.
 #pragma once
 
 #include "forms/MainWindowDialogs.h"
 #include "views/LNElementDialogs.h"
 
+class TFrmAbout;
+class TFrmActionProp;
+class TFrmAddRange;
+class TFrmDeviceProp;
+class TFrmFindDevice;
+class TFrmGroupProp;
+class TFrmMonitorProp;
+class TFrmOptions;
 class UserPrompts;
+
+// The dialog windows, none owned; null: that dialog ends as Cancel.
+struct OrvDialogWindows
+{
+    TFrmGroupProp* group = nullptr;
+    TFrmDeviceProp* device = nullptr;
+    TFrmMonitorProp* monitor = nullptr;
+    TFrmActionProp* action = nullptr;
+    TFrmOptions* options = nullptr;
+    TFrmFindDevice* find = nullptr;
+    TFrmAbout* about = nullptr;
+    // The scan wizard's range dialog; null: each wizard makes its own.
+    TFrmAddRange* addRange = nullptr;
+};
 
 class OrvDialogs final : public LNElementDialogs, public MainWindowDialogs
 {
 public:
+    using Windows = OrvDialogWindows;
+
     // The prompts the dialogs' own boxes use.
-    explicit OrvDialogs(UserPrompts* prompts) : prompts_(prompts) {}
+    explicit OrvDialogs(UserPrompts* prompts, const Windows& windows = Windows()) : prompts_(prompts), w_(windows) {}
+    void setWindows(const Windows& windows) { w_ = windows; }
 
     LNGroup* newGroup(LNTreeInterface* treeInterface, LNGroup* parent) override;
     Edit editGroup(LNTreeInterface* treeInterface, LNGroup* group) override;
@@ -33,4 +58,5 @@ public:
 
 private:
     UserPrompts* prompts_;
+    Windows w_;
 };
