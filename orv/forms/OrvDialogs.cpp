@@ -16,16 +16,15 @@
 #include "model/LNGroup.h"
 #include "model/LNMonitor.h"
 
-LNGroup* OrvDialogs::newGroup(LNTreeInterface* treeInterface, LNGroup* parent)
+std::unique_ptr<LNGroup> OrvDialogs::newGroup(LNTreeInterface* treeInterface, LNGroup* parent)
 {
     if (!w_.group)
         return nullptr;
     w_.group->setTreeInterface(treeInterface);
     w_.group->setPrompts(prompts_);
-    LNGroup* group = w_.group->newGroup(0, parent);
+    std::unique_ptr<LNGroup> group = w_.group->newGroup(0, parent);
     if (w_.group->exec() == QDialog::Accepted && w_.group->isAccepted())
         return group;
-    delete group;
     return nullptr;
 }
 
@@ -41,15 +40,14 @@ LNElementDialogs::Edit OrvDialogs::editGroup(LNTreeInterface* treeInterface, LNG
     return w_.group->isModified() ? Changed : Unchanged;
 }
 
-LNDevice* OrvDialogs::newDevice(LNTreeInterface* treeInterface, LNGroup* parent, int deviceType)
+std::unique_ptr<LNDevice> OrvDialogs::newDevice(LNTreeInterface* treeInterface, LNGroup* parent, int deviceType)
 {
     if (!w_.device)
         return nullptr;
     w_.device->setTreeInterface(treeInterface);
-    LNDevice* device = w_.device->newDevice(0, parent, deviceType);
+    std::unique_ptr<LNDevice> device = w_.device->newDevice(0, parent, deviceType);
     if (w_.device->exec() == QDialog::Accepted)
         return device;
-    delete device;
     return nullptr;
 }
 
@@ -68,16 +66,13 @@ LNElementDialogs::NewMonitor OrvDialogs::newMonitor(LNDevice* device)
 {
     if (!w_.monitor)
         return {};
-    // The new monitor is ours until the caller takes it: after Cancel, or an
-    // OK that never wrote it, it goes.
+    // After Cancel, or an OK that never wrote it, the new monitor goes.
     w_.monitor->setDialogs(this);
     w_.monitor->setPrompts(prompts_);
-    LNMonitor* monitor = w_.monitor->newMonitor(device);
-    if (w_.monitor->exec() != QDialog::Accepted || !w_.monitor->isApplied()) {
-        delete monitor;
+    std::unique_ptr<LNMonitor> monitor = w_.monitor->newMonitor(device);
+    if (w_.monitor->exec() != QDialog::Accepted || !w_.monitor->isApplied())
         return {};
-    }
-    return {monitor, w_.monitor->checkOnCreation()};
+    return {std::move(monitor), w_.monitor->checkOnCreation()};
 }
 
 LNElementDialogs::MonitorEdit OrvDialogs::editMonitor(LNMonitor* monitor)

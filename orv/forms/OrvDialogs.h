@@ -41,9 +41,9 @@ public:
     explicit OrvDialogs(UserPrompts* prompts, const Windows& windows = Windows()) : prompts_(prompts), w_(windows) {}
     void setWindows(const Windows& windows) { w_ = windows; }
 
-    LNGroup* newGroup(LNTreeInterface* treeInterface, LNGroup* parent) override;
+    std::unique_ptr<LNGroup> newGroup(LNTreeInterface* treeInterface, LNGroup* parent) override;
     Edit editGroup(LNTreeInterface* treeInterface, LNGroup* group) override;
-    LNDevice* newDevice(LNTreeInterface* treeInterface, LNGroup* parent, int deviceType) override;
+    std::unique_ptr<LNDevice> newDevice(LNTreeInterface* treeInterface, LNGroup* parent, int deviceType) override;
     Edit editDevice(LNTreeInterface* treeInterface, LNDevice* device) override;
     NewMonitor newMonitor(LNDevice* device) override;
     MonitorEdit editMonitor(LNMonitor* monitor) override;

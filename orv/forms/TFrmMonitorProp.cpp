@@ -877,13 +877,14 @@ void TFrmMonitorProp::selectTcpPort(const std::string& stored)
     }
 }
 
-LNMonitor* TFrmMonitorProp::newMonitor(LNDevice* device)
+std::unique_ptr<LNMonitor> TFrmMonitorProp::newMonitor(LNDevice* device)
 {
     loading_ = true;
     language_->applyDefaults(languageForm_, "MP");
     wasApplied_ = false;
     kindless_ = false;
-    editedMonitor_ = new LNMonitor(0, device, "", -1, 0);
+    auto monitor = std::make_unique<LNMonitor>(0, device, "", -1, 0);
+    editedMonitor_ = monitor.get();
     kindListEntered_ = false;
     cboProbeType->setEnabled(true);
     cboProbeType->setCurrentIndex(1);
@@ -914,7 +915,7 @@ LNMonitor* TFrmMonitorProp::newMonitor(LNDevice* device)
     showPage(0);
     loading_ = false;
     btnApply->setEnabled(true);
-    return editedMonitor_;
+    return monitor;
 }
 
 void TFrmMonitorProp::editMonitor(LNMonitor* monitor)

@@ -15,6 +15,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,7 +66,7 @@ public:
 
     // A new monitor of `device` (kind -1 until the first Apply); it belongs
     // to the caller, who inserts it after OK or deletes it.
-    LNMonitor* newMonitor(LNDevice* device);
+    std::unique_ptr<LNMonitor> newMonitor(LNDevice* device);
     void editMonitor(LNMonitor* monitor);
     LNMonitor* editedMonitor() const { return editedMonitor_; }
     bool isAccepted() const { return true; }

@@ -880,29 +880,27 @@ bool TFrmScanWizard::addDevicesToProject()
         }
         if (target == LNTreeInterface::iterator()) {
             auto group = std::make_unique<LNGroup>(0, name);
-            target = treeInterface_->insertGroup(group.get(), treeInterface_->findById(1));
+            target = treeInterface_->insertGroup(std::move(group), treeInterface_->findById(1));
             if (target == LNTreeInterface::iterator()) {
                 message(static_cast<int>(UserPrompts::Icon::Warning), "ScanWizardBadGroup");
                 return false;
             }
-            group.release();  // the tree's now
         }
         auto* group = static_cast<LNGroup*>(*target);
         for (DeviceItem* row : fresh) {
             LNDevice* device = row->owned.get();
             device->setParentGroup(group);
-            const LNTreeInterface::iterator at = treeInterface_->insertDevice(device, target);
+            const LNTreeInterface::iterator at = treeInterface_->insertDevice(std::move(row->owned), target);
             if (at == LNTreeInterface::iterator())
                 continue;
-            row->owned.release();  // the tree's now
-            auto* monitor = new LNMonitor(0, device, "ICMP", -1, 0);
+            auto monitor = std::make_unique<LNMonitor>(0, device, "ICMP", -1, 0);
             monitor->setMonitorKind(MonitorIcmp);
             monitor->setInterval(60);
             monitor->setTimeout(1);
             monitor->setParam("retryCount", "2");
             monitor->setParam("ttl", "64");
             monitor->setParam("packetSize", "32");
-            treeInterface_->insertMonitor(monitor, at, false);
+            treeInterface_->insertMonitor(std::move(monitor), at, false);
             target = treeInterface_->find(group);
         }
     }

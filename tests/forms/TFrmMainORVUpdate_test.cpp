@@ -120,7 +120,7 @@ TEST_F(ProgramUpdate, InstallWithUnsavedChangesAsksAndCancelKeepsTheSetupReady)
     start();
     // An edit the project file does not have yet.
     LNTreeInterface* facade = main().treeInterface();
-    facade->insertGroup(new LNGroup(0, "new group"), facade->findById(1));
+    facade->insertGroup(std::make_unique<LNGroup>(0, "new group"), facade->findById(1));
     checkShowsWindow();
     download();
     ASSERT_TRUE(update().readyToInstall());
