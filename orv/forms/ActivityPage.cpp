@@ -16,7 +16,6 @@
 #include <functional>
 
 using mainwindow::makeAction;
-using mainwindow::qt;
 
 // The strip's image on screen; it reports releases and its size.
 class DiagramStrip final : public QWidget

@@ -25,7 +25,6 @@
 
 using mainwindow::makeAction;
 using mainwindow::PageActivity;
-using mainwindow::qt;
 
 namespace {
 

@@ -31,7 +31,6 @@
 #include <QTreeView>
 #include <QUrl>
 
-using mainwindow::qt;
 
 namespace {
 

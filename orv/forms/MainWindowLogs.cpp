@@ -32,7 +32,6 @@
 #include <cerrno>
 #include <unistd.h>
 
-using mainwindow::qt;
 
 namespace {
 

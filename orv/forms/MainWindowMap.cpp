@@ -31,7 +31,6 @@ namespace {
 
 using mainwindow::makeAction;
 using mainwindow::EventHook;
-using mainwindow::qt;
 
 } // namespace
 

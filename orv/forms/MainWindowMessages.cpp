@@ -24,7 +24,6 @@
 
 #include <cstdio>
 
-using mainwindow::qt;
 
 namespace {
 

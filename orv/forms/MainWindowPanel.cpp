@@ -25,7 +25,6 @@
 #include <functional>
 
 using mainwindow::EventHook;
-using mainwindow::qt;
 
 namespace {
 

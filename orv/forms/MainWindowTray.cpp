@@ -8,7 +8,6 @@
 #include "forms/UserPrompts.h"
 
 
-using mainwindow::qt;
 
 void TFrmMainORV::hideToTray()
 {

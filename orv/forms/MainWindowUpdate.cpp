@@ -14,7 +14,6 @@
 #include <QAction>
 #include <QTimer>
 
-using mainwindow::qt;
 
 void TFrmMainORV::setDialogWindows(const OrvDialogs::Windows& windows)
 {

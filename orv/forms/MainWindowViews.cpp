@@ -26,7 +26,6 @@
 using mainwindow::kColumnNames;
 using mainwindow::kIconColumnWidth;
 using mainwindow::makeAction;
-using mainwindow::qt;
 
 std::array<QString, MonitorListModel::kTagCount> TFrmMainORV::columnCaptions() const
 {

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QToolButton>
 
-using mainwindow::qt;
 
 MonitorPanel::MonitorPanel(QWidget* parent) : QWidget(parent)
 {

@@ -23,7 +23,7 @@ std::unique_ptr<LNGroup> OrvDialogs::newGroup(LNTreeInterface* treeInterface, LN
     w_.group->setTreeInterface(treeInterface);
     w_.group->setPrompts(prompts_);
     std::unique_ptr<LNGroup> group = w_.group->newGroup(0, parent);
-    if (w_.group->exec() == QDialog::Accepted && w_.group->isAccepted())
+    if (w_.group->exec() == QDialog::Accepted)
         return group;
     return nullptr;
 }
@@ -35,7 +35,7 @@ LNElementDialogs::Edit OrvDialogs::editGroup(LNTreeInterface* treeInterface, LNG
     w_.group->setTreeInterface(treeInterface);
     w_.group->setPrompts(prompts_);
     w_.group->editGroup(group);
-    if (w_.group->exec() != QDialog::Accepted || !w_.group->isAccepted())
+    if (w_.group->exec() != QDialog::Accepted)
         return NotAccepted;
     return w_.group->isModified() ? Changed : Unchanged;
 }

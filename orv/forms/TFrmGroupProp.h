@@ -42,7 +42,6 @@ public:
     // The group of the last preparation.
     LNGroup* group() const { return group_; }
 
-    bool isAccepted() const { return true; }
     bool isModified() const { return modified_; }
 
     QLabel* lblWhat = nullptr;

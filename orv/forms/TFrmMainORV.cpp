@@ -78,7 +78,6 @@ using mainwindow::kColumnNames;
 using mainwindow::kIconColumnWidth;
 using mainwindow::makeAction;
 using mainwindow::makeMenu;
-using mainwindow::qt;
 
 QTreeWidget* makeLogList(QWidget* parent, const char* name, std::initializer_list<std::pair<const char*, int>> columns)
 {

@@ -176,7 +176,6 @@ public:
     bool startPlanwright();
 
     // For tests and the update window.
-    int monitorsAll() const { return monitorsAll_; }
     // The tree presenter's colour counters (0 once the model is released).
     int monitorsGreen() const;
     int monitorsRed() const;
@@ -215,9 +214,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Creation steps, in the order the constructor runs them.
-    void createActions();
-    void createMenus();
+    // Creation steps, in the order the constructor runs them (after
+    // createCommandActions and createCommandMenus of MainWindowMenus.cpp).
     void createControls();
     void createStatusBar();
     void createTrayIcon();
