@@ -2,9 +2,11 @@
 // with the engine stopped and the model released in that order.
 #include "forms/TFrmMainORV.h"
 
-#include "app/EngineMessageSink.h"
-#include "app/IcmpModule.h"
-#include "app/OrvStrings.h"
+#include "forms/ActivityPage.h"
+
+#include "views/EngineMessageSink.h"
+#include "forms/IcmpModule.h"
+#include "views/OrvStrings.h"
 #include "common/LCLanguage.h"
 #include "common/LCMaintainLog.h"
 #include "common/LCOptions.h"
@@ -150,8 +152,8 @@ void TFrmMainORV::releaseModel()
     // The canvas and the strip outlive the model: they let go of it first.
     if (pbxMap)
         pbxMap->setPresenter(nullptr);
-    if (diagram_)
-        diagram_->setMonitor(nullptr, 0);
+    if (activityPage_)
+        activityPage_->release();
     mapPresenter_.reset();
     treePresenter_.reset();
     project_.reset();

@@ -8,7 +8,7 @@
 // everything here that reads or changes it holds its lock.
 #include "forms/TFrmMainORV.h"
 
-#include "app/OrvStrings.h"
+#include "views/OrvStrings.h"
 #include "common/LCLanguage.h"
 #include "common/LCOptions.h"
 #include "forms/ActionPropRules.h"
@@ -34,7 +34,6 @@
 #include <cerrno>
 #include <unistd.h>
 
-using mainwindow::qt;
 
 namespace {
 

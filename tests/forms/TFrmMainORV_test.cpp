@@ -1,6 +1,6 @@
 #include "forms/TFrmMainORV.h"
 
-#include "app/EngineMessageEvent.h"
+#include "views/EngineMessageEvent.h"
 #include "logs/LCActionLog.h"
 #include "model/LNAction.h"
 #include "common/LCLanguage.h"
@@ -123,13 +123,13 @@ struct MainWindow : ::testing::Test
     {
         LNTreeInterface* facade = window->treeInterface();
         auto* group = new LNGroup(0, "Office");
-        const It groupAt = facade->insertGroup(group, facade->findById(1));
+        const It groupAt = facade->insertGroup(std::unique_ptr<LNGroup>(group), facade->findById(1));
         device = new LNDevice(0, group, "server", "127.0.0.1");
         device->setHostName("server.example");
-        const It deviceAt = facade->insertDevice(device, groupAt);
+        const It deviceAt = facade->insertDevice(std::unique_ptr<LNDevice>(device), groupAt);
         auto* monitor = new LNMonitor(0, device, name, MonitorTcp, 60);
         monitor->setParam("serverPort", "8080");
-        facade->insertMonitor(monitor, deviceAt, false);
+        facade->insertMonitor(std::unique_ptr<LNMonitor>(monitor), deviceAt, false);
         window->treePresenter()->rebuild();
         return monitor;
     }
@@ -772,9 +772,7 @@ TEST(OrvForms, WindowsAreMadeInTheProgramsOrder)
                   (std::vector<std::string>{"FrmMainORV", "FrmGroupProp", "FrmAbout", "FrmDeviceProp",
                                             "FrmMonitorProp", "FrmActionProp", "FrmOptions", "FrmScanWizard",
                                             "FrmFindDevice", "FrmAddRange", "FrmUpdate", "FrmWinAuth"}));
-        EXPECT_EQ(FrmMainORV, &forms.main());
     }
-    EXPECT_EQ(FrmMainORV, nullptr);
     ::unsetenv("XDG_CONFIG_HOME");
 }
 

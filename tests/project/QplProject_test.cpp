@@ -122,7 +122,7 @@ TEST(QplProject, EveryFixtureSavesTheSameBytesTwice)
 TEST(QplProject, UnsavedChangesAreThoseSinceTheLastOpenSaveOrNewProject)
 {
     ProjectHarness h;
-    const auto addGroup = [&h] { h.facade.insertGroup(new LNGroup(0, "more"), h.facade.findById(1)); };
+    const auto addGroup = [&h] { h.facade.insertGroup(std::make_unique<LNGroup>(0, "more"), h.facade.findById(1)); };
     EXPECT_FALSE(h.project.hasUnsavedChanges()) << "only the root groups";
     addGroup();
     EXPECT_TRUE(h.project.hasUnsavedChanges()) << "never saved";
@@ -230,7 +230,7 @@ TEST(QplProject, AFileOfTheProjectToolLoadsWithItsAdditions)
     EXPECT_NE(h.group(13)->xpos(), h.group(14)->xpos());
     EXPECT_EQ(h.facade.tree()->idCounter, 14);
     auto* d = new LNDevice(0, h.group(13), "new", "");
-    h.facade.insertDevice(d, h.facade.find(h.group(13)));
+    h.facade.insertDevice(std::unique_ptr<LNDevice>(d), h.facade.find(h.group(13)));
     EXPECT_EQ(d->id(), 15) << "new elements go on from the largest id read";
 }
 
@@ -257,11 +257,11 @@ TEST(QplProject, WritesTheTreeInOrderAndAlwaysEndsWithConnections)
     EXPECT_EQ(h.saved(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<NetProject version=\"3\">\n  <Connections />\n</NetProject>\n");
 
     auto* g = new LNGroup(0, "Servers");
-    const auto at = h.facade.insertGroup(g, h.facade.findById(1));
+    const auto at = h.facade.insertGroup(std::unique_ptr<LNGroup>(g), h.facade.findById(1));
     auto* d = new LNDevice(0, g, "srv", "127.0.0.1");
-    const auto dat = h.facade.insertDevice(d, at);
+    const auto dat = h.facade.insertDevice(std::unique_ptr<LNDevice>(d), at);
     auto* m = new LNMonitor(0, d, "Ping", MonitorIcmp, 60);
-    h.facade.insertMonitor(m, dat, false);
+    h.facade.insertMonitor(std::unique_ptr<LNMonitor>(m), dat, false);
     LNAction* a = LNActionFactory::create(ActionAlertMsg, m);
     m->addAction(a);
     LCXmlDocument doc;
@@ -617,7 +617,7 @@ TEST(QplProject, SaveOntoAFullDiskIsReportedAndKeepsTheOldFileWhole)
     const std::string checksum = sum.hexDigest();
 
     for (int i = 0; i < 50; ++i)
-        h.facade.insertDevice(new LNDevice(0, h.group(5), "filler " + std::to_string(i), "127.0.0.1"), h.facade.find(h.group(5)));
+        h.facade.insertDevice(std::make_unique<LNDevice>(0, h.group(5), "filler " + std::to_string(i), "127.0.0.1"), h.facade.find(h.group(5)));
     // A file-size limit makes the write fail part-way, as a full disk would
     // (and it binds root too, unlike a read-only folder).
     signal(SIGXFSZ, SIG_IGN);

@@ -1,4 +1,4 @@
-#include "app/MainWindowChannel.h"
+#include "forms/MainWindowChannel.h"
 
 #include "common/LCMaintainLog.h"
 #include "platform/WindowChannel.h"

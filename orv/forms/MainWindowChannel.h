@@ -7,7 +7,7 @@
 // windows and kept until they are gone.
 #pragma once
 
-#include "app/InstanceLock.h"
+#include "platform/InstanceLock.h"
 
 #include <QObject>
 #include <QString>
