@@ -69,7 +69,9 @@ public:
     // Whether a send's errno means that nobody listens on that socket.
     static bool absent(int error);
 
-    // Test seam: where EventLogWriter() sends to.
+    // Where EventLogWriter() sends to: the standard sockets, or those that
+    // ORV_JOURNAL_SOCKET and ORV_SYSLOG_SOCKET name, read at first use.
+    // Settable as a test seam.
     static void setDefaultPaths(const EventLogPaths& paths);
     static EventLogPaths defaultPaths();
 

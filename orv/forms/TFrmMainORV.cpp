@@ -12,16 +12,19 @@
 // MainWindowOptions.cpp, MainWindowTray.cpp and MainWindowClose.cpp.
 #include "forms/TFrmMainORV.h"
 
+#include "platform/EventJournal.h"
+#include "platform/EventLogWriter.h"
+
 #include "views/JsScriptRunner.h"
-#include "app/EngineMessageSink.h"
+#include "views/EngineMessageSink.h"
 #include "views/DesktopNotifier.h"
 #include "views/TrayAnimation.h"
 #include "model/LNAction.h"
-#include "app/MainWindowChannel.h"
-#include "app/OrvStrings.h"
-#include "app/ProcessMemory.h"
-#include "app/OrvDialogs.h"
-#include "app/ProjectUserDialogs.h"
+#include "forms/MainWindowChannel.h"
+#include "views/OrvStrings.h"
+#include "forms/ProcessMemory.h"
+#include "forms/OrvDialogs.h"
+#include "forms/ProjectUserDialogs.h"
 #include "common/LCLanguage.h"
 #include "common/LCMaintainLog.h"
 #include "common/LCOptions.h"
@@ -64,7 +67,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <systemd/sd-journal.h>
+#include <system_error>
 
 #include <cstdio>
 
@@ -72,14 +75,21 @@ namespace {
 
 void journalNotice(const std::string& text)
 {
-    sd_journal_print(LOG_WARNING, "%s", text.c_str());
+    platform::EventEntry entry;
+    entry.identifier = "orv";
+    entry.message = text;
+    entry.type = platform::kEventWarning;
+    try {
+        platform::EventLogWriter().write(entry);
+    } catch (const std::system_error&) {
+        // No journal and no syslog: the notice went to standard error too.
+    }
 }
 
 using mainwindow::kColumnNames;
 using mainwindow::kIconColumnWidth;
 using mainwindow::makeAction;
 using mainwindow::makeMenu;
-using mainwindow::qt;
 
 QTreeWidget* makeLogList(QWidget* parent, const char* name, std::initializer_list<std::pair<const char*, int>> columns)
 {
@@ -302,7 +312,7 @@ void TFrmMainORV::createControls()
     QWidget* tabThisMonitor = page("tabThisMonitor");
     lstThisMonitorLog = makeLogList(tabThisMonitor, "lstThisMonitorLog", {{"Timestamp", 150}, {"Result", 700}});
     tabThisMonitor->layout()->addWidget(lstThisMonitorLog);
-    createActivityPage(page("tabThisActivityLog"));
+    createActivityPage();
     QWidget* tabActionLog = page("tabActionLog");
     lstActionLog = makeLogList(tabActionLog, "lstActionLog",
                                {{"Timestamp", 150}, {"Action event", 250}, {"Result", 450}});
