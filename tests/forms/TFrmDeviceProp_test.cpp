@@ -409,7 +409,7 @@ TEST_F(DeviceDialog, PreparationsShowTheTypeAndDefaults)
     EXPECT_EQ(fixed->parentGroup(), group);
 
     newDevices.push_back(dialog.newDevice(0, group, -1));
-    LNDevice* chosen = newDevices.back().get();
+    ASSERT_NE(newDevices.back(), nullptr);
     EXPECT_EQ(dialog.cboDeviceType->currentText(), "Workstation");
     EXPECT_TRUE(dialog.cboDeviceType->isEnabled());
     EXPECT_EQ(dialog.cboDeviceType->count(), 14);
