@@ -6,10 +6,12 @@
 #include "SambaServer.h"
 #include "ServerProcess.h"
 #include "TempDir.h"
+#include "qt/ScreenText.h"
 #include "qt/ScriptedDialogs.h"
 #include "model/LEMessageSink.h"
 #include "model/LNAction.h"
 #include "model/LNEnums.h"
+#include "common/LCMaintainLog.h"
 #include "monitoring/LCRemoteResource.h"
 #include "monitoring/QplAoProxy.h"
 #include "platform/EventJournal.h"
@@ -32,6 +34,8 @@
 #include <QSpinBox>
 #include <QTimeEdit>
 #include <QAction>
+#include <QApplication>
+#include <QStackedWidget>
 #include <QMenu>
 #include <QPalette>
 #include <QToolButton>
@@ -64,6 +68,7 @@ public:
     MonitorPropTest() : device(1, nullptr, "host", "127.0.0.1")
     {
         dialog.setMessageSink([this](const std::string& key) { messages.push_back(key); });
+        dialog.setPrompts(&fixture.prompts);
     }
     ~MonitorPropTest() override { delete created; }
 
@@ -118,6 +123,64 @@ TEST_F(MonitorPropTest, PickingAGroupRowTakesTheFirstKindAndRenames)
     dialog.pickKindRow(1);
     EXPECT_EQ(dialog.edtMonitorName->text(), "ICMP");
     EXPECT_TRUE(dialog.sldTimeout->isVisibleTo(&dialog));
+}
+
+// Shows the page the button shows, laid out as on screen.
+QWidget* shownPage(TFrmMonitorProp& dialog, QToolButton* button)
+{
+    button->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QApplication::processEvents();
+    return dialog.pgcMonitor->currentWidget();
+}
+
+// Every field of the common and authorization pages and of every kind's
+// page has a caption on its line to its left, and no text of a page is
+// cut; some captions by name.
+TEST_F(MonitorPropTest, EveryFieldOfEveryPageHasItsCaptionBesideIt)
+{
+    created = dialog.newMonitor(&device);
+    dialog.show();
+    std::map<std::string, std::string> captions;
+    // The page shown is checked while it is shown: the others are hidden.
+    auto check = [&](QWidget* page) {
+        SCOPED_TRACE(page->objectName().toStdString());
+        const std::vector<QWidget*> inputs = ScreenText::visibleInputs(page);
+        EXPECT_FALSE(inputs.empty());
+        for (QWidget* input : inputs) {
+            QWidget* caption = ScreenText::captionBeside(page, input);
+            EXPECT_NE(caption, nullptr) << input->objectName().toStdString();
+            if (caption)
+                captions[input->objectName().toStdString()] = ScreenText::textOf(caption);
+        }
+        const std::vector<std::string> cut = ScreenText::cutTexts(page);
+        EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+    };
+    check(shownPage(dialog, dialog.tiCommon));
+    dialog.pickKindRow(MonitorEventLog);
+    check(shownPage(dialog, dialog.tiAuth));
+    for (int row = 1; row < TFrmMonitorProp::kKindRows; ++row) {
+        if (row == TFrmMonitorProp::WindowsRow || row == TFrmMonitorProp::FileRow)
+            continue;
+        dialog.pickKindRow(row);
+        // Every filter of the event log shown, as a user ticks them.
+        for (QCheckBox* box : dialog.pgcMonitor->widget(TFrmMonitorProp::kFirstKindPage + row)->findChildren<QCheckBox*>())
+            box->setChecked(true);
+        check(shownPage(dialog, dialog.tiProbe));
+        ASSERT_EQ(dialog.currentPage(), TFrmMonitorProp::kFirstKindPage + row);
+    }
+    const std::pair<const char*, const char*> named[] = {
+        {"edtMonitorName", "Name:"},        {"sldInterval", "Interval:"},      {"sldTimeout", "Timeout:"},
+        {"edtAuthUser", "User:"},           {"edtRetryCountICMP", "Retry Count:"}, {"edtTTL", "TTL:"},
+        {"edtPacketSize", "Packet Size:"},  {"cboServerPortTCP", "Server Port:"}, {"edtRequestURLHTTP", "Request URL:"},
+        {"edtUserNameFTP", "User:"},        {"edtServerPortTelnet", "Server Port:"}, {"cmbELSource", "Source:"},
+        {"cmbELRule", "if number of events is"}, {"edtELLast", "For the last:"}, {"cmbSSName", "Service:"},
+        {"edtRSSubkey", "Subkey:"},         {"edtRSValue", "Enter data to find here:"}, {"cmbSPParameter", "Parameter:"},
+        {"cmbFNName", "Directory:"},        {"cmbFCFirst", "First file:"},    {"cmbFCSecond", "Second file:"},
+        {"cmbDSName", "Volume:"},           {"edtFSMore", "is more than"},    {"edtFRPattern", "Line pattern:"},
+    };
+    for (const auto& [input, caption] : named)
+        EXPECT_EQ(captions[input], caption) << input;
 }
 
 // Each of the 19 kinds made in the dialog, applied, saved in a project file
@@ -584,6 +647,45 @@ TEST_F(MonitorPropSamba, SharesFillTheFileBoxesOfTheKindShown)
     c<QComboBox>("cmbFCSecond")->setEditText("typed");
     c<QToolButton>("tiFCRefresh")->click();
     EXPECT_EQ(c<QComboBox>("cmbFCSecond")->currentText(), "typed");
+}
+
+// A wrong password and a host that does not answer both leave the share
+// list empty; each says why, on screen and in the maintain log.
+TEST_F(MonitorPropSamba, RefreshSaysWhyAListIsEmpty)
+{
+    TempDir dir;
+    const std::string log = dir.file("maintain.log");
+    LCMaintainLog::instance()->open(log);
+    fresh(MonitorFileExists);
+    dialog.edtAuthUser->setText(SambaServer::user());
+    dialog.edtAuthPassword->setText("wrong");
+    c<QToolButton>("tiFERefresh")->click();
+    ASSERT_EQ(fixture.prompts.shown("message").size(), 1u);
+    const std::string refused = fixture.prompts.shown("message").back().text;
+    EXPECT_NE(refused.find(LCRemoteResource::logon_failure_text()), std::string::npos) << refused;
+    EXPECT_NE(refused.find("127.0.0.1"), std::string::npos) << refused;
+
+    // Nothing listens on 127.0.0.2.
+    LNDevice dead(2, nullptr, "dead", "127.0.0.2");
+    delete created;
+    created = dialog.newMonitor(&dead);
+    dialog.pickKindRow(MonitorFileExists);
+    dialog.edtAuthUser->setText(SambaServer::user());
+    dialog.edtAuthPassword->setText(SambaServer::password());
+    c<QToolButton>("tiFERefresh")->click();
+    ASSERT_EQ(fixture.prompts.shown("message").size(), 2u);
+    const std::string silent = fixture.prompts.shown("message").back().text;
+    EXPECT_EQ(silent.find(LCRemoteResource::logon_failure_text()), std::string::npos) << silent;
+    EXPECT_NE(silent.find("127.0.0.2"), std::string::npos) << silent;
+    EXPECT_EQ(c<QComboBox>("cmbFEName")->count(), 0);
+    LCMaintainLog::instance()->close();
+
+    std::ifstream in(log);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(written.find(refused), std::string::npos) << written;
+    EXPECT_NE(written.find(silent), std::string::npos) << written;
+    // The password is no part of either.
+    EXPECT_EQ(written.find(SambaServer::password()), std::string::npos);
 }
 
 TEST_F(MonitorPropTest, ServiceListShowsThisComputersUnitsAndStoresThePickedName)
