@@ -503,6 +503,21 @@ bool TFrmMonitorProp::apply()
             return false;
         }
         break;
+    case MonitorSmtp:
+    case MonitorPop3:
+    case MonitorImap:
+    case MonitorTelnet: {
+        // A typo would be saved and then look like a dead service.
+        static const std::map<int, const char*> ports = {{MonitorSmtp, "edtServerPortSMTP"},
+                                                         {MonitorPop3, "edtServerPortPOP"},
+                                                         {MonitorImap, "edtServerPortIMAP"},
+                                                         {MonitorTelnet, "edtServerPortTelnet"}};
+        if (!portFromText(control<QLineEdit>(ports.at(row))->text().toStdString())) {
+            message("MonitorPropBadPort");
+            return false;
+        }
+        break;
+    }
     default:
         break;
     }

@@ -122,6 +122,18 @@ TEST(MonitorPropRules, TcpPortComesFromTheTextElseTheRow)
     EXPECT_EQ(kTcpPorts.size(), 15u);
 }
 
+TEST(MonitorPropRules, APortFieldTakesDigitsOneTo65535Only)
+{
+    struct Case { const char* text; std::optional<int> port; } cases[] = {
+        {"25", 25}, {"1", 1}, {"65535", 65535}, {"00023", 23},
+        {"99999", std::nullopt}, {"65536", std::nullopt}, {"0", std::nullopt}, {"abc", std::nullopt},
+        {" 2323", std::nullopt}, {"2323 ", std::nullopt}, {"+25", std::nullopt}, {"-25", std::nullopt},
+        {"", std::nullopt}, {"25a", std::nullopt}, {"999999999999", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(portFromText(c.text), c.port) << c.text;
+}
+
 TEST(MonitorPropRules, ServiceNameIsCutFromAListEntryOnly)
 {
     struct Case { const char* text; const char* name; } cases[] = {

@@ -338,6 +338,23 @@ TEST_F(DeviceDialog, TheCredentialsResetReachesOnlyRemoteCheckKindsAndOnlyOnOk)
     EXPECT_EQ(monitors[3]->getParam("user"), "kept");
 }
 
+// An address the four fields cannot show used to be written back as
+// "0.0.0.0" by an OK that changed nothing.
+TEST_F(DeviceDialog, AnIpv6AddressIsKeptUnlessEdited)
+{
+    LNDevice* device = deviceInTree("nosuch6.test", "2001:db8::10");
+    device->setAutoResolve(false);
+    dialog.editDevice(device);
+    dialog.show();
+    QLineEdit* shown = dialog.edtIPAddress->otherLine();
+    ASSERT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->text(), "2001:db8::10");
+    EXPECT_GE(shown->width(), shown->fontMetrics().horizontalAdvance(shown->text()));
+    dialog.btnOK->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(device->ipAddress(), "2001:db8::10");
+}
+
 TEST_F(DeviceDialog, WithoutAStaticAddressTheAddressFieldsAreHeld)
 {
     prepareNew("Box", "", true, "10.0.0.5");

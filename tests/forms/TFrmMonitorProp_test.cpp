@@ -370,6 +370,40 @@ TEST_F(MonitorPropTest, ApplyRefusesBadInputAndWritesNothing)
     }
 }
 
+// The mail and terminal kinds refuse a port as the TCP kind does, instead of
+// saving a typo that then looks like a dead service.
+TEST_F(MonitorPropTest, EveryPortFieldRefusesWhatIsNotAPort)
+{
+    const std::pair<int, const char*> fields[] = {{MonitorSmtp, "edtServerPortSMTP"}, {MonitorPop3, "edtServerPortPOP"},
+                                                  {MonitorImap, "edtServerPortIMAP"}, {MonitorTelnet, "edtServerPortTelnet"},
+                                                  {MonitorTcp, nullptr}};
+    for (const auto& [row, name] : fields) {
+        for (const char* bad : {"99999", "abc", "0", ""}) {
+            SCOPED_TRACE(std::to_string(row) + " " + bad);
+            LNMonitor* m = fresh(row);
+            if (name)
+                c<QLineEdit>(name)->setText(bad);
+            else
+                c<QComboBox>("cboServerPortTCP")->setEditText(bad);
+            messages.clear();
+            dialog.btnOK->click();
+            EXPECT_EQ(messages, std::vector<std::string>{"MonitorPropBadPort"});
+            EXPECT_TRUE(m->params().empty());
+            EXPECT_FALSE(dialog.isApplied());
+        }
+        if (!name)
+            continue;
+        LNMonitor* m = fresh(row);
+        c<QLineEdit>(name)->setText(" 2323");
+        EXPECT_FALSE(dialog.apply());
+        c<QLineEdit>(name)->setText("2323");
+        messages.clear();
+        ASSERT_TRUE(dialog.apply());
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(m->getParam("serverPort"), "2323");
+    }
+}
+
 TEST_F(MonitorPropTest, StoredTimesShowOnTheGridAndTheTimeoutStaysBelowTheInterval)
 {
     LNMonitor m(5, &device, "m", 1, 4000);
