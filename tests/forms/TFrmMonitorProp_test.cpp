@@ -199,8 +199,14 @@ TEST_F(MonitorPropTest, EachKindSavesItsGoldenParametersAndReopensUnchanged)
     auto ed = [](MonitorPropTest& t, const char* n) { return t.dialog.control<QLineEdit>(n); };
     auto sp = [](MonitorPropTest& t, const char* n) { return t.dialog.control<QSpinBox>(n); };
     auto ck = [](MonitorPropTest& t, const char* n) { return t.dialog.control<QAbstractButton>(n); };
-    const Params cred = {{"user", "u"}, {"x_passwd", "p w"}};
-    auto withCred = [&](Params p) { p.insert(cred.begin(), cred.end()); return p; };
+    // Each kind its own credentials, so a kind that takes another's shows.
+    auto credOf = [](int row) { return Params{{"user", "u" + std::to_string(row)}, {"x_passwd", "p w" + std::to_string(row)}}; };
+    int credRow = 0;
+    auto withCred = [&](Params p) {
+        for (const auto& kv : credOf(++credRow))
+            p[kv.first] = kv.second;
+        return p;
+    };
     const std::vector<KindCase> cases = {
         {1, [&](MonitorPropTest& t) { ed(t, "edtTTL")->setText("128"); },
          {{"retryCount", "2"}, {"ttl", "128"}, {"packetSize", "32"}}},
@@ -286,8 +292,10 @@ TEST_F(MonitorPropTest, EachKindSavesItsGoldenParametersAndReopensUnchanged)
         if (k.row != 1)
             dialog.pickKindRow(k.row);
         dialog.edtMonitorName->setText(QString("kind %1").arg(k.row));
-        dialog.edtAuthUser->setText("u");
-        dialog.edtAuthPassword->setText("p w");
+        const auto user = k.golden.find("user");
+        const auto password = k.golden.find("x_passwd");
+        dialog.edtAuthUser->setText(QString::fromStdString(user != k.golden.end() ? user->second : "network"));
+        dialog.edtAuthPassword->setText(QString::fromStdString(password != k.golden.end() ? password->second : "x"));
         k.fill(*this);
         dialog.btnOK->click();
         ASSERT_TRUE(dialog.isApplied()) << (messages.empty() ? "" : messages.back());
@@ -318,6 +326,34 @@ TEST_F(MonitorPropTest, EachKindSavesItsGoldenParametersAndReopensUnchanged)
         // Apply after loading writes what was loaded.
         ASSERT_TRUE(dialog.apply());
         EXPECT_EQ(m->params(), k->golden);
+    }
+}
+
+// Editing one monitor after another: OK after a change writes the edited
+// monitor's own credentials, never those the dialog showed before.
+TEST_F(MonitorPropTest, AnEditKeepsTheMonitorsOwnCredentials)
+{
+    LNMonitor files(7, &device, "files", MonitorFileExists, 60);
+    files.setParam("user", "file-user");
+    files.setParam("x_passwd", "file-secret");
+    files.setParam("name", "data/f");
+    LNMonitor events(8, &device, "events", MonitorEventLog, 60);
+    events.setParam("user", "log-user");
+    events.setParam("x_passwd", "log-secret");
+    LNMonitor bare(9, &device, "bare", MonitorServiceState, 60);
+    bare.setParam("service", "ssh.service");
+    int edits = 0;
+    for (LNMonitor* m : {&files, &events, &bare, &files}) {
+        SCOPED_TRACE(m->name() + " " + std::to_string(++edits));
+        const std::string user = LNAction::value(m->params(), "user");
+        const std::string password = LNAction::value(m->params(), "x_passwd");
+        dialog.editMonitor(m);
+        EXPECT_EQ(dialog.edtAuthUser->text().toStdString(), user);
+        dialog.edtDescription->setText(QString("edit %1").arg(edits));
+        dialog.btnOK->click();
+        ASSERT_TRUE(dialog.isApplied()) << ::testing::PrintToString(messages);
+        EXPECT_EQ(m->getParam("user"), user);
+        EXPECT_EQ(m->getParam("x_passwd"), password);
     }
 }
 
