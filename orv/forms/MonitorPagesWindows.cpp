@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -54,8 +55,10 @@ void buildEventLog(const Hooks& hooks, KindRows& rows)
     fromTime->setDisplayFormat("HH:mm:ss");
     kit.line(p, chbFrom, {fromDate, fromTime});
     auto* chbId = checkOf(p, "chbELId", "ID:");
+    // Digits only, as a spin field without buttons, but may be empty.
     auto* id = new QLineEdit(p);
     id->setObjectName("edtELId");
+    id->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,10}"), id));
     kit.line(p, chbId, {id});
     auto* chbMessage = checkOf(p, "chbELMessage", "Message:");
     auto* messageEdit = new QLineEdit(p);

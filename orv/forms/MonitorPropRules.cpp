@@ -123,6 +123,24 @@ std::optional<int> portFromText(const std::string& text)
     return port;
 }
 
+bool isFileNameInsideShare(const std::string& name)
+{
+    std::string part;
+    for (std::size_t i = 0; i <= name.size(); ++i) {
+        const char c = i < name.size() ? name[i] : '/';
+        if (c == '/' || c == '\\') {
+            if (part == "." || part == "..")
+                return false;
+            part.clear();
+            continue;
+        }
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return false;
+        part += c;
+    }
+    return true;
+}
+
 std::string serviceNameFromText(const std::string& text)
 {
     const size_t p = text.find('[');

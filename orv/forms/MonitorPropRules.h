@@ -58,6 +58,12 @@ std::string tcpPortFromText(const std::string& text, int selectedRow);
 // nothing for any other text (blanks, signs, letters, a number out of range).
 std::optional<int> portFromText(const std::string& text);
 
+// A file or folder name of the file kinds: a path below the device's
+// root that stays inside its share (no "." or ".." part, with "/" or "\"
+// between parts) and holds no control character. An empty name passes here:
+// Apply's own check asks for one.
+bool isFileNameInsideShare(const std::string& name);
+
 // A service box text: an entry "name [display name]" gives the name alone;
 // any other text (no blank right before its first "[") is kept whole.
 std::string serviceNameFromText(const std::string& text);

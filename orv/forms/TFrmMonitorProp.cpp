@@ -45,6 +45,12 @@ const std::array<const char*, TFrmMonitorProp::kKindRows> kKindTexts = {
     "File CRC32", "File content",
 };
 
+// The name boxes of each file kind.
+const std::map<int, std::vector<const char*>> kFileBoxes = {
+    {MonitorFileExists, {"cmbFEName"}}, {MonitorFileSize, {"cmbFSName"}}, {MonitorFileCount, {"cmbFNName"}},
+    {MonitorFileCompare, {"cmbFCFirst", "cmbFCSecond"}}, {MonitorDiskSpace, {"cmbDSName"}},
+    {MonitorFileCrc, {"cmbCRCName"}}, {MonitorFileContent, {"cmbFRName"}}};
+
 bool isFamilyRow(int row)
 {
     return row == TFrmMonitorProp::InternetRow || row == TFrmMonitorProp::WindowsRow ||
@@ -449,7 +455,7 @@ bool TFrmMonitorProp::apply()
 {
     if (!editedMonitor_)
         return false;
-    if (edtMonitorName->text().isEmpty()) {
+    if (edtMonitorName->text().trimmed().isEmpty()) {
         message("MonitorPropNoDeviceName");
         return false;
     }
@@ -522,6 +528,15 @@ bool TFrmMonitorProp::apply()
         break;
     }
 
+    // A path that leaves its share would be refused at every check.
+    if (const auto it = kFileBoxes.find(row); it != kFileBoxes.end()) {
+        for (const char* name : it->second)
+            if (!isFileNameInsideShare(control<QComboBox>(name)->currentText().toStdString())) {
+                message("MonitorPropBadFileName");
+                return false;
+            }
+    }
+
     // Everything is read from the page first, then written in one step.
     LNMonitorEdit edit;
     if (row >= 0 && row < kKindRows) {
@@ -540,7 +555,10 @@ bool TFrmMonitorProp::apply()
     edit.interval = intervalSeconds_;
     edit.timeout = timeout;
     edit.applyTo(*editedMonitor_);
-    timeoutSeconds_ = timeout;
+    // The slider shows what the monitor holds, clamped or not.
+    const bool wasLoading = std::exchange(loading_, true);
+    setTimeoutSeconds(timeout);
+    loading_ = wasLoading;
     wasApplied_ = true;
     btnApply->setEnabled(false);
     return true;
@@ -640,12 +658,8 @@ void TFrmMonitorProp::refreshEventSources()
 
 void TFrmMonitorProp::refreshShares()
 {
-    static const std::map<int, std::vector<const char*>> boxes = {
-        {MonitorFileExists, {"cmbFEName"}}, {MonitorFileSize, {"cmbFSName"}}, {MonitorFileCount, {"cmbFNName"}},
-        {MonitorFileCompare, {"cmbFCFirst", "cmbFCSecond"}}, {MonitorDiskSpace, {"cmbDSName"}},
-        {MonitorFileCrc, {"cmbCRCName"}}, {MonitorFileContent, {"cmbFRName"}}};
-    const auto it = boxes.find(cboProbeType->currentIndex());
-    if (it == boxes.end())
+    const auto it = kFileBoxes.find(cboProbeType->currentIndex());
+    if (it == kFileBoxes.end())
         return;
     const MonitorPropLists::Listing listing = MonitorPropLists::shares(
         rootOf(editedMonitor_), edtAuthUser->text().toStdString(), edtAuthPassword->text().toStdString());

@@ -134,6 +134,17 @@ TEST(MonitorPropRules, APortFieldTakesDigitsOneTo65535Only)
         EXPECT_EQ(portFromText(c.text), c.port) << c.text;
 }
 
+TEST(MonitorPropRules, AFileNameStaysInsideItsShare)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"data/f", true}, {"data\\sub\\f.log", true}, {"", true}, {"data/..f", true}, {"a.b/c..d", true},
+        {"..", false}, {"data/..", false}, {"data/../etc", false}, {"..\\admin$", false}, {"data/./f", false},
+        {"data/f\tx", false}, {"data/f\n", false},
+    };
+    for (const auto& [name, inside] : cases)
+        EXPECT_EQ(isFileNameInsideShare(name), inside) << name;
+}
+
 TEST(MonitorPropRules, ServiceNameIsCutFromAListEntryOnly)
 {
     struct Case { const char* text; const char* name; } cases[] = {

@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimeEdit>
 #include <QAction>
 #include <QApplication>
@@ -388,6 +389,17 @@ TEST_F(MonitorPropTest, ApplyRefusesBadInputAndWritesNothing)
         {2, [this] { c<QComboBox>("cboServerPortTCP")->setEditText("70000"); }, "MonitorPropBadPort"},
         {11, [this] { c<QComboBox>("cmbSSName")->setEditText(""); }, "MonitorPropNoServiceName"},
         {12, [this] { c<QLineEdit>("edtRSSubkey")->setText("s"); }, "MonitorPropNoRegistryField"},
+        {12, [this] { c<QLineEdit>("edtRSSubkey")->clear(); c<QLineEdit>("edtRSField")->setText("f"); },
+         "MonitorPropNoRegistrySubkey"},
+        // A name that leaves its share, in each file kind's own box.
+        {15, [this] { c<QComboBox>("cmbFEName")->setEditText("data/../etc/passwd"); }, "MonitorPropBadFileName"},
+        {16, [this] { c<QComboBox>("cmbFSName")->setEditText("..\\admin$\\x"); }, "MonitorPropBadFileName"},
+        {17, [this] { c<QComboBox>("cmbFNName")->setEditText("data/./.."); }, "MonitorPropBadFileName"},
+        {18, [this] { c<QComboBox>("cmbFCFirst")->setEditText("a"); c<QComboBox>("cmbFCSecond")->setEditText("b/.."); },
+         "MonitorPropBadFileName"},
+        {19, [this] { c<QComboBox>("cmbDSName")->setEditText(".."); }, "MonitorPropBadFileName"},
+        {20, [this] { c<QComboBox>("cmbCRCName")->setEditText("data/f\tx"); }, "MonitorPropBadFileName"},
+        {21, [this] { c<QComboBox>("cmbFRName")->setEditText("data\\..\\..\\log"); }, "MonitorPropBadFileName"},
         {17, [this] { c<QComboBox>("cmbFNName")->setEditText(""); }, "MonitorPropNoDirectoryName"},
         // Another page's leftover name does not stand for this kind's.
         {15, [this] { c<QComboBox>("cmbFSName")->setEditText("left over"); c<QComboBox>("cmbFEName")->setEditText(""); },
@@ -438,6 +450,35 @@ TEST_F(MonitorPropTest, EveryPortFieldRefusesWhatIsNotAPort)
         EXPECT_TRUE(messages.empty());
         EXPECT_EQ(m->getParam("serverPort"), "2323");
     }
+}
+
+// The slider kept showing 10 s after Apply had stored 1 s; the event ID took
+// letters; a name of blanks passed where an empty one is refused.
+TEST_F(MonitorPropTest, TheDialogShowsWhatTheMonitorHoldsAndRefusesBlanks)
+{
+    LNMonitor* m = fresh(MonitorIcmp);
+    dialog.setIntervalSeconds(5);
+    dialog.setTimeoutSeconds(10);
+    ASSERT_TRUE(dialog.apply());
+    EXPECT_EQ(m->timeout(), 1);
+    EXPECT_EQ(dialog.timeoutSeconds(), 1);
+    EXPECT_EQ(dialog.lblTimeout->text(), "1 s");
+    EXPECT_EQ(dialog.sldTimeout->value(), 1);
+    EXPECT_FALSE(dialog.btnApply->isEnabled());
+
+    m = fresh(MonitorEventLog);
+    c<QCheckBox>("chbELId")->setChecked(true);
+    QTest::keyClicks(c<QLineEdit>("edtELId"), "a4b2 ");
+    EXPECT_EQ(c<QLineEdit>("edtELId")->text(), "42");
+    ASSERT_TRUE(dialog.apply());
+    EXPECT_EQ(m->getParam("id"), "42");
+
+    m = fresh(MonitorIcmp);
+    dialog.edtMonitorName->setText("   ");
+    messages.clear();
+    dialog.btnOK->click();
+    EXPECT_EQ(messages, std::vector<std::string>{"MonitorPropNoDeviceName"});
+    EXPECT_EQ(m->monitorKind(), -1);
 }
 
 TEST_F(MonitorPropTest, StoredTimesShowOnTheGridAndTheTimeoutStaysBelowTheInterval)
