@@ -10,6 +10,7 @@
 #include "model/LNMonitor.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -30,8 +31,11 @@ void TFrmMonitorProp::buildActions(QWidget* page)
     lstActions->setObjectName("lstActions");
     lstActions->setColumnCount(3);
     lstActions->setHeaderHidden(true);
-    lstActions->setColumnWidth(0, 250);
-    lstActions->setColumnWidth(1, 212);
+    // The name takes what the conditions leave: no column runs past the list.
+    lstActions->header()->setStretchLastSection(false);
+    lstActions->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    lstActions->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    lstActions->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     lstActions->hideColumn(2);
     lstActions->setRootIsDecorated(false);
     lstActions->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -39,6 +39,8 @@
 #include <QStackedWidget>
 #include <QMenu>
 #include <QPalette>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -549,6 +551,80 @@ public:
 
     ScriptedDialogs dialogs;
 };
+
+// Where `right` sits on screen against `left`: on its line and to its right.
+bool besideOnItsRight(QWidget* root, QWidget* left, QWidget* right)
+{
+    const QRect l(left->mapTo(root, QPoint(0, 0)), left->size());
+    const QRect r(right->mapTo(root, QPoint(0, 0)), right->size());
+    return left->isVisible() && right->isVisible() && r.left() >= l.right() && r.center().y() >= l.top() &&
+           r.center().y() <= l.bottom();
+}
+
+// What the pages show the user besides captions: each page's title, the
+// units and hints beside their fields, the "Monitor goes ... if" sentence,
+// the slider's value beside it, an actions list without a scroll bar.
+TEST_F(MonitorPropActions, EachPageShowsItsTitleUnitsAndHints)
+{
+    created = dialog.newMonitor(&device);
+    dialog.show();
+    QWidget* page = shownPage(dialog, dialog.tiCommon);
+    EXPECT_TRUE(besideOnItsRight(page, dialog.sldInterval, dialog.lblInterval));
+    EXPECT_EQ(dialog.lblInterval->text(), "1 m");
+    EXPECT_TRUE(besideOnItsRight(page, dialog.sldTimeout, dialog.lblTimeout));
+
+    struct Shown { int row; const char* title; std::vector<std::pair<const char*, const char*>> beside; };
+    const Shown pages[] = {
+        {MonitorIcmp, "ICMP ping probe", {}},
+        {MonitorTcp, "TCP port probe", {}},
+        {MonitorHttp, "HTTP probe", {{"cmbAllHTTP", "lblOfStringsHTTP"}}},
+        {MonitorSmtp, "SMTP probe", {}},
+        {MonitorPop3, "POP3 probe", {}},
+        {MonitorEventLog, "Event log probe", {{"tiELDown", "lblELIf"}, {"edtELLast", "lblELHours"}, {"cmbELSource", "lblELAt"}}},
+        {MonitorServiceState, "Service state probe", {{"tiSSDown", "lblSSIf"}}},
+        {MonitorRegistry, "Registry probe", {{"tiRSDown", "lblRSIf"}}},
+        {MonitorPerformance, "System performance", {{"edtSPValue", "lblSysPercent"}}},
+        {MonitorFileExists, "File existence probe", {{"tiFEDown", "lblFEIf"}}},
+        {MonitorFileSize, "File size probe", {{"edtFSMore", "lblFSMoreUnit"}, {"edtFSLess", "lblFSLessUnit"}}},
+        {MonitorFileCount, "File count probe", {{"tiFNDown", "lblFNIf"}}},
+        {MonitorFileCompare, "File compare probe", {{"tiFCDown", "lblFCIf"}}},
+        {MonitorDiskSpace, "Disk space probe", {{"edtDSPercent", "lblDSPercentUnit"}, {"edtDSValue", "lblDSValueUnit"}}},
+        {MonitorFileCrc, "File CRC32 probe", {{"cmbCRCWhat", "edtCRCValue"}}},
+        {MonitorFileContent, "File content probe", {{"edtFRPattern", "tlbFRRegular"}}},
+    };
+    for (const Shown& p : pages) {
+        SCOPED_TRACE(p.title);
+        dialog.pickKindRow(p.row);
+        page = shownPage(dialog, dialog.tiProbe);
+        QLabel* first = nullptr;
+        for (QLabel* label : page->findChildren<QLabel*>())
+            if (label->objectName().endsWith("Title"))
+                first = label;
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->text().toStdString(), p.title);
+        EXPECT_TRUE(first->isVisible());
+        EXPECT_TRUE(first->font().bold());
+        for (const auto& [left, right] : p.beside)
+            EXPECT_TRUE(besideOnItsRight(page, c<QWidget>(left), c<QWidget>(right))) << left << " " << right;
+    }
+    dialog.pickKindRow(MonitorFileCrc);
+    EXPECT_EQ(c<QLabel>("lblCRCHint")->text(), "Example: 7426DA8B");
+    dialog.pickKindRow(MonitorRegistry);
+    page = shownPage(dialog, dialog.tiProbe);
+    EXPECT_TRUE(c<QLabel>("lblRSHintHex")->isVisible());
+    EXPECT_EQ(c<QLabel>("lblRSHintLines")->text(), "Hint: Use \"\\n\" for multiline");
+
+    // Two actions with long names: the columns fit the list.
+    for (const char* name : {"Write every red and black turn of this monitor to the operations log",
+                             "Another action with a name long enough to need the whole list"})
+        ASSERT_TRUE(created->addAction(fileAction(created, name, "/tmp/x.log", true)));
+    dialog.fillActionList();
+    shownPage(dialog, dialog.tiActions);
+    EXPECT_FALSE(dialog.lstActions->horizontalScrollBar()->isVisible());
+    EXPECT_LE(dialog.lstActions->header()->length(), dialog.lstActions->viewport()->width());
+    EXPECT_GE(dialog.lstActions->columnWidth(1), dialog.lstActions->fontMetrics().horizontalAdvance(
+                                                     QString::fromStdString(dialog.actionConditionText(created->actionList().front()))));
+}
 
 TEST_F(MonitorPropActions, AddEditSwitchAndRemoveActOnTheMonitorAtOnce)
 {
