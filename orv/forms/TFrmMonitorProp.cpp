@@ -287,10 +287,15 @@ void TFrmMonitorProp::kindChanged(int row)
     }
     if (kindListEntered_)
         edtMonitorName->setText(cboProbeType->itemText(row));
+    kindRow_ = row;
 }
 
 void TFrmMonitorProp::pickKindRow(int row)
 {
+    // Up or the wheel from a family's first kind: the family row is passed
+    // upwards, to the last kind of the family above, not back down.
+    if (isFamilyRow(row) && row > InternetRow && row < kindRow_)
+        row -= 1;
     kindListEntered_ = true;
     cboProbeType->setCurrentIndex(row);
     kindChanged(row);

@@ -178,6 +178,7 @@ private:
     bool kindListEntered_ = false;
     bool loading_ = false;
     bool kindless_ = false;  // the monitor's kind has no row
+    int kindRow_ = 0;        // the kind-list row the last kind change settled on
     int intervalSeconds_ = 60;
     int timeoutSeconds_ = 1;
     std::vector<ParamRows> kindRows_;  // by kind-list row

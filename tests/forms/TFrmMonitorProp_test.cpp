@@ -186,6 +186,30 @@ TEST_F(MonitorPropTest, EveryFieldOfEveryPageHasItsCaptionBesideIt)
         EXPECT_EQ(captions[input], caption) << input;
 }
 
+// Up from the first kind of a family landed on the family's row and jumped
+// straight back down: the family row is skipped in the direction of travel.
+TEST_F(MonitorPropTest, UpAndDownInTheKindListSkipFamilyRows)
+{
+    created = dialog.newMonitor(&device);
+    dialog.show();
+    dialog.pickKindRow(MonitorFileExists);
+    const std::pair<Qt::Key, int> keys[] = {
+        {Qt::Key_Up, MonitorPerformance}, {Qt::Key_Up, MonitorRegistry}, {Qt::Key_Down, MonitorPerformance},
+        {Qt::Key_Down, MonitorFileExists}, {Qt::Key_Up, MonitorPerformance}, {Qt::Key_Up, MonitorRegistry},
+        {Qt::Key_Up, MonitorServiceState}, {Qt::Key_Up, MonitorEventLog}, {Qt::Key_Up, MonitorTelnet},
+        {Qt::Key_Down, MonitorEventLog},
+    };
+    for (const auto& [key, row] : keys) {
+        QTest::keyClick(dialog.cboProbeType, key);
+        EXPECT_EQ(dialog.cboProbeType->currentIndex(), row);
+        EXPECT_EQ(dialog.edtMonitorName->text(), dialog.cboProbeType->itemText(row));
+    }
+    // At the top, Up stays on the first kind.
+    dialog.pickKindRow(MonitorIcmp);
+    QTest::keyClick(dialog.cboProbeType, Qt::Key_Up);
+    EXPECT_EQ(dialog.cboProbeType->currentIndex(), MonitorIcmp);
+}
+
 // Each of the 19 kinds made in the dialog, applied, saved in a project file
 // and read back: its parameters equal the golden table; reopened in the
 // dialog, OK writes nothing.
