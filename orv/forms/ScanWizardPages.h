@@ -40,8 +40,9 @@ public:
     void load(const LCOptions& options);
     void save(LCOptions& options) const;
 
-    // Adds a range after its checks; the language key of the refusal, or
-    // null when it was added.
+    // Adds a range after its checks; the language key of the refusal (an
+    // address that is none, a reversed range, too many ranges, an overlap,
+    // too many addresses), or null when it was added.
     const char* addRange(const std::string& start, const std::string& end);
     void removeCurrent();
     void clear();

@@ -186,11 +186,18 @@ const char* ScanWizardRangesPage::addRange(const std::string& start, const std::
 {
     std::uint32_t s = 0;
     std::uint32_t e = 0;
-    if (!LSAddress::parse(start, s) || !LSAddress::parse(end, e) || e < s)
+    // Each refusal says which rule the range broke.
+    if (!LSAddress::parse(start, s) || !LSAddress::parse(end, e))
+        return "ScanWizardBadAddress";
+    if (e < s)
         return "ScanWizardBadEndAddress";
+    if (lstRanges->topLevelItemCount() >= kMaxRanges)
+        return "ScanWizardTooManyRanges";
     const long total = rangeTotal(s, e);
-    if (total == -1 || total > LSAddress::kMaxAddresses || lstRanges->topLevelItemCount() >= kMaxRanges)
-        return "ScanWizardBadEndAddress";
+    if (total == -1)
+        return "ScanWizardRangeOverlaps";
+    if (total > LSAddress::kMaxAddresses)
+        return "ScanWizardTooManyAddresses";
     lstRanges->addTopLevelItem(new RangeItem({start, end}));
     tiRangeRemove->setEnabled(lstRanges->currentItem() != nullptr);
     tiRangeClear->setEnabled(true);

@@ -76,6 +76,9 @@ ScanWizardResultsPage::ScanWizardResultsPage(QWidget* parent) : QWidget(parent)
     lstDevices->setRootIsDecorated(false);
     lstDevices->setHeaderLabels({"", "IP Address", "Host Name", "Existense"});
     lstDevices->header()->setSectionsClickable(true);
+    lstDevices->header()->setStretchLastSection(true);
+    for (int column : {DeviceCheck, DeviceAddress, DeviceHostName})
+        lstDevices->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     chkSelectAllDevices = new QCheckBox("Select all", this);
     chkSelectAllDevices->setObjectName("chkSelectAllDevices");
     layout->addWidget(lstDevices, 1);
@@ -111,6 +114,11 @@ ScanWizardResultsPage::ScanWizardResultsPage(QWidget* parent) : QWidget(parent)
     connect(lstDevices, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) {
         if (item == selected_)
             updateParameterBox();
+        // "Select all" stays ticked only while every row is.
+        bool all = lstDevices->topLevelItemCount() > 0;
+        for (int i = 0; i < lstDevices->topLevelItemCount() && all; ++i)
+            all = lstDevices->topLevelItem(i)->checkState(DeviceCheck) == Qt::Checked;
+        chkSelectAllDevices->setChecked(all);
     });
     connect(lstDevices->header(), &QHeaderView::sectionClicked, this,
             [this](int c) { lstDevices->sortItems(c, Qt::AscendingOrder); });

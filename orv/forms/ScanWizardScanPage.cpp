@@ -43,6 +43,11 @@ ScanWizardScanPage::ScanWizardScanPage(QWidget* parent) : QWidget(parent)
     lstScan->setHeaderLabels({"", "IP Address", "Ping Type", "Host Name", "MAC Address", "Info"});
     lstScan->setColumnHidden(ScanHidden, true);
     lstScan->header()->setSectionsClickable(true);
+    // Each column as wide as what it shows (a MAC address whole); the
+    // information takes the rest.
+    lstScan->header()->setStretchLastSection(true);
+    for (int column : {ScanAddress, ScanPingType, ScanHostName, ScanMac})
+        lstScan->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     layout->addWidget(lblStatus);
     layout->addWidget(prbScan);
     layout->addWidget(lstScan, 1);

@@ -435,7 +435,11 @@ void TFrmScanWizard::message(int icon, const char* key)
 
 void TFrmScanWizard::setStatus(const char* key, const std::string& tail)
 {
-    lblStatus->setText(QString::fromStdString(text(key) + tail));
+    // "Scanning:" and the address with a blank between them.
+    std::string status = text(key);
+    if (!tail.empty() && !status.empty() && status.back() != ' ')
+        status += ' ';
+    lblStatus->setText(QString::fromStdString(status + tail));
 }
 
 std::string TFrmScanWizard::text(const char* key) const
