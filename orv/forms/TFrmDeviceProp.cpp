@@ -70,7 +70,7 @@ void TFrmDeviceProp::createControls()
     auto* grid = new QGridLayout;
     edtDeviceName = new QLineEdit(this);
     edtDeviceName->setObjectName("edtDeviceName");
-    tiAuth = toolButton(this, "tiAuth", "QPL_CONTROL_AUTH", "Device default Windows authorization");
+    tiAuth = toolButton(this, "tiAuth", "QPL_CONTROL_AUTH", "Default credentials of the device");
     grid->addWidget(captionLabel(this, "lblDeviceName", "Name:", true), 0, 0);
     grid->addWidget(edtDeviceName, 0, 1);
     grid->addWidget(tiAuth, 0, 2);

@@ -133,7 +133,7 @@ QWidget* TFrmOptions::createGeneralPage()
     auto* grid = new QGridLayout(page);
 
     auto* left = new QVBoxLayout;
-    chbAutoStartup = check(page, "chbAutoStartup", "Run program on Windows startup");
+    chbAutoStartup = check(page, "chbAutoStartup", "Start the program with the desktop session");
     chbStartMinimized = check(page, "chbStartMinimized", "Start program minimized");
     chbWelcomeScreen = check(page, "chbWelcomeScreen", "Show welcome screen on program startup");
     chbLoadData = check(page, "chbLoadData", "Load data from last opened file");
