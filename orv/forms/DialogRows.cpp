@@ -213,9 +213,17 @@ QWidget* lineOf(QWidget* page, const std::vector<QWidget*>& parts)
     auto* line = new QWidget(page);
     auto* layout = new QHBoxLayout(line);
     layout->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* part : parts)
-        layout->addWidget(part);
-    layout->addStretch();
+    // A typed text (a name, a path) takes the line's room; else the parts
+    // keep their own widths.
+    bool stretched = false;
+    for (QWidget* part : parts) {
+        auto* box = qobject_cast<QComboBox*>(part);
+        const bool typed = qobject_cast<QLineEdit*>(part) != nullptr || (box && box->isEditable());
+        layout->addWidget(part, typed ? 1 : 0);
+        stretched = stretched || typed;
+    }
+    if (!stretched)
+        layout->addStretch();
     return line;
 }
 
