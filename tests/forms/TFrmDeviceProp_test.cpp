@@ -243,6 +243,44 @@ TEST_F(DeviceDialog, CancelDuringABlockedLookupLeavesItIdleAndDropsTheLateAnswer
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
+// The form jumped by the sign's row when the busy sign appeared, and the sign
+// stood still.
+TEST_F(DeviceDialog, TheBusySignTurnsAndTheFormStaysInPlace)
+{
+    prepareNew("Slow", "slow.test", false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    const QPoint idle = dialog.edtDeviceName->mapTo(&dialog, QPoint(0, 0));
+    const QPoint ok = dialog.btnOK->mapTo(&dialog, QPoint(0, 0));
+    resolver->hold();
+    const int before = resolver->queries();
+    bool turned = false;
+    QPoint busy;
+    QPoint busyOk;
+    whenever([&] { return dialog.isBusy() && resolver->queries() > before; },
+             [&] {
+                 EXPECT_TRUE(dialog.imgProgress->isVisible());
+                 QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                 busy = dialog.edtDeviceName->mapTo(&dialog, QPoint(0, 0));
+                 busyOk = dialog.btnOK->mapTo(&dialog, QPoint(0, 0));
+                 const int start = dialog.busyAngle();
+                 whenever([&, start] { return dialog.busyAngle() != start; },
+                          [&] {
+                              turned = true;
+                              dialog.btnCancel->click();
+                          });
+             });
+    dialog.btnOK->click();  // returns once the cancel ended the wait
+    EXPECT_TRUE(turned);
+    EXPECT_EQ(busy, idle);
+    EXPECT_EQ(busyOk, ok);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(dialog.edtDeviceName->mapTo(&dialog, QPoint(0, 0)), idle);
+    resolver->release();
+    ASSERT_TRUE(waitFor([&] { return lookupWorkers() == 0; }));
+    dialog.btnCancel->click();
+}
+
 TEST_F(DeviceDialog, QuittingDuringALookupFailsItAndStillEndsTheMainLoop)
 {
     // quit() closes the windows first; exit() only ends the loops.
