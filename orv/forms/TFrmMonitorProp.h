@@ -63,7 +63,6 @@ public:
     // to the caller, who inserts it after OK or deletes it.
     LNMonitor* newMonitor(LNDevice* device);
     void editMonitor(LNMonitor* monitor);
-    bool isAccepted() const { return true; }
     bool isApplied() const { return wasApplied_; }
     bool checkOnCreation() const;
 

@@ -70,7 +70,7 @@ TFrmScanWizard::TFrmScanWizard(QWidget* parent, LCLanguage* language, LCOptions*
         return row;
     }());
 
-    connect(tiRangeAdd, &QToolButton::clicked, this, &TFrmScanWizard::tiRangeAddClick);
+    connect(ranges_->tiRangeAdd, &QToolButton::clicked, this, &TFrmScanWizard::tiRangeAddClick);
     connect(ranges_, &ScanWizardRangesPage::rangesChanged, this, &TFrmScanWizard::updateStartButtons);
     connect(results_, &ScanWizardResultsPage::groupNameChanged, this,
             [this](bool empty) { btnFinish->setEnabled(!empty); });
@@ -91,30 +91,16 @@ TFrmScanWizard::~TFrmScanWizard()
 void TFrmScanWizard::publishControls()
 {
     lstRanges = ranges_->lstRanges;
-    tiRangeAdd = ranges_->tiRangeAdd;
-    tiRangeRemove = ranges_->tiRangeRemove;
-    tiRangeClear = ranges_->tiRangeClear;
-    rdbICMPPing = ranges_->rdbICMPPing;
     rdbARPPing = ranges_->rdbARPPing;
     chkPing = ranges_->chkPing;
-    edtRetryCount = ranges_->edtRetryCount;
-    edtTimeout = ranges_->edtTimeout;
     chkResolveNames = ranges_->chkResolveNames;
-    chkScanNewOnly = ranges_->chkScanNewOnly;
     lblStatus = scan_->lblStatus;
-    prbScan = scan_->prbScan;
     lstScan = scan_->lstScan;
-    edtToGroup = results_->edtToGroup;
     edtGroupName = results_->edtGroupName;
     lstDevices = results_->lstDevices;
     chkSelectAllDevices = results_->chkSelectAllDevices;
     grpDeviceParams = results_->grpDeviceParams;
-    cboDeviceType = results_->cboDeviceType;
     edtDeviceName = results_->edtDeviceName;
-    edtHostName = results_->edtHostName;
-    edtMACAddress = results_->edtMACAddress;
-    edtDescription = results_->edtDescription;
-    chkPrevDevUpdate = results_->chkPrevDevUpdate;
 }
 
 void TFrmScanWizard::createButtons()
@@ -249,7 +235,7 @@ void TFrmScanWizard::page1_StartNextButtonClick()
     finalResults_ = 0;
     answered_ = 0;
     scanPool_ = std::make_unique<LSThreadPool>(scanSink_.get(), treeInterface_, chkPing->isChecked(),
-                                               rdbICMPPing->isChecked(), probes_, language_);
+                                               ranges_->rdbICMPPing->isChecked(), probes_, language_);
     const int opened = scanPool_->open(*inputData_);
     if (opened == LSThreadPool::Started) {
         scanning_ = true;
@@ -264,7 +250,7 @@ void TFrmScanWizard::page1_StartNextButtonClick()
             message(static_cast<int>(UserPrompts::Icon::Warning), "ScanWizardNoIcmp");
         return;
     }
-    prbScan->setValue(0);
+    scan_->prbScan->setValue(0);
     scan_->clear();
     setStatus("ScanWinardScanFinished");
     btnNext->setText(QString::fromStdString(text("ScanWizardNext")));
@@ -358,7 +344,7 @@ void TFrmScanWizard::page2_ScanNextButtonClick()
     releaseScan();
     showPage(page3_Results);
     answered_ = 0;
-    results_->fill(scan_->answers(), treeInterface_, chkScanNewOnly->isChecked());
+    results_->fill(scan_->answers(), treeInterface_, ranges_->chkScanNewOnly->isChecked());
     scan_->forgetResults();
 }
 

@@ -83,34 +83,21 @@ public:
     QPushButton* btnFinish = nullptr;
     QPushButton* btnCancel = nullptr;
     QPushButton* btnHelp = nullptr;
+    // The controls tests and the controller reach; the rest are the pages'.
     // Page 1.
     QTreeWidget* lstRanges = nullptr;
-    QToolButton* tiRangeAdd = nullptr;
-    QToolButton* tiRangeRemove = nullptr;
-    QToolButton* tiRangeClear = nullptr;
-    QRadioButton* rdbICMPPing = nullptr;
     QRadioButton* rdbARPPing = nullptr;
     QCheckBox* chkPing = nullptr;
-    QSpinBox* edtRetryCount = nullptr;
-    QSpinBox* edtTimeout = nullptr;
     QCheckBox* chkResolveNames = nullptr;
-    QCheckBox* chkScanNewOnly = nullptr;
     // Page 2.
     QLabel* lblStatus = nullptr;
-    QProgressBar* prbScan = nullptr;
     QTreeWidget* lstScan = nullptr;
     // Page 3.
-    QLineEdit* edtToGroup = nullptr;
     QLineEdit* edtGroupName = nullptr;
     QTreeWidget* lstDevices = nullptr;
     QCheckBox* chkSelectAllDevices = nullptr;
     QWidget* grpDeviceParams = nullptr;
-    QComboBox* cboDeviceType = nullptr;
     QLineEdit* edtDeviceName = nullptr;
-    QLineEdit* edtHostName = nullptr;
-    QLineEdit* edtMACAddress = nullptr;
-    QLineEdit* edtDescription = nullptr;
-    QCheckBox* chkPrevDevUpdate = nullptr;
 
     // Columns of lstScan and lstDevices.
     using ScanColumn = ScanWizardScanPage::ScanColumn;
