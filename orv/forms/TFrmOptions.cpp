@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <climits>
+#include <utility>
 
 namespace {
 
@@ -127,7 +128,7 @@ QWidget* TFrmOptions::createGeneralPage()
     auto* grid = new QGridLayout(page);
 
     auto* left = new QVBoxLayout;
-    chbAutoStartup = check(page, "chbAutoStartup", "Run program on Windows startup");
+    chbAutoStartup = check(page, "chbAutoStartup", "Start the program with the desktop session");
     chbStartMinimized = check(page, "chbStartMinimized", "Start program minimized");
     chbWelcomeScreen = check(page, "chbWelcomeScreen", "Show welcome screen on program startup");
     chbLoadData = check(page, "chbLoadData", "Load data from last opened file");
@@ -429,6 +430,9 @@ void TFrmOptions::createRows()
 
 void TFrmOptions::connectControls()
 {
+    // A number out of range is refused with its range at OK, not dropped.
+    for (QSpinBox* spin : findChildren<QSpinBox*>())
+        spin->installEventFilter(this);
     // Signals that fire for values set in code as well: the enabling rules
     // must follow a fill exactly as they follow the user.
     for (const DialogRow& row : rows_) {
@@ -564,8 +568,37 @@ void TFrmOptions::showPage(int page)
     pgcOptions->setCurrentIndex(page);
 }
 
+bool TFrmOptions::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut)
+        if (auto* spin = qobject_cast<QSpinBox*>(watched); spin && !spin->hasAcceptableInput())
+            refusedNumber_ = spin;
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TFrmOptions::numbersInRange()
+{
+    QSpinBox* refused = std::exchange(refusedNumber_, nullptr);
+    for (QSpinBox* spin : findChildren<QSpinBox*>())
+        if (!refused && spin->isEnabled() && !spin->hasAcceptableInput())
+            refused = spin;
+    if (!refused)
+        return true;
+    for (int page = 0; page < pgcOptions->count(); ++page)
+        if (pgcOptions->widget(page)->isAncestorOf(refused))
+            showPage(page);
+    const std::string text = "Please enter a number from " + std::to_string(refused->minimum()) + " to " +
+                             std::to_string(refused->maximum()) + ".";
+    prompts().showMessage(this, UserPrompts::Icon::Warning, "Orvanta", text);
+    refused->setFocus();
+    refused->selectAll();
+    return false;
+}
+
 void TFrmOptions::btnApplyClick()
 {
+    if (!numbersInRange())
+        return;
     applyToOptions();
     btnApply->setEnabled(false);
     emit optionsApplied();
@@ -573,6 +606,8 @@ void TFrmOptions::btnApplyClick()
 
 void TFrmOptions::btnOKClick()
 {
+    if (!numbersInRange())
+        return;
     if (btnApply->isEnabled())
         btnApplyClick();
     accept();

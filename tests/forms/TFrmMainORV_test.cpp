@@ -496,7 +496,7 @@ TEST_F(MainWindow, TerminationClosesForGoodAfterTheSaveQuestion)
     make();
     window->show();
     LNTreeInterface* facade = window->treeInterface();
-    facade->insertGroup(new LNGroup(0, "unsaved"), facade->findById(1));
+    facade->insertGroup(std::make_unique<LNGroup>(0, "unsaved"), facade->findById(1));
     answerNextBox(QMessageBox::No);
     window->terminationRequest();
     EXPECT_TRUE(window->closedForGood());
@@ -521,7 +521,7 @@ TEST_F(MainWindow, TheSaveQuestionComesOnlyWithSomethingToSave)
     watch.start(10);
 
     LNTreeInterface* facade = window->treeInterface();
-    facade->insertGroup(new LNGroup(0, "edited"), facade->findById(1));
+    facade->insertGroup(std::make_unique<LNGroup>(0, "edited"), facade->findById(1));
     window->miFileExitClick();
     EXPECT_EQ(boxes, 1) << "an edit is asked about";
     ASSERT_FALSE(window->closedForGood());
@@ -537,7 +537,7 @@ TEST_F(MainWindow, CancelToTheSaveQuestionKeepsEverythingRunning)
     make();
     window->show();
     LNTreeInterface* facade = window->treeInterface();
-    facade->insertGroup(new LNGroup(0, "unsaved"), facade->findById(1));
+    facade->insertGroup(std::make_unique<LNGroup>(0, "unsaved"), facade->findById(1));
     answerNextBox(QMessageBox::Cancel);
     window->miFileExitClick();
     EXPECT_FALSE(window->closedForGood());
@@ -552,7 +552,7 @@ TEST_F(MainWindow, YesToTheSaveQuestionKeepsTheWindowWhenTheSaveFails)
     window->show();
     ASSERT_EQ(window->project()->openFile(dir.file("net.xml")), QplProject::Done);
     LNTreeInterface* facade = window->treeInterface();
-    facade->insertGroup(new LNGroup(0, "unsaved"), facade->findById(1));
+    facade->insertGroup(std::make_unique<LNGroup>(0, "unsaved"), facade->findById(1));
     // A folder where the project file was: the save cannot replace it.
     std::filesystem::remove(dir.file("net.xml"));
     std::filesystem::create_directory(dir.file("net.xml"));

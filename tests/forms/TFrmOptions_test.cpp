@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QStackedWidget>
+#include <QTest>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -133,6 +136,41 @@ TEST_F(OptionsDialog, NumbersKeepTheirStoredValuesThroughShowAndApply)
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
         EXPECT_EQ(value(c.section, c.key), c.stored);
     }
+    EXPECT_EQ(applied, 1);
+}
+
+// The log-records box dropped a number under 100 without a word, and OK then
+// applied nothing: it is refused with its range, the dialog stays open.
+TEST_F(OptionsDialog, ANumberOutOfRangeIsRefusedWithItsRange)
+{
+    fx.options.loadOptions();
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.edtLogRecordsLimit->setFocus();
+    dialog.edtLogRecordsLimit->selectAll();
+    QTest::keyClicks(dialog.edtLogRecordsLimit, "50");
+    dialog.btnOK->click();
+    ASSERT_EQ(fx.prompts.shown("message").size(), 1u);
+    EXPECT_EQ(fx.prompts.shown("message").back().text, "Please enter a number from 100 to 2147483647.");
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(applied, 0);
+    EXPECT_TRUE(dialog.pgcOptions->currentWidget()->isAncestorOf(dialog.edtLogRecordsLimit));
+
+    // Left with the mouse, the box puts its old value back: still said.
+    QTest::keyClicks(dialog.edtLogRecordsLimit, "7");
+    dialog.btnCancel->setFocus();
+    dialog.btnOK->click();
+    EXPECT_EQ(fx.prompts.shown("message").size(), 2u);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(applied, 0);
+
+    // In range, OK applies and closes.
+    dialog.edtLogRecordsLimit->selectAll();
+    QTest::keyClicks(dialog.edtLogRecordsLimit, "500");
+    dialog.btnOK->click();
+    EXPECT_EQ(fx.prompts.shown("message").size(), 2u);
+    EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(applied, 1);
 }
 
