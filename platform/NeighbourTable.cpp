@@ -173,12 +173,13 @@ bool hasHardwareAddress(const NeighbourEntry& entry)
 // not resolve by ARP.
 bool ownHardwareAddress(int interfaceIndex, unsigned char (&hardware)[kHardwareLength])
 {
-    char name[IF_NAMESIZE] = {};
-    if (::if_indextoname(static_cast<unsigned>(interfaceIndex), name) == nullptr)
+    ifreq request{};
+    // if_indextoname writes at most IF_NAMESIZE bytes, its end included:
+    // exactly what ifr_name holds.
+    static_assert(sizeof request.ifr_name == IF_NAMESIZE);
+    if (::if_indextoname(static_cast<unsigned>(interfaceIndex), request.ifr_name) == nullptr)
         return false;
     FileDescriptor fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    ifreq request{};
-    std::strncpy(request.ifr_name, name, IF_NAMESIZE - 1);
     if (!fd.valid() || ::ioctl(fd.get(), SIOCGIFFLAGS, &request) != 0 || (request.ifr_flags & IFF_NOARP) != 0)
         return false;
     if (::ioctl(fd.get(), SIOCGIFHWADDR, &request) != 0 || request.ifr_hwaddr.sa_family != ARPHRD_ETHER)

@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 prefix=${1:-$PWD/build-run/orvanta}
 
 ./scripts/install-deps.sh
-cmake -S . -B build-run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_WITH_BENCH=OFF >/dev/null
-cmake --build build-run -j "$(nproc)" --target orv orvicmp
+cmake -S . -B build-run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_WITH_BENCH=OFF "-DORV_WERROR=${ORV_WERROR:-OFF}" >/dev/null
+# Everything the install step lays out: the three programs and the ICMP library.
+cmake --build build-run -j "$(nproc)" --target programs
 cmake --install build-run --prefix "$prefix" >/dev/null
 exec "$prefix/orv"

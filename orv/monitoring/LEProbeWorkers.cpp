@@ -146,6 +146,12 @@ std::size_t LEProbeWorkers::thread_count() const
     return threads_.size();
 }
 
+std::size_t LEProbeWorkers::idle_count() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return idle_;
+}
+
 void LEProbeWorkers::run()
 {
     ownWorkers = this;

@@ -50,6 +50,8 @@ public:
     void stop();
 
     std::size_t thread_count() const;
+    // Workers back from their last check and free for the next.
+    std::size_t idle_count() const;
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -85,20 +85,30 @@ int LEReactorFactory::cancel(LEReactorProbe* probe)
     return context_.reactor->cancel_timer(id, nullptr, 1) == 1 ? 0 : -1;
 }
 
-void LEReactorFactory::delete_probe(const LNMonitor* monitor, std::function<void()> ended)
+std::unique_ptr<LEReactorProbe> LEReactorFactory::detach_probe(const LNMonitor* monitor)
 {
     const auto it = probes_.find(monitor);
-    if (it == probes_.end()) {
-        if (ended)
-            ended();
-        return;
-    }
+    if (it == probes_.end())
+        return nullptr;
     std::unique_ptr<LEReactorProbe> probe = std::move(it->second);
     probes_.erase(it);
     // Out of the queue first: after this no tick starts it again.
     handler_->forget(probe.get());
     probe->request_stop();
-    reaper_.take(std::move(probe), std::move(ended));
+    return probe;
+}
+
+void LEReactorFactory::reap(std::unique_ptr<LEReactorProbe> probe, std::function<void()> ended)
+{
+    if (probe)
+        reaper_.take(std::move(probe), std::move(ended));
+    else if (ended)
+        ended();
+}
+
+void LEReactorFactory::delete_probe(const LNMonitor* monitor, std::function<void()> ended)
+{
+    reap(detach_probe(monitor), std::move(ended));
 }
 
 LEReactorProbe* LEReactorFactory::create_probe(LNMonitor* monitor)
@@ -213,9 +223,14 @@ int LEReactorFactory::remove_handler(LNMonitor* monitor, int reportKind, std::fu
     }
     if (cancel(probe) == -1)
         post_monitor_message(context_, LEMessageSink::WM_MONITOR_REFRESH, "cancel_timer Error", *monitor, element);
-    delete_probe(monitor, std::move(ended));
+    // The monitor's last state and message come before the probe goes to
+    // the reaper: its end hands the monitor back to whoever removes it, who
+    // may free it at once, and must find it stopped. The stop request made
+    // first keeps a check still ending from writing over that state.
+    std::unique_ptr<LEReactorProbe> detached = detach_probe(monitor);
     set_idle(*monitor, RunStopped, true);
     post_monitor_message(context_, LEMessageSink::WM_MONITOR_RESULT, before, *monitor, element);
+    reap(std::move(detached), std::move(ended));
     return 0;
 }
 

@@ -72,6 +72,11 @@ private:
     // deleted now when no check runs, else by the reaper when it has ended;
     // then `ended` runs. Its timer must be cancelled already.
     void delete_probe(const LNMonitor* monitor, std::function<void()> ended);
+    // delete_probe in two steps: the probe out of the map and the queue, its
+    // stop requested; then to the reaper, which calls `ended` once its check
+    // is over (at once when there is no probe).
+    std::unique_ptr<LEReactorProbe> detach_probe(const LNMonitor* monitor);
+    void reap(std::unique_ptr<LEReactorProbe> probe, std::function<void()> ended);
 
     LEEngineContext context_;
     ProbeMaker maker_;

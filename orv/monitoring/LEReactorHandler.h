@@ -64,6 +64,7 @@ public:
     // factory calls it at engine stop, after every check has ended.
     void stop_workers();
     std::size_t worker_count() const { return workers_.thread_count(); }
+    std::size_t idle_worker_count() const { return workers_.idle_count(); }
 
     // Option "max_probe_num" now, kDefaultLimit when it is below 1.
     static int probe_limit();

@@ -246,11 +246,12 @@ TEST_F(EmailTest, ConnectionFailures)
         EXPECT_EQ(sendMail(mail), "Can not connect to 127.0.0.1:" + std::to_string(port) + ".");
     }
     {
-        options_.setString("mail_smtp", "no-such-host.invalid");
+        // Not a host name at all: refused before any name server is asked.
+        options_.setString("mail_smtp", "no-such-host!");
         options_.setInt("mail_port", 2525);
         Email mail(options_);
         fill(mail);
-        EXPECT_EQ(sendMail(mail), "Can not bind address no-such-host.invalid:2525.");
+        EXPECT_EQ(sendMail(mail), "Can not bind address no-such-host!:2525.");
     }
     {
         // Only the low 16 bits of the port count.

@@ -238,13 +238,14 @@ TEST(JabberDialogue, ConnectFailures)
     const std::uint16_t port = Peer::closedPort();
     EXPECT_EQ(deliver(port).error, "Can not connect to 127.0.0.1:" + std::to_string(port));
     Jabber jabber;
-    jabber.setHost("no-such-host.invalid");
+    // Not a host name at all: refused before any name server is asked.
+    jabber.setHost("no-such-host!");
     jabber.setPort(5222);
     try {
         jabber.login();
         ADD_FAILURE();
     } catch (const LCError& e) {
-        EXPECT_EQ(e.message(), "Can not bind address no-such-host.invalid:5222");
+        EXPECT_EQ(e.message(), "Can not bind address no-such-host!:5222");
     }
 }
 

@@ -466,8 +466,9 @@ TEST_F(WindowCommands, MenuStatesFollowTheSelection)
             ASSERT_NE(item, nullptr) << name;
             const bool menu = item->menu() != nullptr;
             EXPECT_FALSE(item->isEnabled() && item->isVisible() && !menu) << name << " should be disabled";
-            if (menu)
+            if (menu) {
                 EXPECT_FALSE(item->isEnabled()) << name;
+            }
         }
     }
 }

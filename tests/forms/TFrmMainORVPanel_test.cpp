@@ -219,8 +219,9 @@ TEST_F(Panel, ANewRecordBlinksTheEyeOnceAndAtMostOnceASecond)
         f.window().tmrEyeWinkTimer();
         shown.push_back(f.window().eyeImageIndex());
         EXPECT_TRUE(eye->isActive()) << "tick " << tick;
-        if (shown.back() != 0)
+        if (shown.back() != 0) {
             EXPECT_NE(item->icon().cacheKey(), rest) << "tick " << tick;
+        }
     }
     EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 1, 0}));
     EXPECT_EQ(item->icon().cacheKey(), rest) << "the item's own picture between blinks";
@@ -271,8 +272,9 @@ TEST_F(Panel, HintLinesFollowKindDescriptionAndActions)
         EXPECT_TRUE(hint.startsWith("<b>" + QString::fromStdString(language("MainWordMonitor")) + ":</b> m"));
         EXPECT_TRUE(hint.contains("<font color=\"#000080\"> @ </font>server (192.0.2.10)"));
         EXPECT_FALSE(hint.contains("clNavy"));
-        if (*table[i].description)
+        if (*table[i].description) {
             EXPECT_TRUE(hint.contains("<font color=\"#808080\">")) << hint.toStdString();
+        }
     }
     EXPECT_TRUE(f.window().monitorHint(99).isEmpty());
     EXPECT_TRUE(f.window().monitorHint(-1).isEmpty());
@@ -336,8 +338,7 @@ TEST_F(Panel, TheListShowsTheRowsHintAndNoneOffTheRows)
     const QPoint below(row.center().x(), viewport->height() - 2);
     QHelpEvent off(QEvent::ToolTip, below, viewport->mapToGlobal(below));
     QApplication::sendEvent(viewport, &off);
-    QTest::qWaitFor([] { return QToolTip::text().isEmpty(); }, 2000);
-    EXPECT_TRUE(QToolTip::text().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::text().isEmpty(); }, 10000)) << "the hint goes off the rows";
 }
 
 // ---- monitor panel ---------------------------------------------------------

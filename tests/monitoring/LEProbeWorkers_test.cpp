@@ -71,15 +71,27 @@ TEST(LEProbeWorkers, RepeatedChecksOfOneProbeReuseOneThread)
     LNMonitor* m = bench.monitor(MonitorFileExists, {});
     ThreadProbe probe(bench.context, bench.handler.get());
     ThreadProbe::threads.clear();
+    for (int i = 0; i < 50; ++i) {
+        bench.run(probe, m);
+        // The check's result is in before its worker is back for the next:
+        // wait for that, so the next check finds an idle worker.
+        while (bench.handler->idle_worker_count() != bench.handler->worker_count())
+            std::this_thread::yield();
+    }
+    EXPECT_EQ(probe.calls, 50);
+    // A worker back from one check takes the next: one thread for all.
+    EXPECT_EQ(ThreadProbe::threads.size(), 1u);
+    EXPECT_EQ(bench.handler->worker_count(), 1u);
+    EXPECT_NE(ThreadProbe::threads.count(std::this_thread::get_id()), 1u);
+
+    // Without that wait a check may come while every worker is still on
+    // its way back; a few more start then, never one per check.
+    ThreadProbe::threads.clear();
     for (int i = 0; i < 50; ++i)
         bench.run(probe, m);
-    EXPECT_EQ(probe.calls, 50);
-    // One check at a time: a second worker is started only when a check is
-    // handed over while the worker of the one before is still on its way
-    // back from it; never a third, and never one per check.
-    EXPECT_LE(ThreadProbe::threads.size(), 2u);
-    EXPECT_LE(bench.handler->worker_count(), 2u);
-    EXPECT_NE(ThreadProbe::threads.count(std::this_thread::get_id()), 1u);
+    EXPECT_EQ(probe.calls, 100);
+    EXPECT_LE(bench.handler->worker_count(), LEProbeWorkers::kEager);
+    EXPECT_LE(ThreadProbe::threads.size(), LEProbeWorkers::kEager);
 }
 
 TEST(LEProbeWorkers, ManyProbesRunOnNoMoreThreadsThanTheLimit)

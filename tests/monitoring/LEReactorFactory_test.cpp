@@ -483,6 +483,27 @@ TEST_F(ThroughTheEngine, AFileCheckEndsGreen)
     EXPECT_EQ(m->runState(), RunStopped);
 }
 
+// The remove request's answer hands the monitor back, and its owner may free
+// it at once: by then the engine must be done with it and show it stopped.
+// The reaper used to answer before the engine thread had set that state.
+TEST_F(ThroughTheEngine, RemoveAnswersOnlyOnceTheMonitorIsStopped)
+{
+    TempDir dir;
+    dir.write("here.txt", "x");
+    start(nullptr);
+    std::vector<LNMonitor*> monitors;
+    for (int i = 0; i < 200; ++i) {
+        monitors.push_back(bench.monitor(MonitorFileExists, {{"name", dir.file("here.txt")}, {"what", "exist"}}));
+        proxy->add_handler(monitors.back(), true);
+    }
+    for (LNMonitor* m : monitors)
+        ASSERT_TRUE(bench.sink.waitUntil([&] { return m->statistics().countedChecks() >= 1; }));
+    for (LNMonitor* m : monitors) {
+        remove(m);
+        ASSERT_EQ(m->runState(), RunStopped) << "monitor " << m->id();
+    }
+}
+
 TEST_F(ThroughTheEngine, APingOfTheLoopbackAddressEndsGreen)
 {
     icmp = ::dlopen(ORV_ICMP_LIBRARY, RTLD_NOW | RTLD_LOCAL);

@@ -7,6 +7,7 @@
 #include "FakeSystemdManager.h"
 #include "PrivateBus.h"
 #include "RunCommand.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -211,7 +212,7 @@ TEST_F(Unit, SystemdReloadsAfterEveryChangeAndOnlyThen)
         GTEST_SKIP() << "dbus-daemon is not installed";
     ReloadingSystemd systemd(bus.address());
     ASSERT_TRUE(systemd.ready());
-    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address().c_str(), 1);
+    ScopedEnv onFake("DBUS_SYSTEM_BUS_ADDRESS", bus.address());
     platform::ServiceUnitPlace reloading = place();
     reloading.reloadSystemd = true;
     const std::string folder = programFolder("p");
@@ -224,17 +225,17 @@ TEST_F(Unit, SystemdReloadsAfterEveryChangeAndOnlyThen)
     EXPECT_EQ(systemd.reloads, 2);
     EXPECT_TRUE(platform::uninstallServiceUnit(MissingUnit::IsSuccess, reloading).ok());
     EXPECT_EQ(systemd.reloads, 2) << "nothing changed";
-    ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
 }
 
 TEST_F(Unit, AnInstallThatSystemdCannotTakeIsUndone)
 {
     TempDir noBus;
-    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + noBus.file("socket")).c_str(), 1);
     platform::ServiceUnitPlace reloading = place();
     reloading.reloadSystemd = true;
-    const auto result = platform::installServiceUnit(programFolder("p"), ExistingUnit::Refuse, reloading);
-    ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    const auto result = [&] {
+        ScopedEnv noSystemd("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + noBus.file("socket"));
+        return platform::installServiceUnit(programFolder("p"), ExistingUnit::Refuse, reloading);
+    }();
     EXPECT_NE(result.error, 0);
     EXPECT_NE(result.message.find("systemd"), std::string::npos) << result.message;
     EXPECT_FALSE(fs::exists(unitFile()));

@@ -16,15 +16,18 @@ namespace {
 using It = LNTreeInterface::iterator;
 
 // Each kind with some of its keys, some left out, a secret and a text over
-// two lines.
+// two lines. Nothing here may reach past this machine or act on it: mail goes
+// through the options' server (none is set, so no name is looked up), the
+// XMPP action has no account, and the restart actions meet the tests'
+// unreachable system bus.
 const std::vector<std::pair<int, LNAction::Params>> kKinds = {
     {ActionAlertMsg, {{"message", "%MONITOR_NAME% down"}, {"type", "error"}}},
     {ActionAlertFile, {{"message", "line one\nline two"}, {"file", "%FILE%"}}},
     {ActionAlertPopup, {{"message", "up"}}},
     {ActionAlertSound, {{"sound", "/no/such/folder/ding.wav"}}},
     {ActionExecApp, {{"application", "/bin/true"}, {"cmd_line", "%IP_ADDRESS%"}}},
-    {ActionMsgEmail, {{"to", "ops@example.org"}, {"subject", "%MONITOR_NAME%"}, {"transport", "auto"}}},
-    {ActionMsgJabber, {{"to", "ops@example.org"}, {"message", "x"}}},
+    {ActionMsgEmail, {{"to", "ops@localhost"}, {"subject", "%MONITOR_NAME%"}, {"transport", "options"}}},
+    {ActionMsgJabber, {{"to", "ops@localhost"}, {"message", "x"}}},
     {ActionEventLog, {{"message", "event"}, {"type", "warning"}}},
     {ActionRestartComp, {{"user", "admin"}, {"x_passwd", "s3cret"}, {"auth", "true"}, {"force", "set"}}},
     {ActionRestartServ, {{"service", "cron"}, {"x_passwd", "pw"}, {"message", ""}}},

@@ -1,6 +1,7 @@
 #include "SambaServer.h"
 
 #include "RunCommand.h"
+#include "ServerProcess.h"
 #include "platform/AtomicFile.h"
 
 #include <arpa/inet.h>
@@ -19,21 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
 
 bool accepts(const std::string& address, int port)
 {
@@ -67,7 +53,7 @@ SambaServer::SambaServer(const Options& options)
                            | fs::perms::others_read | fs::perms::others_exec;
     fs::permissions(base, open);
     fs::permissions(base + "/share", open);
-    port_ = freePort();
+    port_ = ServerProcess::freePort();
     const std::string conf = base + "/smb.conf";
     {
         std::ofstream out(conf);

@@ -1,5 +1,6 @@
 #include "ServerProcess.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -7,6 +8,10 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <mutex>
+#include <random>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sstream>
@@ -99,17 +104,65 @@ std::string ServerProcess::log() const
     return out.str();
 }
 
-std::uint16_t ServerProcess::freePort()
+namespace {
+
+// The lowest ephemeral port: the kernel hands out ports from there up for
+// outgoing connections and for binds to port 0.
+int ephemeralLow()
+{
+    std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+    int low = 0;
+    if (!(range >> low) || low <= 0)
+        low = 32768;
+    return low;
+}
+
+bool bindable(std::uint16_t port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in a{};
     a.sin_family = AF_INET;
+    a.sin_port = htons(port);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
     ::close(fd);
-    return ntohs(a.sin_port);
+    return ok;
+}
+
+} // namespace
+
+std::uint16_t ServerProcess::freePort()
+{
+    // Lock files live for good; the locks end with the process that holds
+    // them, so a crashed test frees its ports.
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvanta-test-ports";
+    ::mkdir(folder.c_str(), 01777);
+    static std::mutex lock;
+    static std::vector<int> held;  // open for the process's life: the claims
+    std::lock_guard<std::mutex> guard(lock);
+    const int high = std::min(ephemeralLow(), 65536) - 1;
+    const int low = std::max(1024, high - 12000);
+    static std::mt19937 pick(static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(std::random_device{}()));
+    std::uniform_int_distribution<int> any(low, high);
+    for (int tries = 0; tries < 2000; ++tries) {
+        const auto port = static_cast<std::uint16_t>(any(pick));
+        const std::string file = folder + "/" + std::to_string(port);
+        const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !bindable(port)) {
+            ::close(fd);
+            continue;
+        }
+        held.push_back(fd);
+        return port;
+    }
+    return 0;
 }
 
 bool ServerProcess::haveProgram(const std::string& path)

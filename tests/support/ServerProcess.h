@@ -23,7 +23,11 @@ public:
     // What the program wrote so far, to explain a failed start.
     std::string log() const;
 
-    // A loopback port that was free a moment ago.
+    // A loopback port for a server that binds it itself, reserved for this
+    // test process until it ends: taken from below the kernel's range of
+    // ephemeral ports (so no outgoing connection and no server bound to port
+    // 0 can take it first) and claimed with a lock file that every test
+    // process honours (so no other test's server gets it). 0 when none.
     static std::uint16_t freePort();
     static bool haveProgram(const std::string& path);
     // Debian's own Python has the module (the server libraries are Debian

@@ -108,7 +108,7 @@ TEST(AlertPresenter, BoxesCarryTheIconAndTheCaptionAsGiven)
         visibleBox()->button(QMessageBox::Ok)->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return ready(shown); }, 10000));
         EXPECT_EQ(shown.get(), LNUserAlerts::MessageClosed);
-        QTest::qWaitFor([] { return visibleBox() == nullptr; }, 10000);
+        ASSERT_TRUE(QTest::qWaitFor([] { return visibleBox() == nullptr; }, 10000)) << "the box closed";
     }
 }
 

@@ -65,10 +65,12 @@ TEST(QtTextMeasurer, TheLongestFittingPrefixAtEveryWidth)
             const int fit = measurer.fittingCharacters(text.toStdString(), width);
             ASSERT_GE(fit, 0);
             ASSERT_LE(fit, static_cast<int>(ends.size()));
-            if (fit > 0)
+            if (fit > 0) {
                 EXPECT_LE(metrics.horizontalAdvance(text.left(ends[static_cast<std::size_t>(fit - 1)])), width);
-            if (fit < static_cast<int>(ends.size()))
+            }
+            if (fit < static_cast<int>(ends.size())) {
                 EXPECT_GT(metrics.horizontalAdvance(text.left(ends[static_cast<std::size_t>(fit)])), width);
+            }
         }
     }
 }
