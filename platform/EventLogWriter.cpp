@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -25,9 +26,22 @@ std::mutex& pathsLock()
     return lock;
 }
 
+// The standard sockets, unless the environment names others (a chroot or a
+// container without the host's journal; the tests, which must never write
+// into the journal of the machine they run on).
+EventLogPaths pathsFromEnvironment()
+{
+    EventLogPaths paths;
+    if (const char* journal = std::getenv("ORV_JOURNAL_SOCKET"); journal && *journal)
+        paths.journalSocket = journal;
+    if (const char* syslog = std::getenv("ORV_SYSLOG_SOCKET"); syslog && *syslog)
+        paths.syslogSocket = syslog;
+    return paths;
+}
+
 EventLogPaths& sharedPaths()
 {
-    static EventLogPaths paths;  // guarded by pathsLock()
+    static EventLogPaths paths = pathsFromEnvironment();  // guarded by pathsLock()
     return paths;
 }
 

@@ -48,7 +48,9 @@ public:
     // The syslog line of the entry at a local time.
     static std::string syslogLine(const EventEntry& entry, std::time_t when, long pid);
 
-    // Test seam: where EventLogWriter() sends to.
+    // Where EventLogWriter() sends to: the standard sockets, or those that
+    // ORV_JOURNAL_SOCKET and ORV_SYSLOG_SOCKET name, read at first use.
+    // Settable as a test seam.
     static void setDefaultPaths(const EventLogPaths& paths);
     static EventLogPaths defaultPaths();
 

@@ -12,6 +12,9 @@
 // MainWindowOptions.cpp, MainWindowTray.cpp and MainWindowClose.cpp.
 #include "forms/TFrmMainORV.h"
 
+#include "platform/EventJournal.h"
+#include "platform/EventLogWriter.h"
+
 #include "views/JsScriptRunner.h"
 #include "app/EngineMessageSink.h"
 #include "views/DesktopNotifier.h"
@@ -63,7 +66,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <systemd/sd-journal.h>
+#include <system_error>
 
 #include <cstdio>
 
@@ -71,7 +74,15 @@ namespace {
 
 void journalNotice(const std::string& text)
 {
-    sd_journal_print(LOG_WARNING, "%s", text.c_str());
+    platform::EventEntry entry;
+    entry.identifier = "orv";
+    entry.message = text;
+    entry.type = platform::kEventWarning;
+    try {
+        platform::EventLogWriter().write(entry);
+    } catch (const std::system_error&) {
+        // No journal and no syslog: the notice went to standard error too.
+    }
 }
 
 using mainwindow::kColumnNames;

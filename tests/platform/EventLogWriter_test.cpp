@@ -175,8 +175,12 @@ TEST(EventLogWriter, TheDefaultPathsAreSettable)
 {
     JournalListener journal;
     const EventLogPaths before = EventLogWriter::defaultPaths();
-    EXPECT_EQ(before.journalSocket, "/run/systemd/journal/socket");
-    EXPECT_EQ(before.syslogSocket, "/dev/log");
+    EXPECT_EQ(EventLogPaths{}.journalSocket, "/run/systemd/journal/socket");
+    EXPECT_EQ(EventLogPaths{}.syslogSocket, "/dev/log");
+    // The tests' environment keeps every test off the host's journal.
+    const auto env = [](const char* name) { const char* v = std::getenv(name); return std::string(v ? v : "(unset)"); };
+    EXPECT_EQ(before.journalSocket, env("ORV_JOURNAL_SOCKET"));
+    EXPECT_EQ(before.syslogSocket, env("ORV_SYSLOG_SOCKET"));
     EventLogWriter::setDefaultPaths(EventLogPaths{journal.path(), "/nonexistent"});
     EventLogWriter().write(entry("through the default", platform::kEventWarning));
     EventLogWriter::setDefaultPaths(before);
