@@ -151,12 +151,12 @@ bool measureMap(LCOptions& options, LCLanguage& language, Samples& paints, Sampl
     map.setMapSize(2000, 1500);
     map.reset();
     auto* group = new LNGroup(0, "site");
-    const auto groupAt = facade.insertGroup(group, facade.findById(1));
+    const auto groupAt = facade.insertGroup(std::unique_ptr<LNGroup>(group), facade.findById(1));
     std::vector<LNDevice*> devices;
     for (int i = 0; i < 1000; ++i) {
         auto* device = new LNDevice(0, group, "device " + std::to_string(i), "10.1." + std::to_string(i / 250) + "." +
                                                                               std::to_string(i % 250 + 1));
-        facade.insertDevice(device, groupAt);
+        facade.insertDevice(std::unique_ptr<LNDevice>(device), groupAt);
         // 40 columns, 25 rows.
         device->setPosition(20 + (i % 40) * 49, 10 + (i / 40) * 58);
         devices.push_back(device);
@@ -345,15 +345,15 @@ int main(int argc, char** argv)
     LNTreeInterface* facade = window.treeInterface();
     for (int g = 0; g < 25; ++g) {
         auto* group = new LNGroup(0, "group " + std::to_string(g));
-        const auto groupAt = facade->insertGroup(group, facade->findById(1));
+        const auto groupAt = facade->insertGroup(std::unique_ptr<LNGroup>(group), facade->findById(1));
         for (int d = 0; d < 10; ++d) {
             auto* device = new LNDevice(0, group, "device " + std::to_string(d), "10.0." + std::to_string(g) + "." +
                                                                                    std::to_string(d + 1));
-            const auto deviceAt = facade->insertDevice(device, groupAt);
+            const auto deviceAt = facade->insertDevice(std::unique_ptr<LNDevice>(device), groupAt);
             for (int m = 0; m < 20; ++m) {
                 auto* monitor = new LNMonitor(0, device, "tcp " + std::to_string(m), MonitorTcp, 60);
                 monitor->setParam("serverPort", std::to_string(1000 + m));
-                facade->insertMonitor(monitor, deviceAt, false);
+                facade->insertMonitor(std::unique_ptr<LNMonitor>(monitor), deviceAt, false);
             }
         }
     }

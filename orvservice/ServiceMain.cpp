@@ -47,12 +47,16 @@ std::string durationText(milliseconds d)
     return d.count() % 1000 == 0 ? std::to_string(d.count() / 1000) + " s" : std::to_string(d.count()) + " ms";
 }
 
+// systemd's stop is SIGTERM; SIGHUP (the terminal of a run by hand went
+// away) and SIGINT take the same path, so that orv is never left behind
+// without the service that watches it.
 sigset_t stopSignals()
 {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);
     return set;
 }
 

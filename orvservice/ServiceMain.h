@@ -2,9 +2,10 @@
 // systemd it is ready, watches orv, and on SIGTERM closes it in order (the
 // close request to its main window, then SIGTERM, then SIGKILL). One
 // thread, the program's main thread; nothing is shared, so nothing is
-// locked: SIGTERM arrives through a signalfd, orv's end through a pidfd.
-// run() leaves SIGTERM and SIGINT blocked: a second stop signal must not
-// end the process before it has reported how orv ended.
+// locked: SIGTERM (and SIGHUP and SIGINT, which stop alike) arrives through
+// a signalfd, orv's end through a pidfd. run() leaves them blocked: a
+// second stop signal must not end the process before it has reported how
+// orv ended.
 #pragma once
 
 #include "platform/FileDescriptor.h"

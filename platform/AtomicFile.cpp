@@ -1,6 +1,10 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/SystemErrorText.h"
+
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -32,13 +36,18 @@ std::string folderOf(const std::string& path)
 }
 
 // The bytes in a new temporary file beside `path`, flushed; its name in
-// `tmp`. Returns 0, or the errno of the failing step with nothing left over.
-int writeTemporary(const std::string& path, const std::string& bytes, mode_t mode, std::string& tmp)
+// `tmp`. Returns 0, or the errno of the failing step with nothing left over;
+// `created` tells whether the file could be made at all (else the folder is
+// at fault).
+int writeTemporary(const std::string& path, const std::string& bytes, mode_t mode, std::string& tmp,
+                   bool* created = nullptr)
 {
     tmp = path + ".tmp-XXXXXX";
     Fd fd(::mkstemp(tmp.data()));
     if (fd.get() < 0)
         return errno;
+    if (created)
+        *created = true;
     auto fail = [&](int err) {
         ::unlink(tmp.c_str());
         return err;
@@ -91,6 +100,44 @@ int linkOrCopy(const std::string& path, const std::string& backup, std::string& 
     return writeTemporary(backup, old, st.st_mode & 07777, tmp);
 }
 
+// Keeps the existing `path` (if any) as `backup`, replacing an older one.
+int keepBackup(const std::string& path, const std::string& backup)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? 0 : errno;
+    std::string bakTmp;
+    if (const int err = linkOrCopy(path, backup, bakTmp))
+        return err;
+    if (::rename(bakTmp.c_str(), backup.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(bakTmp.c_str());
+        return err;
+    }
+    return 0;
+}
+
+// The file `path` names once symbolic links are followed; the last link may
+// name a file not made yet. 0, or the errno (ELOOP past 40 links).
+int resolveLinks(const std::string& path, std::string& target)
+{
+    target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0)
+            return errno == ENOENT ? 0 : errno;
+        if (!S_ISLNK(st.st_mode))
+            return 0;
+        std::string link(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+        if (n < 0)
+            return errno;
+        link.resize(static_cast<std::size_t>(n));
+        target = !link.empty() && link[0] == '/' ? link : folderOf(target) + "/" + link;
+    }
+    return ELOOP;
+}
+
 } // namespace
 
 int writeFileAtomically(const std::string& path, const std::string& bytes, mode_t mode)
@@ -116,35 +163,137 @@ int writeFileKeepingBackup(const std::string& path, const std::string& bytes, mo
         ::unlink(tmp.c_str());
         return err;
     };
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        std::string bakTmp;
-        if (const int err = linkOrCopy(path, backup, bakTmp))
-            return fail(err);
-        if (::rename(bakTmp.c_str(), backup.c_str()) != 0) {
-            const int err = errno;
-            ::unlink(bakTmp.c_str());
-            return fail(err);
-        }
-    } else if (errno != ENOENT) {
-        return fail(errno);
-    }
+    if (const int err = keepBackup(path, backup))
+        return fail(err);
     if (::rename(tmp.c_str(), path.c_str()) != 0)
         return fail(errno);
     syncFolderOf(path);
     return 0;
 }
 
-bool readWholeFile(const std::string& path, std::string& bytes)
+SaveResult saveDocumentFile(const std::string& path, const std::string& bytes, mode_t newFileMode,
+                            const std::string& backupSuffix)
 {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
+    std::string target;
+    if (const int err = resolveLinks(path, target))
+        return {err, "the link " + path + " cannot be followed: " + errnoText(err)};
+    const std::string named = target == path ? std::string("the file") : "the file it links to, " + target + ",";
+    const std::string folder = folderOf(target);
+
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) {
+        const int err = errno;
+        return {err, errnoText(err)};
+    }
+    if (exists) {
+        if (!S_ISREG(st.st_mode))
+            return {S_ISDIR(st.st_mode) ? EISDIR : EINVAL, named + " is no regular file"};
+        // Write protection that nobody may override, root included, or that
+        // keeps this process out: replacing the file would defeat it.
+        if ((st.st_mode & 0222) == 0)
+            return {EACCES, named + " is write-protected"};
+        if (::access(target.c_str(), W_OK) != 0) {
+            const int err = errno;
+            if (err == EROFS)
+                return {err, "the folder " + folder + " is on a read-only file system"};
+            return {err, named + " is write-protected (" + errnoText(err) + ")"};
+        }
+    }
+
+    const mode_t mode = exists ? (st.st_mode & 07777) : newFileMode;
+    std::string tmp;
+    bool created = false;
+    if (const int err = writeTemporary(target, bytes, mode, tmp, &created)) {
+        if (!created)
+            return {err, "no new file can be made in the folder " + folder + ": " + errnoText(err)};
+        return {err, errnoText(err)};
+    }
+    auto fail = [&](int err, const std::string& reason) {
+        ::unlink(tmp.c_str());
+        return SaveResult{err, reason};
+    };
+    if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
+        // The owner only root may give; the group also its members. What
+        // cannot be kept is not worth failing the save for.
+        if (::chown(tmp.c_str(), st.st_uid, st.st_gid) != 0)
+            (void)!::chown(tmp.c_str(), static_cast<uid_t>(-1), st.st_gid);
+        // A change of owner clears set-id bits: the mode once more.
+        ::chmod(tmp.c_str(), mode);
+    }
+    if (exists && !backupSuffix.empty()) {
+        const std::string backup = target + backupSuffix;
+        if (const int err = keepBackup(target, backup))
+            return fail(err, "the backup " + backup + " cannot be made: " + errnoText(err));
+    }
+    if (::rename(tmp.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        return fail(err, errnoText(err));
+    }
+    syncFolderOf(target);
+    return {};
+}
+
+namespace {
+
+const char* kindOf(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return "a FIFO (named pipe)";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "no regular file";
+}
+
+std::string sizeText(std::size_t bytes)
+{
+    if (bytes >= (std::size_t(1) << 20) && bytes % (std::size_t(1) << 20) == 0)
+        return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+} // namespace
+
+bool readWholeFile(const std::string& path, std::string& bytes, std::string& why, std::size_t limit)
+{
+    // Not blocking: a FIFO would otherwise wait in open() for a writer.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0) {
+        why = errnoText(errno);
         return false;
+    }
     bytes.clear();
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        why = errnoText(errno);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        why = "it is a folder";
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        // A device such as /dev/zero never ends; a FIFO may never end.
+        errno = EINVAL;
+        why = std::string("it is ") + kindOf(st.st_mode) + ", not a regular file";
+        return false;
+    }
+    const auto tooLarge = [&] {
+        bytes.clear();
+        errno = EFBIG;
+        why = "it is larger than the " + sizeText(limit) + " this program reads";
+        return false;
+    };
+    if (st.st_size > 0 && static_cast<std::uintmax_t>(st.st_size) > limit)
+        return tooLarge();
     // A project of many monitors is megabytes: one allocation, not a
     // doubling string copied a score of times.
-    struct stat st{};
-    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    if (st.st_size > 0)
         bytes.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
     for (;;) {
@@ -152,12 +301,25 @@ bool readWholeFile(const std::string& path, std::string& bytes)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            const int err = errno;
+            why = errnoText(err);
+            errno = err;
             return false;
         }
         if (n == 0)
             return true;
+        // A file that grows while we read (or a /proc file, whose size is 0)
+        // is held to the same limit.
+        if (bytes.size() + static_cast<std::size_t>(n) > limit)
+            return tooLarge();
         bytes.append(buf, static_cast<size_t>(n));
     }
+}
+
+bool readWholeFile(const std::string& path, std::string& bytes, std::size_t limit)
+{
+    std::string why;
+    return readWholeFile(path, bytes, why, limit);
 }
 
 } // namespace platform

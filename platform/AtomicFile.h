@@ -1,9 +1,11 @@
 // Writes a whole file so that a crash leaves either the old or the new
 // contents, never half: a temporary file in the same folder, flushed to disk,
-// then renamed over the target. Any thread; callers serialise writes to one
+// then renamed over the target. Reads a whole file with the limits a reader
+// of user-named files needs. Any thread; callers serialise writes to one
 // target themselves.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <sys/types.h>
 
@@ -21,7 +23,38 @@ int writeFileAtomically(const std::string& path, const std::string& bytes, mode_
 // rename fails after the backup was replaced.
 int writeFileKeepingBackup(const std::string& path, const std::string& bytes, mode_t mode, const std::string& backup);
 
-// Reads a whole file. Returns false when it cannot be opened or read.
-bool readWholeFile(const std::string& path, std::string& bytes);
+// The outcome of saving a document: 0, or the errno of the failing step with
+// a text that names the file or the folder at fault, fit to be shown after
+// "could not be saved to <path>: ".
+struct SaveResult
+{
+    int error = 0;
+    std::string reason;
+    bool ok() const { return error == 0; }
+};
+
+// Saves a document the user named (a project file), atomically, over what
+// the name stands for: a symbolic link is followed to the file it names and
+// stays a link; the file replaced keeps its owner, group and mode (as far as
+// this process may set them; `newFileMode` is for a file made anew); a file
+// that may not be written (no write permission for this process, or none
+// for anybody) is refused with EACCES and left alone. With a non-empty
+// `backupSuffix` the old contents are kept beside the file replaced under
+// its name followed by the suffix.
+SaveResult saveDocumentFile(const std::string& path, const std::string& bytes, mode_t newFileMode,
+                            const std::string& backupSuffix = {});
+
+// The largest file readWholeFile reads: 256 MiB.
+inline constexpr std::size_t kWholeFileLimit = std::size_t(256) << 20;
+
+// Reads a whole regular file (a /proc or /sys file too, whose size shows
+// only by reading). False when it cannot be opened or read (errno tells
+// why), when it is no regular file (EISDIR for a folder, EINVAL for a FIFO,
+// a device or a socket; it is never read, so a FIFO cannot block) and when
+// it holds more than `limit` bytes (EFBIG).
+bool readWholeFile(const std::string& path, std::string& bytes, std::size_t limit = kWholeFileLimit);
+// As above; `why` receives a text fit to be shown after "<path> could not
+// be read: ".
+bool readWholeFile(const std::string& path, std::string& bytes, std::string& why, std::size_t limit = kWholeFileLimit);
 
 } // namespace platform

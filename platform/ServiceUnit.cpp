@@ -176,8 +176,13 @@ ServiceUnitResult serviceUnitText(const std::string& programFolder, const std::s
     const std::string base = folder == "/" ? "" : folder;
     // The working folder gets a trailing "/" so that a folder name ending in
     // a blank is not trimmed.
-    text = std::string("[Unit]\n") + "Description=" + kServiceDisplayName + "\n" + "\n" + "[Service]\n" +
-           "Type=notify\n" + "ExecStart=" + commandWord(base + "/" + kServiceProgramName, false) + " -run " +
+    text = std::string("[Unit]\n") + "Description=" + kServiceDisplayName + "\n" +
+           // The first checks at boot go out once the network is up.
+           "Wants=network-online.target\n" + "After=network-online.target\n" +
+           // A crash is recovered, but a service that fails again and again
+           // stays failed instead of starting for ever.
+           "StartLimitIntervalSec=600\n" + "StartLimitBurst=5\n" + "\n" + "[Service]\n" +
+           "Type=notify\n" + "Restart=on-failure\n" + "RestartSec=10\n" + "ExecStart=" + commandWord(base + "/" + kServiceProgramName, false) + " -run " +
            commandWord(base + "/" + kMainProgramName, true) + "\n" + "WorkingDirectory=" +
            escapeSpecifiers(base) + "/\n" + "User=" + escapeSpecifiers(user) + "\n" +
            // ICMP echo and ARP for the checks and the discovery wizard.
@@ -193,6 +198,14 @@ ServiceUnitResult installServiceUnit(const std::string& programFolder, ExistingU
     struct stat folderState {};
     if (::stat(withoutTrailingSlashes(programFolder).c_str(), &folderState) != 0)
         return failure(errno, "Cannot read the program folder", programFolder);
+    // A unit whose program is missing would only fail at every start.
+    const std::string orv = withoutTrailingSlashes(programFolder) + "/" + kMainProgramName;
+    struct stat orvState {};
+    if (::stat(orv.c_str(), &orvState) != 0 || !S_ISREG(orvState.st_mode))
+        return failure(ENOENT, std::string("There is no program ") + kMainProgramName + " in " + programFolder +
+                                   " for the service to start: install " + kServiceProgramName + " beside it");
+    if ((orvState.st_mode & 0111) == 0)
+        return failure(EACCES, "The service could not start " + orv + ": it is not executable");
     std::string text;
     if (ServiceUnitResult made = serviceUnitText(programFolder, userName(folderState.st_uid), text); !made.ok())
         return made;
@@ -202,12 +215,17 @@ ServiceUnitResult installServiceUnit(const std::string& programFolder, ExistingU
         std::string present;
         if (!readWholeFile(file, present))
             return failure(errno ? errno : EIO, "Cannot read the unit file", file);
-        if (present != text)
+        if (execStartOf(present) != execStartOf(text))
             return failure(EEXIST, "The unit file " + file + " holds another " + kServiceName +
                                        " service, which starts " + execStartOf(present) + "; uninstall it first");
         if (existing == ExistingUnit::Refuse)
             return failure(EEXIST, "The service " + std::string(kServiceName) + " is already installed: " + file);
-        return {};
+        if (present == text)
+            return {};
+        // Ours, written by an earlier version: brought up to date.
+        if (const int error = writeFileAtomically(file, text, 0644))
+            return failure(error, "Cannot write the unit file", file);
+        return reloadSystemd(place);
     }
 
     if (const int error = writeFileAtomically(file, text, 0644))

@@ -7,6 +7,7 @@ packages=(
     g++ cmake ninja-build pkg-config
     libace-dev
     qt6-base-dev qt6-declarative-dev libgl-dev
+    breeze-icon-theme libqt6svg6  # the windows' pictures and Qt's SVG icon engine
     libpcre2-dev libpugixml-dev libsmbclient-dev libsystemd-dev libasound2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     python3 libxml2-utils crudini coreutils dbus-daemon

@@ -90,8 +90,6 @@ private:
     // Reads the next element that is not stream features or a keep-alive.
     void readStanza(std::string& reply);
     void legacyLogin(const std::string& streamId);
-    // True when the legacy query was answered with a digest offer.
-    bool legacyOffersDigest();
     void saslLogin(std::string features);
     void scram();
     void plain();

@@ -9,15 +9,6 @@ LNAExecApp::LNAExecApp(LNMonitor* monitor) : LNAction(monitor, ActionExecApp) {}
 
 LNAExecApp::~LNAExecApp() = default;
 
-LNAExecApp::Settings LNAExecApp::read(const Params& params)
-{
-    Settings s;
-    s.application = value(params, "application");
-    s.cmdLine = value(params, "cmd_line");
-    s.path = value(params, "path");
-    return s;
-}
-
 void LNAExecApp::execute()
 {
     setResult(startProgramAction(runParams(), [this](std::string& text) { expandMacros(text); }));

@@ -10,16 +10,6 @@ LNAExecScript::LNAExecScript(LNMonitor* monitor) : LNAction(monitor, ActionExecS
 
 LNAExecScript::~LNAExecScript() = default;
 
-LNAExecScript::Settings LNAExecScript::read(const Params& params)
-{
-    Settings s;
-    s.timeout = toNumber(value(params, "timeout"));
-    s.vbscript = value(params, "type") == "vbscript";
-    s.source = value(params, "source");
-    s.main = value(params, "main");
-    return s;
-}
-
 void LNAExecScript::execute()
 {
     setResult(runScriptAction(runParams()));

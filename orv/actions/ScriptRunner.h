@@ -34,7 +34,7 @@ public:
     // Adds `source` as the code of a fresh engine, then evaluates `main`,
     // on the calling thread. `timeout` of 0 or less: no limit. Returns when
     // the evaluation ends, fails, outlasts the time-out or the program
-    // begins to close (ActionClosing).
+    // begins to close (LNAction::raiseClosing).
     virtual ScriptOutcome run(const std::string& source, const std::string& main,
                               std::chrono::milliseconds timeout) = 0;
 

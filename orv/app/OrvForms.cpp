@@ -1,5 +1,6 @@
 #include "app/OrvForms.h"
 
+#include "forms/OrvDialogs.h"
 #include "forms/TFrmAbout.h"
 #include "forms/TFrmActionProp.h"
 #include "forms/TFrmAddRange.h"
@@ -12,72 +13,50 @@
 #include "forms/TFrmUpdate.h"
 #include "forms/TFrmWinAuth.h"
 
-TFrmMainORV* FrmMainORV = nullptr;
-TFrmGroupProp* FrmGroupProp = nullptr;
-TFrmAbout* FrmAbout = nullptr;
-TFrmDeviceProp* FrmDeviceProp = nullptr;
-TFrmMonitorProp* FrmMonitorProp = nullptr;
-TFrmActionProp* FrmActionProp = nullptr;
-TFrmOptions* FrmOptions = nullptr;
-TFrmScanWizard* FrmScanWizard = nullptr;
-TFrmFindDevice* FrmFindDevice = nullptr;
-TFrmAddRange* FrmAddRange = nullptr;
-TFrmUpdate* FrmUpdate = nullptr;
-TFrmWinAuth* FrmWinAuth = nullptr;
-
-namespace {
-
-template <class T, class... Args>
-T* create(std::vector<std::unique_ptr<QWidget>>& windows, T*& global, Args&&... args)
-{
-    auto window = std::make_unique<T>(std::forward<Args>(args)...);
-    global = window.get();
-    windows.push_back(std::move(window));
-    return global;
-}
-
-} // namespace
-
 OrvForms::OrvForms(const TFrmMainORV::Services& services)
 {
     LCLanguage* language = services.language;
-    create(windows_, FrmMainORV, services);
-    create(windows_, FrmGroupProp, nullptr, language);
-    create(windows_, FrmAbout, nullptr, language);
-    create(windows_, FrmDeviceProp, nullptr, language);
-    create(windows_, FrmMonitorProp, nullptr, language);
-    create(windows_, FrmActionProp, nullptr, language);
-    create(windows_, FrmOptions, nullptr, language);
-    create(windows_, FrmScanWizard, nullptr, language);
-    create(windows_, FrmFindDevice, nullptr, language);
-    create(windows_, FrmAddRange, nullptr, language);
-    create(windows_, FrmUpdate, nullptr, language);
-    FrmMainORV->setUpdateWindow(FrmUpdate);
-    create(windows_, FrmWinAuth, nullptr, language);
+    main_ = std::make_unique<TFrmMainORV>(services);
+    group_ = std::make_unique<TFrmGroupProp>(nullptr, language);
+    about_ = std::make_unique<TFrmAbout>(nullptr, language);
+    device_ = std::make_unique<TFrmDeviceProp>(nullptr, language);
+    monitor_ = std::make_unique<TFrmMonitorProp>(nullptr, language);
+    action_ = std::make_unique<TFrmActionProp>(nullptr, language);
+    options_ = std::make_unique<TFrmOptions>(nullptr, language);
+    scanWizard_ = std::make_unique<TFrmScanWizard>(nullptr, language);
+    find_ = std::make_unique<TFrmFindDevice>(nullptr, language);
+    addRange_ = std::make_unique<TFrmAddRange>(nullptr, language);
+    update_ = std::make_unique<TFrmUpdate>(nullptr, language);
+    main_->setUpdateWindow(update_.get());
+    winAuth_ = std::make_unique<TFrmWinAuth>(nullptr, language);
+    device_->setCredentialsDialog(winAuth_.get());
+
+    OrvDialogs::Windows windows;
+    windows.group = group_.get();
+    windows.device = device_.get();
+    windows.monitor = monitor_.get();
+    windows.action = action_.get();
+    windows.options = options_.get();
+    windows.find = find_.get();
+    windows.about = about_.get();
+    windows.addRange = addRange_.get();
+    main_->setDialogWindows(windows);
 }
 
 OrvForms::~OrvForms()
 {
-    while (!windows_.empty())
-        windows_.pop_back();
-    FrmMainORV = nullptr;
-    FrmGroupProp = nullptr;
-    FrmAbout = nullptr;
-    FrmDeviceProp = nullptr;
-    FrmMonitorProp = nullptr;
-    FrmActionProp = nullptr;
-    FrmOptions = nullptr;
-    FrmScanWizard = nullptr;
-    FrmFindDevice = nullptr;
-    FrmAddRange = nullptr;
-    FrmUpdate = nullptr;
-    FrmWinAuth = nullptr;
+    // The update window goes before the main window, which must not reach
+    // it on its way out.
+    main_->setUpdateWindow(nullptr);
 }
 
 std::vector<std::string> OrvForms::creationOrder() const
 {
     std::vector<std::string> names;
-    for (const auto& window : windows_)
+    const QWidget* windows[] = {main_.get(), group_.get(), about_.get(), device_.get(),
+                                monitor_.get(), action_.get(), options_.get(), scanWizard_.get(),
+                                find_.get(), addRange_.get(), update_.get(), winAuth_.get()};
+    for (const QWidget* window : windows)
         names.push_back(window->objectName().toStdString());
     return names;
 }

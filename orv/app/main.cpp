@@ -5,7 +5,8 @@
 #include "common/LCError.h"
 #include "common/LCLanguage.h"
 #include "common/LCOptions.h"
-#include "app/MainWindowChannel.h"
+#include "forms/MainWindowChannel.h"
+#include "platform/InstanceLock.h"
 #include "app/OrvApplication.h"
 #include "app/OrvForms.h"
 #include "app/OrvStartUp.h"
@@ -20,12 +21,26 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace {
+
+// Beside "config.ini" in the program folder.
+constexpr char kFolderLockName[] = "orv.lock";
+
+// A second start that ends: said on standard error, which the service's
+// journal keeps; the running program's maintain log is left alone.
+void reportRunning(pid_t holder, const std::string& where)
+{
+    const std::string who = holder > 0 ? "another orv (process " + std::to_string(holder) + ")" : std::string("another orv");
+    std::fprintf(stderr, "orv: %s runs already %s; this one ends\n", who.c_str(), where.c_str());
+    std::fflush(stderr);
+}
 
 int runOrv(int argc, char** argv)
 {
@@ -41,8 +56,23 @@ int runOrv(int argc, char** argv)
     const long openFiles = OrvStartUp::raiseOpenFileLimit();
     ACE_DEBUG((LM_NOTICE, ACE_TEXT("%T  Open files allowed: %d\n"), static_cast<int>(std::min<long>(openFiles, INT_MAX))));
     try {
+        // One orv per program folder, whatever runtime folder its window
+        // channel is in: two would write one "config.ini" and one set of logs.
+        const std::string folder = options->getString("current_dir");
+        InstanceLock folderLock(folder + kFolderLockName, 0644);
         MainWindowChannel channel;
+        if (folderLock.claim() == InstanceLock::Claim::Running) {
+            if (!service && channel.askRunningToShow())
+                return 0;
+            reportRunning(folderLock.holder(), "for the program folder " + folder);
+            return 1;
+        }
         if (channel.claim() == MainWindowChannel::Claim::Running) {
+            // The service has no window to bring forward: its start failed.
+            if (service) {
+                reportRunning(channel.holder(), "with the window channel " + channel.path().toStdString());
+                return 1;
+            }
             channel.askRunningToShow();
             return 0;
         }
@@ -89,7 +119,7 @@ int runOrv(int argc, char** argv)
 int main(int argc, char** argv)
 {
     ACE::init();
-    runOrv(argc, argv);
+    const int code = runOrv(argc, argv);
     ACE::fini();
-    return 0;
+    return code;
 }

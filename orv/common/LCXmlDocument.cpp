@@ -110,15 +110,16 @@ LCXmlDocument::LCXmlDocument() : impl_(std::make_unique<Impl>()) {}
 
 LCXmlDocument::~LCXmlDocument() = default;
 
-void LCXmlDocument::parse(const std::string& text)
+void LCXmlDocument::parse(const std::string& text, Keep keep)
 {
     // A value of blanks alone is kept when it is an element's only content
     // (an action parameter of spaces); blanks between elements are not.
     // Line ends in text are kept as they are: the writer cannot escape a
     // carriage return in text, so normalising it on reading would change
     // a value that went out and came back.
-    const unsigned options =
-        (pugi::parse_default & ~pugi::parse_eol) | pugi::parse_declaration | pugi::parse_ws_pcdata_single;
+    unsigned options = (pugi::parse_default & ~pugi::parse_eol) | pugi::parse_declaration | pugi::parse_ws_pcdata_single;
+    if (keep == Keep::Everything)
+        options |= pugi::parse_comments | pugi::parse_pi;
     const pugi::xml_parse_result r = impl_->doc.load_buffer(text.data(), text.size(), options, pugi::encoding_auto);
     try {
         if (!r)
@@ -128,6 +129,13 @@ void LCXmlDocument::parse(const std::string& text)
         impl_->doc.reset();
         throw;
     }
+    // The text is held, and written, as UTF-8: a declaration that named
+    // the file's own encoding (ISO-8859-1) would have the next reader
+    // decode the written bytes a second time.
+    for (pugi::xml_node n = impl_->doc.first_child(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_declaration)
+            if (pugi::xml_attribute encoding = n.attribute("encoding"))
+                encoding.set_value("UTF-8");
 }
 
 LCXmlElement LCXmlDocument::root() const

@@ -17,9 +17,15 @@ public:
     LCXmlDocument(const LCXmlDocument&) = delete;
     LCXmlDocument& operator=(const LCXmlDocument&) = delete;
 
+    // Whether comments and processing instructions are kept, so that an
+    // editor of a file writes them back (the elements never show them).
+    enum class Keep { ElementsAndText, Everything };
+
     // Replaces the content. Throws LCError whose text names what is wrong
-    // and where ("... at byte 120"); the document is then empty.
-    void parse(const std::string& text);
+    // and where ("... at byte 120"); the document is then empty. Text in
+    // any encoding the reader knows (UTF-8, UTF-16, ISO-8859-1 by its
+    // declaration) is held as UTF-8, and the declaration then says so.
+    void parse(const std::string& text, Keep keep = Keep::ElementsAndText);
     // The document element, or the empty handle.
     LCXmlElement root() const;
     // Empties the document and starts it anew: the declaration (version

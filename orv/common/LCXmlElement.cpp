@@ -224,7 +224,20 @@ bool LCXmlElement::removeChild(const LCXmlElement& child)
 {
     if (!node_ || !child || nodeOf(child.node_).parent() != nodeOf(node_))
         return false;
-    return nodeOf(node_).remove_child(nodeOf(child.node_));
+    // pugixml frees a subtree by recursion, one frame per level: a deeply
+    // nested one is taken apart from its leaves up first.
+    const pugi::xml_node top = nodeOf(child.node_);
+    pugi::xml_node at = top;
+    for (;;) {
+        while (at.first_child())
+            at = at.first_child();
+        if (at == top)
+            break;
+        pugi::xml_node up = at.parent();
+        up.remove_child(at);
+        at = up;
+    }
+    return nodeOf(node_).remove_child(top);
 }
 
 bool LCXmlElement::moveChild(const LCXmlElement& element, const LCXmlElement& before)

@@ -12,16 +12,21 @@ const std::array<const char*, kKinds + 1> kKindTexts = {
 
 const std::array<const char*, kKinds + 2> kToolbarImages = {
     "QPL_ACTION_COMMON",   "QPL_ACTION_ALERT_MSG",  "QPL_ACTION_ALERT_MSG",        "QPL_ACTION_ALERT_FILE",
-    "QPL_ACTION_ALERT_MSG", "QPL_ACTION_ALERT_SOUND", "QPL_ACTION_EXEC_APP",       "QPL_ACTION_EMAIL",
+    "QPL_ACTION_ALERT_POPUP", "QPL_ACTION_ALERT_SOUND", "QPL_ACTION_EXEC_APP",       "QPL_ACTION_EMAIL",
     "QPL_ACTION_JABBER",   "QPL_ACTION_EVENT_LOG",  "QPL_ACTION_PC_RESTART",       "QPL_ACTION_SERVICES_RESTART",
     "QPL_ACTION_SCRIPT",
 };
 
 const std::array<const char*, kKinds + 1> kListImages = {
-    "QPL_ACTION_COMMON",   "QPL_ACTION_ALERT_MSG",  "QPL_ACTION_ALERT_FILE", "QPL_ACTION_ALERT_MSG",
+    "QPL_ACTION_COMMON",   "QPL_ACTION_ALERT_MSG",  "QPL_ACTION_ALERT_FILE", "QPL_ACTION_ALERT_POPUP",
     "QPL_ACTION_ALERT_SOUND", "QPL_ACTION_EXEC_APP", "QPL_ACTION_EMAIL",     "QPL_ACTION_JABBER",
     "QPL_ACTION_EVENT_LOG", "QPL_ACTION_PC_RESTART", "QPL_ACTION_SERVICES_RESTART", "QPL_ACTION_SCRIPT",
 };
+
+const char* kindPicture(int kind)
+{
+    return kind >= 0 && kind <= kKinds ? kListImages[static_cast<std::size_t>(kind)] : nullptr;
+}
 
 const std::array<const char*, 9> kMacros = {
     "%TIME_STAMP%",  "%MONITOR_NAME%", "%DESCRIPTION%", "%MONITOR_COLOR%", "%DEVICE_NAME%",

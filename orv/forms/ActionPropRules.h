@@ -20,6 +20,9 @@ extern const std::array<const char*, kKinds + 1> kKindTexts;
 extern const std::array<const char*, kKinds + 2> kToolbarImages;
 // The kind list's pictures, image i for item i.
 extern const std::array<const char*, kKinds + 1> kListImages;
+// The picture of a kind code as the kind list shows it (the action lists and
+// the action log show the same); null for a code outside the list.
+const char* kindPicture(int kind);
 // The macro menu's items in menu order.
 extern const std::array<const char*, 9> kMacros;
 

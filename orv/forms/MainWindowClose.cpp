@@ -2,9 +2,11 @@
 // with the engine stopped and the model released in that order.
 #include "forms/TFrmMainORV.h"
 
-#include "app/EngineMessageSink.h"
-#include "app/IcmpModule.h"
-#include "app/OrvStrings.h"
+#include "forms/ActivityPage.h"
+
+#include "views/EngineMessageSink.h"
+#include "forms/IcmpModule.h"
+#include "views/OrvStrings.h"
 #include "common/LCLanguage.h"
 #include "common/LCMaintainLog.h"
 #include "common/LCOptions.h"
@@ -91,7 +93,9 @@ TFrmMainORV::CloseAction TFrmMainORV::formClose()
         return CloseAction::Hide;
     }
     monitorLog_.save(0);
-    if (!options_.getBool("is_service") && askSaveOnExit_) {
+    // The question only when there is something to save: a close right
+    // after start or after a save loses nothing.
+    if (!options_.getBool("is_service") && askSaveOnExit_ && project_ && project_->hasUnsavedChanges()) {
         const UserPrompts::Answer answer =
             prompts().askYesNoCancel(this, OrvStrings::kProductName, text("MainWantToSaveProjectExit"));
         if (answer == UserPrompts::Answer::Cancel)
@@ -148,8 +152,8 @@ void TFrmMainORV::releaseModel()
     // The canvas and the strip outlive the model: they let go of it first.
     if (pbxMap)
         pbxMap->setPresenter(nullptr);
-    if (diagram_)
-        diagram_->setMonitor(nullptr, 0);
+    if (activityPage_)
+        activityPage_->release();
     mapPresenter_.reset();
     treePresenter_.reset();
     project_.reset();

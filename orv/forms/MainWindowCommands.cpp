@@ -4,7 +4,7 @@
 // the window's labels, menus and views in step.
 #include "forms/TFrmMainORV.h"
 
-#include "app/OrvStrings.h"
+#include "views/OrvStrings.h"
 #include "common/LCLanguage.h"
 #include "common/LCMaintainLog.h"
 #include "common/LCOptions.h"
@@ -31,7 +31,6 @@
 #include <QTreeView>
 #include <QUrl>
 
-using mainwindow::qt;
 
 namespace {
 

@@ -8,9 +8,10 @@
 // everything here that reads or changes it holds its lock.
 #include "forms/TFrmMainORV.h"
 
-#include "app/OrvStrings.h"
+#include "views/OrvStrings.h"
 #include "common/LCLanguage.h"
 #include "common/LCOptions.h"
+#include "forms/ActionPropRules.h"
 #include "forms/MainWindowParts.h"
 #include "forms/UserPrompts.h"
 #include "logs/LCActionLog.h"
@@ -18,6 +19,7 @@
 #include "model/LNMonitor.h"
 #include "platform/SystemErrorText.h"
 #include "project/QplProject.h"
+#include "views/OrvIcons.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -32,7 +34,6 @@
 #include <cerrno>
 #include <unistd.h>
 
-using mainwindow::qt;
 
 namespace {
 
@@ -94,7 +95,10 @@ QTreeWidgetItem* actionRow(const LCActionRecord& r)
     auto* item = new QTreeWidgetItem({qt(r.value("TIME_STAMP")),
                                       qt(r.value("ACTION_NAME") + " @ " + r.value("MONITOR_NAME")), result,
                                       qt(r.value("IS_ERROR"))});
-    item->setData(0, ImageRole, r.intValue("ACTION_TYPE"));
+    const int kind = r.intValue("ACTION_TYPE");
+    item->setData(0, ImageRole, kind);
+    if (const char* picture = ActionPropRules::kindPicture(kind))
+        item->setIcon(0, OrvIcons::icon(picture, 16));
     if (r.value("IS_ERROR") == "true")
         paintRow(item, kRedRow);
     return item;

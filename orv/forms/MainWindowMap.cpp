@@ -31,7 +31,6 @@ namespace {
 
 using mainwindow::makeAction;
 using mainwindow::EventHook;
-using mainwindow::qt;
 
 } // namespace
 
@@ -76,7 +75,6 @@ void TFrmMainORV::connectMapCommands()
     connect(tiGroupM, &QAction::triggered, this, [this] { tiGroupMClick(); });
     for (QAction* button : mapDeviceButtons_)
         connect(button, &QAction::triggered, this, [this, button] { mapAddDevice(button->data().toInt()); });
-    connect(tiALClearDiagram, &QAction::triggered, this, [this] { tiALClearDiagramClick(); });
 }
 
 void TFrmMainORV::mapAddDevice(int deviceType)

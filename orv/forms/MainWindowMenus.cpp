@@ -333,7 +333,11 @@ void TFrmMainORV::applyMenuImages()
     set(imgMainMenu16_, 13, {miMonitorStop, pmiMonitorStop});
     set(imgMainMenu16_, 14, {miToolsScanWizard});
     set(imgMainMenu16_, 15, {miToolsStartQMK});
-    set(imgMainMenu16_, 16, {miMapConnectorAdd});
+    // The Map menu's items show their toolbar buttons' pictures, so "Draw
+    // connectors" and "Show grid" do not share one.
+    set(imgListMap32_, 2, {miMapArrow});
+    set(imgListMap32_, 4, {miMapConnectorAdd});
+    set(imgListMap32_, 6, {miMapGridShow});
     set(imgMainMenu16_, 17, {miMapGridAlign});
     set(imgMainMenu16_, 18, {miHelpContents});
     set(imgMainMenu16_, 19, {miHelpCheck});
@@ -348,7 +352,9 @@ void TFrmMainORV::applyMenuImages()
     std::size_t i = 0;
     for (QAction* item : treeTools)
         set(imgListTreeTool16_, i++, {item});
-    set(imlLogType16_, 3, {tiAllMonitorLog, tiThisMonitorLog});
+    // All monitors: the eye, which blinks on new records; this monitor: a list.
+    set(imlLogType16_, 0, {tiAllMonitorLog});
+    set(imlLogType16_, 3, {tiThisMonitorLog});
     set(imlLogType16_, 4, {tiActivityLog});
     set(imlLogType16_, 5, {tiActionLog});
     set(imgListMap32_, 2, {tmiArrow});

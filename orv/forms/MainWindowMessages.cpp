@@ -5,7 +5,7 @@
 // thousands of monitors sends that many messages in a few seconds.
 #include "forms/TFrmMainORV.h"
 
-#include "app/EngineMessageEvent.h"
+#include "views/EngineMessageEvent.h"
 #include "common/LCLanguage.h"
 #include "common/LCUtils.h"
 #include "forms/MainWindowParts.h"
@@ -24,7 +24,6 @@
 
 #include <cstdio>
 
-using mainwindow::qt;
 
 namespace {
 

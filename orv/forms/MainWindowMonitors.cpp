@@ -4,7 +4,7 @@
 // states.
 #include "forms/TFrmMainORV.h"
 
-#include "app/OrvStrings.h"
+#include "views/OrvStrings.h"
 #include "forms/MainWindowDialogs.h"
 #include "forms/UserPrompts.h"
 #include "model/LNAction.h"

@@ -2,8 +2,8 @@
 // dialog, written back at close.
 #include "forms/TFrmMainORV.h"
 
-#include "app/AutoStartEntry.h"
-#include "app/OrvStrings.h"
+#include "forms/AutoStartEntry.h"
+#include "views/OrvStrings.h"
 #include "common/LCOptions.h"
 #include "logs/LCActionLog.h"
 #include "logs/LCMonitorLog.h"

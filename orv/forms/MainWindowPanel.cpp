@@ -1,8 +1,10 @@
-// The main window's monitor panel above the list (the selected monitor's
-// colour, name and result, and the command buttons), the rich hint of a
-// list row, and the tree's own drawing: a light grey bar across the whole
-// selected row and the colour overlay of a device.
+// What the main window's monitor panel and activity page show, the rich
+// hint of a list row, and the tree's own drawing: a light grey bar across
+// the whole selected row and the colour overlay of a device.
 #include "forms/TFrmMainORV.h"
+
+#include "forms/ActivityPage.h"
+#include "forms/MonitorPanel.h"
 
 #include "common/LCLanguage.h"
 #include "forms/MainWindowParts.h"
@@ -14,20 +16,15 @@
 #include "views/NetTreeModel.h"
 
 #include <QEvent>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHelpEvent>
-#include <QLabel>
 #include <QPainter>
 #include <QStyledItemDelegate>
-#include <QToolButton>
 #include <QToolTip>
 #include <QTreeView>
 
 #include <functional>
 
 using mainwindow::EventHook;
-using mainwindow::qt;
 
 namespace {
 
@@ -100,137 +97,39 @@ private:
 
 QWidget* TFrmMainORV::createMonitorPanel(QWidget* parent)
 {
-    pnlMonitorControl = new QWidget(parent);
-    pnlMonitorControl->setObjectName("pnlMonitorControl");
-    auto* grid = new QGridLayout(pnlMonitorControl);
-    // The buttons keep clear of the right edge, the description a little less.
-    grid->setContentsMargins(4, 2, 10, 2);
-
-    const auto button = [this](const char* name, void (TFrmMainORV::*handler)()) {
-        auto* b = new QToolButton(pnlMonitorControl);
-        b->setObjectName(name);
-        b->setAutoRaise(true);
-        b->setIconSize(QSize(16, 16));
-        connect(b, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
-        return b;
-    };
-    imgMCAdd = button("imgMCAdd", &TFrmMainORV::miMonitorAddClick);
-    imgMCRemove = button("imgMCRemove", &TFrmMainORV::miMonitorRemoveClick);
-    imgMCRun = button("imgMCRun", &TFrmMainORV::miMonitorCheckClick);
-    imgMCPause = button("imgMCPause", &TFrmMainORV::miMonitorPauseClick);
-    imgMCStop = button("imgMCStop", &TFrmMainORV::miMonitorStopClick);
-    const auto box = [this](const char* name) {
-        auto* l = new QLabel(pnlMonitorControl);
-        l->setObjectName(name);
-        l->setFixedSize(16, 16);
-        return l;
-    };
-    imgMCBox = box("imgMCBox");
-    imgMCBoxGreen = box("imgMCBoxGreen");
-    imgMCBoxRed = box("imgMCBoxRed");
-    imgMCBoxBlack = box("imgMCBoxBlack");
-    auto* boxes = new QHBoxLayout;
-    boxes->setSpacing(0);
-    for (QLabel* b : {imgMCBox, imgMCBoxGreen, imgMCBoxRed, imgMCBoxBlack})
-        boxes->addWidget(b);
-
-    lblMCPath = new QLabel(pnlMonitorControl);
-    lblMCPath->setObjectName("lblMCPath");
-    lblMCName = new QLabel(pnlMonitorControl);
-    lblMCName->setObjectName("lblMCName");
-    lblMCName->setTextFormat(Qt::PlainText);
-    lblMCResult = new QLabel(pnlMonitorControl);
-    lblMCResult->setObjectName("lblMCResult");
-    lblMCResult->setTextFormat(Qt::PlainText);
-    lblMCDescription = new QLabel(pnlMonitorControl);
-    lblMCDescription->setObjectName("lblMCDescription");
-    lblMCDescription->setTextFormat(Qt::PlainText);
-    lblMCPath->setTextFormat(Qt::PlainText);
-    new EventHook(lblMCName, [this](QEvent* event) {
-        // Only the one monitor's name is a link to its properties.
-        if (event->type() == QEvent::MouseButtonRelease && lblMCName->cursor().shape() == Qt::PointingHandCursor)
-            miMonitorPropClick();
-        return false;
-    });
-
-    auto* commands = new QHBoxLayout;
-    commands->setSpacing(0);
-    for (QToolButton* b : {imgMCAdd, imgMCRemove})
-        commands->addWidget(b);
-    commands->addSpacing(8);
-    for (QToolButton* b : {imgMCRun, imgMCPause, imgMCStop})
-        commands->addWidget(b);
-    commands->addSpacing(20);
-
-    grid->addWidget(lblMCPath, 0, 0, 1, 3);
-    grid->addLayout(commands, 0, 3, Qt::AlignRight);
-    grid->addLayout(boxes, 1, 0);
-    grid->addWidget(lblMCName, 1, 1);
-    grid->addWidget(lblMCResult, 1, 2, 1, 2);
-    grid->addWidget(lblMCDescription, 2, 0, 1, 4);
-    grid->setColumnStretch(2, 1);
-    return pnlMonitorControl;
+    monitorPanel_ = new MonitorPanel(parent);
+    connect(monitorPanel_, &MonitorPanel::addClicked, this, &TFrmMainORV::miMonitorAddClick);
+    connect(monitorPanel_, &MonitorPanel::removeClicked, this, &TFrmMainORV::miMonitorRemoveClick);
+    connect(monitorPanel_, &MonitorPanel::checkClicked, this, &TFrmMainORV::miMonitorCheckClick);
+    connect(monitorPanel_, &MonitorPanel::pauseClicked, this, &TFrmMainORV::miMonitorPauseClick);
+    connect(monitorPanel_, &MonitorPanel::stopClicked, this, &TFrmMainORV::miMonitorStopClick);
+    connect(monitorPanel_, &MonitorPanel::nameClicked, this, &TFrmMainORV::miMonitorPropClick);
+    return monitorPanel_;
 }
 
 void TFrmMainORV::applyPanelImages()
 {
-    if (!pnlMonitorControl)
-        return;
-    const auto picture = [](const std::vector<QIcon>& list, int image) {
-        return image < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(image)] : QIcon();
-    };
-    const std::pair<QToolButton*, int> commands[] = {
-        {imgMCAdd, 9}, {imgMCRemove, 10}, {imgMCRun, 11}, {imgMCPause, 12}, {imgMCStop, 13}};
-    for (const auto& [b, image] : commands)
-        b->setIcon(picture(imgMainMenu16_, image));
-    const std::pair<QLabel*, int> boxes[] = {{imgMCBox, 0}, {imgMCBoxGreen, 1}, {imgMCBoxRed, 2}, {imgMCBoxBlack, 3}};
-    for (const auto& [b, image] : boxes)
-        b->setPixmap(picture(imlListMon16_, image).pixmap(16, 16));
-    if (tiALClearDiagram)
-        tiALClearDiagram->setIcon(picture(imlControlIcons16_, 6));
+    if (monitorPanel_)
+        monitorPanel_->setImages(imgMainMenu16_, imlListMon16_);
+    if (activityPage_)
+        activityPage_->setClearIcon(imlControlIcons16_.size() > 6 ? imlControlIcons16_[6] : QIcon());
 }
 
 void TFrmMainORV::refreshMonitorPanel()
 {
-    if (!pnlMonitorControl || !lstMonitors)
+    if (!monitorPanel_ || !lstMonitors)
         return;
-    const std::pair<QToolButton*, QAction*> commands[] = {{imgMCAdd, miMonitorAdd},
-                                                          {imgMCRemove, miMonitorRemove},
-                                                          {imgMCRun, miMonitorCheck},
-                                                          {imgMCPause, miMonitorPause},
-                                                          {imgMCStop, miMonitorStop}};
-    for (const auto& [b, item] : commands)
-        b->setEnabled(item->isEnabled());
-
+    monitorPanel_->setCommandsEnabled(miMonitorAdd->isEnabled(), miMonitorRemove->isEnabled(),
+                                      miMonitorCheck->isEnabled(), miMonitorPause->isEnabled(),
+                                      miMonitorStop->isEnabled());
     const std::vector<int> rows = selectedRows();
-    QFont nameFont = lblMCName->font();
-    nameFont.setBold(true);
-    const LNMonitor* monitor = rows.size() == 1 ? monitorAt(rows.front()) : nullptr;
-    if (monitor) {
-        const int color = monitor->color();
-        imgMCBoxGreen->setVisible(color == ColorGreen);
-        imgMCBoxRed->setVisible(color == ColorRed);
-        imgMCBoxBlack->setVisible(color == ColorBlack);
-        imgMCBox->setVisible(color != ColorGreen && color != ColorRed && color != ColorBlack);
-        const LNDevice* device = monitor->device();
-        const QString name = qt(monitor->name() + " @ " + (device ? device->name() : std::string()));
-        lblMCName->setText(name.left(99));
-        nameFont.setUnderline(true);
-        lblMCName->setCursor(Qt::PointingHandCursor);
-        lblMCResult->setText(qt(monitor->statusText()));
-    } else {
-        nameFont.setUnderline(false);
-        lblMCName->setCursor(Qt::ArrowCursor);
-        lblMCResult->clear();
-        imgMCBox->setVisible(true);
-        for (QLabel* b : {imgMCBoxGreen, imgMCBoxRed, imgMCBoxBlack})
-            b->setVisible(false);
-        const int count = rows.empty() ? (treePresenter_ ? treePresenter_->listModel()->size() : 0)
-                                       : static_cast<int>(rows.size());
-        lblMCName->setText(QString::number(count) + " " +
-                           qt(text(rows.empty() ? "MainMonitorsInList" : "MainMonitorsSelected")));
+    if (const LNMonitor* monitor = rows.size() == 1 ? monitorAt(rows.front()) : nullptr) {
+        monitorPanel_->showMonitor(*monitor);
+        return;
     }
-    lblMCName->setFont(nameFont);
+    const int count = rows.empty() ? (treePresenter_ ? treePresenter_->listModel()->size() : 0)
+                                   : static_cast<int>(rows.size());
+    monitorPanel_->showCount(count, qt(text(rows.empty() ? "MainMonitorsInList" : "MainMonitorsSelected")));
 }
 
 QString TFrmMainORV::monitorHint(int row) const

@@ -2,6 +2,8 @@
 // class in several files, one per concern); nothing else includes this.
 #pragma once
 
+#include "views/QtText.h"
+
 #include <QAction>
 #include <QEvent>
 #include <QMenu>
@@ -13,11 +15,6 @@
 #include <utility>
 
 namespace mainwindow {
-
-inline QString qt(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 // The monitor list's columns as the form has them, by tag (0 the icon).
 inline constexpr const char* kColumnNames[] = {"",           "Name",     "Device",    "Host",

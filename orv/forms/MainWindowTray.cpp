@@ -1,14 +1,13 @@
 // The main window's tray icon: hiding to it, coming back from it, balloons.
 #include "forms/TFrmMainORV.h"
 
-#include "app/OrvStrings.h"
+#include "views/OrvStrings.h"
 #include "common/LCLanguage.h"
 #include "common/LCOptions.h"
 #include "forms/MainWindowParts.h"
 #include "forms/UserPrompts.h"
 
 
-using mainwindow::qt;
 
 void TFrmMainORV::hideToTray()
 {

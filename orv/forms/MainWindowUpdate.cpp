@@ -1,18 +1,27 @@
 // The main window's side of the update check: the Help menu's check, the
 // one quiet check of the update timer, the balloons that lead to the update
-// window, and the install that ends the program.
+// window, and the install that ends the program; and the dialog windows
+// the program hands over.
 #include "forms/TFrmMainORV.h"
 
-#include "app/OrvStrings.h"
+#include "views/OrvStrings.h"
 #include "common/LCLanguage.h"
 #include "forms/MainWindowParts.h"
+#include "forms/TFrmOptions.h"
 #include "forms/TFrmUpdate.h"
 #include "project/QplProject.h"
 
 #include <QAction>
 #include <QTimer>
 
-using mainwindow::qt;
+
+void TFrmMainORV::setDialogWindows(const OrvDialogs::Windows& windows)
+{
+    if (ownDialogs_)
+        ownDialogs_->setWindows(windows);
+    if (windows.options)
+        connect(windows.options, &TFrmOptions::optionsApplied, this, [this] { applyOptions(false); });
+}
 
 void TFrmMainORV::setUpdateWindow(TFrmUpdate* window)
 {

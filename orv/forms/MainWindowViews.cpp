@@ -2,6 +2,8 @@
 // selection that chooses the menus' states and the list's monitors.
 #include "forms/TFrmMainORV.h"
 
+#include "forms/MonitorPanel.h"
+
 #include "common/LCError.h"
 #include "common/LCLanguage.h"
 #include "common/LCOptions.h"
@@ -24,7 +26,6 @@
 using mainwindow::kColumnNames;
 using mainwindow::kIconColumnWidth;
 using mainwindow::makeAction;
-using mainwindow::qt;
 
 std::array<QString, MonitorListModel::kTagCount> TFrmMainORV::columnCaptions() const
 {
@@ -140,8 +141,7 @@ void TFrmMainORV::trvNetChange()
         return;
     updateElementMenus(element);
     if (const std::string path = treeInterface_->elementPathText(element); !path.empty())
-        lblMCPath->setText(qt(path));
-    lblMCDescription->setText(element->kind() == ElementDevice
-                                  ? qt(static_cast<LNDevice*>(element)->description())
-                                  : QString());
+        monitorPanel_->setPath(qt(path));
+    monitorPanel_->setDescription(element->kind() == ElementDevice ? qt(static_cast<LNDevice*>(element)->description())
+                                                                   : QString());
 }

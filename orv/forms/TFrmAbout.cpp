@@ -1,6 +1,6 @@
 #include "forms/TFrmAbout.h"
 
-#include "app/OrvStrings.h"
+#include "views/OrvStrings.h"
 #include "common/LCLanguage.h"
 #include "views/OrvIcons.h"
 

@@ -1,4 +1,5 @@
 #include "forms/TFrmActionProp.h"
+#include "views/QtText.h"
 
 #include "common/LCLanguage.h"
 #include "common/LCOptions.h"
@@ -44,15 +45,11 @@ using Row = TFrmActionProp::ParamRow;
 
 namespace {
 
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 // Stored texts end their lines with CR LF; the memos show plain lines.
 QString fromStored(const std::string& s)
 {
-    return qs(s).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return qt(s).replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }
 
 // The memo's whole text, its lines separated by CR LF.
@@ -139,7 +136,7 @@ std::pair<QRadioButton*, QRadioButton*> choiceOf(QWidget* page, const char* grou
 
 Row textRow(const char* key, QLineEdit* edit)
 {
-    return {key, [edit](const std::string& v) { edit->setText(qs(v)); },
+    return {key, [edit](const std::string& v) { edit->setText(qt(v)); },
             [edit] { return edit->text().toStdString(); }};
 }
 
@@ -422,7 +419,7 @@ void TFrmActionProp::buildKindPages()
     addRow(p, "tiRSRefresh", nullptr, refresh);
     connect(refresh, &QToolButton::clicked, this, &TFrmActionProp::tiRSRefreshClick);
     kindRows_[10].push_back({"message", nullptr, [] { return std::string(); }});
-    kindRows_[10].push_back({"service", [service](const std::string& v) { service->setEditText(qs(v)); },
+    kindRows_[10].push_back({"service", [service](const std::string& v) { service->setEditText(qt(v)); },
                              [service] { return MonitorPropRules::serviceNameFromText(service->currentText().toStdString()); }});
 
     p = page(11, "tabExecScript");
@@ -518,7 +515,7 @@ void TFrmActionProp::newAction()
     edtActionName->setEnabled(true);
     lblActionName->setEnabled(true);
     btnOK->setEnabled(false);
-    setAlertText(false, qs(language_->getText("ActionPropNoAlertMessage")));
+    setAlertText(false, qt(language_->getText("ActionPropNoAlertMessage")));
     showPage(0);
     tiCommon->setChecked(true);
     tiAction->setChecked(false);
@@ -548,7 +545,7 @@ void TFrmActionProp::editAction(LNAction* action)
     cmbActionType->setEnabled(false);
     cmbActionType->setCurrentIndex(kind);
 
-    edtActionName->setText(qs(action->name()));
+    edtActionName->setText(qt(action->name()));
     edtAfter->setValue(action->after());
     tiRed->setChecked(action->red());
     tiGreen->setChecked(action->green());
@@ -562,7 +559,7 @@ void TFrmActionProp::editAction(LNAction* action)
     if (hasAlertText(kind))
         setAlertText(true, fromStored(LNAction::value(params, "message")));
     else
-        setAlertText(false, qs(language_->getText("ActionPropNoAlertMessage")));
+        setAlertText(false, qt(language_->getText("ActionPropNoAlertMessage")));
     for (const Row& row : kindRows_[kind])
         if (row.load)
             row.load(LNAction::value(params, row.key));
@@ -582,8 +579,8 @@ void TFrmActionProp::loadCredentials(int kind, const std::map<std::string, std::
     const bool own = LNAction::value(params, "auth") == "true";
     auth->setChecked(own);
     control<QGroupBox>(("grp" + p + "Auth").c_str())->setEnabled(own);
-    user->setText(own ? qs(LNAction::value(params, "user")) : QString());
-    password->setText(own ? qs(LNAction::value(params, "x_passwd")) : QString());
+    user->setText(own ? qt(LNAction::value(params, "user")) : QString());
+    password->setText(own ? qt(LNAction::value(params, "x_passwd")) : QString());
 }
 
 void TFrmActionProp::chooseKind(int kind)
@@ -604,15 +601,15 @@ void TFrmActionProp::cmbActionType1Change(int kind)
         btnOK->setEnabled(true);
         tiAction->setEnabled(true);
         setActionImage(kind + 1);
-        edtActionName->setText(qs(makeDefaultActionName()));
+        edtActionName->setText(qt(makeDefaultActionName()));
     }
     if (kind == 6) {
         setAlertText(true, fromStored(options_->getString("mail_body")));
-        control<QLineEdit>("edtSubject")->setText(qs(options_->getString("mail_subject")));
+        control<QLineEdit>("edtSubject")->setText(qt(options_->getString("mail_subject")));
     } else if (hasAlertText(kind)) {
         setAlertText(true, fromStored(defaultAlertText_));
     } else {
-        setAlertText(false, qs(language_->getText("ActionPropNoAlertMessage")));
+        setAlertText(false, qt(language_->getText("ActionPropNoAlertMessage")));
         // The template of the script type shown (JScript for a new action).
         loadScriptTemplate();
     }

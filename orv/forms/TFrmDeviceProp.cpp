@@ -1,6 +1,5 @@
 #include "forms/TFrmDeviceProp.h"
 
-#include "app/OrvForms.h"
 #include "common/LCLanguage.h"
 #include "forms/AddressLookup.h"
 #include "forms/DeviceTypes.h"
@@ -139,11 +138,12 @@ void TFrmDeviceProp::setQuietly(F&& change)
     quiet_ = wasQuiet;
 }
 
-LNDevice* TFrmDeviceProp::newDevice(int id, LNGroup* parent, int deviceType)
+std::unique_ptr<LNDevice> TFrmDeviceProp::newDevice(int id, LNGroup* parent, int deviceType)
 {
     language_->applyDefaults(languageForm_, "DP");
     setResult(0);
-    device_ = new LNDevice(id, parent, "", "");
+    auto device = std::make_unique<LNDevice>(id, parent, "", "");
+    device_ = device.get();
     const bool fixedType = deviceType >= 0 && deviceType < kTypeCount;
     if (fixedType)
         device_->setDevType(deviceType);
@@ -156,7 +156,7 @@ LNDevice* TFrmDeviceProp::newDevice(int id, LNGroup* parent, int deviceType)
     prepare();
     // A new device's address is always looked up (or confirmed) on OK.
     addressChanged_ = true;
-    return device_;
+    return device;
 }
 
 void TFrmDeviceProp::editDevice(LNDevice* device)
@@ -284,7 +284,7 @@ void TFrmDeviceProp::writeDevice()
 
 void TFrmDeviceProp::tiAuthClick()
 {
-    TFrmWinAuth* dialog = winAuth_ ? winAuth_ : FrmWinAuth;
+    TFrmWinAuth* dialog = winAuth_;
     if (!dialog)
         return;
     dialog->edtUser->setText(QString::fromStdString(user_));

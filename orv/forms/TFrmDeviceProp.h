@@ -14,6 +14,7 @@
 
 #include <QDialog>
 
+#include <memory>
 #include <string>
 
 class AddressLookup;
@@ -54,7 +55,7 @@ public:
     // prepares for it; a type 0-13 fixes the type, -1 lets the user choose.
     // The device belongs to the caller from then on: inserted into the tree
     // after OK, deleted otherwise.
-    LNDevice* newDevice(int id, LNGroup* parent, int deviceType);
+    std::unique_ptr<LNDevice> newDevice(int id, LNGroup* parent, int deviceType);
     // Prepares for a device of the tree.
     void editDevice(LNDevice* device);
     // The device of the last preparation.

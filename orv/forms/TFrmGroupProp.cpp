@@ -1,6 +1,6 @@
 #include "forms/TFrmGroupProp.h"
 
-#include "app/OrvStrings.h"
+#include "views/OrvStrings.h"
 #include "common/LCLanguage.h"
 #include "forms/DialogParts.h"
 #include "forms/UserPrompts.h"
@@ -50,14 +50,15 @@ TFrmGroupProp::TFrmGroupProp(QWidget* parent, LCLanguage* language)
     connect(btnHelp, &QPushButton::clicked, this, [this] { language_->showHelpTopic("tree", "anchor1"); });
 }
 
-LNGroup* TFrmGroupProp::newGroup(int id, LNGroup* /*parent*/)
+std::unique_ptr<LNGroup> TFrmGroupProp::newGroup(int id, LNGroup* /*parent*/)
 {
     language_->applyDefaults(languageForm_, "GP");
-    group_ = new LNGroup(id, "");
+    auto group = std::make_unique<LNGroup>(id, "");
+    group_ = group.get();
     lblWhat->setText(QString::fromStdString(language_->getText("GroupPropWhatNew")));
     lblInfo->setText(QString::fromStdString(language_->getText("GroupPropInfoNew")));
     setResult(0);
-    return group_;
+    return group;
 }
 
 void TFrmGroupProp::editGroup(LNGroup* group)

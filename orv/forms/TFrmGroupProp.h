@@ -9,6 +9,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class LCLanguage;
 class LNGroup;
 class LNTreeInterface;
@@ -34,13 +36,12 @@ public:
     // Makes a new group (id as given, empty name) and prepares for it. The
     // group belongs to the caller from then on: inserted into the tree after
     // OK, deleted otherwise. The parent is not used.
-    LNGroup* newGroup(int id, LNGroup* parent);
+    std::unique_ptr<LNGroup> newGroup(int id, LNGroup* parent);
     // Prepares for a group of the tree.
     void editGroup(LNGroup* group);
     // The group of the last preparation.
     LNGroup* group() const { return group_; }
 
-    bool isAccepted() const { return true; }
     bool isModified() const { return modified_; }
 
     QLabel* lblWhat = nullptr;

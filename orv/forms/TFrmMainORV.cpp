@@ -16,15 +16,15 @@
 #include "platform/EventLogWriter.h"
 
 #include "views/JsScriptRunner.h"
-#include "app/EngineMessageSink.h"
+#include "views/EngineMessageSink.h"
 #include "views/DesktopNotifier.h"
 #include "views/TrayAnimation.h"
 #include "model/LNAction.h"
-#include "app/MainWindowChannel.h"
-#include "app/OrvStrings.h"
-#include "app/ProcessMemory.h"
-#include "app/OrvDialogs.h"
-#include "app/ProjectUserDialogs.h"
+#include "forms/MainWindowChannel.h"
+#include "views/OrvStrings.h"
+#include "forms/ProcessMemory.h"
+#include "forms/OrvDialogs.h"
+#include "forms/ProjectUserDialogs.h"
 #include "common/LCLanguage.h"
 #include "common/LCMaintainLog.h"
 #include "common/LCOptions.h"
@@ -89,7 +89,6 @@ using mainwindow::kColumnNames;
 using mainwindow::kIconColumnWidth;
 using mainwindow::makeAction;
 using mainwindow::makeMenu;
-using mainwindow::qt;
 
 QTreeWidget* makeLogList(QWidget* parent, const char* name, std::initializer_list<std::pair<const char*, int>> columns)
 {
@@ -307,7 +306,7 @@ void TFrmMainORV::createControls()
     QWidget* tabThisMonitor = page("tabThisMonitor");
     lstThisMonitorLog = makeLogList(tabThisMonitor, "lstThisMonitorLog", {{"Timestamp", 150}, {"Result", 700}});
     tabThisMonitor->layout()->addWidget(lstThisMonitorLog);
-    createActivityPage(page("tabThisActivityLog"));
+    createActivityPage();
     QWidget* tabActionLog = page("tabActionLog");
     lstActionLog = makeLogList(tabActionLog, "lstActionLog",
                                {{"Timestamp", 150}, {"Action event", 250}, {"Result", 450}});

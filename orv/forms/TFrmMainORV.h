@@ -9,8 +9,8 @@
 // GUI thread only.
 #pragma once
 
-#include "app/IcmpModule.h"
-#include "views/LNDiagramDrawer.h"
+#include "forms/IcmpModule.h"
+#include "forms/OrvDialogs.h"
 #include "views/LanguageForm.h"
 #include "model/LEMessageSink.h"
 #include "views/MonitorListModel.h"
@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+class ActivityPage;
 class AlertPresenter;
 class DesktopNotifier;
 class EngineMessageEvent;
@@ -42,6 +43,7 @@ class LNTreePresenter;
 class LNElement;
 class LNElementDialogs;
 class MapCanvas;
+class MonitorPanel;
 class MainWindowChannel;
 class MainWindowDialogs;
 class OrvDialogs;
@@ -65,8 +67,6 @@ class QplAoProxy;
 class QplProject;
 class QToolButton;
 class TFrmUpdate;
-class LNDiagramDrawer;
-class DiagramStrip;
 
 // What the main window works with; null members take the process's
 // objects. Tests pass their own options over a temporary program folder.
@@ -152,6 +152,10 @@ public:
     // The update window the checks, the balloon and the install go through
     // (MainWindowUpdate.cpp); none: no update check.
     void setUpdateWindow(TFrmUpdate* window);
+    // The program's dialog windows behind the window's own dialogs (used
+    // where the services brought none); the options dialog's Apply then
+    // reaches applyOptions.
+    void setDialogWindows(const OrvDialogs::Windows& windows);
     void miHelpCheckClick();
     void tmrUpdateTimer();
     void trayIconBalloonClick();
@@ -161,9 +165,7 @@ public:
     QString monitorHint(int row) const;
     void refreshMonitorPanel();
 
-    // The activity page (MainWindowActivity.cpp).
-    void showActivity(LNMonitor* monitor);
-    void resetActivity();
+    // The activity page's clicks (MainWindowActivity.cpp).
     void imgALDiagramMouseUp(int x, int y);
     void tiALClearDiagramClick();
     void tmrEyeWinkTimer();
@@ -174,7 +176,6 @@ public:
     bool startPlanwright();
 
     // For tests and the update window.
-    int monitorsAll() const { return monitorsAll_; }
     // The tree presenter's colour counters (0 once the model is released).
     int monitorsGreen() const;
     int monitorsRed() const;
@@ -213,9 +214,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Creation steps, in the order the constructor runs them.
-    void createActions();
-    void createMenus();
+    // Creation steps, in the order the constructor runs them (after
+    // createCommandActions and createCommandMenus of MainWindowMenus.cpp).
     void createControls();
     void createStatusBar();
     void createTrayIcon();
@@ -334,12 +334,10 @@ private:
     void applyPanelImages();
     void installTreeDrawing();
     void installListHint();
-    // The activity page's controls and the companion programs' items
+    // The activity page and the companion programs' items
     // (MainWindowActivity.cpp).
-    void createActivityPage(QWidget* sheet);
+    void createActivityPage();
     void createCompanionItems();
-    void pnlALDiagramResize();
-    void showStripRange();
     // The log timer's share: the eye starts when records arrived, the
     // activity page follows the selection.
     void logTimerEye();
@@ -456,7 +454,6 @@ private:
     // The list's hint stays up while the mouse is over the list.
     int hintDisplayMs_ = 2500;
     TFrmUpdate* updateWindow_ = nullptr;
-    std::unique_ptr<LNDiagramDrawer> diagram_;
 
     // Image lists by the names the window's parts use.
     std::vector<QIcon> imgListTree16_;
@@ -618,40 +615,16 @@ private:
     QTreeWidget* lstThisMonitorLog = nullptr;
     QTreeWidget* lstActionLog = nullptr;
 
-    QWidget* pnlMonitorControl = nullptr;
-    QToolButton* imgMCAdd = nullptr;
-    QToolButton* imgMCRemove = nullptr;
-    QToolButton* imgMCRun = nullptr;
-    QToolButton* imgMCPause = nullptr;
-    QToolButton* imgMCStop = nullptr;
-    QLabel* imgMCBox = nullptr;
-    QLabel* imgMCBoxGreen = nullptr;
-    QLabel* imgMCBoxRed = nullptr;
-    QLabel* imgMCBoxBlack = nullptr;
-    QLabel* lblMCName = nullptr;
-    QLabel* lblMCResult = nullptr;
+    // The panel above the list (pnlMonitorControl).
+    MonitorPanel* monitorPanel_ = nullptr;
     QAction* sptbxtmToolsStartPW = nullptr;
 
-    QWidget* tabThisActivityLog = nullptr;
-    QLabel* lblALFirstTimeV = nullptr;
-    QLabel* lblALLastTimeV = nullptr;
-    QLabel* lblALTotalTimeV = nullptr;
-    QLabel* lblALTimesGreenV = nullptr;
-    QLabel* lblALTimesRedV = nullptr;
-    QLabel* lblALTimesBlackV = nullptr;
-    QLabel* lblALTotalTimesV = nullptr;
-    QLabel* lblALFromTo = nullptr;
-    QLabel* lblALActivityDiagram = nullptr;
-    QWidget* pnlALDiagram = nullptr;
-    DiagramStrip* imgALDiagram = nullptr;
-    QToolBar* tlbALDiagramControl = nullptr;
-    QAction* tiALClearDiagram = nullptr;
+    // The log tabs' activity page (tabThisActivityLog).
+    ActivityPage* activityPage_ = nullptr;
 
     QLabel* lblStatus = nullptr;
     QLabel* lblPath = nullptr;
     QLabel* lblNodesCount = nullptr;
-    QLabel* lblMCPath = nullptr;
-    QLabel* lblMCDescription = nullptr;
     QLabel* lblMonitorsCount = nullptr;
     QLabel* lblTime = nullptr;
     QLabel* lblMemorySize = nullptr;

@@ -1,6 +1,8 @@
 #include "forms/TFrmMonitorProp.h"
+#include "views/QtText.h"
 
 #include "common/LCLanguage.h"
+#include "forms/ActionPropRules.h"
 #include "forms/DialogParts.h"
 #include "forms/DialogRows.h"
 #include "forms/MainWindowDialogs.h"
@@ -11,6 +13,7 @@
 #include "model/LNDevice.h"
 #include "model/LNMonitor.h"
 #include "model/LNMonitorEdit.h"
+#include "views/OrvIcons.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -84,10 +87,6 @@ std::string text(const QComboBox* box)
     return box->currentText().toStdString();
 }
 
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 // A box's list replaced, what it shows kept: typed names outlive a refresh.
 void setItemsKeepingText(QComboBox* box, const std::vector<std::string>& items)
@@ -95,7 +94,7 @@ void setItemsKeepingText(QComboBox* box, const std::vector<std::string>& items)
     const QString typed = box->currentText();
     box->clear();
     for (const std::string& item : items)
-        box->addItem(qs(item));
+        box->addItem(qt(item));
     box->setEditText(typed);
 }
 
@@ -106,9 +105,9 @@ Row textRow(const char* key, QObject* control)
             [control](const std::string& v) {
                 // An editable list's text, not its row.
                 if (auto* box = qobject_cast<QComboBox*>(control))
-                    box->setEditText(qs(v));
+                    box->setEditText(qt(v));
                 else
-                    setControlValue(control, qs(v));
+                    setControlValue(control, qt(v));
             },
             [control]() -> std::optional<std::string> {
                 if (auto* spin = qobject_cast<QSpinBox*>(control))
@@ -176,7 +175,7 @@ Row optionalRow(const char* key, QCheckBox* box, QObject* control, const char* e
                 if (auto* spin = qobject_cast<QSpinBox*>(control))
                     spin->setValue(set ? static_cast<int>(leadingNumber(v)) : 0);
                 else
-                    setControlValue(control, set ? qs(v) : QString());
+                    setControlValue(control, set ? qt(v) : QString());
             },
             [box, control, empty]() -> std::optional<std::string> {
                 if (!box->isChecked())
@@ -466,7 +465,7 @@ void TFrmMonitorProp::buildKindPages()
     kindRows_[3] = {
         textRow("serverPort", httpPort),
         textRow("request", request),
-        {"searchString", [search](const std::string& v) { search->setPlainText(qs(v)); },
+        {"searchString", [search](const std::string& v) { search->setPlainText(qt(v)); },
          [search]() -> std::optional<std::string> {
              return search->toPlainText().split('\n').join("\r\n").toStdString();
          }},
@@ -486,7 +485,7 @@ void TFrmMonitorProp::buildKindPages()
     kindRows_[4] = {
         textRow("serverPort", ftpPort),
         textRow("usrName", ftpUser),
-        {"x_usrPassword", [ftpPassword](const std::string& v) { ftpPassword->setText(qs(v)); },
+        {"x_usrPassword", [ftpPassword](const std::string& v) { ftpPassword->setText(qt(v)); },
          [ftpPassword]() -> std::optional<std::string> { return ftpPassword->text().toStdString(); }},
         fixedRow("usrPassword", ""),
     };
@@ -546,7 +545,7 @@ void TFrmMonitorProp::buildKindPages()
             {"from",
              [chbFrom, fromDate, fromTime](const std::string& v) {
                  bool ok = false;
-                 const qint64 seconds = qs(v).toLongLong(&ok);
+                 const qint64 seconds = qt(v).toLongLong(&ok);
                  chbFrom->setChecked(ok);
                  const QDateTime at = ok ? QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC)
                                          : QDateTime::currentDateTime();
@@ -587,7 +586,7 @@ void TFrmMonitorProp::buildKindPages()
         auto* state = comboOf(p, "cmbSSStatus", {"Running", "Paused", "Stopped", "Other status"});
         kindRows_[11] = {
             status,
-            {"service", [service](const std::string& v) { service->setEditText(qs(v)); },
+            {"service", [service](const std::string& v) { service->setEditText(qt(v)); },
              [service]() -> std::optional<std::string> { return serviceNameFromText(text(service)); }},
             wordsRow("state", state, {"running", "paused", "stopped", "other"}, 0, "running"),
         };
@@ -732,7 +731,7 @@ void TFrmMonitorProp::buildKindPages()
         auto* value = editOf(p, "edtCRCValue");
         kindRows_[20] = {
             textRow("name", name), status, wordsRow("what", what, {"change", "equal", "not_equal"}, 2),
-            {"value", [value](const std::string& v) { value->setText(qs(v)); },
+            {"value", [value](const std::string& v) { value->setText(qt(v)); },
              [what, value]() -> std::optional<std::string> {
                  if (what->currentIndex() < 0)
                      return std::nullopt;
@@ -873,17 +872,18 @@ void TFrmMonitorProp::selectTcpPort(const std::string& stored)
         box->setCurrentIndex(row);
     else {
         box->setCurrentIndex(-1);
-        box->setEditText(qs(stored));
+        box->setEditText(qt(stored));
     }
 }
 
-LNMonitor* TFrmMonitorProp::newMonitor(LNDevice* device)
+std::unique_ptr<LNMonitor> TFrmMonitorProp::newMonitor(LNDevice* device)
 {
     loading_ = true;
     language_->applyDefaults(languageForm_, "MP");
     wasApplied_ = false;
     kindless_ = false;
-    editedMonitor_ = new LNMonitor(0, device, "", -1, 0);
+    auto monitor = std::make_unique<LNMonitor>(0, device, "", -1, 0);
+    editedMonitor_ = monitor.get();
     kindListEntered_ = false;
     cboProbeType->setEnabled(true);
     cboProbeType->setCurrentIndex(1);
@@ -907,14 +907,14 @@ LNMonitor* TFrmMonitorProp::newMonitor(LNDevice* device)
         control<QComboBox>(name)->setCurrentIndex(0);
     control<QRadioButton>("radDSPercent")->setChecked(true);
     if (device) {
-        edtAuthUser->setText(qs(device->user()));
-        edtAuthPassword->setText(qs(device->password()));
+        edtAuthUser->setText(qt(device->user()));
+        edtAuthPassword->setText(qt(device->password()));
     }
     showAuthText(language_->getText("MonitorPropPressToCheck"), 128, 128, 128);
     showPage(0);
     loading_ = false;
     btnApply->setEnabled(true);
-    return editedMonitor_;
+    return monitor;
 }
 
 void TFrmMonitorProp::editMonitor(LNMonitor* monitor)
@@ -940,18 +940,18 @@ void TFrmMonitorProp::editMonitor(LNMonitor* monitor)
         cboProbeType->setCurrentIndex(kind);
         kindChanged(kind);
     }
-    edtMonitorName->setText(qs(monitor->name()));
-    edtDescription->setText(qs(monitor->description()));
+    edtMonitorName->setText(qt(monitor->name()));
+    edtDescription->setText(qt(monitor->description()));
     setIntervalSeconds(monitor->interval());
     setTimeoutSeconds(monitor->timeout());
     chbCheckOnCreation->setVisible(false);
     setItemsKeepingText(control<QComboBox>("cmbSSName"), {});
-    lblAuthCorrectness->setText(qs(language_->getText("MonitorPropPressToCheck")));
+    lblAuthCorrectness->setText(qt(language_->getText("MonitorPropPressToCheck")));
     if (!kindless_)
         loadKind(kind);
     if (kind >= 10 && kind < kKindRows) {
-        edtAuthUser->setText(qs(monitor->getParam("user")));
-        edtAuthPassword->setText(qs(monitor->getParam("x_passwd")));
+        edtAuthUser->setText(qt(monitor->getParam("user")));
+        edtAuthPassword->setText(qt(monitor->getParam("x_passwd")));
     }
     // The typed credentials reset the label: it says "untested" again.
     showAuthText(language_->getText("MonitorPropPressToCheck"), 128, 128, 128);
@@ -977,7 +977,7 @@ void TFrmMonitorProp::message(const std::string& key)
         messageSink_(key);
         return;
     }
-    QMessageBox::warning(this, "Orvanta", qs(language_->getText(key)));
+    QMessageBox::warning(this, "Orvanta", qt(language_->getText(key)));
 }
 
 bool TFrmMonitorProp::apply()
@@ -1106,10 +1106,10 @@ std::string TFrmMonitorProp::actionConditionText(const LNAction* action) const
 void TFrmMonitorProp::setActionRowTexts(QTreeWidgetItem* row, const LNAction* action)
 {
     const bool wasFilling = std::exchange(fillingActions_, true);
-    row->setText(0, qs(action->name()));
+    row->setText(0, qt(action->name()));
     row->setCheckState(0, action->enabled() ? Qt::Checked : Qt::Unchecked);
     row->setData(0, Qt::UserRole, action->type());
-    row->setText(1, qs(actionConditionText(action)));
+    row->setText(1, qt(actionConditionText(action)));
     row->setText(2, QString::number(action->id()));
     fillingActions_ = wasFilling;
 }
@@ -1123,6 +1123,8 @@ void TFrmMonitorProp::fillActionList()
             auto* row = new QTreeWidgetItem(lstActions);
             row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
             setActionRowTexts(row, action);
+            if (const char* picture = ActionPropRules::kindPicture(action->type()))
+                row->setIcon(0, OrvIcons::icon(picture, 16));
         }
     }
     fillingActions_ = wasFilling;
@@ -1204,7 +1206,7 @@ void TFrmMonitorProp::testAction()
 
 void TFrmMonitorProp::showAuthText(const std::string& text, int red, int green, int blue)
 {
-    lblAuthCorrectness->setText(qs(text));
+    lblAuthCorrectness->setText(qt(text));
     QPalette palette = lblAuthCorrectness->palette();
     palette.setColor(QPalette::WindowText, QColor(red, green, blue));
     lblAuthCorrectness->setPalette(palette);
@@ -1268,7 +1270,7 @@ void TFrmMonitorProp::refreshShares()
         auto* box = control<QComboBox>(name);
         box->clear();
         for (const std::string& share : names)
-            box->addItem(qs(share));
+            box->addItem(qt(share));
         box->setCurrentIndex(0);
     }
     enableApply();
@@ -1280,7 +1282,7 @@ void TFrmMonitorProp::insertPattern(const std::string& caption)
     if (!text)
         return;
     auto* pattern = control<QLineEdit>("edtFRPattern");
-    pattern->insert(qs(*text));
+    pattern->insert(qt(*text));
     // A pair to be filled in leaves the cursor between its brackets.
     if (*text == "()" || *text == "[]" || *text == "{}")
         pattern->cursorBackward(false);

@@ -15,6 +15,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,11 +65,10 @@ public:
     ~TFrmMonitorProp() override;
 
     // A new monitor of `device` (kind -1 until the first Apply); it belongs
-    // to the caller, who inserts it after OK or deletes it.
-    LNMonitor* newMonitor(LNDevice* device);
+    // to the caller, who inserts it after OK or lets it go.
+    std::unique_ptr<LNMonitor> newMonitor(LNDevice* device);
     void editMonitor(LNMonitor* monitor);
     LNMonitor* editedMonitor() const { return editedMonitor_; }
-    bool isAccepted() const { return true; }
     bool isApplied() const { return wasApplied_; }
     bool checkOnCreation() const;
 

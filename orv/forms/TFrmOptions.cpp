@@ -1,7 +1,6 @@
 #include "forms/TFrmOptions.h"
 
-#include "app/OrvForms.h"
-#include "app/OrvStrings.h"
+#include "views/OrvStrings.h"
 #include "common/LCLanguage.h"
 #include "common/LCOptions.h"
 #include "forms/DialogParts.h"
@@ -76,10 +75,6 @@ TFrmOptions::TFrmOptions(QWidget* parent, LCLanguage* language)
     setObjectName("FrmOptions");
     setWindowTitle("Options");
     setModal(true);
-    applyOptions_ = [] {
-        if (FrmMainORV)
-            FrmMainORV->applyOptions(false);
-    };
     createControls();
     createRows();
     connectControls();
@@ -577,8 +572,7 @@ void TFrmOptions::btnApplyClick()
 {
     applyToOptions();
     btnApply->setEnabled(false);
-    if (applyOptions_)
-        applyOptions_();
+    emit optionsApplied();
 }
 
 void TFrmOptions::btnOKClick()

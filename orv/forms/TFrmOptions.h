@@ -13,7 +13,6 @@
 
 #include <QDialog>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,9 +50,6 @@ public:
     void setOptions(LCOptions* options) { options_ = options; }
     void setPrompts(UserPrompts* prompts);
     void setServiceRegistrar(ServiceRegistrar* registrar) { registrar_ = registrar; }
-    // What Apply calls after writing the file; by default the main window's
-    // applyOptions with start-up false.
-    void setApplyOptions(std::function<void()> apply) { applyOptions_ = std::move(apply); }
 
     void loadFromOptions();
     void applyToOptions();
@@ -65,6 +61,13 @@ public:
 
     // The question Install asks, for the account the service runs under.
     static std::string serviceQuestion(const std::string& account);
+
+signals:
+    // Apply (or OK with changes) wrote the options file: the window takes
+    // the new options over.
+    void optionsApplied();
+
+public:
 
     // General
     QCheckBox* chbAutoStartup = nullptr;
@@ -169,7 +172,6 @@ private:
     LCOptions* options_ = nullptr;
     UserPrompts* prompts_ = nullptr;
     ServiceRegistrar* registrar_ = nullptr;
-    std::function<void()> applyOptions_;
     QButtonGroup* grpLogFile_ = nullptr;
     DialogRows rows_;
 };

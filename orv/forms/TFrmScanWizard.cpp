@@ -1,7 +1,6 @@
 #include "forms/TFrmScanWizard.h"
 
-#include "app/OrvForms.h"
-#include "app/OrvStrings.h"
+#include "views/OrvStrings.h"
 #include "common/LCLanguage.h"
 #include "common/LCOptions.h"
 #include "discovery/LSIPRange.h"
@@ -430,7 +429,7 @@ void TFrmScanWizard::saveScanSettings()
         options_->setString("end_" + num, row->range.end);
         options_->setBool("check_" + num, row->checkState(0) == Qt::Checked);
     }
-    TFrmAddRange* dialog = rangeDialog_ != nullptr ? rangeDialog_ : FrmAddRange != nullptr ? FrmAddRange : ownRangeDialog_;
+    TFrmAddRange* dialog = rangeDialog_ != nullptr ? rangeDialog_ : ownRangeDialog_;
     if (dialog != nullptr) {
         options_->setString("start_0", dialog->startText());
         options_->setString("end_0", dialog->endText());
@@ -497,7 +496,7 @@ bool TFrmScanWizard::addRange(const std::string& start, const std::string& end)
 
 void TFrmScanWizard::tiRangeAddClick()
 {
-    TFrmAddRange* dialog = rangeDialog_ != nullptr ? rangeDialog_ : FrmAddRange;
+    TFrmAddRange* dialog = rangeDialog_;
     if (dialog == nullptr) {
         if (ownRangeDialog_ == nullptr)
             ownRangeDialog_ = new TFrmAddRange(this, language_);
@@ -881,29 +880,27 @@ bool TFrmScanWizard::addDevicesToProject()
         }
         if (target == LNTreeInterface::iterator()) {
             auto group = std::make_unique<LNGroup>(0, name);
-            target = treeInterface_->insertGroup(group.get(), treeInterface_->findById(1));
+            target = treeInterface_->insertGroup(std::move(group), treeInterface_->findById(1));
             if (target == LNTreeInterface::iterator()) {
                 message(static_cast<int>(UserPrompts::Icon::Warning), "ScanWizardBadGroup");
                 return false;
             }
-            group.release();  // the tree's now
         }
         auto* group = static_cast<LNGroup*>(*target);
         for (DeviceItem* row : fresh) {
             LNDevice* device = row->owned.get();
             device->setParentGroup(group);
-            const LNTreeInterface::iterator at = treeInterface_->insertDevice(device, target);
+            const LNTreeInterface::iterator at = treeInterface_->insertDevice(std::move(row->owned), target);
             if (at == LNTreeInterface::iterator())
                 continue;
-            row->owned.release();  // the tree's now
-            auto* monitor = new LNMonitor(0, device, "ICMP", -1, 0);
+            auto monitor = std::make_unique<LNMonitor>(0, device, "ICMP", -1, 0);
             monitor->setMonitorKind(MonitorIcmp);
             monitor->setInterval(60);
             monitor->setTimeout(1);
             monitor->setParam("retryCount", "2");
             monitor->setParam("ttl", "64");
             monitor->setParam("packetSize", "32");
-            treeInterface_->insertMonitor(monitor, at, false);
+            treeInterface_->insertMonitor(std::move(monitor), at, false);
             target = treeInterface_->find(group);
         }
     }

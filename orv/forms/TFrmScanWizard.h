@@ -57,8 +57,7 @@ public:
     void setTreeInterface(LNTreeInterface* treeInterface) { treeInterface_ = treeInterface; }
     LNTreeInterface* treeInterface() const { return treeInterface_; }
     // Test seams, all not owned. Prompts null: the standard ones. Range
-    // dialog null: the program's (FrmAddRange), else one of the wizard's
-    // own. Probes null: the network's.
+    // dialog null: one of the wizard's own. Probes null: the network's.
     void setPrompts(UserPrompts* prompts) { prompts_ = prompts; }
     void setRangeDialog(TFrmAddRange* dialog) { rangeDialog_ = dialog; }
     void setProbes(LSAddressProbes* probes) { probes_ = probes; }

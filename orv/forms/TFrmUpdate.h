@@ -42,7 +42,6 @@ public:
     bool downloading() const { return downloading_; }
     bool readyToInstall() const { return readyToInstall_; }
     bool quiet() const { return quiet_; }
-    void setQuiet(bool quiet) { quiet_ = quiet; }
     // The task's thread is working.
     bool isBusy() const;
     // A version check: quiet for the update timer's, not for the menu's.
@@ -87,7 +86,6 @@ protected:
 
 private:
     void dispatch(int message, int64_t wParam, int64_t lParam);
-    void pageLoaded();
     void btnUpdateClick();
     QString text(const char* key) const;
 

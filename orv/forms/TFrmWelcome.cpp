@@ -1,7 +1,7 @@
 #include "forms/TFrmWelcome.h"
 
 #include "views/OrvIcons.h"
-#include "app/OrvStrings.h"
+#include "views/OrvStrings.h"
 
 #include <QGuiApplication>
 #include <QLabel>

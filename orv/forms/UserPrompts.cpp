@@ -1,4 +1,5 @@
 #include "forms/UserPrompts.h"
+#include "views/QtText.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -6,10 +7,6 @@
 
 namespace {
 
-QString qt(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 QMessageBox::Icon boxIcon(UserPrompts::Icon icon)
 {

@@ -180,7 +180,7 @@ void LNTreeInterface::placeOnMap(iterator parent, LNElement* element, int kind)
     element->setPosition(34, 24);
 }
 
-LNTreeInterface::iterator LNTreeInterface::insertGroup(LNGroup* group, iterator parent)
+LNTreeInterface::iterator LNTreeInterface::insertGroup(std::unique_ptr<LNGroup>&& group, iterator parent)
 {
     releaseParked();
     if (!group || parent.empty() || parent == tree_->end())
@@ -192,12 +192,12 @@ LNTreeInterface::iterator LNTreeInterface::insertGroup(LNGroup* group, iterator 
     ++tree_->idCounter;
     if (group->id() == 0) {
         group->setId(tree_->idCounter);
-        placeOnMap(parent, group, ElementGroup);
+        placeOnMap(parent, group.get(), ElementGroup);
     }
-    return indexed(tree_->append_child(parent, group));
+    return indexed(tree_->append_child(parent, group.release()));
 }
 
-LNTreeInterface::iterator LNTreeInterface::insertDevice(LNDevice* device, iterator parent)
+LNTreeInterface::iterator LNTreeInterface::insertDevice(std::unique_ptr<LNDevice>&& device, iterator parent)
 {
     releaseParked();
     if (!device || parent.empty() || parent == tree_->end() || !*parent)
@@ -207,9 +207,9 @@ LNTreeInterface::iterator LNTreeInterface::insertDevice(LNDevice* device, iterat
     ++tree_->idCounter;
     if (device->id() == 0) {
         device->setId(tree_->idCounter);
-        placeOnMap(parent, device, ElementDevice);
+        placeOnMap(parent, device.get(), ElementDevice);
     }
-    iterator at = indexed(tree_->append_child(parent, device));
+    iterator at = indexed(tree_->append_child(parent, device.release()));
     ++deviceCount_;
     return at;
 }
@@ -226,14 +226,15 @@ LNTreeInterface::iterator LNTreeInterface::insertNode(int id, int x, int y, iter
     return indexed(tree_->append_child(parent, node));
 }
 
-LNTreeInterface::iterator LNTreeInterface::insertMonitor(LNMonitor* monitor, iterator parent, bool start)
+LNTreeInterface::iterator LNTreeInterface::insertMonitor(std::unique_ptr<LNMonitor>&& owned, iterator parent, bool start)
 {
     releaseParked();
-    if (!monitor || parent.empty() || parent == tree_->end() || !*parent)
+    if (!owned || parent.empty() || parent == tree_->end() || !*parent)
         return iterator();
     if (isGroup(*parent))
         static_cast<LNGroup*>(*parent)->setGroupType(GroupOfMonitors);
     ++tree_->idCounter;
+    LNMonitor* monitor = owned.release();
     if (monitor->id() == 0)
         monitor->setId(tree_->idCounter);
     iterator at = indexed(tree_->append_child(parent, monitor));

@@ -73,16 +73,18 @@ public:
     // same kind, for an element still at (0, 0).
     void placeOnMap(iterator parent, LNElement* element, int kind);
 
-    // Only below a group of type 0; otherwise the empty iterator, and the
-    // caller keeps the group.
-    iterator insertGroup(LNGroup* group, iterator parent);
-    // The empty iterator, and the caller keeps the device, for no parent.
-    iterator insertDevice(LNDevice* device, iterator parent);
+    // The insert functions take the element when they accept it (the
+    // caller's pointer is then empty); a refusal returns the empty iterator
+    // and leaves the element with the caller, whose pointer frees it.
+    // Only below a group of type 0.
+    iterator insertGroup(std::unique_ptr<LNGroup>&& group, iterator parent);
+    // Refused for no parent.
+    iterator insertDevice(std::unique_ptr<LNDevice>&& device, iterator parent);
     // A new map node (id 0: the next id) below the parent, or below the
     // network root for the empty position.
     iterator insertNode(int id, int x, int y, iterator parent);
     // With `start` and an engine, the monitor is handed to it at once.
-    iterator insertMonitor(LNMonitor* monitor, iterator parent, bool start);
+    iterator insertMonitor(std::unique_ptr<LNMonitor>&& monitor, iterator parent, bool start);
 
     // False for no group, a root group, a group not in the tree, and while
     // something below the group is being monitored. Otherwise everything

@@ -124,13 +124,13 @@ void LEDNSHandler::start_dialogue()
 {
     const std::string name = monitor_->getParam("compName");
     if (LEProtocolText::hasLineBreak(name)) {
-        probe_fail("Parameter \"compName\" holds a line break.", 2);
+        probe_fail("Parameter \"compName\" holds a line break.", FailLevel::Black);
         return;
     }
     id_ = randomId();
     const std::string query = makeQuery(name, id_);
     if (query.empty()) {
-        probe_fail("Parameter \"compName\" is not a name that can be looked up.", 2);
+        probe_fail("Parameter \"compName\" is not a name that can be looked up.", FailLevel::Black);
         return;
     }
     send_request(query);
@@ -148,7 +148,7 @@ void LEDNSHandler::analyse_response()
     // A reply cut short by the server's close carries no judgeable answer.
     success_ = reply_complete() && answersWithAddress(r.substr(2, getShort(r, 0)), id_);
     if (!success_) {
-        probe_fail(std::string(), 0);
+        probe_fail(std::string(), FailLevel::Red);
         return;
     }
     probe_end();

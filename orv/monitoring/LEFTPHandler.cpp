@@ -27,11 +27,11 @@ void LEFTPHandler::start_dialogue()
     const std::string fault = LEProtocolText::lineBreakFault(*monitor_, {"usrName", "usrPassword"});
     const std::string password = ftpPassword(*monitor_);
     if (fault.empty() && LEProtocolText::hasLineBreak(password)) {
-        probe_fail("Parameter \"x_usrPassword\" holds a line break.", 2);
+        probe_fail("Parameter \"x_usrPassword\" holds a line break.", FailLevel::Black);
         return;
     }
     if (!fault.empty()) {
-        probe_fail(fault, 2);
+        probe_fail(fault, FailLevel::Black);
         return;
     }
     start_read(true);
@@ -56,7 +56,7 @@ void LEFTPHandler::analyse_response()
         probe_end();
         return;
     default:
-        probe_fail(std::string(), 0);
+        probe_fail(std::string(), FailLevel::Red);
         return;
     }
 }

@@ -133,7 +133,7 @@ void LEHTTPHandler::start_dialogue()
         }
     }
     if (LEProtocolText::hasLineBreak(url) || LEProtocolText::hasLineBreak(request.host)) {
-        probe_fail("Parameter \"request\" holds a line break.", 2);
+        probe_fail("Parameter \"request\" holds a line break.", FailLevel::Black);
         return;
     }
     send_request("GET " + request.target + " HTTP/1.0\r\nHost: " + request.host + "\r\n\r\n");
@@ -222,10 +222,10 @@ void LEHTTPHandler::analyse_response()
         probe_end();
         return;
     case 404:
-        probe_fail("Page not found.", 0);
+        probe_fail("Page not found.", FailLevel::Red);
         return;
     default:
-        probe_fail("Error code " + status_token(code) + ".", 0);
+        probe_fail("Error code " + status_token(code) + ".", FailLevel::Red);
         return;
     }
 }

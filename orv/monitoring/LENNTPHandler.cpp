@@ -9,7 +9,7 @@ void LENNTPHandler::start_dialogue()
 {
     const std::string fault = LEProtocolText::lineBreakFault(*monitor_, {"login", "password"});
     if (!fault.empty()) {
-        probe_fail(fault, 2);
+        probe_fail(fault, FailLevel::Black);
         return;
     }
     start_read(true);
@@ -41,7 +41,7 @@ void LENNTPHandler::analyse_response()
         probe_end();
         return;
     default:
-        probe_fail(std::string(), 0);
+        probe_fail(std::string(), FailLevel::Red);
         return;
     }
 }

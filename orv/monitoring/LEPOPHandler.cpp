@@ -17,7 +17,7 @@ bool LEPOPHandler::reply_complete() const
 void LEPOPHandler::analyse_response()
 {
     if (LEProtocolText::token(reply(), 0) != "+OK") {
-        probe_fail(std::string(), 0);
+        probe_fail(std::string(), FailLevel::Red);
         return;
     }
     success_ = true;

@@ -25,7 +25,7 @@ void LESMTPHandler::analyse_response()
         probe_end();
         return;
     default:
-        probe_fail(std::string(), 0);
+        probe_fail(std::string(), FailLevel::Red);
         return;
     }
 }

@@ -81,7 +81,7 @@ void LESMTPPOPHandler::start_dialogue()
         const std::string fault = LEProtocolText::lineBreakFault(
             *monitor_, {"serverNameSmtp", "from", "to", "subject", "serverNamePop", "loginPop", "passwordPop"});
         if (!fault.empty()) {
-            probe_fail(fault, 2);
+            probe_fail(fault, FailLevel::Black);
             return;
         }
     }
@@ -154,7 +154,7 @@ void LESMTPPOPHandler::smtp_reply(int code)
     }
     // A refusal, or a code the dialogue has no step for: waiting would only
     // turn a clear answer into a time-out.
-    probe_fail(std::string(), 0);
+    probe_fail(std::string(), FailLevel::Red);
 }
 
 void LESMTPPOPHandler::smtp_next()
@@ -184,7 +184,7 @@ void LESMTPPOPHandler::smtp_next()
         }
     }
     if (command.empty()) {
-        probe_fail(std::string(), 0);
+        probe_fail(std::string(), FailLevel::Red);
         return;
     }
     if (step_ < last)
@@ -207,7 +207,7 @@ void LESMTPPOPHandler::pop_reply()
 {
     if (reply().compare(0, 3, "+OK") != 0) {
         step_ = 0;
-        probe_fail(std::string(), 0);
+        probe_fail(std::string(), FailLevel::Red);
         return;
     }
     awaitingTop_ = false;
@@ -235,7 +235,7 @@ void LESMTPPOPHandler::pop_reply()
         success_ = found_ == 1;
         step_ = 0;
         if (!success_) {
-            probe_fail(std::string(), 0);
+            probe_fail(std::string(), FailLevel::Red);
             return;
         }
         probe_end();

@@ -84,11 +84,11 @@ ACE_Time_Value LETCPHandlerBase::now() const
 
 int LETCPHandlerBase::handle_timeout(const ACE_Time_Value& now, const void* act)
 {
-    handle_time_out(now, act);
+    timer_fired(now, act);
     return 0;
 }
 
-void LETCPHandlerBase::handle_time_out(const ACE_Time_Value&, const void* act)
+void LETCPHandlerBase::timer_fired(const ACE_Time_Value&, const void* act)
 {
     if (act != nullptr) {
         tick_.fired();
@@ -126,7 +126,7 @@ void LETCPHandlerBase::handle_time_out(const ACE_Time_Value&, const void* act)
         return;
     // The same text for any step that was still waiting.
     success_ = false;
-    end_check("Connect timed out.", 1);
+    end_check("Connect timed out.", FailLevel::Unreachable);
 }
 
 void LETCPHandlerBase::start_check()
@@ -168,7 +168,7 @@ void LETCPHandlerBase::probe_begin()
     connected_ = failureReported_ = success_ = peerClosed_ = false;
     resolvingDevice_ = false;
     errorText_.clear();
-    failureLevel_ = 0;
+    failureLevel_ = FailLevel::Red;
     reply_.clear();
     received_ = 0;
     replyComplete_ = false;
@@ -207,7 +207,7 @@ void LETCPHandlerBase::probe_begin()
         const std::string host = device->hostName();
         const std::string numeric = LEResolver::numericAddress(host);
         if (host.empty() || numeric == "0.0.0.0") {
-            end_check("Can not resolve IP address.", 2);
+            end_check("Can not resolve IP address.", FailLevel::Black);
             return;
         }
         if (!numeric.empty()) {
@@ -238,7 +238,7 @@ void LETCPHandlerBase::handle_resolved(std::uint64_t serial, const std::string& 
     lookupPending_ = false;
     if (resolvingDevice_) {
         if (address.empty()) {
-            end_check("Can not resolve IP address.", 2);
+            end_check("Can not resolve IP address.", FailLevel::Black);
             return;
         }
         if (LNDevice* device = monitor_->device())
@@ -253,7 +253,7 @@ void LETCPHandlerBase::start_connect(const std::string& address)
     if (address.empty() || ::inet_pton(AF_INET, address.c_str(), &ip) != 1 || ip.s_addr == INADDR_ANY) {
         // No address (none given, or a name that did not resolve): a connect
         // to 0.0.0.0 would reach this computer instead of failing.
-        end_check("Can not connect to port", 1);
+        end_check("Can not connect to port", FailLevel::Unreachable);
         return;
     }
     const ACE_INET_Addr remote(static_cast<u_short>(port_), ntohl(ip.s_addr));
@@ -282,7 +282,7 @@ void LETCPHandlerBase::start_connect(const std::string& address)
         errno = error;
         ACE_ERROR((LM_ERROR, ACE_TEXT("%p\n"), ACE_TEXT("LEAsynchStream::connect")));
         // Said at once: waiting for the time-out would only hide the cause.
-        end_check("Can not start connect.", 2);
+        end_check("Can not start connect.", FailLevel::Black);
     }
 }
 
@@ -293,7 +293,7 @@ void LETCPHandlerBase::handle_connect(const LEAsynchStream::Result& result)
     if (!result.success) {
         log_io_error("connect", result.error);
         connected_ = failureReported_ = success_ = false;
-        end_check("Can not connect to port", 1);
+        end_check("Can not connect to port", FailLevel::Unreachable);
         return;
     }
     connected_ = true;
@@ -384,7 +384,7 @@ void LETCPHandlerBase::handle_read_stream(const LEAsynchStream::Result& result)
             return;
         replyComplete_ = reply_complete();
         if (!replyComplete_ && reply_.size() >= kMaxReply) {
-            probe_fail(kReplyTooLong, 1);
+            probe_fail(kReplyTooLong, FailLevel::Unreachable);
             return;
         }
     } else {
@@ -396,7 +396,7 @@ void LETCPHandlerBase::handle_read_stream(const LEAsynchStream::Result& result)
             connected_ = false;
             failureReported_ = true;
             success_ = false;
-            end_check("Can not connect to port", 1);
+            end_check("Can not connect to port", FailLevel::Unreachable);
             return;
         }
         replyComplete_ = true;
@@ -423,26 +423,26 @@ void LETCPHandlerBase::fail_io(const char* text, int error)
     if (!failureReported_) {
         connected_ = false;
         failureReported_ = true;
-        end_check("Can not connect to port", 1);
+        end_check("Can not connect to port", FailLevel::Unreachable);
         return;
     }
     errorText_ = text;
-    if (failureLevel_ != 0) {
-        failureLevel_ = 2;
+    if (failureLevel_ != FailLevel::Red) {
+        failureLevel_ = FailLevel::Black;
         return;
     }
-    failureLevel_ = 2;
+    failureLevel_ = FailLevel::Black;
     probe_end();
 }
 
-void LETCPHandlerBase::end_check(const char* text, int level)
+void LETCPHandlerBase::end_check(const char* text, FailLevel level)
 {
     errorText_ = text;
     failureLevel_ = level;
     probe_end();
 }
 
-void LETCPHandlerBase::probe_fail(const std::string& text, int level)
+void LETCPHandlerBase::probe_fail(const std::string& text, FailLevel level)
 {
     success_ = false;
     errorText_ = text;
@@ -526,7 +526,7 @@ void LETCPHandlerBase::abort_check()
 
 void LETCPHandlerBase::update_state()
 {
-    const int newColor = success_ ? ColorGreen : (failureLevel_ >= 2 ? ColorBlack : ColorRed);
+    const int newColor = success_ ? ColorGreen : (failureLevel_ == FailLevel::Black ? ColorBlack : ColorRed);
     std::string status;
     if (newColor == ColorGreen)
         status = "Success.";
@@ -548,7 +548,7 @@ void LETCPHandlerBase::update_state()
         r.unchanged = !changed;
         r.statusText = status_text(status);
         r.errorText = status_text(errorText_);
-        r.failureLevel = failureLevel_;
+        r.failureLevel = static_cast<int>(failureLevel_);
         r.responseTime = responseTime;
         if (changed)
             r.lastChange = platform::localNow();

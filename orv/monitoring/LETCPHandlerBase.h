@@ -76,7 +76,7 @@ public:
 
     // Reactor timers: the tick (act = the monitor) and the time-out (act null).
     int handle_timeout(const ACE_Time_Value& now, const void* act) override;
-    void handle_time_out(const ACE_Time_Value& now, const void* act);
+    void timer_fired(const ACE_Time_Value& now, const void* act);
 
     // A connection slot is free for the check that waited for it.
     void slot_granted() override;
@@ -87,6 +87,11 @@ public:
     void handle_write_stream(const LEAsynchStream::Result& result) override;
 
 protected:
+    // How a check that did not succeed ends: red when the service answered
+    // wrongly (Red) or could not be reached (Unreachable), black when the
+    // check itself could not run (Black).
+    enum class FailLevel { Red = 0, Unreachable = 1, Black = 2 };
+
     // After the connection is open. The base sends "Test handshake\r\n"
     // when no_handshake_ is clear and otherwise does nothing.
     virtual void start_dialogue();
@@ -111,9 +116,8 @@ protected:
     // Ends the check, whatever ended it, and writes its result. Does nothing
     // when no check runs.
     void probe_end();
-    // Ends the check unsuccessfully with `text` as its error text; `level`
-    // 0 or 1 gives red, 2 black (the check itself could not run).
-    void probe_fail(const std::string& text, int level);
+    // Ends the check unsuccessfully with `text` as its error text.
+    void probe_fail(const std::string& text, FailLevel level);
     // Drops the connection and connects again within the same check, under
     // the same time-out: to `host` (dotted, or a name that the resolver
     // turns into one) and `port`. start_dialogue follows once connected.
@@ -153,7 +157,7 @@ private:
     void fail_io(const char* text, int error = 0);
     // One maintain-log line naming a failed step's errno.
     void log_io_error(const char* step, int error);
-    void end_check(const char* text, int level);
+    void end_check(const char* text, FailLevel level);
     ACE_Time_Value now() const;
 
     LEEngineContext context_;
@@ -177,7 +181,7 @@ private:
     bool failureReported_ = false;
     bool peerClosed_ = false;
     std::string errorText_;
-    int failureLevel_ = 0;              // 0 none, 1 the service failed (red), 2 the check failed (black)
+    FailLevel failureLevel_ = FailLevel::Red;
     std::string reply_;
     std::int64_t received_ = 0;
     bool replyComplete_ = false;

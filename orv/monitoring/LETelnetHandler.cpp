@@ -14,7 +14,7 @@ void LETelnetHandler::analyse_response()
     const std::size_t first = r.find_first_not_of(" \t");
     success_ = first != std::string::npos && static_cast<unsigned char>(r[first]) == 255;
     if (!success_) {
-        probe_fail(std::string(), 0);
+        probe_fail(std::string(), FailLevel::Red);
         return;
     }
     probe_end();

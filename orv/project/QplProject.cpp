@@ -19,7 +19,6 @@
 #include "project/QplProjectMapView.h"
 #include "project/QplProjectTreeView.h"
 #include "project/QplProjectUser.h"
-#include "platform/SystemErrorText.h"
 
 #include <ace/Log_Msg.h>
 
@@ -136,10 +135,10 @@ int QplProject::open(bool fromOption)
 int QplProject::openFile(const std::string& path)
 {
     std::string bytes;
-    errno = 0;
-    if (!platform::readWholeFile(path, bytes)) {
-        const int err = errno ? errno : EIO;
-        user_->showWarning(kProductName, "Error. Project file \"" + path + "\" could not be read: " + platform::errnoText(err) + ".");
+    std::string why;
+    // A FIFO, a device or a file past the reader's limit is refused, not read.
+    if (!platform::readWholeFile(path, bytes, why)) {
+        user_->showWarning(kProductName, "Error. Project file \"" + path + "\" could not be read: " + why + ".");
         return Refused;
     }
     return openText(bytes, path);
@@ -252,7 +251,7 @@ void QplProject::remember(const std::optional<int>& fileId, LNElement* element)
         fileIds_.emplace(*fileId, element);
 }
 
-iterator QplProject::insertGroup(LNGroup* group, iterator parent)
+iterator QplProject::insertGroup(std::unique_ptr<LNGroup>&& group, iterator parent)
 {
     // The facade takes a group only below a group that holds groups, but a
     // group may hold groups and devices at once (a device added to a group
@@ -263,7 +262,7 @@ iterator QplProject::insertGroup(LNGroup* group, iterator parent)
     const int type = upGroup ? upGroup->groupType() : GroupOfGroups;
     if (upGroup)
         upGroup->setGroupType(GroupOfGroups);
-    const iterator at = facade_->insertGroup(group, parent);
+    const iterator at = facade_->insertGroup(std::move(group), parent);
     if (upGroup)
         upGroup->setGroupType(type);
     return at;
@@ -282,12 +281,13 @@ void QplProject::build(const LCXmlElement& e, iterator parent)
         LNGroupXml::load(*group, e);
         if (hasNoPosition(e))
             facade_->placeOnMap(parent, group.get(), ElementGroup);
-        const iterator at = insertGroup(group.get(), parent);
+        LNGroup* made = group.get();
+        const iterator at = insertGroup(std::move(group), parent);
         if (at.empty()) {
-            ACE_ERROR((LM_ERROR, ACE_TEXT("%T  project\\project(%d): group %d refused by the tree\n"), __LINE__, group->id()));
+            ACE_ERROR((LM_ERROR, ACE_TEXT("%T  project\\project(%d): group %d refused by the tree\n"), __LINE__, made->id()));
             return;
         }
-        remember(fileId, group.release());
+        remember(fileId, made);
         for (LCXmlElement c = e.firstChild(); c; c = c.nextSibling())
             build(c, at);
     } else if (name == "Device") {
@@ -297,12 +297,13 @@ void QplProject::build(const LCXmlElement& e, iterator parent)
         LNDeviceXml::load(*device, e, key_);
         if (hasNoPosition(e))
             facade_->placeOnMap(parent, device.get(), ElementDevice);
-        const iterator at = facade_->insertDevice(device.get(), parent);
+        LNDevice* made = device.get();
+        const iterator at = facade_->insertDevice(std::move(device), parent);
         if (at.empty()) {
-            ACE_ERROR((LM_ERROR, ACE_TEXT("%T  project\\project(%d): device %d refused by the tree\n"), __LINE__, device->id()));
+            ACE_ERROR((LM_ERROR, ACE_TEXT("%T  project\\project(%d): device %d refused by the tree\n"), __LINE__, made->id()));
             return;
         }
-        remember(fileId, device.release());
+        remember(fileId, made);
         for (LCXmlElement c = e.firstChild(); c; c = c.nextSibling())
             build(c, at);
     } else if (name == "Monitor" || name == "Server") {
@@ -310,11 +311,11 @@ void QplProject::build(const LCXmlElement& e, iterator parent)
         LNDevice* device = up && up->kind() == ElementDevice ? static_cast<LNDevice*>(up) : nullptr;
         auto monitor = std::make_unique<LNMonitor>(takeId(e, fileId), device, std::string(), MonitorNone, 0);
         const std::optional<LNMonitorXml::UnknownKind> unknown = LNMonitorXml::load(*monitor, e, key_);
-        if (facade_->insertMonitor(monitor.get(), parent, false).empty()) {
-            ACE_ERROR((LM_ERROR, ACE_TEXT("%T  project\\project(%d): monitor %d refused by the tree\n"), __LINE__, monitor->id()));
+        LNMonitor* m = monitor.get();
+        if (facade_->insertMonitor(std::move(monitor), parent, false).empty()) {
+            ACE_ERROR((LM_ERROR, ACE_TEXT("%T  project\\project(%d): monitor %d refused by the tree\n"), __LINE__, m->id()));
             return;
         }
-        LNMonitor* m = monitor.release();
         if (unknown) {
             unknownKinds_[m->id()] = UnknownKindEntry{m, *unknown};
             ACE_ERROR((LM_NOTICE, ACE_TEXT("%T  project\\project(%d): monitor \"%C\" has the unknown kind \"%C\"; it is kept but not checked\n"),
@@ -451,13 +452,12 @@ int QplProject::save()
             return Cancelled;
     }
     std::string text;
-    int err = 0;
     std::string reason;
     try {
         text = toXml();
-        err = platform::writeFileAtomically(path, text, 0600);
-        if (err)
-            reason = platform::errnoText(err);
+        // Over a link to its target, keeping the owner and mode of the file
+        // replaced; a write-protected file is refused.
+        reason = platform::saveDocumentFile(path, text, 0600).reason;
     } catch (const LCError& e) {
         reason = e.message();
     }

@@ -110,7 +110,7 @@ private:
     int takeId(const LCXmlElement& e, std::optional<int>& fileId);
     void remember(const std::optional<int>& fileId, LNElement* element);
     int highestFileId(const LCXmlElement& e) const;
-    LNTreeInterface::iterator insertGroup(LNGroup* group, LNTreeInterface::iterator parent);
+    LNTreeInterface::iterator insertGroup(std::unique_ptr<LNGroup>&& group, LNTreeInterface::iterator parent);
     void writeSubtree(LNTreeInterface::iterator at, LCXmlElement parent) const;
     const LNMonitorXml::UnknownKind* unknownKindOf(const LNMonitor* monitor) const;
     const LCLanguage& language() const;

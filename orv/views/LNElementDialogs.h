@@ -1,10 +1,12 @@
 // The property dialogs of groups, devices and monitors as the tree
 // operations use them: each call prepares the dialog, shows it modally and
-// reports how it ended. A new element comes back only when the dialog ended
-// with OK (and accepted it); otherwise the implementation has deleted it.
+// reports how it ended. A new element comes back, the caller's to own, only
+// when the dialog ended with OK (and accepted it); otherwise it is gone.
 // The program's implementation shows the single dialog windows; tests script
 // the answers. GUI thread only.
 #pragma once
+
+#include <memory>
 
 class LNDevice;
 class LNGroup;
@@ -20,7 +22,7 @@ public:
 
     struct NewMonitor
     {
-        LNMonitor* monitor = nullptr;  // null: cancelled
+        std::unique_ptr<LNMonitor> monitor;  // null: cancelled
         bool checkOnCreation = false;
     };
 
@@ -36,10 +38,10 @@ public:
     virtual ~LNElementDialogs() = default;
 
     // A new group (id 0, so the tree numbers and places it) below the parent.
-    virtual LNGroup* newGroup(LNTreeInterface* treeInterface, LNGroup* parent) = 0;
+    virtual std::unique_ptr<LNGroup> newGroup(LNTreeInterface* treeInterface, LNGroup* parent) = 0;
     virtual Edit editGroup(LNTreeInterface* treeInterface, LNGroup* group) = 0;
     // A new device below the parent; type 0-13 fixed, -1 chosen in the dialog.
-    virtual LNDevice* newDevice(LNTreeInterface* treeInterface, LNGroup* parent, int deviceType) = 0;
+    virtual std::unique_ptr<LNDevice> newDevice(LNTreeInterface* treeInterface, LNGroup* parent, int deviceType) = 0;
     virtual Edit editDevice(LNTreeInterface* treeInterface, LNDevice* device) = 0;
     // A new monitor of the device (null: none).
     virtual NewMonitor newMonitor(LNDevice* device) = 0;

@@ -131,9 +131,9 @@ public:
                             double tolerance = 10.0);
 
     // --- Mouse operations (points already snapped by the caller) ---
-    // 0 left, 1 right, 2 middle: the button of the current press.
-    int mouseButton() const { return mouseButton_; }
-    void setMouseButton(int button) { mouseButton_ = button; }
+    // The button of the current press: left, right or middle.
+    Qt::MouseButton mouseButton() const { return mouseButton_; }
+    void setMouseButton(Qt::MouseButton button) { mouseButton_ = button; }
     void pickConnector(int x, int y);
     // The element now selected, or null.
     LNElement* press(int x, int y, bool lineTool);
@@ -224,7 +224,7 @@ private:
     bool lineShown_ = false;
     int rubberBandRect_[4] = {0, 0, 0, 0};
     bool rubberBandActive_ = false;
-    int mouseButton_ = 0;
+    Qt::MouseButton mouseButton_ = Qt::LeftButton;
     bool moved_ = false;
     unsigned multiSelectCount_ = 0;
     bool connectorPressed_ = false;

@@ -76,7 +76,7 @@ void LNMapPresenter::pickConnector(int x, int y)
         if (nearSegment(x, y, a.x, a.y, b.x, b.y)) {
             c->setSelected(true);
             selectedConnector_ = c;
-            if (mouseButton_ == 0)
+            if (mouseButton_ == Qt::LeftButton)
                 connectorPressed_ = true;
             break;
         }

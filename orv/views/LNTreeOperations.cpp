@@ -1,6 +1,6 @@
 #include "views/LNTreeOperations.h"
 
-#include "app/OrvStrings.h"
+#include "views/OrvStrings.h"
 #include "common/LCLanguage.h"
 #include "forms/UserPrompts.h"
 #include "model/LNDevice.h"
@@ -20,9 +20,9 @@ namespace {
 class NoDialogs final : public LNElementDialogs
 {
 public:
-    LNGroup* newGroup(LNTreeInterface*, LNGroup*) override { return nullptr; }
+    std::unique_ptr<LNGroup> newGroup(LNTreeInterface*, LNGroup*) override { return nullptr; }
     Edit editGroup(LNTreeInterface*, LNGroup*) override { return NotAccepted; }
-    LNDevice* newDevice(LNTreeInterface*, LNGroup*, int) override { return nullptr; }
+    std::unique_ptr<LNDevice> newDevice(LNTreeInterface*, LNGroup*, int) override { return nullptr; }
     Edit editDevice(LNTreeInterface*, LNDevice*) override { return NotAccepted; }
     NewMonitor newMonitor(LNDevice*) override { return {}; }
     MonitorEdit editMonitor(LNMonitor*) override { return {}; }
@@ -81,14 +81,13 @@ bool LNTreeOperations::addGroup(LNElement* parent, int x, int y)
     if (!isKind(parent, ElementGroup) || static_cast<LNGroup*>(parent)->groupType() != GroupOfGroups)
         return false;
     auto* parentGroup = static_cast<LNGroup*>(parent);
-    LNGroup* group = dialogs().newGroup(treeInterface_, parentGroup);
-    if (!group)
+    std::unique_ptr<LNGroup> made = dialogs().newGroup(treeInterface_, parentGroup);
+    if (!made)
         return false;
-    group->setPosition(x, y);
-    if (treeInterface_->insertGroup(group, treeInterface_->find(parent)).empty()) {
-        delete group;
+    made->setPosition(x, y);
+    LNGroup* group = made.get();
+    if (treeInterface_->insertGroup(std::move(made), treeInterface_->find(parent)).empty())
         return false;
-    }
     if (treePresenter_)
         if (const int parentIndex = nodeIndexOf(parent); parentIndex >= 0)
             treePresenter_->addElementNode(group, parentIndex);
@@ -151,14 +150,13 @@ bool LNTreeOperations::addDevice(LNElement* parent, int deviceType, int x, int y
         if (parentGroup->groupType() != GroupOfGroups && parentGroup->groupType() != GroupOfDevices)
             return false;
     }
-    LNDevice* device = dialogs().newDevice(treeInterface_, parentGroup, deviceType);
-    if (!device)
+    std::unique_ptr<LNDevice> made = dialogs().newDevice(treeInterface_, parentGroup, deviceType);
+    if (!made)
         return false;
-    device->setPosition(x, y);
-    if (treeInterface_->insertDevice(device, treeInterface_->find(parent)).empty()) {
-        delete device;
+    made->setPosition(x, y);
+    LNDevice* device = made.get();
+    if (treeInterface_->insertDevice(std::move(made), treeInterface_->find(parent)).empty())
         return false;
-    }
     if (treePresenter_)
         if (const int parentIndex = nodeIndexOf(parent); parentIndex >= 0)
             treePresenter_->addElementNode(device, parentIndex);
@@ -214,13 +212,12 @@ bool LNTreeOperations::addMonitor(LNElement* element)
         return false;
     const int index = nodeIndexOf(element);
     LNDevice* device = isKind(element, ElementDevice) ? static_cast<LNDevice*>(element) : nullptr;
-    const LNElementDialogs::NewMonitor made = dialogs().newMonitor(device);
+    LNElementDialogs::NewMonitor made = dialogs().newMonitor(device);
     if (!made.monitor)
         return false;
-    if (treeInterface_->insertMonitor(made.monitor, treeInterface_->find(element), made.checkOnCreation).empty()) {
-        delete made.monitor;
+    if (treeInterface_->insertMonitor(std::move(made.monitor), treeInterface_->find(element), made.checkOnCreation)
+            .empty())
         return false;
-    }
     if (treePresenter_ && index >= 0)
         treePresenter_->showMonitors(index);
     return true;

@@ -1,4 +1,5 @@
 #include "views/LNTreePresenter.h"
+#include "views/QtText.h"
 
 #include "common/LCLanguage.h"
 #include "common/LCUtils.h"
@@ -20,10 +21,6 @@
 
 namespace {
 
-QString qt(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 // The colour a colour root lists: 2 green, 3 red, 4 black.
 int colorOfRoot(int rootId)

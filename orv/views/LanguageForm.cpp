@@ -1,4 +1,5 @@
 #include "views/LanguageForm.h"
+#include "views/QtText.h"
 
 #include "common/LCDialogDefaults.h"
 #include "common/LCLanguage.h"
@@ -28,10 +29,6 @@
 
 namespace {
 
-QString toQt(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 // The form's controls in creation order, depth first. Qt's own parts
 // (a spin box's line edit "qt_spinbox_lineedit", a tab widget's stack ...)
@@ -66,7 +63,7 @@ void applyIndexed(const LCLanguageFile& file, const std::string& section, const 
     for (int n = 1; n <= count; ++n) {
         const std::string value = file.readString(section, name + std::to_string(n));
         if (!value.empty())
-            set(n - 1, toQt(value));
+            set(n - 1, qt(value));
     }
 }
 
@@ -100,7 +97,7 @@ void applyDeclaredDefault(QObject* control, const std::string& value)
     const int info = meta->indexOfClassInfo("DialogDefault");
     if (info < 0)
         return;
-    control->setProperty(meta->classInfo(info).value(), toQt(value));
+    control->setProperty(meta->classInfo(info).value(), qt(value));
 }
 
 } // namespace
@@ -154,7 +151,7 @@ void LanguageForm::applyCaption(QObject* control, const std::string& name, const
     const std::string value = file.readString(section, name);
     if (value.empty())
         return;
-    const QString text = toQt(value);
+    const QString text = qt(value);
     if (auto* action = qobject_cast<QAction*>(control))
         action->setText(text);
     else if (auto* menu = qobject_cast<QMenu*>(control))
@@ -177,7 +174,7 @@ void LanguageForm::applyCaptions(const LCLanguageFile& file, const std::string& 
 {
     const std::string caption = file.readString(section, "Caption");
     if (!caption.empty())
-        form_->setWindowTitle(toQt(caption));
+        form_->setWindowTitle(qt(caption));
     for (QObject* control : controlsOf(form_))
         applyCaption(control, control->objectName().toStdString(), file, section);
 }
@@ -188,7 +185,7 @@ void LanguageForm::applyHints(const LCLanguageFile& file, const std::string& sec
         const std::string value = file.readString(section, control->objectName().toStdString());
         if (value.empty())
             continue;
-        const QString hint = toQt(value);
+        const QString hint = qt(value);
         if (auto* button = qobject_cast<QAbstractButton*>(control))
             button->setToolTip(hint);
         else if (auto* action = qobject_cast<QAction*>(control))
@@ -205,7 +202,7 @@ void LanguageForm::applyDefaults(const LCDialogDefaults& defaults, const std::st
     for (QObject* control : controlsOf(form_)) {
         const std::string value = defaults.value(prefix + control->objectName().toStdString());
         if (auto* edit = qobject_cast<QLineEdit*>(control))
-            edit->setText(toQt(value));
+            edit->setText(qt(value));
         else if (auto* spin = qobject_cast<QSpinBox*>(control))
             spin->setValue(toNumber(value));
         else if (auto* combo = qobject_cast<QComboBox*>(control)) {

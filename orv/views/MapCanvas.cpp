@@ -34,26 +34,20 @@ int MapCanvas::snap(int value) const
     return static_cast<int>(std::nearbyint(value / step) * step);
 }
 
-int MapCanvas::buttonOf(Qt::MouseButton button)
+Qt::MouseButton MapCanvas::buttonOf(Qt::MouseButton button)
 {
-    switch (button) {
-    case Qt::RightButton:
-        return 1;
-    case Qt::MiddleButton:
-        return 2;
-    default:
-        return 0;
-    }
+    // Any further button acts as the left one.
+    return button == Qt::RightButton || button == Qt::MiddleButton ? button : Qt::LeftButton;
 }
 
-void MapCanvas::pbxMapMouseDown(int button, bool shift, int x, int y)
+void MapCanvas::pbxMapMouseDown(Qt::MouseButton button, bool shift, int x, int y)
 {
     (void)shift;
     if (!presenter_)
         return;
-    if (button == 2 && !presenter_->middleButtonLines())
+    if (button == Qt::MiddleButton && !presenter_->middleButtonLines())
         return;
-    if (button == 1)
+    if (button == Qt::RightButton)
         presenter_->deselectAllBut(0);
     mapRightPressed = false;
     x = snap(x);
@@ -65,7 +59,7 @@ void MapCanvas::pbxMapMouseDown(int button, bool shift, int x, int y)
     LNElement* element = presenter_->press(x, y, connectorMode);
     if (onPressed)
         onPressed(element);
-    if (presenter_->middleButtonLines() ? button == 2 : (connectorMode && button != 1))
+    if (presenter_->middleButtonLines() ? button == Qt::MiddleButton : (connectorMode && button != Qt::RightButton))
         presenter_->beginLine(x, y);
     if (mapDoubleClicked) {
         mapDoubleClicked = false;
@@ -73,7 +67,7 @@ void MapCanvas::pbxMapMouseDown(int button, bool shift, int x, int y)
     } else {
         mapDragging = true;
     }
-    if (button == 1) {
+    if (button == Qt::RightButton) {
         mapRightPressed = true;
         mapRightHeld = true;
     }
@@ -87,11 +81,11 @@ void MapCanvas::pbxMapMouseMove(bool shift, int x, int y)
     x = snap(x);
     y = snap(y);
     if (mapDragging) {
-        const int button = presenter_->mouseButton();
+        const Qt::MouseButton button = presenter_->mouseButton();
         const bool middle = presenter_->middleButtonLines();
-        if (middle ? button == 2 : (button != 1 && connectorMode))
+        if (middle ? button == Qt::MiddleButton : (button != Qt::RightButton && connectorMode))
             presenter_->trackLine(x, y);
-        if (middle ? button == 0 : (button != 1 && !connectorMode)) {
+        if (middle ? button == Qt::LeftButton : (button != Qt::RightButton && !connectorMode)) {
             presenter_->drag(x, y);
             presenter_->rubberBand(x, y);
         }
@@ -103,19 +97,19 @@ void MapCanvas::pbxMapMouseMove(bool shift, int x, int y)
         onStatus(QStringLiteral("X = %1; Y = %2;").arg(x).arg(y));
 }
 
-void MapCanvas::pbxMapMouseUp(int button, bool shift, int x, int y)
+void MapCanvas::pbxMapMouseUp(Qt::MouseButton button, bool shift, int x, int y)
 {
     (void)shift;
     if (!presenter_)
         return;
-    if (button == 2 && !presenter_->middleButtonLines())
+    if (button == Qt::MiddleButton && !presenter_->middleButtonLines())
         return;
     x = snap(x);
     y = snap(y);
     if (onReleased)
         onReleased();
     mapDragging = false;
-    if (presenter_->middleButtonLines() ? button == 2 : (connectorMode && button != 1))
+    if (presenter_->middleButtonLines() ? button == Qt::MiddleButton : (connectorMode && button != Qt::RightButton))
         presenter_->endLine(x, y);
     presenter_->endMouse(mapRightPressed);
     mapRightHeld = false;
@@ -165,9 +159,9 @@ void MapCanvas::mouseMoveEvent(QMouseEvent* event)
 void MapCanvas::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
-    const int button = buttonOf(event->button());
+    const Qt::MouseButton button = buttonOf(event->button());
     pbxMapMouseUp(button, event->modifiers() & Qt::ShiftModifier, at.x(), at.y());
-    if (button == 1 && presenter_ && onPopup)
+    if (button == Qt::RightButton && presenter_ && onPopup)
         onPopup(at);
 }
 

@@ -45,10 +45,10 @@ public:
     bool mapRightPressed = false;
     bool mapRightHeld = false;
 
-    // The window's handlers; button 0 left, 1 right, 2 middle.
-    void pbxMapMouseDown(int button, bool shift, int x, int y);
+    // The window's handlers: the left, right or middle button.
+    void pbxMapMouseDown(Qt::MouseButton button, bool shift, int x, int y);
     void pbxMapMouseMove(bool shift, int x, int y);
-    void pbxMapMouseUp(int button, bool shift, int x, int y);
+    void pbxMapMouseUp(Qt::MouseButton button, bool shift, int x, int y);
     void pbxMapDblClick();
     // To the grid step, halves to the even multiple, while snapping is on.
     int snap(int value) const;
@@ -61,7 +61,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    static int buttonOf(Qt::MouseButton button);
+    static Qt::MouseButton buttonOf(Qt::MouseButton button);
 
     LNMapPresenter* presenter_ = nullptr;
 };

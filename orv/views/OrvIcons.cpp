@@ -1,8 +1,12 @@
 #include "views/OrvIcons.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStandardPaths>
 
 #include <cmath>
 #include <cstdlib>
@@ -10,14 +14,186 @@
 
 namespace {
 
-bool startsWith(const char* text, const char* prefix)
+// How a resource name is pictured.
+enum class Own {
+    Theme,         // the theme's icon (with the emblem, when one is given)
+    ThemeOff,      // the theme's icon as a disabled button shows it
+    StateDot,      // a monitor's colour
+    LogDot,        // a monitor-log row's colour, a smaller dot
+    DeviceOverlay, // a device's worst colour, a dot in the lower right corner
+    OverlayPause,  // a paused monitor's mark over its dot
+    OverlayCheck,  // a monitor being checked, the same place
+    MainIcon,      // the program's own sign; tray frames add a turning beam
+    Companion,     // the companion program
+    EyeOpen,
+    EyeHalf,
+    EyeClosed,
+    Router,        // the usual network-diagram signs, which the theme lacks
+    Switch,
+};
+
+struct Entry
 {
-    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+    const char* resource;
+    Own own;
+    const char* theme;  // freedesktop icon name (Theme, ThemeOff)
+    const char* emblem; // theme icon drawn small in the lower right corner
+};
+
+// Every picture of the program. Commands take the theme's icon of the same
+// meaning; device types the theme's device pictures, with our own router and
+// switch signs; the monitor colours and run states our own dots.
+const Entry kTable[] = {
+    // Project, view and program commands.
+    {"QPL_PROJECT_NEW", Own::Theme, "document-new", nullptr},
+    {"QPL_PROJECT_OPEN", Own::Theme, "document-open", nullptr},
+    {"QPL_PROJECT_SAVE", Own::Theme, "document-save", nullptr},
+    {"QPL_PROJECT_SAVE_AS", Own::Theme, "document-save-as", nullptr},
+    {"QPL_OPTIONS", Own::Theme, "configure", nullptr},
+    {"QPL_CLOSE", Own::Theme, "application-exit", nullptr},
+    {"QPL_VIEW_TREELIST", Own::Theme, "view-list-tree", nullptr},
+    {"QPL_VIEW_MAP", Own::Theme, "map-flat", nullptr},
+    {"QPL_HELP", Own::Theme, "help-contents", nullptr},
+    {"QPL_ABOUT", Own::Theme, "help-about", nullptr},
+    {"QPL_UPDATE", Own::Theme, "system-software-update", nullptr},
+    {"QPL_GLOBE", Own::Theme, "globe", nullptr},
+    {"QPL_COPY", Own::Theme, "edit-copy", nullptr},
+    {"QPL_DISCOVER_WIZARD", Own::Theme, "tools-wizard", nullptr},
+    {"QPL_DISCOVER_WIZARD48", Own::Theme, "tools-wizard", nullptr},
+    {"QPL_DISCOVER_OTHERPC", Own::Theme, "network-connect", nullptr},
+    // Monitor commands.
+    {"QPL_MONITOR_ADD", Own::Theme, "list-add", nullptr},
+    {"QPL_MONITOR_REMOVE", Own::Theme, "list-remove", nullptr},
+    {"QPL_MONITOR_CHECK", Own::Theme, "media-playback-start", nullptr},
+    {"QPL_MONITOR_PAUSE", Own::Theme, "media-playback-pause", nullptr},
+    {"QPL_MONITOR_STOP", Own::Theme, "media-playback-stop", nullptr},
+    {"QPL_MONITOR_PROP", Own::Theme, "utilities-system-monitor", nullptr},
+    // The tree's toolbar.
+    {"QPL_TREE_REFRESH", Own::Theme, "view-refresh", nullptr},
+    {"QPL_TREE_EXPAND", Own::Theme, "expand-all", nullptr},
+    {"QPL_TREE_COLLAPSE", Own::Theme, "collapse-all", nullptr},
+    {"QPL_TREE_FIND", Own::Theme, "edit-find", nullptr},
+    {"QPL_TREE_SORT_DESCENDING", Own::Theme, "view-sort-descending", nullptr},
+    {"QPL_TREE_SORT_ASCENDING", Own::Theme, "view-sort-ascending", nullptr},
+    {"QPL_TREE_VIEWMODE", Own::Theme, "view-list-details", nullptr},
+    {"QPL_TREE_GROUP_ADD", Own::Theme, "folder-network", "list-add"},
+    {"QPL_TREE_DEVICE_ADD", Own::Theme, "computer", "list-add"},
+    // The map's toolbar; the _OFF pictures are the same as a disabled button.
+    {"QPL_MAP_HAND_POINT", Own::Theme, "edit-select", nullptr},
+    {"QPL_MAP_HAND_POINT_OFF", Own::ThemeOff, "edit-select", nullptr},
+    {"QPL_MAP_PLUG_ADD", Own::Theme, "draw-connector", nullptr},
+    {"QPL_MAP_PLUG_ADD_OFF", Own::ThemeOff, "draw-connector", nullptr},
+    {"QPL_MAP_CUBE_MOLECULE", Own::Theme, "show-grid", nullptr},
+    {"QPL_MAP_CUBE_MOLECULE_OFF", Own::ThemeOff, "show-grid", nullptr},
+    {"QPL_MAP_ALIGN", Own::Theme, "snap", nullptr},
+    {"QPL_MAP_ALIGN_OFF", Own::ThemeOff, "snap", nullptr},
+    {"QPL_MAP_BACK", Own::Theme, "go-up", nullptr},
+    {"QPL_MAP_BACK_OFF", Own::ThemeOff, "go-up", nullptr},
+    {"QPL_ARROW", Own::Theme, "edit-select", nullptr},
+    // The log pages' selector: the eye blinks when new records arrive.
+    {"QPL_EYE_OPEN", Own::EyeOpen, nullptr, nullptr},
+    {"QPL_EYE_HALF", Own::EyeHalf, nullptr, nullptr},
+    {"QPL_EYE_CLOSE", Own::EyeClosed, nullptr, nullptr},
+    {"QPL_LOG_TYPE_MONITOR", Own::Theme, "view-list-text", nullptr},
+    {"QPL_LOG_TYPE_ACTIVITY", Own::Theme, "view-statistics", nullptr},
+    {"QPL_LOG_TYPE_ACTION", Own::Theme, "system-run", nullptr},
+    {"QPL_LOG_GREEN", Own::LogDot, nullptr, nullptr},
+    {"QPL_LOG_RED", Own::LogDot, nullptr, nullptr},
+    {"QPL_LOG_BLACK", Own::LogDot, nullptr, nullptr},
+    // Small buttons of the dialogs and panels.
+    {"QPL_CONTROL_ADD", Own::Theme, "list-add", nullptr},
+    {"QPL_CONTROL_REMOVE", Own::Theme, "list-remove", nullptr},
+    {"QPL_CONTROL_EDIT", Own::Theme, "document-edit", nullptr},
+    {"QPL_CONTROL_TEST", Own::Theme, "media-playback-start", nullptr},
+    {"QPL_CONTROL_UP", Own::Theme, "go-up", nullptr},
+    {"QPL_CONTROL_DOWN", Own::Theme, "go-down", nullptr},
+    {"QPL_CONTROL_CLEAR", Own::Theme, "edit-clear", nullptr},
+    {"QPL_CONTROL_RESOLVE", Own::Theme, "go-next", nullptr},
+    {"QPL_CONTROL_RESOLVE_BACK", Own::Theme, "go-previous", nullptr},
+    {"QPL_CONTROL_AUTH", Own::Theme, "dialog-password", nullptr},
+    // The options dialog's pages.
+    {"QPL_OPTIONS_GENERAL", Own::Theme, "preferences-system", nullptr},
+    {"QPL_OPTIONS_EMAIL", Own::Theme, "internet-mail", nullptr},
+    {"QPL_OPTIONS_IM", Own::Theme, "dialog-messages", nullptr},
+    {"QPL_OPTIONS_LOGGING", Own::Theme, "text-x-log", nullptr},
+    // The monitor dialog: kind groups, pages, interval and time-out.
+    {"QPL_TYPE_INTERNET", Own::Theme, "applications-internet", nullptr},
+    {"QPL_TYPE_WINDOWS", Own::Theme, "preferences-system-windows", nullptr},
+    {"QPL_TYPE_MISC", Own::Theme, "folder-documents", nullptr},
+    {"QPL_MONITOR_COMMON", Own::Theme, "document-properties", nullptr},
+    {"QPL_MONITOR_PROBE", Own::Theme, "edit-find-replace", nullptr},
+    {"QPL_MONITOR_ACTIONS", Own::Theme, "flag-red", nullptr},
+    {"QPL_MONITOR_AUTH", Own::Theme, "dialog-password", nullptr},
+    {"QPL_MONITOR_INTERVAL", Own::Theme, "clock", nullptr},
+    {"QPL_MONITOR_TIMEOUT", Own::Theme, "chronometer", nullptr},
+    // Action kinds.
+    {"QPL_ACTION_COMMON", Own::Theme, "document-properties", nullptr},
+    {"QPL_ACTION_ALERT_MSG", Own::Theme, "dialog-information", nullptr},
+    {"QPL_ACTION_ALERT_POPUP", Own::Theme, "notifications", nullptr},
+    {"QPL_ACTION_ALERT_FILE", Own::Theme, "document-edit-sign", nullptr},
+    {"QPL_ACTION_ALERT_SOUND", Own::Theme, "audio-volume-high", nullptr},
+    {"QPL_ACTION_EXEC_APP", Own::Theme, "system-run", nullptr},
+    {"QPL_ACTION_EMAIL", Own::Theme, "mail-message-new", nullptr},
+    {"QPL_ACTION_JABBER", Own::Theme, "im-user", nullptr},
+    {"QPL_ACTION_EVENT_LOG", Own::Theme, "text-x-log", nullptr},
+    {"QPL_ACTION_PC_RESTART", Own::Theme, "system-reboot", nullptr},
+    {"QPL_ACTION_SERVICES_RESTART", Own::Theme, "run-build", nullptr},
+    {"QPL_ACTION_SCRIPT", Own::Theme, "application-x-shellscript", nullptr},
+    // Groups and device types (tree, map, device dialog, discovery wizard).
+    {"QPL_WORKGROUP_NORMAL", Own::Theme, "folder-network", nullptr},
+    {"QPL_DEVICE_WORKSTATION_NORMAL", Own::Theme, "computer", nullptr},
+    {"QPL_DEVICE_LAPTOP_NORMAL", Own::Theme, "computer-laptop", nullptr},
+    {"QPL_DEVICE_MAC_NORMAL", Own::Theme, "video-display", nullptr},
+    {"QPL_DEVICE_SERVER_NORMAL", Own::Theme, "preferences-system-network-server", nullptr},
+    {"QPL_DEVICE_LINUX_NORMAL", Own::Theme, "preferences-system-linux", nullptr},
+    {"QPL_DEVICE_ROUTER_NORMAL", Own::Router, nullptr, nullptr},
+    {"QPL_DEVICE_SWITCH_NORMAL", Own::Switch, nullptr, nullptr},
+    {"QPL_DEVICE_REMOTE_NORMAL", Own::Theme, "preferences-system-network-server-web", nullptr},
+    {"QPL_DEVICE_MODEM_NORMAL", Own::Theme, "network-modem", nullptr},
+    {"QPL_DEVICE_PRINTER_NORMAL", Own::Theme, "printer", nullptr},
+    {"QPL_DEVICE_PDA_NORMAL", Own::Theme, "tablet", nullptr},
+    {"QPL_DEVICE_MOBILE_NORMAL", Own::Theme, "smartphone", nullptr},
+    {"QPL_DEVICE_FAX_NORMAL", Own::Theme, "printer", "call-start"},
+    {"QPL_DEVICE_SATELLITE_NORMAL", Own::Theme, "kstars_satellites", nullptr},
+    // Colours and run states.
+    {"QPL_MONITOR_GRAY", Own::StateDot, nullptr, nullptr},
+    {"QPL_MONITOR_GREEN", Own::StateDot, nullptr, nullptr},
+    {"QPL_MONITOR_RED", Own::StateDot, nullptr, nullptr},
+    {"QPL_MONITOR_BLACK", Own::StateDot, nullptr, nullptr},
+    {"QPL_MONITOR_OVERLAY_PAUSE", Own::OverlayPause, nullptr, nullptr},
+    {"QPL_MONITOR_OVERLAY_CHECK", Own::OverlayCheck, nullptr, nullptr},
+    {"QPL_DEVICE_OVERLAY_BLACK", Own::DeviceOverlay, nullptr, nullptr},
+    {"QPL_DEVICE_OVERLAY_RED", Own::DeviceOverlay, nullptr, nullptr},
+    {"QPL_DEVICE_OVERLAY_GREEN", Own::DeviceOverlay, nullptr, nullptr},
+    // The program, its tray frames and its companion.
+    {"MAINICON", Own::MainIcon, nullptr, nullptr},
+    {"QPL_TRAY_ICON_1", Own::MainIcon, nullptr, nullptr},
+    {"QPL_TRAY_ICON_2", Own::MainIcon, nullptr, nullptr},
+    {"QPL_TRAY_ICON_3", Own::MainIcon, nullptr, nullptr},
+    {"QPL_TRAY_ICON_4", Own::MainIcon, nullptr, nullptr},
+    {"QPL_TRAY_ICON_5", Own::MainIcon, nullptr, nullptr},
+    {"QPX_MAINICON", Own::Companion, nullptr, nullptr},
+};
+
+const Entry* find(const char* name)
+{
+    if (!name)
+        return nullptr;
+    for (const Entry& e : kTable)
+        if (std::strcmp(e.resource, name) == 0)
+            return &e;
+    return nullptr;
 }
 
 bool contains(const char* text, const char* part)
 {
     return std::strstr(text, part) != nullptr;
+}
+
+QIcon themeIcon(const char* themeName)
+{
+    OrvIcons::selectTheme();
+    return QIcon::fromTheme(QString::fromLatin1(themeName));
 }
 
 QColor stateColor(const char* name)
@@ -31,51 +207,24 @@ QColor stateColor(const char* name)
     return QColor(160, 160, 160);
 }
 
+qreal penWidth(int s, qreal share)
+{
+    return std::max(1.0, s / share);
+}
+
 void drawDot(QPainter& p, const QRectF& r, const QColor& c)
 {
     QRadialGradient g(r.center() - QPointF(r.width() / 5, r.height() / 5), r.width() / 1.5);
     g.setColorAt(0, c.lighter(160));
     g.setColorAt(1, c);
     p.setBrush(g);
-    p.setPen(QPen(c.darker(160), std::max(1.0, r.width() / 14)));
+    p.setPen(QPen(c.darker(160), penWidth(static_cast<int>(r.width()), 14)));
     p.drawEllipse(r);
-}
-
-// A computer-like box with a letter naming the kind of device.
-void drawDevice(QPainter& p, int s, const QString& letter, const QColor& body)
-{
-    const QRectF screen(s * 0.12, s * 0.12, s * 0.76, s * 0.56);
-    p.setPen(QPen(body.darker(170), std::max(1.0, s / 16.0)));
-    p.setBrush(body);
-    p.drawRoundedRect(screen, s / 10.0, s / 10.0);
-    p.setBrush(body.darker(130));
-    p.drawRect(QRectF(s * 0.3, s * 0.72, s * 0.4, s * 0.14));
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setBold(true);
-    f.setPixelSize(std::max(6, static_cast<int>(s * 0.36)));
-    p.setFont(f);
-    p.drawText(screen, Qt::AlignCenter, letter);
-}
-
-void drawFolder(QPainter& p, int s)
-{
-    QPainterPath path;
-    path.moveTo(s * 0.08, s * 0.25);
-    path.lineTo(s * 0.4, s * 0.25);
-    path.lineTo(s * 0.48, s * 0.35);
-    path.lineTo(s * 0.92, s * 0.35);
-    path.lineTo(s * 0.92, s * 0.85);
-    path.lineTo(s * 0.08, s * 0.85);
-    path.closeSubpath();
-    p.setPen(QPen(QColor(170, 120, 20), std::max(1.0, s / 16.0)));
-    p.setBrush(QColor(240, 195, 70));
-    p.drawPath(path);
 }
 
 void drawGlyph(QPainter& p, int s, const QString& glyph, const QColor& c)
 {
-    p.setPen(QPen(c.darker(150), std::max(1.0, s / 16.0)));
+    p.setPen(QPen(c.darker(150), penWidth(s, 16)));
     p.setBrush(c);
     p.drawRoundedRect(QRectF(s * 0.1, s * 0.1, s * 0.8, s * 0.8), s / 6.0, s / 6.0);
     p.setPen(Qt::white);
@@ -86,90 +235,202 @@ void drawGlyph(QPainter& p, int s, const QString& glyph, const QColor& c)
     p.drawText(QRectF(0, 0, s, s), Qt::AlignCenter, glyph);
 }
 
-struct DeviceLook
+// Without the theme: a tile with the initials of the icon name's words, in
+// a colour of its own, so two names still differ.
+void drawThemeFallback(QPainter& p, int s, const char* themeName, const char* emblem)
 {
-    const char* part;
-    const char* letter;
-};
+    const QString name = QString::fromLatin1(themeName);
+    QString initials;
+    for (const QString& word : name.split('-', Qt::SkipEmptyParts))
+        if (initials.size() < 2)
+            initials += word.at(0).toUpper();
+    if (emblem)
+        initials = initials.left(1) + '+';
+    const int hue = static_cast<int>(qHash(name + QString::fromLatin1(emblem ? emblem : "")) % 360);
+    drawGlyph(p, s, initials, QColor::fromHsv(hue, 140, 150));
+}
 
-const DeviceLook kDevices[] = {
-    {"WORKSTATION", "W"}, {"LAPTOP", "L"}, {"MAC", "M"},     {"SERVER", "S"},    {"LINUX", "X"},
-    {"ROUTER", "R"},      {"SWITCH", "Sw"}, {"REMOTE", "?"},  {"MODEM", "Mo"},    {"PRINTER", "P"},
-    {"PDA", "Pd"},        {"MOBILE", "Ph"}, {"FAX", "F"},     {"SATELLITE", "Sa"},
-};
+// An eye: open, half closed by its lid, or closed.
+void drawEye(QPainter& p, int s, Own look)
+{
+    const QColor ink(40, 55, 70);
+    const qreal w = penWidth(s, 12);
+    const QRectF box(s * 0.08, s * 0.25, s * 0.84, s * 0.5);
+    QPainterPath upper, lower;
+    upper.moveTo(box.left(), box.center().y());
+    upper.quadTo(box.center().x(), box.top() - box.height() * 0.45, box.right(), box.center().y());
+    lower.moveTo(box.left(), box.center().y());
+    lower.quadTo(box.center().x(), box.bottom() + box.height() * 0.45, box.right(), box.center().y());
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(ink, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (look == Own::EyeClosed) {
+        p.drawPath(lower);
+        for (const qreal x : {0.3, 0.5, 0.7}) {
+            const QPointF root(s * x, box.center().y() + box.height() * 0.38);
+            p.drawLine(root, root + QPointF((x - 0.5) * s * 0.3, s * 0.16));
+        }
+        return;
+    }
+    QPainterPath eye = upper;
+    eye.connectPath(lower.toReversed());
+    p.setBrush(Qt::white);
+    p.drawPath(eye);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 110, 190));
+    const qreal iris = s * 0.3;
+    p.drawEllipse(QRectF(s / 2.0 - iris / 2, s / 2.0 - iris / 2, iris, iris));
+    p.setBrush(ink);
+    p.drawEllipse(QRectF(s / 2.0 - iris / 5, s / 2.0 - iris / 5, iris / 2.5, iris / 2.5));
+    if (look == Own::EyeHalf) {
+        // The lid covers the upper half.
+        QPainterPath lid = upper;
+        lid.lineTo(box.left(), box.center().y());
+        p.setBrush(QColor(225, 185, 150));
+        p.drawPath(lid);
+        p.setPen(QPen(ink, w, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(box.left(), box.center().y()), QPointF(box.right(), box.center().y()));
+    }
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(ink, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(eye);
+}
+
+// A short arrow from one point to another, with its head at the second.
+void drawArrow(QPainter& p, QPointF from, QPointF to, qreal head)
+{
+    p.drawLine(from, to);
+    const QPointF d = to - from;
+    const qreal len = std::hypot(d.x(), d.y());
+    if (len <= 0)
+        return;
+    const QPointF u = d / len;
+    const QPointF n(-u.y(), u.x());
+    QPolygonF tip;
+    tip << to + u * head * 0.3 << to - u * head + n * head * 0.7 << to - u * head - n * head * 0.7;
+    p.save();
+    p.setBrush(p.pen().color());
+    p.setPen(Qt::NoPen);
+    p.drawPolygon(tip);
+    p.restore();
+}
+
+// The network-diagram signs: a router is a round body with arrows in and
+// out, a switch a square body with two pairs of opposed arrows.
+void drawNetworkSign(QPainter& p, int s, Own look)
+{
+    const QColor body(30, 105, 175);
+    p.setPen(QPen(body.darker(150), penWidth(s, 16)));
+    p.setBrush(body);
+    const QRectF box(s * 0.06, s * 0.06, s * 0.88, s * 0.88);
+    const qreal head = std::max(2.0, s * 0.13);
+    const qreal c = s / 2.0;
+    if (look == Own::Router) {
+        p.drawEllipse(box);
+        p.setPen(QPen(Qt::white, penWidth(s, 10), Qt::SolidLine, Qt::FlatCap));
+        // Two arrows lead out, two lead in.
+        drawArrow(p, QPointF(c, c - s * 0.08), QPointF(c, s * 0.2), head);
+        drawArrow(p, QPointF(c, c + s * 0.08), QPointF(c, s * 0.8), head);
+        drawArrow(p, QPointF(s * 0.16, c), QPointF(c - s * 0.1, c), head);
+        drawArrow(p, QPointF(s * 0.84, c), QPointF(c + s * 0.1, c), head);
+        return;
+    }
+    p.drawRoundedRect(box, s / 8.0, s / 8.0);
+    p.setPen(QPen(Qt::white, penWidth(s, 10), Qt::SolidLine, Qt::FlatCap));
+    drawArrow(p, QPointF(s * 0.18, s * 0.3), QPointF(s * 0.78, s * 0.3), head);
+    drawArrow(p, QPointF(s * 0.82, s * 0.7), QPointF(s * 0.22, s * 0.7), head);
+    drawArrow(p, QPointF(s * 0.18, s * 0.5), QPointF(s * 0.78, s * 0.5), head);
+}
+
+void drawMainIcon(QPainter& p, int s, const char* name)
+{
+    drawDot(p, QRectF(s * 0.06, s * 0.06, s * 0.88, s * 0.88), QColor(30, 110, 190));
+    p.setPen(QPen(Qt::white, std::max(1.5, s / 9.0)));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(s * 0.3, s * 0.3, s * 0.4, s * 0.4));
+    // The tray's frames differ by a beam that turns a fifth each frame, so
+    // the cycling icon shows the program at work.
+    if (std::strncmp(name, "QPL_TRAY_ICON_", 14) == 0) {
+        const int frame = std::atoi(name + 14);
+        const double angle = (frame - 1) * 2 * 3.14159265358979 / 5;
+        const QPointF centre(s / 2.0, s / 2.0);
+        p.setPen(QPen(QColor(255, 220, 60), std::max(1.5, s / 8.0), Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(centre, centre + QPointF(std::cos(angle), -std::sin(angle)) * (s * 0.42));
+    }
+}
+
+void drawThemed(QPainter& p, int s, const Entry& e)
+{
+    const QIcon base = themeIcon(e.theme);
+    if (base.isNull()) {
+        drawThemeFallback(p, s, e.theme, e.emblem);
+        return;
+    }
+    const QIcon::Mode mode = e.own == Own::ThemeOff ? QIcon::Disabled : QIcon::Normal;
+    base.paint(&p, QRect(0, 0, s, s), Qt::AlignCenter, mode);
+    if (!e.emblem)
+        return;
+    const QIcon emblem = themeIcon(e.emblem);
+    const int es = std::max(8, s * 9 / 16);
+    const QRect corner(s - es, s - es, es, es);
+    // A white disc under the emblem keeps it apart from the picture.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 230));
+    p.drawEllipse(corner.adjusted(-1, -1, 1, 1));
+    if (emblem.isNull())
+        drawGlyph(p, es, "+", QColor(40, 140, 60));
+    else
+        emblem.paint(&p, corner, Qt::AlignCenter, mode);
+}
 
 void draw(QPainter& p, const char* name, int s)
 {
-    if (startsWith(name, "QPL_MONITOR_OVERLAY_PAUSE")) {
+    const Entry* e = find(name);
+    if (!e) {
+        // An unknown name: a neutral square.
+        drawGlyph(p, s, QString(), QColor(150, 150, 150));
+        return;
+    }
+    switch (e->own) {
+    case Own::Theme:
+    case Own::ThemeOff:
+        drawThemed(p, s, *e);
+        return;
+    case Own::StateDot:
+        drawDot(p, QRectF(s * 0.15, s * 0.15, s * 0.7, s * 0.7), stateColor(name));
+        return;
+    case Own::LogDot:
+        drawDot(p, QRectF(s * 0.25, s * 0.25, s * 0.5, s * 0.5), stateColor(name));
+        return;
+    case Own::DeviceOverlay:
+        drawDot(p, QRectF(s * 0.55, s * 0.55, s * 0.4, s * 0.4), stateColor(name));
+        return;
+    case Own::OverlayPause:
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(30, 60, 200));
         p.drawRect(QRectF(s * 0.55, s * 0.5, s * 0.14, s * 0.45));
         p.drawRect(QRectF(s * 0.78, s * 0.5, s * 0.14, s * 0.45));
         return;
-    }
-    if (startsWith(name, "QPL_MONITOR_OVERLAY_CHECK")) {
+    case Own::OverlayCheck:
         p.setPen(QPen(QColor(30, 60, 200), std::max(1.5, s / 8.0)));
         p.setBrush(Qt::NoBrush);
         p.drawArc(QRectF(s * 0.5, s * 0.5, s * 0.45, s * 0.45), 30 * 16, 300 * 16);
         return;
-    }
-    if (startsWith(name, "QPL_DEVICE_OVERLAY_")) {
-        drawDot(p, QRectF(s * 0.55, s * 0.55, s * 0.4, s * 0.4), stateColor(name));
+    case Own::MainIcon:
+        drawMainIcon(p, s, name);
+        return;
+    case Own::Companion:
+        drawGlyph(p, s, "Q", QColor(120, 70, 150));
+        return;
+    case Own::EyeOpen:
+    case Own::EyeHalf:
+    case Own::EyeClosed:
+        drawEye(p, s, e->own);
+        return;
+    case Own::Router:
+    case Own::Switch:
+        drawNetworkSign(p, s, e->own);
         return;
     }
-    if (startsWith(name, "QPL_MONITOR_") && (contains(name, "GREEN") || contains(name, "RED") ||
-                                             contains(name, "BLACK") || contains(name, "GRAY"))) {
-        drawDot(p, QRectF(s * 0.15, s * 0.15, s * 0.7, s * 0.7), stateColor(name));
-        return;
-    }
-    if (startsWith(name, "QPL_LOG_") && !startsWith(name, "QPL_LOG_TYPE")) {
-        drawDot(p, QRectF(s * 0.25, s * 0.25, s * 0.5, s * 0.5), stateColor(name));
-        return;
-    }
-    if (startsWith(name, "QPL_WORKGROUP")) {
-        drawFolder(p, s);
-        return;
-    }
-    if (startsWith(name, "QPL_DEVICE_")) {
-        for (const DeviceLook& d : kDevices)
-            if (contains(name, d.part)) {
-                drawDevice(p, s, d.letter, QColor(60, 110, 180));
-                return;
-            }
-        drawDevice(p, s, "", QColor(60, 110, 180));
-        return;
-    }
-    if (startsWith(name, "MAINICON") || startsWith(name, "QPL_TRAY_ICON") || startsWith(name, "QPX_MAINICON")) {
-        drawDot(p, QRectF(s * 0.06, s * 0.06, s * 0.88, s * 0.88), QColor(30, 110, 190));
-        p.setPen(QPen(Qt::white, std::max(1.5, s / 9.0)));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QRectF(s * 0.3, s * 0.3, s * 0.4, s * 0.4));
-        // The tray's frames differ by a beam that turns a fifth each frame,
-        // so the cycling icon shows the program at work.
-        if (startsWith(name, "QPL_TRAY_ICON_")) {
-            const int frame = std::atoi(name + std::strlen("QPL_TRAY_ICON_"));
-            const double angle = (frame - 1) * 2 * 3.14159265358979 / 5;
-            const QPointF centre(s / 2.0, s / 2.0);
-            p.setPen(QPen(QColor(255, 220, 60), std::max(1.5, s / 8.0), Qt::SolidLine, Qt::RoundCap));
-            p.drawLine(centre, centre + QPointF(std::cos(angle), -std::sin(angle)) * (s * 0.42));
-        }
-        return;
-    }
-    // Commands: a tile with a short sign taken from the name.
-    QString sign = "·";
-    const struct { const char* part; const char* sign; } signs[] = {
-        {"ADD", "+"},     {"REMOVE", "−"}, {"CLOSE", "×"},   {"HELP", "?"},  {"ABOUT", "i"},
-        {"OPTIONS", "⚙"}, {"SAVE", "S"},   {"OPEN", "O"},    {"NEW", "N"},   {"CHECK", "▶"},
-        {"PAUSE", "Ⅱ"},   {"STOP", "■"},   {"REFRESH", "↻"}, {"FIND", "F"},  {"EXPAND", "+"},
-        {"COLLAPSE", "−"}, {"WIZARD", "W"}, {"UPDATE", "U"},  {"GLOBE", "G"}, {"COPY", "C"},
-        {"EYE", "◉"},     {"MAP", "M"},    {"VIEW", "V"},    {"SORT", "↕"},  {"ARROW", "↖"},
-    };
-    for (const auto& entry : signs)
-        if (contains(name, entry.part)) {
-            sign = QString::fromUtf8(entry.sign);
-            break;
-        }
-    drawGlyph(p, s, sign, QColor(95, 125, 150));
 }
 
 } // namespace
@@ -180,13 +441,36 @@ QPixmap OrvIcons::picture(const char* name, int size)
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     draw(painter, name, size);
     return pixmap;
 }
 
 QIcon OrvIcons::icon(const char* name, int size)
 {
-    return QIcon(picture(name, size));
+    selectTheme();
+    // Made once per name and size: log rows ask for the same few pictures
+    // over and over.
+    static QHash<QString, QIcon> made;
+    static const bool emptiedAtExit = [] {
+        // Pictures go with the application object, not after it.
+        qAddPostRoutine([] { made.clear(); });
+        return true;
+    }();
+    (void)emptiedAtExit;
+    const QString key = QString::fromLatin1(name ? name : "") + '/' + QString::number(size);
+    const auto it = made.constFind(key);
+    if (it != made.constEnd())
+        return *it;
+    QIcon result;
+    const Entry* e = find(name);
+    // A plain theme picture stays the theme's icon, sharp at every size.
+    if (e && e->own == Own::Theme && !e->emblem)
+        result = themeIcon(e->theme);
+    if (result.isNull())
+        result = QIcon(picture(name, size));
+    made.insert(key, result);
+    return result;
 }
 
 std::vector<QIcon> OrvIcons::list(std::initializer_list<const char*> names, int size)
@@ -196,6 +480,48 @@ std::vector<QIcon> OrvIcons::list(std::initializer_list<const char*> names, int 
     for (const char* name : names)
         out.push_back(icon(name, size));
     return out;
+}
+
+std::vector<const char*> OrvIcons::names()
+{
+    std::vector<const char*> out;
+    for (const Entry& e : kTable)
+        out.push_back(e.resource);
+    return out;
+}
+
+QString OrvIcons::themeName(const char* name)
+{
+    const Entry* e = find(name);
+    return e && e->theme ? QString::fromLatin1(e->theme) : QString();
+}
+
+// The theme is chosen once, before the first picture: the desktop's own
+// theme would otherwise decide how the program looks.
+void OrvIcons::selectTheme()
+{
+    static bool searched = false;
+    if (!searched) {
+        searched = true;
+        QStringList paths = QIcon::themeSearchPaths();
+        const QStringList shared =
+            QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, "icons", QStandardPaths::LocateDirectory);
+        for (const QString& dir : shared + QStringList{"/usr/share/icons"})
+            if (!paths.contains(dir) && QDir(dir).exists())
+                paths.append(dir);
+        QIcon::setThemeSearchPaths(paths);
+        QIcon::setFallbackThemeName("hicolor");
+    }
+    // Set again whenever something else (a desktop's platform theme) chose
+    // another theme since.
+    if (QIcon::themeName() != QLatin1String(kThemeName))
+        QIcon::setThemeName(kThemeName);
+}
+
+bool OrvIcons::themeAvailable()
+{
+    selectTheme();
+    return QIcon::themeName() == QLatin1String(kThemeName) && !themeIcon("document-new").isNull();
 }
 
 QPixmap OrvIcons::splashPicture(const QString& productName, const QString& version)

@@ -7,18 +7,30 @@ std::vector<LCXmlElement> PWCheckMarks::rows(const LCXmlElement& e) const
 
 PWCheck PWCheckMarks::state(const LCXmlElement& e) const
 {
-    const auto it = marks_.find(e);
+    const auto it = marks_.find(e.handle());
     return it == marks_.end() ? PWCheck::Unchecked : it->second;
 }
 
-void PWCheckMarks::setBelow(const LCXmlElement& e, PWCheck mark)
+void PWCheckMarks::mark(const LCXmlElement& e, PWCheck mark)
 {
     if (mark == PWCheck::Unchecked)
-        marks_.erase(e);
+        marks_.erase(e.handle());
     else
-        marks_[e] = mark;
-    for (const LCXmlElement& c : rows(e))
-        setBelow(c, mark);
+        marks_[e.handle()] = mark;
+}
+
+void PWCheckMarks::setBelow(const LCXmlElement& top, PWCheck mark)
+{
+    // Stacks of our own here and below: a file may nest groups deeper than
+    // the program's stack would take.
+    std::vector<LCXmlElement> todo{top};
+    while (!todo.empty()) {
+        const LCXmlElement e = todo.back();
+        todo.pop_back();
+        this->mark(e, mark);
+        for (const LCXmlElement& c : rows(e))
+            todo.push_back(c);
+    }
 }
 
 void PWCheckMarks::set(const LCXmlElement& e, bool checked)
@@ -51,18 +63,26 @@ void PWCheckMarks::settle(const LCXmlElement& parent)
             const PWCheck s = state(c);
             anyChecked |= s != PWCheck::Unchecked;
             anyUnchecked |= s != PWCheck::Checked;
+            if (anyChecked && anyUnchecked)
+                break;
         }
-        const PWCheck mark = anyChecked && anyUnchecked ? PWCheck::Mixed : anyChecked ? PWCheck::Checked : PWCheck::Unchecked;
-        if (mark == PWCheck::Unchecked)
-            marks_.erase(a);
-        else
-            marks_[a] = mark;
+        const PWCheck was = state(a);
+        const PWCheck now = anyChecked && anyUnchecked ? PWCheck::Mixed : anyChecked ? PWCheck::Checked : PWCheck::Unchecked;
+        mark(a, now);
+        // The rows above follow only from what changed here.
+        if (was == now)
+            break;
     }
 }
 
-void PWCheckMarks::forget(const LCXmlElement& e)
+void PWCheckMarks::forget(const LCXmlElement& top)
 {
-    marks_.erase(e);
-    for (const LCXmlElement& c : e.children())
-        forget(c);
+    std::vector<LCXmlElement> todo{top};
+    while (!todo.empty()) {
+        const LCXmlElement e = todo.back();
+        todo.pop_back();
+        marks_.erase(e.handle());
+        for (LCXmlElement c = e.firstChild(); c; c = c.nextSibling())
+            todo.push_back(c);
+    }
 }

@@ -7,7 +7,7 @@
 
 #include "planwright/core/PWDocument.h"
 
-#include <map>
+#include <unordered_map>
 
 enum class PWCheck { Unchecked, Checked, Mixed };
 
@@ -35,7 +35,8 @@ public:
 private:
     std::vector<LCXmlElement> rows(const LCXmlElement& e) const;
     void setBelow(const LCXmlElement& e, PWCheck mark);
+    void mark(const LCXmlElement& e, PWCheck mark);
 
     const PWDocument& doc_;
-    std::map<LCXmlElement, PWCheck> marks_;  // absent: unchecked
+    std::unordered_map<const void*, PWCheck> marks_;  // by element handle; absent: unchecked
 };

@@ -58,7 +58,9 @@ int PWCopier::checkedCount() const
 
 bool PWCopier::isTarget(const LCXmlElement& e) const
 {
-    if (marks_.state(e) != PWCheck::Checked)
+    // A device whose monitors are partly checked (mixed) is a target too:
+    // its row shows a mark.
+    if (marks_.state(e) == PWCheck::Unchecked)
         return false;
     return (tab_ == PWTab::CopyMonitors && e.name() == "Device") || (tab_ == PWTab::CopyActions && e.name() == "Monitor");
 }

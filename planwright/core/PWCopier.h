@@ -54,9 +54,9 @@ public:
     // is checked or mixed; unmarked rows are passed over with their rows.
     // True when a visitor ended the walk.
     bool traverse(const Visitor& visitor) const;
-    // The copy targets in walk order: checked devices (tab 0) or checked
-    // monitors (tab 1). A mixed device, whose monitors are partly checked,
-    // is no target.
+    // The copy targets in walk order: checked or mixed devices (tab 0) or
+    // monitors (tab 1). A device whose monitors are partly checked shows
+    // mixed in the copy-monitors tab and is a target there.
     std::vector<LCXmlElement> targets() const;
 
     // The copy command's work: every target but the source receives copies

@@ -1,10 +1,7 @@
 #include "planwright/core/PWDocument.h"
 
 #include "common/LCError.h"
-#include "platform/AtomicFile.h"
-#include "platform/SystemErrorText.h"
 
-#include <cerrno>
 #include <charconv>
 #include <filesystem>
 
@@ -24,11 +21,8 @@ PWDocument::PWDocument() : doc_(std::make_unique<LCXmlDocument>()) {}
 bool PWDocument::load(const std::string& path, std::string& error)
 {
     std::string bytes;
-    errno = 0;
-    if (!platform::readWholeFile(path, bytes)) {
-        error = platform::errnoText(errno ? errno : EIO);
+    if (!platform::readWholeFile(path, bytes, error))
         return false;
-    }
     return loadText(bytes, path, error);
 }
 
@@ -36,7 +30,8 @@ bool PWDocument::loadText(const std::string& bytes, const std::string& path, std
 {
     auto doc = std::make_unique<LCXmlDocument>();
     try {
-        doc->parse(bytes);
+        // Comments and processing instructions go back into the file saved.
+        doc->parse(bytes, LCXmlDocument::Keep::Everything);
     } catch (const LCError& e) {
         error = e.message();
         return false;
@@ -55,15 +50,13 @@ bool PWDocument::loadText(const std::string& bytes, const std::string& path, std
     return true;
 }
 
-int PWDocument::save(const std::string& path)
+platform::SaveResult PWDocument::save(const std::string& path)
 {
-    const std::string bytes = doc_->toString();
-    const int err = !loadedPath_.empty() && canonicalOf(path) == loadedCanonical_
-                        ? platform::writeFileKeepingBackup(path, bytes, 0600, path + ".bak")
-                        : platform::writeFileAtomically(path, bytes, 0600);
-    if (err == 0)
+    const bool overLoaded = !loadedPath_.empty() && canonicalOf(path) == loadedCanonical_;
+    const platform::SaveResult r = platform::saveDocumentFile(path, doc_->toString(), 0600, overLoaded ? ".bak" : "");
+    if (r.ok())
         changed_ = false;
-    return err;
+    return r;
 }
 
 std::int64_t PWDocument::readId(const std::string& text)
@@ -76,7 +69,7 @@ std::int64_t PWDocument::readId(const std::string& text)
     return v;
 }
 
-void PWDocument::findMaxId(const LCXmlElement& e)
+void PWDocument::findMaxId(const LCXmlElement& top)
 {
     const auto counts = [this](const LCXmlElement& c) {
         if (!c.hasAttribute("id"))
@@ -85,18 +78,23 @@ void PWDocument::findMaxId(const LCXmlElement& e)
         if (id >= 1 && id <= kMaxId && id > nextId_)
             nextId_ = id;
     };
-    for (const LCXmlElement& c : e.children()) {
-        const std::string name = c.name();
-        if (name == "Group") {
-            counts(c);
-            findMaxId(c);
-        } else if (name == "Device") {
-            counts(c);
-            for (const LCXmlElement& m : c.children())
-                if (m.name() == "Monitor")
-                    counts(m);
-        } else if (name == "Node") {
-            counts(c);
+    std::vector<LCXmlElement> groups{top};
+    while (!groups.empty()) {
+        const LCXmlElement e = groups.back();
+        groups.pop_back();
+        for (LCXmlElement c = e.firstChild(); c; c = c.nextSibling()) {
+            const std::string name = c.name();
+            if (name == "Group") {
+                counts(c);
+                groups.push_back(c);
+            } else if (name == "Device") {
+                counts(c);
+                for (LCXmlElement m = c.firstChild(); m; m = m.nextSibling())
+                    if (m.name() == "Monitor")
+                        counts(m);
+            } else if (name == "Node") {
+                counts(c);
+            }
         }
     }
 }
@@ -135,6 +133,22 @@ std::vector<LCXmlElement> PWDocument::rowChildren(const LCXmlElement& e, PWRowRu
         (rules.tab == PWTab::CopyActions || (rules.tab == PWTab::EditStructure && rules.showMonitors)))
         return e.children();
     return {};
+}
+
+bool PWDocument::hasRowChildren(const LCXmlElement& e, PWRowRules rules) const
+{
+    if (!e)
+        return false;
+    const LCXmlElement first = e.firstChild();
+    if (e == doc_->root())
+        return first && !(first == hiddenChild());
+    const std::string name = e.name();
+    if (name == "Group")
+        return static_cast<bool>(first);
+    if (name == "Device" &&
+        (rules.tab == PWTab::CopyActions || (rules.tab == PWTab::EditStructure && rules.showMonitors)))
+        return static_cast<bool>(first);
+    return false;
 }
 
 std::string PWDocument::rowText(const LCXmlElement& e) const

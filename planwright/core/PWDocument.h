@@ -6,6 +6,7 @@
 
 #include "common/LCXmlDocument.h"
 #include "common/LCXmlElement.h"
+#include "platform/AtomicFile.h"
 
 #include <cstdint>
 #include <memory>
@@ -40,11 +41,13 @@ public:
     LCXmlElement root() const { return doc_->root(); }
     const std::string& loadedPath() const { return loadedPath_; }
 
-    // Writes the document atomically (mode 0600: it holds scrambled
-    // passwords). Onto the loaded file, which is recognised by its canonical
-    // path, the old file is first kept as "<name>.bak". Returns 0 or the
-    // errno of the failing step; the files are then as they were.
-    int save(const std::string& path);
+    // Writes the document atomically over the file the path names (through
+    // a link to its target), keeping that file's owner and mode; a new file
+    // gets mode 0600, as it holds scrambled passwords. A write-protected file
+    // is refused. Onto the loaded file, which is recognised by its canonical
+    // path, the old file is first kept as "<name>.bak". On failure the files
+    // are as they were and the result names the file or folder at fault.
+    platform::SaveResult save(const std::string& path);
     // Changed since the last load or save.
     bool isChanged() const { return changed_; }
     void markChanged() { changed_ = true; }
@@ -53,7 +56,8 @@ public:
     std::int64_t nextId() const { return nextId_; }
     // FindMaxId: raises NextId to the largest id below the element (groups
     // to any depth, devices with their monitors, map nodes), counting only
-    // ids from 1 to kMaxId.
+    // ids from 1 to kMaxId. Walks with a stack of its own, so that no
+    // nesting of groups exhausts the program's.
     void findMaxId(const LCXmlElement& e);
     // The first of `count` consecutive new ids, NextId raised past them;
     // none, nothing taken, when the last would pass kMaxId.
@@ -68,6 +72,8 @@ public:
     // one; a group all; a device its monitors in the copy-actions tab, and
     // in the structure tab with "Show monitors"; anything else none.
     std::vector<LCXmlElement> rowChildren(const LCXmlElement& e, PWRowRules rules) const;
+    // Whether rowChildren would give any, without gathering them.
+    bool hasRowChildren(const LCXmlElement& e, PWRowRules rules) const;
     // The row's text: the root "My Network Places", a group or monitor its
     // name, a device "name (ipAddress)", anything else none.
     std::string rowText(const LCXmlElement& e) const;

@@ -63,13 +63,9 @@ bool PWStructure::canDrop(const std::vector<LCXmlElement>& dragged, const LCXmlE
         const std::string what = e.name();
         bool fits = false;
         if (place == PWDropPlace::On) {
-            // orv keeps a group to groups or to devices, so a device goes
-            // only into a group without groups.
-            if (what == "Device" && onto == "Group") {
-                const std::vector<LCXmlElement> inside = target.children();
-                fits = std::none_of(inside.begin(), inside.end(), [](const LCXmlElement& c) { return c.name() == "Group"; });
-            }
-            fits = fits || (what == "Monitor" && onto == "Device");
+            // A group may hold devices beside its groups: orv reads such a
+            // group and writes its type as one that holds devices.
+            fits = (what == "Device" && onto == "Group") || (what == "Monitor" && onto == "Device");
         } else {
             fits = (what == "Device" || what == "Group" || what == "Monitor") && what == onto;
         }

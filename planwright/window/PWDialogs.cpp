@@ -4,17 +4,21 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 
 namespace {
 
-QString xmlDialog(QWidget* owner, QFileDialog::AcceptMode mode)
+QString xmlDialog(QWidget* owner, QFileDialog::AcceptMode mode, const QString& folder, const QString& proposed)
 {
-    QFileDialog dialog(owner, QString(), QDir::currentPath(), "*.xml");
+    QFileDialog dialog(owner, QString(), folder.isEmpty() ? QDir::currentPath() : folder, "*.xml");
+    dialog.setObjectName(mode == QFileDialog::AcceptOpen ? "OpenDialog1" : "SaveDialog1");
     dialog.setAcceptMode(mode);
     dialog.setDefaultSuffix("xml");
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!proposed.isEmpty())
+        dialog.selectFile(proposed);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().first();
@@ -22,14 +26,15 @@ QString xmlDialog(QWidget* owner, QFileDialog::AcceptMode mode)
 
 } // namespace
 
-QString PWQtDialogs::openFile(QWidget* owner)
+QString PWQtDialogs::openFile(QWidget* owner, const QString& folder)
 {
-    return xmlDialog(owner, QFileDialog::AcceptOpen);
+    return xmlDialog(owner, QFileDialog::AcceptOpen, folder, QString());
 }
 
-QString PWQtDialogs::saveFile(QWidget* owner)
+QString PWQtDialogs::saveFile(QWidget* owner, const QString& proposed)
 {
-    return xmlDialog(owner, QFileDialog::AcceptSave);
+    return xmlDialog(owner, QFileDialog::AcceptSave, proposed.isEmpty() ? QString() : QFileInfo(proposed).absolutePath(),
+                     proposed);
 }
 
 bool PWQtDialogs::inputText(QWidget* owner, const QString& title, const QString& prompt, QString& value)
@@ -54,5 +59,7 @@ QMessageBox::StandardButton PWQtDialogs::message(QWidget* owner, QMessageBox::Ic
                                                  const QString& text, QMessageBox::StandardButtons buttons)
 {
     QMessageBox box(icon, title, text, buttons, owner);
+    // Texts name files and elements ("<html>"): never read as markup.
+    box.setTextFormat(Qt::PlainText);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }

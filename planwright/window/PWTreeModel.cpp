@@ -13,57 +13,99 @@ PWTreeModel::PWTreeModel(const PWDocument& doc, PWCheckMarks* marks, std::vector
 {
 }
 
-std::vector<LCXmlElement> PWTreeModel::rows(const LCXmlElement& e) const
+const std::vector<LCXmlElement>& PWTreeModel::rows(const LCXmlElement& e) const
 {
-    return doc_.rowChildren(e, rules_);
+    const auto known = rows_.find(e.handle());
+    if (known != rows_.end())
+        return known->second;
+    std::vector<LCXmlElement>& list = rows_[e.handle()];
+    list = doc_.rowChildren(e, rules_);
+    for (std::size_t i = 0; i < list.size(); ++i)
+        rowOf_[list[i].handle()] = static_cast<int>(i);
+    return list;
 }
 
 int PWTreeModel::rowOf(const LCXmlElement& e) const
 {
     if (e == doc_.root())
         return 0;
-    const std::vector<LCXmlElement> siblings = rows(e.parent());
-    const auto it = std::find(siblings.begin(), siblings.end(), e);
-    return it == siblings.end() ? -1 : static_cast<int>(it - siblings.begin());
+    auto it = rowOf_.find(e.handle());
+    if (it == rowOf_.end()) {
+        const LCXmlElement up = e.parent();
+        if (!up || rows_.count(up.handle()))
+            return -1;  // no row of its parent
+        rows(up);
+        it = rowOf_.find(e.handle());
+        if (it == rowOf_.end())
+            return -1;
+    }
+    return it->second;
+}
+
+void PWTreeModel::forgetRows()
+{
+    rows_.clear();
+    rowOf_.clear();
 }
 
 void PWTreeModel::reset()
 {
     beginResetModel();
     loaded_ = false;
+    forgetRows();
     endResetModel();
+}
+
+void PWTreeModel::ViewState::forgetBelow(const std::vector<LCXmlElement>& going)
+{
+    const auto gone = [&](const LCXmlElement& e) {
+        return std::any_of(going.begin(), going.end(), [&](const LCXmlElement& g) { return g.contains(e); });
+    };
+    std::erase_if(expanded, gone);
+    if (current && gone(current))
+        current = LCXmlElement();
+}
+
+PWTreeModel::ViewState PWTreeModel::viewState(const QTreeView* view) const
+{
+    // Remembered by element, since the rows themselves are made anew.
+    ViewState state;
+    if (!view || !loaded_)
+        return state;
+    std::vector<QModelIndex> todo{index(0, 0)};
+    while (!todo.empty()) {
+        const QModelIndex i = todo.back();
+        todo.pop_back();
+        if (!i.isValid() || !view->isExpanded(i))
+            continue;
+        state.expanded.push_back(element(i));
+        const int n = rowCount(i);
+        for (int r = 0; r < n; ++r)
+            todo.push_back(index(r, 0, i));
+    }
+    state.current = element(view->currentIndex());
+    return state;
 }
 
 void PWTreeModel::reinitialise(QTreeView* view)
 {
-    // Expanded rows and the current row are remembered by element, since
-    // the rows themselves are made anew.
-    std::set<LCXmlElement> expanded;
-    LCXmlElement current;
-    if (view && loaded_) {
-        std::vector<QModelIndex> todo{index(0, 0)};
-        while (!todo.empty()) {
-            const QModelIndex i = todo.back();
-            todo.pop_back();
-            if (!i.isValid() || !view->isExpanded(i))
-                continue;
-            expanded.insert(element(i));
-            for (int r = 0; r < rowCount(i); ++r)
-                todo.push_back(index(r, 0, i));
-        }
-        current = element(view->currentIndex());
-    }
+    reinitialise(view, viewState(view));
+}
+
+void PWTreeModel::reinitialise(QTreeView* view, const ViewState& state)
+{
     beginResetModel();
     loaded_ = doc_.isLoaded();
+    forgetRows();
     endResetModel();
     if (!view || !loaded_)
         return;
-    for (const LCXmlElement& e : expanded) {
+    for (const LCXmlElement& e : state.expanded) {
         const QModelIndex i = indexOf(e);
         if (i.isValid())
             view->expand(i);
     }
-    const QModelIndex c = indexOf(current);
+    const QModelIndex c = indexOf(state.current);
     if (c.isValid())
         view->setCurrentIndex(c);
 }
@@ -107,7 +149,7 @@ QModelIndex PWTreeModel::index(int row, int column, const QModelIndex& parent) c
         return {};
     if (!parent.isValid())
         return row == 0 ? createIndex(0, 0, doc_.root().handle()) : QModelIndex();
-    const std::vector<LCXmlElement> children = rows(element(parent));
+    const std::vector<LCXmlElement>& children = rows(element(parent));
     if (row >= static_cast<int>(children.size()))
         return {};
     return createIndex(row, 0, children[row].handle());
@@ -130,6 +172,16 @@ int PWTreeModel::rowCount(const QModelIndex& parent) const
     if (parent.column() != 0)
         return 0;
     return static_cast<int>(rows(element(parent)).size());
+}
+
+bool PWTreeModel::hasChildren(const QModelIndex& parent) const
+{
+    if (!loaded_)
+        return false;
+    if (!parent.isValid())
+        return true;
+    // Asked for every row a view lays out: answered without gathering rows.
+    return parent.column() == 0 && doc_.hasRowChildren(element(parent), rules_);
 }
 
 int PWTreeModel::columnCount(const QModelIndex&) const
@@ -164,19 +216,31 @@ bool PWTreeModel::setData(const QModelIndex& index, const QVariant& value, int r
     if (!e || role != Qt::CheckStateRole || !marks_)
         return false;
     marks_->set(e, value.toInt() == Qt::Checked);
-    announceAll(QModelIndex());
+    announceMarks(e);
     emit checksChanged();
     return true;
 }
 
-void PWTreeModel::announceAll(const QModelIndex& parent)
+void PWTreeModel::announceMarks(const LCXmlElement& e)
 {
-    const int n = rowCount(parent);
-    if (n == 0)
-        return;
-    emit dataChanged(index(0, 0, parent), index(n - 1, 0, parent), {Qt::CheckStateRole});
-    for (int r = 0; r < n; ++r)
-        announceAll(index(r, 0, parent));
+    const QList<int> roles{Qt::CheckStateRole};
+    for (LCXmlElement a = e; a; a = a == doc_.root() ? LCXmlElement() : a.parent()) {
+        const QModelIndex i = indexOf(a);
+        if (i.isValid())
+            emit dataChanged(i, i, roles);
+    }
+    std::vector<LCXmlElement> todo{e};
+    while (!todo.empty()) {
+        const LCXmlElement at = todo.back();
+        todo.pop_back();
+        const auto known = rows_.find(at.handle());
+        if (known == rows_.end() || known->second.empty())
+            continue;
+        const std::vector<LCXmlElement>& list = known->second;
+        emit dataChanged(createIndex(0, 0, list.front().handle()),
+                         createIndex(static_cast<int>(list.size()) - 1, 0, list.back().handle()), roles);
+        todo.insert(todo.end(), list.begin(), list.end());
+    }
 }
 
 Qt::ItemFlags PWTreeModel::flags(const QModelIndex& index) const
@@ -230,7 +294,7 @@ std::vector<LCXmlElement> PWTreeModel::draggedElements(const QMimeData* mime) co
         const LCXmlElement e = todo.back();
         todo.pop_back();
         known.insert(e.handle());
-        for (const LCXmlElement& c : rows(e))
+        for (const LCXmlElement& c : doc_.rowChildren(e, rules_))
             todo.push_back(c);
     }
     while (!in.atEnd()) {

@@ -4,10 +4,11 @@
 #include "planwright/window/PWSourceTree.h"
 #include "planwright/window/PWStrings.h"
 #include "planwright/window/PWTreeModel.h"
-#include "platform/SystemErrorText.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QLayout>
 #include <QCollator>
 #include <QLabel>
 #include <QListWidget>
@@ -60,9 +61,14 @@ void TForm1::createControls()
 {
     setObjectName("TForm1");
     setWindowTitle(PWStrings::kTitle);
+    // A fixed border with system menu and minimise button: the controls
+    // have their places in a client area of one size.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     auto* client = new QWidget(this);
     setCentralWidget(client);
     client->setFixedSize(665, 473);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     const std::vector<QIcon> images = treeImages();
     sourceModel_ = new PWTreeModel(doc_, nullptr, images, this);
     targetModel_ = new PWTreeModel(doc_, &marks_, images, this);
@@ -80,6 +86,9 @@ void TForm1::createControls()
     vtvSelect->setObjectName("vtvSelect");
     vtvSelect->move(8, 50);
     vtvSelect->setContextMenuPolicy(Qt::CustomContextMenu);
+    // One row height for all: a group of many thousand rows is laid out
+    // without measuring each.
+    vtvSelect->setUniformRowHeights(true);
     Label2 = new QLabel(client);
     Label2->setObjectName("Label2");
     Label2->setGeometry(8, 264, 313, 16);
@@ -99,6 +108,7 @@ void TForm1::createControls()
     vtvCheck->setObjectName("vtvCheck");
     vtvCheck->setModel(targetModel_);
     vtvCheck->setHeaderHidden(true);
+    vtvCheck->setUniformRowHeights(true);
     vtvCheck->setGeometry(336, 50, 321, 415);
     Label4 = new QLabel(client);
     Label4->setObjectName("Label4");
@@ -108,7 +118,11 @@ void TForm1::createControls()
     connect(TabControl1, &QTabBar::currentChanged, this, &TForm1::TabControl1Change);
     connect(vtvSelect->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { vtvSelectChange(); });
     connect(vtvSelect, &QWidget::customContextMenuRequested, this, &TForm1::vtvSelectMouseUp);
-    connect(vtvSelect, &PWSourceTree::structureChanged, this, [this] { vtvSelectChange(); });
+    connect(vtvSelect, &PWSourceTree::structureChanged, this, [this] {
+        // The target tree shows the moved rows in their new places too.
+        targetModel_->reinitialise(vtvCheck);
+        vtvSelectChange();
+    });
     connect(CheckListBox1, &QListWidget::itemChanged, this, &TForm1::CheckListBox1Click);
     connect(targetModel_, &PWTreeModel::checksChanged, this, &TForm1::vtvCheckChecked);
     connect(CheckBox2, &QCheckBox::clicked, this, &TForm1::CheckBox2Click);
@@ -171,7 +185,8 @@ void TForm1::itemLoadClick()
 {
     if (!mayDiscardChanges())
         return;
-    const QString path = dialogs_->openFile(this);
+    const QString loaded = QString::fromStdString(doc_.loadedPath());
+    const QString path = dialogs_->openFile(this, loaded.isEmpty() ? QString() : QFileInfo(loaded).absolutePath());
     if (path.isEmpty())
         return;
     loadFile(path);
@@ -222,7 +237,8 @@ void TForm1::TabControl1Change(int index)
     sourceModel_->setRules({tab, CheckBox1->isChecked()});
     targetModel_->setRules({tab, false});
     if (editing) {
-        sourceModel_->reinitialise(vtvSelect);
+        // The hidden target tree too, so that its rows follow its rules.
+        reinitialiseBoth();
     } else {
         Label1->setText(t(tab == PWTab::CopyMonitors ? 8 : 11));
         Label2->setText(t(tab == PWTab::CopyMonitors ? 9 : 12));
@@ -282,7 +298,7 @@ void TForm1::itemCopySaveClick()
 {
     if (!itemCopySave->isEnabled())
         return;
-    const QString path = dialogs_->saveFile(this);
+    const QString path = dialogs_->saveFile(this, QString::fromStdString(doc_.loadedPath()));
     if (path.isEmpty())
         return;
     const PWCopier::Result r = copier_.copyToTargets();
@@ -335,12 +351,18 @@ void TForm1::itemRemoveGroupClick()
         return;
     if (dialogs_->message(this, QMessageBox::Question, t(23), t(22), QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    // The rows go before their elements, so no row is left on a freed element.
+    // What the trees had expanded stays so, less what goes. The rows go
+    // before their elements, so no row is left on a freed element.
+    PWTreeModel::ViewState source = sourceModel_->viewState(vtvSelect);
+    PWTreeModel::ViewState target = targetModel_->viewState(vtvCheck);
+    source.forgetBelow(chosen);
+    target.forgetBelow(chosen);
     sourceModel_->reset();
     targetModel_->reset();
     structure_.remove(chosen);
     copier_.reset();
-    reinitialiseBoth();
+    sourceModel_->reinitialise(vtvSelect, source);
+    targetModel_->reinitialise(vtvCheck, target);
     vtvSelectChange();
 }
 
@@ -358,15 +380,15 @@ void TForm1::itemSaveClick()
 
 bool TForm1::saveDocument()
 {
-    const QString path = dialogs_->saveFile(this);
+    const QString path = dialogs_->saveFile(this, QString::fromStdString(doc_.loadedPath()));
     return !path.isEmpty() && saveTo(path);
 }
 
 bool TForm1::saveTo(const QString& path)
 {
-    const int err = doc_.save(path.toStdString());
-    if (err != 0) {
-        warn(path + ": " + QString::fromStdString(platform::errnoText(err)));
+    const platform::SaveResult r = doc_.save(path.toStdString());
+    if (!r.ok()) {
+        warn(tr("The project could not be saved to %1: %2.").arg(path, QString::fromStdString(r.reason)));
         return false;
     }
     return true;

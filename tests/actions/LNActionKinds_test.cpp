@@ -8,12 +8,15 @@
 #include "actions/LNAEventLog.h"
 #include "actions/LNAExecApp.h"
 #include "actions/LNAExecScript.h"
+#include "platform/EventLogWriter.h"
 #include "actions/LNAMsgEmail.h"
 #include "actions/LNAMsgJabber.h"
 #include "actions/LNARestartComp.h"
 #include "actions/LNARestartServ.h"
 #include "project/LNActionFactory.h"
 #include "support/ActionRun.h"
+
+#include "JournalListener.h"
 
 #include <gtest/gtest.h>
 
@@ -75,9 +78,6 @@ const KeyRow kKeys[] = {
     {3, "message", field<LNAAlertPopup>([](auto s) { return s.message; }), "", "up", "up"},
     {3, "timeout", field<LNAAlertPopup>([](auto s) { return std::to_string(s.milliseconds); }), "10000", "3", "3000"},
     {4, "sound", field<LNAAlertSound>([](auto s) { return s.sound; }), "", "/a.wav", "/a.wav"},
-    {5, "application", field<LNAExecApp>([](auto s) { return s.application; }), "", "/bin/echo", "/bin/echo"},
-    {5, "cmd_line", field<LNAExecApp>([](auto s) { return s.cmdLine; }), "", "-n x", "-n x"},
-    {5, "path", field<LNAExecApp>([](auto s) { return s.path; }), "", "/tmp", "/tmp"},
     {6, "message", field<LNAMsgEmail>([](auto s) { return s.message; }), "", "body", "body"},
     {6, "subject", field<LNAMsgEmail>([](auto s) { return s.subject; }), "", "subj", "subj"},
     {6, "from", field<LNAMsgEmail>([](auto s) { return s.from; }), "", "a@b", "a@b"},
@@ -98,10 +98,6 @@ const KeyRow kKeys[] = {
     {10, "user", field<LNARestartServ>([](auto s) { return s.user; }), "", "admin", "admin"},
     {10, "x_passwd", field<LNARestartServ>([](auto s) { return s.password; }), "", "pw", "pw"},
     {10, "service", field<LNARestartServ>([](auto s) { return s.service; }), "", "cron", "cron"},
-    {11, "timeout", field<LNAExecScript>([](auto s) { return std::to_string(s.timeout); }), "0", "5", "5"},
-    {11, "type", field<LNAExecScript>([](auto s) { return text(s.vbscript); }), "false", "vbscript", "true"},
-    {11, "source", field<LNAExecScript>([](auto s) { return s.source; }), "", "function f(){}", "function f(){}"},
-    {11, "main", field<LNAExecScript>([](auto s) { return s.main; }), "", "f()", "f()"},
 };
 
 TEST(LNActionKinds, AMissingKeyReadsAsItsDefault)
@@ -129,7 +125,6 @@ TEST(LNActionKinds, WordsAndNumbersAreReadExactly)
         {"balloon time negative", std::to_string(LNAAlertPopup::read({{"timeout", "-2"}}).milliseconds), "-2000"},
         {"balloon time beyond 32 bits in ms", std::to_string(LNAAlertPopup::read({{"timeout", "99999999999"}}).milliseconds),
          "2147483647000"},
-        {"category not a number", std::to_string(LNAEventLog::read({{"category", "7a"}}).category), "0"},
         {"transport Auto", text(LNAMsgEmail::read({{"transport", "Auto"}}).direct), "false"},
         {"force Set", text(LNARestartComp::read({{"force", "Set"}}).force), "false"},
     };
@@ -144,6 +139,22 @@ TEST(LNActionKinds, TheEventLogKindCarriesItsFixedSourceAndMessageFile)
     EXPECT_EQ(a->eventSource(), "Orvanta");
     EXPECT_EQ(a->messageFile(), "eventsource.dll");
     LNAction::dispose(a);
+}
+
+// The category the action writes is the number the text starts with, as
+// the event log action reads it on its run: "7a" is category 7.
+TEST(LNActionKinds, TheEventLogActionWritesTheCategorysLeadingNumber)
+{
+    JournalListener journal;
+    const platform::EventLogPaths saved = platform::EventLogWriter::defaultPaths();
+    platform::EventLogWriter::setDefaultPaths({journal.path(), "/nonexistent/log"});
+    ActionHost host;
+    host.run(host.add(ActionEventLog, "log", {{"message", "disk full"}, {"category", "7a"}}));
+    const auto fields = journal.receive();
+    platform::EventLogWriter::setDefaultPaths(saved);
+    ASSERT_TRUE(fields);
+    EXPECT_EQ(fields->at("EVENT_CATEGORY"), "7");
+    EXPECT_EQ(recordsOf("log").size(), 1u);
 }
 
 // Given nothing they can work with (no program, no service, no script

@@ -195,9 +195,9 @@ TEST(LSThreadPool, ProjectAddressesAreMarkedOrSkippedForNewDevicesOnly)
     LNTreeInterface tree(nullptr, &texts.options, &texts.language);
     tree.createRoots();
     auto* group = new LNGroup(0, "Office");
-    const auto at = tree.insertGroup(group, tree.findById(1));
+    const auto at = tree.insertGroup(std::unique_ptr<LNGroup>(group), tree.findById(1));
     ASSERT_NE(at, LNTreeInterface::iterator());
-    tree.insertDevice(new LNDevice(0, group, "known", "10.0.0.2"), at);
+    tree.insertDevice(std::make_unique<LNDevice>(0, group, "known", "10.0.0.2"), at);
 
     Scan all({{"10.0.0.1", "10.0.0.3"}});
     all.probes.echoLostBefore[ip("10.0.0.2")] = 0;

@@ -1,7 +1,7 @@
 #include "forms/TFrmAbout.h"
 
 #include "support/DialogFixture.h"
-#include "app/OrvStrings.h"
+#include "views/OrvStrings.h"
 
 #include <gtest/gtest.h>
 

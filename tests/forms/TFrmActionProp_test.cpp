@@ -1,7 +1,6 @@
 #include "forms/TFrmActionProp.h"
 
-#include "app/OrvDialogs.h"
-#include "app/OrvForms.h"
+#include "forms/OrvDialogs.h"
 #include "forms/DialogRows.h"
 #include "forms/MacroButton.h"
 #include "forms/PathEdit.h"
@@ -84,6 +83,14 @@ public:
             values[item->objectName().toStdString()] = item->isChecked();
         values["cmbRSService.text"] = c<QComboBox>("cmbRSService")->currentText();
         return values;
+    }
+
+    // The program's dialogs with this action dialog and no other.
+    OrvDialogs::Windows windows()
+    {
+        OrvDialogs::Windows w;
+        w.action = &dialog;
+        return w;
     }
 
     DialogFixture fixture;
@@ -495,8 +502,7 @@ TEST_F(ActionPropTest, ThreeSelectedMonitorsGetThreeActionsWithTheirOwnCredentia
             owned.back()->setParam("x_passwd", "pass" + std::to_string(i));
             monitors.push_back(owned.back().get());
         }
-        FrmActionProp = &dialog;
-        OrvDialogs dialogs(&fixture.prompts);
+        OrvDialogs dialogs(&fixture.prompts, windows());
         QTimer::singleShot(0, &dialog, [this, kind] {
             dialog.chooseKind(kind);
             if (kind == 10)
@@ -504,7 +510,6 @@ TEST_F(ActionPropTest, ThreeSelectedMonitorsGetThreeActionsWithTheirOwnCredentia
             dialog.btnOK->click();
         });
         const bool added = dialogs.addActions(monitors);
-        FrmActionProp = nullptr;
         ASSERT_TRUE(added);
 
         std::set<int> ids;
@@ -526,14 +531,12 @@ TEST_F(ActionPropTest, ThreeSelectedMonitorsGetThreeActionsWithTheirOwnCredentia
 TEST_F(ActionPropTest, CancelledCommandAddsNothing)
 {
     LNMonitor other(20, &device, "other", MonitorIcmp, 60);
-    FrmActionProp = &dialog;
-    OrvDialogs dialogs(&fixture.prompts);
+    OrvDialogs dialogs(&fixture.prompts, windows());
     QTimer::singleShot(0, &dialog, [this] {
         dialog.chooseKind(1);
         dialog.btnCancel->click();
     });
     EXPECT_FALSE(dialogs.addActions({&monitor, &other}));
-    FrmActionProp = nullptr;
     EXPECT_EQ(monitor.actionCount(), 0);
     EXPECT_EQ(other.actionCount(), 0);
 }
@@ -543,8 +546,7 @@ TEST_F(ActionPropTest, CancelledCommandAddsNothing)
 // lands in place, and Cancel leaves the action as it was.
 TEST_F(ActionPropTest, MonitorDialogRouteMakesAndEditsOneAction)
 {
-    FrmActionProp = &dialog;
-    OrvDialogs dialogs(&fixture.prompts);
+    OrvDialogs dialogs(&fixture.prompts, windows());
     QTimer::singleShot(0, &dialog, [this] {
         dialog.chooseKind(1);
         dialog.edtActionName->setText("first");
@@ -570,7 +572,6 @@ TEST_F(ActionPropTest, MonitorDialogRouteMakesAndEditsOneAction)
     EXPECT_EQ(made->name(), "renamed");
     QTimer::singleShot(0, &dialog, [this] { dialog.btnCancel->click(); });
     EXPECT_EQ(dialogs.newAction(&monitor), nullptr);
-    FrmActionProp = nullptr;
     EXPECT_EQ(monitor.actionCount(), 1);
 }
 

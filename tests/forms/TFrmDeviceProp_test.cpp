@@ -78,7 +78,7 @@ struct DeviceDialog : ::testing::Test
     {
         facade.createRoots();
         group = new LNGroup(0, "Servers");
-        facade.insertGroup(group, facade.findById(1));
+        facade.insertGroup(std::unique_ptr<LNGroup>(group), facade.findById(1));
         facade.tree();
         dialog.setTreeInterface(&facade);
         dialog.setCredentialsDialog(&auth);
@@ -87,8 +87,6 @@ struct DeviceDialog : ::testing::Test
     {
         resolver->release();
         waitFor([this] { return lookupWorkers() == 0; });
-        for (LNDevice* d : newDevices)
-            delete d;
     }
 
     void SetUp() override
@@ -99,8 +97,8 @@ struct DeviceDialog : ::testing::Test
 
     LNDevice* prepareNew(const std::string& name, const std::string& host, bool staticIp, const std::string& ip = "")
     {
-        LNDevice* device = dialog.newDevice(0, group, -1);
-        newDevices.push_back(device);
+        newDevices.push_back(dialog.newDevice(0, group, -1));
+        LNDevice* device = newDevices.back().get();
         dialog.show();
         dialog.edtDeviceName->setText(QString::fromStdString(name));
         dialog.chbStaticIP->setChecked(staticIp);
@@ -117,7 +115,7 @@ struct DeviceDialog : ::testing::Test
         device->setAutoResolve(true);
         device->setDevType(3);
         device->setDescription("rack 2");
-        facade.insertDevice(device, facade.find(group));
+        facade.insertDevice(std::unique_ptr<LNDevice>(device), facade.find(group));
         return device;
     }
 
@@ -129,7 +127,7 @@ struct DeviceDialog : ::testing::Test
     LNGroup* group = nullptr;
     TFrmDeviceProp dialog;
     TFrmWinAuth auth;
-    std::vector<LNDevice*> newDevices;
+    std::vector<std::unique_ptr<LNDevice>> newDevices;
 };
 
 ResolverNamespace* DeviceDialog::resolver = nullptr;
@@ -293,7 +291,7 @@ TEST_F(DeviceDialog, TheCredentialsResetReachesOnlyRemoteCheckKindsAndOnlyOnOk)
     for (int kind : kinds) {
         auto* monitor = new LNMonitor(0, device, "m" + std::to_string(kind), kind, 60);
         monitor->setParam("user", "old");
-        facade.insertMonitor(monitor, facade.find(device), false);
+        facade.insertMonitor(std::unique_ptr<LNMonitor>(monitor), facade.find(device), false);
         monitors.push_back(monitor);
     }
     const auto confirmCredentials = [&](bool reset) {
@@ -399,8 +397,8 @@ TEST_F(DeviceDialog, PreparationsShowTheTypeAndDefaults)
     EXPECT_EQ(dialog.edtDescription->text(), "rack 2");
     EXPECT_FALSE(dialog.chbStaticIP->isChecked());
 
-    LNDevice* fixed = dialog.newDevice(0, group, 9);
-    newDevices.push_back(fixed);
+    newDevices.push_back(dialog.newDevice(0, group, 9));
+    LNDevice* fixed = newDevices.back().get();
     EXPECT_EQ(dialog.cboDeviceType->currentText(), "Printer");
     EXPECT_FALSE(dialog.cboDeviceType->isEnabled());
     EXPECT_EQ(dialog.edtDeviceName->text(), "New Device");
@@ -410,8 +408,8 @@ TEST_F(DeviceDialog, PreparationsShowTheTypeAndDefaults)
     EXPECT_EQ(dialog.lblWhat->text().toStdString(), fx.language.getText("DevicePropWhatNew"));
     EXPECT_EQ(fixed->parentGroup(), group);
 
-    LNDevice* chosen = dialog.newDevice(0, group, -1);
-    newDevices.push_back(chosen);
+    newDevices.push_back(dialog.newDevice(0, group, -1));
+    LNDevice* chosen = newDevices.back().get();
     EXPECT_EQ(dialog.cboDeviceType->currentText(), "Workstation");
     EXPECT_TRUE(dialog.cboDeviceType->isEnabled());
     EXPECT_EQ(dialog.cboDeviceType->count(), 14);

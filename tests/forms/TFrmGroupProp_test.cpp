@@ -29,7 +29,7 @@ struct GroupDialog : ::testing::Test
     LNGroup* addGroup(const std::string& name)
     {
         auto* group = new LNGroup(0, name);
-        facade.insertGroup(group, facade.findById(1));
+        facade.insertGroup(std::unique_ptr<LNGroup>(group), facade.findById(1));
         return group;
     }
 
@@ -70,8 +70,10 @@ TEST_F(GroupDialog, OnlyANameNoOtherGroupBearsIsAccepted)
         const std::string before = servers->name();
         if (c.editServers)
             dialog.editGroup(servers);
-        else
-            created.reset(group = dialog.newGroup(0, nullptr));
+        else {
+            created = dialog.newGroup(0, nullptr);
+            group = created.get();
+        }
         dialog.show();
         dialog.edtGroupName->setText(QString::fromStdString(c.name));
         dialog.edtGroupDescr->setText("described");
@@ -154,19 +156,21 @@ TEST(DialogEditsInAProject, ReopenIntactAfterASave)
     ProjectDocument first(fx.options, fx.language);
     TFrmGroupProp groups(nullptr, &fx.language);
     groups.setTreeInterface(&first.facade);
-    LNGroup* group = groups.newGroup(0, nullptr);
+    std::unique_ptr<LNGroup> newGroup = groups.newGroup(0, nullptr);
+    LNGroup* group = newGroup.get();
     groups.show();
     groups.edtGroupName->setText("Lab \"A\" <1>");
     groups.edtGroupDescr->setText("racks & cables");
     groups.btnOK->click();
     ASSERT_EQ(groups.result(), QDialog::Accepted);
-    first.facade.insertGroup(group, first.facade.findById(1));
+    first.facade.insertGroup(std::move(newGroup), first.facade.findById(1));
 
     TFrmDeviceProp devices(nullptr, &fx.language);
     TFrmWinAuth auth(nullptr, &fx.language);
     devices.setTreeInterface(&first.facade);
     devices.setCredentialsDialog(&auth);
-    LNDevice* device = devices.newDevice(0, group, -1);
+    std::unique_ptr<LNDevice> newDevice = devices.newDevice(0, group, -1);
+    LNDevice* device = newDevice.get();
     devices.show();
     devices.edtDeviceName->setText("Printer 2");
     devices.cboDeviceType->setCurrentIndex(9);
@@ -182,7 +186,7 @@ TEST(DialogEditsInAProject, ReopenIntactAfterASave)
     devices.tiAuth->click();
     devices.btnOK->click();
     ASSERT_EQ(devices.result(), QDialog::Accepted);
-    first.facade.insertDevice(device, first.facade.find(group));
+    first.facade.insertDevice(std::move(newDevice), first.facade.find(group));
 
     ASSERT_TRUE(first.saveAs(fx.file("lab.xml"))) << first.warnings;
     ProjectDocument second(fx.options, fx.language);

@@ -5,7 +5,7 @@
 #include "support/MainWindowFixture.h"
 
 #include "ScriptedPeer.h"
-#include "app/EngineMessageEvent.h"
+#include "views/EngineMessageEvent.h"
 #include "model/LNDevice.h"
 #include "model/LNGroup.h"
 #include "model/LNMonitor.h"

@@ -64,7 +64,7 @@ protected:
         forms->main().show();
     }
     TFrmMainORV& main() const { return forms->main(); }
-    TFrmUpdate& update() const { return *FrmUpdate; }
+    TFrmUpdate& update() const { return forms->update(); }
     QTimer* updateTimer() const { return main().findChild<QTimer*>("tmrUpdate"); }
     void menuCheck() const { main().findChild<QAction*>("miHelpCheck")->trigger(); }
     std::string language(const char* key) const { return f.language.getText(key); }
@@ -120,7 +120,7 @@ TEST_F(ProgramUpdate, InstallWithUnsavedChangesAsksAndCancelKeepsTheSetupReady)
     start();
     // An edit the project file does not have yet.
     LNTreeInterface* facade = main().treeInterface();
-    facade->insertGroup(new LNGroup(0, "new group"), facade->findById(1));
+    facade->insertGroup(std::make_unique<LNGroup>(0, "new group"), facade->findById(1));
     checkShowsWindow();
     download();
     ASSERT_TRUE(update().readyToInstall());

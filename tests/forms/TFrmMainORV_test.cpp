@@ -1,6 +1,6 @@
 #include "forms/TFrmMainORV.h"
 
-#include "app/EngineMessageEvent.h"
+#include "views/EngineMessageEvent.h"
 #include "logs/LCActionLog.h"
 #include "model/LNAction.h"
 #include "common/LCLanguage.h"
@@ -125,13 +125,13 @@ struct MainWindow : ::testing::Test
     {
         LNTreeInterface* facade = window->treeInterface();
         auto* group = new LNGroup(0, "Office");
-        const It groupAt = facade->insertGroup(group, facade->findById(1));
+        const It groupAt = facade->insertGroup(std::unique_ptr<LNGroup>(group), facade->findById(1));
         device = new LNDevice(0, group, "server", "127.0.0.1");
         device->setHostName("server.example");
-        const It deviceAt = facade->insertDevice(device, groupAt);
+        const It deviceAt = facade->insertDevice(std::unique_ptr<LNDevice>(device), groupAt);
         auto* monitor = new LNMonitor(0, device, name, MonitorTcp, 60);
         monitor->setParam("serverPort", "8080");
-        facade->insertMonitor(monitor, deviceAt, false);
+        facade->insertMonitor(std::unique_ptr<LNMonitor>(monitor), deviceAt, false);
         window->treePresenter()->rebuild();
         return monitor;
     }
@@ -443,7 +443,6 @@ TEST_F(MainWindow, TheTrayIconCyclesItsFramesUntilTheWindowCloses)
     EXPECT_EQ(shown[5], shown[0]);
     EXPECT_FALSE(window->trayIcon()->icon().isNull());
 
-    answerNextBox(QMessageBox::No);
     window->miFileExitClick();
     ASSERT_TRUE(window->closedForGood());
     EXPECT_FALSE(animation->running());
@@ -498,8 +497,40 @@ TEST_F(MainWindow, TerminationClosesForGoodAfterTheSaveQuestion)
     writeConfig("min_close=1\n");
     make();
     window->show();
+    LNTreeInterface* facade = window->treeInterface();
+    facade->insertGroup(new LNGroup(0, "unsaved"), facade->findById(1));
     answerNextBox(QMessageBox::No);
     window->terminationRequest();
+    EXPECT_TRUE(window->closedForGood());
+}
+
+// A close right after start (or after a save) has nothing to save and
+// asks nothing; an edit brings the question back.
+TEST_F(MainWindow, TheSaveQuestionComesOnlyWithSomethingToSave)
+{
+    dir.write("net.xml", "<?xml version=\"1.0\"?><NetProject version=\"3\"><Connections/></NetProject>");
+    make();
+    window->show();
+    ASSERT_EQ(window->project()->openFile(dir.file("net.xml")), QplProject::Done);
+    int boxes = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            ++boxes;
+            box->button(QMessageBox::Cancel)->click();
+        }
+    });
+    watch.start(10);
+
+    LNTreeInterface* facade = window->treeInterface();
+    facade->insertGroup(new LNGroup(0, "edited"), facade->findById(1));
+    window->miFileExitClick();
+    EXPECT_EQ(boxes, 1) << "an edit is asked about";
+    ASSERT_FALSE(window->closedForGood());
+
+    ASSERT_EQ(window->project()->save(), QplProject::Done);
+    window->miFileExitClick();
+    EXPECT_EQ(boxes, 1) << "nothing left to save: no question";
     EXPECT_TRUE(window->closedForGood());
 }
 
@@ -507,6 +538,8 @@ TEST_F(MainWindow, CancelToTheSaveQuestionKeepsEverythingRunning)
 {
     make();
     window->show();
+    LNTreeInterface* facade = window->treeInterface();
+    facade->insertGroup(new LNGroup(0, "unsaved"), facade->findById(1));
     answerNextBox(QMessageBox::Cancel);
     window->miFileExitClick();
     EXPECT_FALSE(window->closedForGood());
@@ -520,6 +553,8 @@ TEST_F(MainWindow, YesToTheSaveQuestionKeepsTheWindowWhenTheSaveFails)
     make();
     window->show();
     ASSERT_EQ(window->project()->openFile(dir.file("net.xml")), QplProject::Done);
+    LNTreeInterface* facade = window->treeInterface();
+    facade->insertGroup(new LNGroup(0, "unsaved"), facade->findById(1));
     // A folder where the project file was: the save cannot replace it.
     std::filesystem::remove(dir.file("net.xml"));
     std::filesystem::create_directory(dir.file("net.xml"));
@@ -776,9 +811,7 @@ TEST(OrvForms, WindowsAreMadeInTheProgramsOrder)
                   (std::vector<std::string>{"FrmMainORV", "FrmGroupProp", "FrmAbout", "FrmDeviceProp",
                                             "FrmMonitorProp", "FrmActionProp", "FrmOptions", "FrmScanWizard",
                                             "FrmFindDevice", "FrmAddRange", "FrmUpdate", "FrmWinAuth"}));
-        EXPECT_EQ(FrmMainORV, &forms.main());
     }
-    EXPECT_EQ(FrmMainORV, nullptr);
     ::unsetenv("XDG_CONFIG_HOME");
 }
 

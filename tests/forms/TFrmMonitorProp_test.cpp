@@ -65,16 +65,14 @@ public:
     {
         dialog.setMessageSink([this](const std::string& key) { messages.push_back(key); });
     }
-    ~MonitorPropTest() override { delete created; }
 
     LNMonitor* fresh(int row)
     {
-        delete created;
         created = dialog.newMonitor(&device);
         if (row != 1)
             dialog.pickKindRow(row);
         dialog.edtMonitorName->setText("m");
-        return created;
+        return created.get();
     }
     template <class T>
     T* c(const char* name) { return dialog.control<T>(name); }
@@ -82,14 +80,14 @@ public:
     DialogFixture fixture;
     TFrmMonitorProp dialog{nullptr, &fixture.language};
     LNDevice device;
-    LNMonitor* created = nullptr;
+    std::unique_ptr<LNMonitor> created;
     std::vector<std::string> messages;
 };
 
 TEST_F(MonitorPropTest, NewMonitorStartsAsOneMinuteIcmpAndOkWritesIt)
 {
-    LNMonitor* m = dialog.newMonitor(&device);
-    created = m;
+    created = dialog.newMonitor(&device);
+    LNMonitor* m = created.get();
     EXPECT_EQ(dialog.edtMonitorName->text(), "New Monitor");
     EXPECT_EQ(dialog.cboProbeType->currentText(), "ICMP");
     EXPECT_EQ(dialog.lblInterval->text(), "1 m");
@@ -212,14 +210,15 @@ TEST_F(MonitorPropTest, EachKindSavesItsGoldenParametersAndReopensUnchanged)
 
     ProjectDocument first(fixture.options, fixture.language);
     auto* group = new LNGroup(0, "lab");
-    first.facade.insertGroup(group, first.facade.findById(1));
+    first.facade.insertGroup(std::unique_ptr<LNGroup>(group), first.facade.findById(1));
     auto* host = new LNDevice(0, group, "host", "127.0.0.1");
-    first.facade.insertDevice(host, first.facade.find(group));
+    first.facade.insertDevice(std::unique_ptr<LNDevice>(host), first.facade.find(group));
     std::vector<std::pair<int, const KindCase*>> made;
     std::set<int> kinds;
     for (const auto& k : cases) {
         SCOPED_TRACE(k.row);
-        LNMonitor* m = dialog.newMonitor(host);
+        std::unique_ptr<LNMonitor> owned = dialog.newMonitor(host);
+        LNMonitor* m = owned.get();
         if (k.row != 1)
             dialog.pickKindRow(k.row);
         dialog.edtMonitorName->setText(QString("kind %1").arg(k.row));
@@ -230,7 +229,7 @@ TEST_F(MonitorPropTest, EachKindSavesItsGoldenParametersAndReopensUnchanged)
         ASSERT_TRUE(dialog.isApplied()) << (messages.empty() ? "" : messages.back());
         EXPECT_EQ(m->monitorKind(), k.row);
         EXPECT_EQ(m->params(), k.golden);
-        first.facade.insertMonitor(m, first.facade.find(host), false);
+        first.facade.insertMonitor(std::move(owned), first.facade.find(host), false);
         made.emplace_back(m->id(), &k);
         kinds.insert(k.row);
     }
@@ -632,7 +631,6 @@ TEST_F(MonitorPropTest, EventSourcesAreThoseOfTheChosenLogOnThisComputer)
 
     // Another computer's logs do not reach us: the list stays.
     LNDevice other(2, nullptr, "other", "192.0.2.7");
-    delete created;
     created = dialog.newMonitor(&other);
     dialog.pickKindRow(10);
     c<QToolButton>("tiELRefresh")->click();

@@ -60,7 +60,7 @@ struct OptionsDialog : ::testing::Test
         dialog.setOptions(&fx.options);
         dialog.setPrompts(&fx.prompts);
         dialog.setServiceRegistrar(&registrar);
-        dialog.setApplyOptions([this] { ++applied; });
+        QObject::connect(&dialog, &TFrmOptions::optionsApplied, [this] { ++applied; });
     }
 
     void writeConfig(const std::string& text) { fx.dir.write("config.ini", text); }
@@ -403,7 +403,6 @@ struct ServiceRegistration : ::testing::Test
         ::setenv("ORV_UNIT_DIR", units.c_str(), 1);
         dialog.setOptions(&fx.options);
         dialog.setPrompts(&fx.prompts);
-        dialog.setApplyOptions([] {});
         dialog.show();
     }
     ~ServiceRegistration() override { ::unsetenv("ORV_UNIT_DIR"); }

@@ -305,9 +305,9 @@ TEST_F(ScanWizard, GroupThatCannotTakeDevicesKeepsTheWizardOnPageThree)
 TEST_F(ScanWizard, EditsOfProjectDevicesWaitForFinish)
 {
     auto* office = new LNGroup(0, "Office");
-    const auto at = document.facade.insertGroup(office, document.facade.findById(1));
+    const auto at = document.facade.insertGroup(std::unique_ptr<LNGroup>(office), document.facade.findById(1));
     auto* known = new LNDevice(0, office, "old name", "10.0.0.2");
-    document.facade.insertDevice(known, at);
+    document.facade.insertDevice(std::unique_ptr<LNDevice>(known), at);
     ASSERT_TRUE(wizard->addRange("10.0.0.1", "10.0.0.3"));
     probes.echoLostBefore[ip("10.0.0.2")] = 0;
     probes.echoLostBefore[ip("10.0.0.3")] = 0;

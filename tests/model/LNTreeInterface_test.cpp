@@ -63,20 +63,20 @@ struct Facade : ::testing::Test
     LNGroup* group(const std::string& name, It parent)
     {
         auto* g = new LNGroup(0, name);
-        EXPECT_FALSE(facade->insertGroup(g, parent).empty());
+        EXPECT_FALSE(facade->insertGroup(std::unique_ptr<LNGroup>(g), parent).empty());
         return g;
     }
     LNDevice* device(const std::string& name, It parent, const std::string& ip = "10.0.0.1")
     {
         auto* d = new LNDevice(0, nullptr, name, ip);
-        facade->insertDevice(d, parent);
+        facade->insertDevice(std::unique_ptr<LNDevice>(d), parent);
         return d;
     }
     LNMonitor* monitor(LNElement* parent, int runState = RunStopped)
     {
         auto* m = new LNMonitor(0, parent->kind() == ElementGroup ? nullptr : static_cast<LNDevice*>(parent), "m", MonitorTcp, 60);
         m->setRunState(runState);
-        facade->insertMonitor(m, facade->find(parent), false);
+        facade->insertMonitor(std::unique_ptr<LNMonitor>(m), facade->find(parent), false);
         return m;
     }
 
@@ -132,7 +132,7 @@ TEST_F(Facade, PlaceOnMap)
     const int counter = f.tree()->idCounter;
     auto* kept = new LNDevice(50, nullptr, "k", "");
     kept->setPosition(200, 300);
-    f.insertDevice(kept, root());
+    f.insertDevice(std::unique_ptr<LNDevice>(kept), root());
     EXPECT_EQ(kept->id(), 50);
     EXPECT_EQ(std::pair(kept->xpos(), kept->ypos()), std::pair(200, 300));
     EXPECT_EQ(f.tree()->idCounter, counter + 1);
@@ -148,10 +148,11 @@ TEST_F(Facade, InsertionRulesFollowTheParent)
     device("d", f.find(devices));
     EXPECT_EQ(devices->groupType(), GroupOfDevices);
 
-    auto* refused = new LNGroup(0, "refused");
-    EXPECT_TRUE(f.insertGroup(refused, f.find(devices)).empty());
+    auto refused = std::make_unique<LNGroup>(0, "refused");
+    EXPECT_TRUE(f.insertGroup(std::move(refused), f.find(devices)).empty());
+    // Still the caller's, untouched.
+    ASSERT_NE(refused, nullptr);
     EXPECT_EQ(refused->id(), 0);
-    delete refused;  // still the caller's
 
     LNGroup* direct = group("Direct", f.find(a));
     LNMonitor* m = monitor(direct);
@@ -170,7 +171,7 @@ TEST_F(Facade, LookupsAndTexts)
     LNGroup* a = group("Office", root());
     LNGroup* b = group("Floor 2", f.find(a));
     auto* unnamed = new LNGroup(0, "");
-    f.insertGroup(unnamed, f.find(a));
+    f.insertGroup(std::unique_ptr<LNGroup>(unnamed), f.find(a));
     LNDevice* d = device("printer", f.find(b), "10.1.2.3");
     monitor(d);
 
@@ -270,8 +271,8 @@ TEST_F(Facade, LookupByIdFollowsInsertionsRemovalsAndReset)
     auto* first = new LNDevice(40, nullptr, "first", "");
     auto* second = new LNDevice(40, nullptr, "second", "");
     LNGroup* later = group("Later", root());
-    f.insertDevice(second, f.find(later));
-    f.insertDevice(first, f.find(direct));
+    f.insertDevice(std::unique_ptr<LNDevice>(second), f.find(later));
+    f.insertDevice(std::unique_ptr<LNDevice>(first), f.find(direct));
     EXPECT_EQ(f.elementById(40), first);
     f.removeDevice(first);
     EXPECT_EQ(f.elementById(40), second);
@@ -287,7 +288,7 @@ TEST_F(Facade, UpdateIdCounterAfterLoading)
 {
     LNTreeInterface& f = make(nullptr);
     for (int id : {5, 17, 9})
-        f.insertDevice(new LNDevice(id, nullptr, "", ""), root());
+        f.insertDevice(std::make_unique<LNDevice>(id, nullptr, "", ""), root());
     f.updateIdCounter();
     EXPECT_EQ(f.tree()->idCounter, 17);
     EXPECT_EQ(device("next", root())->id(), 18);
@@ -394,12 +395,12 @@ TEST_F(Facade, RemoveDeviceWithRunningMonitorsWaitsForTheEngine)
     FakeEngine& engine = makeEngine(FakeEngine::Completion::Late);
     LNTreeInterface& f = make(&engine);
     auto* d = new TrackedDevice(engine, "server");
-    f.insertDevice(d, root());
+    f.insertDevice(std::unique_ptr<LNDevice>(d), root());
     std::vector<int> ids;
     std::vector<TestAction*> running;
     for (int i = 0; i < 3; ++i) {
         auto* m = new TrackedMonitor(engine, d, "m" + std::to_string(i));
-        f.insertMonitor(m, f.find(d), true);
+        f.insertMonitor(std::unique_ptr<LNMonitor>(m), f.find(d), true);
         ids.push_back(m->id());
         // An action in the middle of a run when the removal comes.
         TestAction* a = TestAction::make(m, [](TestAction& self) { self.setResult(self.source().monitorName); });
@@ -449,7 +450,7 @@ TEST_F(Facade, RemoveMonitorWhoseAddIsStillQueued)
     f.setRemoveWaitLimit(std::chrono::milliseconds(0));
     LNDevice* d = device("d", root());
     auto* m = new TrackedMonitor(engine, d, "fresh");
-    f.insertMonitor(m, f.find(d), true);
+    f.insertMonitor(std::unique_ptr<LNMonitor>(m), f.find(d), true);
     const int id = m->id();
     ASSERT_EQ(m->runState(), RunStopped);
 
@@ -475,11 +476,11 @@ TEST_F(Facade, EngineThatDoesNotAnswerKeepsRemovedElementsAlive)
     LNTreeInterface& f = make(&engine);
     f.setRemoveWaitLimit(std::chrono::milliseconds(0));
     auto* d = new TrackedDevice(engine, "d");
-    f.insertDevice(d, root());
+    f.insertDevice(std::unique_ptr<LNDevice>(d), root());
     const int deviceId = d->id();
     for (int i = 0; i < 2; ++i) {
         auto* m = new TrackedMonitor(engine, d, "m");
-        f.insertMonitor(m, f.find(d), false);
+        f.insertMonitor(std::unique_ptr<LNMonitor>(m), f.find(d), false);
         m->setRunState(RunScheduled);
     }
 
@@ -504,9 +505,9 @@ TEST_F(Facade, ResetTreeKeepsMonitorsTheEngineStillHolds)
     LNTreeInterface& f = make(&engine);
     f.setRemoveWaitLimit(std::chrono::milliseconds(0));
     auto* d = new TrackedDevice(engine, "d");
-    f.insertDevice(d, root());
+    f.insertDevice(std::unique_ptr<LNDevice>(d), root());
     auto* m = new TrackedMonitor(engine, d, "m");
-    f.insertMonitor(m, f.find(d), true);
+    f.insertMonitor(std::unique_ptr<LNMonitor>(m), f.find(d), true);
 
     EXPECT_TRUE(f.stopAllMonitors());
     f.resetTree();

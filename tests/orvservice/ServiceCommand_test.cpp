@@ -139,6 +139,30 @@ TEST_F(Command, InstallForAFolderWithABlankThenAgainThenFromElsewhereThenUninsta
     EXPECT_EQ(run(program, {"uninstall"}).code, 0);
 }
 
+// Installed from a folder without orv, the unit could never start.
+TEST_F(Command, InstallFromAFolderWithoutOrvFailsWithAMessage)
+{
+    const std::string program = install("lonely");
+    fs::remove(fs::path(program).parent_path() / "orv");
+    const Outcome o = run(program, {"install"});
+    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.stderrText, "orvservice: There is no program orv in " + fs::path(program).parent_path().string() +
+                                " for the service to start: install orvservice beside it\n");
+    EXPECT_FALSE(fs::exists(unitFile()));
+    EXPECT_FALSE(enabled());
+}
+
+TEST_F(Command, TheUnitRestartsAfterAFailureAndWaitsForTheNetwork)
+{
+    const std::string program = install("p");
+    ASSERT_EQ(run(program, {"install"}).code, 0);
+    const std::string text = root.read("etc/systemd/system/ORVService.service");
+    for (const char* line : {"Restart=on-failure", "Wants=network-online.target", "After=network-online.target"})
+        EXPECT_NE(text.find(std::string("\n") + line + "\n"), std::string::npos) << line;
+    const CommandResult verified = runCommand("systemd-analyze verify " + shellQuote(unitFile()) + " 2>&1");
+    EXPECT_EQ(verified.status, 0) << verified.output;
+}
+
 TEST_F(Command, AnUnwritableUnitFolderFailsWithTheSystemsText)
 {
     // A file where the unit folder should be.

@@ -147,6 +147,26 @@ TEST_F(Service, AStopClosesOrvThroughItsWindowOrTermAndKillsOneThatStays)
     }
 }
 
+// SIGHUP ended orvservice and left orv running on its own.
+TEST_F(Service, SighupStopsLikeSigtermAndLeavesNoOrvBehind)
+{
+    auto service = start(FAKE_ORV_PROGRAM, {"FAKE_ORV_MODE=close"});
+    ASSERT_TRUE(notify.waitFor("READY=1"));
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(runtime.file("TFrmMainORV")); }));
+    const std::vector<pid_t> orv = childrenOf(service->pid());
+    ASSERT_EQ(orv.size(), 1u);
+    ProcessWatch orvEnd(orv[0]);
+
+    ASSERT_EQ(::kill(service->pid(), SIGHUP), 0);
+    ASSERT_TRUE(service->wait(30s));
+    EXPECT_EQ(service->code(), 0) << said();
+    const bool orvEnded = orvEnd.wait(30s);
+    EXPECT_TRUE(orvEnded) << "orv was left running";
+    if (!orvEnded)
+        ::kill(orv[0], SIGKILL);
+    EXPECT_NE(recorded().find("close\n"), std::string::npos) << recorded();
+}
+
 TEST_F(Service, OrvEndingByItselfIsReportedAtOnce)
 {
     struct Case
@@ -259,5 +279,33 @@ TEST_P(RealOrv, SigtermClosesOrvThroughItsWindowWhateverMinClose)
 }
 
 INSTANTIATE_TEST_SUITE_P(MinClose, RealOrv, ::testing::Bool());
+
+// With an orv already running on the program folder (its window channel in
+// another runtime folder), the service's orv ended at once with 0 and
+// nothing written, and the service stopped "successfully".
+TEST_F(RealOrv, AnOrvAlreadyRunningOnTheProgramFolderFailsTheService)
+{
+    program.write("config.ini", "[general]\nwelcome=0\ncheck_updates=0\nload_data=0\n");
+    TempDir otherRuntime;
+    ::chmod(otherRuntime.path().c_str(), 0700);
+    ChildProcess first({program.file("orv"), "-service"},
+                       {"XDG_RUNTIME_DIR=" + otherRuntime.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin"},
+                       folder.file("first-stderr"));
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(otherRuntime.file("TFrmMainORV")); }, 60s));
+
+    auto service = start(program.file("orv"));
+    ASSERT_TRUE(service->wait(60s));
+    EXPECT_EQ(service->code(), 1) << said();
+    EXPECT_NE(said().find("orv: another orv (process " + std::to_string(first.pid()) + ") runs already for the program folder " +
+                          program.path() + "/; this one ends"),
+              std::string::npos)
+        << said();
+    EXPECT_NE(said().find("orvservice: orv ended with exit code 1"), std::string::npos) << said();
+    EXPECT_FALSE(fs::exists(runtime.file("TFrmMainORV"))) << "the second orv opened no window channel";
+
+    ASSERT_EQ(::kill(first.pid(), SIGTERM), 0);
+    ASSERT_TRUE(first.wait(60s));
+    EXPECT_EQ(first.code(), 0);
+}
 
 } // namespace

@@ -7,20 +7,24 @@
 #include "TempDir.h"
 #include "qt/QtApplication.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QTabBar>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <sys/stat.h>
 
 namespace {
 
@@ -30,14 +34,23 @@ struct Script
     std::deque<QString> inputs;  // "\x18" cancels
     std::deque<QMessageBox::StandardButton> answers;
     std::vector<QString> messages;
+    std::vector<QString> starts;  // "open:<folder>" or "save:<proposed name>"
 };
 
 class ScriptedDialogs : public PWDialogs
 {
 public:
     explicit ScriptedDialogs(Script& s) : s_(s) {}
-    QString openFile(QWidget*) override { return next(s_.files); }
-    QString saveFile(QWidget*) override { return next(s_.files); }
+    QString openFile(QWidget*, const QString& folder) override
+    {
+        s_.starts.push_back("open:" + folder);
+        return next(s_.files);
+    }
+    QString saveFile(QWidget*, const QString& proposed) override
+    {
+        s_.starts.push_back("save:" + proposed);
+        return next(s_.files);
+    }
     bool inputText(QWidget*, const QString& title, const QString& prompt, QString& value) override
     {
         EXPECT_EQ(title, "Add group");
@@ -101,10 +114,14 @@ std::string shape(const LCXmlElement& e)
 
 struct Window
 {
-    Window()
+    // The sample orv writes, or the given file text.
+    explicit Window(const std::string& text = {})
     {
         app();
-        writeOrvSample(dir.file("orv.xml"));
+        if (text.empty())
+            writeOrvSample(dir.file("orv.xml"));
+        else
+            dir.write("orv.xml", text);
         form = std::make_unique<TForm1>(std::make_unique<ScriptedDialogs>(script));
         form->show();
         script.files.push_back(QString::fromStdString(dir.file("orv.xml")));
@@ -184,7 +201,7 @@ TEST(TForm1, DropsOntoAboveAndBelowRows)
     struct Case { const char* name; int dragged; int target; int where; const char* after; };  // where: -1 above, 0 on, 1 below
     const Case cases[] = {
         {"device on a group of devices", O::kSwitch, O::kInner, 0, "5(6(7 8)) 10(11(12 9) 13 14)"},
-        {"device on a group holding groups", O::kSwitch, O::kSiteB, 0, ""},
+        {"device on a group holding groups", O::kSwitch, O::kSiteB, 0, "5(6(7 8)) 10(11(12) 13 14 9)"},
         {"device on the root", O::kSwitch, 0, 0, ""},
         {"device above a device", O::kSwitch, O::kRouter, -1, "5(9 6(7 8)) 10(11(12) 13 14)"},
         {"device below a device elsewhere", O::kRouter, O::kPrinter, 1, "5(9) 10(11(12) 13 6(7 8) 14)"},
@@ -278,4 +295,220 @@ TEST(TForm1, ARefusedFileIsReportedAndTheLoadedOneStays)
     ASSERT_EQ(w.script.messages.size(), 1u);
     EXPECT_NE(w.script.messages[0].indexOf("not <NetProject>"), -1) << w.script.messages[0].toStdString();
     EXPECT_TRUE(w.e(O::kSiteA));
+}
+
+namespace {
+
+// A project whose group "big" (id 5) holds `devices` devices (ids from 100)
+// with two monitors each, beside a group "small" (id 6) with one device.
+std::string bigGroup(int devices)
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<NetProject version=\"3\"><Group id=\"5\" name=\"big\" groupType=\"1\">";
+    int id = 100;
+    for (int d = 0; d < devices; ++d) {
+        xml += "<Device id=\"" + std::to_string(id++) + "\" name=\"d" + std::to_string(d) + "\" ipAddress=\"127.0.0.1\">";
+        for (int m = 0; m < 2; ++m)
+            xml += "<Monitor id=\"" + std::to_string(id++) + "\" name=\"m\"/>";
+        xml += "</Device>";
+    }
+    xml += "</Group><Group id=\"6\" name=\"small\" groupType=\"1\"><Device id=\"7\" name=\"s\" ipAddress=\"127.0.0.2\"/>"
+           "</Group><Connections/></NetProject>\n";
+    return xml;
+}
+
+} // namespace
+
+// A click on a check box repainted every row of the tree, also rows never
+// shown, and each index gathered all its siblings: seconds for one group
+// of thousands of devices. The models still pass Qt's own checks.
+TEST(TForm1, AClickAnnouncesOnlyTheRowsItChanged)
+{
+    Window w(bigGroup(3000));
+    PWTreeModel* m = w.form->targetModel();
+    w.form->TabControl1->setCurrentIndex(1);  // devices show their monitors
+    const QModelIndex big = m->indexOf(w.e(5));
+    w.form->vtvCheck->expand(big);
+    QApplication::processEvents();
+    ASSERT_EQ(m->rowCount(big), 3000);
+    EXPECT_EQ(m->index(2999, 0, big), m->indexOf(w.e(100 + 3 * 2999)));
+    EXPECT_EQ(m->parent(m->index(1234, 0, big)), big);
+
+    int announced = 0;
+    QObject::connect(m, &QAbstractItemModel::dataChanged, [&] { ++announced; });
+    w.check(100 + 3 * 10, true);
+    EXPECT_LE(announced, 5) << "the device, its group, the root and at most the rows shown below it";
+    EXPECT_EQ(m->data(big, Qt::CheckStateRole).toInt(), Qt::PartiallyChecked);
+    EXPECT_EQ(m->data(m->index(10, 0, big), Qt::CheckStateRole).toInt(), Qt::Checked);
+    announced = 0;
+    w.check(5, true);
+    EXPECT_LE(announced, 4);
+    EXPECT_EQ(m->data(m->index(2999, 0, big), Qt::CheckStateRole).toInt(), Qt::Checked);
+}
+
+TEST(TForm1, TheTreeModelsPassQtsModelChecksThroughLoadsTabsAndEdits)
+{
+    Window w(bigGroup(50));
+    QAbstractItemModelTester sourceTester(w.form->sourceModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester targetTester(w.form->targetModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    for (int tab : {1, 2, 0}) {
+        w.form->TabControl1->setCurrentIndex(tab);
+        w.form->vtvCheck->expandAll();
+        w.form->vtvSelect->expandAll();
+        QApplication::processEvents();
+    }
+    w.check(5, true);
+    w.check(103, false);
+    w.form->TabControl1->setCurrentIndex(2);
+    w.form->vtvSelect->setCurrentIndex(w.form->sourceModel()->indexOf(w.e(6)));
+    w.script.answers = {QMessageBox::Yes};
+    w.form->itemRemoveGroupClick();
+    EXPECT_FALSE(w.e(6));
+    w.script.answers = {QMessageBox::No};
+    w.script.files.push_back(QString::fromStdString(w.dir.file("orv.xml")));
+    w.form->itemLoadClick();
+    EXPECT_TRUE(w.e(6));
+    EXPECT_EQ(w.form->targetModel()->rowCount(w.form->targetModel()->indexOf(w.e(5))), 50);
+}
+
+// 60,000 nested groups exhausted the stack on loading (the id count) and on
+// checking and removing (the check marks).
+TEST(TForm1, ADeeplyNestedFileIsLoadedCheckedEditedAndSaved)
+{
+    Window w(nestedGroups(60000, "<Device id=\"60001\" name=\"bottom\" ipAddress=\"127.0.0.1\"/>",
+                          "<Group id=\"70000\" name=\"flat\"/>"));
+    ASSERT_TRUE(w.script.messages.empty()) << w.script.messages.front().toStdString();
+    EXPECT_EQ(w.form->document().nextId(), 70001);
+
+    PWTreeModel* m = w.form->targetModel();
+    ASSERT_TRUE(m->setData(m->index(0, 0), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(m->data(m->index(0, 0, m->index(0, 0)), Qt::CheckStateRole).toInt(), Qt::Checked);
+    w.form->vtvSelect->setCurrentIndex(w.form->sourceModel()->index(0, 0, w.form->sourceModel()->index(0, 0)));
+    w.form->TabControl1->setCurrentIndex(2);
+    w.script.answers = {QMessageBox::Yes};
+    w.form->itemRemoveGroupClick();
+    EXPECT_EQ(shape(w.form->document().root()), "70000");
+    w.script.files.push_back(QString::fromStdString(w.dir.file("saved.xml")));
+    w.form->itemSave->trigger();
+    EXPECT_NE(w.dir.read("saved.xml").find("name=\"flat\""), std::string::npos);
+}
+
+// The source tree collapsed to its root after every removal, and the
+// siblings of a drop's rows collapsed.
+TEST(TForm1, RemovalsAndDropsKeepWhatWasExpanded)
+{
+    Window w;
+    w.form->TabControl1->setCurrentIndex(2);
+    PWSourceTree* tree = w.form->vtvSelect;
+    PWTreeModel* m = w.form->sourceModel();
+    for (int id : {O::kSiteA, O::kSiteB, O::kInner})
+        tree->expand(m->indexOf(w.e(id)));
+    tree->expand(m->index(0, 0));
+    const auto expanded = [&] {
+        std::string s;
+        for (int id : {O::kSiteA, O::kSiteB, O::kInner})
+            s += tree->isExpanded(m->indexOf(w.e(id))) ? "+" : "-";
+        return s;
+    };
+    ASSERT_EQ(expanded(), "+++");
+
+    tree->setCurrentIndex(m->indexOf(w.e(O::kPrinter)));
+    w.script.answers = {QMessageBox::Yes};
+    w.form->itemRemoveGroupClick();
+    ASSERT_FALSE(w.e(O::kPrinter));
+    EXPECT_EQ(expanded(), "+++") << "after a removal";
+
+    std::unique_ptr<QMimeData> mime(m->mimeData({m->indexOf(w.e(O::kSwitch))}));
+    const QRect r = tree->visualRect(m->indexOf(w.e(O::kInner)));
+    const QPoint at = r.center();
+    QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &enter);
+    QDropEvent drop(QPointF(at), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &drop);
+    ASSERT_EQ(w.e(O::kSwitch).parent(), w.e(O::kInner));
+    EXPECT_EQ(expanded(), "+++") << "after a drop";
+}
+
+// The file dialogs started in the working folder and Save proposed no name.
+TEST(TForm1, TheFileDialogsStartAtTheLoadedFile)
+{
+    Window w;
+    const QString loaded = QString::fromStdString(w.dir.file("orv.xml"));
+    ASSERT_EQ(w.script.starts.size(), 1u);
+    EXPECT_EQ(w.script.starts[0], "open:") << "nothing loaded yet: the working folder";
+    w.script.files.push_back(QString());
+    w.form->itemLoadClick();
+    w.form->TabControl1->setCurrentIndex(2);
+    w.script.files.push_back(QString());
+    w.form->itemSave->trigger();
+    EXPECT_EQ(w.script.starts[1], "open:" + QString::fromStdString(w.dir.path()));
+    EXPECT_EQ(w.script.starts[2], "save:" + loaded);
+
+    // The Qt dialogs themselves.
+    PWQtDialogs dialogs;
+    QString shownFolder, shownName;
+    QTimer::singleShot(0, [&] {
+        if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            shownFolder = d->directory().absolutePath();
+            shownName = d->selectedFiles().value(0);
+            d->reject();
+        }
+    });
+    EXPECT_EQ(dialogs.saveFile(w.form.get(), loaded), QString());
+    EXPECT_EQ(shownFolder, QString::fromStdString(w.dir.path()));
+    EXPECT_EQ(shownName, loaded);
+}
+
+// The window could be resized and maximised while its controls stayed in
+// the corner.
+TEST(TForm1, TheWindowKeepsItsFixedSize)
+{
+    Window w;
+    QApplication::processEvents();
+    const QSize size = w.form->size();
+    EXPECT_GE(size.width(), 665);
+    EXPECT_GE(size.height(), 473);
+    EXPECT_EQ(w.form->minimumSize(), w.form->maximumSize());
+    EXPECT_FALSE(w.form->windowFlags() & Qt::WindowMaximizeButtonHint);
+    w.form->resize(1200, 900);
+    QApplication::processEvents();
+    EXPECT_EQ(w.form->size(), size);
+}
+
+// A file whose document element is <html> was reported as "the document
+// element is , not": the message box read its text as markup.
+TEST(TForm1, MessagesShowTheirTextAsWritten)
+{
+    Window w("<html><body/></html>");
+    ASSERT_EQ(w.script.messages.size(), 1u);
+    EXPECT_NE(w.script.messages[0].indexOf("the document element is <html>, not <NetProject>"), -1);
+
+    PWQtDialogs dialogs;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            if (auto* label = box->findChild<QLabel*>("qt_msgbox_label"))
+                shown = label->textFormat() == Qt::PlainText ? label->text() : "(read as markup) " + label->text();
+            box->accept();
+        }
+    });
+    dialogs.message(w.form.get(), QMessageBox::Warning, "Planwright", "orv.xml: the document element is <html>, not <NetProject>",
+                    QMessageBox::Ok);
+    EXPECT_EQ(shown, "orv.xml: the document element is <html>, not <NetProject>");
+}
+
+// Saving over a write-protected file replaced it after the "already
+// exists" question alone.
+TEST(TForm1, AWriteProtectedFileIsRefusedWithAMessage)
+{
+    Window w;
+    w.dir.write("locked.xml", "kept");
+    ::chmod(w.dir.file("locked.xml").c_str(), 0444);
+    w.form->TabControl1->setCurrentIndex(2);
+    w.script.files.push_back(QString::fromStdString(w.dir.file("locked.xml")));
+    w.form->itemSave->trigger();
+    ASSERT_EQ(w.script.messages.size(), 1u);
+    EXPECT_EQ(w.script.messages[0], "Planwright|The project could not be saved to " +
+                                        QString::fromStdString(w.dir.file("locked.xml")) +
+                                        ": the file is write-protected.");
+    EXPECT_EQ(w.dir.read("locked.xml"), "kept");
 }

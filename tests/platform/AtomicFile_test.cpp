@@ -6,6 +6,10 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -97,5 +101,173 @@ TEST(AtomicFile, WhatCannotBeReadIsFalseWithTheReason)
         errno = 0;
         EXPECT_FALSE(platform::readWholeFile(c.path, read));
         EXPECT_EQ(errno, c.error);
+    }
+}
+
+namespace {
+
+struct RefusedRead
+{
+    const char* name;
+    std::string path;
+    int error;
+    const char* says;
+};
+
+// Runs `work` in a child process under the unprivileged user "nobody", so
+// that permissions bind as they do for an ordinary user; its result comes
+// back through a pipe. Empty when the child could not run.
+std::string asNobody(const std::function<std::string()>& work)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string out = "setuid failed";
+        if (::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 &&
+            ::setresuid(65534, 65534, 65534) == 0)
+            out = work();
+        (void)!::write(fds[1], out.data(), out.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+        out.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return out;
+}
+
+struct stat statOf(const std::string& path)
+{
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st;
+}
+
+} // namespace
+
+// A FIFO named like a project blocked the load for ever; a link to
+// /dev/zero read until memory ran out.
+TEST(AtomicFile, RefusesSpecialFilesAndFilesPastTheLimitWithAReason)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("pipe.xml").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir.file("zero.xml"));
+    dir.write("big.xml", std::string(5000, 'x'));
+    const RefusedRead cases[] = {
+        {"FIFO", dir.file("pipe.xml"), EINVAL, "it is a FIFO (named pipe), not a regular file"},
+        {"link to /dev/zero", dir.file("zero.xml"), EINVAL, "it is a character device, not a regular file"},
+        {"folder", dir.path(), EISDIR, "it is a folder"},
+        {"past the limit", dir.file("big.xml"), EFBIG, "it is larger than the 4096 bytes this program reads"},
+    };
+    for (const RefusedRead& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = "left over";
+        std::string why;
+        errno = 0;
+        EXPECT_FALSE(platform::readWholeFile(c.path, bytes, why, 4096));
+        EXPECT_EQ(errno, c.error);
+        EXPECT_EQ(why, c.says);
+        EXPECT_TRUE(bytes.empty() || bytes == "left over");
+    }
+    std::string bytes;
+    EXPECT_TRUE(platform::readWholeFile(dir.file("big.xml"), bytes, 5000));
+    EXPECT_EQ(bytes.size(), 5000u);
+}
+
+TEST(AtomicFile, AFileWithoutASizeIsHeldToTheLimitWhileItIsRead)
+{
+    // /proc files show the size 0 and are read to their end.
+    std::string bytes;
+    std::string why;
+    ASSERT_TRUE(platform::readWholeFile("/proc/self/status", bytes, why)) << why;
+    EXPECT_NE(bytes.find("Pid:"), std::string::npos);
+    EXPECT_FALSE(platform::readWholeFile("/proc/self/status", bytes, why, 16));
+    EXPECT_EQ(errno, EFBIG);
+}
+
+// Saving replaced the owner and mode of the file saved over, replaced a
+// link by a file and a write-protected file without a word, and blamed the
+// file when the folder was at fault.
+TEST(AtomicFile, SavingADocumentKeepsOwnerModeAndLinksAndRefusesWriteProtection)
+{
+    TempDir dir;
+    const std::string project = dir.file("p.xml");
+    dir.write("p.xml", "old");
+    ASSERT_EQ(::chown(project.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(project.c_str(), 0644), 0);
+    platform::SaveResult r = platform::saveDocumentFile(project, "new", 0600, ".bak");
+    ASSERT_TRUE(r.ok()) << r.reason;
+    EXPECT_EQ(dir.read("p.xml"), "new");
+    EXPECT_EQ(dir.read("p.xml.bak"), "old");
+    EXPECT_EQ(statOf(project).st_uid, 65534u);
+    EXPECT_EQ(statOf(project).st_gid, 65534u);
+    EXPECT_EQ(statOf(project).st_mode & 07777, 0644u);
+
+    ASSERT_TRUE(platform::saveDocumentFile(dir.file("fresh.xml"), "x", 0600).ok());
+    EXPECT_EQ(statOf(dir.file("fresh.xml")).st_mode & 07777, 0600u) << "a new file holds secrets";
+
+    std::filesystem::create_directory(dir.file("real"));
+    dir.write("real/target.xml", "before");
+    std::filesystem::create_symlink("real/target.xml", dir.file("link.xml"));
+    r = platform::saveDocumentFile(dir.file("link.xml"), "through", 0600, ".bak");
+    ASSERT_TRUE(r.ok()) << r.reason;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.xml")));
+    EXPECT_EQ(dir.read("real/target.xml"), "through");
+    EXPECT_EQ(dir.read("real/target.xml.bak"), "before");
+
+    // Protected from everybody: root too is refused.
+    dir.write("locked.xml", "kept");
+    ASSERT_EQ(::chmod(dir.file("locked.xml").c_str(), 0444), 0);
+    r = platform::saveDocumentFile(dir.file("locked.xml"), "lost", 0600);
+    EXPECT_EQ(r.error, EACCES);
+    EXPECT_EQ(r.reason, "the file is write-protected");
+    EXPECT_EQ(dir.read("locked.xml"), "kept");
+    EXPECT_EQ(entries(dir), 6) << "no temporary file is left";
+}
+
+TEST(AtomicFile, AnOrdinaryUserIsToldWhetherTheFileOrTheFolderIsProtected)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    // root's file, writable by its owner only, in a folder everybody may write.
+    std::filesystem::create_directory(dir.file("open"));
+    ::chmod(dir.file("open").c_str(), 0777);
+    dir.write("open/root.xml", "root's");
+    ::chmod(dir.file("open/root.xml").c_str(), 0644);
+    // A file everybody may write, in a folder nobody but root may change.
+    std::filesystem::create_directory(dir.file("shut"));
+    dir.write("shut/shared.xml", "shared");
+    ::chmod(dir.file("shut/shared.xml").c_str(), 0666);
+    ::chmod(dir.file("shut").c_str(), 0755);
+
+    struct Case
+    {
+        const char* name;
+        std::string path;
+        std::string reason;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"another user's file", dir.file("open/root.xml"), "the file is write-protected (Permission denied)", "root's"},
+        {"a folder that takes no file", dir.file("shut/shared.xml"),
+         "no new file can be made in the folder " + dir.file("shut") + ": Permission denied", "shared"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string said = asNobody([&] {
+            const platform::SaveResult r = platform::saveDocumentFile(c.path, "nobody's", 0600);
+            return std::to_string(r.error) + "|" + r.reason;
+        });
+        EXPECT_EQ(said, std::to_string(EACCES) + "|" + c.reason);
+        EXPECT_EQ(dir.read(c.path.substr(dir.path().size() + 1)), c.kept);
     }
 }

@@ -86,9 +86,12 @@ TEST_F(Unit, TheTextRunsOrvServiceForOrvAsTheFolderOwner)
               std::string::npos)
         << text;
     EXPECT_NE(text.find("\nWorkingDirectory=/opt/a b%%c$d/\n"), std::string::npos) << text;
+    // Restarted after a crash, within a limit; started once the network is up.
     for (const char* line : {"Description=Orvanta Service", "Type=notify", "User=orvanta",
                              "AmbientCapabilities=CAP_NET_RAW", "KillMode=mixed", "TimeoutStopSec=40",
-                             "WantedBy=multi-user.target"})
+                             "WantedBy=multi-user.target", "Restart=on-failure", "RestartSec=10",
+                             "StartLimitIntervalSec=600", "StartLimitBurst=5", "Wants=network-online.target",
+                             "After=network-online.target"})
         EXPECT_NE(text.find(std::string("\n") + line + "\n"), std::string::npos) << line;
 
     const std::string folder = programFolder("owned");
@@ -124,6 +127,36 @@ TEST_F(Unit, InstallingAgainKeepsTheUnitAndEachCallerHearsItsOwnAnswer)
     EXPECT_NE(refused.message.find(unitFile()), std::string::npos) << refused.message;
     EXPECT_EQ(unitText(), first);
     EXPECT_EQ(fs::last_write_time(unitFile()), written);
+}
+
+// A unit was written for a folder without orv, and could never start.
+TEST_F(Unit, AFolderWithoutOrvIsRefusedAndNothingIsWritten)
+{
+    const std::string empty = programFolder("empty");
+    fs::remove(fs::path(empty) / platform::kMainProgramName);
+    auto result = platform::installServiceUnit(empty, ExistingUnit::SameTextIsSuccess, place());
+    EXPECT_EQ(result.error, ENOENT);
+    EXPECT_EQ(result.message, "There is no program orv in " + empty + " for the service to start: install orvservice beside it");
+    const std::string idle = programFolder("idle");
+    fs::permissions(fs::path(idle) / platform::kMainProgramName, fs::perms::owner_read);
+    result = platform::installServiceUnit(idle, ExistingUnit::SameTextIsSuccess, place());
+    EXPECT_EQ(result.error, EACCES);
+    EXPECT_TRUE(fs::is_empty(unitFolder()));
+}
+
+TEST_F(Unit, AUnitOfAnEarlierVersionForTheSameFolderIsBroughtUpToDate)
+{
+    const std::string folder = programFolder("p");
+    ASSERT_TRUE(platform::installServiceUnit(folder, ExistingUnit::SameTextIsSuccess, place()).ok());
+    const std::string current = unitText();
+    std::string older = current;
+    older.erase(older.find("Restart=on-failure\n"), std::string("Restart=on-failure\n").size());
+    root.write("etc/systemd/system/ORVService.service", older);
+    EXPECT_EQ(platform::installServiceUnit(folder, ExistingUnit::Refuse, place()).error, EEXIST);
+    EXPECT_EQ(unitText(), older) << "the options dialog only reports it";
+    ASSERT_TRUE(platform::installServiceUnit(folder, ExistingUnit::SameTextIsSuccess, place()).ok());
+    EXPECT_EQ(unitText(), current);
+    EXPECT_EQ(enabled(), "enabled");
 }
 
 TEST_F(Unit, AUnitForAnotherFolderIsNeverOverwritten)

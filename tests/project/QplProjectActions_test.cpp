@@ -41,12 +41,12 @@ TEST(QplProjectActions, EveryKindSavesAsLoadedBeforeAndAfterFiring)
     {
         ProjectHarness h;
         auto* g = new LNGroup(0, "Servers");
-        const It at = h.facade.insertGroup(g, h.facade.findById(1));
+        const It at = h.facade.insertGroup(std::unique_ptr<LNGroup>(g), h.facade.findById(1));
         auto* d = new LNDevice(0, g, "srv", "127.0.0.1");
-        const It dat = h.facade.insertDevice(d, at);
+        const It dat = h.facade.insertDevice(std::unique_ptr<LNDevice>(d), at);
         auto* m = new LNMonitor(0, d, "web01", MonitorHttp, 60);
         m->setTimeout(30);  // what a file without a time-out reads as
-        h.facade.insertMonitor(m, dat, false);
+        h.facade.insertMonitor(std::unique_ptr<LNMonitor>(m), dat, false);
         int n = 0;
         for (const auto& [type, params] : kKinds) {
             LNAction* a = LNActionFactory::create(type, m);

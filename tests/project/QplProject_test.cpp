@@ -122,7 +122,7 @@ TEST(QplProject, EveryFixtureSavesTheSameBytesTwice)
 TEST(QplProject, UnsavedChangesAreThoseSinceTheLastOpenSaveOrNewProject)
 {
     ProjectHarness h;
-    const auto addGroup = [&h] { h.facade.insertGroup(new LNGroup(0, "more"), h.facade.findById(1)); };
+    const auto addGroup = [&h] { h.facade.insertGroup(std::make_unique<LNGroup>(0, "more"), h.facade.findById(1)); };
     EXPECT_FALSE(h.project.hasUnsavedChanges()) << "only the root groups";
     addGroup();
     EXPECT_TRUE(h.project.hasUnsavedChanges()) << "never saved";
@@ -230,7 +230,7 @@ TEST(QplProject, AFileOfTheProjectToolLoadsWithItsAdditions)
     EXPECT_NE(h.group(13)->xpos(), h.group(14)->xpos());
     EXPECT_EQ(h.facade.tree()->idCounter, 14);
     auto* d = new LNDevice(0, h.group(13), "new", "");
-    h.facade.insertDevice(d, h.facade.find(h.group(13)));
+    h.facade.insertDevice(std::unique_ptr<LNDevice>(d), h.facade.find(h.group(13)));
     EXPECT_EQ(d->id(), 15) << "new elements go on from the largest id read";
 }
 
@@ -257,11 +257,11 @@ TEST(QplProject, WritesTheTreeInOrderAndAlwaysEndsWithConnections)
     EXPECT_EQ(h.saved(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<NetProject version=\"3\">\n  <Connections />\n</NetProject>\n");
 
     auto* g = new LNGroup(0, "Servers");
-    const auto at = h.facade.insertGroup(g, h.facade.findById(1));
+    const auto at = h.facade.insertGroup(std::unique_ptr<LNGroup>(g), h.facade.findById(1));
     auto* d = new LNDevice(0, g, "srv", "127.0.0.1");
-    const auto dat = h.facade.insertDevice(d, at);
+    const auto dat = h.facade.insertDevice(std::unique_ptr<LNDevice>(d), at);
     auto* m = new LNMonitor(0, d, "Ping", MonitorIcmp, 60);
-    h.facade.insertMonitor(m, dat, false);
+    h.facade.insertMonitor(std::unique_ptr<LNMonitor>(m), dat, false);
     LNAction* a = LNActionFactory::create(ActionAlertMsg, m);
     m->addAction(a);
     LCXmlDocument doc;
@@ -589,7 +589,7 @@ TEST(QplProject, AnExistingFileIsReplacedOnlyWhenTheUserAgrees)
     h.user.answers = {true};
     EXPECT_EQ(h.project.save(), QplProject::Done);
     EXPECT_EQ(h.dir.read("old.xml"), h.saved());
-    EXPECT_EQ(modeOf(h.dir.file("old.xml")), 0600);
+    EXPECT_EQ(modeOf(h.dir.file("old.xml")), 0644) << "the file replaced keeps its mode";
 
     h.dir.write("old.xml", "changed behind our back");
     EXPECT_EQ(h.project.save(), QplProject::Done) << "a named project is saved without asking";
@@ -617,7 +617,7 @@ TEST(QplProject, SaveOntoAFullDiskIsReportedAndKeepsTheOldFileWhole)
     const std::string checksum = sum.hexDigest();
 
     for (int i = 0; i < 50; ++i)
-        h.facade.insertDevice(new LNDevice(0, h.group(5), "filler " + std::to_string(i), "127.0.0.1"), h.facade.find(h.group(5)));
+        h.facade.insertDevice(std::make_unique<LNDevice>(0, h.group(5), "filler " + std::to_string(i), "127.0.0.1"), h.facade.find(h.group(5)));
     // A file-size limit makes the write fail part-way, as a full disk would
     // (and it binds root too, unlike a read-only folder).
     signal(SIGXFSZ, SIG_IGN);
@@ -652,4 +652,46 @@ TEST(QplProject, AValueThatCannotBeStoredRefusesTheSaveInsteadOfLosingIt)
     EXPECT_NE(h.user.warnings[0].find("Parameter \"x_key\" of monitor \"Ping\" is longer than 506 bytes"), std::string::npos)
         << h.user.warnings[0];
     EXPECT_EQ(h.dir.read("net.xml"), before);
+}
+
+// orv's own save shares the document save: it replaced the owner and mode
+// of the file saved over, replaced a link by a file and a write-protected
+// file without a word. Its open shares the whole-file reader, which read a
+// FIFO for ever and a link to /dev/zero until memory ran out.
+TEST(QplProject, SavingKeepsOwnerModeAndLinksRefusesWriteProtectionAndSpecialFilesAreNotRead)
+{
+    ProjectHarness h;
+    ASSERT_EQ(h.project.openFile(fixturePath("planwright.xml")), QplProject::Done);
+    std::filesystem::create_directory(h.dir.file("real"));
+    h.dir.write("real/net.xml", "old");
+    ASSERT_EQ(::chmod(h.dir.file("real/net.xml").c_str(), 0644), 0);
+    ASSERT_EQ(::chown(h.dir.file("real/net.xml").c_str(), 65534, 65534), 0);
+    std::filesystem::create_symlink("real/net.xml", h.dir.file("net.xml"));
+    h.user.answers.push_back(true);  // replace the file that exists
+    ASSERT_EQ(savedAs(h, h.dir.file("net.xml")), QplProject::Done);
+    EXPECT_TRUE(std::filesystem::is_symlink(h.dir.file("net.xml")));
+    EXPECT_NE(h.dir.read("real/net.xml").find("<NetProject"), std::string::npos);
+    EXPECT_EQ(modeOf(h.dir.file("real/net.xml")), 0644);
+    struct stat st {};
+    ASSERT_EQ(::stat(h.dir.file("real/net.xml").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+
+    h.dir.write("locked.xml", "kept");
+    ASSERT_EQ(::chmod(h.dir.file("locked.xml").c_str(), 0444), 0);
+    h.user.answers.push_back(true);
+    EXPECT_EQ(savedAs(h, h.dir.file("locked.xml")), QplProject::Refused);
+    ASSERT_EQ(h.user.warnings.size(), 1u);
+    EXPECT_EQ(h.user.warnings[0], "Error. The project could not be saved to \"" + h.dir.file("locked.xml") +
+                                      "\": the file is write-protected.");
+    EXPECT_EQ(h.dir.read("locked.xml"), "kept");
+
+    ASSERT_EQ(::mkfifo(h.dir.file("pipe.xml").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", h.dir.file("zero.xml"));
+    EXPECT_EQ(h.project.openFile(h.dir.file("pipe.xml")), QplProject::Refused);
+    EXPECT_EQ(h.project.openFile(h.dir.file("zero.xml")), QplProject::Refused);
+    ASSERT_EQ(h.user.warnings.size(), 3u);
+    EXPECT_EQ(h.user.warnings[1], "Error. Project file \"" + h.dir.file("pipe.xml") +
+                                      "\" could not be read: it is a FIFO (named pipe), not a regular file.");
+    EXPECT_EQ(h.user.warnings[2], "Error. Project file \"" + h.dir.file("zero.xml") +
+                                      "\" could not be read: it is a character device, not a regular file.");
 }

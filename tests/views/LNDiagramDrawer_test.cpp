@@ -35,9 +35,9 @@ struct Strip : ::testing::Test
         testApplication();
         facade.createRoots();
         auto* device = new LNDevice(0, nullptr, "server", "");
-        const auto deviceAt = facade.insertDevice(device, facade.findById(1));
+        const auto deviceAt = facade.insertDevice(std::unique_ptr<LNDevice>(device), facade.findById(1));
         monitor = new LNMonitor(0, device, "web", MonitorTcp, 90);
-        facade.insertMonitor(monitor, deviceAt, false);
+        facade.insertMonitor(std::unique_ptr<LNMonitor>(monitor), deviceAt, false);
         drawer.setMonitor(&facade, monitor->id());
     }
 

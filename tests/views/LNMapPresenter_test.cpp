@@ -44,7 +44,7 @@ struct Map : ::testing::Test
     LNMonitor* addMonitor(LNDevice* device, int color)
     {
         auto* m = new LNMonitor(0, device, "m", MonitorTcp, 90);
-        facade.insertMonitor(m, facade.find(device), false);
+        facade.insertMonitor(std::unique_ptr<LNMonitor>(m), facade.find(device), false);
         m->changeResult([&](LNMonitor::Result& r) { r.color = color; });
         return m;
     }

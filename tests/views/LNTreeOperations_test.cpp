@@ -46,16 +46,16 @@ struct TreeOperations : ::testing::Test
         language.loadLanguage("english");
         facade.createRoots();
         office = new LNGroup(0, "Office");
-        const It officeAt = facade.insertGroup(office, facade.findById(1));
+        const It officeAt = facade.insertGroup(std::unique_ptr<LNGroup>(office), facade.findById(1));
         a = new LNDevice(0, office, "a", "10.0.0.1");
-        facade.insertDevice(a, officeAt);
+        facade.insertDevice(std::unique_ptr<LNDevice>(a), officeAt);
         b = new LNDevice(0, office, "b", "10.0.0.2");
-        facade.insertDevice(b, officeAt);
+        facade.insertDevice(std::unique_ptr<LNDevice>(b), officeAt);
         node = static_cast<LNNode*>(*facade.insertNode(0, 200, 40, officeAt));
         lab = new LNGroup(0, "Lab");
-        facade.insertGroup(lab, facade.findById(1));
+        facade.insertGroup(std::unique_ptr<LNGroup>(lab), facade.findById(1));
         c = new LNDevice(0, lab, "c", "10.0.0.3");
-        facade.insertDevice(c, facade.find(lab));
+        facade.insertDevice(std::unique_ptr<LNDevice>(c), facade.find(lab));
         presenter = std::make_unique<LNTreePresenter>(&facade, &tree, &list, &language);
         presenter->rebuild();
         map = std::make_unique<LNMapPresenter>(&facade, &paintBox);
@@ -136,7 +136,7 @@ TEST_F(TreeOperations, GroupsGoOnlyBelowGroupsOfGroupsAndCancelAddsNothing)
         const bool opened = dialogs.asked().size() > asked;
         EXPECT_EQ(opened, k.parent == facade.elementById(1));
         if (k.scripted && !opened)
-            delete dialogs.newGroup(&facade, nullptr);  // drop the unused answer
+            dialogs.newGroup(&facade, nullptr);  // drop the unused answer
     }
     const It added = facade.findGroupByName("G network root, OK");
     ASSERT_NE(added, facade.tree()->end());
@@ -186,9 +186,9 @@ TEST_F(TreeOperations, RefusedGroupRemovalsKeepEveryLine)
 {
     // A group of monitors, one of them running, with a map node of its own.
     auto* watched = new LNGroup(0, "Watched");
-    const It watchedAt = facade.insertGroup(watched, facade.findById(1));
+    const It watchedAt = facade.insertGroup(std::unique_ptr<LNGroup>(watched), facade.findById(1));
     auto* m = new LNMonitor(0, nullptr, "busy", MonitorTcp, 60);
-    facade.insertMonitor(m, watchedAt, false);
+    facade.insertMonitor(std::unique_ptr<LNMonitor>(m), watchedAt, false);
     m->changeResult([](LNMonitor::Result& r) { r.runState = RunChecking; });
     auto* far = static_cast<LNNode*>(*facade.insertNode(0, 10, 10, watchedAt));
     presenter->rebuild();
@@ -255,7 +255,7 @@ TEST_F(TreeOperations, AnElementWithoutATreeNodeLeavesTheViewAlone)
     presenter->selectNode(presenter->nodeIndexOf(c->id()));
     // A device the tree view does not know (the view is behind the model).
     auto* hidden = new LNDevice(0, office, "hidden", "10.0.0.9");
-    facade.insertDevice(hidden, facade.find(office));
+    facade.insertDevice(std::unique_ptr<LNDevice>(hidden), facade.find(office));
     dialogs.answerEdit(LNElementDialogs::Changed);
     EXPECT_EQ(operations->deviceProperties(hidden), LNElementDialogs::Changed);
     EXPECT_EQ(presenter->selectedElementId(), c->id());

@@ -39,12 +39,12 @@ struct Presenter : ::testing::Test
     {
         facade.createRoots();
         auto* office = new LNGroup(0, "Office");
-        const It officeAt = facade.insertGroup(office, facade.findById(1));
+        const It officeAt = facade.insertGroup(std::unique_ptr<LNGroup>(office), facade.findById(1));
         serverDevice = new LNDevice(0, office, "server", "10.0.0.5");
         serverDevice->setDevType(3);
-        const It serverAt = facade.insertDevice(serverDevice, officeAt);
+        const It serverAt = facade.insertDevice(std::unique_ptr<LNDevice>(serverDevice), officeAt);
         printer = new LNDevice(0, office, "printer", "");
-        const It printerAt = facade.insertDevice(printer, officeAt);
+        const It printerAt = facade.insertDevice(std::unique_ptr<LNDevice>(printer), officeAt);
         facade.insertNode(0, 100, 100, officeAt);
 
         green = add("web", serverAt, ColorGreen, RunScheduled);
@@ -62,7 +62,7 @@ struct Presenter : ::testing::Test
     LNMonitor* add(const std::string& name, It device, int color, int state)
     {
         auto* m = new LNMonitor(0, static_cast<LNDevice*>(*device), name, MonitorTcp, 90);
-        facade.insertMonitor(m, device, false);
+        facade.insertMonitor(std::unique_ptr<LNMonitor>(m), device, false);
         setResult(m, color, state);
         return m;
     }
@@ -204,7 +204,7 @@ TEST_F(Presenter, AddAndRemoveNodesKeepTheIndexInStep)
     auto* lab = new LNDevice(0, nullptr, "lab", "10.0.0.9");
     const It officeAt = facade.findById(5);
     lab->setParentGroup(static_cast<LNGroup*>(*officeAt));
-    facade.insertDevice(lab, officeAt);
+    facade.insertDevice(std::unique_ptr<LNDevice>(lab), officeAt);
     presenter->addElementNode(lab, presenter->nodeIndexOf(5));
 
     auto& index = facade.tree()->nodeIndex();

@@ -54,7 +54,7 @@ LNGroup* MainWindowFixture::addGroup(const std::string& name, LNGroup* parent)
 {
     LNTreeInterface* facade = window_->treeInterface();
     auto* group = new LNGroup(0, name);
-    facade->insertGroup(group, parent ? facade->find(parent) : facade->findById(1));
+    facade->insertGroup(std::unique_ptr<LNGroup>(group), parent ? facade->find(parent) : facade->findById(1));
     return group;
 }
 
@@ -62,7 +62,7 @@ LNDevice* MainWindowFixture::addDevice(LNGroup* group, const std::string& name, 
 {
     LNTreeInterface* facade = window_->treeInterface();
     auto* device = new LNDevice(0, group, name, ip);
-    facade->insertDevice(device, facade->find(group));
+    facade->insertDevice(std::unique_ptr<LNDevice>(device), facade->find(group));
     return device;
 }
 
@@ -72,7 +72,7 @@ LNMonitor* MainWindowFixture::addMonitor(LNDevice* device, const std::string& na
     auto* monitor = new LNMonitor(0, device, name, MonitorTcp, 1);
     monitor->setParam("serverPort", std::to_string(port));
     monitor->setTimeout(2);
-    facade->insertMonitor(monitor, facade->find(device), start);
+    facade->insertMonitor(std::unique_ptr<LNMonitor>(monitor), facade->find(device), start);
     return monitor;
 }
 

@@ -1,5 +1,7 @@
 #include "planwright/core/PWCheckMarks.h"
 
+#include "sample/OrvSample.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -84,4 +86,29 @@ TEST(PWCheckMarks, NewRowsFollowACheckedParentOnlyAndMarksNeverSpread)
     EXPECT_EQ(marksOf(doc, marks), "root:m 1:c 2:c 4:m 5:c 9:c 3:u ");
     marks.clear();
     EXPECT_EQ(marksOf(doc, marks), "root:u 1:u 2:u 4:u 5:u 9:u 3:u ");
+}
+
+// 60,000 nested groups overflowed the stack when a row was checked and when
+// rows were forgotten.
+TEST(PWCheckMarks, DeeplyNestedRowsAreMarkedSettledAndForgotten)
+{
+    PWDocument doc;
+    std::string error;
+    ASSERT_TRUE(doc.loadText(nestedGroups(60000, "<Device id='0'/><Device id='-1'/>"), "/nowhere/p.xml", error)) << error;
+    LCXmlElement bottom = doc.root();
+    while (bottom.firstChild())
+        bottom = bottom.firstChild();
+    ASSERT_EQ(bottom.attribute("id"), "0");
+
+    PWCheckMarks marks(doc);
+    marks.set(doc.root(), true);
+    EXPECT_EQ(marks.state(bottom), PWCheck::Checked);
+    marks.set(bottom, false);
+    EXPECT_EQ(marks.state(doc.root()), PWCheck::Mixed) << "every row above the bottom follows";
+    EXPECT_EQ(marks.state(doc.root().firstChild()), PWCheck::Mixed);
+    const LCXmlElement top = doc.root().firstChild();
+    marks.forget(top);
+    EXPECT_EQ(marks.state(bottom.nextSibling()), PWCheck::Unchecked);
+    LCXmlElement(doc.root()).removeChild(top);
+    EXPECT_EQ(doc.root().firstChild().name(), "Connections");
 }

@@ -66,7 +66,7 @@ TEST(PWCopier, TwoMonitorsIntoThreeDevicesAsOrvReadsThem)
     EXPECT_FALSE(r.refused);
     EXPECT_EQ(r.targets, 3);
     EXPECT_EQ(r.copies, 6);
-    ASSERT_EQ(s.doc.save(dir.file("new.xml")), 0);
+    ASSERT_EQ(s.doc.save(dir.file("new.xml")).error, 0);
 
     EXPECT_EQ(dir.read("orv.xml"), original);
     const CommandResult lint = runCommand("xmllint --noout " + shellQuote(dir.file("new.xml")) + " 2>&1");
@@ -199,7 +199,9 @@ TEST(PWCopier, CopiesThatWouldRunPastTheLargestIdAreRefused)
     EXPECT_EQ(monitorIds(s.e(6)), (std::vector<std::string>{"2147483646", "2147483647"}));
 }
 
-TEST(PWCopier, AMixedRowAndATabSwitchReachOnlyTheCheckedDevices)
+// A device shown partly checked was no target, and the copy command stayed
+// greyed with nothing to say why.
+TEST(PWCopier, PartlyCheckedDevicesAreCopyTargetsAndATabSwitchKeepsTheMarks)
 {
     Session s("<NetProject><Device id='2' name='src'><Monitor id='3' name='m'/></Device>"
               "<Group id='10' name='g'><Device id='11' name='in'><Monitor id='12' name='x'/><Monitor id='13' name='y'/></Device>"
@@ -215,11 +217,14 @@ TEST(PWCopier, AMixedRowAndATabSwitchReachOnlyTheCheckedDevices)
     }
     s.copier.chooseSource(s.e(2));
     s.copier.setAllChecked(true);
+    s.marks.set(s.e(11), false);
+    EXPECT_TRUE(s.copier.canCopy()) << "the mixed device alone is a target";
+    s.marks.set(s.e(11), true);
     const PWCopier::Result r = s.copier.copyToTargets();
-    EXPECT_EQ(r.targets, 1);
+    EXPECT_EQ(r.targets, 2);
     EXPECT_EQ(s.e(11).children().size(), 3u);
     EXPECT_EQ(s.e(14).children().size(), 1u);
-    EXPECT_EQ(s.e(16).children().size(), 2u) << "a mixed device is no target";
+    EXPECT_EQ(s.e(16).children().size(), 3u) << "a mixed device is a target";
     EXPECT_EQ(s.marks.state(s.e(11)), PWCheck::Checked) << "the copy under a checked device is checked";
     EXPECT_EQ(s.marks.state(s.e(11).children().back()), PWCheck::Checked);
 }

@@ -88,6 +88,95 @@ TEST(PWDocument, RefusedFilesLeaveTheLoadedDocument)
     EXPECT_EQ(error, platform::errnoText(ENOENT));
 }
 
+// A FIFO named like a project blocked the load for ever; a link to
+// /dev/zero read until memory ran out.
+TEST(PWDocument, SpecialFilesAreRefusedWithAMessage)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("pipe.xml").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir.file("zero.xml"));
+    PWDocument doc = loaded("<NetProject><Group id='5' name='keep'/><Connections/></NetProject>");
+    struct Case { const char* name; const char* says; };
+    const Case cases[] = {
+        {"pipe.xml", "it is a FIFO (named pipe), not a regular file"},
+        {"zero.xml", "it is a character device, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_FALSE(doc.load(dir.file(c.name), error));
+        EXPECT_EQ(error, c.says);
+        EXPECT_EQ(doc.root().firstChild().attribute("name"), "keep");
+    }
+}
+
+// 60,000 nested groups overflowed the stack while the ids were counted.
+TEST(PWDocument, DeeplyNestedGroupsAreCounted)
+{
+    const PWDocument doc = loaded(nestedGroups(60000, "<Device id='60005'/>"));
+    EXPECT_EQ(doc.nextId(), 60006);
+}
+
+// A file declared ISO-8859-1 was written back in UTF-8 under the same
+// declaration: "Café" read back as "CafÃ©", doubling on every save.
+TEST(PWDocument, ALatin1FileIsWrittenAsTheDeclarationSays)
+{
+    TempDir dir;
+    dir.write("latin.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<NetProject><Group id=\"5\" name=\"Caf\xe9\"/>"
+                           "<Connections/></NetProject>\n");
+    std::string text = dir.file("latin.xml");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        PWDocument doc;
+        std::string error;
+        ASSERT_TRUE(doc.load(text, error)) << error;
+        EXPECT_EQ(doc.root().firstChild().attribute("name"), "Caf\xc3\xa9");
+        ASSERT_TRUE(doc.save(dir.file("saved.xml")).ok());
+        text = dir.file("saved.xml");
+    }
+    const CommandResult lint = runCommand("xmllint --xpath 'string(//Group/@name)' " + shellQuote(text) + " 2>&1");
+    EXPECT_EQ(lint.output, "Caf\xc3\xa9\n") << "another reader agrees";
+}
+
+// Comments and processing instructions of the file were dropped on save.
+TEST(PWDocument, CommentsAndProcessingInstructionsAreKept)
+{
+    TempDir dir;
+    dir.write("p.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- site plan -->\n<?orv-note keep?>\n"
+                       "<NetProject><!-- the groups --><Group id=\"5\" name=\"a\"/><Connections/></NetProject>\n");
+    PWDocument doc;
+    std::string error;
+    ASSERT_TRUE(doc.load(dir.file("p.xml"), error)) << error;
+    EXPECT_EQ(names(doc, doc.rowChildren(doc.root(), {})), "Group5") << "the rows show elements only";
+    ASSERT_TRUE(doc.save(dir.file("saved.xml")).ok());
+    const std::string saved = dir.read("saved.xml");
+    for (const char* kept : {"<!-- site plan -->", "<?orv-note keep?>", "<!-- the groups -->"})
+        EXPECT_NE(saved.find(kept), std::string::npos) << kept << " in\n" << saved;
+}
+
+// Saving replaced a link by a file and the file's owner and mode by the
+// saving process's.
+TEST(PWDocument, SavingThroughALinkKeepsTheLinkAndTheFilesModeAndOwner)
+{
+    TempDir dir;
+    const std::string original = writeOrvSample(dir.file("real.xml"));
+    ASSERT_EQ(::chmod(dir.file("real.xml").c_str(), 0644), 0);
+    ASSERT_EQ(::chown(dir.file("real.xml").c_str(), 65534, 65534), 0);
+    std::filesystem::create_symlink("real.xml", dir.file("link.xml"));
+    PWDocument doc;
+    std::string error;
+    ASSERT_TRUE(doc.load(dir.file("link.xml"), error)) << error;
+    LCXmlElement(doc.root().firstChild()).replaceAttribute("name", "Renamed");
+    ASSERT_TRUE(doc.save(dir.file("link.xml")).ok());
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.xml")));
+    EXPECT_NE(dir.read("real.xml").find("name=\"Renamed\""), std::string::npos);
+    EXPECT_EQ(dir.read("real.xml.bak"), original);
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file("real.xml").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(st.st_uid, 65534u);
+}
+
 TEST(PWDocument, OnlyALastConnectionsIsHidden)
 {
     struct Case { const char* body; const char* shown; };
@@ -149,7 +238,7 @@ TEST(PWDocument, AnOrvFileLoadedAndSavedUnchangedKeepsItsBytes)
     std::string error;
     ASSERT_TRUE(doc.load(dir.file("orv.xml"), error)) << error;
     EXPECT_FALSE(doc.isChanged());
-    ASSERT_EQ(doc.save(dir.file("copy.xml")), 0);
+    ASSERT_EQ(doc.save(dir.file("copy.xml")).error, 0);
     EXPECT_EQ(dir.read("copy.xml"), original);
     EXPECT_FALSE(std::filesystem::exists(dir.file("orv.xml.bak"))) << "another name leaves the loaded file alone";
     EXPECT_EQ(dir.read("orv.xml"), original);
@@ -170,7 +259,7 @@ TEST(PWDocument, SavingOntoTheLoadedFileKeepsItAsBak)
     LCXmlElement(doc.root().firstChild()).replaceAttribute("name", "Renamed");
     doc.markChanged();
     // The same file by another spelling is still the loaded file.
-    ASSERT_EQ(doc.save(dir.file("sub/../p.xml")), 0);
+    ASSERT_EQ(doc.save(dir.file("sub/../p.xml")).error, 0);
     EXPECT_FALSE(doc.isChanged());
     EXPECT_EQ(dir.read("p.xml.bak"), original);
     EXPECT_NE(dir.read("p.xml").find("name=\"Renamed\""), std::string::npos);
@@ -197,7 +286,7 @@ TEST(PWDocument, AFailedSaveOnAFullDiskKeepsFileAndBak)
     std::string error;
     ASSERT_TRUE(doc.load(path, error)) << error;
     LCXmlElement(doc.root().firstChild()).replaceAttribute("name", "First save");
-    ASSERT_EQ(doc.save(path), 0);
+    ASSERT_EQ(doc.save(path).error, 0);
     const std::string saved = readFile(path);
     ASSERT_EQ(readFile(path + ".bak"), original);
 
@@ -214,7 +303,7 @@ TEST(PWDocument, AFailedSaveOnAFullDiskKeepsFileAndBak)
     }
     LCXmlElement(doc.root().firstChild()).replaceAttribute("name", "Second save");
     doc.markChanged();
-    const int err = doc.save(path);
+    const int err = doc.save(path).error;
     EXPECT_EQ(err, ENOSPC);
     EXPECT_EQ(platform::errnoText(err), "No space left on device");
     EXPECT_TRUE(doc.isChanged());

@@ -73,7 +73,8 @@ TEST(PWStructure, DropRulesAndMovesAsOrvReadsThem)
     const Case cases[] = {
         {"device on a group of devices", {O::kRouter}, O::kInner, PWDropPlace::On, "5(9) 10(11(12 6(7 8)) 13 14)"},
         {"device on the group that holds it", {O::kRouter}, O::kSiteA, PWDropPlace::On, ""},
-        {"device on a group that holds groups", {O::kRouter}, O::kSiteB, PWDropPlace::On, ""},
+        // Refused once, though orv reads a group holding groups and devices.
+        {"device on a group that holds groups", {O::kRouter}, O::kSiteB, PWDropPlace::On, "5(9) 10(11(12) 13 14 6(7 8))"},
         {"device on the root", {O::kRouter}, 0, PWDropPlace::On, ""},
         {"device on a device", {O::kRouter}, O::kSwitch, PWDropPlace::On, ""},
         {"device above a device elsewhere", {O::kSwitch}, O::kDeep, PWDropPlace::Above, "5(6(7 8)) 10(11(9 12) 13 14)"},
@@ -109,7 +110,7 @@ TEST(PWStructure, DropRulesAndMovesAsOrvReadsThem)
         EXPECT_EQ(ed.doc.root().children().back().name(), "Connections");
         if (!allowed)
             continue;
-        ASSERT_EQ(ed.doc.save(dir.file("moved.xml")), 0);
+        ASSERT_EQ(ed.doc.save(dir.file("moved.xml")).error, 0);
         const OrvReading orv = readWithOrv(dir.file("moved.xml"));
         EXPECT_EQ(orv.problem, "");
     }
@@ -124,7 +125,7 @@ TEST(PWStructure, ADeviceDroppedOnAnEmptyGroupMakesItAGroupOfDevices)
     made.replaceAttribute("groupType", "0");
     ASSERT_TRUE(ed.edit.drop({ed.e(O::kSwitch)}, made, PWDropPlace::On));
     EXPECT_EQ(made.attribute("groupType"), "1");
-    ASSERT_EQ(ed.doc.save(dir.file("moved.xml")), 0);
+    ASSERT_EQ(ed.doc.save(dir.file("moved.xml")).error, 0);
     EXPECT_EQ(readWithOrv(dir.file("moved.xml")).problem, "");
 }
 
@@ -142,7 +143,7 @@ TEST(PWStructure, NewGroupsHaveUniqueTopLevelNamesAndStandBeforeConnections)
     EXPECT_EQ(top[2].attributes(), (std::vector<std::pair<std::string, std::string>>{{"id", "15"}, {"name", "Foo"}, {"groupType", "1"}}));
     EXPECT_EQ(top[3].attribute("id"), "16");
     EXPECT_EQ(top[5].name(), "Connections");
-    ASSERT_EQ(ed.doc.save(dir.file("groups.xml")), 0);
+    ASSERT_EQ(ed.doc.save(dir.file("groups.xml")).error, 0);
     const OrvReading orv = readWithOrv(dir.file("groups.xml"));
     EXPECT_EQ(orv.problem, "");
 
@@ -171,7 +172,7 @@ TEST(PWStructure, RemovingAGroupTakesEverythingBelowIt)
     EXPECT_EQ(ed.marks.state(ed.e(O::kSiteB)), PWCheck::Mixed);
     ed.edit.remove({ed.doc.root(), ed.doc.hiddenChild()});
     EXPECT_EQ(shape(ed.doc.root()), "10(11(12) 13 14)") << "the root and the hidden element stay";
-    ASSERT_EQ(ed.doc.save(dir.file("removed.xml")), 0);
+    ASSERT_EQ(ed.doc.save(dir.file("removed.xml")).error, 0);
     const std::string text = readFile(dir.file("removed.xml"));
     EXPECT_EQ(text.find("FTP"), std::string::npos);
     EXPECT_EQ(text.find("Restart"), std::string::npos) << "the monitors' actions went too";

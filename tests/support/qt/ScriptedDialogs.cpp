@@ -16,12 +16,12 @@ LNElementDialogs::Edit ScriptedDialogs::nextEdit()
     return edit;
 }
 
-LNGroup* ScriptedDialogs::newGroup(LNTreeInterface*, LNGroup*)
+std::unique_ptr<LNGroup> ScriptedDialogs::newGroup(LNTreeInterface*, LNGroup*)
 {
     asked_.push_back("newGroup");
     if (groups_.empty())
         return nullptr;
-    auto* group = new LNGroup(0, groups_.front());
+    auto group = std::make_unique<LNGroup>(0, groups_.front());
     groups_.pop_front();
     return group;
 }
@@ -32,12 +32,12 @@ LNElementDialogs::Edit ScriptedDialogs::editGroup(LNTreeInterface*, LNGroup*)
     return nextEdit();
 }
 
-LNDevice* ScriptedDialogs::newDevice(LNTreeInterface*, LNGroup* parent, int deviceType)
+std::unique_ptr<LNDevice> ScriptedDialogs::newDevice(LNTreeInterface*, LNGroup* parent, int deviceType)
 {
     asked_.push_back("newDevice");
     if (devices_.empty())
         return nullptr;
-    auto* device = new LNDevice(0, parent, devices_.front().first, devices_.front().second);
+    auto device = std::make_unique<LNDevice>(0, parent, devices_.front().first, devices_.front().second);
     // As the dialog does: a type chosen beforehand is the device's.
     if (deviceType >= 0)
         device->setDevType(deviceType);
@@ -57,7 +57,7 @@ LNElementDialogs::NewMonitor ScriptedDialogs::newMonitor(LNDevice* device)
     if (monitors_.empty())
         return {};
     NewMonitor made;
-    made.monitor = new LNMonitor(0, device, monitors_.front().name, MonitorTcp, 60);
+    made.monitor = std::make_unique<LNMonitor>(0, device, monitors_.front().name, MonitorTcp, 60);
     made.monitor->setParam("serverPort", "80");
     made.checkOnCreation = monitors_.front().start;
     monitors_.pop_front();

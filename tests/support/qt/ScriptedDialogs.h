@@ -49,9 +49,9 @@ public:
     // What was asked, in order ("newGroup", "editDevice", "find", ...).
     const std::vector<std::string>& asked() const { return asked_; }
 
-    LNGroup* newGroup(LNTreeInterface* treeInterface, LNGroup* parent) override;
+    std::unique_ptr<LNGroup> newGroup(LNTreeInterface* treeInterface, LNGroup* parent) override;
     Edit editGroup(LNTreeInterface* treeInterface, LNGroup* group) override;
-    LNDevice* newDevice(LNTreeInterface* treeInterface, LNGroup* parent, int deviceType) override;
+    std::unique_ptr<LNDevice> newDevice(LNTreeInterface* treeInterface, LNGroup* parent, int deviceType) override;
     Edit editDevice(LNTreeInterface* treeInterface, LNDevice* device) override;
     NewMonitor newMonitor(LNDevice* device) override;
     MonitorEdit editMonitor(LNMonitor* monitor) override;

@@ -20,21 +20,23 @@ LNTreeInterface::iterator below(LNTreeInterface& facade, LNGroup* parent)
 LNGroup* placeGroup(LNTreeInterface& facade, const std::string& name, int x, int y, LNGroup* parent)
 {
     auto group = std::make_unique<LNGroup>(0, name);
-    if (facade.insertGroup(group.get(), below(facade, parent)).empty()) {
+    LNGroup* placed = group.get();
+    if (facade.insertGroup(std::move(group), below(facade, parent)).empty()) {
         ADD_FAILURE() << "the model refused group " << name;
         return nullptr;
     }
-    group->setPosition(x, y);
-    return group.release();
+    placed->setPosition(x, y);
+    return placed;
 }
 
 LNDevice* placeDevice(LNTreeInterface& facade, const std::string& name, int x, int y, LNGroup* group)
 {
     auto device = std::make_unique<LNDevice>(0, group, name, "");
-    if (facade.insertDevice(device.get(), below(facade, group)).empty()) {
+    LNDevice* placed = device.get();
+    if (facade.insertDevice(std::move(device), below(facade, group)).empty()) {
         ADD_FAILURE() << "the model refused device " << name;
         return nullptr;
     }
-    device->setPosition(x, y);
-    return device.release();
+    placed->setPosition(x, y);
+    return placed;
 }

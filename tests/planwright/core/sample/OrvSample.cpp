@@ -17,15 +17,15 @@ std::string writeOrvSample(const std::string& path)
     LNTreeInterface& f = h.facade;
     auto* siteA = new LNGroup(0, "Site A");
     siteA->setGroupType(GroupOfDevices);
-    const auto a = f.insertGroup(siteA, f.findById(1));
+    const auto a = f.insertGroup(std::unique_ptr<LNGroup>(siteA), f.findById(1));
     auto* router = new LNDevice(0, siteA, "router", "127.0.0.1");
     router->setUser("admin");
     router->setPassword("S3cret!");
-    const auto r = f.insertDevice(router, a);
+    const auto r = f.insertDevice(std::unique_ptr<LNDevice>(router), a);
     auto* ftp = new LNMonitor(0, router, "FTP", MonitorFtp, 300);
     ftp->setParam("usrName", "anon");
     ftp->setParam("usrPassword", "ftp-pass");
-    f.insertMonitor(ftp, r, false);
+    f.insertMonitor(std::unique_ptr<LNMonitor>(ftp), r, false);
     LNAction* act = LNActionFactory::create(ActionExecApp, ftp);
     act->setName("Restart");
     act->setParam("command", "/usr/bin/true");
@@ -34,22 +34,22 @@ std::string writeOrvSample(const std::string& path)
     auto* tcp = new LNMonitor(0, router, "TCP", MonitorTcp, 60);
     tcp->setParam("serverPort", "22");
     tcp->setParam("x_key", "k3y");
-    f.insertMonitor(tcp, r, false);
+    f.insertMonitor(std::unique_ptr<LNMonitor>(tcp), r, false);
     auto* sw = new LNDevice(0, siteA, "switch", "127.0.0.2");
     sw->setAutoResolve(false);
-    f.insertDevice(sw, a);
+    f.insertDevice(std::unique_ptr<LNDevice>(sw), a);
 
     auto* siteB = new LNGroup(0, "Site B");
-    const auto b = f.insertGroup(siteB, f.findById(1));
+    const auto b = f.insertGroup(std::unique_ptr<LNGroup>(siteB), f.findById(1));
     auto* inner = new LNGroup(0, "Inner");
-    const auto in = f.insertGroup(inner, b);
+    const auto in = f.insertGroup(std::unique_ptr<LNGroup>(inner), b);
     auto* deep = new LNDevice(0, inner, "deep", "127.0.0.3");
     deep->setHostName("deep.test");
     deep->setAutoResolve(true);
-    f.insertDevice(deep, in);
+    f.insertDevice(std::unique_ptr<LNDevice>(deep), in);
     auto* printer = new LNDevice(0, siteB, "printer", "127.0.0.4");
     // A group holding groups and devices at once: orv writes what it holds.
-    f.insertDevice(printer, b);
+    f.insertDevice(std::unique_ptr<LNDevice>(printer), b);
     siteB->setGroupType(GroupOfGroups);
     const auto node = f.insertNode(0, 30, 40, b);
 
@@ -116,4 +116,15 @@ std::map<std::string, std::string> monitorSettings(ProjectHarness& h, int id)
         ++k;
     }
     return all;
+}
+
+std::string nestedGroups(int depth, const std::string& bottom, const std::string& after)
+{
+    std::string xml = "<NetProject>";
+    for (int i = 1; i <= depth; ++i)
+        xml += "<Group id=\"" + std::to_string(i) + "\" name=\"g\">";
+    xml += bottom;
+    for (int i = 0; i < depth; ++i)
+        xml += "</Group>";
+    return xml + after + "<Connections/></NetProject>";
 }

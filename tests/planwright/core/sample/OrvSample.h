@@ -36,3 +36,8 @@ OrvReading readWithOrv(const std::string& path);
 // A monitor's settings and its actions' settings as orv holds them in
 // memory (scrambled values in clear).
 std::map<std::string, std::string> monitorSettings(ProjectHarness& h, int id);
+
+// A file's groups nested `depth` deep (ids 1 to depth, the outermost 1),
+// `bottom` inside the innermost, `after` behind the outermost, then
+// "Connections": deeper than any stack of ours would take by recursion.
+std::string nestedGroups(int depth, const std::string& bottom, const std::string& after = {});

@@ -1,6 +1,6 @@
-#include "app/EngineMessageSink.h"
+#include "views/EngineMessageSink.h"
 
-#include "app/EngineMessageEvent.h"
+#include "views/EngineMessageEvent.h"
 #include "qt/QtApplication.h"
 
 #include <gtest/gtest.h>

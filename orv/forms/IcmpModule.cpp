@@ -1,4 +1,4 @@
-#include "app/IcmpModule.h"
+#include "forms/IcmpModule.h"
 
 #include <dlfcn.h>
 

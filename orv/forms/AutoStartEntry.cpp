@@ -1,4 +1,4 @@
-#include "app/AutoStartEntry.h"
+#include "forms/AutoStartEntry.h"
 
 #include "platform/AtomicFile.h"
 #include "common/ProductName.h"

@@ -1,4 +1,4 @@
-#include "app/ProcessMemory.h"
+#include "forms/ProcessMemory.h"
 
 #include <fstream>
 #include <unistd.h>

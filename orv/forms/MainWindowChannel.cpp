@@ -1,4 +1,4 @@
-#include "app/MainWindowChannel.h"
+#include "forms/MainWindowChannel.h"
 
 #include "common/LCMaintainLog.h"
 #include "platform/WindowChannel.h"
@@ -7,10 +7,7 @@
 #include <QLocalSocket>
 
 #include <chrono>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -20,7 +17,10 @@ constexpr qsizetype kMaxLine = 64;
 } // namespace
 
 MainWindowChannel::MainWindowChannel(const std::string& windowClass, QObject* parent)
-    : QObject(parent), windowClass_(windowClass), path_(QString::fromStdString(platform::windowChannelPath(windowClass)))
+    : QObject(parent),
+      windowClass_(windowClass),
+      path_(QString::fromStdString(platform::windowChannelPath(windowClass))),
+      lock_(path_.isEmpty() ? std::string() : path_.toStdString() + ".lock", 0600)
 {
 }
 
@@ -30,31 +30,17 @@ MainWindowChannel::~MainWindowChannel()
         server_->close();  // also removes the socket file
         delete server_;
     }
-    if (lockFd_ >= 0)
-        ::close(lockFd_);  // releases the lock
+    // The lock goes after the socket, with the member.
 }
 
 MainWindowChannel::Claim MainWindowChannel::claim()
 {
-    if (lockFd_ >= 0)
-        return Claim::First;
-    if (path_.isEmpty())
-        return Claim::Unusable;
-    const std::string lockPath = path_.toStdString() + ".lock";
-    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return Claim::Unusable;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return Claim::Running;
-    }
-    lockFd_ = fd;
-    return Claim::First;
+    return lock_.claim();
 }
 
 bool MainWindowChannel::listen()
 {
-    if (lockFd_ < 0)
+    if (!lock_.held())
         return false;
     if (server_)
         return server_->isListening();

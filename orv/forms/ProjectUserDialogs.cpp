@@ -1,4 +1,4 @@
-#include "app/ProjectUserDialogs.h"
+#include "forms/ProjectUserDialogs.h"
 
 #include "common/LCMaintainLog.h"
 #include "forms/UserPrompts.h"

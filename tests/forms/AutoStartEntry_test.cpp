@@ -1,4 +1,4 @@
-#include "app/AutoStartEntry.h"
+#include "forms/AutoStartEntry.h"
 
 #include "TempDir.h"
 

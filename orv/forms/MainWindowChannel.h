@@ -7,6 +7,8 @@
 // windows and kept until they are gone.
 #pragma once
 
+#include "platform/InstanceLock.h"
+
 #include <QObject>
 #include <QString>
 
@@ -21,17 +23,18 @@ class MainWindowChannel final : public QObject
 public:
     static constexpr const char* kMainWindowClass = "TFrmMainORV";
 
-    enum class Claim {
-        First,     // this process holds the lock: it is the one instance
-        Running,   // another process holds it
-        Unusable,  // no runtime folder or lock file: one instance cannot be kept
-    };
+    // First: this process holds the lock, it is the one instance;
+    // Running: another process holds it; Unusable: no runtime folder or lock
+    // file, one instance cannot be kept.
+    using Claim = InstanceLock::Claim;
 
     explicit MainWindowChannel(const std::string& windowClass = kMainWindowClass, QObject* parent = nullptr);
     ~MainWindowChannel() override;
 
     // Takes the instance lock (kept until destruction).
     Claim claim();
+    // After a Running claim: the holder's process id, 0 when unknown.
+    pid_t holder() const { return lock_.holder(); }
     // Listens on the socket, replacing one left behind by a process that
     // died. Needs a First claim. False when it cannot listen.
     bool listen();
@@ -53,6 +56,6 @@ private:
 
     const std::string windowClass_;
     QString path_;
-    int lockFd_ = -1;
+    InstanceLock lock_;
     QLocalServer* server_ = nullptr;
 };

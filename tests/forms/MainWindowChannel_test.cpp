@@ -1,4 +1,4 @@
-#include "app/MainWindowChannel.h"
+#include "forms/MainWindowChannel.h"
 
 #include "TempDir.h"
 #include "platform/WindowChannel.h"

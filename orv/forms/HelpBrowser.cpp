@@ -1,0 +1,57 @@
+#include "forms/HelpBrowser.h"
+
+#include "views/OrvIcons.h"
+
+#include <QFileInfo>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QUrl>
+
+namespace {
+
+// The pictures of help pages are drawn at this size.
+constexpr int kPictureSize = 32;
+
+} // namespace
+
+HelpBrowser::HelpBrowser(QWidget* parent) : QTextBrowser(parent)
+{
+    setObjectName("txtHelp");
+    // Pages of the web open in the desktop's browser; our pages stay here.
+    setOpenExternalLinks(true);
+    setOpenLinks(true);
+}
+
+bool HelpBrowser::hasAnchor(const QString& name) const
+{
+    if (name.isEmpty())
+        return true;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isAnchor() && format.anchorNames().contains(name))
+                return true;
+        }
+    return false;
+}
+
+QVariant HelpBrowser::loadResource(int type, const QUrl& name)
+{
+    if (type == QTextDocument::ImageResource && name.scheme() == QLatin1String(kIconScheme)) {
+        const QByteArray resource = name.path().toLatin1();
+        return OrvIcons::picture(resource.constData(), kPictureSize).toImage();
+    }
+    if (type == QTextDocument::HtmlResource) {
+        const QString file = name.toLocalFile();
+        pageFound_ = !name.isLocalFile() || QFileInfo(file).isFile();
+        // Not installed: say which page was asked for and where it was
+        // looked for, rather than show an empty view.
+        if (!pageFound_)
+            return QStringLiteral("<html><head><title>Help page not found</title></head><body>"
+                                  "<h1>Help page not found</h1>"
+                                  "<p>The help page <b>%1</b> is not installed.</p>"
+                                  "<p>It was looked for at <tt>%2</tt>.</p></body></html>")
+                .arg(QFileInfo(file).completeBaseName().toHtmlEscaped(), file.toHtmlEscaped());
+    }
+    return QTextBrowser::loadResource(type, name);
+}

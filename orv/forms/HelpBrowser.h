@@ -1,0 +1,28 @@
+// The help window's page view: local HTML pages with their links and
+// anchors, Back and Forward. A page that is not installed shows a page
+// saying so instead of an empty view; pictures named "orvicon:<resource>"
+// are the program's own pictures (OrvIcons), so the help shows the very
+// pictures the windows show. GUI thread.
+#pragma once
+
+#include <QTextBrowser>
+
+class HelpBrowser final : public QTextBrowser
+{
+    Q_OBJECT
+public:
+    // The scheme of the program's pictures in help pages.
+    static constexpr const char* kIconScheme = "orvicon";
+
+    explicit HelpBrowser(QWidget* parent = nullptr);
+
+    // Whether the page shown is an installed page (not the missing-page note).
+    bool pageFound() const { return pageFound_; }
+    // Whether the page shown has an anchor of that name.
+    bool hasAnchor(const QString& name) const;
+
+    QVariant loadResource(int type, const QUrl& name) override;
+
+private:
+    bool pageFound_ = false;
+};

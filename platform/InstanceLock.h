@@ -1,0 +1,39 @@
+// One running orv per lock file: an exclusive flock held for the life of
+// the process (the kernel lets go of it however the process ends), with the
+// holder's process id written in the file so that a second start can name
+// it. The program folder's lock keeps one orv to one set of "config.ini"
+// and logs; the window channel's lock keeps one main window per runtime
+// folder. Main thread; made by the program entry and kept until the end.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+class InstanceLock
+{
+public:
+    enum class Claim {
+        First,     // this process holds the lock
+        Running,   // another process holds it
+        Unusable,  // the lock file can be neither made nor opened
+    };
+
+    // `mode` for a lock file made anew.
+    InstanceLock(std::string path, mode_t mode);
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+
+    // Takes the lock, without waiting. A lock file this process may only
+    // read (another user's) is locked all the same.
+    Claim claim();
+    bool held() const { return fd_ >= 0; }
+    // The process id the holder wrote into the file; 0 when none is there.
+    pid_t holder() const;
+    const std::string& path() const { return path_; }
+
+private:
+    const std::string path_;
+    const mode_t mode_;
+    int fd_ = -1;
+};
