@@ -233,14 +233,14 @@ bool measureBigMap(LCOptions& options, LCLanguage& language, Samples& paints, Sa
     scroller.resize(1600, 1000);
     map.reset();
     auto* group = new LNGroup(0, "site");
-    const auto groupAt = facade.insertGroup(group, facade.findById(1));
+    const auto groupAt = facade.insertGroup(std::unique_ptr<LNGroup>(group), facade.findById(1));
     std::mt19937 random(38);
     std::uniform_int_distribution<int> coordinate(20, kSide - 100);
     std::vector<LNDevice*> devices;
     for (int i = 0; i < 1000; ++i) {
         auto* device = new LNDevice(0, group, "device " + std::to_string(i), "10.1." + std::to_string(i / 250) + "." +
                                                                               std::to_string(i % 250 + 1));
-        facade.insertDevice(device, groupAt);
+        facade.insertDevice(std::unique_ptr<LNDevice>(device), groupAt);
         device->setPosition(coordinate(random), coordinate(random));
         devices.push_back(device);
     }
