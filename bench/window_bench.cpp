@@ -87,9 +87,9 @@ public:
 class NoDialogs final : public LNElementDialogs, public MainWindowDialogs
 {
 public:
-    LNGroup* newGroup(LNTreeInterface*, LNGroup*) override { return nullptr; }
+    std::unique_ptr<LNGroup> newGroup(LNTreeInterface*, LNGroup*) override { return nullptr; }
     Edit editGroup(LNTreeInterface*, LNGroup*) override { return NotAccepted; }
-    LNDevice* newDevice(LNTreeInterface*, LNGroup*, int) override { return nullptr; }
+    std::unique_ptr<LNDevice> newDevice(LNTreeInterface*, LNGroup*, int) override { return nullptr; }
     Edit editDevice(LNTreeInterface*, LNDevice*) override { return NotAccepted; }
     NewMonitor newMonitor(LNDevice*) override { return {}; }
     MonitorEdit editMonitor(LNMonitor*) override { return {}; }
