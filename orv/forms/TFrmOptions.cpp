@@ -9,6 +9,7 @@
 #include "forms/ServiceRegistrar.h"
 #include "forms/UserPrompts.h"
 #include "platform/SystemErrorText.h"
+#include "views/MapCanvas.h"
 #include "views/OrvIcons.h"
 
 #include <QActionGroup>
@@ -156,14 +157,17 @@ QWidget* TFrmOptions::createGeneralPage()
 
     QGroupBox* map = group(page, "grpMapSize", "Map size");
     auto* mapForm = new QGridLayout(map);
-    edtMapWidth = spin(map, "edtMapWidth", 1, 100000);
-    edtMapHeight = spin(map, "edtMapHeight", 1, 100000);
+    edtMapWidth = spin(map, "edtMapWidth", 1, MapCanvas::kMaxSide);
+    edtMapHeight = spin(map, "edtMapHeight", 1, MapCanvas::kMaxSide);
     mapForm->addWidget(captionLabel(map, "lblMapWidth", "Map width:"), 0, 0);
     mapForm->addWidget(edtMapWidth, 0, 1);
     mapForm->addWidget(captionLabel(map, "lblMapWidthPx", "px"), 0, 2);
     mapForm->addWidget(captionLabel(map, "lblMapHeight", "Map height:"), 1, 0);
     mapForm->addWidget(edtMapHeight, 1, 1);
     mapForm->addWidget(captionLabel(map, "lblMapHeightPx", "px"), 1, 2);
+    QLabel* mapLimit = captionLabel(map, "lblMapSizeLimit", "");
+    mapLimit->setText(QStringLiteral("At most %1 px a side.").arg(MapCanvas::kMaxSide));
+    mapForm->addWidget(mapLimit, 2, 0, 1, 3);
     grid->addWidget(map, 0, 1);
 
     QGroupBox* monitoring = group(page, "grpMonitoring", "Monitoring options");

@@ -5,6 +5,7 @@
 #include "forms/PathEdit.h"
 #include "forms/ServiceRegistrar.h"
 #include "platform/SystemErrorText.h"
+#include "views/MapCanvas.h"
 #include "RunCommand.h"
 #include "TempDir.h"
 
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -172,6 +174,22 @@ TEST_F(OptionsDialog, ANumberOutOfRangeIsRefusedWithItsRange)
     EXPECT_EQ(fx.prompts.shown("message").size(), 2u);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(applied, 1);
+}
+
+TEST_F(OptionsDialog, TheMapSizeStopsAtWhatTheMapCanPaintAndSaysSo)
+{
+    writeConfig("[map]\nwidth=250000\nheight=800\n");
+    fx.options.loadOptions();
+    dialog.show();
+    for (QSpinBox* side : {dialog.edtMapWidth, dialog.edtMapHeight})
+        EXPECT_EQ(side->maximum(), MapCanvas::kMaxSide);
+    EXPECT_EQ(dialog.edtMapWidth->value(), MapCanvas::kMaxSide);
+    EXPECT_EQ(dialog.edtMapHeight->value(), 800);
+    auto* limit = dialog.findChild<QLabel*>("lblMapSizeLimit");
+    ASSERT_NE(limit, nullptr);
+    EXPECT_TRUE(limit->isVisible());
+    EXPECT_TRUE(limit->text().contains(QString::number(MapCanvas::kMaxSide))) << limit->text().toStdString();
+    EXPECT_GE(limit->width(), limit->sizeHint().width());
 }
 
 TEST_F(OptionsDialog, AuthorisationWithoutLoginIsStoredAsNone)
