@@ -8,11 +8,20 @@
 //   map_paint_ms  one composition of a 2000 x 1500 map showing 1,000 devices
 //             and 1,000 lines in its group;
 //   drag_ms   one drag step of 100 selected devices on that map, with the
-//             composition that shows it.
-// Each is run five times (the drag step 50 times); the line gives the median
-// and the slowest:
+//             composition that shows it;
+//   map_paint_big_ms  one paint of the map's canvas in its scroller, 1600 x
+//             1000 shown of a 10000 x 10000 map with 1,000 devices and
+//             1,000 lines, scrolled into its middle;
+//   map_hover_ms  one mouse move over that canvas that changes nothing (no
+//             line under the pointer before or after), with the events it
+//             leaves queued.
+// Each is run five times (the drag step, the big paint and the move 50
+// times); the lines give the median and the slowest:
 //   open_ms_median=… open_ms_max=… tick_ms_median=… tick_ms_max=…
 //   map_paint_ms_median=… map_paint_ms_max=… drag_ms_median=… drag_ms_max=…
+//   map_paint_big_ms_median=… map_paint_big_ms_max=… map_hover_ms_median=… map_hover_ms_max=…
+// and the map's figures once more in the thread's CPU time (…_cpu_ms_…),
+// which a machine busy with other work inflates far less than wall time.
 #include "common/LCLanguage.h"
 #include "common/LCOptions.h"
 #include "forms/MainWindowDialogs.h"
@@ -29,10 +38,16 @@
 #include "views/LNMapPresenter.h"
 #include "views/LNElementDialogs.h"
 #include "views/LNTreePresenter.h"
+#include "views/MapCanvas.h"
 #include "views/NetTreeModel.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPointingDevice>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -40,7 +55,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -70,9 +87,9 @@ public:
 class NoDialogs final : public LNElementDialogs, public MainWindowDialogs
 {
 public:
-    LNGroup* newGroup(LNTreeInterface*, LNGroup*) override { return nullptr; }
+    std::unique_ptr<LNGroup> newGroup(LNTreeInterface*, LNGroup*) override { return nullptr; }
     Edit editGroup(LNTreeInterface*, LNGroup*) override { return NotAccepted; }
-    LNDevice* newDevice(LNTreeInterface*, LNGroup*, int) override { return nullptr; }
+    std::unique_ptr<LNDevice> newDevice(LNTreeInterface*, LNGroup*, int) override { return nullptr; }
     Edit editDevice(LNTreeInterface*, LNDevice*) override { return NotAccepted; }
     NewMonitor newMonitor(LNDevice*) override { return {}; }
     MonitorEdit editMonitor(LNMonitor*) override { return {}; }
@@ -88,6 +105,37 @@ double msSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Milliseconds of this thread's CPU time: on a machine busy with other work
+// the wall time of a paint says more about the machine than the paint.
+double cpuMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Wall and CPU milliseconds of each run.
+struct Samples
+{
+    std::vector<double> wall;
+    std::vector<double> cpu;
+};
+
+class Stopwatch
+{
+public:
+    Stopwatch() : wall_(std::chrono::steady_clock::now()), cpu_(cpuMs()) {}
+    void stopInto(Samples& s) const
+    {
+        s.wall.push_back(msSince(wall_));
+        s.cpu.push_back(cpuMs() - cpu_);
+    }
+
+private:
+    std::chrono::steady_clock::time_point wall_;
+    double cpu_;
+};
+
 std::pair<double, double> medianAndMax(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -96,7 +144,7 @@ std::pair<double, double> medianAndMax(std::vector<double> v)
 
 // The map figures, on a facade of their own. False when the map was not what
 // it should be.
-bool measureMap(LCOptions& options, LCLanguage& language, std::vector<double>& paints, std::vector<double>& drags)
+bool measureMap(LCOptions& options, LCLanguage& language, Samples& paints, Samples& drags)
 {
     LNTreeInterface facade(nullptr, &options, &language);
     LNMapPresenter map(&facade, nullptr);
@@ -120,10 +168,9 @@ bool measureMap(LCOptions& options, LCLanguage& language, std::vector<double>& p
     map.redraw(true);
 
     for (int run = 0; run < 5; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        map.drawBackground();
+        const Stopwatch watch;
         const QImage shown = map.composeMap();
-        paints.push_back(msSince(start));
+        watch.stopInto(paints);
         if (shown.size() != QSize(2000, 1500))
             return false;
     }
@@ -143,15 +190,119 @@ bool measureMap(LCOptions& options, LCLanguage& language, std::vector<double>& p
     map.press(x, 20, false);
     for (int step = 0; step < 50; ++step) {
         x += step % 2 == 0 ? 1 : -1;
-        const auto start = std::chrono::steady_clock::now();
+        const Stopwatch watch;
         map.drag(x, 20);
-        map.drawBackground();
         map.composeMap();
-        drags.push_back(msSince(start));
+        watch.stopInto(drags);
     }
     map.endMouse(false);
     // Back where they were after an even number of steps.
     return devices[0]->xpos() == 20 && devices[9 * 40 + 9]->xpos() == 20 + 9 * 49;
+}
+
+// Counts the canvas's paints and the area they covered.
+class PaintCounter final : public QObject
+{
+public:
+    int paints = 0;
+    QRect area;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            area |= static_cast<QPaintEvent*>(event)->rect();
+        }
+        return false;
+    }
+};
+
+// The big map's figures: a canvas in a scroller, as the window holds it.
+bool measureBigMap(LCOptions& options, LCLanguage& language, Samples& paints, Samples& hovers)
+{
+    constexpr int kSide = 10000;
+    LNTreeInterface facade(nullptr, &options, &language);
+    QScrollArea scroller;
+    auto* canvas = new MapCanvas;
+    LNMapPresenter map(&facade, canvas);
+    canvas->setPresenter(&map);
+    canvas->resize(kSide, kSide);
+    scroller.setWidget(canvas);
+    scroller.setFrameShape(QFrame::NoFrame);
+    scroller.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller.resize(1600, 1000);
+    map.reset();
+    auto* group = new LNGroup(0, "site");
+    const auto groupAt = facade.insertGroup(std::unique_ptr<LNGroup>(group), facade.findById(1));
+    std::mt19937 random(38);
+    std::uniform_int_distribution<int> coordinate(20, kSide - 100);
+    std::vector<LNDevice*> devices;
+    for (int i = 0; i < 1000; ++i) {
+        auto* device = new LNDevice(0, group, "device " + std::to_string(i), "10.1." + std::to_string(i / 250) + "." +
+                                                                              std::to_string(i % 250 + 1));
+        facade.insertDevice(std::unique_ptr<LNDevice>(device), groupAt);
+        device->setPosition(coordinate(random), coordinate(random));
+        devices.push_back(device);
+    }
+    for (int i = 0; i < 1000; ++i)
+        map.connectors().append(std::make_unique<LNConnector>(devices[i], devices[(i + 1) % 1000]));
+    map.showGroupOf(devices.front()->id());
+    map.deselectAllBut(0);
+    scroller.show();
+    scroller.horizontalScrollBar()->setValue(4200);
+    scroller.verticalScrollBar()->setValue(4500);
+    QApplication::processEvents();
+
+    PaintCounter counter;
+    canvas->installEventFilter(&counter);
+    for (int run = 0; run < 50; ++run) {
+        counter.area = QRect();
+        const Stopwatch watch;
+        canvas->repaint();
+        watch.stopInto(paints);
+        if (counter.area != QRect(4200, 4500, 1600, 1000)) {
+            std::fprintf(stderr, "big map painted %d,%d %dx%d\n", counter.area.x(), counter.area.y(),
+                         counter.area.width(), counter.area.height());
+            return false;
+        }
+    }
+
+    // Two points of the shown part with no line near either: the moves
+    // change nothing.
+    std::vector<QPoint> empty;
+    for (int y = 4520; y < 5480 && empty.size() < 2; y += 37)
+        for (int x = 4220; x < 5780 && empty.size() < 2; x += 41) {
+            bool near = false;
+            for (LNConnector* c : map.connectors()) {
+                const auto a = c->firstPoint();
+                const auto b = c->secondPoint();
+                near = near || LNMapPresenter::nearSegment(x, y, a.x, a.y, b.x, b.y);
+            }
+            if (!near && map.elementAt(x, y) == 0 && (empty.empty() || (empty[0] - QPoint(x, y)).manhattanLength() > 200))
+                empty.emplace_back(x, y);
+        }
+    if (empty.size() < 2) {
+        std::fprintf(stderr, "no empty spot on the big map\n");
+        return false;
+    }
+    const QPointingDevice mouse("bench mouse", 1, QInputDevice::DeviceType::Mouse, QPointingDevice::PointerType::Generic,
+                                QInputDevice::Capability::Position, 1, 3);
+    counter.paints = 0;
+    for (int run = 0; run < 50; ++run) {
+        const QPointF at = empty[static_cast<size_t>(run % 2)];
+        QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier,
+                         &mouse);
+        const Stopwatch watch;
+        QApplication::sendEvent(canvas, &move);
+        QApplication::processEvents();
+        watch.stopInto(hovers);
+    }
+    if (counter.paints != 0) {
+        std::fprintf(stderr, "moves over nothing painted %d times\n", counter.paints);
+        return false;
+    }
+    canvas->removeEventFilter(&counter);
+    return true;
 }
 
 } // namespace
@@ -256,20 +407,36 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    std::vector<double> paints;
-    std::vector<double> drags;
+    Samples paints;
+    Samples drags;
     if (!measureMap(options, language, paints, drags)) {
         std::fprintf(stderr, "map failed\n");
         return 1;
     }
-    const auto [paintMedian, paintMax] = medianAndMax(paints);
-    const auto [dragMedian, dragMax] = medianAndMax(drags);
+    Samples bigPaints;
+    Samples hovers;
+    if (!measureBigMap(options, language, bigPaints, hovers)) {
+        std::fprintf(stderr, "big map failed\n");
+        return 1;
+    }
     const auto [openMedian, openMax] = medianAndMax(opens);
     const auto [tickMedian, tickMax] = medianAndMax(ticks);
     std::printf("open_ms_median=%.1f open_ms_max=%.1f tick_ms_median=%.1f tick_ms_max=%.1f\n", openMedian, openMax,
                 tickMedian, tickMax);
-    std::printf("map_paint_ms_median=%.1f map_paint_ms_max=%.1f drag_ms_median=%.1f drag_ms_max=%.1f\n", paintMedian,
-                paintMax, dragMedian, dragMax);
+    // The map's figures in wall time, then in this thread's CPU time.
+    for (bool cpu : {false, true}) {
+        const auto pick = [cpu](const Samples& s) { return medianAndMax(cpu ? s.cpu : s.wall); };
+        const char* unit = cpu ? "cpu_ms" : "ms";
+        const auto [paintMedian, paintMax] = pick(paints);
+        const auto [dragMedian, dragMax] = pick(drags);
+        const auto [bigMedian, bigMax] = pick(bigPaints);
+        const auto [hoverMedian, hoverMax] = pick(hovers);
+        std::printf("map_paint_%s_median=%.1f map_paint_%s_max=%.1f drag_%s_median=%.1f drag_%s_max=%.1f\n", unit,
+                    paintMedian, unit, paintMax, unit, dragMedian, unit, dragMax);
+        std::printf("map_paint_big_%s_median=%.2f map_paint_big_%s_max=%.2f map_hover_%s_median=%.3f "
+                    "map_hover_%s_max=%.3f\n",
+                    unit, bigMedian, unit, bigMax, unit, hoverMedian, unit, hoverMax);
+    }
     std::filesystem::remove_all(folder);
     return 0;
 }

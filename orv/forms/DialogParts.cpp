@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -63,4 +64,16 @@ QLabel* captionLabel(QWidget* parent, const char* name, const char* text, bool b
         label->setFont(font);
     }
     return label;
+}
+
+void addToolButtons(QWidget* parent, QBoxLayout* bar, bool checkable, std::initializer_list<ToolButtonSpec> specs)
+{
+    for (const ToolButtonSpec& spec : specs) {
+        auto* button = new QToolButton(parent);
+        button->setObjectName(spec.objectName);
+        button->setText(spec.text);
+        button->setCheckable(checkable);
+        bar->addWidget(button);
+        *spec.slot = button;
+    }
 }

@@ -4,10 +4,14 @@
 // constructor; the dialog owns the widgets. GUI thread.
 #pragma once
 
+#include <initializer_list>
+
+class QBoxLayout;
 class QDialog;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QToolButton;
 class QWidget;
 
 struct DialogHeader
@@ -34,3 +38,14 @@ struct DialogButtons
 
 // A caption named for translation.
 QLabel* captionLabel(QWidget* parent, const char* name, const char* text, bool bold = false);
+
+// One tool button of a bar: where it is kept, its object name, its text.
+struct ToolButtonSpec
+{
+    QToolButton** slot;
+    const char* objectName;
+    const char* text;
+};
+
+// The buttons, in order, at the end of `bar`; owned by `parent`.
+void addToolButtons(QWidget* parent, QBoxLayout* bar, bool checkable, std::initializer_list<ToolButtonSpec> specs);

@@ -1,12 +1,17 @@
 #include "forms/DialogRows.h"
 
 #include "common/LCOptions.h"
+#include "forms/DialogParts.h"
 #include "forms/IpAddressEdit.h"
+#include "forms/MonitorPropRules.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -14,6 +19,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -148,4 +154,186 @@ void applyRows(const DialogRows& rows, LCOptions& options)
 {
     for (const DialogRow& row : rows)
         options.setString(row.key, row.encoding->encode(controlValue(row.control)));
+}
+
+// ---- The row kit
+
+QFormLayout* RowKit::formOf(QWidget* page)
+{
+    return static_cast<QFormLayout*>(page->layout());
+}
+
+void RowKit::addRow(QWidget* page, const char* name, Caption caption, QWidget* control)
+{
+    if (name)
+        control->setObjectName(name);
+    if (!caption.name) {
+        formOf(page)->addRow(control);
+        return;
+    }
+    QLabel* label = captionLabel(page, caption.name, caption.text);
+    label->setBuddy(control);
+    formOf(page)->addRow(label, control);
+}
+
+QLineEdit* RowKit::text(QWidget* page, const char* name, Caption caption)
+{
+    return add(page, name, caption, new QLineEdit(page));
+}
+
+QSpinBox* RowKit::spin(QWidget* page, const char* name, Caption caption, int minimum, int maximum, int step)
+{
+    auto* spin = new QSpinBox(page);
+    spin->setRange(minimum, maximum);
+    spin->setSingleStep(step);
+    return add(page, name, caption, spin);
+}
+
+QComboBox* RowKit::list(QWidget* page, const char* name, Caption caption, std::initializer_list<const char*> items,
+                        bool editable)
+{
+    auto* box = new QComboBox(page);
+    box->setEditable(editable);
+    for (const char* item : items)
+        box->addItem(QString::fromUtf8(item));
+    return add(page, name, caption, box);
+}
+
+QLabel* RowKit::label(QWidget* page, const char* name, const char* text, bool bold)
+{
+    QLabel* label = captionLabel(page, name, text, bold);
+    formOf(page)->addRow(label);
+    return label;
+}
+
+namespace {
+
+QWidget* lineOf(QWidget* page, const std::vector<QWidget*>& parts)
+{
+    auto* line = new QWidget(page);
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // A typed text (a name, a path) takes the line's room; else the parts
+    // keep their own widths.
+    bool stretched = false;
+    for (QWidget* part : parts) {
+        auto* box = qobject_cast<QComboBox*>(part);
+        const bool typed = qobject_cast<QLineEdit*>(part) != nullptr || (box && box->isEditable());
+        layout->addWidget(part, typed ? 1 : 0);
+        stretched = stretched || typed;
+    }
+    if (!stretched)
+        layout->addStretch();
+    return line;
+}
+
+} // namespace
+
+QWidget* RowKit::line(QWidget* page, Caption caption, const std::vector<QWidget*>& parts)
+{
+    QWidget* line = lineOf(page, parts);
+    if (!caption.name) {
+        formOf(page)->addRow(line);
+        return line;
+    }
+    QLabel* label = captionLabel(page, caption.name, caption.text);
+    for (QWidget* part : parts)
+        if (part->focusPolicy() != Qt::NoFocus && !qobject_cast<QLabel*>(part)) {
+            label->setBuddy(part);
+            break;
+        }
+    formOf(page)->addRow(label, line);
+    return line;
+}
+
+QWidget* RowKit::line(QWidget* page, QWidget* caption, const std::vector<QWidget*>& parts)
+{
+    QWidget* line = lineOf(page, parts);
+    formOf(page)->addRow(caption, line);
+    return line;
+}
+
+QLabel* lineLabel(QWidget* page, const char* name, const char* text)
+{
+    return captionLabel(page, name, text);
+}
+
+ParamRow textParam(const char* key, QObject* control)
+{
+    return {key,
+            [control](const std::string& v) {
+                // An editable list's text, not its row.
+                if (auto* box = qobject_cast<QComboBox*>(control))
+                    box->setEditText(QString::fromStdString(v));
+                else
+                    setControlValue(control, QString::fromStdString(v));
+            },
+            [control]() -> std::optional<std::string> {
+                if (auto* spin = qobject_cast<QSpinBox*>(control))
+                    return spin->text().toStdString();
+                if (auto* box = qobject_cast<QComboBox*>(control))
+                    return box->currentText().toStdString();
+                return controlValue(control).toString().toStdString();
+            }};
+}
+
+ParamRow spinParam(const char* key, QSpinBox* spin)
+{
+    return {key,
+            [spin](const std::string& v) {
+                spin->setValue(static_cast<int>(MonitorPropRules::leadingNumber(v)));
+            },
+            [spin]() -> std::optional<std::string> { return spin->text().toStdString(); }};
+}
+
+ParamRow wordsParam(const char* key, QComboBox* box, std::vector<std::string> words, int fallback,
+                    std::optional<std::string> none)
+{
+    return {key,
+            [box, words, fallback](const std::string& v) {
+                int item = fallback;
+                for (std::size_t i = 0; i < words.size(); ++i)
+                    if (words[i] == v)
+                        item = static_cast<int>(i);
+                box->setCurrentIndex(item);
+            },
+            [box, words, none]() -> std::optional<std::string> {
+                const int item = box->currentIndex();
+                if (item < 0 || item >= static_cast<int>(words.size()))
+                    return none;
+                return words[static_cast<std::size_t>(item)];
+            }};
+}
+
+ParamRow choiceParam(const char* key, QAbstractButton* on, QAbstractButton* off, const char* onWord,
+                     const char* offWord)
+{
+    return {key,
+            [on, off, onWord](const std::string& v) {
+                if (v == onWord)
+                    on->setChecked(true);
+                else if (off)
+                    off->setChecked(true);
+                else
+                    on->setChecked(false);
+            },
+            [on, onWord, offWord]() -> std::optional<std::string> {
+                return std::string(on->isChecked() ? onWord : offWord);
+            }};
+}
+
+ParamRow memoParam(const char* key, QPlainTextEdit* memo)
+{
+    return {key,
+            [memo](const std::string& v) {
+                memo->setPlainText(QString::fromStdString(v).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+            },
+            [memo]() -> std::optional<std::string> {
+                return memo->toPlainText().replace('\n', QLatin1String("\r\n")).toStdString();
+            }};
+}
+
+ParamRow fixedParam(const char* key, const char* value)
+{
+    return {key, nullptr, [value]() -> std::optional<std::string> { return std::string(value); }};
 }

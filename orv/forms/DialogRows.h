@@ -1,16 +1,106 @@
-// A dialog's settings as one table of rows (control, option key, encoding)
-// that the fill and apply steps walk, so a setting is named in one place.
-// The encodings are pure functions between the stored text and the
-// control's value; the control is reached by its Qt class. GUI thread.
+// The rows of the property dialogs, in two halves. The row kit builds a
+// page as rows of a QFormLayout, each input with its caption beside it (the
+// caption the label's buddy), and gives the parameter rows (key, how the
+// stored text reaches the page, what Apply writes) that loading and Apply
+// walk. The option rows are a dialog's settings as one table (control,
+// option key, encoding) that the fill and apply steps walk, so a setting is
+// named in one place. Controls are owned by their page. GUI thread.
 #pragma once
 
 #include <QVariant>
 
+#include <functional>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
 class LCOptions;
+class QAbstractButton;
+class QComboBox;
+class QFormLayout;
+class QLabel;
+class QLineEdit;
 class QObject;
+class QPlainTextEdit;
+class QSpinBox;
+class QWidget;
+
+// ---- The row kit
+
+// A caption's object name (the language file may replace its text by that
+// name) and its English text. A null name: no caption, the control spans
+// the row.
+struct Caption
+{
+    const char* name = nullptr;
+    const char* text = nullptr;
+};
+
+// Builds the rows of pages whose layout is a QFormLayout.
+class RowKit
+{
+public:
+    // `control` named `name` as the row's field, `caption` beside it as its
+    // buddy. Returns the control.
+    template <class T>
+    T* add(QWidget* page, const char* name, Caption caption, T* control)
+    {
+        addRow(page, name, caption, control);
+        return control;
+    }
+    QLineEdit* text(QWidget* page, const char* name, Caption caption);
+    QSpinBox* spin(QWidget* page, const char* name, Caption caption, int minimum, int maximum, int step = 1);
+    QComboBox* list(QWidget* page, const char* name, Caption caption, std::initializer_list<const char*> items,
+                    bool editable = false);
+    // A caption row: a label spanning the page (a title when bold).
+    QLabel* label(QWidget* page, const char* name, const char* text, bool bold = false);
+    // Several controls on one line behind one caption, whose buddy is the
+    // first of them that takes the focus. Returns the line's widget.
+    QWidget* line(QWidget* page, Caption caption, const std::vector<QWidget*>& parts);
+    // A line whose caption is a control of its own (a check box that
+    // enables the line, say); its buddy role is the control's own.
+    QWidget* line(QWidget* page, QWidget* caption, const std::vector<QWidget*>& parts);
+
+    static QFormLayout* formOf(QWidget* page);
+
+private:
+    void addRow(QWidget* page, const char* name, Caption caption, QWidget* control);
+};
+
+// A control made for a line, named; owned by `page` until the line takes it.
+QLabel* lineLabel(QWidget* page, const char* name, const char* text);
+
+// One parameter of a page: its key, how the stored text reaches the page
+// (null: the page does not show it) and what Apply writes (nothing for an
+// empty optional).
+struct ParamRow
+{
+    const char* key;
+    std::function<void(const std::string&)> load;
+    std::function<std::optional<std::string>()> save;
+};
+using ParamRows = std::vector<ParamRow>;
+
+// The control's text as it stands: a line edit's, an editable list's text
+// (not its row), a spin box's shown text.
+ParamRow textParam(const char* key, QObject* control);
+// A spin box: the stored number from its start, its shown text written.
+ParamRow spinParam(const char* key, QSpinBox* spin);
+// A list whose items are stored as words: a word of no item loads as item
+// `fallback`; no item writes `none` (nothing when none is given).
+ParamRow wordsParam(const char* key, QComboBox* box, std::vector<std::string> words, int fallback,
+                    std::optional<std::string> none = std::nullopt);
+// A choice stored as two words: only `onWord` checks `on`; every other word
+// checks `off`, or clears `on` without one.
+ParamRow choiceParam(const char* key, QAbstractButton* on, QAbstractButton* off, const char* onWord,
+                     const char* offWord);
+// A memo whose lines are stored separated by CR LF.
+ParamRow memoParam(const char* key, QPlainTextEdit* memo);
+// Always `value`; nothing shown.
+ParamRow fixedParam(const char* key, const char* value);
+
+// ---- The option rows
 
 // How a stored text becomes a control's value and back.
 struct RowEncoding

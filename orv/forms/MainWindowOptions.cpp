@@ -70,6 +70,10 @@ void TFrmMainORV::applyOptions(bool startUp)
 
         const std::string last = options_.getString("last_opened");
         std::error_code ec;
+        // The language loads at the first showing and fills the monitor
+        // list in its words: filled now as well, a large project's list
+        // would be made twice before its monitors reach the engine.
+        monitorListAtShow_ = firstShow_;
         if (options_.getBool("load_data") && !last.empty() && std::filesystem::exists(last, ec) && project_ &&
             project_->open(true) == QplProject::Done) {
             tmrCheckMonitors->start();
@@ -85,7 +89,7 @@ void TFrmMainORV::applyOptions(bool startUp)
     setAutoStart(options_.getBool("auto_start"));
     pbxMap->connectorMode = middle;
     tmiConnectorAdd->setEnabled(!middle);
-    pbxMap->resize(options_.getInt("map_width"), options_.getInt("map_height"));
+    pbxMap->setMapSize(options_.getInt("map_width"), options_.getInt("map_height"));
     pbxMap->update();
     tmiArrow->setChecked(true);
     const bool grid = options_.getBool("map_grid");

@@ -120,7 +120,7 @@ void TFrmMainORV::updateElementMenus(LNElement* element)
     } else {
         return;
     }
-    if (!mapViewShown_ && treePresenter_)
+    if (!mapViewShown_ && treePresenter_ && !monitorListAtShow_)
         treePresenter_->showMonitorsOf(element->id());
 }
 

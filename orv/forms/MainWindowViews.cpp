@@ -75,7 +75,7 @@ void TFrmMainORV::rebuildMonitorColumns()
         const int width = options_.getInt("lstMonitors" + std::to_string(shown[static_cast<std::size_t>(column)] + 1));
         header->resizeSection(column, width > 0 ? width : kIconColumnWidth);
     }
-    if (const int selected = treePresenter_->selectedElementId(); selected != 0)
+    if (const int selected = treePresenter_->selectedElementId(); selected != 0 && !monitorListAtShow_)
         treePresenter_->showMonitorsOf(selected);
 }
 

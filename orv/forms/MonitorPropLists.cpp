@@ -22,51 +22,64 @@ std::string hostOfRoot(const std::string& root)
     return root.substr(first, end == std::string::npos ? std::string::npos : end - first);
 }
 
-std::vector<std::string> services(const std::string& root, const std::string& user, const std::string& password)
+Listing services(const std::string& root, const std::string& user, const std::string& password)
 {
     const std::string host = hostOfRoot(root);
     if (platform::isThisComputer(host))
-        return serviceItems(host);
-    std::vector<std::string> items;
+        return {serviceItems(host), {}};
+    Listing listing;
     try {
         for (const platform::ServiceEntry& s : platform::SambaNet(host, user, password).services())
-            items.push_back(s.name + " [" + s.displayName + "]");
-    } catch (const std::exception&) {
-        // Nothing is listed, as for a computer that does not answer.
-        items.clear();
+            listing.items.push_back(s.name + " [" + s.displayName + "]");
+    } catch (const std::exception& e) {
+        listing.items.clear();
+        listing.error = e.what();
     }
-    return items;
+    return listing;
 }
 
-std::vector<std::string> eventSources(const std::string& root, const std::string& logName)
+Listing eventSources(const std::string& root, const std::string& logName)
 {
-    std::vector<std::string> sources;
-    if (!platform::isThisComputer(hostOfRoot(root)))
-        return sources;
+    Listing listing;
+    if (!platform::isThisComputer(hostOfRoot(root))) {
+        listing.error = "The event logs of another computer cannot be read from here.";
+        return listing;
+    }
     std::set<std::string> seen;
     try {
         platform::EventJournal().read(logName, [&](const platform::EventRecord& record) {
             if (!record.source.empty() && seen.insert(record.source).second)
-                sources.push_back(record.source);
+                listing.items.push_back(record.source);
         });
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // A log that cannot be read adds nothing, not half of it.
-        sources.clear();
+        listing.items.clear();
+        listing.error = e.what();
     }
-    return sources;
+    return listing;
 }
 
-std::vector<std::string> shares(const std::string& root, const std::string& user, const std::string& password)
+Listing shares(const std::string& root, const std::string& user, const std::string& password)
 {
-    std::vector<std::string> names;
-    if (hostOfRoot(root).empty())
-        return names;
+    Listing listing;
+    if (hostOfRoot(root).empty()) {
+        listing.error = "The device has no address.";
+        return listing;
+    }
     // The list comes from the server itself, not from a share: the
     // connection only lends its logon; the listing says whether it worked.
     LCRemoteResource connection(root, user, password, "IPC$");
-    if (connection.share_names(names) != 0)
-        names.clear();
-    return names;
+    const int code = connection.share_names(listing.items);
+    if (code != 0) {
+        listing.items.clear();
+        if (code == EACCES || code == EPERM)
+            listing.error = LCRemoteResource::logon_failure_text();
+        else if (!connection.error_text().empty())
+            listing.error = connection.error_text();
+        else
+            listing.error = systemErrorText(code);
+    }
+    return listing;
 }
 
 Logon checkLogon(const std::string& root, const std::string& user, const std::string& password)

@@ -13,19 +13,28 @@ namespace MonitorPropLists {
 // The host of a share root without its backslashes.
 std::string hostOfRoot(const std::string& root);
 
+// A list, or why there is none: `error` names the reason (a refused logon,
+// a host that does not answer) and is empty when the computer answered,
+// even with an empty list.
+struct Listing
+{
+    std::vector<std::string> items;
+    std::string error;
+};
+
 // "name [display name]" per service: this computer's systemd services, or
 // another computer's services through its service manager (`net rpc`),
 // logged on with the credentials when both are given.
-std::vector<std::string> services(const std::string& root, const std::string& user, const std::string& password);
+Listing services(const std::string& root, const std::string& user, const std::string& password);
 
 // The sources of the named event log of this computer, each once, in the
 // order the log first names them; none for another computer, whose logs do
-// not reach us.
-std::vector<std::string> eventSources(const std::string& root, const std::string& logName);
+// not reach us (the reason says so).
+Listing eventSources(const std::string& root, const std::string& logName);
 
 // The disk shares of the device's server, with the credentials when both
 // are given.
-std::vector<std::string> shares(const std::string& root, const std::string& user, const std::string& password);
+Listing shares(const std::string& root, const std::string& user, const std::string& password);
 
 // The credentials test: a connection to the "admin$" share. 0 and an empty
 // text when it was made; else the failure's code and text.

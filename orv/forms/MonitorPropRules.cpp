@@ -108,6 +108,39 @@ std::string tcpPortFromText(const std::string& text, int selectedRow)
     return std::to_string(port);
 }
 
+std::optional<int> portFromText(const std::string& text)
+{
+    if (text.empty() || text.size() > 5)
+        return std::nullopt;
+    int port = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        port = port * 10 + (c - '0');
+    }
+    if (port < 1 || port > 65535)
+        return std::nullopt;
+    return port;
+}
+
+bool isFileNameInsideShare(const std::string& name)
+{
+    std::string part;
+    for (std::size_t i = 0; i <= name.size(); ++i) {
+        const char c = i < name.size() ? name[i] : '/';
+        if (c == '/' || c == '\\') {
+            if (part == "." || part == "..")
+                return false;
+            part.clear();
+            continue;
+        }
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return false;
+        part += c;
+    }
+    return true;
+}
+
 std::string serviceNameFromText(const std::string& text)
 {
     const size_t p = text.find('[');

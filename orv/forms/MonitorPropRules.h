@@ -54,6 +54,16 @@ int tcpRowOfPort(int port);
 // is no port 1..65535, which Apply refuses.
 std::string tcpPortFromText(const std::string& text, int selectedRow);
 
+// A port typed in a port field: its decimal digits alone, 1 to 65535;
+// nothing for any other text (blanks, signs, letters, a number out of range).
+std::optional<int> portFromText(const std::string& text);
+
+// A file or folder name of the file kinds: a path below the device's
+// root that stays inside its share (no "." or ".." part, with "/" or "\"
+// between parts) and holds no control character. An empty name passes here:
+// Apply's own check asks for one.
+bool isFileNameInsideShare(const std::string& name);
+
 // A service box text: an entry "name [display name]" gives the name alone;
 // any other text (no blank right before its first "[") is kept whole.
 std::string serviceNameFromText(const std::string& text);

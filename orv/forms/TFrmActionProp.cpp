@@ -6,6 +6,7 @@
 #include "common/LCUtils.h"
 #include "forms/ActionPropRules.h"
 #include "forms/DialogParts.h"
+#include "forms/DialogRows.h"
 #include "forms/MacroButton.h"
 #include "forms/MonitorPropRules.h"
 #include "forms/PathEdit.h"
@@ -38,24 +39,17 @@
 #include <QVBoxLayout>
 
 #include <climits>
+#include <optional>
 #include <utility>
 
 using namespace ActionPropRules;
-using Row = TFrmActionProp::ParamRow;
 
 namespace {
-
 
 // Stored texts end their lines with CR LF; the memos show plain lines.
 QString fromStored(const std::string& s)
 {
     return qt(s).replace(QLatin1String("\r\n"), QLatin1String("\n"));
-}
-
-// The memo's whole text, its lines separated by CR LF.
-std::string memoText(const QPlainTextEdit* memo)
-{
-    return memo->toPlainText().replace('\n', QLatin1String("\r\n")).toStdString();
 }
 
 // Every line of the memo followed by CR LF. A text ending in a line break
@@ -76,45 +70,18 @@ std::string memoLines(const QPlainTextEdit* memo)
 
 QFormLayout* formOf(QWidget* page)
 {
-    return static_cast<QFormLayout*>(page->layout());
+    return RowKit::formOf(page);
 }
 
-template <class T>
-T* addRow(QWidget* page, const char* name, const char* caption, T* control)
-{
-    control->setObjectName(name);
-    if (caption) {
-        QLabel* label = captionLabel(page, (std::string("lbl") + (name + 3)).c_str(), caption);
-        label->setBuddy(control);
-        formOf(page)->addRow(label, control);
-    } else {
-        formOf(page)->addRow(control);
-    }
-    return control;
-}
-
-QLineEdit* editOf(QWidget* page, const char* name, const char* caption)
-{
-    return addRow(page, name, caption, new QLineEdit(page));
-}
-
-// A whole-second spin edit with "sec" behind it.
+// A whole-second spin edit with "sec" beside it.
 QSpinBox* secondsOf(QWidget* page, const char* name, const char* caption)
 {
     auto* spin = new QSpinBox(page);
+    spin->setObjectName(name);
     spin->setRange(0, INT_MAX);
-    addRow(page, name, caption, spin);
-    auto* unit = captionLabel(page, (std::string("lbl") + (name + 3) + "Sec").c_str(), "sec");
-    formOf(page)->addRow(unit);
+    const std::string label = std::string("lbl") + (name + 3);
+    RowKit().line(page, {label.c_str(), caption}, {spin, lineLabel(page, (label + "Sec").c_str(), "sec")});
     return spin;
-}
-
-QComboBox* comboOf(QWidget* page, const char* name, const char* caption, std::initializer_list<const char*> items)
-{
-    auto* box = new QComboBox(page);
-    for (const char* item : items)
-        box->addItem(QString::fromUtf8(item));
-    return addRow(page, name, caption, box);
 }
 
 // Two exclusive choices in a titled group.
@@ -130,60 +97,8 @@ std::pair<QRadioButton*, QRadioButton*> choiceOf(QWidget* page, const char* grou
     b->setObjectName(second.first);
     layout->addWidget(a);
     layout->addWidget(b);
-    addRow(page, groupName, nullptr, group);
+    RowKit().add(page, groupName, {}, group);
     return {a, b};
-}
-
-Row textRow(const char* key, QLineEdit* edit)
-{
-    return {key, [edit](const std::string& v) { edit->setText(qt(v)); },
-            [edit] { return edit->text().toStdString(); }};
-}
-
-Row spinRow(const char* key, QSpinBox* spin)
-{
-    return {key, [spin](const std::string& v) { spin->setValue(leadingNumber(v)); },
-            [spin] { return spin->text().toStdString(); }};
-}
-
-// A list stored as one word per item; an unknown word shows item
-// `fallback`, and no item writes that item's word.
-Row wordsRow(const char* key, QComboBox* box, std::vector<const char*> words, int fallback)
-{
-    return {key,
-            [box, words, fallback](const std::string& v) {
-                int item = fallback;
-                for (std::size_t i = 0; i < words.size(); ++i)
-                    if (v == words[i])
-                        item = static_cast<int>(i);
-                box->setCurrentIndex(item);
-            },
-            [box, words, fallback] {
-                const int item = box->currentIndex();
-                return std::string(words[item >= 0 && item < static_cast<int>(words.size()) ? item : fallback]);
-            }};
-}
-
-// A choice stored as two words: only `onWord` picks `on`; `off` (when
-// there is one) takes every other word.
-Row choiceRow(const char* key, QAbstractButton* on, QAbstractButton* off, const char* onWord, const char* offWord)
-{
-    return {key,
-            [on, off, onWord](const std::string& v) {
-                if (v == onWord)
-                    on->setChecked(true);
-                else if (off)
-                    off->setChecked(true);
-                else
-                    on->setChecked(false);
-            },
-            [on, onWord, offWord] { return std::string(on->isChecked() ? onWord : offWord); }};
-}
-
-Row memoRow(const char* key, QPlainTextEdit* memo)
-{
-    return {key, [memo](const std::string& v) { memo->setPlainText(fromStored(v)); },
-            [memo] { return memoText(memo); }};
 }
 
 } // namespace
@@ -258,14 +173,15 @@ void TFrmActionProp::FormCreate()
 
 void TFrmActionProp::buildCommon(QWidget* page)
 {
+    RowKit rows;
     page->setObjectName("tabCommon");
-    edtActionName = editOf(page, "edtActionName", "Name:");
+    edtActionName = rows.text(page, "edtActionName", {"lblActionName", "Name:"});
     lblActionName = control<QLabel>("lblActionName");
     cmbActionType = new QComboBox(page);
     cmbActionType->setIconSize(QSize(16, 16));
     for (int i = 0; i <= kKinds; ++i)
         cmbActionType->addItem(OrvIcons::icon(kListImages[i], 16), QString::fromUtf8(kKindTexts[i]));
-    addRow(page, "cmbActionType", "Type:", cmbActionType);
+    rows.add(page, "cmbActionType", {"lblActionType", "Type:"}, cmbActionType);
     // Only the user's choice renames and refills; the preparations select
     // kinds without that.
     connect(cmbActionType, &QComboBox::activated, this, &TFrmActionProp::chooseKind);
@@ -288,12 +204,12 @@ void TFrmActionProp::buildCommon(QWidget* page)
     tiRed->setChecked(true);
 
     edtAfter = new QSpinBox(page);
+    edtAfter->setObjectName("edtAfter");
     edtAfter->setRange(1, INT_MAX);
     edtAfter->setValue(1);
-    addRow(page, "edtAfter", nullptr, edtAfter);
-    formOf(page)->addRow(captionLabel(page, "lblAfter", "time(s) in a row"));
-    chbRunsRepeatedly = addRow(page, "chbRunsRepeatedly", nullptr, new QCheckBox("repeatedly", page));
-    chbRunsOnStartup = addRow(page, "chbRunsOnStartup", nullptr, new QCheckBox("on startup", page));
+    rows.line(page, {"lblAfterName", "After:"}, {edtAfter, lineLabel(page, "lblAfter", "time(s) in a row")});
+    chbRunsRepeatedly = rows.add(page, "chbRunsRepeatedly", {}, new QCheckBox("repeatedly", page));
+    chbRunsOnStartup = rows.add(page, "chbRunsOnStartup", {}, new QCheckBox("on startup", page));
 
     memAlertText = new QPlainTextEdit(page);
     memAlertText->setObjectName("memAlertText");
@@ -310,20 +226,17 @@ void TFrmActionProp::buildCommon(QWidget* page)
     formOf(page)->addRow(alertRow);
 }
 
-QWidget* TFrmActionProp::credentialsGroup(QWidget* page, const char* prefix, std::vector<ParamRow>& rows)
+QWidget* TFrmActionProp::credentialsGroup(QWidget* page, const char* prefix, ParamRows& params)
 {
+    RowKit rows;
     const std::string p(prefix);
-    auto* auth = addRow(page, ("chb" + p + "Auth").c_str(), nullptr, new QCheckBox("Use these credentials", page));
+    auto* auth = rows.add(page, ("chb" + p + "Auth").c_str(), {}, new QCheckBox("Use these credentials", page));
     auto* group = new QGroupBox(page);
-    auto* form = new QFormLayout(group);
-    auto* user = new QLineEdit(group);
-    user->setObjectName(("edt" + p + "User").c_str());
-    auto* password = new QLineEdit(group);
-    password->setObjectName(("edt" + p + "Passwd").c_str());
+    new QFormLayout(group);
+    auto* user = rows.text(group, ("edt" + p + "User").c_str(), {("lbl" + p + "User").c_str(), "User:"});
+    auto* password = rows.text(group, ("edt" + p + "Passwd").c_str(), {("lbl" + p + "Passwd").c_str(), "Password:"});
     password->setEchoMode(QLineEdit::Password);
-    form->addRow(captionLabel(group, ("lbl" + p + "User").c_str(), "User:"), user);
-    form->addRow(captionLabel(group, ("lbl" + p + "Passwd").c_str(), "Password:"), password);
-    addRow(page, ("grp" + p + "Auth").c_str(), nullptr, group);
+    rows.add(page, ("grp" + p + "Auth").c_str(), {}, group);
     group->setEnabled(false);
     connect(auth, &QCheckBox::toggled, group, &QWidget::setEnabled);
     connect(auth, &QCheckBox::clicked, this, &TFrmActionProp::refreshBtnOKState);
@@ -334,89 +247,91 @@ QWidget* TFrmActionProp::credentialsGroup(QWidget* page, const char* prefix, std
     auto pick = [this, auth](QLineEdit* edit, const char* key) {
         return [this, auth, edit, key] { return auth->isChecked() ? edit->text().toStdString() : monitorParam(key); };
     };
-    rows.push_back({"user", nullptr, pick(user, "user")});
-    rows.push_back({"x_passwd", nullptr, pick(password, "x_passwd")});
-    rows.push_back({"auth", nullptr, [auth] { return std::string(auth->isChecked() ? "true" : "false"); }});
+    params.push_back({"user", nullptr, pick(user, "user")});
+    params.push_back({"x_passwd", nullptr, pick(password, "x_passwd")});
+    params.push_back({"auth", nullptr, [auth] { return std::string(auth->isChecked() ? "true" : "false"); }});
     return group;
 }
 
 void TFrmActionProp::buildKindPages()
 {
+    RowKit rows;
     auto page = [this](int kind, const char* name) {
         QWidget* w = pgcAction->widget(kind);
         w->setObjectName(name);
         return w;
     };
-    const Row alert = memoRow("message", memAlertText);
+    const ParamRow alert = memoParam("message", memAlertText);
 
     QWidget* p = page(1, "tabAlertMsg");
-    auto* caption = editOf(p, "edtMessageCaption", "Caption:");
-    auto* messageType = comboOf(p, "cmbMessageType", "Type:", {"Warning", "Error", "Information", "Confirmation"});
-    kindRows_[1] = {alert, textRow("caption", caption),
-                    wordsRow("type", messageType, {"warning", "error", "information", "confirmation"}, 2)};
+    auto* caption = rows.text(p, "edtMessageCaption", {"lblMessageCaption", "Caption:"});
+    auto* messageType = rows.list(p, "cmbMessageType", {"lblMessageType", "Type:"}, {"Warning", "Error", "Information", "Confirmation"});
+    kindRows_[1] = {alert, textParam("caption", caption),
+                    wordsParam("type", messageType, {"warning", "error", "information", "confirmation"}, 2, "information")};
 
     p = page(2, "tabAlertFile");
-    auto* logFile = addRow(p, "edtLFName", "Write to file:", new PathEdit(PathEdit::Mode::OpenFile, p));
-    kindRows_[2] = {alert, textRow("file", logFile)};
+    auto* logFile = rows.add(p, "edtLFName", {"lblLFName", "Write to file:"}, new PathEdit(PathEdit::Mode::OpenFile, p));
+    kindRows_[2] = {alert, textParam("file", logFile)};
 
     p = page(3, "tabAlertPopup");
     auto* popupTimeout = secondsOf(p, "edtPopupTimeout", "Show message for:");
-    kindRows_[3] = {alert, spinRow("timeout", popupTimeout)};
+    kindRows_[3] = {alert, spinParam("timeout", popupTimeout)};
 
     p = page(4, "tabAlertSound");
-    auto* sound = addRow(p, "edtPSFile", "File name:", new PathEdit(PathEdit::Mode::OpenFile, p));
+    auto* sound = rows.add(p, "edtPSFile", {"lblPSFile", "File name:"}, new PathEdit(PathEdit::Mode::OpenFile, p));
     sound->setFilter("Sounds (*.wav)");
-    kindRows_[4] = {textRow("sound", sound)};
+    kindRows_[4] = {textParam("sound", sound)};
 
     p = page(5, "tabExecApp");
-    auto* application = addRow(p, "edtRAName", "File name:", new PathEdit(PathEdit::Mode::OpenFile, p));
+    auto* application = rows.add(p, "edtRAName", {"lblRAName", "File name:"}, new PathEdit(PathEdit::Mode::OpenFile, p));
     application->setFilter(UserPrompts::kExecutablesFilter);
-    auto* commandLine = editOf(p, "edtRACmdLine", "Command line:");
-    auto* workingPath = addRow(p, "edtRAWorkingPath", "Working path:", new PathEdit(PathEdit::Mode::Folder, p));
-    kindRows_[5] = {textRow("application", application), textRow("cmd_line", commandLine),
-                    textRow("path", workingPath)};
+    auto* commandLine = rows.text(p, "edtRACmdLine", {"lblRACmdLine", "Command line:"});
+    auto* workingPath = rows.add(p, "edtRAWorkingPath", {"lblRAWorkingPath", "Working path:"}, new PathEdit(PathEdit::Mode::Folder, p));
+    kindRows_[5] = {textParam("application", application), textParam("cmd_line", commandLine),
+                    textParam("path", workingPath)};
     pathEdits_ = {logFile, sound, application, workingPath};
 
     p = page(6, "tabMsgEmail");
-    auto* subject = editOf(p, "edtSubject", "Subject:");
-    auto* sender = editOf(p, "edtSender", "Sender:");
-    auto* recipient = editOf(p, "edtRecipient", "Recipient:");
+    auto* subject = rows.text(p, "edtSubject", {"lblSubject", "Subject:"});
+    auto* sender = rows.text(p, "edtSender", {"lblSender", "Sender:"});
+    auto* recipient = rows.text(p, "edtRecipient", {"lblRecipient", "Recipient:"});
     auto [mailAuto, mailOptions] =
         choiceOf(p, "grpMailSMTP", "SMTP", {"radMailAuto", "Detect automatically"}, {"radMailOptions", "Use from Options"});
-    kindRows_[6] = {alert, textRow("subject", subject), textRow("from", sender), textRow("to", recipient),
-                    choiceRow("transport", mailAuto, mailOptions, "auto", "options")};
+    kindRows_[6] = {alert, textParam("subject", subject), textParam("from", sender), textParam("to", recipient),
+                    choiceParam("transport", mailAuto, mailOptions, "auto", "options")};
 
     p = page(7, "tabMsgJabber");
-    auto* jabberId = editOf(p, "edtJabberId", "Jabber ID: ");
-    auto* jabberSubject = editOf(p, "edtJabberSubject", "Subject:");
-    kindRows_[7] = {alert, textRow("to", jabberId), textRow("subject", jabberSubject)};
+    auto* jabberId = rows.text(p, "edtJabberId", {"lblJabberId", "Jabber ID: "});
+    auto* jabberSubject = rows.text(p, "edtJabberSubject", {"lblJabberSubject", "Subject:"});
+    kindRows_[7] = {alert, textParam("to", jabberId), textParam("subject", jabberSubject)};
 
     p = page(8, "tabEventLog");
-    auto* eventType = comboOf(p, "cmbELType", "Event type: ",
+    auto* eventType = rows.list(p, "cmbELType", {"lblELType", "Event type: "},
                               {"Information", "Warning", "Error", "Success", "Audit failure", "Audit success"});
-    kindRows_[8] = {alert, wordsRow("type", eventType,
-                                    {"information", "warning", "error", "success", "audit_failure", "audit_success"}, 0)};
+    kindRows_[8] = {alert, wordsParam("type", eventType,
+                                      {"information", "warning", "error", "success", "audit_failure", "audit_success"},
+                                      0, "information")};
 
     p = page(9, "tabRestartComp");
     credentialsGroup(p, "RC", kindRows_[9]);
     auto* restartTimeout = secondsOf(p, "edtRCTimeout", "Timeout:");
     auto [restart, shutdown] =
         choiceOf(p, "grpRCOperation", "Operation", {"radRCRestart", "Restart"}, {"radRCShutdown", "Shutdown"});
-    auto* force = addRow(p, "chbRCForce", nullptr, new QCheckBox("Force computer shutdown", p));
-    kindRows_[9].push_back(spinRow("timeout", restartTimeout));
+    auto* force = rows.add(p, "chbRCForce", {}, new QCheckBox("Force computer shutdown", p));
+    kindRows_[9].push_back(spinParam("timeout", restartTimeout));
     kindRows_[9].push_back(alert);
-    kindRows_[9].push_back(choiceRow("shutdown", shutdown, restart, "set", "unset"));
-    kindRows_[9].push_back(choiceRow("force", force, nullptr, "set", "unset"));
+    kindRows_[9].push_back(choiceParam("shutdown", shutdown, restart, "set", "unset"));
+    kindRows_[9].push_back(choiceParam("force", force, nullptr, "set", "unset"));
 
     p = page(10, "tabRestartServ");
     credentialsGroup(p, "RS", kindRows_[10]);
     auto* service = new QComboBox(p);
     service->setEditable(true);
     service->lineEdit()->setPlaceholderText("Select or enter name of service to restart");
-    addRow(p, "cmbRSService", "Service:", service);
+    rows.add(p, "cmbRSService", {"lblRSService", "Service:"}, service);
     auto* refresh = new QToolButton(p);
     refresh->setText("Refresh");
-    addRow(p, "tiRSRefresh", nullptr, refresh);
+    rows.add(p, "tiRSRefresh", {}, refresh);
     connect(refresh, &QToolButton::clicked, this, &TFrmActionProp::tiRSRefreshClick);
     kindRows_[10].push_back({"message", nullptr, [] { return std::string(); }});
     kindRows_[10].push_back({"service", [service](const std::string& v) { service->setEditText(qt(v)); },
@@ -426,15 +341,15 @@ void TFrmActionProp::buildKindPages()
     auto* scriptTimeout = secondsOf(p, "edtESTimeout", "Timeout:");
     auto [vbscript, jscript] =
         choiceOf(p, "grpESType", "Script type", {"radESVBScript", "VBScript"}, {"radESJScript", "JScript"});
-    auto* source = addRow(p, "memESSource", "Script code:", new QPlainTextEdit(p));
-    auto* mainFunction = editOf(p, "edtESMain", "Main script function:");
+    auto* source = rows.add(p, "memESSource", {"lblESSource", "Script code:"}, new QPlainTextEdit(p));
+    auto* mainFunction = rows.text(p, "edtESMain", {"lblESMain", "Main script function:"});
     mainFunction->setText("Main");
     connect(vbscript, &QRadioButton::clicked, this, &TFrmActionProp::loadScriptTemplate);
     connect(jscript, &QRadioButton::clicked, this, &TFrmActionProp::loadScriptTemplate);
-    kindRows_[11] = {spinRow("timeout", scriptTimeout), choiceRow("type", vbscript, jscript, "vbscript", "jscript"),
+    kindRows_[11] = {spinParam("timeout", scriptTimeout), choiceParam("type", vbscript, jscript, "vbscript", "jscript"),
                      {"source", [source](const std::string& v) { source->setPlainText(fromStored(v)); },
-                      [source] { return memoLines(source); }},
-                     textRow("main", mainFunction)};
+                      [source]() -> std::optional<std::string> { return memoLines(source); }},
+                     textParam("main", mainFunction)};
 }
 
 void TFrmActionProp::setPrompts(UserPrompts* prompts)
@@ -557,7 +472,7 @@ void TFrmActionProp::editAction(LNAction* action)
         setAlertText(true, fromStored(LNAction::value(params, "message")));
     else
         setAlertText(false, qt(language_->getText("ActionPropNoAlertMessage")));
-    for (const Row& row : kindRows_[kind])
+    for (const ParamRow& row : kindRows_[kind])
         if (row.load)
             row.load(LNAction::value(params, row.key));
     loadCredentials(kind, params);
@@ -651,8 +566,9 @@ LNAction* TFrmActionProp::applyToAction()
     const int kind = target->type() >= 1 && target->type() <= kKinds ? target->type() : 0;
     // Everything is read from the page first, then written in one step.
     LNAction::Edit edit;
-    for (const Row& row : kindRows_[kind])
-        edit.params.emplace_back(row.key, row.save());
+    for (const ParamRow& row : kindRows_[kind])
+        if (std::optional<std::string> value = row.save())
+            edit.params.emplace_back(row.key, *value);
     edit.name = edtActionName->text().toStdString();
     edit.green = tiGreen->isChecked();
     edit.red = tiRed->isChecked();

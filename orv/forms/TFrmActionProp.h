@@ -8,6 +8,7 @@
 // "ActionPropWindow" for as long as it lives. GUI thread.
 #pragma once
 
+#include "forms/DialogRows.h"
 #include "views/LanguageForm.h"
 
 #include <QDialog>
@@ -43,16 +44,6 @@ class TFrmActionProp final : public QDialog
     Q_OBJECT
 public:
     static constexpr const char* kWindowKey = "ActionPropWindow";
-
-    // One parameter of a kind: its key, how the stored text reaches the page
-    // (nothing for a row whose value the page does not show), and what OK
-    // writes.
-    struct ParamRow
-    {
-        const char* key;
-        std::function<void(const std::string&)> load;
-        std::function<std::string()> save;
-    };
 
     // `language` null: the process's language manager; `options` null: the
     // process's options (the mail defaults of a new e-mail action).
@@ -114,7 +105,7 @@ private:
     void FormCreate();
     void buildCommon(QWidget* page);
     void buildKindPages();
-    QWidget* credentialsGroup(QWidget* page, const char* prefix, std::vector<ParamRow>& rows);
+    QWidget* credentialsGroup(QWidget* page, const char* prefix, ParamRows& params);
     void showPage(int page);
     void tiCommonClick();
     void tiActionClick();
@@ -136,7 +127,7 @@ private:
     bool newMode_ = true;
     int actionImage_ = 1;
     std::string defaultAlertText_;
-    std::vector<std::vector<ParamRow>> kindRows_;  // by kind code
+    std::vector<ParamRows> kindRows_;  // by kind code
     std::vector<PathEdit*> pathEdits_;
     std::vector<QIcon> toolbarImages_;  // image k + 1 for kind k
     bool loading_ = false;  // a preparation fills the controls

@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTimer>
+#include <QTransform>
 #include <QVBoxLayout>
 
 namespace {
@@ -61,15 +63,29 @@ void TFrmDeviceProp::createControls()
     lblInfo = header.info;
     imgProgress = new QLabel(header.panel);
     imgProgress->setObjectName("imgProgress");
-    imgProgress->setPixmap(OrvIcons::picture("QPL_TREE_REFRESH", 16));
+    busyPicture_ = OrvIcons::picture("QPL_TREE_REFRESH", 16);
+    imgProgress->setPixmap(busyPicture_);
+    imgProgress->setFixedSize(busyPicture_.size().expandedTo(QSize(16, 16)));
+    // Hidden, the sign keeps its room: the form does not jump when it shows.
+    QSizePolicy keep = imgProgress->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    imgProgress->setSizePolicy(keep);
     imgProgress->setVisible(false);
+    // The sign turns while a lookup runs.
+    busyTurn_ = new QTimer(this);
+    busyTurn_->setInterval(100);
+    connect(busyTurn_, &QTimer::timeout, this, [this] {
+        busyAngle_ = (busyAngle_ + 30) % 360;
+        imgProgress->setPixmap(busyPicture_.transformed(QTransform().rotate(busyAngle_), Qt::SmoothTransformation)
+                                   .copy(QRect(QPoint(0, 0), busyPicture_.size())));
+    });
     static_cast<QVBoxLayout*>(header.panel->layout())->addWidget(imgProgress, 0, Qt::AlignRight);
     layout->addWidget(header.panel);
 
     auto* grid = new QGridLayout;
     edtDeviceName = new QLineEdit(this);
     edtDeviceName->setObjectName("edtDeviceName");
-    tiAuth = toolButton(this, "tiAuth", "QPL_CONTROL_AUTH", "Device default Windows authorization");
+    tiAuth = toolButton(this, "tiAuth", "QPL_CONTROL_AUTH", "Default credentials of the device");
     grid->addWidget(captionLabel(this, "lblDeviceName", "Name:", true), 0, 0);
     grid->addWidget(edtDeviceName, 0, 1);
     grid->addWidget(tiAuth, 0, 2);
@@ -332,10 +348,14 @@ void TFrmDeviceProp::setBusy(bool busy)
         tiIpAddressToHostName->setEnabled(false);
         tiHostNameToIpAddress->setEnabled(false);
         imgProgress->setVisible(true);
+        busyTurn_->start();
         btnOK->setEnabled(false);
         return;
     }
     chbStaticIPClick();
+    busyTurn_->stop();
+    busyAngle_ = 0;
+    imgProgress->setPixmap(busyPicture_);
     imgProgress->setVisible(false);
     refreshBtnOKState();
 }

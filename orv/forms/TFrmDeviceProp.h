@@ -13,6 +13,7 @@
 #include "views/LanguageForm.h"
 
 #include <QDialog>
+#include <QPixmap>
 
 #include <memory>
 #include <string>
@@ -26,6 +27,7 @@ class LNTreeInterface;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QTimer;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -64,6 +66,8 @@ public:
     bool isModified() const { return modified_; }
     // A lookup runs (OK and the lookup buttons are off, Cancel cancels it).
     bool isBusy() const { return busy_; }
+    // The busy sign's turns so far (tests see it move).
+    int busyAngle() const { return busyAngle_; }
 
     QLabel* lblWhat = nullptr;
     QLabel* lblInfo = nullptr;
@@ -120,6 +124,9 @@ private:
     bool addressChanged_ = false;
     bool quiet_ = false;
     bool busy_ = false;
+    QPixmap busyPicture_;
+    QTimer* busyTurn_ = nullptr;  // turns the busy sign while a lookup runs
+    int busyAngle_ = 0;
     bool modified_ = false;
     // Credentials confirmed in the credentials dialog, written with OK.
     std::string user_;

@@ -591,6 +591,12 @@ void TFrmMainORV::formShow()
     fillLanguageMenu();
     language_.loadLanguage(options_.getString("language"));
     firstShow_ = false;
+    if (monitorListAtShow_) {
+        monitorListAtShow_ = false;
+        if (treePresenter_ && !mapViewShown_)
+            if (const int selected = treePresenter_->selectedElementId(); selected != 0)
+                treePresenter_->showMonitorsOf(selected);
+    }
     engineBusy_ = false;
 }
 

@@ -417,6 +417,8 @@ private:
     bool mapViewShown_ = false;
     bool syncViews_ = true;
     bool firstShow_ = true;
+    // The start-up project's monitor list waits for the first showing.
+    bool monitorListAtShow_ = false;
     bool exitRequested_ = false;
     bool askSaveOnExit_ = true;
     bool projectLoading_ = false;

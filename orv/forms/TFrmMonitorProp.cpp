@@ -2,29 +2,25 @@
 #include "views/QtText.h"
 
 #include "common/LCLanguage.h"
-#include "forms/ActionPropRules.h"
+#include "common/LCMaintainLog.h"
 #include "forms/DialogParts.h"
 #include "forms/DialogRows.h"
-#include "forms/MainWindowDialogs.h"
+#include "forms/MonitorPages.h"
 #include "forms/MonitorPropLists.h"
 #include "forms/MonitorPropRules.h"
 #include "forms/UserPrompts.h"
-#include "model/LNAction.h"
 #include "model/LNDevice.h"
+#include "model/LNEnums.h"
 #include "model/LNMonitor.h"
 #include "model/LNMonitorEdit.h"
-#include "views/OrvIcons.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
-#include <QDateTime>
+#include <QDateTimeEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -32,43 +28,16 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QTimeEdit>
-#include <QTimeZone>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <array>
 #include <map>
-#include <climits>
-#include <initializer_list>
 #include <utility>
 
 using namespace MonitorPropRules;
-using Row = TFrmMonitorProp::ParamRow;
 
 namespace {
-
-// One tool button of a bar: where it is kept, its object name, its text.
-struct ToolButtonSpec
-{
-    QToolButton** slot;
-    const char* objectName;
-    const char* text;
-};
-
-void addToolButtons(QWidget* parent, QBoxLayout* bar, bool checkable, std::initializer_list<ToolButtonSpec> specs)
-{
-    for (const ToolButtonSpec& spec : specs) {
-        auto* button = new QToolButton(parent);
-        button->setObjectName(spec.objectName);
-        button->setText(spec.text);
-        button->setCheckable(checkable);
-        bar->addWidget(button);
-        *spec.slot = button;
-    }
-}
 
 const std::array<const char*, TFrmMonitorProp::kKindRows> kKindTexts = {
     "INTERNET probes", "ICMP", "TCP/IP", "HTTP", "FTP", "SMTP", "POP", "IMAP", "Telnet",
@@ -77,16 +46,29 @@ const std::array<const char*, TFrmMonitorProp::kKindRows> kKindTexts = {
     "File CRC32", "File content",
 };
 
-bool isGroupRow(int row)
+// The name boxes of each file kind.
+const std::map<int, std::vector<const char*>> kFileBoxes = {
+    {MonitorFileExists, {"cmbFEName"}}, {MonitorFileSize, {"cmbFSName"}}, {MonitorFileCount, {"cmbFNName"}},
+    {MonitorFileCompare, {"cmbFCFirst", "cmbFCSecond"}}, {MonitorDiskSpace, {"cmbDSName"}},
+    {MonitorFileCrc, {"cmbCRCName"}}, {MonitorFileContent, {"cmbFRName"}}};
+
+bool isFamilyRow(int row)
 {
-    return row == 0 || row == 9 || row == 14;
+    return row == TFrmMonitorProp::InternetRow || row == TFrmMonitorProp::WindowsRow ||
+           row == TFrmMonitorProp::FileRow;
 }
 
-std::string text(const QComboBox* box)
+// The network kinds carry the time-out.
+bool isNetworkRow(int row)
 {
-    return box->currentText().toStdString();
+    return row < TFrmMonitorProp::WindowsRow;
 }
 
+// The Windows and file kinds check with the authorization page's credentials.
+bool usesCredentials(int row)
+{
+    return row > TFrmMonitorProp::WindowsRow && row < TFrmMonitorProp::kKindRows;
+}
 
 // A box's list replaced, what it shows kept: typed names outlive a refresh.
 void setItemsKeepingText(QComboBox* box, const std::vector<std::string>& items)
@@ -97,166 +79,6 @@ void setItemsKeepingText(QComboBox* box, const std::vector<std::string>& items)
         box->addItem(qt(item));
     box->setEditText(typed);
 }
-
-// A control whose text is the value, as typed.
-Row textRow(const char* key, QObject* control)
-{
-    return {key,
-            [control](const std::string& v) {
-                // An editable list's text, not its row.
-                if (auto* box = qobject_cast<QComboBox*>(control))
-                    box->setEditText(qt(v));
-                else
-                    setControlValue(control, qt(v));
-            },
-            [control]() -> std::optional<std::string> {
-                if (auto* spin = qobject_cast<QSpinBox*>(control))
-                    return spin->text().toStdString();
-                if (auto* box = qobject_cast<QComboBox*>(control))
-                    return text(box);
-                return controlValue(control).toString().toStdString();
-            }};
-}
-
-// A spin edit: loads the stored number, writes its shown text.
-Row spinRow(const char* key, QSpinBox* spin)
-{
-    return {key, [spin](const std::string& v) { spin->setValue(static_cast<int>(leadingNumber(v))); },
-            [spin]() -> std::optional<std::string> { return spin->text().toStdString(); }};
-}
-
-// A list whose rows are stored as words; nothing written without a row
-// (unless `none` is given); a word of no row loads as row `fallback`.
-Row wordsRow(const char* key, QComboBox* box, std::vector<std::string> words, int fallback,
-             std::optional<std::string> none = std::nullopt)
-{
-    return {key,
-            [box, words, fallback](const std::string& v) {
-                int row = fallback;
-                for (size_t i = 0; i < words.size(); ++i)
-                    if (words[i] == v)
-                        row = static_cast<int>(i);
-                box->setCurrentIndex(row);
-            },
-            [box, words, none]() -> std::optional<std::string> {
-                const int row = box->currentIndex();
-                if (row < 0 || row >= static_cast<int>(words.size()))
-                    return none;
-                return words[row];
-            }};
-}
-
-Row comparisonRowOf(const char* key, QComboBox* box)
-{
-    return {key, [box](const std::string& v) { box->setCurrentIndex(comparisonRow(v)); },
-            [box]() -> std::optional<std::string> {
-                const int row = box->currentIndex();
-                if (row < 0 || row > 3)
-                    return std::nullopt;
-                return std::string(kComparisonWords[row]);
-            }};
-}
-
-// A check box stored as two words; only `on` ticks it.
-Row tickRow(const char* key, QAbstractButton* box, const char* on, const char* off)
-{
-    return {key, [box, on](const std::string& v) { box->setChecked(v == on); },
-            [box, on, off]() -> std::optional<std::string> { return std::string(box->isChecked() ? on : off); }};
-}
-
-// A value that only stands while its check box is ticked; `empty` is
-// written (and loads as cleared) otherwise.
-Row optionalRow(const char* key, QCheckBox* box, QObject* control, const char* empty)
-{
-    return {key,
-            [box, control, empty](const std::string& v) {
-                const bool set = v != empty;
-                box->setChecked(set);
-                if (auto* spin = qobject_cast<QSpinBox*>(control))
-                    spin->setValue(set ? static_cast<int>(leadingNumber(v)) : 0);
-                else
-                    setControlValue(control, set ? qt(v) : QString());
-            },
-            [box, control, empty]() -> std::optional<std::string> {
-                if (!box->isChecked())
-                    return std::string(empty);
-                if (auto* spin = qobject_cast<QSpinBox*>(control))
-                    return spin->text().toStdString();
-                return controlValue(control).toString().toStdString();
-            }};
-}
-
-Row fixedRow(const char* key, const char* value)
-{
-    return {key, [](const std::string&) {}, [value]() -> std::optional<std::string> { return std::string(value); }};
-}
-
-QComboBox* comboOf(QWidget* page, const char* name, std::initializer_list<const char*> items, bool editable = false)
-{
-    auto* box = new QComboBox(page);
-    box->setObjectName(name);
-    box->setEditable(editable);
-    for (const char* item : items)
-        box->addItem(QString::fromUtf8(item));
-    page->layout()->addWidget(box);
-    return box;
-}
-
-QLineEdit* editOf(QWidget* page, const char* name, bool hidden = false)
-{
-    auto* edit = new QLineEdit(page);
-    edit->setObjectName(name);
-    page->layout()->addWidget(edit);
-    if (hidden)
-        edit->hide();
-    return edit;
-}
-
-QSpinBox* spinOf(QWidget* page, const char* name, int maximum = INT_MAX, int step = 1)
-{
-    auto* spin = new QSpinBox(page);
-    spin->setObjectName(name);
-    spin->setRange(0, maximum);
-    spin->setSingleStep(step);
-    page->layout()->addWidget(spin);
-    return spin;
-}
-
-template <class T>
-T* buttonOf(QWidget* page, const char* name, const char* caption)
-{
-    auto* button = new T(QString::fromUtf8(caption), page);
-    button->setObjectName(name);
-    page->layout()->addWidget(button);
-    return button;
-}
-
-QToolButton* toolOf(QWidget* page, const char* name, const char* caption)
-{
-    auto* button = new QToolButton(page);
-    button->setObjectName(name);
-    button->setText(QString::fromUtf8(caption));
-    page->layout()->addWidget(button);
-    return button;
-}
-
-// The "Monitor goes:" up/down pair; "status" is "up" or "down".
-Row statusRow(QWidget* page, const char* prefix)
-{
-    const std::string up = std::string("ti") + prefix + "Up";
-    const std::string down = std::string("ti") + prefix + "Down";
-    auto* upItem = buttonOf<QRadioButton>(page, up.c_str(), "up");
-    auto* downItem = buttonOf<QRadioButton>(page, down.c_str(), "down");
-    auto* group = new QButtonGroup(page);
-    group->addButton(upItem);
-    group->addButton(downItem);
-    return {"status",
-            [upItem, downItem](const std::string& v) { (v == "up" ? upItem : downItem)->setChecked(true); },
-            [upItem]() -> std::optional<std::string> { return std::string(upItem->isChecked() ? "up" : "down"); }};
-}
-
-const std::vector<std::string> kEventTypes = {"error", "information", "warning", "audit_success",
-                                              "audit_failure", "success"};
 
 } // namespace
 
@@ -289,7 +111,11 @@ TFrmMonitorProp::TFrmMonitorProp(QWidget* parent, LCLanguage* language)
     layout->addWidget(pgcMonitor);
     for (int i = 0; i < kFirstKindPage + kKindRows; ++i) {
         auto* page = new QWidget(pgcMonitor);
-        new QVBoxLayout(page);
+        // The actions page is a bar over a list; the others are rows.
+        if (i == 1)
+            new QVBoxLayout(page);
+        else
+            new QFormLayout(page);
         pgcMonitor->addWidget(page);
     }
     buildCommon(pgcMonitor->widget(0));
@@ -334,14 +160,14 @@ TFrmMonitorProp::~TFrmMonitorProp() = default;
 
 void TFrmMonitorProp::buildCommon(QWidget* page)
 {
+    RowKit rows;
     page->setObjectName("tabCommon");
-    edtMonitorName = editOf(page, "edtMonitorName");
-    edtDescription = editOf(page, "edtDescription");
+    edtMonitorName = rows.text(page, "edtMonitorName", {"lblMonitorName", "Name:"});
+    edtDescription = rows.text(page, "edtDescription", {"lblDescription", "Description:"});
     cboProbeType = new QComboBox(page);
-    cboProbeType->setObjectName("cboProbeType");
     for (const char* kind : kKindTexts)
         cboProbeType->addItem(QString::fromUtf8(kind));
-    page->layout()->addWidget(cboProbeType);
+    rows.add(page, "cboProbeType", {"lblProbeType", "Probe type:"}, cboProbeType);
     // A row picked by the user renames the monitor; rows set by the
     // preparations do not.
     connect(cboProbeType, &QComboBox::activated, this, [this](int row) { pickKindRow(row); });
@@ -349,19 +175,21 @@ void TFrmMonitorProp::buildCommon(QWidget* page)
     sldInterval = new QSlider(Qt::Horizontal, page);
     sldInterval->setObjectName("sldInterval");
     sldInterval->setRange(1, kIntervalPositions);
-    lblInterval = new QLabel(page);
-    lblInterval->setObjectName("lblInterval");
-    lblTimeoutName = new QLabel("Timeout:", page);
-    lblTimeoutName->setObjectName("lblTimeoutName");
+    lblInterval = lineLabel(page, "lblInterval", "");
+    rows.line(page, {"lblIntervalName", "Interval:"}, {sldInterval, lblInterval});
+    lblTimeoutName = lineLabel(page, "lblTimeoutName", "Timeout:");
     sldTimeout = new QSlider(Qt::Horizontal, page);
     sldTimeout->setObjectName("sldTimeout");
     sldTimeout->setRange(1, kTimeoutPositions);
-    lblTimeout = new QLabel(page);
-    lblTimeout->setObjectName("lblTimeout");
-    for (QWidget* w : {static_cast<QWidget*>(sldInterval), static_cast<QWidget*>(lblInterval),
-                       static_cast<QWidget*>(lblTimeoutName), static_cast<QWidget*>(sldTimeout),
-                       static_cast<QWidget*>(lblTimeout)})
-        page->layout()->addWidget(w);
+    lblTimeoutName->setBuddy(sldTimeout);
+    lblTimeout = lineLabel(page, "lblTimeout", "");
+    timeoutLine = rows.line(page, lblTimeoutName, {sldTimeout, lblTimeout});
+    // The value beside its slider keeps its place whatever it shows.
+    const int valueWidth = lblInterval->fontMetrics().horizontalAdvance(QStringLiteral("55 m"));
+    for (QLabel* value : {lblInterval, lblTimeout})
+        value->setMinimumWidth(valueWidth);
+    for (QSlider* slider : {sldInterval, sldTimeout})
+        slider->setMinimumWidth(200);
     connect(sldInterval, &QSlider::valueChanged, this, [this](int p) {
         const SliderValue v = intervalAt(p);
         lblInterval->setText(QString::asprintf("%d %c", v.number, v.unit));
@@ -374,53 +202,21 @@ void TFrmMonitorProp::buildCommon(QWidget* page)
         timeoutSeconds_ = v.seconds;
         enableApply();
     });
-    chbCheckOnCreation = buttonOf<QCheckBox>(page, "chbCheckOnCreation", "Check monitor on creation");
-}
-
-void TFrmMonitorProp::buildActions(QWidget* page)
-{
-    page->setObjectName("tabActions");
-    auto* bar = new QHBoxLayout;
-    static_cast<QVBoxLayout*>(page->layout())->addLayout(bar);
-    addToolButtons(page, bar, false,
-                   {{&tiActionAdd, "tiActionAdd", "Add new action"},
-                    {&tiActionEdit, "tiActionEdit", "Edit"},
-                    {&tiActionDelete, "tiActionDelete", "Remove action"},
-                    {&tiActionTest, "tiActionTest", "Test"}});
-    lstActions = new QTreeWidget(page);
-    lstActions->setObjectName("lstActions");
-    lstActions->setColumnCount(3);
-    lstActions->setHeaderHidden(true);
-    lstActions->setColumnWidth(0, 250);
-    lstActions->setColumnWidth(1, 212);
-    lstActions->hideColumn(2);
-    lstActions->setRootIsDecorated(false);
-    lstActions->setSelectionMode(QAbstractItemView::SingleSelection);
-    lstActions->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lstActions->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lstActions->setSortingEnabled(true);
-    lstActions->sortByColumn(0, Qt::AscendingOrder);
-    page->layout()->addWidget(lstActions);
-    connect(tiActionAdd, &QToolButton::clicked, this, [this] { addAction(); });
-    connect(tiActionEdit, &QToolButton::clicked, this, [this] { editAction(); });
-    connect(tiActionDelete, &QToolButton::clicked, this, [this] { removeAction(); });
-    connect(tiActionTest, &QToolButton::clicked, this, [this] { testAction(); });
-    connect(lstActions, &QTreeWidget::itemSelectionChanged, this, [this] { actionSelectionChanged(); });
-    connect(lstActions, &QTreeWidget::itemDoubleClicked, this, [this] { editAction(); });
-    connect(lstActions, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* row) { actionRowChanged(row); });
-    actionSelectionChanged();
+    chbCheckOnCreation = rows.add(page, "chbCheckOnCreation", {}, new QCheckBox("Check monitor on creation", page));
 }
 
 void TFrmMonitorProp::buildAuth(QWidget* page)
 {
+    RowKit rows;
     page->setObjectName("tabAuth");
-    edtAuthUser = editOf(page, "edtAuthUser");
-    edtAuthPassword = editOf(page, "edtAuthPassword");
+    edtAuthUser = rows.text(page, "edtAuthUser", {"lblAuthUser", "User:"});
+    edtAuthPassword = rows.text(page, "edtAuthPassword", {"lblAuthPassword", "Password:"});
     edtAuthPassword->setEchoMode(QLineEdit::Password);
-    tiAuthCheck = toolOf(page, "tiAuthCheck", "Check");
-    lblAuthCorrectness = new QLabel(page);
-    lblAuthCorrectness->setObjectName("lblAuthCorrectness");
-    page->layout()->addWidget(lblAuthCorrectness);
+    tiAuthCheck = new QToolButton(page);
+    tiAuthCheck->setText("Check");
+    rows.add(page, "tiAuthCheck", {}, tiAuthCheck);
+    lblAuthCorrectness = rows.add(page, "lblAuthCorrectness", {}, new QLabel(page));
+    lblAuthCorrectness->setWordWrap(true);
     connect(tiAuthCheck, &QToolButton::clicked, this, [this] { checkCredentials(); });
     // New credentials are untested again.
     for (QLineEdit* edit : {edtAuthUser, edtAuthPassword})
@@ -431,338 +227,21 @@ void TFrmMonitorProp::buildAuth(QWidget* page)
 
 void TFrmMonitorProp::buildKindPages()
 {
-    auto page = [this](int row, const char* name) {
+    MonitorPages::Hooks hooks;
+    hooks.page = [this](int row, const char* name) {
         QWidget* w = pgcMonitor->widget(kFirstKindPage + row);
         w->setObjectName(name);
         return w;
     };
-    page(0, "tabInternet");
-    page(9, "tabWindows");
-    page(14, "tabMisc");
-
-    QWidget* p = page(1, "tabICMP");
-    kindRows_[1] = {textRow("retryCount", editOf(p, "edtRetryCountICMP")), textRow("ttl", editOf(p, "edtTTL")),
-                    textRow("packetSize", editOf(p, "edtPacketSize"))};
-
-    p = page(2, "tabTCP");
-    auto* tcp = new QComboBox(p);
-    tcp->setObjectName("cboServerPortTCP");
-    tcp->setEditable(true);
-    for (const auto& port : kTcpPorts)
-        tcp->addItem(port.text);
-    p->layout()->addWidget(tcp);
-    kindRows_[2] = {{"serverPort", [this](const std::string& v) { selectTcpPort(v); },
-                     [this]() -> std::optional<std::string> { return tcpPortFromControls(); }}};
-
-    p = page(3, "tabHTTP");
-    auto* httpPort = editOf(p, "edtServerPortHTTP", true);
-    auto* request = editOf(p, "edtRequestURLHTTP");
-    auto* search = new QPlainTextEdit(p);
-    search->setObjectName("edtSearchHTTP");
-    p->layout()->addWidget(search);
-    auto* contain = comboOf(p, "cmbContainHTTP", {"contains", "not contains"});
-    auto* all = comboOf(p, "cmbAllHTTP", {"all", "any"});
-    kindRows_[3] = {
-        textRow("serverPort", httpPort),
-        textRow("request", request),
-        {"searchString", [search](const std::string& v) { search->setPlainText(qt(v)); },
-         [search]() -> std::optional<std::string> {
-             return search->toPlainText().split('\n').join("\r\n").toStdString();
-         }},
-        {"contain", [contain](const std::string& v) { contain->setCurrentIndex(v == "true" ? 0 : 1); },
-         [contain]() -> std::optional<std::string> { return std::string(contain->currentIndex() == 0 ? "true" : "false"); }},
-        {"all", [all](const std::string& v) { all->setCurrentIndex(v == "true" ? 0 : 1); },
-         [all]() -> std::optional<std::string> { return std::string(all->currentIndex() == 0 ? "true" : "false"); }},
-    };
-
-    p = page(4, "tabFTP");
-    auto* ftpPort = editOf(p, "edtServerPortFTP", true);
-    auto* ftpUser = editOf(p, "edtUserNameFTP");
-    auto* ftpPassword = editOf(p, "edtUserPasswordFTP");
-    ftpPassword->setEchoMode(QLineEdit::Password);
-    // The password lives under a scrambled key; the old clear key is read
-    // when the new one is empty and emptied by Apply.
-    kindRows_[4] = {
-        textRow("serverPort", ftpPort),
-        textRow("usrName", ftpUser),
-        {"x_usrPassword", [ftpPassword](const std::string& v) { ftpPassword->setText(qt(v)); },
-         [ftpPassword]() -> std::optional<std::string> { return ftpPassword->text().toStdString(); }},
-        fixedRow("usrPassword", ""),
-    };
-
-    const char* mailKinds[] = {"SMTP", "POP", "IMAP", "Telnet"};
-    for (int i = 0; i < 4; ++i) {
-        const std::string k = mailKinds[i];
-        p = page(5 + i, ("tab" + k).c_str());
-        auto* port = editOf(p, ("edtServerPort" + k).c_str());
-        auto* login = editOf(p, ("edtLogin" + k).c_str(), true);
-        auto* pass = editOf(p, ("edtPass" + k).c_str(), true);
-        kindRows_[5 + i] = {textRow("serverPort", port), textRow("login", login), textRow("password", pass)};
-    }
-
-    // Event log.
-    p = page(10, "tabEventLog");
-    {
-        Row status = statusRow(p, "EL");
-        auto* source = comboOf(p, "cmbELSource", {}, true);
-        auto* journal = comboOf(p, "cmbELJournal", {"Application", "System"}, true);
-        connect(toolOf(p, "tiELRefresh", "Refresh"), &QToolButton::clicked, this, [this] { refreshEventSources(); });
-        auto* rule = comboOf(p, "cmbELRule", {">=", "<=", "=", "<>"});
-        auto* value = spinOf(p, "edtELValue");
-        auto* chbLast = buttonOf<QCheckBox>(p, "chbELLast", "For the last:");
-        auto* last = spinOf(p, "edtELLast");
-        auto* chbFrom = buttonOf<QCheckBox>(p, "chbELFrom", "From:");
-        auto* fromDate = new QDateEdit(p);
-        fromDate->setObjectName("edtELFromDate");
-        auto* fromTime = new QTimeEdit(p);
-        fromTime->setObjectName("edtELFromTime");
-        fromTime->setDisplayFormat("HH:mm:ss");
-        p->layout()->addWidget(fromDate);
-        p->layout()->addWidget(fromTime);
-        auto* chbId = buttonOf<QCheckBox>(p, "chbELId", "ID:");
-        auto* id = editOf(p, "edtELId");
-        auto* chbMessage = buttonOf<QCheckBox>(p, "chbELMessage", "Message:");
-        auto* messageEdit = editOf(p, "edtELMessage");
-        auto* chbType = buttonOf<QCheckBox>(p, "chbELEventType", "Type:");
-        auto* type = comboOf(p, "cmbELEventType",
-                             {"Error", "Information", "Warning", "Audit success", "Audit failure", "Success"});
-        const std::pair<QCheckBox*, std::vector<QWidget*>> filters[] = {
-            {chbLast, {last}}, {chbFrom, {fromDate, fromTime}}, {chbId, {id}},
-            {chbMessage, {messageEdit}}, {chbType, {type}}};
-        for (const auto& [box, controls] : filters) {
-            for (QWidget* w : controls)
-                w->setEnabled(false);
-            connect(box, &QCheckBox::toggled, this, [controls](bool on) {
-                for (QWidget* w : controls)
-                    w->setEnabled(on);
-            });
-        }
-        kindRows_[10] = {
-            status, comparisonRowOf("rule", rule), spinRow("value", value),
-            optionalRow("last", chbLast, last, ""), textRow("journal", journal), textRow("source", source),
-            // The picked date and time are counted as though they were UTC,
-            // so the stored number is the same under any zone.
-            {"from",
-             [chbFrom, fromDate, fromTime](const std::string& v) {
-                 bool ok = false;
-                 const qint64 seconds = qt(v).toLongLong(&ok);
-                 chbFrom->setChecked(ok);
-                 const QDateTime at = ok ? QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC)
-                                         : QDateTime::currentDateTime();
-                 fromDate->setDate(at.date());
-                 fromTime->setTime(at.time());
-             },
-             [chbFrom, fromDate, fromTime]() -> std::optional<std::string> {
-                 if (!chbFrom->isChecked())
-                     return std::string();
-                 const QTime t = fromTime->time();
-                 const QDateTime at(fromDate->date(), QTime(t.hour(), t.minute(), t.second()), Qt::UTC);
-                 return std::to_string(at.toSecsSinceEpoch());
-             }},
-            optionalRow("id", chbId, id, ""),
-            optionalRow("message", chbMessage, messageEdit, ""),
-            {"type",
-             [chbType, type](const std::string& v) {
-                 chbType->setChecked(!v.empty());
-                 if (v.empty())
-                     type->setCurrentIndex(0);
-                 for (size_t i = 0; i < kEventTypes.size(); ++i)
-                     if (kEventTypes[i] == v)
-                         type->setCurrentIndex(static_cast<int>(i));
-             },
-             [chbType, type]() -> std::optional<std::string> {
-                 if (!chbType->isChecked() || type->currentIndex() < 0)
-                     return std::string();
-                 return kEventTypes[type->currentIndex()];
-             }},
-        };
-    }
-
-    p = page(11, "tabServiceState");
-    {
-        Row status = statusRow(p, "SS");
-        auto* service = comboOf(p, "cmbSSName", {"Select or enter name of service to restart"}, true);
-        connect(toolOf(p, "tiSSRefresh", "Refresh"), &QToolButton::clicked, this, [this] { refreshServices(); });
-        auto* state = comboOf(p, "cmbSSStatus", {"Running", "Paused", "Stopped", "Other status"});
-        kindRows_[11] = {
-            status,
-            {"service", [service](const std::string& v) { service->setEditText(qt(v)); },
-             [service]() -> std::optional<std::string> { return serviceNameFromText(text(service)); }},
-            wordsRow("state", state, {"running", "paused", "stopped", "other"}, 0, "running"),
-        };
-    }
-
-    p = page(12, "tabRegistry");
-    {
-        Row status = statusRow(p, "RS");
-        auto* key = comboOf(p, "cmbRSKey", {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE",
-                                            "HKEY_USERS", "HKEY_PERFORMANCE_DATA"});
-        auto* subkey = editOf(p, "edtRSSubkey");
-        auto* field = editOf(p, "edtRSField");
-        auto* rule = comboOf(p, "cmbRSRule", {"Exists", "Not exists", "Equal", "Not equal",
-                                              "Contain any of words", "Contain all words"});
-        auto* value = editOf(p, "edtRSValue");
-        kindRows_[12] = {
-            status,
-            wordsRow("key", key, {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HKEY_USERS",
-                                  "HKEY_PERFORMANCE_DATA"}, 2),
-            textRow("subkey", subkey), textRow("field", field),
-            wordsRow("rule", rule, {"exist", "not_exist", "equal", "not_equal", "any_word", "all_words"}, 0),
-            textRow("value", value),
-        };
-    }
-
-    p = page(13, "tabSysPerfomance");
-    {
-        Row status = statusRow(p, "SP");
-        auto* what = comboOf(p, "cmbSPParameter", {"CPU load percentage", "Used physical memory percentage",
-                                                   "Used virtual memory percentage ", "Number of processes",
-                                                   "Number of users"});
-        auto* rule = comboOf(p, "cmbSPRule", {">=", "<=", "=", "<>"});
-        auto* value = spinOf(p, "edtSPValue", 100);
-        auto* percent = new QLabel("%", p);
-        percent->setObjectName("lblSysPercent");
-        p->layout()->addWidget(percent);
-        connect(what, &QComboBox::currentIndexChanged, this, [value, percent](int row) {
-            const bool counts = row >= 3;
-            percent->setVisible(!counts);
-            value->setMaximum(counts ? 100000 : 100);
-        });
-        kindRows_[13] = {
-            status,
-            {"what", [](const std::string&) {},
-             [what]() -> std::optional<std::string> {
-                 static const char* words[] = {"cpu", "physical", "virtual", "process", "user"};
-                 const int row = what->currentIndex();
-                 if (row < 0 || row > 4)
-                     return std::nullopt;
-                 return std::string(words[row]);
-             }},
-            {"index", [what](const std::string& v) { what->setCurrentIndex(std::clamp(static_cast<int>(leadingNumber(v)), 0, 4)); },
-             [what]() -> std::optional<std::string> { return std::to_string(what->currentIndex()); }},
-            comparisonRowOf("rule", rule), spinRow("value", value),
-        };
-    }
-
-    // File kinds: "status" right after the first name.
-    p = page(15, "tabFileEx");
-    {
-        auto* name = comboOf(p, "cmbFEName", {}, true);
-        connect(toolOf(p, "tiFERefresh", "Refresh"), &QToolButton::clicked, this, [this] { refreshShares(); });
-        Row status = statusRow(p, "FE");
-        auto* what = comboOf(p, "cmbFEWhat", {"Exist", "Not exist"});
-        kindRows_[15] = {textRow("name", name), status, wordsRow("what", what, {"exist", "not_exist"}, 1)};
-    }
-    p = page(16, "tabFileSize");
-    {
-        auto* name = comboOf(p, "cmbFSName", {}, true);
-        connect(toolOf(p, "tiFSRefresh", "Refresh"), &QToolButton::clicked, this, [this] { refreshShares(); });
-        Row status = statusRow(p, "FS");
-        auto* chbMore = buttonOf<QCheckBox>(p, "chbFSMore", "is more than");
-        auto* more = spinOf(p, "edtFSMore");
-        auto* chbLess = buttonOf<QCheckBox>(p, "chbFSLess", "is less than");
-        auto* less = spinOf(p, "edtFSLess");
-        for (auto [box, spin] : {std::pair{chbMore, more}, std::pair{chbLess, less}}) {
-            spin->setEnabled(false);
-            connect(box, &QCheckBox::toggled, spin, &QWidget::setEnabled);
-        }
-        kindRows_[16] = {textRow("name", name), status, optionalRow("less", chbLess, less, "0"),
-                         optionalRow("more", chbMore, more, "0")};
-    }
-    p = page(17, "tabFileCount");
-    {
-        auto* name = comboOf(p, "cmbFNName", {}, true);
-        connect(toolOf(p, "tiFNRefresh", "Refresh"), &QToolButton::clicked, this, [this] { refreshShares(); });
-        Row status = statusRow(p, "FN");
-        auto* rule = comboOf(p, "cmbFNWhat", {">=", "<=", "=", "<>"});
-        auto* count = spinOf(p, "edtFNCount");
-        auto* look = buttonOf<QCheckBox>(p, "chbFNLook", "Look for files in subfolders");
-        auto* sub = buttonOf<QCheckBox>(p, "chbFNSubfolders", "Count subfolders");
-        kindRows_[17] = {textRow("name", name), status, comparisonRowOf("rule", rule), spinRow("count", count),
-                         tickRow("look", look, "set", "unset"), tickRow("subfolders", sub, "set", "unset")};
-    }
-    p = page(18, "tabFileCmp");
-    {
-        auto* first = comboOf(p, "cmbFCFirst", {}, true);
-        auto* second = comboOf(p, "cmbFCSecond", {}, true);
-        connect(toolOf(p, "tiFCRefresh", "Refresh"), &QToolButton::clicked, this, [this] { refreshShares(); });
-        Row status = statusRow(p, "FC");
-        auto* content = buttonOf<QCheckBox>(p, "chbFCContent", "Compare content of files");
-        auto* what = comboOf(p, "cmbFCWhat", {"Equal", "Not equal"});
-        kindRows_[18] = {textRow("first", first), textRow("second", second), status,
-                         tickRow("content", content, "set", "unset"),
-                         wordsRow("what", what, {"equal", "not_equal"}, 1)};
-    }
-    p = page(19, "pgcDiskSpace");
-    {
-        auto* name = comboOf(p, "cmbDSName", {}, true);
-        connect(toolOf(p, "tiDSRefresh", "Refresh"), &QToolButton::clicked, this, [this] { refreshShares(); });
-        Row status = statusRow(p, "DS");
-        auto* what = comboOf(p, "cmbDSWhat", {"Amount of free space is less than", "Amount of used space is more than"});
-        auto* radPercent = buttonOf<QRadioButton>(p, "radDSPercent", "%");
-        auto* percent = spinOf(p, "edtDSPercent", 100, 5);
-        auto* radValue = buttonOf<QRadioButton>(p, "radDSValue", "mb");
-        auto* megabytes = spinOf(p, "edtDSValue");
-        auto* group = new QButtonGroup(p);
-        group->addButton(radPercent);
-        group->addButton(radValue);
-        // Changing a spin picks its own size.
-        connect(percent, &QSpinBox::valueChanged, radPercent, [this, radPercent] { if (!loading_) radPercent->setChecked(true); });
-        connect(megabytes, &QSpinBox::valueChanged, radValue, [this, radValue] { if (!loading_) radValue->setChecked(true); });
-        kindRows_[19] = {
-            textRow("name", name), status, wordsRow("what", what, {"less", "more"}, 1),
-            {"size", [radPercent, radValue](const std::string& v) { (v == "percent" ? radPercent : radValue)->setChecked(true); },
-             [radPercent]() -> std::optional<std::string> { return std::string(radPercent->isChecked() ? "percent" : "value"); }},
-            {"value",
-             [radPercent, percent, megabytes](const std::string& v) {
-                 (radPercent->isChecked() ? percent : megabytes)->setValue(static_cast<int>(leadingNumber(v)));
-             },
-             [radPercent, percent, megabytes]() -> std::optional<std::string> {
-                 return (radPercent->isChecked() ? percent : megabytes)->text().toStdString();
-             }},
-        };
-    }
-    p = page(20, "pgcCRC");
-    {
-        auto* name = comboOf(p, "cmbCRCName", {}, true);
-        connect(toolOf(p, "tiCRCRefresh", "Refresh"), &QToolButton::clicked, this, [this] { refreshShares(); });
-        Row status = statusRow(p, "CRC");
-        auto* what = comboOf(p, "cmbCRCWhat", {"Changes", "Equal to", "Not equal to"});
-        auto* value = editOf(p, "edtCRCValue");
-        kindRows_[20] = {
-            textRow("name", name), status, wordsRow("what", what, {"change", "equal", "not_equal"}, 2),
-            {"value", [value](const std::string& v) { value->setText(qt(v)); },
-             [what, value]() -> std::optional<std::string> {
-                 if (what->currentIndex() < 0)
-                     return std::nullopt;
-                 return what->currentIndex() == 0 ? std::string() : value->text().toStdString();
-             }},
-            // The probe keeps its last CRC here; an edit starts it afresh.
-            {"crc32", [](const std::string&) {}, []() -> std::optional<std::string> { return std::string(); }},
-        };
-    }
-    p = page(21, "pgcFileContent");
-    {
-        auto* name = comboOf(p, "cmbFRName", {}, true);
-        connect(toolOf(p, "tiFRRefresh", "Refresh"), &QToolButton::clicked, this, [this] { refreshShares(); });
-        Row status = statusRow(p, "FR");
-        auto* rule = comboOf(p, "cmbFRWhat", {">=", "<=", "=", "<>"});
-        auto* value = spinOf(p, "edtFRValue");
-        auto* pattern = editOf(p, "edtFRPattern");
-        tlbFRRegular = toolOf(p, "tlbFRRegular", "Pattern");
-        tlbFRRegular->setPopupMode(QToolButton::InstantPopup);
-        auto* menu = new QMenu(tlbFRRegular);
-        for (const PatternMenu& group : kPatternMenus) {
-            QMenu* sub = menu->addMenu(QString::fromUtf8(group.title));
-            for (const char* item : group.items)
-                connect(sub->addAction(QString::fromUtf8(item)), &QAction::triggered, this,
-                        [this, item] { insertPattern(item); });
-        }
-        tlbFRRegular->setMenu(menu);
-        auto* use = buttonOf<QCheckBox>(p, "chbFRUseRegExpr", "Use regular expression");
-        kindRows_[21] = {textRow("name", name), status, comparisonRowOf("rule", rule), spinRow("value", value),
-                         textRow("pattern", pattern), tickRow("use", use, "true", "false")};
-    }
+    hooks.refreshServices = [this] { refreshServices(); };
+    hooks.refreshEventSources = [this] { refreshEventSources(); };
+    hooks.refreshShares = [this] { refreshShares(); };
+    hooks.insertPattern = [this](const std::string& caption) { insertPattern(caption); };
+    hooks.loading = [this] { return loading_; };
+    MonitorPages::buildNetwork(hooks, kindRows_);
+    MonitorPages::buildWindows(hooks, kindRows_);
+    MonitorPages::buildFile(hooks, kindRows_);
+    tlbFRRegular = control<QToolButton>("tlbFRRegular");
 }
 
 bool TFrmMonitorProp::kindHasRow(int kind) const
@@ -781,7 +260,7 @@ void TFrmMonitorProp::kindChanged(int row)
     if (row < 0)
         row = 0;
     bool timeoutShown = true;
-    if (isGroupRow(row)) {
+    if (isFamilyRow(row)) {
         if (kindListEntered_) {
             row += 1;
             cboProbeType->setCurrentIndex(row);
@@ -793,21 +272,26 @@ void TFrmMonitorProp::kindChanged(int row)
             timeoutShown = false;
         }
     }
-    if (row >= 9)
+    if (!isNetworkRow(row))
         timeoutShown = false;
     for (QWidget* w : {static_cast<QWidget*>(lblTimeoutName), static_cast<QWidget*>(sldTimeout),
-                       static_cast<QWidget*>(lblTimeout)})
+                       static_cast<QWidget*>(lblTimeout), timeoutLine})
         w->setVisible(timeoutShown);
-    if (row >= 10) {
+    if (usesCredentials(row)) {
         tiAuth->setVisible(true);
         tiAuth->setEnabled(true);
     }
     if (kindListEntered_)
         edtMonitorName->setText(cboProbeType->itemText(row));
+    kindRow_ = row;
 }
 
 void TFrmMonitorProp::pickKindRow(int row)
 {
+    // Up or the wheel from a family's first kind: the family row is passed
+    // upwards, to the last kind of the family above, not back down.
+    if (isFamilyRow(row) && row > InternetRow && row < kindRow_)
+        row -= 1;
     kindListEntered_ = true;
     cboProbeType->setCurrentIndex(row);
     kindChanged(row);
@@ -855,25 +339,12 @@ void TFrmMonitorProp::setTimeoutSeconds(int seconds)
 
 std::string TFrmMonitorProp::tcpPortFromControls() const
 {
-    auto* box = control<QComboBox>("cboServerPortTCP");
-    // A typed text that is no row's leaves no row selected.
-    int row = box->currentIndex();
-    if (row >= 0 && box->itemText(row) != box->currentText())
-        row = -1;
-    return tcpPortFromText(text(box), row);
+    return MonitorPages::tcpPortOf(control<QComboBox>("cboServerPortTCP"));
 }
 
 void TFrmMonitorProp::selectTcpPort(const std::string& stored)
 {
-    auto* box = control<QComboBox>("cboServerPortTCP");
-    const long long port = leadingNumber(stored);
-    const int row = port > 0 && port <= 65535 ? tcpRowOfPort(static_cast<int>(port)) : -1;
-    if (row >= 0)
-        box->setCurrentIndex(row);
-    else {
-        box->setCurrentIndex(-1);
-        box->setEditText(qt(stored));
-    }
+    MonitorPages::selectTcpPort(control<QComboBox>("cboServerPortTCP"), stored);
 }
 
 std::unique_ptr<LNMonitor> TFrmMonitorProp::newMonitor(LNDevice* device)
@@ -924,7 +395,7 @@ void TFrmMonitorProp::editMonitor(LNMonitor* monitor)
     editedMonitor_ = monitor;
     kindListEntered_ = false;
     const int kind = monitor->monitorKind();
-    kindless_ = !kindHasRow(kind) || isGroupRow(kind);
+    kindless_ = !kindHasRow(kind) || isFamilyRow(kind);
     cboProbeType->setEnabled(false);
     if (kindless_) {
         // No page fits: the common settings only, the kind list empty.
@@ -933,9 +404,9 @@ void TFrmMonitorProp::editMonitor(LNMonitor* monitor)
         tiProbe->setEnabled(false);
         tiActions->setEnabled(true);
         btnOK->setEnabled(true);
-        lblTimeoutName->setVisible(true);
-        sldTimeout->setVisible(true);
-        lblTimeout->setVisible(true);
+        for (QWidget* w : {static_cast<QWidget*>(lblTimeoutName), static_cast<QWidget*>(sldTimeout),
+                           static_cast<QWidget*>(lblTimeout), timeoutLine})
+            w->setVisible(true);
     } else {
         cboProbeType->setCurrentIndex(kind);
         kindChanged(kind);
@@ -949,7 +420,7 @@ void TFrmMonitorProp::editMonitor(LNMonitor* monitor)
     lblAuthCorrectness->setText(qt(language_->getText("MonitorPropPressToCheck")));
     if (!kindless_)
         loadKind(kind);
-    if (kind >= 10 && kind < kKindRows) {
+    if (usesCredentials(kind)) {
         edtAuthUser->setText(qt(monitor->getParam("user")));
         edtAuthPassword->setText(qt(monitor->getParam("x_passwd")));
     }
@@ -964,10 +435,12 @@ void TFrmMonitorProp::editMonitor(LNMonitor* monitor)
 void TFrmMonitorProp::loadKind(int row)
 {
     for (const ParamRow& param : kindRows_[row]) {
+        // Read even when the page does not show it: loading adds a missing key.
         std::string value = editedMonitor_->getParam(param.key);
-        if (row == 4 && std::string(param.key) == "x_usrPassword" && value.empty())
+        if (row == MonitorFtp && std::string(param.key) == "x_usrPassword" && value.empty())
             value = editedMonitor_->getParam("usrPassword");
-        param.load(value);
+        if (param.load)
+            param.load(value);
     }
 }
 
@@ -984,20 +457,20 @@ bool TFrmMonitorProp::apply()
 {
     if (!editedMonitor_)
         return false;
-    if (edtMonitorName->text().isEmpty()) {
+    if (edtMonitorName->text().trimmed().isEmpty()) {
         message("MonitorPropNoDeviceName");
         return false;
     }
     const int row = kindless_ ? -1 : cboProbeType->currentIndex();
     auto empty = [this](const char* name) { return control<QComboBox>(name)->currentText().isEmpty(); };
     switch (row) {
-    case 11:
+    case MonitorServiceState:
         if (empty("cmbSSName")) {
             message("MonitorPropNoServiceName");
             return false;
         }
         break;
-    case 12:
+    case MonitorRegistry:
         if (control<QLineEdit>("edtRSSubkey")->text().isEmpty()) {
             message("MonitorPropNoRegistrySubkey");
             return false;
@@ -1007,17 +480,22 @@ bool TFrmMonitorProp::apply()
             return false;
         }
         break;
-    case 17:
+    case MonitorFileCount:
         if (empty("cmbFNName")) {
             message("MonitorPropNoDirectoryName");
             return false;
         }
         break;
-    case 15: case 16: case 20: case 21: case 18: {
+    case MonitorFileExists:
+    case MonitorFileSize:
+    case MonitorFileCompare:
+    case MonitorFileCrc:
+    case MonitorFileContent: {
         // The kind's own name boxes, not another page's leftover text.
         static const std::map<int, std::vector<const char*>> own = {
-            {15, {"cmbFEName"}}, {16, {"cmbFSName"}}, {18, {"cmbFCFirst", "cmbFCSecond"}},
-            {20, {"cmbCRCName"}}, {21, {"cmbFRName"}}};
+            {MonitorFileExists, {"cmbFEName"}}, {MonitorFileSize, {"cmbFSName"}},
+            {MonitorFileCompare, {"cmbFCFirst", "cmbFCSecond"}}, {MonitorFileCrc, {"cmbCRCName"}},
+            {MonitorFileContent, {"cmbFRName"}}};
         bool anyName = false;
         for (const char* name : own.at(row))
             anyName = anyName || !empty(name);
@@ -1027,14 +505,38 @@ bool TFrmMonitorProp::apply()
         }
         break;
     }
-    case 2:
+    case MonitorTcp:
         if (tcpPortFromControls().empty()) {
             message("MonitorPropBadPort");
             return false;
         }
         break;
+    case MonitorSmtp:
+    case MonitorPop3:
+    case MonitorImap:
+    case MonitorTelnet: {
+        // A typo would be saved and then look like a dead service.
+        static const std::map<int, const char*> ports = {{MonitorSmtp, "edtServerPortSMTP"},
+                                                         {MonitorPop3, "edtServerPortPOP"},
+                                                         {MonitorImap, "edtServerPortIMAP"},
+                                                         {MonitorTelnet, "edtServerPortTelnet"}};
+        if (!portFromText(control<QLineEdit>(ports.at(row))->text().toStdString())) {
+            message("MonitorPropBadPort");
+            return false;
+        }
+        break;
+    }
     default:
         break;
+    }
+
+    // A path that leaves its share would be refused at every check.
+    if (const auto it = kFileBoxes.find(row); it != kFileBoxes.end()) {
+        for (const char* name : it->second)
+            if (!isFileNameInsideShare(control<QComboBox>(name)->currentText().toStdString())) {
+                message("MonitorPropBadFileName");
+                return false;
+            }
     }
 
     // Everything is read from the page first, then written in one step.
@@ -1043,7 +545,7 @@ bool TFrmMonitorProp::apply()
         for (const ParamRow& param : kindRows_[row])
             if (auto value = param.save())
                 edit.params.emplace_back(param.key, *value);
-        if (row >= 10) {
+        if (usesCredentials(row)) {
             edit.params.emplace_back("user", edtAuthUser->text().toStdString());
             edit.params.emplace_back("x_passwd", edtAuthPassword->text().toStdString());
         }
@@ -1055,7 +557,10 @@ bool TFrmMonitorProp::apply()
     edit.interval = intervalSeconds_;
     edit.timeout = timeout;
     edit.applyTo(*editedMonitor_);
-    timeoutSeconds_ = timeout;
+    // The slider shows what the monitor holds, clamped or not.
+    const bool wasLoading = std::exchange(loading_, true);
+    setTimeoutSeconds(timeout);
+    loading_ = wasLoading;
     wasApplied_ = true;
     btnApply->setEnabled(false);
     return true;
@@ -1084,122 +589,6 @@ void TFrmMonitorProp::showEvent(QShowEvent* event)
         loading_ = wasLoading;
     }
     QDialog::showEvent(event);
-}
-
-// ---- Actions page
-
-std::string TFrmMonitorProp::actionConditionText(const LNAction* action) const
-{
-    std::string text;
-    const std::pair<bool, const char*> colours[] = {
-        {action->green(), "MainWordGreen"}, {action->red(), "MainWordRed"}, {action->black(), "MainWordBlack"}};
-    for (const auto& [on, key] : colours) {
-        if (!on)
-            continue;
-        if (!text.empty())
-            text += ' ';
-        text += language_->getText(key);
-    }
-    return text.empty() ? language_->getText("MainWordNever") : text;
-}
-
-void TFrmMonitorProp::setActionRowTexts(QTreeWidgetItem* row, const LNAction* action)
-{
-    const bool wasFilling = std::exchange(fillingActions_, true);
-    row->setText(0, qt(action->name()));
-    row->setCheckState(0, action->enabled() ? Qt::Checked : Qt::Unchecked);
-    row->setData(0, Qt::UserRole, action->type());
-    row->setText(1, qt(actionConditionText(action)));
-    row->setText(2, QString::number(action->id()));
-    fillingActions_ = wasFilling;
-}
-
-void TFrmMonitorProp::fillActionList()
-{
-    const bool wasFilling = std::exchange(fillingActions_, true);
-    lstActions->clear();
-    if (editedMonitor_) {
-        for (LNAction* action : editedMonitor_->actionList()) {
-            auto* row = new QTreeWidgetItem(lstActions);
-            row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-            setActionRowTexts(row, action);
-            if (const char* picture = ActionPropRules::kindPicture(action->type()))
-                row->setIcon(0, OrvIcons::icon(picture, 16));
-        }
-    }
-    fillingActions_ = wasFilling;
-    tiActionAdd->setEnabled(true);
-    actionSelectionChanged();
-}
-
-LNAction* TFrmMonitorProp::selectedAction() const
-{
-    const QList<QTreeWidgetItem*> rows = lstActions->selectedItems();
-    if (rows.isEmpty() || !editedMonitor_)
-        return nullptr;
-    return editedMonitor_->findAction(rows.front()->text(2).toInt());
-}
-
-void TFrmMonitorProp::actionSelectionChanged()
-{
-    const bool selected = !lstActions->selectedItems().isEmpty();
-    for (QToolButton* button : {tiActionEdit, tiActionDelete, tiActionTest})
-        button->setEnabled(selected);
-}
-
-void TFrmMonitorProp::actionRowChanged(QTreeWidgetItem* row)
-{
-    if (fillingActions_ || !editedMonitor_)
-        return;
-    LNAction* action = editedMonitor_->findAction(row->text(2).toInt());
-    if (!action)
-        return;
-    // Live, like every change on this page: Apply is not involved.
-    action->setEnabled(row->checkState(0) == Qt::Checked);
-    setActionRowTexts(row, action);
-}
-
-void TFrmMonitorProp::addAction()
-{
-    if (!editedMonitor_ || !dialogs_)
-        return;
-    LNAction* action = dialogs_->newAction(editedMonitor_);
-    if (action && !editedMonitor_->addAction(action))
-        LNAction::dispose(action);
-    fillActionList();
-    lstActions->setFocus();
-}
-
-void TFrmMonitorProp::editAction()
-{
-    LNAction* action = selectedAction();
-    if (!action || !dialogs_)
-        return;
-    if (dialogs_->editAction(editedMonitor_, action)) {
-        // The dialog may have renamed or switched it, too.
-        setActionRowTexts(lstActions->selectedItems().front(), action);
-    }
-    lstActions->setFocus();
-}
-
-void TFrmMonitorProp::removeAction()
-{
-    LNAction* action = selectedAction();
-    if (!action)
-        return;
-    UserPrompts& prompts = prompts_ ? *prompts_ : UserPrompts::standard();
-    if (prompts.askYesNo(this, "Orvanta", language_->getText("MonitorPropWantToDeleteAction"))) {
-        editedMonitor_->removeAction(action);
-        fillActionList();
-    }
-    lstActions->setFocus();
-}
-
-void TFrmMonitorProp::testAction()
-{
-    if (LNAction* action = selectedAction())
-        action->fire();
-    lstActions->setFocus();
 }
 
 // ---- Authorization and the lists of the device
@@ -1237,39 +626,51 @@ std::string rootOf(const LNMonitor* monitor)
 
 } // namespace
 
+bool TFrmMonitorProp::listed(const char* what, const MonitorPropLists::Listing& listing)
+{
+    if (listing.error.empty())
+        return !listing.items.empty();
+    // A wrong password and a host that does not answer both leave the list
+    // empty: the reason tells them apart.
+    const std::string host = MonitorPropLists::hostOfRoot(rootOf(editedMonitor_));
+    const std::string text = std::string(what) + " of " + (host.empty() ? std::string("the device") : host) +
+                             " cannot be listed: " + listing.error;
+    ORV_LOG(LM_ERROR, ACE_TEXT("%T  %C\n"), text.c_str());
+    UserPrompts& prompts = prompts_ ? *prompts_ : UserPrompts::standard();
+    prompts.showMessage(this, UserPrompts::Icon::Warning, "Orvanta", text);
+    return false;
+}
+
 void TFrmMonitorProp::refreshServices()
 {
-    const std::vector<std::string> items = MonitorPropLists::services(
+    const MonitorPropLists::Listing listing = MonitorPropLists::services(
         rootOf(editedMonitor_), edtAuthUser->text().toStdString(), edtAuthPassword->text().toStdString());
-    if (!items.empty())
-        setItemsKeepingText(control<QComboBox>("cmbSSName"), items);
+    if (listed("The services", listing))
+        setItemsKeepingText(control<QComboBox>("cmbSSName"), listing.items);
 }
 
 void TFrmMonitorProp::refreshEventSources()
 {
     auto* journal = control<QComboBox>("cmbELJournal");
-    const std::vector<std::string> sources =
+    const MonitorPropLists::Listing listing =
         MonitorPropLists::eventSources(rootOf(editedMonitor_), journal->currentText().toStdString());
-    if (!sources.empty())
-        setItemsKeepingText(control<QComboBox>("cmbELSource"), sources);
+    if (listed("The event sources", listing))
+        setItemsKeepingText(control<QComboBox>("cmbELSource"), listing.items);
 }
 
 void TFrmMonitorProp::refreshShares()
 {
-    static const std::map<int, std::vector<const char*>> boxes = {
-        {15, {"cmbFEName"}}, {16, {"cmbFSName"}}, {17, {"cmbFNName"}}, {18, {"cmbFCFirst", "cmbFCSecond"}},
-        {19, {"cmbDSName"}}, {20, {"cmbCRCName"}}, {21, {"cmbFRName"}}};
-    const auto it = boxes.find(cboProbeType->currentIndex());
-    if (it == boxes.end())
+    const auto it = kFileBoxes.find(cboProbeType->currentIndex());
+    if (it == kFileBoxes.end())
         return;
-    const std::vector<std::string> names = MonitorPropLists::shares(
+    const MonitorPropLists::Listing listing = MonitorPropLists::shares(
         rootOf(editedMonitor_), edtAuthUser->text().toStdString(), edtAuthPassword->text().toStdString());
-    if (names.empty())
+    if (!listed("The shares", listing))
         return;
     for (const char* name : it->second) {
         auto* box = control<QComboBox>(name);
         box->clear();
-        for (const std::string& share : names)
+        for (const std::string& share : listing.items)
             box->addItem(qt(share));
         box->setCurrentIndex(0);
     }

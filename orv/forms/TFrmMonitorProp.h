@@ -10,6 +10,8 @@
 // "MonitorPropWindow" for as long as it lives. GUI thread.
 #pragma once
 
+#include "forms/DialogRows.h"
+#include "forms/MonitorPropLists.h"
 #include "views/LanguageForm.h"
 
 #include <QDialog>
@@ -50,25 +52,18 @@ public:
     static constexpr const char* kWindowKey = "MonitorPropWindow";
     static constexpr int kKindRows = 22;
     static constexpr int kFirstKindPage = 3;
-
-    // One parameter of a kind: its key, how the stored text reaches the
-    // page, and what Apply writes (nothing for an empty optional).
-    struct ParamRow
-    {
-        const char* key;
-        std::function<void(const std::string&)> load;
-        std::function<std::optional<std::string>()> save;
-    };
+    // The kind list's family rows, between the kinds (LNMonitorKind) of
+    // each family: no kind of their own, an empty page.
+    enum FamilyRow : int { InternetRow = 0, WindowsRow = 9, FileRow = 14 };
 
     // `language` null: the process's language manager.
     explicit TFrmMonitorProp(QWidget* parent = nullptr, LCLanguage* language = nullptr);
     ~TFrmMonitorProp() override;
 
     // A new monitor of `device` (kind -1 until the first Apply); it belongs
-    // to the caller, who inserts it after OK or lets it go.
+    // to the caller, who inserts it after OK or deletes it.
     std::unique_ptr<LNMonitor> newMonitor(LNDevice* device);
     void editMonitor(LNMonitor* monitor);
-    LNMonitor* editedMonitor() const { return editedMonitor_; }
     bool isApplied() const { return wasApplied_; }
     bool checkOnCreation() const;
 
@@ -93,7 +88,8 @@ public:
     // The action dialog the actions page opens; without one, adding and
     // editing end as Cancel.
     void setDialogs(MainWindowDialogs* dialogs) { dialogs_ = dialogs; }
-    // The question before an action is removed; null: Qt's boxes.
+    // The question before an action is removed and the reason a remote list
+    // is missing; null: Qt's boxes.
     void setPrompts(UserPrompts* prompts) { prompts_ = prompts; }
 
     // Actions page: one row per action of the monitor, in id order.
@@ -126,6 +122,7 @@ public:
     QLabel* lblTimeoutName = nullptr;
     QSlider* sldTimeout = nullptr;
     QLabel* lblTimeout = nullptr;
+    QWidget* timeoutLine = nullptr;  // the slider and its value beside lblTimeoutName
     QCheckBox* chbCheckOnCreation = nullptr;
     QLineEdit* edtAuthUser = nullptr;
     QLineEdit* edtAuthPassword = nullptr;
@@ -169,6 +166,9 @@ private:
     void okClicked();
     void loadKind(int row);
     void message(const std::string& key);
+    // True when the list has items; else false, and when the computer could
+    // not be asked the reason is shown and written to the maintain log.
+    bool listed(const char* what, const MonitorPropLists::Listing& listing);
     bool kindHasRow(int kind) const;
 
     LanguageForm languageForm_;
@@ -178,9 +178,10 @@ private:
     bool kindListEntered_ = false;
     bool loading_ = false;
     bool kindless_ = false;  // the monitor's kind has no row
+    int kindRow_ = 0;        // the kind-list row the last kind change settled on
     int intervalSeconds_ = 60;
     int timeoutSeconds_ = 1;
-    std::vector<std::vector<ParamRow>> kindRows_;  // by kind-list row
+    std::vector<ParamRows> kindRows_;  // by kind-list row
     std::function<void(const std::string&)> messageSink_;
     MainWindowDialogs* dialogs_ = nullptr;
     UserPrompts* prompts_ = nullptr;

@@ -9,6 +9,7 @@
 #include "forms/ServiceRegistrar.h"
 #include "forms/UserPrompts.h"
 #include "platform/SystemErrorText.h"
+#include "views/MapCanvas.h"
 #include "views/OrvIcons.h"
 
 #include <QActionGroup>
@@ -30,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <climits>
+#include <utility>
 
 namespace {
 
@@ -127,7 +129,7 @@ QWidget* TFrmOptions::createGeneralPage()
     auto* grid = new QGridLayout(page);
 
     auto* left = new QVBoxLayout;
-    chbAutoStartup = check(page, "chbAutoStartup", "Run program on Windows startup");
+    chbAutoStartup = check(page, "chbAutoStartup", "Start the program with the desktop session");
     chbStartMinimized = check(page, "chbStartMinimized", "Start program minimized");
     chbWelcomeScreen = check(page, "chbWelcomeScreen", "Show welcome screen on program startup");
     chbLoadData = check(page, "chbLoadData", "Load data from last opened file");
@@ -155,14 +157,17 @@ QWidget* TFrmOptions::createGeneralPage()
 
     QGroupBox* map = group(page, "grpMapSize", "Map size");
     auto* mapForm = new QGridLayout(map);
-    edtMapWidth = spin(map, "edtMapWidth", 1, 100000);
-    edtMapHeight = spin(map, "edtMapHeight", 1, 100000);
+    edtMapWidth = spin(map, "edtMapWidth", 1, MapCanvas::kMaxSide);
+    edtMapHeight = spin(map, "edtMapHeight", 1, MapCanvas::kMaxSide);
     mapForm->addWidget(captionLabel(map, "lblMapWidth", "Map width:"), 0, 0);
     mapForm->addWidget(edtMapWidth, 0, 1);
     mapForm->addWidget(captionLabel(map, "lblMapWidthPx", "px"), 0, 2);
     mapForm->addWidget(captionLabel(map, "lblMapHeight", "Map height:"), 1, 0);
     mapForm->addWidget(edtMapHeight, 1, 1);
     mapForm->addWidget(captionLabel(map, "lblMapHeightPx", "px"), 1, 2);
+    QLabel* mapLimit = captionLabel(map, "lblMapSizeLimit", "");
+    mapLimit->setText(QStringLiteral("At most %1 px a side.").arg(MapCanvas::kMaxSide));
+    mapForm->addWidget(mapLimit, 2, 0, 1, 3);
     grid->addWidget(map, 0, 1);
 
     QGroupBox* monitoring = group(page, "grpMonitoring", "Monitoring options");
@@ -429,6 +434,9 @@ void TFrmOptions::createRows()
 
 void TFrmOptions::connectControls()
 {
+    // A number out of range is refused with its range at OK, not dropped.
+    for (QSpinBox* spin : findChildren<QSpinBox*>())
+        spin->installEventFilter(this);
     // Signals that fire for values set in code as well: the enabling rules
     // must follow a fill exactly as they follow the user.
     for (const DialogRow& row : rows_) {
@@ -564,8 +572,37 @@ void TFrmOptions::showPage(int page)
     pgcOptions->setCurrentIndex(page);
 }
 
+bool TFrmOptions::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut)
+        if (auto* spin = qobject_cast<QSpinBox*>(watched); spin && !spin->hasAcceptableInput())
+            refusedNumber_ = spin;
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TFrmOptions::numbersInRange()
+{
+    QSpinBox* refused = std::exchange(refusedNumber_, nullptr);
+    for (QSpinBox* spin : findChildren<QSpinBox*>())
+        if (!refused && spin->isEnabled() && !spin->hasAcceptableInput())
+            refused = spin;
+    if (!refused)
+        return true;
+    for (int page = 0; page < pgcOptions->count(); ++page)
+        if (pgcOptions->widget(page)->isAncestorOf(refused))
+            showPage(page);
+    const std::string text = "Please enter a number from " + std::to_string(refused->minimum()) + " to " +
+                             std::to_string(refused->maximum()) + ".";
+    prompts().showMessage(this, UserPrompts::Icon::Warning, "Orvanta", text);
+    refused->setFocus();
+    refused->selectAll();
+    return false;
+}
+
 void TFrmOptions::btnApplyClick()
 {
+    if (!numbersInRange())
+        return;
     applyToOptions();
     btnApply->setEnabled(false);
     emit optionsApplied();
@@ -573,6 +610,8 @@ void TFrmOptions::btnApplyClick()
 
 void TFrmOptions::btnOKClick()
 {
+    if (!numbersInRange())
+        return;
     if (btnApply->isEnabled())
         btnApplyClick();
     accept();

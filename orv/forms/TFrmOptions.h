@@ -135,6 +135,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Notes a number box left with a number out of its range before the box
+    // puts its old value back.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createControls();
@@ -150,6 +153,9 @@ private:
     void showPage(int page);
     void btnApplyClick();
     void btnOKClick();
+    // True when every number box holds a number in its range; else shows
+    // the range of the first that does not, with its page, and false.
+    bool numbersInRange();
     void btnHelpClick();
     void btnInstallClick();
     void btnUninstallClick();
@@ -174,4 +180,5 @@ private:
     ServiceRegistrar* registrar_ = nullptr;
     QButtonGroup* grpLogFile_ = nullptr;
     DialogRows rows_;
+    QSpinBox* refusedNumber_ = nullptr;  // left out of range since the last check
 };

@@ -1,7 +1,9 @@
 // The discovery wizard: page 1 defines address ranges and scan settings,
 // page 2 runs the scan on a worker pool and lists the answering addresses,
 // page 3 turns them into devices and adds the checked new ones, each with
-// an ICMP monitor, to a group under the network root.
+// an ICMP monitor, to a group under the network root. Each page is a widget
+// of its own (ScanWizardPages.h); the wizard moves between them, runs the
+// scan and owns the header and the buttons.
 // The main window makes a fresh wizard for every use, translates it under
 // "ScanWizardWindow", sets the tree facade, shows it modally (Accepted after
 // Finish) and deletes it; one more instance is made at start-up and never
@@ -10,6 +12,7 @@
 // the new devices until they are inserted.
 #pragma once
 
+#include "forms/ScanWizardPages.h"
 #include "views/LanguageForm.h"
 
 #include <QDialog>
@@ -66,8 +69,6 @@ public:
     LanguageForm& languageForm() { return languageForm_; }
 
     bool scanning() const { return scanning_; }
-    // True while some address has answered in this scan.
-    bool hasResults() const { return results_ > 0; }
     LSThreadPool* scanPool() const { return scanPool_.get(); }
 
     // Header, pages and wizard buttons.
@@ -81,39 +82,35 @@ public:
     QPushButton* btnFinish = nullptr;
     QPushButton* btnCancel = nullptr;
     QPushButton* btnHelp = nullptr;
+    // The controls tests and the controller reach; the rest are the pages'.
     // Page 1.
     QTreeWidget* lstRanges = nullptr;
-    QToolButton* tiRangeAdd = nullptr;
-    QToolButton* tiRangeRemove = nullptr;
-    QToolButton* tiRangeClear = nullptr;
-    QRadioButton* rdbICMPPing = nullptr;
     QRadioButton* rdbARPPing = nullptr;
     QCheckBox* chkPing = nullptr;
-    QSpinBox* edtRetryCount = nullptr;
-    QSpinBox* edtTimeout = nullptr;
     QCheckBox* chkResolveNames = nullptr;
-    QCheckBox* chkScanNewOnly = nullptr;
     // Page 2.
     QLabel* lblStatus = nullptr;
-    QProgressBar* prbScan = nullptr;
     QTreeWidget* lstScan = nullptr;
     // Page 3.
-    QLineEdit* edtToGroup = nullptr;
     QLineEdit* edtGroupName = nullptr;
     QTreeWidget* lstDevices = nullptr;
     QCheckBox* chkSelectAllDevices = nullptr;
     QWidget* grpDeviceParams = nullptr;
-    QComboBox* cboDeviceType = nullptr;
     QLineEdit* edtDeviceName = nullptr;
-    QLineEdit* edtHostName = nullptr;
-    QLineEdit* edtMACAddress = nullptr;
-    QLineEdit* edtDescription = nullptr;
-    QCheckBox* chkPrevDevUpdate = nullptr;
 
-    // Columns of lstScan: a hidden first one, then the result's texts.
-    enum ScanColumn { ScanHidden = 0, ScanAddress, ScanPingType, ScanHostName, ScanMac, ScanInfo };
-    // Columns of lstDevices.
-    enum DeviceColumn { DeviceCheck = 0, DeviceAddress, DeviceHostName, DeviceExists };
+    // Columns of lstScan and lstDevices.
+    using ScanColumn = ScanWizardScanPage::ScanColumn;
+    static constexpr ScanColumn ScanHidden = ScanWizardScanPage::ScanHidden;
+    static constexpr ScanColumn ScanAddress = ScanWizardScanPage::ScanAddress;
+    static constexpr ScanColumn ScanPingType = ScanWizardScanPage::ScanPingType;
+    static constexpr ScanColumn ScanHostName = ScanWizardScanPage::ScanHostName;
+    static constexpr ScanColumn ScanMac = ScanWizardScanPage::ScanMac;
+    static constexpr ScanColumn ScanInfo = ScanWizardScanPage::ScanInfo;
+    using DeviceColumn = ScanWizardResultsPage::DeviceColumn;
+    static constexpr DeviceColumn DeviceCheck = ScanWizardResultsPage::DeviceCheck;
+    static constexpr DeviceColumn DeviceAddress = ScanWizardResultsPage::DeviceAddress;
+    static constexpr DeviceColumn DeviceHostName = ScanWizardResultsPage::DeviceHostName;
+    static constexpr DeviceColumn DeviceExists = ScanWizardResultsPage::DeviceExists;
 
     // Adds a range as the range dialog's OK does, after its checks; false
     // (after the error box) when it is refused.
@@ -126,7 +123,6 @@ public:
     void page2_ScanBackButtonClick();
     void page3_ResultsBackButtonClick();
     void page3_ResultsFinishButtonClick();
-    void lstDevicesSelectItem(QTreeWidgetItem* item);
     // Esc, the close box and Cancel; nothing while a scan runs.
     void reject() override;
     // Sorts a list by one of its columns: the address column as numbers.
@@ -137,40 +133,21 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    class RangeItem;
-    class ScanItem;
-    class DeviceItem;
-
-    QWidget* createPage1();
-    QWidget* createPage2();
-    QWidget* createPage3();
+    void publishControls();
     void createButtons();
     void applyButtonCaptions();
     void showPage(QWidget* page);
 
-    void loadScanSettings();
+    // The range dialog the wizard uses; made when `make` and there is none.
+    TFrmAddRange* rangeDialog(bool make);
     void saveScanSettings();
     void updateStartButtons();
-    void lstRangesChange();
-    long rangeTotal(std::uint32_t start, std::uint32_t end) const;
-    std::unique_ptr<LSInputData> buildInputData() const;
 
     void onScanProgress(const std::string& text, long value);
     void onScanResult(std::unique_ptr<LSIPResult> result);
     // The scan ended, finished or stopped: buttons as page 2 after a scan.
-    void scanEnded(const char* statusKey);
+    void scanEnded();
     void releaseScan();
-    void clearScanResults();
-
-    void page3_ResultsEnterPage();
-    void writeBackParameters();
-    void showParameters(DeviceItem* row);
-    void updateParameterBox();
-    void chkSelectAllDevicesClick();
-    void deleteNewDevices();
-    // Adds the checked new devices; false, after a box, when the group
-    // cannot take them (nothing is added then).
-    bool addDevicesToProject();
 
     void message(int icon, const char* key);
     void setStatus(const char* key, const std::string& tail = std::string());
@@ -191,9 +168,10 @@ private:
     std::unique_ptr<LSThreadPool> scanPool_;  // after inputData_ and scanSink_: goes first
     int scanNumber_ = 0;                      // of the scan whose reports count
     bool scanning_ = false;
-    bool echoOnly_ = false;                   // the scan's only test is echo
     long scanTotal_ = 0;                      // addresses of the scan
     long finalResults_ = 0;                   // final results received
-    long results_ = 0;                        // answering addresses received
-    DeviceItem* selectedDeviceRow_ = nullptr;
+    long answered_ = 0;                       // answering addresses received
+    ScanWizardRangesPage* ranges_ = nullptr;
+    ScanWizardScanPage* scan_ = nullptr;
+    ScanWizardResultsPage* results_ = nullptr;
 };

@@ -15,7 +15,7 @@ TFrmWinAuth::TFrmWinAuth(QWidget* parent, LCLanguage* language)
       languageForm_(this, kWindowKey, language ? language : LCLanguage::instance())
 {
     setObjectName("FrmWinAuth");
-    setWindowTitle("Default Windows authorizarion");
+    setWindowTitle("Default credentials of the device");
     setModal(true);
 
     auto* layout = new QVBoxLayout(this);

@@ -32,9 +32,6 @@ using EngineTimers = ACE_Timer_Wheel_T<ACE_Event_Handler*, ACE_Event_Handler_Han
 constexpr u_int kTimerSpokes = 4096;
 constexpr u_int kTimerResolutionMsec = 1;
 
-// Reactor events dispatched in one pass before the queue is looked at again.
-constexpr int kMaxEventsPerPass = 4096;
-
 // How many sockets the reactor can watch: the process's open-file limit,
 // raised towards the hard limit (the reactor raises the soft limit to what
 // it is given), but not beyond what a large project needs.
@@ -292,18 +289,10 @@ int QplAoScheduler::svc()
         if (stop || !running_)
             continue;
 
+        // One wait, then every descriptor that is ready and every timer
+        // that is due; the requests are looked at again after that.
         ACE_Time_Value wait(0, 10000);
-        int result = reactor.handle_events(wait);
-        for (int dispatched = 1; result > 0 && dispatched < kMaxEventsPerPass; ++dispatched) {
-            // The reactor dispatches one timer per call, each after a poll
-            // of its sockets: thousands of checks due in the same
-            // millisecond would cost a poll each and start later and later.
-            // Whatever is due runs at once instead; timers went before
-            // sockets in the reactor too.
-            timers->expire();
-            ACE_Time_Value none = ACE_Time_Value::zero;
-            result = reactor.handle_events(none);
-        }
+        const int result = reactor.handle_events(wait);
         if (result == -1) {
             ACE_ERROR((LM_ERROR, ACE_TEXT(" [ERROR]          File %N, line %l\n [ERROR]          %m [ERROR]          HANDLE_EVENTS ERROR %d\n"), ACE_OS::last_error()));
             // A poller that keeps failing must not spin the thread.

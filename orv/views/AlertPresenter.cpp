@@ -3,6 +3,7 @@
 #include "views/DesktopNotifier.h"
 
 #include <QCoreApplication>
+#include <QApplication>
 #include <QMessageBox>
 #include <QThread>
 
@@ -117,6 +118,11 @@ void AlertPresenter::present(const QString& title, const QString& text, int icon
     auto* box = new QMessageBox(boxIcon(icon), title, text, QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
+    // A modal dialog (a property dialog, the options, the wizard) blocks every
+    // window that is not modal itself, so a box fired meanwhile (by Test, say)
+    // could not be closed until the dialog was: then the box is the modal one.
+    if (QApplication::activeModalWidget() != nullptr)
+        box->setWindowModality(Qt::ApplicationModal);
     boxes_.remove_if([](const QPointer<QMessageBox>& b) { return b.isNull(); });
     boxes_.emplace_back(box);
     connect(box, &QMessageBox::finished, this, [this, request](int) {

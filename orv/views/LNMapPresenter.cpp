@@ -79,6 +79,12 @@ void LNMapPresenter::paint()
         paintBox_->update();
 }
 
+void LNMapPresenter::paint(const QRect& area)
+{
+    if (paintBox_ && !area.isEmpty())
+        paintBox_->update(area);
+}
+
 LNElement* LNMapPresenter::shownGroup()
 {
     if (shownGroupId_ == 0)

@@ -14,9 +14,14 @@
 #include "project/LNConnectorList.h"
 #include "project/QplProjectMapView.h"
 
+#include <QHash>
 #include <QIcon>
 #include <QImage>
+#include <QPixmap>
+#include <QRect>
 #include <QSize>
+#include <QStaticText>
+#include <QString>
 
 #include <memory>
 #include <string>
@@ -25,6 +30,7 @@
 class LNConnector;
 class LNElement;
 class LNTreeInterface;
+class QPainter;
 class QWidget;
 
 class LNMapPresenter final : public QplProjectMapView
@@ -82,13 +88,20 @@ public:
 
     // Draws the map again; with `dropSelection` nothing stays selected.
     void redraw(bool dropSelection);
+    // Asks the paint box to draw what it shows of the map again; with an
+    // area, only that part of the map.
     void paint();
+    void paint(const QRect& area);
 
     // --- Drawing ---
     // The map's pictures by image-list index: 4 group, 5 + type a device,
     // 19, 20, 21 the black, red and green state overlays. Not owned; without
     // a list the presenter draws with a list of its own.
-    void setImages(const std::vector<QIcon>* images) { images_ = images; }
+    void setImages(const std::vector<QIcon>* images)
+    {
+        images_ = images;
+        pictures_.clear();
+    }
     // The drawing surface's size when there is no paint box (benches, tests).
     void setMapSize(int width, int height) { mapSize_ = QSize(width, height); }
     // The paint box's size, else the one set.
@@ -96,11 +109,16 @@ public:
     // The part of the map its scroller shows (the scroller's client area).
     void setVisibleSize(int width, int height) { visibleSize_ = QSize(width, height); }
     QSize visibleSize() const { return visibleSize_; }
-    // White, with a dot every grid step while the grid is shown.
-    void drawBackground();
-    // Background, pending line, the shown group's lines and elements (the
-    // selected ones on top) and the rubber band, at the map's size.
-    QImage composeMap();
+    // Paints the part of the map in `area` (map coordinates, which are the
+    // paint box's): the white background with a dot every grid step while
+    // the grid is shown, the pending line, the shown group's lines and
+    // elements (the selected ones on top) and the rubber band. Only what
+    // reaches into the area is drawn; every shown line's end points are
+    // brought up to date all the same, since hit tests use them.
+    void paintMap(QPainter& p, const QRect& area);
+    // That part of the map as an image of its own (the whole map when the
+    // area is empty).
+    QImage composeMap(const QRect& area = QRect());
 
     // --- Hit tests ---
     // Id of the first group, device or node of the shown group whose hit box
@@ -152,8 +170,26 @@ private:
     std::vector<LNElement*> shownChildren() const;
     bool isShownChild(const LNElement* element) const;
     const std::vector<QIcon>& images();
-    void drawElement(class QPainter& p, LNElement* element);
-    void drawCaption(class QPainter& p, const LNElement* element, const std::string& caption);
+    void drawGrid(QPainter& p, const QRect& area);
+    void drawElement(QPainter& p, LNElement* element);
+    void drawCaption(QPainter& p, const LNElement* element, const QString& caption);
+    static QString captionOf(const LNElement* element);
+    // A caption as drawn: its size measured in the caption area, and its
+    // lines laid out once (word-wrapped, centred).
+    struct Caption
+    {
+        QSize size;
+        QStaticText text;
+    };
+    const Caption& caption(const QString& text);
+    QSize captionSize(const QString& text) { return caption(text).size; }
+    // The picture of image `index`, plain or selected (blended with the
+    // highlight colour); null when there is none.
+    const QPixmap& picture(int index, bool selected);
+    // Everything the element's drawing may touch.
+    QRect elementBounds(const LNElement* element);
+    // Everything a line's drawing may touch, at its last end points.
+    static QRect connectorBounds(const LNConnector* connector);
 
     LNTreeInterface* const treeInterface_;
     QWidget* const paintBox_;
@@ -173,7 +209,15 @@ private:
     std::vector<QIcon> ownImages_;
     QSize mapSize_;
     QSize visibleSize_;
-    QImage background_;
+    // Captions by text: laying one out is most of what drawing it costs.
+    QHash<QString, Caption> captions_;
+    // Pictures by image index, plain and selected, for the highlight colour
+    // they were made with.
+    std::vector<QPixmap> pictures_;
+    QRgb picturesHighlight_ = 0;
+    // Grid dots for tiling: one every step, from the tile's origin. Made at
+    // the first paint (a pixmap needs the application).
+    std::unique_ptr<QPixmap> gridTile_;
     // The pending line (-1, -1: none) and the rubber band (anchor, moving corner).
     int lineStart_[2] = {-1, -1};
     int lineEnd_[2] = {-1, -1};

@@ -240,28 +240,41 @@ void LNMapPresenter::hoverConnectors(int x, int y, bool rightHeld)
 {
     if (!connectorsPresent_)
         return;
+    // Only lines whose look changes are drawn again, and nothing at all
+    // while the pointer moves over what it was over already.
+    QRect changed;
+    const auto look = [&](LNConnector* c, auto&& change) {
+        const int width = c->penWidth();
+        const bool selected = c->selected();
+        change();
+        if (c->penWidth() != width || c->selected() != selected)
+            changed |= connectorBounds(c);
+    };
+    const auto dropSelected = [&] {
+        LNConnector* was = selectedConnector_;
+        selectedConnector_ = nullptr;
+        look(was, [was] { was->setSelected(false); });
+    };
     for (LNConnector* c : connectors_) {
         if (!isShownChild(c->first()) || !isShownChild(c->second()))
             continue;
         const LNConnector::Point a = c->firstPoint();
         const LNConnector::Point b = c->secondPoint();
         if (!nearSegment(x, y, a.x, a.y, b.x, b.y)) {
-            c->setPenWidth(1);
-            if (rightHeld && selectedConnector_) {
-                selectedConnector_->setSelected(false);
-                selectedConnector_ = nullptr;
-            }
+            look(c, [c] { c->setPenWidth(1); });
+            if (rightHeld && selectedConnector_)
+                dropSelected();
             continue;
         }
         if (!c->selected())
-            c->setPenWidth(2);
+            look(c, [c] { c->setPenWidth(2); });
         if (rightHeld && !selectedConnector_) {
-            c->setSelected(true);
+            look(c, [c] { c->setSelected(true); });
             selectedConnector_ = c;
         }
         break;
     }
-    paint();
+    paint(changed);
 }
 
 void LNMapPresenter::endLine(int x, int y)

@@ -14,8 +14,11 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
+#include <QStaticText>
+#include <QTextOption>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -44,6 +47,8 @@ QPixmap iconPicture(const QIcon& icon, bool selected)
     p.fillRect(picture.rect(), tint);
     return picture;
 }
+
+constexpr int kCaptionFlags = Qt::TextWordWrap | Qt::AlignHCenter | Qt::AlignTop;
 
 } // namespace
 
@@ -94,33 +99,101 @@ bool LNMapPresenter::isShownChild(const LNElement* element) const
     return parent && parent->id() == shownGroupId_;
 }
 
-void LNMapPresenter::drawBackground()
+void LNMapPresenter::drawGrid(QPainter& p, const QRect& area)
 {
+    // Dots at every step from one step in, stopping short of the last
+    // three columns and rows.
     const QSize size = mapSize();
-    if (size.isEmpty()) {
-        background_ = QImage();
+    const QRect dotted = QRect(QPoint(gridStep_, gridStep_), QPoint(size.width() - 4, size.height() - 4)) & area;
+    if (dotted.isEmpty())
         return;
+    constexpr int kStepsPerTile = 32;
+    const int tileSide = gridStep_ * kStepsPerTile;
+    if (!gridTile_ || gridTile_->width() != tileSide) {
+        QImage tile(tileSide, tileSide, QImage::Format_RGB32);
+        tile.fill(Qt::white);
+        for (int y = 0; y < tileSide; y += gridStep_)
+            for (int x = 0; x < tileSide; x += gridStep_)
+                tile.setPixel(x, y, qRgb(0, 0, 0));
+        gridTile_ = std::make_unique<QPixmap>(QPixmap::fromImage(tile));
     }
-    background_ = QImage(size, QImage::Format_RGB32);
-    background_.fill(Qt::white);
-    if (!gridShown_)
-        return;
-    const QRgb black = qRgb(0, 0, 0);
-    for (int y = gridStep_; y < size.height() - 3; y += gridStep_)
-        for (int x = gridStep_; x < size.width() - 3; x += gridStep_)
-            background_.setPixel(x, y, black);
+    // The tile's origin lies on every multiple of its side.
+    p.drawTiledPixmap(dotted, *gridTile_, QPoint(dotted.left() % tileSide, dotted.top() % tileSide));
 }
 
-QImage LNMapPresenter::composeMap()
+QString LNMapPresenter::captionOf(const LNElement* element)
 {
-    const QSize size = mapSize();
-    if (size.isEmpty())
-        return QImage();
-    if (background_.size() != size)
-        drawBackground();
-    QImage map = background_;
-    QPainter p(&map);
+    if (element->kind() == ElementGroup)
+        return QString::fromStdString(static_cast<const LNGroup*>(element)->caption());
+    return QString::fromStdString(static_cast<const LNDevice*>(element)->caption());
+}
+
+const LNMapPresenter::Caption& LNMapPresenter::caption(const QString& text)
+{
+    const auto known = captions_.constFind(text);
+    if (known != captions_.constEnd())
+        return *known;
+    // Captions come and go with renames: the cache is only ever as large
+    // as a few maps' worth.
+    if (captions_.size() >= 16384)
+        captions_.clear();
+    Caption made;
+    const QFontMetrics metrics(QtTextMeasurer::mapFont());
+    made.size = metrics.boundingRect(QRect(0, 0, 66, 50), kCaptionFlags, text).size();
+    made.text.setText(text);
+    made.text.setTextFormat(Qt::PlainText);
+    made.text.setTextWidth(made.size.width());
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WordWrap);
+    made.text.setTextOption(option);
+    return *captions_.insert(text, made);
+}
+
+const QPixmap& LNMapPresenter::picture(int index, bool selected)
+{
+    static const QPixmap none;
+    const std::vector<QIcon>& icons = images();
+    if (index < 0 || index >= static_cast<int>(icons.size()))
+        return none;
+    const QRgb tint = highlight().rgba();
+    if (pictures_.size() != 2 * icons.size() || picturesHighlight_ != tint) {
+        pictures_.assign(2 * icons.size(), QPixmap());
+        picturesHighlight_ = tint;
+    }
+    QPixmap& made = pictures_[2 * static_cast<std::size_t>(index) + (selected ? 1 : 0)];
+    if (made.isNull())
+        made = iconPicture(icons[static_cast<std::size_t>(index)], selected);
+    return made;
+}
+
+QRect LNMapPresenter::elementBounds(const LNElement* element)
+{
+    const int x = element->xpos();
+    const int y = element->ypos();
+    if (element->kind() == ElementNode)
+        return QRect(x + 11, y + 11, 10, 10);
+    QRect bounds(x, y, kIconSize, kIconSize);
+    if (element->kind() == ElementDevice)
+        bounds |= QRect(x + 16, y + 6, kIconSize, kIconSize);
+    const QSize caption = captionSize(captionOf(element));
+    const int left = x - 17 + (66 - caption.width()) / 2;
+    return bounds | QRect(left, y + 35, caption.width(), caption.height()).adjusted(-3, -3, 3, 3);
+}
+
+QRect LNMapPresenter::connectorBounds(const LNConnector* connector)
+{
+    // Up to three pixels wide, with square caps.
+    const LNConnector::Point a = connector->firstPoint();
+    const LNConnector::Point b = connector->secondPoint();
+    return QRect(QPoint(a.x, a.y), QPoint(b.x, b.y)).normalized().adjusted(-4, -4, 4, 4);
+}
+
+void LNMapPresenter::paintMap(QPainter& p, const QRect& area)
+{
     p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(area, Qt::white);
+    if (gridShown_)
+        drawGrid(p, area);
 
     if (lineShown_ && (lineStart_[0] >= 0 || lineStart_[1] >= 0)) {
         p.setPen(QPen(Qt::black, 1, Qt::DashLine));
@@ -135,13 +208,20 @@ QImage LNMapPresenter::composeMap()
                 continue;
             const LNConnector::Point a = c->firstEndPoint();
             const LNConnector::Point b = c->secondEndPoint();
+            if (!connectorBounds(c).intersects(area))
+                continue;
             p.setPen(QPen(fromTColor(c->color()), c->penWidth(), Qt::SolidLine, Qt::SquareCap));
             p.drawLine(a.x, a.y, b.x, b.y);
         }
     }
 
     if (shownGroupId_ != 0) {
-        const std::vector<LNElement*> children = shownChildren();
+        std::vector<LNElement*> children = shownChildren();
+        std::erase_if(children, [&](LNElement* child) {
+            const int kind = child->kind();
+            return (kind != ElementGroup && kind != ElementDevice && kind != ElementNode)
+                || !elementBounds(child).intersects(area);
+        });
         for (bool selected : {false, true})
             for (int kind : {ElementGroup, ElementDevice, ElementNode})
                 for (LNElement* child : children)
@@ -157,8 +237,19 @@ QImage LNMapPresenter::composeMap()
                                .normalized();
         p.drawRect(band.adjusted(0, 0, -1, -1));
     }
+}
+
+QImage LNMapPresenter::composeMap(const QRect& area)
+{
+    const QRect part = area.isEmpty() ? QRect(QPoint(0, 0), mapSize()) : area;
+    if (part.isEmpty())
+        return QImage();
+    QImage image(part.size(), QImage::Format_RGB32);
+    QPainter p(&image);
+    p.translate(-part.topLeft());
+    paintMap(p, part);
     p.end();
-    return map;
+    return image;
 }
 
 void LNMapPresenter::drawElement(QPainter& p, LNElement* element)
@@ -166,10 +257,6 @@ void LNMapPresenter::drawElement(QPainter& p, LNElement* element)
     const int x = element->xpos();
     const int y = element->ypos();
     const bool selected = element->selected();
-    const std::vector<QIcon>& icons = images();
-    const auto iconAt = [&](int index) -> const QIcon* {
-        return index >= 0 && index < static_cast<int>(icons.size()) ? &icons[static_cast<std::size_t>(index)] : nullptr;
-    };
 
     if (element->kind() == ElementNode) {
         p.setPen(QPen(Qt::black, selected ? 2 : 1));
@@ -178,41 +265,36 @@ void LNMapPresenter::drawElement(QPainter& p, LNElement* element)
         return;
     }
     if (element->kind() == ElementGroup) {
-        if (const QIcon* icon = iconAt(kGroupIcon))
-            p.drawPixmap(x, y, iconPicture(*icon, selected));
-        drawCaption(p, element, static_cast<const LNGroup*>(element)->caption());
+        if (const QPixmap& icon = picture(kGroupIcon, selected); !icon.isNull())
+            p.drawPixmap(x, y, icon);
+        drawCaption(p, element, captionOf(element));
         return;
     }
     const auto* device = static_cast<const LNDevice*>(element);
-    if (const QIcon* icon = iconAt(kFirstDeviceIcon + device->devType()))
-        p.drawPixmap(x, y, iconPicture(*icon, selected));
+    if (const QPixmap& icon = picture(kFirstDeviceIcon + device->devType(), selected); !icon.isNull())
+        p.drawPixmap(x, y, icon);
     const int worst = treeInterface_->deviceOverlay(element);
-    const int overlay = worst < 0 ? -1 : kOverlayBlack + worst;
-    if (const QIcon* icon = iconAt(overlay))
-        p.drawPixmap(x + 16, y + 6, icon->pixmap(kIconSize, kIconSize));
-    drawCaption(p, element, device->caption());
+    if (worst >= 0)
+        if (const QPixmap& overlay = picture(kOverlayBlack + worst, false); !overlay.isNull())
+            p.drawPixmap(x + 16, y + 6, overlay);
+    drawCaption(p, element, captionOf(element));
 }
 
-void LNMapPresenter::drawCaption(QPainter& p, const LNElement* element, const std::string& caption)
+void LNMapPresenter::drawCaption(QPainter& p, const LNElement* element, const QString& text)
 {
     const int x = element->xpos();
     const int y = element->ypos();
-    const QString text = QString::fromStdString(caption);
-    const QFont font = QtTextMeasurer::mapFont();
-    const QFontMetrics metrics(font);
-    const QRect area(x - 17, y + 35, 66, 50);
-    const int flags = Qt::TextWordWrap | Qt::AlignHCenter | Qt::AlignTop;
-    const QRect measured = metrics.boundingRect(area, flags, text);
-    const int w = measured.width();
+    const Caption& look = caption(text);
+    const int w = look.size.width();
     const int left = x - 17 + (66 - w) / 2;
-    const QRect box(left, y + 35, w, measured.height());
+    const QRect box(left, y + 35, w, look.size.height());
     const QColor fill = element->selected() ? highlight() : QColor(Qt::white);
     p.setPen(fill);
     p.setBrush(fill);
     p.drawRect(box.adjusted(-2, -2, 1, 1));
-    p.setFont(font);
+    p.setFont(QtTextMeasurer::mapFont());
     p.setPen(element->selected() ? QGuiApplication::palette().color(QPalette::HighlightedText) : QColor(Qt::black));
-    p.drawText(box, flags, text);
+    p.drawStaticText(box.topLeft(), look.text);
 }
 
 int LNMapPresenter::elementAt(int px, int py)

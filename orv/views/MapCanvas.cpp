@@ -5,8 +5,10 @@
 #include "views/LNMapPresenter.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 MapCanvas::MapCanvas(QWidget* parent) : QWidget(parent)
@@ -17,6 +19,11 @@ MapCanvas::MapCanvas(QWidget* parent) : QWidget(parent)
     // The map's pop-up follows the right button's release, which must reach
     // the canvas; the main window's own menu must not show instead.
     setContextMenuPolicy(Qt::PreventContextMenu);
+}
+
+void MapCanvas::setMapSize(int width, int height)
+{
+    resize(std::clamp(width, 1, kMaxSide), std::clamp(height, 1, kMaxSide));
 }
 
 int MapCanvas::snap(int value) const
@@ -125,15 +132,16 @@ void MapCanvas::pbxMapDblClick()
     }
 }
 
-void MapCanvas::paintEvent(QPaintEvent*)
+void MapCanvas::paintEvent(QPaintEvent* event)
 {
+    // Only the part asked for: the scroller shows a little of a map that
+    // may be far larger than any image.
     QPainter p(this);
     if (!presenter_) {
-        p.fillRect(rect(), Qt::white);
+        p.fillRect(event->rect(), Qt::white);
         return;
     }
-    presenter_->drawBackground();
-    p.drawImage(0, 0, presenter_->composeMap());
+    presenter_->paintMap(p, event->rect());
 }
 
 void MapCanvas::mousePressEvent(QMouseEvent* event)

@@ -1,8 +1,8 @@
-// The network map's surface in the main window: paints what the map
-// presenter composes and turns mouse events into the presenter's gestures,
-// with snapping, the press flags and the pointer's position text. What the
-// window does in reply (selection display, device properties, path label,
-// status label) goes through the hooks. GUI thread only; the presenter is
+// The network map's surface in the main window: has the map presenter paint
+// the part of the map that needs it and turns mouse events into the
+// presenter's gestures, with snapping, the press flags and the pointer's
+// position text. What the window does in reply (selection display, device
+// properties, path label, status label) goes through the hooks. GUI thread only; the presenter is
 // borrowed and must outlive the canvas's use.
 #pragma once
 
@@ -19,6 +19,13 @@ public:
     explicit MapCanvas(QWidget* parent = nullptr);
 
     void setPresenter(LNMapPresenter* presenter) { presenter_ = presenter; }
+
+    // The longest side a map may have. Only the part of the map that its
+    // scroller shows is ever painted, so the size costs no memory; this
+    // bounds the coordinates, which stay well inside what painting takes.
+    static constexpr int kMaxSide = 100000;
+    // The map's size in pixels, each side kept within 1 .. kMaxSide.
+    void setMapSize(int width, int height);
 
     // Hooks for the window; each may be empty.
     std::function<void(LNElement*)> onPressed;          // element under a press, or null

@@ -33,10 +33,12 @@ TEST(MonitorPropLists, ACredentialsTestWithoutAHostFails)
 // computer's interface address, and nothing listens there).
 TEST(MonitorPropLists, AComputerThatCannotBeAskedListsNothing)
 {
-    EXPECT_TRUE(services("\\\\127.0.0.2\\", "user", "secret").empty());
-    EXPECT_TRUE(shares("\\\\127.0.0.2\\", "user", "secret").empty());
-    EXPECT_TRUE(shares("", "user", "secret").empty());
-    EXPECT_TRUE(eventSources("\\\\127.0.0.2\\", "Application").empty());
+    for (const Listing& listing : {services("\\\\127.0.0.2\\", "user", "secret"), shares("\\\\127.0.0.2\\", "user", "secret"),
+                                   shares("", "user", "secret"), eventSources("\\\\127.0.0.2\\", "Application")}) {
+        EXPECT_TRUE(listing.items.empty());
+        // Why it is empty, not only that it is.
+        EXPECT_FALSE(listing.error.empty());
+    }
     const Logon logon = checkLogon("\\\\127.0.0.2\\", "user", "secret");
     EXPECT_NE(logon.code, 0);
     EXPECT_FALSE(logon.text.empty());

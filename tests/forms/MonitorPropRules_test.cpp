@@ -122,6 +122,29 @@ TEST(MonitorPropRules, TcpPortComesFromTheTextElseTheRow)
     EXPECT_EQ(kTcpPorts.size(), 15u);
 }
 
+TEST(MonitorPropRules, APortFieldTakesDigitsOneTo65535Only)
+{
+    struct Case { const char* text; std::optional<int> port; } cases[] = {
+        {"25", 25}, {"1", 1}, {"65535", 65535}, {"00023", 23},
+        {"99999", std::nullopt}, {"65536", std::nullopt}, {"0", std::nullopt}, {"abc", std::nullopt},
+        {" 2323", std::nullopt}, {"2323 ", std::nullopt}, {"+25", std::nullopt}, {"-25", std::nullopt},
+        {"", std::nullopt}, {"25a", std::nullopt}, {"999999999999", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(portFromText(c.text), c.port) << c.text;
+}
+
+TEST(MonitorPropRules, AFileNameStaysInsideItsShare)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"data/f", true}, {"data\\sub\\f.log", true}, {"", true}, {"data/..f", true}, {"a.b/c..d", true},
+        {"..", false}, {"data/..", false}, {"data/../etc", false}, {"..\\admin$", false}, {"data/./f", false},
+        {"data/f\tx", false}, {"data/f\n", false},
+    };
+    for (const auto& [name, inside] : cases)
+        EXPECT_EQ(isFileNameInsideShare(name), inside) << name;
+}
+
 TEST(MonitorPropRules, ServiceNameIsCutFromAListEntryOnly)
 {
     struct Case { const char* text; const char* name; } cases[] = {

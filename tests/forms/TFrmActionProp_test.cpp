@@ -12,7 +12,12 @@
 #include "support/DialogFixture.h"
 #include "FakeSystemd.h"
 
+#include "qt/ScreenText.h"
+
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
 
 #include <QAction>
 #include <QCheckBox>
@@ -473,6 +478,48 @@ TEST_F(ActionPropTest, PagesAndHelpTopics)
     EXPECT_EQ(fixture.helpShown()[0].second, "anchor7");
     EXPECT_NE(fixture.helpShown()[1].first.find("actions"), std::string::npos);
     EXPECT_EQ(fixture.helpShown()[1].second, "anchor1");
+}
+
+// "sec" and "time(s) in a row" stood on rows of their own below their
+// fields; every field of every kind's page has its caption beside it and
+// no text is cut.
+TEST_F(ActionPropTest, UnitsAndCaptionsSitBesideTheirFields)
+{
+    dialog.newAction();
+    dialog.show();
+    auto settle = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+    };
+    auto beside = [this](const char* left, const char* right) {
+        QWidget* l = c<QWidget>(left);
+        QWidget* r = c<QWidget>(right);
+        const QRect a(l->mapTo(&dialog, QPoint(0, 0)), l->size());
+        const QRect b(r->mapTo(&dialog, QPoint(0, 0)), r->size());
+        return l->isVisible() && r->isVisible() && b.left() >= a.right() && b.center().y() >= a.top() &&
+               b.center().y() <= a.bottom();
+    };
+    settle();
+    EXPECT_TRUE(beside("edtAfter", "lblAfter"));
+    for (int kind = 1; kind <= 11; ++kind) {
+        SCOPED_TRACE(kind);
+        dialog.chooseKind(kind);
+        dialog.tiAction->trigger();
+        settle();
+        QWidget* page = dialog.pgcAction->currentWidget();
+        ASSERT_EQ(dialog.currentPage(), kind);
+        for (QWidget* input : ScreenText::visibleInputs(page))
+            EXPECT_NE(ScreenText::captionBeside(page, input), nullptr) << input->objectName().toStdString();
+        const std::vector<std::string> cut = ScreenText::cutTexts(&dialog);
+        EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+    }
+    const std::pair<int, const char*> seconds[] = {{3, "edtPopupTimeout"}, {9, "edtRCTimeout"}, {11, "edtESTimeout"}};
+    for (const auto& [kind, field] : seconds) {
+        dialog.chooseKind(kind);
+        dialog.tiAction->trigger();
+        settle();
+        EXPECT_TRUE(beside(field, (std::string("lbl") + (field + 3) + "Sec").c_str())) << field;
+    }
 }
 
 TEST_F(ActionPropTest, ProgramChooserOffersExecutables)

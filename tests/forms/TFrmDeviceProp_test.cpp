@@ -241,6 +241,44 @@ TEST_F(DeviceDialog, CancelDuringABlockedLookupLeavesItIdleAndDropsTheLateAnswer
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
+// The form jumped by the sign's row when the busy sign appeared, and the sign
+// stood still.
+TEST_F(DeviceDialog, TheBusySignTurnsAndTheFormStaysInPlace)
+{
+    prepareNew("Slow", "slow.test", false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    const QPoint idle = dialog.edtDeviceName->mapTo(&dialog, QPoint(0, 0));
+    const QPoint ok = dialog.btnOK->mapTo(&dialog, QPoint(0, 0));
+    resolver->hold();
+    const int before = resolver->queries();
+    bool turned = false;
+    QPoint busy;
+    QPoint busyOk;
+    whenever([&] { return dialog.isBusy() && resolver->queries() > before; },
+             [&] {
+                 EXPECT_TRUE(dialog.imgProgress->isVisible());
+                 QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                 busy = dialog.edtDeviceName->mapTo(&dialog, QPoint(0, 0));
+                 busyOk = dialog.btnOK->mapTo(&dialog, QPoint(0, 0));
+                 const int start = dialog.busyAngle();
+                 whenever([&, start] { return dialog.busyAngle() != start; },
+                          [&] {
+                              turned = true;
+                              dialog.btnCancel->click();
+                          });
+             });
+    dialog.btnOK->click();  // returns once the cancel ended the wait
+    EXPECT_TRUE(turned);
+    EXPECT_EQ(busy, idle);
+    EXPECT_EQ(busyOk, ok);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(dialog.edtDeviceName->mapTo(&dialog, QPoint(0, 0)), idle);
+    resolver->release();
+    ASSERT_TRUE(waitFor([&] { return lookupWorkers() == 0; }));
+    dialog.btnCancel->click();
+}
+
 TEST_F(DeviceDialog, QuittingDuringALookupFailsItAndStillEndsTheMainLoop)
 {
     // quit() closes the windows first; exit() only ends the loops.
@@ -336,6 +374,23 @@ TEST_F(DeviceDialog, TheCredentialsResetReachesOnlyRemoteCheckKindsAndOnlyOnOk)
     EXPECT_EQ(monitors[3]->getParam("user"), "kept");
 }
 
+// An address the four fields cannot show used to be written back as
+// "0.0.0.0" by an OK that changed nothing.
+TEST_F(DeviceDialog, AnIpv6AddressIsKeptUnlessEdited)
+{
+    LNDevice* device = deviceInTree("nosuch6.test", "2001:db8::10");
+    device->setAutoResolve(false);
+    dialog.editDevice(device);
+    dialog.show();
+    QLineEdit* shown = dialog.edtIPAddress->otherLine();
+    ASSERT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->text(), "2001:db8::10");
+    EXPECT_GE(shown->width(), shown->fontMetrics().horizontalAdvance(shown->text()));
+    dialog.btnOK->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(device->ipAddress(), "2001:db8::10");
+}
+
 TEST_F(DeviceDialog, WithoutAStaticAddressTheAddressFieldsAreHeld)
 {
     prepareNew("Box", "", true, "10.0.0.5");
@@ -409,7 +464,7 @@ TEST_F(DeviceDialog, PreparationsShowTheTypeAndDefaults)
     EXPECT_EQ(fixed->parentGroup(), group);
 
     newDevices.push_back(dialog.newDevice(0, group, -1));
-    LNDevice* chosen = newDevices.back().get();
+    ASSERT_NE(newDevices.back(), nullptr);
     EXPECT_EQ(dialog.cboDeviceType->currentText(), "Workstation");
     EXPECT_TRUE(dialog.cboDeviceType->isEnabled());
     EXPECT_EQ(dialog.cboDeviceType->count(), 14);

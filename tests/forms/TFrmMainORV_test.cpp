@@ -11,6 +11,7 @@
 #include "model/LNMonitor.h"
 #include "model/LNTreeInterface.h"
 #include "views/LNTreePresenter.h"
+#include "views/MonitorListModel.h"
 #include "model/LNUserAlerts.h"
 #include "views/NetTreeModel.h"
 #include "views/TrayAnimation.h"
@@ -34,6 +35,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <ace/Thread_Manager.h>
 
@@ -497,7 +499,7 @@ TEST_F(MainWindow, TerminationClosesForGoodAfterTheSaveQuestion)
     make();
     window->show();
     LNTreeInterface* facade = window->treeInterface();
-    facade->insertGroup(new LNGroup(0, "unsaved"), facade->findById(1));
+    facade->insertGroup(std::make_unique<LNGroup>(0, "unsaved"), facade->findById(1));
     answerNextBox(QMessageBox::No);
     window->terminationRequest();
     EXPECT_TRUE(window->closedForGood());
@@ -522,7 +524,7 @@ TEST_F(MainWindow, TheSaveQuestionComesOnlyWithSomethingToSave)
     watch.start(10);
 
     LNTreeInterface* facade = window->treeInterface();
-    facade->insertGroup(new LNGroup(0, "edited"), facade->findById(1));
+    facade->insertGroup(std::make_unique<LNGroup>(0, "edited"), facade->findById(1));
     window->miFileExitClick();
     EXPECT_EQ(boxes, 1) << "an edit is asked about";
     ASSERT_FALSE(window->closedForGood());
@@ -538,7 +540,7 @@ TEST_F(MainWindow, CancelToTheSaveQuestionKeepsEverythingRunning)
     make();
     window->show();
     LNTreeInterface* facade = window->treeInterface();
-    facade->insertGroup(new LNGroup(0, "unsaved"), facade->findById(1));
+    facade->insertGroup(std::make_unique<LNGroup>(0, "unsaved"), facade->findById(1));
     answerNextBox(QMessageBox::Cancel);
     window->miFileExitClick();
     EXPECT_FALSE(window->closedForGood());
@@ -553,7 +555,7 @@ TEST_F(MainWindow, YesToTheSaveQuestionKeepsTheWindowWhenTheSaveFails)
     window->show();
     ASSERT_EQ(window->project()->openFile(dir.file("net.xml")), QplProject::Done);
     LNTreeInterface* facade = window->treeInterface();
-    facade->insertGroup(new LNGroup(0, "unsaved"), facade->findById(1));
+    facade->insertGroup(std::make_unique<LNGroup>(0, "unsaved"), facade->findById(1));
     // A folder where the project file was: the save cannot replace it.
     std::filesystem::remove(dir.file("net.xml"));
     std::filesystem::create_directory(dir.file("net.xml"));
@@ -730,6 +732,43 @@ struct JournalWindow
     std::vector<std::string> journalLines;  // guarded by lock
     std::unique_ptr<TFrmMainORV> window;
 };
+
+TEST_F(MainWindow, TheLastProjectsMonitorListIsFilledOnceAtTheFirstShowing)
+{
+    // Two devices of three monitors each: the network root lists all six.
+    std::string devices;
+    int id = 6;
+    for (int d = 0; d < 2; ++d) {
+        devices += "<Device id=\"" + std::to_string(id++) + "\" xpos=\"10\" ypos=\"10\" cnnCount=\"0\" devType=\"0\" "
+                   "name=\"host" + std::to_string(d) + "\" autoResolve=\"0\" ipAddress=\"127.0.0.1\">";
+        for (int m = 0; m < 3; ++m)
+            devices += "<Monitor id=\"" + std::to_string(id++) + "\" name=\"port\" type=\"TCP\" interval=\"60\" "
+                       "timeout=\"5\" state=\"0\"><Probe serverPort=\"9\"/></Monitor>";
+        devices += "</Device>";
+    }
+    dir.write("net.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<NetProject version=\"3\">"
+                         "<Group id=\"5\" xpos=\"10\" ypos=\"10\" name=\"Office\" groupType=\"1\">" + devices +
+                         "</Group><Connections/></NetProject>");
+    writeConfig("load_data=1\nlast_opened=" + dir.file("net.xml") + "\n");
+    make();
+    MonitorListModel* list = window->treePresenter()->listModel();
+    // Nothing made yet: the language the list is written in comes with the
+    // first showing.
+    EXPECT_EQ(list->size(), 0);
+    // A list is made in one go (a reset that leaves rows behind).
+    int emptied = 0;
+    int filled = 0;
+    QObject::connect(list, &QAbstractItemModel::rowsRemoved, [&] { ++emptied; });
+    QObject::connect(list, &QAbstractItemModel::modelReset, [&] { filled += list->size() > 0 ? 1 : 0; });
+    QObject::connect(list, &QAbstractItemModel::rowsInserted, [&] { ++filled; });
+    window->show();
+    EXPECT_EQ(list->size(), 6);
+    EXPECT_EQ(emptied, 0);
+    EXPECT_EQ(filled, 1);
+    auto* view = window->findChild<QTreeView*>("lstMonitors");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->model()->rowCount(), 6);
+}
 
 // The program folder cannot be written (here: its name is a plain file's):
 // the window still comes up and says so once, and a service says it to the

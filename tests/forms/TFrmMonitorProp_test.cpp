@@ -6,10 +6,12 @@
 #include "SambaServer.h"
 #include "ServerProcess.h"
 #include "TempDir.h"
+#include "qt/ScreenText.h"
 #include "qt/ScriptedDialogs.h"
 #include "model/LEMessageSink.h"
 #include "model/LNAction.h"
 #include "model/LNEnums.h"
+#include "common/LCMaintainLog.h"
 #include "monitoring/LCRemoteResource.h"
 #include "monitoring/QplAoProxy.h"
 #include "platform/EventJournal.h"
@@ -30,10 +32,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimeEdit>
 #include <QAction>
+#include <QApplication>
+#include <QStackedWidget>
 #include <QMenu>
 #include <QPalette>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -64,6 +71,7 @@ public:
     MonitorPropTest() : device(1, nullptr, "host", "127.0.0.1")
     {
         dialog.setMessageSink([this](const std::string& key) { messages.push_back(key); });
+        dialog.setPrompts(&fixture.prompts);
     }
 
     LNMonitor* fresh(int row)
@@ -118,6 +126,88 @@ TEST_F(MonitorPropTest, PickingAGroupRowTakesTheFirstKindAndRenames)
     EXPECT_TRUE(dialog.sldTimeout->isVisibleTo(&dialog));
 }
 
+// Shows the page the button shows, laid out as on screen.
+QWidget* shownPage(TFrmMonitorProp& dialog, QToolButton* button)
+{
+    button->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QApplication::processEvents();
+    return dialog.pgcMonitor->currentWidget();
+}
+
+// Every field of the common and authorization pages and of every kind's
+// page has a caption on its line to its left, and no text of a page is
+// cut; some captions by name.
+TEST_F(MonitorPropTest, EveryFieldOfEveryPageHasItsCaptionBesideIt)
+{
+    created = dialog.newMonitor(&device);
+    dialog.show();
+    std::map<std::string, std::string> captions;
+    // The page shown is checked while it is shown: the others are hidden.
+    auto check = [&](QWidget* page) {
+        SCOPED_TRACE(page->objectName().toStdString());
+        const std::vector<QWidget*> inputs = ScreenText::visibleInputs(page);
+        EXPECT_FALSE(inputs.empty());
+        for (QWidget* input : inputs) {
+            QWidget* caption = ScreenText::captionBeside(page, input);
+            EXPECT_NE(caption, nullptr) << input->objectName().toStdString();
+            if (caption)
+                captions[input->objectName().toStdString()] = ScreenText::textOf(caption);
+        }
+        const std::vector<std::string> cut = ScreenText::cutTexts(page);
+        EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+    };
+    check(shownPage(dialog, dialog.tiCommon));
+    dialog.pickKindRow(MonitorEventLog);
+    check(shownPage(dialog, dialog.tiAuth));
+    for (int row = 1; row < TFrmMonitorProp::kKindRows; ++row) {
+        if (row == TFrmMonitorProp::WindowsRow || row == TFrmMonitorProp::FileRow)
+            continue;
+        dialog.pickKindRow(row);
+        // Every filter of the event log shown, as a user ticks them.
+        for (QCheckBox* box : dialog.pgcMonitor->widget(TFrmMonitorProp::kFirstKindPage + row)->findChildren<QCheckBox*>())
+            box->setChecked(true);
+        check(shownPage(dialog, dialog.tiProbe));
+        ASSERT_EQ(dialog.currentPage(), TFrmMonitorProp::kFirstKindPage + row);
+    }
+    const std::pair<const char*, const char*> named[] = {
+        {"edtMonitorName", "Name:"},        {"sldInterval", "Interval:"},      {"sldTimeout", "Timeout:"},
+        {"edtAuthUser", "User:"},           {"edtRetryCountICMP", "Retry Count:"}, {"edtTTL", "TTL:"},
+        {"edtPacketSize", "Packet Size:"},  {"cboServerPortTCP", "Server Port:"}, {"edtRequestURLHTTP", "Request URL:"},
+        {"edtUserNameFTP", "User:"},        {"edtServerPortTelnet", "Server Port:"}, {"cmbELSource", "Source:"},
+        {"cmbELRule", "if number of events is"}, {"edtELLast", "For the last:"}, {"cmbSSName", "Service:"},
+        {"edtRSSubkey", "Subkey:"},         {"edtRSValue", "Enter data to find here:"}, {"cmbSPParameter", "Parameter:"},
+        {"cmbFNName", "Directory:"},        {"cmbFCFirst", "First file:"},    {"cmbFCSecond", "Second file:"},
+        {"cmbDSName", "Volume:"},           {"edtFSMore", "is more than"},    {"edtFRPattern", "Line pattern:"},
+    };
+    for (const auto& [input, caption] : named)
+        EXPECT_EQ(captions[input], caption) << input;
+}
+
+// Up from the first kind of a family landed on the family's row and jumped
+// straight back down: the family row is skipped in the direction of travel.
+TEST_F(MonitorPropTest, UpAndDownInTheKindListSkipFamilyRows)
+{
+    created = dialog.newMonitor(&device);
+    dialog.show();
+    dialog.pickKindRow(MonitorFileExists);
+    const std::pair<Qt::Key, int> keys[] = {
+        {Qt::Key_Up, MonitorPerformance}, {Qt::Key_Up, MonitorRegistry}, {Qt::Key_Down, MonitorPerformance},
+        {Qt::Key_Down, MonitorFileExists}, {Qt::Key_Up, MonitorPerformance}, {Qt::Key_Up, MonitorRegistry},
+        {Qt::Key_Up, MonitorServiceState}, {Qt::Key_Up, MonitorEventLog}, {Qt::Key_Up, MonitorTelnet},
+        {Qt::Key_Down, MonitorEventLog},
+    };
+    for (const auto& [key, row] : keys) {
+        QTest::keyClick(dialog.cboProbeType, key);
+        EXPECT_EQ(dialog.cboProbeType->currentIndex(), row);
+        EXPECT_EQ(dialog.edtMonitorName->text(), dialog.cboProbeType->itemText(row));
+    }
+    // At the top, Up stays on the first kind.
+    dialog.pickKindRow(MonitorIcmp);
+    QTest::keyClick(dialog.cboProbeType, Qt::Key_Up);
+    EXPECT_EQ(dialog.cboProbeType->currentIndex(), MonitorIcmp);
+}
+
 // Each of the 19 kinds made in the dialog, applied, saved in a project file
 // and read back: its parameters equal the golden table; reopened in the
 // dialog, OK writes nothing.
@@ -134,8 +224,14 @@ TEST_F(MonitorPropTest, EachKindSavesItsGoldenParametersAndReopensUnchanged)
     auto ed = [](MonitorPropTest& t, const char* n) { return t.dialog.control<QLineEdit>(n); };
     auto sp = [](MonitorPropTest& t, const char* n) { return t.dialog.control<QSpinBox>(n); };
     auto ck = [](MonitorPropTest& t, const char* n) { return t.dialog.control<QAbstractButton>(n); };
-    const Params cred = {{"user", "u"}, {"x_passwd", "p w"}};
-    auto withCred = [&](Params p) { p.insert(cred.begin(), cred.end()); return p; };
+    // Each kind its own credentials, so a kind that takes another's shows.
+    auto credOf = [](int row) { return Params{{"user", "u" + std::to_string(row)}, {"x_passwd", "p w" + std::to_string(row)}}; };
+    int credRow = 0;
+    auto withCred = [&](Params p) {
+        for (const auto& kv : credOf(++credRow))
+            p[kv.first] = kv.second;
+        return p;
+    };
     const std::vector<KindCase> cases = {
         {1, [&](MonitorPropTest& t) { ed(t, "edtTTL")->setText("128"); },
          {{"retryCount", "2"}, {"ttl", "128"}, {"packetSize", "32"}}},
@@ -222,8 +318,10 @@ TEST_F(MonitorPropTest, EachKindSavesItsGoldenParametersAndReopensUnchanged)
         if (k.row != 1)
             dialog.pickKindRow(k.row);
         dialog.edtMonitorName->setText(QString("kind %1").arg(k.row));
-        dialog.edtAuthUser->setText("u");
-        dialog.edtAuthPassword->setText("p w");
+        const auto user = k.golden.find("user");
+        const auto password = k.golden.find("x_passwd");
+        dialog.edtAuthUser->setText(QString::fromStdString(user != k.golden.end() ? user->second : "network"));
+        dialog.edtAuthPassword->setText(QString::fromStdString(password != k.golden.end() ? password->second : "x"));
         k.fill(*this);
         dialog.btnOK->click();
         ASSERT_TRUE(dialog.isApplied()) << (messages.empty() ? "" : messages.back());
@@ -254,6 +352,34 @@ TEST_F(MonitorPropTest, EachKindSavesItsGoldenParametersAndReopensUnchanged)
         // Apply after loading writes what was loaded.
         ASSERT_TRUE(dialog.apply());
         EXPECT_EQ(m->params(), k->golden);
+    }
+}
+
+// Editing one monitor after another: OK after a change writes the edited
+// monitor's own credentials, never those the dialog showed before.
+TEST_F(MonitorPropTest, AnEditKeepsTheMonitorsOwnCredentials)
+{
+    LNMonitor files(7, &device, "files", MonitorFileExists, 60);
+    files.setParam("user", "file-user");
+    files.setParam("x_passwd", "file-secret");
+    files.setParam("name", "data/f");
+    LNMonitor events(8, &device, "events", MonitorEventLog, 60);
+    events.setParam("user", "log-user");
+    events.setParam("x_passwd", "log-secret");
+    LNMonitor bare(9, &device, "bare", MonitorServiceState, 60);
+    bare.setParam("service", "ssh.service");
+    int edits = 0;
+    for (LNMonitor* m : {&files, &events, &bare, &files}) {
+        SCOPED_TRACE(m->name() + " " + std::to_string(++edits));
+        const std::string user = LNAction::value(m->params(), "user");
+        const std::string password = LNAction::value(m->params(), "x_passwd");
+        dialog.editMonitor(m);
+        EXPECT_EQ(dialog.edtAuthUser->text().toStdString(), user);
+        dialog.edtDescription->setText(QString("edit %1").arg(edits));
+        dialog.btnOK->click();
+        ASSERT_TRUE(dialog.isApplied()) << ::testing::PrintToString(messages);
+        EXPECT_EQ(m->getParam("user"), user);
+        EXPECT_EQ(m->getParam("x_passwd"), password);
     }
 }
 
@@ -288,6 +414,17 @@ TEST_F(MonitorPropTest, ApplyRefusesBadInputAndWritesNothing)
         {2, [this] { c<QComboBox>("cboServerPortTCP")->setEditText("70000"); }, "MonitorPropBadPort"},
         {11, [this] { c<QComboBox>("cmbSSName")->setEditText(""); }, "MonitorPropNoServiceName"},
         {12, [this] { c<QLineEdit>("edtRSSubkey")->setText("s"); }, "MonitorPropNoRegistryField"},
+        {12, [this] { c<QLineEdit>("edtRSSubkey")->clear(); c<QLineEdit>("edtRSField")->setText("f"); },
+         "MonitorPropNoRegistrySubkey"},
+        // A name that leaves its share, in each file kind's own box.
+        {15, [this] { c<QComboBox>("cmbFEName")->setEditText("data/../etc/passwd"); }, "MonitorPropBadFileName"},
+        {16, [this] { c<QComboBox>("cmbFSName")->setEditText("..\\admin$\\x"); }, "MonitorPropBadFileName"},
+        {17, [this] { c<QComboBox>("cmbFNName")->setEditText("data/./.."); }, "MonitorPropBadFileName"},
+        {18, [this] { c<QComboBox>("cmbFCFirst")->setEditText("a"); c<QComboBox>("cmbFCSecond")->setEditText("b/.."); },
+         "MonitorPropBadFileName"},
+        {19, [this] { c<QComboBox>("cmbDSName")->setEditText(".."); }, "MonitorPropBadFileName"},
+        {20, [this] { c<QComboBox>("cmbCRCName")->setEditText("data/f\tx"); }, "MonitorPropBadFileName"},
+        {21, [this] { c<QComboBox>("cmbFRName")->setEditText("data\\..\\..\\log"); }, "MonitorPropBadFileName"},
         {17, [this] { c<QComboBox>("cmbFNName")->setEditText(""); }, "MonitorPropNoDirectoryName"},
         // Another page's leftover name does not stand for this kind's.
         {15, [this] { c<QComboBox>("cmbFSName")->setEditText("left over"); c<QComboBox>("cmbFEName")->setEditText(""); },
@@ -304,6 +441,69 @@ TEST_F(MonitorPropTest, ApplyRefusesBadInputAndWritesNothing)
         EXPECT_TRUE(m->params().empty());
         EXPECT_FALSE(dialog.isApplied());
     }
+}
+
+// The mail and terminal kinds refuse a port as the TCP kind does, instead of
+// saving a typo that then looks like a dead service.
+TEST_F(MonitorPropTest, EveryPortFieldRefusesWhatIsNotAPort)
+{
+    const std::pair<int, const char*> fields[] = {{MonitorSmtp, "edtServerPortSMTP"}, {MonitorPop3, "edtServerPortPOP"},
+                                                  {MonitorImap, "edtServerPortIMAP"}, {MonitorTelnet, "edtServerPortTelnet"},
+                                                  {MonitorTcp, nullptr}};
+    for (const auto& [row, name] : fields) {
+        for (const char* bad : {"99999", "abc", "0", ""}) {
+            SCOPED_TRACE(std::to_string(row) + " " + bad);
+            LNMonitor* m = fresh(row);
+            if (name)
+                c<QLineEdit>(name)->setText(bad);
+            else
+                c<QComboBox>("cboServerPortTCP")->setEditText(bad);
+            messages.clear();
+            dialog.btnOK->click();
+            EXPECT_EQ(messages, std::vector<std::string>{"MonitorPropBadPort"});
+            EXPECT_TRUE(m->params().empty());
+            EXPECT_FALSE(dialog.isApplied());
+        }
+        if (!name)
+            continue;
+        LNMonitor* m = fresh(row);
+        c<QLineEdit>(name)->setText(" 2323");
+        EXPECT_FALSE(dialog.apply());
+        c<QLineEdit>(name)->setText("2323");
+        messages.clear();
+        ASSERT_TRUE(dialog.apply());
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(m->getParam("serverPort"), "2323");
+    }
+}
+
+// The slider kept showing 10 s after Apply had stored 1 s; the event ID took
+// letters; a name of blanks passed where an empty one is refused.
+TEST_F(MonitorPropTest, TheDialogShowsWhatTheMonitorHoldsAndRefusesBlanks)
+{
+    LNMonitor* m = fresh(MonitorIcmp);
+    dialog.setIntervalSeconds(5);
+    dialog.setTimeoutSeconds(10);
+    ASSERT_TRUE(dialog.apply());
+    EXPECT_EQ(m->timeout(), 1);
+    EXPECT_EQ(dialog.timeoutSeconds(), 1);
+    EXPECT_EQ(dialog.lblTimeout->text(), "1 s");
+    EXPECT_EQ(dialog.sldTimeout->value(), 1);
+    EXPECT_FALSE(dialog.btnApply->isEnabled());
+
+    m = fresh(MonitorEventLog);
+    c<QCheckBox>("chbELId")->setChecked(true);
+    QTest::keyClicks(c<QLineEdit>("edtELId"), "a4b2 ");
+    EXPECT_EQ(c<QLineEdit>("edtELId")->text(), "42");
+    ASSERT_TRUE(dialog.apply());
+    EXPECT_EQ(m->getParam("id"), "42");
+
+    m = fresh(MonitorIcmp);
+    dialog.edtMonitorName->setText("   ");
+    messages.clear();
+    dialog.btnOK->click();
+    EXPECT_EQ(messages, std::vector<std::string>{"MonitorPropNoDeviceName"});
+    EXPECT_EQ(m->monitorKind(), -1);
 }
 
 TEST_F(MonitorPropTest, StoredTimesShowOnTheGridAndTheTimeoutStaysBelowTheInterval)
@@ -374,6 +574,80 @@ public:
 
     ScriptedDialogs dialogs;
 };
+
+// Where `right` sits on screen against `left`: on its line and to its right.
+bool besideOnItsRight(QWidget* root, QWidget* left, QWidget* right)
+{
+    const QRect l(left->mapTo(root, QPoint(0, 0)), left->size());
+    const QRect r(right->mapTo(root, QPoint(0, 0)), right->size());
+    return left->isVisible() && right->isVisible() && r.left() >= l.right() && r.center().y() >= l.top() &&
+           r.center().y() <= l.bottom();
+}
+
+// What the pages show the user besides captions: each page's title, the
+// units and hints beside their fields, the "Monitor goes ... if" sentence,
+// the slider's value beside it, an actions list without a scroll bar.
+TEST_F(MonitorPropActions, EachPageShowsItsTitleUnitsAndHints)
+{
+    created = dialog.newMonitor(&device);
+    dialog.show();
+    QWidget* page = shownPage(dialog, dialog.tiCommon);
+    EXPECT_TRUE(besideOnItsRight(page, dialog.sldInterval, dialog.lblInterval));
+    EXPECT_EQ(dialog.lblInterval->text(), "1 m");
+    EXPECT_TRUE(besideOnItsRight(page, dialog.sldTimeout, dialog.lblTimeout));
+
+    struct Shown { int row; const char* title; std::vector<std::pair<const char*, const char*>> beside; };
+    const Shown pages[] = {
+        {MonitorIcmp, "ICMP ping probe", {}},
+        {MonitorTcp, "TCP port probe", {}},
+        {MonitorHttp, "HTTP probe", {{"cmbAllHTTP", "lblOfStringsHTTP"}}},
+        {MonitorSmtp, "SMTP probe", {}},
+        {MonitorPop3, "POP3 probe", {}},
+        {MonitorEventLog, "Event log probe", {{"tiELDown", "lblELIf"}, {"edtELLast", "lblELHours"}, {"cmbELSource", "lblELAt"}}},
+        {MonitorServiceState, "Service state probe", {{"tiSSDown", "lblSSIf"}}},
+        {MonitorRegistry, "Registry probe", {{"tiRSDown", "lblRSIf"}}},
+        {MonitorPerformance, "System performance", {{"edtSPValue", "lblSysPercent"}}},
+        {MonitorFileExists, "File existence probe", {{"tiFEDown", "lblFEIf"}}},
+        {MonitorFileSize, "File size probe", {{"edtFSMore", "lblFSMoreUnit"}, {"edtFSLess", "lblFSLessUnit"}}},
+        {MonitorFileCount, "File count probe", {{"tiFNDown", "lblFNIf"}}},
+        {MonitorFileCompare, "File compare probe", {{"tiFCDown", "lblFCIf"}}},
+        {MonitorDiskSpace, "Disk space probe", {{"edtDSPercent", "lblDSPercentUnit"}, {"edtDSValue", "lblDSValueUnit"}}},
+        {MonitorFileCrc, "File CRC32 probe", {{"cmbCRCWhat", "edtCRCValue"}}},
+        {MonitorFileContent, "File content probe", {{"edtFRPattern", "tlbFRRegular"}}},
+    };
+    for (const Shown& p : pages) {
+        SCOPED_TRACE(p.title);
+        dialog.pickKindRow(p.row);
+        page = shownPage(dialog, dialog.tiProbe);
+        QLabel* first = nullptr;
+        for (QLabel* label : page->findChildren<QLabel*>())
+            if (label->objectName().endsWith("Title"))
+                first = label;
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->text().toStdString(), p.title);
+        EXPECT_TRUE(first->isVisible());
+        EXPECT_TRUE(first->font().bold());
+        for (const auto& [left, right] : p.beside)
+            EXPECT_TRUE(besideOnItsRight(page, c<QWidget>(left), c<QWidget>(right))) << left << " " << right;
+    }
+    dialog.pickKindRow(MonitorFileCrc);
+    EXPECT_EQ(c<QLabel>("lblCRCHint")->text(), "Example: 7426DA8B");
+    dialog.pickKindRow(MonitorRegistry);
+    page = shownPage(dialog, dialog.tiProbe);
+    EXPECT_TRUE(c<QLabel>("lblRSHintHex")->isVisible());
+    EXPECT_EQ(c<QLabel>("lblRSHintLines")->text(), "Hint: Use \"\\n\" for multiline");
+
+    // Two actions with long names: the columns fit the list.
+    for (const char* name : {"Write every red and black turn of this monitor to the operations log",
+                             "Another action with a name long enough to need the whole list"})
+        ASSERT_TRUE(created->addAction(fileAction(created.get(), name, "/tmp/x.log", true)));
+    dialog.fillActionList();
+    shownPage(dialog, dialog.tiActions);
+    EXPECT_FALSE(dialog.lstActions->horizontalScrollBar()->isVisible());
+    EXPECT_LE(dialog.lstActions->header()->length(), dialog.lstActions->viewport()->width());
+    EXPECT_GE(dialog.lstActions->columnWidth(1), dialog.lstActions->fontMetrics().horizontalAdvance(
+                                                     QString::fromStdString(dialog.actionConditionText(created->actionList().front()))));
+}
 
 TEST_F(MonitorPropActions, AddEditSwitchAndRemoveActOnTheMonitorAtOnce)
 {
@@ -583,6 +857,44 @@ TEST_F(MonitorPropSamba, SharesFillTheFileBoxesOfTheKindShown)
     c<QComboBox>("cmbFCSecond")->setEditText("typed");
     c<QToolButton>("tiFCRefresh")->click();
     EXPECT_EQ(c<QComboBox>("cmbFCSecond")->currentText(), "typed");
+}
+
+// A wrong password and a host that does not answer both leave the share
+// list empty; each says why, on screen and in the maintain log.
+TEST_F(MonitorPropSamba, RefreshSaysWhyAListIsEmpty)
+{
+    TempDir dir;
+    const std::string log = dir.file("maintain.log");
+    LCMaintainLog::instance()->open(log);
+    fresh(MonitorFileExists);
+    dialog.edtAuthUser->setText(SambaServer::user());
+    dialog.edtAuthPassword->setText("wrong");
+    c<QToolButton>("tiFERefresh")->click();
+    ASSERT_EQ(fixture.prompts.shown("message").size(), 1u);
+    const std::string refused = fixture.prompts.shown("message").back().text;
+    EXPECT_NE(refused.find(LCRemoteResource::logon_failure_text()), std::string::npos) << refused;
+    EXPECT_NE(refused.find("127.0.0.1"), std::string::npos) << refused;
+
+    // Nothing listens on 127.0.0.2.
+    LNDevice dead(2, nullptr, "dead", "127.0.0.2");
+    created = dialog.newMonitor(&dead);
+    dialog.pickKindRow(MonitorFileExists);
+    dialog.edtAuthUser->setText(SambaServer::user());
+    dialog.edtAuthPassword->setText(SambaServer::password());
+    c<QToolButton>("tiFERefresh")->click();
+    ASSERT_EQ(fixture.prompts.shown("message").size(), 2u);
+    const std::string silent = fixture.prompts.shown("message").back().text;
+    EXPECT_EQ(silent.find(LCRemoteResource::logon_failure_text()), std::string::npos) << silent;
+    EXPECT_NE(silent.find("127.0.0.2"), std::string::npos) << silent;
+    EXPECT_EQ(c<QComboBox>("cmbFEName")->count(), 0);
+    LCMaintainLog::instance()->close();
+
+    std::ifstream in(log);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(written.find(refused), std::string::npos) << written;
+    EXPECT_NE(written.find(silent), std::string::npos) << written;
+    // The password is no part of either.
+    EXPECT_EQ(written.find(SambaServer::password()), std::string::npos);
 }
 
 TEST_F(MonitorPropTest, ServiceListShowsThisComputersUnitsAndStoresThePickedName)

@@ -5,14 +5,19 @@
 #include "forms/PathEdit.h"
 #include "forms/ServiceRegistrar.h"
 #include "platform/SystemErrorText.h"
+#include "views/MapCanvas.h"
 #include "RunCommand.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <QStackedWidget>
+#include <QTest>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -134,6 +139,57 @@ TEST_F(OptionsDialog, NumbersKeepTheirStoredValuesThroughShowAndApply)
         EXPECT_EQ(value(c.section, c.key), c.stored);
     }
     EXPECT_EQ(applied, 1);
+}
+
+// The log-records box dropped a number under 100 without a word, and OK then
+// applied nothing: it is refused with its range, the dialog stays open.
+TEST_F(OptionsDialog, ANumberOutOfRangeIsRefusedWithItsRange)
+{
+    fx.options.loadOptions();
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.edtLogRecordsLimit->setFocus();
+    dialog.edtLogRecordsLimit->selectAll();
+    QTest::keyClicks(dialog.edtLogRecordsLimit, "50");
+    dialog.btnOK->click();
+    ASSERT_EQ(fx.prompts.shown("message").size(), 1u);
+    EXPECT_EQ(fx.prompts.shown("message").back().text, "Please enter a number from 100 to 2147483647.");
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(applied, 0);
+    EXPECT_TRUE(dialog.pgcOptions->currentWidget()->isAncestorOf(dialog.edtLogRecordsLimit));
+
+    // Left with the mouse, the box puts its old value back: still said.
+    QTest::keyClicks(dialog.edtLogRecordsLimit, "7");
+    dialog.btnCancel->setFocus();
+    dialog.btnOK->click();
+    EXPECT_EQ(fx.prompts.shown("message").size(), 2u);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(applied, 0);
+
+    // In range, OK applies and closes.
+    dialog.edtLogRecordsLimit->selectAll();
+    QTest::keyClicks(dialog.edtLogRecordsLimit, "500");
+    dialog.btnOK->click();
+    EXPECT_EQ(fx.prompts.shown("message").size(), 2u);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(applied, 1);
+}
+
+TEST_F(OptionsDialog, TheMapSizeStopsAtWhatTheMapCanPaintAndSaysSo)
+{
+    writeConfig("[map]\nwidth=250000\nheight=800\n");
+    fx.options.loadOptions();
+    dialog.show();
+    for (QSpinBox* side : {dialog.edtMapWidth, dialog.edtMapHeight})
+        EXPECT_EQ(side->maximum(), MapCanvas::kMaxSide);
+    EXPECT_EQ(dialog.edtMapWidth->value(), MapCanvas::kMaxSide);
+    EXPECT_EQ(dialog.edtMapHeight->value(), 800);
+    auto* limit = dialog.findChild<QLabel*>("lblMapSizeLimit");
+    ASSERT_NE(limit, nullptr);
+    EXPECT_TRUE(limit->isVisible());
+    EXPECT_TRUE(limit->text().contains(QString::number(MapCanvas::kMaxSide))) << limit->text().toStdString();
+    EXPECT_GE(limit->width(), limit->sizeHint().width());
 }
 
 TEST_F(OptionsDialog, AuthorisationWithoutLoginIsStoredAsNone)

@@ -1,4 +1,5 @@
 #include "forms/TFrmScanWizard.h"
+#include "forms/ScanWizardEvents.h"
 
 #include "ScriptedProbes.h"
 #include "discovery/LSIPRange.h"
@@ -11,7 +12,11 @@
 #include "support/DialogFixture.h"
 #include "support/ProjectDocument.h"
 
+#include "qt/ScreenText.h"
+
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -101,16 +106,23 @@ struct ScanWizard : ::testing::Test
 
 TEST_F(ScanWizard, RangeTableRefusesCollisionsTooManyAddressesAndReversedEnds)
 {
+    // The refusal names the rule the range broke (one text used to cover all).
     struct Case { const char* name; std::vector<std::pair<std::string, std::string>> stored; std::string start;
-                  std::string end; bool added; };
+                  std::string end; bool added; const char* refusal; };
+    std::vector<std::pair<std::string, std::string>> hundred;
+    for (int i = 0; i < 100; ++i)
+        hundred.emplace_back(LSAddress::text(ip("10.9.0.1") + i * 2), LSAddress::text(ip("10.9.0.1") + i * 2));
     const Case cases[] = {
-        {"overlap", {{"192.168.1.100", "192.168.1.200"}}, "192.168.1.1", "192.168.1.254", false},
-        {"510 in all", {{"192.168.1.0", "192.168.1.255"}}, "192.168.2.0", "192.168.2.255", true},
-        {"5000 addresses", {}, "10.0.0.1", LSAddress::text(ip("10.0.0.1") + 4999), true},
-        {"5001 addresses", {}, "10.0.0.1", LSAddress::text(ip("10.0.0.1") + 5000), false},
-        {"5001 over two ranges", {{"10.0.0.1", "10.0.0.100"}}, "10.0.1.0", LSAddress::text(ip("10.0.1.0") + 4900), false},
-        {"end below start", {}, "10.0.0.9", "10.0.0.1", false},
-        {"shares an end", {{"10.1.2.0", "10.1.2.3"}}, "10.1.2.3", "10.1.2.6", true},
+        {"overlap", {{"192.168.1.100", "192.168.1.200"}}, "192.168.1.1", "192.168.1.254", false, "ScanWizardRangeOverlaps"},
+        {"510 in all", {{"192.168.1.0", "192.168.1.255"}}, "192.168.2.0", "192.168.2.255", true, ""},
+        {"5000 addresses", {}, "10.0.0.1", LSAddress::text(ip("10.0.0.1") + 4999), true, ""},
+        {"5001 addresses", {}, "10.0.0.1", LSAddress::text(ip("10.0.0.1") + 5000), false, "ScanWizardTooManyAddresses"},
+        {"5001 over two ranges", {{"10.0.0.1", "10.0.0.100"}}, "10.0.1.0", LSAddress::text(ip("10.0.1.0") + 4900), false,
+         "ScanWizardTooManyAddresses"},
+        {"end below start", {}, "10.0.0.9", "10.0.0.1", false, "ScanWizardBadEndAddress"},
+        {"no address", {}, "10.0.0.9", "2001:db8::1", false, "ScanWizardBadAddress"},
+        {"a hundred and first range", hundred, "10.8.0.1", "10.8.0.1", false, "ScanWizardTooManyRanges"},
+        {"shares an end", {{"10.1.2.0", "10.1.2.3"}}, "10.1.2.3", "10.1.2.6", true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,9 +139,16 @@ TEST_F(ScanWizard, RangeTableRefusesCollisionsTooManyAddressesAndReversedEnds)
             ASSERT_EQ(fx.prompts.shown("message").size(), 1u);
             EXPECT_EQ(fx.prompts.shown("message")[0].icon, UserPrompts::Icon::Critical);
             EXPECT_EQ(fx.prompts.shown("message")[0].title, "Orvanta");
-            EXPECT_TRUE(shownText("ScanWizardBadEndAddress"));
+            EXPECT_TRUE(shownText(c.refusal));
+            EXPECT_EQ(fx.prompts.shown("message")[0].text, fx.language.getText(c.refusal));
         }
     }
+    // Five texts, each its own.
+    std::set<std::string> texts;
+    for (const char* key : {"ScanWizardRangeOverlaps", "ScanWizardTooManyAddresses", "ScanWizardBadEndAddress",
+                            "ScanWizardBadAddress", "ScanWizardTooManyRanges"})
+        texts.insert(fx.language.getText(key));
+    EXPECT_EQ(texts.size(), 5u);
 }
 
 TEST_F(ScanWizard, NextNeedsACheckedRangeAndStartsTheScanWithItsSettingsSaved)
@@ -225,6 +244,40 @@ TEST_F(ScanWizard, FinishAddsTheFoundDevicesToWorkgroupWithAnIcmpMonitorEach)
     EXPECT_EQ(static_cast<LNDevice*>(tree.findDeviceByIp("10.0.0.7"))->macAddress(), "02:00:00:00:00:07");
 }
 
+// MAC addresses were cut even at 900 px; "Select all" stayed ticked with a
+// row unticked.
+TEST_F(ScanWizard, ColumnsShowTheirTextsAndSelectAllFollowsTheRows)
+{
+    ASSERT_TRUE(wizard->addRange("10.0.0.1", "10.0.0.3"));
+    for (const char* a : {"10.0.0.1", "10.0.0.2", "10.0.0.3"}) {
+        probes.arpAnswers[ip(a)] = "02:00:5E:10:00:0" + std::string(1, a[7]);
+        probes.names[ip(a)] = std::string("a-rather-long-host-name-") + a[7] + ".office.lan";
+    }
+    wizard->resize(900, 600);
+    wizard->show();
+    scanToEnd();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    const QFontMetrics fm(wizard->lstScan->font());
+    for (int column : {TFrmScanWizard::ScanAddress, TFrmScanWizard::ScanHostName, TFrmScanWizard::ScanMac})
+        for (int row = 0; row < wizard->lstScan->topLevelItemCount(); ++row) {
+            const QString text = wizard->lstScan->topLevelItem(row)->text(column);
+            EXPECT_GE(wizard->lstScan->columnWidth(column), fm.horizontalAdvance(text)) << text.toStdString();
+        }
+    EXPECT_TRUE(ScreenText::cutTexts(wizard.get()).empty()) << ::testing::PrintToString(ScreenText::cutTexts(wizard.get()));
+
+    wizard->btnNext->click();
+    ASSERT_EQ(wizard->lstDevices->topLevelItemCount(), 3);
+    EXPECT_TRUE(wizard->chkSelectAllDevices->isChecked());
+    wizard->lstDevices->topLevelItem(1)->setCheckState(TFrmScanWizard::DeviceCheck, Qt::Unchecked);
+    EXPECT_FALSE(wizard->chkSelectAllDevices->isChecked());
+    wizard->lstDevices->topLevelItem(1)->setCheckState(TFrmScanWizard::DeviceCheck, Qt::Checked);
+    EXPECT_TRUE(wizard->chkSelectAllDevices->isChecked());
+    wizard->chkSelectAllDevices->click();
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(wizard->lstDevices->topLevelItem(row)->checkState(TFrmScanWizard::DeviceCheck), Qt::Unchecked);
+}
+
 TEST_F(ScanWizard, StopMidScanEndsWithStopAndTheWizardGoesCleanly)
 {
     ASSERT_TRUE(wizard->addRange("10.0.1.1", "10.0.1.200"));
@@ -235,6 +288,12 @@ TEST_F(ScanWizard, StopMidScanEndsWithStopAndTheWizardGoesCleanly)
     EXPECT_EQ(wizard->btnNext->text().toStdString(), fx.language.getText("ScanWizardStop"));
     EXPECT_FALSE(wizard->btnCancel->isEnabled());
     ASSERT_TRUE(probes.waitUntilHeld(LSThreadPool::kWorkers));
+    // The address being scanned stands apart from its caption ("Scanning:10.0.1.1" before).
+    // A worker's report of an address, as the first scan of the wizard sends it.
+    const std::string scanning = fx.language.getText("ScanWinardScanningIp");
+    QCoreApplication::postEvent(wizard.get(), new ScanProgressEvent("10.0.1.77", 0, 1));
+    ASSERT_TRUE(pumpUntil([&] { return wizard->lblStatus->text().toStdString().rfind(scanning, 0) == 0; }));
+    EXPECT_EQ(wizard->lblStatus->text().toStdString(), scanning + " 10.0.1.77");
     // Esc and the close box do nothing while scanning.
     wizard->reject();
     EXPECT_TRUE(wizard->scanning());

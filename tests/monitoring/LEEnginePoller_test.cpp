@@ -1,6 +1,8 @@
-// The engine's reactor: interest follows the mask it is given, a number bound
-// to one handler is never handed to another, and a handler whose descriptor
-// was closed under it is still let go, its reference given back.
+// The engine's reactor: interest follows the mask it is given, one pass
+// dispatches everything that is ready, a number bound to one handler is
+// never handed to another (not even by an event of the pass that was meant
+// for the number's earlier descriptor), and a handler whose descriptor was
+// closed under it is still let go, its reference given back.
 #include "monitoring/LEEnginePoller.h"
 
 #include "support/TestReactor.h"
@@ -10,8 +12,11 @@
 #include <ace/Reactor.h>
 
 #include <cerrno>
+#include <functional>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -29,6 +34,8 @@ public:
     int handle_input(ACE_HANDLE) override
     {
         ++inputs;
+        if (onInput)
+            onInput();
         char buffer[64];
         while (::recv(handle_, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
         }
@@ -55,6 +62,7 @@ public:
         return count - 2;
     }
 
+    std::function<void()> onInput;
     ACE_Reactor_Mask afterOutput = READ_MASK;
     int inputs = 0;
     int outputs = 0;
@@ -74,6 +82,18 @@ struct SocketPair
                 ::close(f);
     }
     int fd[2] = {-1, -1};
+};
+
+// Counts the timers that reach it.
+class Alarm : public ACE_Event_Handler
+{
+public:
+    int handle_timeout(const ACE_Time_Value&, const void*) override
+    {
+        ++fired;
+        return 0;
+    }
+    int fired = 0;
 };
 
 class LEEnginePollerTest : public ::testing::Test
@@ -201,4 +221,79 @@ TEST_F(LEEnginePollerTest, AHandlerWhoseDescriptorWasClosedUnderItIsStillLetGo)
     EXPECT_EQ(r()->remove_handler(next, ACE_Event_Handler::ALL_EVENTS_MASK | ACE_Event_Handler::DONT_CALL), 0);
     next->remove_reference();
     old->remove_reference();
+}
+
+TEST_F(LEEnginePollerTest, OnePassDispatchesEveryReadyDescriptorAndEveryDueTimer)
+{
+    std::vector<std::unique_ptr<SocketPair>> pairs;
+    std::vector<Probe*> probes;
+    for (int i = 0; i < 5; ++i) {
+        pairs.push_back(std::make_unique<SocketPair>());
+        probes.push_back(probe(pairs.back()->fd[0]));
+        ASSERT_EQ(r()->register_handler(probes.back(), ACE_Event_Handler::READ_MASK), 0);
+        ASSERT_EQ(::send(pairs.back()->fd[1], "x", 1, 0), 1);
+    }
+    Alarm alarm;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(r()->schedule_timer(&alarm, nullptr, ACE_Time_Value::zero), -1);
+
+    ACE_Time_Value wait(1);
+    EXPECT_EQ(r()->handle_events(wait), 8);
+    for (Probe* p : probes)
+        EXPECT_EQ(p->inputs, 1);
+    EXPECT_EQ(alarm.fired, 3);
+
+    // What was read is gone: the next pass finds nothing.
+    ACE_Time_Value none = ACE_Time_Value::zero;
+    EXPECT_EQ(r()->handle_events(none), 0);
+    for (Probe* p : probes) {
+        EXPECT_EQ(r()->remove_handler(p, ACE_Event_Handler::ALL_EVENTS_MASK | ACE_Event_Handler::DONT_CALL), 0);
+        p->remove_reference();
+    }
+}
+
+TEST_F(LEEnginePollerTest, AnEventForANumberClosedEarlierInThePassNeverReachesItsNewHandler)
+{
+    // Two readable sockets: whichever upcall comes first closes the other's
+    // descriptor and puts a fresh socket, with nothing to read, under its
+    // number. The pass still holds the old socket's event.
+    SocketPair a;
+    SocketPair b;
+    SocketPair fresh;
+    Probe* first = probe(a.fd[0]);
+    Probe* second = probe(b.fd[0]);
+    Probe* next = nullptr;
+    const auto takeOver = [&](Probe* other, SocketPair& pair) {
+        if (next != nullptr)
+            return;
+        const int number = pair.fd[0];
+        ASSERT_EQ(r()->remove_handler(other, ACE_Event_Handler::ALL_EVENTS_MASK | ACE_Event_Handler::DONT_CALL), 0);
+        ASSERT_EQ(::dup2(fresh.fd[0], number), number);
+        ::close(fresh.fd[0]);
+        fresh.fd[0] = number;
+        pair.fd[0] = -1;
+        next = probe(number);
+        ASSERT_EQ(r()->register_handler(next, ACE_Event_Handler::READ_MASK), 0);
+    };
+    first->onInput = [&] { takeOver(second, b); };
+    second->onInput = [&] { takeOver(first, a); };
+    ASSERT_EQ(r()->register_handler(first, ACE_Event_Handler::READ_MASK), 0);
+    ASSERT_EQ(r()->register_handler(second, ACE_Event_Handler::READ_MASK), 0);
+    ASSERT_EQ(::send(a.fd[1], "x", 1, 0), 1);
+    ASSERT_EQ(::send(b.fd[1], "x", 1, 0), 1);
+
+    ACE_Time_Value wait(1);
+    EXPECT_EQ(r()->handle_events(wait), 1);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(first->inputs + second->inputs, 1);
+    EXPECT_EQ(next->inputs, 0) << "the old socket's event went to the new handler";
+
+    // The new registration works as any other.
+    ASSERT_EQ(::send(fresh.fd[1], "y", 1, 0), 1);
+    ASSERT_TRUE(reactor.runUntil([&] { return next->inputs == 1; }));
+    Probe* kept = first->inputs == 1 ? first : second;
+    for (Probe* p : {kept, next})
+        EXPECT_EQ(r()->remove_handler(p, ACE_Event_Handler::ALL_EVENTS_MASK | ACE_Event_Handler::DONT_CALL), 0);
+    for (Probe* p : {first, second, next})
+        p->remove_reference();
 }

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QTest>
 #include <QThread>
@@ -41,6 +42,29 @@ TEST(AlertPresenter, AnActionThreadWaitsUntilItsBoxIsClosed)
     visibleBox()->button(QMessageBox::Ok)->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ready(shown); }, 10000));
     EXPECT_EQ(shown.get(), LNUserAlerts::MessageClosed);
+}
+
+// A box fired while a modal dialog is open (Test in the monitor dialog) took
+// no click until the dialog closed.
+TEST(AlertPresenter, ABoxFiredUnderAModalDialogCanBeClosed)
+{
+    testApplication();
+    QDialog dialog;
+    dialog.setModal(true);
+    dialog.resize(300, 200);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    AlertPresenter alerts(nullptr);
+    auto shown = std::async(std::launch::async, [&] { return alerts.showMessage("Orvanta", "tested", LNUserAlerts::IconWarning); });
+    ASSERT_TRUE(QTest::qWaitFor([] { return visibleBox() != nullptr; }, 10000));
+    QMessageBox* box = visibleBox();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    QAbstractButton* ok = box->button(QMessageBox::Ok);
+    // As the window system delivers a click: a blocked window drops it.
+    QTest::mouseClick(box->windowHandle(), Qt::LeftButton, Qt::NoModifier, ok->mapTo(box, ok->rect().center()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready(shown); }, 10000));
+    EXPECT_EQ(shown.get(), LNUserAlerts::MessageClosed);
+    EXPECT_TRUE(dialog.isVisible());
 }
 
 TEST(AlertPresenter, ShutdownReleasesWaitingThreadsAndRefusesNewBoxes)

@@ -57,11 +57,7 @@ struct Map : ::testing::Test
         return raw;
     }
 
-    QImage draw()
-    {
-        presenter.drawBackground();
-        return presenter.composeMap();
-    }
+    QImage draw() { return presenter.composeMap(); }
 
     TempDir dir;
     LCOptions options;

@@ -14,11 +14,36 @@
 
 #include <gtest/gtest.h>
 
+#include <QPaintEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 
 #include <memory>
 #include <string>
 
 namespace {
+
+// Counts a widget's paints and the area they covered.
+class PaintCounter final : public QObject
+{
+public:
+    int paints = 0;
+    QRect area;
+    void reset()
+    {
+        paints = 0;
+        area = QRect();
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            area |= static_cast<QPaintEvent*>(event)->rect();
+        }
+        return false;
+    }
+};
 
 // An 800 x 600 canvas on the network root with devices at (100, 100) and
 // (300, 100).
@@ -70,6 +95,102 @@ TEST_F(Canvas, ARightClickSelectsTheLineInBlue)
     for (int y : {115, 116, 117})
         EXPECT_EQ(map.pixelColor(216, y), QColor(0, 0, 255)) << y;
     EXPECT_TRUE(presenter->selectedConnector());
+}
+
+TEST_F(Canvas, HoverWidensTheLineUnderThePointerRepaintingOnlyThatLine)
+{
+    presenter->connectors().append(std::make_unique<LNConnector>(left, right));
+    PaintCounter counter;
+    canvas.installEventFilter(&counter);
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 10000));
+    QImage map = canvas.grab().toImage();
+    EXPECT_EQ(map.pixelColor(216, 116), QColor(255, 0, 0));
+    EXPECT_EQ(map.pixelColor(216, 117), QColor(255, 255, 255));
+
+    // A move over nothing asks for no paint: the one that follows, onto the
+    // line, repaints the line's strip alone.
+    counter.reset();
+    move(QPoint(216, 300));
+    move(QPoint(216, 118));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 10000));
+    EXPECT_TRUE(QRect(100, 100, 240, 40).contains(counter.area)) << counter.area.x() << "," << counter.area.y() << " "
+                                                                  << counter.area.width() << "x" << counter.area.height();
+    map = canvas.grab().toImage();
+    EXPECT_EQ(map.pixelColor(216, 116), QColor(255, 0, 0));
+    EXPECT_TRUE(map.pixelColor(216, 115) == QColor(255, 0, 0) || map.pixelColor(216, 117) == QColor(255, 0, 0));
+
+    // Off it again: one pixel wide once more.
+    counter.reset();
+    move(QPoint(216, 300));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 10000));
+    map = canvas.grab().toImage();
+    EXPECT_EQ(map.pixelColor(216, 116), QColor(255, 0, 0));
+    EXPECT_EQ(map.pixelColor(216, 115), QColor(255, 255, 255));
+    EXPECT_EQ(map.pixelColor(216, 117), QColor(255, 255, 255));
+    canvas.removeEventFilter(&counter);
+}
+
+TEST_F(Canvas, TheMapSizeIsKeptWithinWhatItMayBe)
+{
+    canvas.setMapSize(MapCanvas::kMaxSide + 1, 0);
+    EXPECT_EQ(canvas.size(), QSize(MapCanvas::kMaxSide, 1));
+    canvas.setMapSize(3000, 2000);
+    EXPECT_EQ(canvas.size(), QSize(3000, 2000));
+}
+
+// A map of the largest size in a scroller, as the main window holds it: a
+// grab far into it shows the elements there, and only the part shown is
+// painted.
+TEST(BigMap, AGrabFarIntoTheLargestMapShowsTheElementsThere)
+{
+    testApplication();
+    TempDir dir;
+    LCOptions options(dir.path());
+    LCLanguage language(options);
+    LNTreeInterface facade(nullptr, &options, &language);
+    QScrollArea scroller;
+    auto* canvas = new MapCanvas;
+    LNMapPresenter presenter(&facade, canvas);
+    canvas->setPresenter(&presenter);
+    canvas->setMapSize(MapCanvas::kMaxSide, MapCanvas::kMaxSide);
+    scroller.setWidget(canvas);
+    scroller.resize(400, 300);
+    presenter.reset();
+    const int far = MapCanvas::kMaxSide - 1000;
+    LNDevice* a = placeDevice(facade, "a", far, far);
+    LNDevice* b = placeDevice(facade, "b", far + 200, far);
+    LNDevice* near = placeDevice(facade, "near", 100, 100);
+    ASSERT_TRUE(a && b && near);
+    presenter.connectors().append(std::make_unique<LNConnector>(a, b));
+    PaintCounter counter;
+    canvas->installEventFilter(&counter);
+    scroller.show();
+    scroller.horizontalScrollBar()->setValue(far - 50);
+    scroller.verticalScrollBar()->setValue(far - 50);
+    ASSERT_EQ(canvas->pos(), QPoint(50 - far, 50 - far));
+
+    counter.reset();
+    const QImage shown = scroller.viewport()->grab().toImage();
+    ASSERT_GT(counter.paints, 0);
+    EXPECT_TRUE(QRect(QPoint(far - 50, far - 50), scroller.viewport()->size()).contains(counter.area))
+        << counter.area.x() << "," << counter.area.y() << " " << counter.area.width() << "x" << counter.area.height();
+    // The line between the two icons' centres, in red.
+    EXPECT_EQ(shown.pixelColor(166, 66), QColor(255, 0, 0));
+    // Both icons, their captions below them.
+    for (int left : {50, 250}) {
+        bool icon = false;
+        bool caption = false;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                icon = icon || shown.pixelColor(left + x, 50 + y) != QColor(255, 255, 255);
+        for (int y = 86; y < 110; ++y)
+            for (int x = -17; x < 49; ++x)
+                caption = caption || shown.pixelColor(left + x, y) != QColor(255, 255, 255);
+        EXPECT_TRUE(icon) << left;
+        EXPECT_TRUE(caption) << left;
+    }
+    canvas->removeEventFilter(&counter);
 }
 
 TEST_F(Canvas, ABandEitherWaySelectsTheSameLowerEdgeInUpperOut)

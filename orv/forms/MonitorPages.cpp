@@ -1,0 +1,133 @@
+#include "forms/MonitorPages.h"
+
+#include "forms/MonitorPropRules.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QToolButton>
+
+using namespace MonitorPropRules;
+
+namespace MonitorPages {
+
+void title(QWidget* page, const char* name, const char* text)
+{
+    RowKit().label(page, name, text, true);
+}
+
+ParamRow statusLine(QWidget* page, const char* prefix, std::initializer_list<QWidget*> parts)
+{
+    const std::string p = prefix;
+    auto* up = new QRadioButton("up", page);
+    up->setObjectName(QString::fromStdString("ti" + p + "Up"));
+    auto* down = new QRadioButton("down", page);
+    down->setObjectName(QString::fromStdString("ti" + p + "Down"));
+    auto* group = new QButtonGroup(page);
+    group->addButton(up);
+    group->addButton(down);
+    std::vector<QWidget*> all = {up, down};
+    all.insert(all.end(), parts.begin(), parts.end());
+    const std::string captionName = "lbl" + p + "Goes";
+    RowKit().line(page, {captionName.c_str(), "Monitor goes:"}, all);
+    return {"status", [up, down](const std::string& v) { (v == "up" ? up : down)->setChecked(true); },
+            [up]() -> std::optional<std::string> { return std::string(up->isChecked() ? "up" : "down"); }};
+}
+
+QComboBox* comparisonList(QWidget* page, const char* name)
+{
+    return listOf(page, name, {">=", "<=", "=", "<>"});
+}
+
+ParamRow comparisonParam(const char* key, QComboBox* box)
+{
+    return {key, [box](const std::string& v) { box->setCurrentIndex(comparisonRow(v)); },
+            [box]() -> std::optional<std::string> {
+                const int row = box->currentIndex();
+                if (row < 0 || row > 3)
+                    return std::nullopt;
+                return std::string(kComparisonWords[static_cast<std::size_t>(row)]);
+            }};
+}
+
+QComboBox* listOf(QWidget* page, const char* name, std::initializer_list<const char*> items, bool editable)
+{
+    auto* box = new QComboBox(page);
+    box->setObjectName(name);
+    box->setEditable(editable);
+    for (const char* item : items)
+        box->addItem(QString::fromUtf8(item));
+    return box;
+}
+
+QCheckBox* checkOf(QWidget* page, const char* name, const char* text)
+{
+    auto* box = new QCheckBox(QString::fromUtf8(text), page);
+    box->setObjectName(name);
+    return box;
+}
+
+QSpinBox* spinOf(QWidget* page, const char* name, int maximum, int step)
+{
+    auto* spin = new QSpinBox(page);
+    spin->setObjectName(name);
+    spin->setRange(0, maximum);
+    spin->setSingleStep(step);
+    return spin;
+}
+
+ParamRow optionalParam(const char* key, QCheckBox* box, QObject* control, const char* empty)
+{
+    return {key,
+            [box, control, empty](const std::string& v) {
+                const bool set = v != empty;
+                box->setChecked(set);
+                if (auto* spin = qobject_cast<QSpinBox*>(control))
+                    spin->setValue(set ? static_cast<int>(leadingNumber(v)) : 0);
+                else
+                    setControlValue(control, set ? QString::fromStdString(v) : QString());
+            },
+            [box, control, empty]() -> std::optional<std::string> {
+                if (!box->isChecked())
+                    return std::string(empty);
+                if (auto* spin = qobject_cast<QSpinBox*>(control))
+                    return spin->text().toStdString();
+                return controlValue(control).toString().toStdString();
+            }};
+}
+
+QToolButton* toolOf(QWidget* page, const char* name, const char* text, const std::function<void()>& click)
+{
+    auto* button = new QToolButton(page);
+    button->setObjectName(name);
+    button->setText(QString::fromUtf8(text));
+    if (click)
+        QObject::connect(button, &QToolButton::clicked, page, [click] { click(); });
+    return button;
+}
+
+std::string tcpPortOf(const QComboBox* box)
+{
+    // A typed text that is no row's leaves no row selected.
+    int row = box->currentIndex();
+    if (row >= 0 && box->itemText(row) != box->currentText())
+        row = -1;
+    return tcpPortFromText(box->currentText().toStdString(), row);
+}
+
+void selectTcpPort(QComboBox* box, const std::string& stored)
+{
+    const long long port = leadingNumber(stored);
+    const int row = port > 0 && port <= 65535 ? tcpRowOfPort(static_cast<int>(port)) : -1;
+    if (row >= 0)
+        box->setCurrentIndex(row);
+    else {
+        box->setCurrentIndex(-1);
+        box->setEditText(QString::fromStdString(stored));
+    }
+}
+
+} // namespace MonitorPages

@@ -1,0 +1,161 @@
+// The three pages of the discovery wizard, each a widget with its own
+// controls and rows: the ranges and scan settings, the running scan and its
+// answering addresses, and the devices made from them. The wizard
+// (TFrmScanWizard) owns them, moves between them and runs the scan; the
+// pages ask it nothing and tell it of changes by signals. Object names
+// stay those the language files translate. GUI thread.
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class LCOptions;
+class LNTreeInterface;
+struct LSInputData;
+struct LSIPResult;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QRadioButton;
+class QSpinBox;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// Page 1: the address ranges (each row owns its range) and how to scan.
+class ScanWizardRangesPage final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ScanWizardRangesPage(QWidget* parent);
+
+    // The settings and ranges of the last use.
+    void load(const LCOptions& options);
+    void save(LCOptions& options) const;
+
+    // Adds a range after its checks; the language key of the refusal (an
+    // address that is none, a reversed range, too many ranges, an overlap,
+    // too many addresses), or null when it was added.
+    const char* addRange(const std::string& start, const std::string& end);
+    void removeCurrent();
+    void clear();
+    bool anyChecked() const;
+    // The scan's input: the checked rows' ranges (owned by the rows) and the
+    // settings.
+    std::unique_ptr<LSInputData> inputData() const;
+
+    QTreeWidget* lstRanges = nullptr;
+    QToolButton* tiRangeAdd = nullptr;
+    QToolButton* tiRangeRemove = nullptr;
+    QToolButton* tiRangeClear = nullptr;
+    QRadioButton* rdbICMPPing = nullptr;
+    QRadioButton* rdbARPPing = nullptr;
+    QCheckBox* chkPing = nullptr;
+    QSpinBox* edtRetryCount = nullptr;
+    QSpinBox* edtTimeout = nullptr;
+    QCheckBox* chkResolveNames = nullptr;
+    QCheckBox* chkScanNewOnly = nullptr;
+
+signals:
+    // The ranges or their ticks changed.
+    void rangesChanged();
+
+private:
+    class RangeItem;
+    void updateTools();
+    long rangeTotal(std::uint32_t start, std::uint32_t end) const;
+};
+
+// Page 2: the scan's progress and one row per address, which keeps the
+// address's latest result once it answered.
+class ScanWizardScanPage final : public QWidget
+{
+    Q_OBJECT
+public:
+    // Columns of lstScan: a hidden first one, then the result's texts.
+    enum ScanColumn { ScanHidden = 0, ScanAddress, ScanPingType, ScanHostName, ScanMac, ScanInfo };
+
+    explicit ScanWizardScanPage(QWidget* parent);
+
+    // A scan of `total` addresses starts: one row each, the bar at 0.
+    void start(const std::set<std::uint32_t>& addresses, long total);
+    // One more address checked.
+    void step();
+    // The scan ended: the bar full.
+    void finish();
+    // A stopped scan: the rows of addresses without an answer go.
+    void dropUnanswered();
+    // A result of an address: a dead one's row goes, a live one's shows
+    // it. True when the address answered for the first time.
+    bool show(std::unique_ptr<LSIPResult> result);
+    // The answering addresses' latest results, in row order.
+    std::vector<const LSIPResult*> answers() const;
+    // Forgets the results, keeping the rows.
+    void forgetResults();
+    void clear();
+
+    QLabel* lblStatus = nullptr;
+    QProgressBar* prbScan = nullptr;
+    QTreeWidget* lstScan = nullptr;
+
+private:
+    class ScanItem;
+};
+
+// Page 3: a row per answering address, a new device or a project's, with
+// the parameter box of the selected row; the checked rows go into the
+// project at Finish.
+class ScanWizardResultsPage final : public QWidget
+{
+    Q_OBJECT
+public:
+    // Columns of lstDevices.
+    enum DeviceColumn { DeviceCheck = 0, DeviceAddress, DeviceHostName, DeviceExists };
+
+    explicit ScanWizardResultsPage(QWidget* parent);
+    ~ScanWizardResultsPage() override;
+
+    // Rows for the answers; `newOnly`: the scan skipped known addresses, so
+    // no project device is updated.
+    void fill(const std::vector<const LSIPResult*>& answers, LNTreeInterface* tree, bool newOnly);
+    // The parameter box's values into the selected row.
+    void writeBack();
+    // Adds the checked new devices, each with an ICMP monitor, and applies
+    // the edits of the checked project devices. The language key of the
+    // refusal (nothing added then), or null.
+    const char* addToProject(LNTreeInterface* tree);
+    // The new devices are deleted, the rows stay.
+    void deleteNewDevices();
+    void clear();
+
+    QLineEdit* edtToGroup = nullptr;
+    QLineEdit* edtGroupName = nullptr;
+    QTreeWidget* lstDevices = nullptr;
+    QCheckBox* chkSelectAllDevices = nullptr;
+    QWidget* grpDeviceParams = nullptr;
+    QComboBox* cboDeviceType = nullptr;
+    QLineEdit* edtDeviceName = nullptr;
+    QLineEdit* edtHostName = nullptr;
+    QLineEdit* edtMACAddress = nullptr;
+    QLineEdit* edtDescription = nullptr;
+    QCheckBox* chkPrevDevUpdate = nullptr;
+
+signals:
+    void groupNameChanged(bool empty);
+
+private:
+    class DeviceItem;
+    void select(QTreeWidgetItem* item);
+    void showParameters(DeviceItem* row);
+    void updateParameterBox();
+    void selectAll();
+
+    DeviceItem* selected_ = nullptr;
+};

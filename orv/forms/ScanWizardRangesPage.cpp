@@ -1,0 +1,245 @@
+#include "forms/ScanWizardPages.h"
+
+#include "common/LCOptions.h"
+#include "discovery/LSIPRange.h"
+#include "discovery/LSInputData.h"
+#include "forms/DialogParts.h"
+#include "views/OrvIcons.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace {
+
+constexpr int kMaxRanges = 100;
+
+QToolButton* toolButton(QWidget* parent, const char* name, const char* picture)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(OrvIcons::icon(picture, 16));
+    return button;
+}
+
+} // namespace
+
+// A range row: owns its range, which goes with the row.
+class ScanWizardRangesPage::RangeItem final : public QTreeWidgetItem
+{
+public:
+    explicit RangeItem(LSIPRange r) : range(std::move(r))
+    {
+        setText(0, QString::fromStdString(range.start));
+        setText(1, QString::fromStdString(range.end));
+        setFlags(flags() | Qt::ItemIsUserCheckable);
+        setCheckState(0, Qt::Checked);
+    }
+    LSIPRange range;
+};
+
+ScanWizardRangesPage::ScanWizardRangesPage(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("page1_Start");
+    auto* layout = new QVBoxLayout(this);
+
+    auto* tools = new QHBoxLayout;
+    tiRangeAdd = toolButton(this, "tiRangeAdd", "QPL_CONTROL_ADD");
+    tiRangeRemove = toolButton(this, "tiRangeRemove", "QPL_CONTROL_REMOVE");
+    tiRangeClear = toolButton(this, "tiRangeClear", "QPL_CONTROL_CLEAR");
+    tiRangeRemove->setEnabled(false);
+    tiRangeClear->setEnabled(false);
+    tools->addWidget(tiRangeAdd);
+    tools->addWidget(tiRangeRemove);
+    tools->addWidget(tiRangeClear);
+    tools->addStretch(1);
+    layout->addWidget(captionLabel(this, "lblRanges", "IP address ranges to scan:", true));
+    layout->addLayout(tools);
+
+    lstRanges = new QTreeWidget(this);
+    lstRanges->setObjectName("lstRanges");
+    lstRanges->setColumnCount(2);
+    lstRanges->setHeaderHidden(true);
+    lstRanges->setRootIsDecorated(false);
+    lstRanges->setColumnWidth(0, 125);
+    lstRanges->setColumnWidth(1, 125);
+    layout->addWidget(lstRanges, 1);
+
+    rdbICMPPing = new QRadioButton("ICMP ping", this);
+    rdbICMPPing->setObjectName("rdbICMPPing");
+    rdbICMPPing->setChecked(true);
+    rdbARPPing = new QRadioButton("ARP ping", this);
+    rdbARPPing->setObjectName("rdbARPPing");
+    chkPing = new QCheckBox("Use both scanning methods", this);
+    chkPing->setObjectName("chkPing");
+    chkPing->setChecked(true);
+    edtRetryCount = new QSpinBox(this);
+    edtRetryCount->setObjectName("edtRetryCount");
+    edtRetryCount->setRange(1, 20);
+    edtRetryCount->setValue(1);
+    edtTimeout = new QSpinBox(this);
+    edtTimeout->setObjectName("edtTimeout");
+    edtTimeout->setRange(500, 5000);
+    edtTimeout->setSingleStep(500);
+    edtTimeout->setValue(500);
+    chkResolveNames = new QCheckBox("Resolve host names", this);
+    chkResolveNames->setObjectName("chkResolveNames");
+    chkResolveNames->setChecked(true);
+    chkScanNewOnly = new QCheckBox("Scan only addresses of no device", this);
+    chkScanNewOnly->setObjectName("chkScanNewOnly");
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(captionLabel(this, "lblMethod", "Scanning method:", true), 0, 0, 1, 2);
+    grid->addWidget(rdbICMPPing, 1, 0);
+    grid->addWidget(rdbARPPing, 1, 1);
+    grid->addWidget(chkPing, 2, 0, 1, 2);
+    grid->addWidget(captionLabel(this, "lblRetryCount", "Retry count:"), 3, 0);
+    grid->addWidget(edtRetryCount, 3, 1);
+    grid->addWidget(captionLabel(this, "lblTimeout", "Time-out (ms):"), 4, 0);
+    grid->addWidget(edtTimeout, 4, 1);
+    grid->addWidget(chkResolveNames, 5, 0, 1, 2);
+    grid->addWidget(chkScanNewOnly, 6, 0, 1, 2);
+    layout->addLayout(grid);
+
+    connect(tiRangeClear, &QToolButton::clicked, this, &ScanWizardRangesPage::clear);
+    connect(tiRangeRemove, &QToolButton::clicked, this, &ScanWizardRangesPage::removeCurrent);
+    connect(lstRanges, &QTreeWidget::itemChanged, this, [this] { updateTools(); });
+    connect(lstRanges, &QTreeWidget::itemSelectionChanged, this, [this] { updateTools(); });
+}
+
+void ScanWizardRangesPage::load(const LCOptions& options)
+{
+    const QSignalBlocker quiet(lstRanges);
+    const int count = options.getInt("ranges");
+    for (int n = 1; n <= count; ++n) {
+        const std::string num = std::to_string(n);
+        auto* row = new RangeItem({options.getString("start_" + num), options.getString("end_" + num)});
+        row->setCheckState(0, options.getBool("check_" + num) ? Qt::Checked : Qt::Unchecked);
+        lstRanges->addTopLevelItem(row);
+    }
+    const bool arp = options.getBool("arp_ping") && !options.getBool("icmp_ping");
+    rdbICMPPing->setChecked(!arp);
+    rdbARPPing->setChecked(arp);
+    edtRetryCount->setValue(options.getInt("ping_retry_count"));
+    edtTimeout->setValue(options.getInt("ping_timeout"));
+    chkResolveNames->setChecked(options.getBool("resolve_names"));
+    chkScanNewOnly->setChecked(options.getBool("scan_new"));
+    tiRangeClear->setEnabled(lstRanges->topLevelItemCount() > 0);
+}
+
+void ScanWizardRangesPage::save(LCOptions& options) const
+{
+    const int count = lstRanges->topLevelItemCount();
+    options.setInt("ranges", count);
+    for (int n = 1; n <= count; ++n) {
+        const auto* row = static_cast<const RangeItem*>(lstRanges->topLevelItem(n - 1));
+        const std::string num = std::to_string(n);
+        options.setString("start_" + num, row->range.start);
+        options.setString("end_" + num, row->range.end);
+        options.setBool("check_" + num, row->checkState(0) == Qt::Checked);
+    }
+    options.setBool("icmp_ping", rdbICMPPing->isChecked());
+    options.setBool("arp_ping", rdbARPPing->isChecked());
+    options.setInt("ping_retry_count", edtRetryCount->value());
+    options.setInt("ping_timeout", edtTimeout->value());
+    options.setBool("resolve_names", chkResolveNames->isChecked());
+    options.setBool("scan_new", chkScanNewOnly->isChecked());
+}
+
+bool ScanWizardRangesPage::anyChecked() const
+{
+    for (int i = 0; i < lstRanges->topLevelItemCount(); ++i)
+        if (lstRanges->topLevelItem(i)->checkState(0) == Qt::Checked)
+            return true;
+    return false;
+}
+
+void ScanWizardRangesPage::updateTools()
+{
+    tiRangeRemove->setEnabled(lstRanges->currentItem() != nullptr && !lstRanges->selectedItems().isEmpty());
+    emit rangesChanged();
+}
+
+long ScanWizardRangesPage::rangeTotal(std::uint32_t start, std::uint32_t end) const
+{
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
+    for (int i = 0; i < lstRanges->topLevelItemCount(); ++i) {
+        const auto* row = static_cast<const RangeItem*>(lstRanges->topLevelItem(i));
+        std::uint32_t c = 0;
+        std::uint32_t f = 0;
+        if (LSAddress::parse(row->range.start, c) && LSAddress::parse(row->range.end, f))
+            ranges.emplace_back(c, f);
+    }
+    return LSAddress::rangeTotal(ranges, start, end);
+}
+
+const char* ScanWizardRangesPage::addRange(const std::string& start, const std::string& end)
+{
+    std::uint32_t s = 0;
+    std::uint32_t e = 0;
+    // Each refusal says which rule the range broke.
+    if (!LSAddress::parse(start, s) || !LSAddress::parse(end, e))
+        return "ScanWizardBadAddress";
+    if (e < s)
+        return "ScanWizardBadEndAddress";
+    if (lstRanges->topLevelItemCount() >= kMaxRanges)
+        return "ScanWizardTooManyRanges";
+    const long total = rangeTotal(s, e);
+    if (total == -1)
+        return "ScanWizardRangeOverlaps";
+    if (total > LSAddress::kMaxAddresses)
+        return "ScanWizardTooManyAddresses";
+    lstRanges->addTopLevelItem(new RangeItem({start, end}));
+    tiRangeRemove->setEnabled(lstRanges->currentItem() != nullptr);
+    tiRangeClear->setEnabled(true);
+    emit rangesChanged();
+    return nullptr;
+}
+
+void ScanWizardRangesPage::removeCurrent()
+{
+    QTreeWidgetItem* row = lstRanges->currentItem();
+    if (row == nullptr)
+        return;
+    delete row;
+    if (lstRanges->topLevelItemCount() == 0) {
+        tiRangeRemove->setEnabled(false);
+        tiRangeClear->setEnabled(false);
+    }
+    emit rangesChanged();
+}
+
+void ScanWizardRangesPage::clear()
+{
+    lstRanges->clear();
+    tiRangeRemove->setEnabled(false);
+    tiRangeClear->setEnabled(false);
+    emit rangesChanged();
+}
+
+std::unique_ptr<LSInputData> ScanWizardRangesPage::inputData() const
+{
+    auto input = std::make_unique<LSInputData>();
+    input->ranges.reserve(kMaxRanges);
+    for (int i = 0; i < lstRanges->topLevelItemCount(); ++i) {
+        const auto* row = static_cast<const RangeItem*>(lstRanges->topLevelItem(i));
+        if (row->checkState(0) == Qt::Checked)
+            input->ranges.push_back(&row->range);
+    }
+    input->retryCount = edtRetryCount->value();
+    input->timeout = edtTimeout->value();
+    input->packetSize = 32;
+    input->ttl = 128;
+    input->resolveNames = chkResolveNames->isChecked();
+    input->newOnly = chkScanNewOnly->isChecked();
+    return input;
+}

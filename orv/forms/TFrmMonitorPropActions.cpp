@@ -1,0 +1,172 @@
+// The monitor dialog's actions page: the monitor's actions as a list whose
+// commands act on the monitor at once, whatever Apply or Cancel do later.
+#include "forms/TFrmMonitorProp.h"
+
+#include "forms/ActionPropRules.h"
+#include "views/OrvIcons.h"
+#include "common/LCLanguage.h"
+#include "forms/DialogParts.h"
+#include "forms/MainWindowDialogs.h"
+#include "forms/UserPrompts.h"
+#include "model/LNAction.h"
+#include "model/LNMonitor.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <utility>
+
+void TFrmMonitorProp::buildActions(QWidget* page)
+{
+    page->setObjectName("tabActions");
+    auto* bar = new QHBoxLayout;
+    static_cast<QVBoxLayout*>(page->layout())->addLayout(bar);
+    addToolButtons(page, bar, false,
+                   {{&tiActionAdd, "tiActionAdd", "Add new action"},
+                    {&tiActionEdit, "tiActionEdit", "Edit"},
+                    {&tiActionDelete, "tiActionDelete", "Remove action"},
+                    {&tiActionTest, "tiActionTest", "Test"}});
+    lstActions = new QTreeWidget(page);
+    lstActions->setObjectName("lstActions");
+    lstActions->setColumnCount(3);
+    lstActions->setHeaderHidden(true);
+    // The name takes what the conditions leave: no column runs past the list.
+    lstActions->header()->setStretchLastSection(false);
+    lstActions->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    lstActions->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    lstActions->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    lstActions->hideColumn(2);
+    lstActions->setRootIsDecorated(false);
+    lstActions->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstActions->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lstActions->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstActions->setSortingEnabled(true);
+    lstActions->sortByColumn(0, Qt::AscendingOrder);
+    page->layout()->addWidget(lstActions);
+    connect(tiActionAdd, &QToolButton::clicked, this, [this] { addAction(); });
+    connect(tiActionEdit, &QToolButton::clicked, this, [this] { editAction(); });
+    connect(tiActionDelete, &QToolButton::clicked, this, [this] { removeAction(); });
+    connect(tiActionTest, &QToolButton::clicked, this, [this] { testAction(); });
+    connect(lstActions, &QTreeWidget::itemSelectionChanged, this, [this] { actionSelectionChanged(); });
+    connect(lstActions, &QTreeWidget::itemDoubleClicked, this, [this] { editAction(); });
+    connect(lstActions, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* row) { actionRowChanged(row); });
+    actionSelectionChanged();
+}
+
+std::string TFrmMonitorProp::actionConditionText(const LNAction* action) const
+{
+    std::string text;
+    const std::pair<bool, const char*> colours[] = {
+        {action->green(), "MainWordGreen"}, {action->red(), "MainWordRed"}, {action->black(), "MainWordBlack"}};
+    for (const auto& [on, key] : colours) {
+        if (!on)
+            continue;
+        if (!text.empty())
+            text += ' ';
+        text += language_->getText(key);
+    }
+    return text.empty() ? language_->getText("MainWordNever") : text;
+}
+
+void TFrmMonitorProp::setActionRowTexts(QTreeWidgetItem* row, const LNAction* action)
+{
+    const bool wasFilling = std::exchange(fillingActions_, true);
+    row->setText(0, QString::fromStdString(action->name()));
+    row->setCheckState(0, action->enabled() ? Qt::Checked : Qt::Unchecked);
+    row->setData(0, Qt::UserRole, action->type());
+    row->setText(1, QString::fromStdString(actionConditionText(action)));
+    row->setText(2, QString::number(action->id()));
+    fillingActions_ = wasFilling;
+}
+
+void TFrmMonitorProp::fillActionList()
+{
+    const bool wasFilling = std::exchange(fillingActions_, true);
+    lstActions->clear();
+    if (editedMonitor_) {
+        for (LNAction* action : editedMonitor_->actionList()) {
+            auto* row = new QTreeWidgetItem(lstActions);
+            row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+            setActionRowTexts(row, action);
+            if (const char* picture = ActionPropRules::kindPicture(action->type()))
+                row->setIcon(0, OrvIcons::icon(picture, 16));
+        }
+    }
+    fillingActions_ = wasFilling;
+    tiActionAdd->setEnabled(true);
+    actionSelectionChanged();
+}
+
+LNAction* TFrmMonitorProp::selectedAction() const
+{
+    const QList<QTreeWidgetItem*> rows = lstActions->selectedItems();
+    if (rows.isEmpty() || !editedMonitor_)
+        return nullptr;
+    return editedMonitor_->findAction(rows.front()->text(2).toInt());
+}
+
+void TFrmMonitorProp::actionSelectionChanged()
+{
+    const bool selected = !lstActions->selectedItems().isEmpty();
+    for (QToolButton* button : {tiActionEdit, tiActionDelete, tiActionTest})
+        button->setEnabled(selected);
+}
+
+void TFrmMonitorProp::actionRowChanged(QTreeWidgetItem* row)
+{
+    if (fillingActions_ || !editedMonitor_)
+        return;
+    LNAction* action = editedMonitor_->findAction(row->text(2).toInt());
+    if (!action)
+        return;
+    // Live, like every change on this page: Apply is not involved.
+    action->setEnabled(row->checkState(0) == Qt::Checked);
+    setActionRowTexts(row, action);
+}
+
+void TFrmMonitorProp::addAction()
+{
+    if (!editedMonitor_ || !dialogs_)
+        return;
+    LNAction* action = dialogs_->newAction(editedMonitor_);
+    if (action && !editedMonitor_->addAction(action))
+        LNAction::dispose(action);
+    fillActionList();
+    lstActions->setFocus();
+}
+
+void TFrmMonitorProp::editAction()
+{
+    LNAction* action = selectedAction();
+    if (!action || !dialogs_)
+        return;
+    if (dialogs_->editAction(editedMonitor_, action)) {
+        // The dialog may have renamed or switched it, too.
+        setActionRowTexts(lstActions->selectedItems().front(), action);
+    }
+    lstActions->setFocus();
+}
+
+void TFrmMonitorProp::removeAction()
+{
+    LNAction* action = selectedAction();
+    if (!action)
+        return;
+    UserPrompts& prompts = prompts_ ? *prompts_ : UserPrompts::standard();
+    if (prompts.askYesNo(this, "Orvanta", language_->getText("MonitorPropWantToDeleteAction"))) {
+        editedMonitor_->removeAction(action);
+        fillActionList();
+    }
+    lstActions->setFocus();
+}
+
+void TFrmMonitorProp::testAction()
+{
+    if (LNAction* action = selectedAction())
+        action->fire();
+    lstActions->setFocus();
+}
+

@@ -1,0 +1,194 @@
+#include "qt/ScreenText.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTextEdit>
+#include <QToolButton>
+
+namespace ScreenText {
+
+namespace {
+
+std::string describe(const QWidget* w, const QString& text, int needs, int has)
+{
+    return (w->objectName().isEmpty() ? std::string(w->metaObject()->className()) : w->objectName().toStdString()) +
+           ": " + text.toStdString() + " (needs " + std::to_string(needs) + ", has " + std::to_string(has) + ")";
+}
+
+// Mnemonic ampersands are not drawn.
+QString shown(QString text)
+{
+    return text.replace(QLatin1String("&&"), QLatin1String("\x01")).remove('&').replace('\x01', '&');
+}
+
+void checkLabel(const QLabel* label, std::vector<std::string>& cut)
+{
+    const QString text = label->text();
+    if (text.isEmpty() || label->textFormat() == Qt::RichText || Qt::mightBeRichText(text))
+        return;
+    const QFontMetrics fm(label->font());
+    const QRect room = label->contentsRect();
+    if (label->wordWrap()) {
+        const QRect need = fm.boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap, text);
+        if (need.height() > room.height())
+            cut.push_back(describe(label, text, need.height(), room.height()));
+        return;
+    }
+    int width = 0;
+    for (const QString& line : text.split('\n'))
+        width = std::max(width, fm.horizontalAdvance(shown(line)));
+    const int height = fm.height() * static_cast<int>(text.count('\n') + 1);
+    if (width > room.width())
+        cut.push_back(describe(label, text, width, room.width()));
+    else if (height > room.height())
+        cut.push_back(describe(label, text, height, room.height()));
+}
+
+void checkButton(const QAbstractButton* button, std::vector<std::string>& cut)
+{
+    if (button->text().isEmpty())
+        return;
+    // A tool button showing only its icon has no text to cut.
+    if (auto* tool = qobject_cast<const QToolButton*>(button); tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+        return;
+    int needs = button->sizeHint().width();
+    if (qobject_cast<const QPushButton*>(button)) {
+        // A push button's hint has a style minimum; its text needs less.
+        const int frame = button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+        const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+        needs = QFontMetrics(button->font()).horizontalAdvance(shown(button->text())) + icon + 2 * frame;
+    }
+    if (button->width() < needs)
+        cut.push_back(describe(button, button->text(), needs, button->width()));
+}
+
+void checkGroup(const QGroupBox* group, std::vector<std::string>& cut)
+{
+    if (group->title().isEmpty())
+        return;
+    const QFontMetrics fm(group->font());
+    const int needs = fm.horizontalAdvance(shown(group->title()));
+    if (needs > group->width())
+        cut.push_back(describe(group, group->title(), needs, group->width()));
+}
+
+void checkHeader(const QHeaderView* header, std::vector<std::string>& cut)
+{
+    const QAbstractItemModel* model = header->model();
+    if (!model || !header->isVisible())
+        return;
+    const QFontMetrics fm(header->font());
+    for (int section = 0; section < header->count(); ++section) {
+        if (header->isSectionHidden(section))
+            continue;
+        const QString text = model->headerData(section, header->orientation(), Qt::DisplayRole).toString();
+        if (text.isEmpty())
+            continue;
+        // Text plus the style's margins on both sides.
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        const int needs = fm.horizontalAdvance(text) + 2 * margin;
+        const int has = header->sectionSize(section);
+        if (needs > has)
+            cut.push_back(describe(header, text, needs, has));
+    }
+}
+
+bool isInput(const QWidget* w)
+{
+    if (auto* edit = qobject_cast<const QLineEdit*>(w)) {
+        const QWidget* parent = edit->parentWidget();
+        return !(qobject_cast<const QComboBox*>(parent) || qobject_cast<const QAbstractSpinBox*>(parent));
+    }
+    return qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+           qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+           qobject_cast<const QSlider*>(w);
+}
+
+bool isCaption(const QWidget* w)
+{
+    if (auto* label = qobject_cast<const QLabel*>(w))
+        return !label->text().trimmed().isEmpty();
+    if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w))
+        return !static_cast<const QAbstractButton*>(w)->text().trimmed().isEmpty();
+    return false;
+}
+
+} // namespace
+
+std::vector<std::string> cutTexts(QWidget* window)
+{
+    std::vector<std::string> cut;
+    QList<QWidget*> all = window->findChildren<QWidget*>();
+    all.prepend(window);
+    for (QWidget* w : all) {
+        if (!w->isVisible() || w->width() <= 0)
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(w))
+            checkLabel(label, cut);
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            checkButton(button, cut);
+        else if (auto* group = qobject_cast<QGroupBox*>(w))
+            checkGroup(group, cut);
+        else if (auto* header = qobject_cast<QHeaderView*>(w))
+            checkHeader(header, cut);
+    }
+    return cut;
+}
+
+std::vector<QWidget*> visibleInputs(QWidget* root)
+{
+    std::vector<QWidget*> inputs;
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (w->isVisible() && isInput(w))
+            inputs.push_back(w);
+    return inputs;
+}
+
+QWidget* captionBeside(QWidget* root, QWidget* input)
+{
+    const QRect field(input->mapTo(root, QPoint(0, 0)), input->size());
+    QWidget* best = nullptr;
+    int bestGap = 0;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (w == input || !w->isVisible() || !isCaption(w))
+            continue;
+        const QRect r(w->mapTo(root, QPoint(0, 0)), w->size());
+        // On the field's line: the caption's middle within the field's height.
+        const int middle = r.center().y();
+        if (middle < field.top() || middle > field.bottom())
+            continue;
+        const int gap = field.left() - r.right();
+        if (gap < 0)
+            continue;
+        if (!best || gap < bestGap) {
+            best = w;
+            bestGap = gap;
+        }
+    }
+    return best;
+}
+
+std::string textOf(const QWidget* caption)
+{
+    if (auto* label = qobject_cast<const QLabel*>(caption))
+        return label->text().toStdString();
+    if (auto* button = qobject_cast<const QAbstractButton*>(caption))
+        return button->text().toStdString();
+    return {};
+}
+
+} // namespace ScreenText

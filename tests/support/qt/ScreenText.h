@@ -1,0 +1,33 @@
+// What a window shows, read from its widgets' geometry as drawn: texts cut
+// by their widget, and the caption beside an input. For offscreen GUI
+// tests; call after the window is shown and its layout has run. GUI thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace ScreenText {
+
+// Every visible label, button (push, tool, check, radio), group box title
+// and item-view column header under `window` (itself included) whose text
+// does not fit in the space it is given, as "objectName: text (needs N,
+// has M)". Word-wrapped labels count as cut when their wrapped height does
+// not fit.
+std::vector<std::string> cutTexts(QWidget* window);
+
+// The inputs under `root` a user types or picks in: line edits (not those
+// inside a list or spin box), lists, spin and date/time edits, memos and
+// sliders; visible ones only.
+std::vector<QWidget*> visibleInputs(QWidget* root);
+
+// The caption a reader sees for `input`: the nearest visible label, check
+// box or radio button with text that sits to its left on its line inside
+// `root`; null without one.
+QWidget* captionBeside(QWidget* root, QWidget* input);
+
+// The text of a caption widget (label or button).
+std::string textOf(const QWidget* caption);
+
+} // namespace ScreenText
