@@ -3,6 +3,7 @@
 // refresh button fills with the device's shares; "status" follows the first
 // name.
 #include "forms/MonitorPages.h"
+#include "forms/TFrmMonitorProp.h"
 
 #include "forms/MonitorPropRules.h"
 #include "model/LNEnums.h"
@@ -209,7 +210,7 @@ void buildContent(const Hooks& hooks, KindRows& rows)
 
 void buildFile(const Hooks& hooks, KindRows& rows)
 {
-    hooks.page(14, "tabMisc");
+    hooks.page(TFrmMonitorProp::FileRow, "tabMisc");
     buildExistence(hooks, rows);
     buildSize(hooks, rows);
     buildCount(hooks, rows);

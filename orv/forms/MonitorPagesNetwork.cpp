@@ -1,6 +1,7 @@
 // The pages of the network kinds: ICMP, TCP port, HTTP, FTP and the four
 // mail and terminal kinds whose page is their port.
 #include "forms/MonitorPages.h"
+#include "forms/TFrmMonitorProp.h"
 
 #include "forms/MonitorPropRules.h"
 #include "model/LNEnums.h"
@@ -38,7 +39,7 @@ ParamRow firstItemParam(const char* key, QComboBox* box)
 void buildNetwork(const Hooks& hooks, KindRows& rows)
 {
     RowKit kit;
-    hooks.page(0, "tabInternet");
+    hooks.page(TFrmMonitorProp::InternetRow, "tabInternet");
 
     QWidget* p = hooks.page(MonitorIcmp, "tabICMP");
     title(p, "lblICMPTitle", "ICMP ping probe");

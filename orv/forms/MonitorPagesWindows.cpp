@@ -1,6 +1,7 @@
 // The pages of the Windows kinds: event log, service state, registry and
 // system performance.
 #include "forms/MonitorPages.h"
+#include "forms/TFrmMonitorProp.h"
 
 #include "forms/MonitorPropRules.h"
 #include "model/LNEnums.h"
@@ -206,7 +207,7 @@ void buildPerformance(const Hooks& hooks, KindRows& rows)
 
 void buildWindows(const Hooks& hooks, KindRows& rows)
 {
-    hooks.page(9, "tabWindows");
+    hooks.page(TFrmMonitorProp::WindowsRow, "tabWindows");
     buildEventLog(hooks, rows);
     buildServiceState(hooks, rows);
     buildRegistry(hooks, rows);
