@@ -51,7 +51,7 @@ struct WindowCommands : ::testing::Test
         return text;
     }
 
-    static bool processUntil(const std::function<bool()>& done, int ms = 10000)
+    static bool processUntil(const std::function<bool()>& done, int ms = 60000)
     {
         QElapsedTimer clock;
         clock.start();

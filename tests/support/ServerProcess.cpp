@@ -61,7 +61,9 @@ ServerProcess::ServerProcess(const std::vector<std::string>& argv, const std::ve
     }
     // Waiting for a program to come up, not for a timer of our own: there is
     // no signal to wait on but its listening socket.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Generous: on a busy machine a Python server can take many seconds to
+    // import its modules; only a start that fails waits this long.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {

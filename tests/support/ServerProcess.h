@@ -13,7 +13,7 @@ class ServerProcess
 public:
     // Starts `argv` (argv[0] a full path) and waits until every port in
     // `ports` accepts a connection on 127.0.0.1, or the program has ended,
-    // or 10 s have passed.
+    // or 60 s have passed.
     ServerProcess(const std::vector<std::string>& argv, const std::vector<std::uint16_t>& ports, const std::string& logFile);
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
