@@ -1,10 +1,12 @@
 // The main window's share of the engine's messages: each crosses the window
 // once, to the tree presenter, which updates the counters, the list row and
-// the tree; the window keeps the monitor log. The views, the counters and the
-// map are repainted once per pass of the event loop: a project of tens of
-// thousands of monitors sends that many messages in a few seconds.
+// the tree; the window keeps the monitor log. The messages arrive gathered,
+// a slice per posted event (EngineMessageBatch), and the views, the counters
+// and the map are repainted once per pass of the event loop: a project of
+// tens of thousands of monitors sends that many messages in a few seconds.
 #include "forms/TFrmMainORV.h"
 
+#include "views/EngineMessageBatch.h"
 #include "views/EngineMessageEvent.h"
 #include "common/LCLanguage.h"
 #include "common/LCUtils.h"
@@ -23,6 +25,8 @@
 #include <QtGlobal>
 
 #include <cstdio>
+#include <unordered_map>
+#include <vector>
 
 
 namespace {
@@ -44,26 +48,56 @@ bool reportAllChecked()
 
 bool TFrmMainORV::event(QEvent* event)
 {
+    if (event->type() == EngineMessageBatchEvent::eventType()) {
+        EngineMessageBatch& batch = static_cast<EngineMessageBatchEvent*>(event)->batch();
+        batch.deliver([this, &batch](const std::vector<LEMessage>& slice) {
+            dispatchEngineMessages(slice, batch.generation());
+        });
+        return true;
+    }
     if (auto* message = dynamic_cast<EngineMessageEvent*>(event)) {
-        dispatchEngineMessage(*message);
+        dispatchEngineMessage(message->message(), message->generation());
         return true;
     }
     return QMainWindow::event(event);
 }
 
-void TFrmMainORV::dispatchEngineMessage(const EngineMessageEvent& event)
+void TFrmMainORV::dispatchEngineMessages(const std::vector<LEMessage>& slice, int generation)
+{
+    // A refresh redraws a monitor's row from the monitor as it is now, and so
+    // does a result: a refresh that a later message of the slice redraws
+    // again is passed over. A busy engine's slice holds a monitor's hand-over,
+    // its check's start and its result.
+    const auto redraws = [](const LEMessage& m) {
+        return m.message == LEMessageSink::WM_MONITOR_REFRESH ||
+               (m.message == LEMessageSink::WM_MONITOR_RESULT && m.monitorId == m.elementId);
+    };
+    std::unordered_map<int, std::size_t> lastRedraw;
+    lastRedraw.reserve(slice.size());
+    for (std::size_t i = 0; i < slice.size(); ++i)
+        if (redraws(slice[i]) && slice[i].elementId != 0)
+            lastRedraw[slice[i].elementId] = i;
+    for (std::size_t i = 0; i < slice.size(); ++i) {
+        const LEMessage& m = slice[i];
+        if (m.message == LEMessageSink::WM_MONITOR_REFRESH && m.elementId != 0 && lastRedraw[m.elementId] != i)
+            continue;
+        dispatchEngineMessage(m, generation);
+    }
+}
+
+void TFrmMainORV::dispatchEngineMessage(const LEMessage& message, int generation)
 {
     // A message of an engine since replaced names elements of a project that
     // may be gone, and its ids may now belong to other elements.
-    if (event.generation() != engineGeneration_ || !treePresenter_)
+    if (generation != engineGeneration_ || !treePresenter_)
         return;
-    switch (event.message().message) {
+    switch (message.message) {
     case LEMessageSink::WM_MONITOR_REFRESH:
-        treePresenter_->refreshRow(event.message().elementId);
+        treePresenter_->refreshRow(message.elementId);
         queueViewRepaint();
         break;
     case LEMessageSink::WM_MONITOR_RESULT:
-        onMonitorResult(event.message());
+        onMonitorResult(message);
         break;
     default:  // engine notices and timer errors: nothing to show
         break;
