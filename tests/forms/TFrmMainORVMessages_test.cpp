@@ -51,15 +51,21 @@ struct Burst : ::testing::Test
         QCoreApplication::processEvents();  // whatever the building queued
     }
 
-    void post(int message, int id, const char* before, int state, int color)
+    static LEMessage message(int number, int id, const char* before, int state, int color)
     {
         LEMessage m;
-        m.message = message;
+        m.message = number;
         m.text = before;
         m.elementId = m.monitorId = id;
         m.runState = state;
         m.color = color;
-        QCoreApplication::postEvent(&f.window(), new EngineMessageEvent(m, f.window().engineGeneration()));
+        return m;
+    }
+
+    void post(int number, int id, const char* before, int state, int color)
+    {
+        QCoreApplication::postEvent(&f.window(), new EngineMessageEvent(message(number, id, before, state, color),
+                                                                        f.window().engineGeneration()));
     }
 
     MonitorListModel* list() const { return f.window().treePresenter()->listModel(); }
@@ -138,14 +144,8 @@ TEST_F(Burst, GatheredMessagesLeaveRowsAndCountersAsTheirLastSays)
 {
     build(3, 40);
     EngineMessageSink sink(&f.window(), f.window().engineGeneration());
-    const auto send = [&](int message, int id, const char* before, int state, int color) {
-        LEMessage m;
-        m.message = message;
-        m.text = before;
-        m.elementId = m.monitorId = id;
-        m.runState = state;
-        m.color = color;
-        sink.post(m);
+    const auto send = [&](int number, int id, const char* before, int state, int color) {
+        sink.post(message(number, id, before, state, color));
     };
     const auto monitor = [&](int id) { return static_cast<LNMonitor*>(f.window().treeInterface()->elementById(id)); };
     const int all = static_cast<int>(monitorIds.size());
