@@ -49,12 +49,20 @@ QString escaped(const std::string& text)
 }
 
 // Draws tree rows without the system highlight (the window paints the
-// selected row's bar underneath) and a device's colour overlay left of its
-// picture.
+// selected row's bar underneath) and a device's colour overlay in a slot at
+// the left of the device's own row. The slot lies inside the row's rectangle
+// on purpose: a device whose colour changes is repainted by that rectangle
+// alone, so a dot drawn beside it (in the branch area) kept its old colour.
 class NetTreeDelegate final : public QStyledItemDelegate
 {
 public:
-    // `overlayOf` gives the overlay index (-1 none) of an element id.
+    // What `overlayOf` says of an element that is not a device: no slot.
+    static constexpr int kNoSlot = -2;
+    // Wide enough for the dot of the 16-pixel overlay picture.
+    static constexpr int kSlotWidth = 12;
+
+    // `overlayOf` gives the overlay index of an element id: -1 a device
+    // without a colour yet, kNoSlot for anything else.
     NetTreeDelegate(QObject* parent, std::function<int(int)> overlayOf, const std::vector<QIcon>* overlays)
         : QStyledItemDelegate(parent), overlayOf_(std::move(overlayOf)), overlays_(overlays)
     {
@@ -62,31 +70,41 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const bool selected = option.state & QStyle::State_Selected;
         QStyleOptionViewItem plain(option);
         plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
         plain.palette.setColor(QPalette::Text, Qt::black);
-        QStyledItemDelegate::paint(painter, plain, index);
-
         const int overlay = overlayOf_(index.data(NetTreeModel::ElementIdRole).toInt());
+        if (overlay == kNoSlot) {
+            QStyledItemDelegate::paint(painter, plain, index);
+            return;
+        }
+        // Every device keeps its slot, coloured or not, so captions do not
+        // move when the first result comes.
+        const QRect slot(option.rect.left(), option.rect.top(), kSlotWidth, option.rect.height());
+        plain.rect.setLeft(slot.right() + 1);
+        QStyledItemDelegate::paint(painter, plain, index);
         if (overlay < 0 || overlay >= static_cast<int>(overlays_->size()))
             return;
-        QStyleOptionViewItem item(plain);
-        initStyleOption(&item, index);
-        const QWidget* widget = option.widget;
-        const QStyle* style = widget ? widget->style() : nullptr;
-        const QRect text = style ? style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget) : option.rect;
-        painter->fillRect(overlayBackground(text), selected ? kSelectionBar : QColor(Qt::white));
-        (*overlays_)[static_cast<std::size_t>(overlay)].paint(painter, overlayPicture(text));
+        painter->save();
+        painter->setClipRect(slot, Qt::IntersectClip);
+        (*overlays_)[static_cast<std::size_t>(overlay)].paint(painter, overlayPicture(slot));
+        painter->restore();
     }
 
-    // Where the overlay goes, by the row's text rectangle: left of the
-    // device's picture, in the place a node with children has its branch.
-    static QRect overlayBackground(const QRect& text)
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        return QRect(QPoint(text.left() - 35, text.top() + 3), QPoint(text.left() - 25, text.bottom() - 2));
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (overlayOf_(index.data(NetTreeModel::ElementIdRole).toInt()) != kNoSlot)
+            size.rwidth() += kSlotWidth;
+        return size;
     }
-    static QRect overlayPicture(const QRect& text) { return QRect(text.left() - 37, text.top(), 16, 16); }
+
+    // The overlay picture has its dot in the lower right corner: the
+    // picture's right edge is the slot's, its middle the row's.
+    static QRect overlayPicture(const QRect& slot)
+    {
+        return QRect(slot.right() - 15, slot.top() + (slot.height() - 16) / 2, 16, 16);
+    }
 
 private:
     std::function<int(int)> overlayOf_;
@@ -213,10 +231,9 @@ void TFrmMainORV::installTreeDrawing()
     trvNet->setItemDelegate(new NetTreeDelegate(
         trvNet,
         [this](int elementId) {
-            if (!treeInterface_)
-                return -1;
-            const LNElement* element = treeInterface_->elementById(elementId);
-            return element && element->kind() == ElementDevice ? treeInterface_->deviceOverlay(element) : -1;
+            const LNElement* element = treeInterface_ ? treeInterface_->elementById(elementId) : nullptr;
+            return element && element->kind() == ElementDevice ? treeInterface_->deviceOverlay(element)
+                                                               : NetTreeDelegate::kNoSlot;
         },
         &imlListTreeOverlay16_));
     QWidget* viewport = trvNet->viewport();

@@ -12,6 +12,7 @@
 #include "project/QplProject.h"
 #include "views/LNMapPresenter.h"
 #include "views/LNTreePresenter.h"
+#include "views/MonitorListModel.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -470,6 +472,125 @@ TEST_F(WindowCommands, MenuStatesFollowTheSelection)
                 EXPECT_FALSE(item->isEnabled()) << name;
             }
         }
+    }
+}
+
+// The commands on the selected monitor follow its run state as the engine
+// reports each change, not only when the selection changes: the menu, the
+// pop-up and the panel's buttons alike.
+TEST_F(WindowCommands, CommandsFollowTheSelectedMonitorsRunStateChanges)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, [&server] {
+        while (QTcpSocket* peer = server.nextPendingConnection()) {
+            QObject::connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
+            peer->write("220 ready\r\n");
+        }
+    });
+    f.make();
+    LNDevice* device = f.addDevice(f.addGroup("Lab"), "loop");
+    LNMonitor* monitor = f.addMonitor(device, "tcp", server.serverPort());
+    // One check per start or resume: no scheduled check comes in between.
+    monitor->setInterval(3600);
+    f.rebuild();
+    f.selectNode(device->id());
+    f.selectRows({0});
+    MonitorListModel* list = f.window().treePresenter()->listModel();
+    // The window has handled the report that shows the row so; the views'
+    // repaint it queued follows.
+    const auto reported = [&](int state, const char* counts) {
+        const bool seen = processUntil([&] {
+            return list->size() == 1 && list->at(0).runState == state && list->at(0).cells[10] == counts;
+        });
+        QApplication::sendPostedEvents();
+        return seen;
+    };
+    const auto button = [&](const char* name) { return f.window().findChild<QToolButton*>(name); };
+    const auto expectCommands = [&](bool check, bool pause, bool stop) {
+        const struct
+        {
+            const char* menu;
+            const char* popup;
+            const char* panel;
+            bool on;
+        } commands[] = {{"miMonitorCheck", "pmiMonitorCheck", "imgMCRun", check},
+                        {"miMonitorPause", "pmiMonitorPause", "imgMCPause", pause},
+                        {"miMonitorStop", "pmiMonitorStop", "imgMCStop", stop}};
+        for (const auto& c : commands) {
+            EXPECT_EQ(f.action(c.menu)->isEnabled(), c.on) << c.menu;
+            EXPECT_EQ(f.action(c.popup)->isEnabled(), c.on) << c.popup;
+            ASSERT_NE(button(c.panel), nullptr) << c.panel;
+            EXPECT_TRUE(button(c.panel)->isVisible()) << c.panel;
+            EXPECT_EQ(button(c.panel)->isEnabled(), c.on) << c.panel;
+        }
+    };
+
+    {
+        SCOPED_TRACE("stopped");
+        expectCommands(true, false, false);
+    }
+    {
+        SCOPED_TRACE("started from the menu, first result in");
+        ASSERT_TRUE(f.trigger("miMonitorCheck"));
+        ASSERT_TRUE(reported(RunScheduled, "1/0/0"));
+        expectCommands(true, true, true);
+    }
+    {
+        SCOPED_TRACE("paused from the menu");
+        ASSERT_TRUE(f.trigger("miMonitorPause"));
+        ASSERT_TRUE(reported(RunPaused, "1/0/0"));
+        expectCommands(true, false, true);
+    }
+    {
+        SCOPED_TRACE("resumed from the panel, checked again");
+        button("imgMCRun")->click();
+        ASSERT_TRUE(reported(RunScheduled, "2/0/0"));
+        expectCommands(true, true, true);
+    }
+    {
+        SCOPED_TRACE("stopped from the pop-up");
+        ASSERT_TRUE(f.trigger("pmiMonitorStop"));
+        ASSERT_TRUE(reported(RunStopped, "2/0/0"));
+        expectCommands(true, false, false);
+    }
+}
+
+// Commands that work on the selected rows are disabled while none is
+// selected: after the selection is cleared, and after the list is filled
+// anew (which clears it without a word).
+TEST_F(WindowCommands, WithNoRowSelectedTheRowCommandsAreDisabled)
+{
+    f.make();
+    LNGroup* group = f.addGroup("Office");
+    LNDevice* device = f.addDevice(group, "server");
+    LNMonitor* monitor = f.addMonitor(device, "web");
+    setRunState(monitor, RunScheduled);
+    f.rebuild();
+    const char* const rowCommands[] = {"miMonitorCheckAll",      "miMonitorActionsEnable",  "pmiMonitorActionsEnable",
+                                       "miMonitorActionsDisable", "pmiMonitorActionsDisable", "miMonitorAddAction",
+                                       "pmiMonitorAddAction",     "miMonitorCheck",           "miMonitorPause",
+                                       "miMonitorStop",           "miMonitorRemove",          "miMonitorProp"};
+    const struct
+    {
+        const char* name;
+        std::function<void()> unselect;
+    } ways[] = {
+        {"selection cleared", [&] { f.selectRows({}); }},
+        {"list filled anew", [&] { f.selectNode(group->id()); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        f.selectNode(device->id());
+        f.selectRows({0});
+        for (const char* name : rowCommands)
+            EXPECT_TRUE(f.action(name)->isEnabled()) << name;
+        way.unselect();
+        ASSERT_TRUE(f.window().findChild<QTreeView*>("lstMonitors")->selectionModel()->selectedRows().isEmpty());
+        for (const char* name : rowCommands)
+            EXPECT_FALSE(f.action(name)->isEnabled()) << name;
+        for (const char* name : {"imgMCRun", "imgMCPause", "imgMCStop", "imgMCRemove"})
+            EXPECT_FALSE(f.window().findChild<QToolButton*>(name)->isEnabled()) << name;
     }
 }
 
