@@ -56,15 +56,15 @@ QString escaped(const std::string& text)
 class NetTreeDelegate final : public QStyledItemDelegate
 {
 public:
-    // What `overlayOf` says of an element that is not a device: no slot.
-    static constexpr int kNoSlot = -2;
     // Wide enough for the dot of the 16-pixel overlay picture.
     static constexpr int kSlotWidth = 12;
 
-    // `overlayOf` gives the overlay index of an element id: -1 a device
-    // without a colour yet, kNoSlot for anything else.
-    NetTreeDelegate(QObject* parent, std::function<int(int)> overlayOf, const std::vector<QIcon>* overlays)
-        : QStyledItemDelegate(parent), overlayOf_(std::move(overlayOf)), overlays_(overlays)
+    // `isDevice` tells whether an element id is a device's (which has a
+    // slot); `overlayOf` gives a device's overlay index, -1 for none.
+    NetTreeDelegate(QObject* parent, std::function<bool(int)> isDevice, std::function<int(int)> overlayOf,
+                    const std::vector<QIcon>* overlays)
+        : QStyledItemDelegate(parent), isDevice_(std::move(isDevice)), overlayOf_(std::move(overlayOf)),
+          overlays_(overlays)
     {
     }
 
@@ -73,8 +73,8 @@ public:
         QStyleOptionViewItem plain(option);
         plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
         plain.palette.setColor(QPalette::Text, Qt::black);
-        const int overlay = overlayOf_(index.data(NetTreeModel::ElementIdRole).toInt());
-        if (overlay == kNoSlot) {
+        const int elementId = index.data(NetTreeModel::ElementIdRole).toInt();
+        if (!isDevice_(elementId)) {
             QStyledItemDelegate::paint(painter, plain, index);
             return;
         }
@@ -83,6 +83,7 @@ public:
         const QRect slot(option.rect.left(), option.rect.top(), kSlotWidth, option.rect.height());
         plain.rect.setLeft(slot.right() + 1);
         QStyledItemDelegate::paint(painter, plain, index);
+        const int overlay = overlayOf_(elementId);
         if (overlay < 0 || overlay >= static_cast<int>(overlays_->size()))
             return;
         painter->save();
@@ -94,7 +95,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        if (overlayOf_(index.data(NetTreeModel::ElementIdRole).toInt()) != kNoSlot)
+        if (isDevice_(index.data(NetTreeModel::ElementIdRole).toInt()))
             size.rwidth() += kSlotWidth;
         return size;
     }
@@ -107,6 +108,7 @@ public:
     }
 
 private:
+    std::function<bool(int)> isDevice_;
     std::function<int(int)> overlayOf_;
     const std::vector<QIcon>* overlays_;
 };
@@ -228,12 +230,15 @@ void TFrmMainORV::installTreeDrawing()
         palette.setColor(group, QPalette::HighlightedText, Qt::black);
     }
     trvNet->setPalette(palette);
+    const auto device = [this](int elementId) -> const LNElement* {
+        const LNElement* element = treeInterface_ ? treeInterface_->elementById(elementId) : nullptr;
+        return element && element->kind() == ElementDevice ? element : nullptr;
+    };
     trvNet->setItemDelegate(new NetTreeDelegate(
-        trvNet,
-        [this](int elementId) {
-            const LNElement* element = treeInterface_ ? treeInterface_->elementById(elementId) : nullptr;
-            return element && element->kind() == ElementDevice ? treeInterface_->deviceOverlay(element)
-                                                               : NetTreeDelegate::kNoSlot;
+        trvNet, [device](int elementId) { return device(elementId) != nullptr; },
+        [this, device](int elementId) {
+            const LNElement* element = device(elementId);
+            return element ? treeInterface_->deviceOverlay(element) : -1;
         },
         &imlListTreeOverlay16_));
     QWidget* viewport = trvNet->viewport();
