@@ -1,5 +1,6 @@
 #include "support/MainWindowFixture.h"
 
+#include "support/GreetingServer.h"
 #include "FakeEngine.h"
 #include "RunCommand.h"
 #include "model/LNDevice.h"
@@ -22,8 +23,6 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -262,20 +261,13 @@ TEST_F(WindowCommands, FileNewAsksOnlyForAProjectWithContentAndCancelKeepsIt)
 // old monitors must stay alive until the engine has let go of them.
 TEST_F(WindowCommands, FileNewAndOpenWhileChecksRun)
 {
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    // A service that answers the check's handshake with a line.
-    QObject::connect(&server, &QTcpServer::newConnection, [&server] {
-        while (QTcpSocket* peer = server.nextPendingConnection()) {
-            QObject::connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
-            peer->write("220 ready\r\n");
-        }
-    });
+    GreetingServer server;
+    ASSERT_TRUE(server.listening());
     f.make();
     const auto build = [&] {
         LNDevice* device = f.addDevice(f.addGroup("Lab"), "loop");
         for (int i = 0; i < 6; ++i)
-            f.addMonitor(device, "tcp" + std::to_string(i), server.serverPort(), true);
+            f.addMonitor(device, "tcp" + std::to_string(i), server.port(), true);
         f.rebuild();
     };
     build();
@@ -480,17 +472,11 @@ TEST_F(WindowCommands, MenuStatesFollowTheSelection)
 // pop-up and the panel's buttons alike.
 TEST_F(WindowCommands, CommandsFollowTheSelectedMonitorsRunStateChanges)
 {
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    QObject::connect(&server, &QTcpServer::newConnection, [&server] {
-        while (QTcpSocket* peer = server.nextPendingConnection()) {
-            QObject::connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
-            peer->write("220 ready\r\n");
-        }
-    });
+    GreetingServer server;
+    ASSERT_TRUE(server.listening());
     f.make();
     LNDevice* device = f.addDevice(f.addGroup("Lab"), "loop");
-    LNMonitor* monitor = f.addMonitor(device, "tcp", server.serverPort());
+    LNMonitor* monitor = f.addMonitor(device, "tcp", server.port());
     // One check per start or resume: no scheduled check comes in between.
     monitor->setInterval(3600);
     f.rebuild();
