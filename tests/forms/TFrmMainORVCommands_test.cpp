@@ -516,29 +516,34 @@ TEST_F(WindowCommands, CommandsFollowTheSelectedMonitorsRunStateChanges)
         SCOPED_TRACE("stopped");
         expectCommands(true, false, false);
     }
+    const auto resumeFromPanel = [&] {
+        QToolButton* run = button("imgMCRun");
+        const bool enabled = run->isEnabled();
+        run->click();
+        return enabled;
+    };
+    const struct
     {
-        SCOPED_TRACE("started from the menu, first result in");
-        ASSERT_TRUE(f.trigger("miMonitorCheck"));
-        ASSERT_TRUE(reported(RunScheduled, "1/0/0"));
-        expectCommands(true, true, true);
-    }
-    {
-        SCOPED_TRACE("paused from the menu");
-        ASSERT_TRUE(f.trigger("miMonitorPause"));
-        ASSERT_TRUE(reported(RunPaused, "1/0/0"));
-        expectCommands(true, false, true);
-    }
-    {
-        SCOPED_TRACE("resumed from the panel, checked again");
-        button("imgMCRun")->click();
-        ASSERT_TRUE(reported(RunScheduled, "2/0/0"));
-        expectCommands(true, true, true);
-    }
-    {
-        SCOPED_TRACE("stopped from the pop-up");
-        ASSERT_TRUE(f.trigger("pmiMonitorStop"));
-        ASSERT_TRUE(reported(RunStopped, "2/0/0"));
-        expectCommands(true, false, false);
+        const char* name;
+        std::function<bool()> command;  // false: the command was disabled
+        int state;
+        const char* counts;  // green/red/black: which check the report follows
+        bool check;
+        bool pause;
+        bool stop;
+    } steps[] = {
+        {"started from the menu, first result in", [&] { return f.trigger("miMonitorCheck"); }, RunScheduled,
+         "1/0/0", true, true, true},
+        {"paused from the menu", [&] { return f.trigger("miMonitorPause"); }, RunPaused, "1/0/0", true, false, true},
+        {"resumed from the panel, checked again", resumeFromPanel, RunScheduled, "2/0/0", true, true, true},
+        {"stopped from the pop-up", [&] { return f.trigger("pmiMonitorStop"); }, RunStopped, "2/0/0", true, false,
+         false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(step.command());
+        ASSERT_TRUE(reported(step.state, step.counts));
+        expectCommands(step.check, step.pause, step.stop);
     }
 }
 
