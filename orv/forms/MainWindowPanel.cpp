@@ -100,11 +100,12 @@ public:
         return size;
     }
 
-    // The overlay picture has its dot in the lower right corner: the
-    // picture's right edge is the slot's, its middle the row's.
+    // The overlay picture has its dot in the lower right quarter (about
+    // 9 to 15 pixels from its top left): the picture's right edge is the
+    // slot's, and the dot's middle the row's.
     static QRect overlayPicture(const QRect& slot)
     {
-        return QRect(slot.right() - 15, slot.top() + (slot.height() - 16) / 2, 16, 16);
+        return QRect(slot.right() - 15, slot.center().y() - 11, 16, 16);
     }
 
 private:
