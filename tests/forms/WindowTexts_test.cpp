@@ -121,18 +121,11 @@ std::vector<std::string> cutCells(QTreeWidget* list, int column)
 // it in, shown offscreen: no label, button, check box, group box title or
 // column header cuts its text or is drawn over another text or over the
 // writing of a picture.
-struct EveryWindow : ::testing::Test, protected UpdateScene
+struct EveryWindow : ::testing::Test
 {
     EveryWindow() : document(fx.options, fx.language), device(1, nullptr, "host", "127.0.0.1")
     {
         fx.options.loadOptions();
-    }
-    ~EveryWindow() override
-    {
-        if (update)
-            update->stopTask();
-        update.reset();
-        LCMaintainLog::instance()->close();
     }
 
     // The window shown in one state, ready to be read.
@@ -170,7 +163,6 @@ struct EveryWindow : ::testing::Test, protected UpdateScene
     DialogFixture fx;
     ProjectDocument document;
     LNDevice device;
-    std::unique_ptr<TFrmUpdate> update;
 };
 
 TEST_F(EveryWindow, OptionsDialogOnEachPage)
@@ -321,12 +313,29 @@ TEST_F(EveryWindow, DiscoveryWizardOnEachPage)
     });
 }
 
-TEST_F(EveryWindow, UpdateWindowInEachState)
+// The update window against the scripted update server.
+struct UpdateStates : EveryWindow, protected UpdateScene
 {
-    ASSERT_TRUE(ready());
-    useEnvironment();
-    LCMaintainLog::instance()->open(work.file("maintain.log"));
-    update = std::make_unique<TFrmUpdate>(nullptr, &fx.language);
+    void SetUp() override
+    {
+        ASSERT_TRUE(ready());
+        useEnvironment();
+        LCMaintainLog::instance()->open(work.file("maintain.log"));
+        update = std::make_unique<TFrmUpdate>(nullptr, &fx.language);
+    }
+    void TearDown() override
+    {
+        // It starts the setup it holds: the scene's script, which only notes
+        // that it ran.
+        update.reset();
+        LCMaintainLog::instance()->close();
+    }
+
+    std::unique_ptr<TFrmUpdate> update;
+};
+
+TEST_F(UpdateStates, UpdateWindowInEachState)
+{
     // A check from the menu; a window it does not open is opened afterwards,
     // as the tray or the menu would.
     auto checked = [&] {
@@ -410,10 +419,6 @@ TEST_F(EveryWindow, UpdateWindowInEachState)
              return window;
          }},
     });
-    // Nothing of it starts when the test ends.
-    update->stopTask();
-    update->updateTask().wait();
-    update->hide();
 }
 
 TEST_F(EveryWindow, MainWindowOnEachViewAndLogPage)
