@@ -142,18 +142,25 @@ struct MainWindow : ::testing::Test
         EngineMessageEvent event(m, generation);
         QCoreApplication::sendEvent(window.get(), &event);
     }
-    void result(int elementId, const char* before, int state, int color, int monitorId = -1,
-                const std::string& statusText = "")
+    // An engine message about a monitor; `monitorId` -1: the element is the monitor.
+    static LEMessage message(int number, int elementId, const char* text, int state, int color, int monitorId = -1,
+                             const std::string& statusText = "")
     {
         LEMessage m;
-        m.message = LEMessageSink::WM_MONITOR_RESULT;
-        m.text = before;
+        m.message = number;
+        m.text = text;
         m.elementId = elementId;
         m.monitorId = monitorId < 0 ? elementId : monitorId;
         m.runState = state;
         m.color = color;
         m.statusText = statusText;
-        send(m, window->engineGeneration());
+        return m;
+    }
+    void result(int elementId, const char* before, int state, int color, int monitorId = -1,
+                const std::string& statusText = "")
+    {
+        send(message(LEMessageSink::WM_MONITOR_RESULT, elementId, before, state, color, monitorId, statusText),
+             window->engineGeneration());
     }
     std::vector<int> counters() const
     {
@@ -296,14 +303,9 @@ TEST_F(MainWindow, FirstResultIsRecordedWhenTheNextCheckHasBegun)
         EXPECT_EQ(record.intValue("ID"), m->id());
         // The second result, the same colour, is no change and no record.
         m->changeResult([](LNMonitor::Result& r) { r.statusText = "Can not connect to port"; });
-        LEMessage again;
-        again.message = LEMessageSink::WM_MONITOR_REFRESH;
-        again.text = "HNDL: update state..";
-        again.elementId = again.monitorId = m->id();
-        again.runState = RunScheduled;
-        again.color = ColorRed;
-        again.statusText = "Can not connect to port";
-        send(again, window->engineGeneration());
+        send(message(LEMessageSink::WM_MONITOR_REFRESH, m->id(), "HNDL: update state..", RunScheduled, ColorRed, -1,
+                     "Can not connect to port"),
+             window->engineGeneration());
         EXPECT_EQ(monitorLog.size(), expected);
         EXPECT_EQ(counters(), (std::vector<int>{0, 1, 0}));
     }
@@ -339,12 +341,7 @@ TEST_F(MainWindow, MessagesOfAReplacedEngineAreDropped)
     ASSERT_NE(window->engineGeneration(), old);
     ASSERT_EQ(window->treeInterface()->engine(), static_cast<LNEngineFront*>(window->engineProxy()));
 
-    LEMessage stale;
-    stale.message = LEMessageSink::WM_MONITOR_RESULT;
-    stale.text = "gray";
-    stale.elementId = stale.monitorId = m->id();
-    stale.runState = RunScheduled;
-    stale.color = ColorGreen;
+    const LEMessage stale = message(LEMessageSink::WM_MONITOR_RESULT, m->id(), "gray", RunScheduled, ColorGreen);
     send(stale, old);
     EXPECT_EQ(counters(), (std::vector<int>{0, 0, 0}));
     send(stale, window->engineGeneration());
