@@ -30,8 +30,7 @@ int report_element(const LNMonitor& monitor, int reportKind);
 
 // A message about `monitor` carrying what it shows now: its colour while it
 // is in the engine and not paused (else gray), its run state and its status
-// text. `text` is
-// a static text of the program.
+// text. `text` is a static text of the program.
 LEMessage monitor_message(int message, const char* text, const LNMonitor& monitor, int elementId);
 
 // monitor_message() to the context's sink, when there is one.
