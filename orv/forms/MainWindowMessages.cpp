@@ -61,7 +61,7 @@ void TFrmMainORV::dispatchEngineMessage(const EngineMessageEvent& event)
                                isMonitorSelected(event.message().elementId);
     switch (event.message().message) {
     case LEMessageSink::WM_MONITOR_REFRESH:
-        treePresenter_->refreshRow(event.message().elementId);
+        pendingRepaint_.counts = treePresenter_->refreshRow(event.message()) || pendingRepaint_.counts;
         queueViewRepaint();
         break;
     case LEMessageSink::WM_MONITOR_RESULT:
@@ -76,7 +76,7 @@ void TFrmMainORV::onMonitorResult(const LEMessage& message)
 {
     const LNTreePresenter::ResultShown shown = treePresenter_->showResult(message);
     if (shown.logged)
-        addMonitorRecord(shown.logged, message.color);
+        addMonitorRecord(shown.logged, message);
     pendingRepaint_.counts = pendingRepaint_.counts || shown.countsChanged;
     queueViewRepaint();
 }
@@ -115,9 +115,12 @@ void TFrmMainORV::repaintViews()
     }
 }
 
-void TFrmMainORV::addMonitorRecord(LNMonitor* monitor, int color)
+void TFrmMainORV::addMonitorRecord(LNMonitor* monitor, const LEMessage& result)
 {
-    const std::string status = monitor->statusText();
+    // The result's own text: by now the monitor may show its next check's
+    // "Checking", and that check, ending in the same colour, would bring no
+    // message that records this one.
+    const std::string& status = result.statusText;
     if (status.empty() || status == "Checking")
         return;
     const LNDevice* device = monitor->device();
@@ -133,7 +136,7 @@ void TFrmMainORV::addMonitorRecord(LNMonitor* monitor, int color)
     record.setIntField("ID", monitor->id());
     record.setIntField("PORT", monitor->servicePort());
     record.setIntField("MONITOR_TYPE", monitor->monitorKind());
-    record.setIntField("MONITOR_COLOR", color);
+    record.setIntField("MONITOR_COLOR", result.color);
     record.setField("HOST_NAME", device ? device->hostName() : std::string());
     monitorLog_.add(record);
     pendingRepaint_.map = true;

@@ -243,7 +243,7 @@ private:
     // Engine messages (MainWindowMessages.cpp).
     void dispatchEngineMessage(const EngineMessageEvent& event);
     void onMonitorResult(const LEMessage& message);
-    void addMonitorRecord(LNMonitor* monitor, int color);
+    void addMonitorRecord(LNMonitor* monitor, const LEMessage& result);
     void showMonitorCounts();
     // What the messages changed reaches the screen once per pass of the
     // event loop, however many messages the pass handled.

@@ -3,6 +3,7 @@
 #include "support/GreetingServer.h"
 #include "FakeEngine.h"
 #include "RunCommand.h"
+#include "ScriptedPeer.h"
 #include "model/LNDevice.h"
 #include "model/LNGroup.h"
 #include "model/LNMonitor.h"
@@ -12,8 +13,10 @@
 #include "project/LNConnector.h"
 #include "project/QplProject.h"
 #include "views/LNMapPresenter.h"
+#include "views/EngineMessageEvent.h"
 #include "views/LNTreePresenter.h"
 #include "views/MonitorListModel.h"
+#include "views/NetTreeModel.h"
 
 #include <gtest/gtest.h>
 
@@ -680,6 +683,99 @@ TEST_F(WindowCommands, PropertiesPauseTheMonitorAndRefreshWhatWasApplied)
             f.dialogs.editMonitor(nullptr);  // drop the unused answer
         EXPECT_EQ(engineRequests(), c.requests);
     }
+}
+
+// Counts the engine's messages about one monitor as the window receives
+// them: the ends of its checks, and its resumptions.
+class MonitorMessageWatch final : public QObject
+{
+public:
+    explicit MonitorMessageWatch(int monitorId) : monitorId_(monitorId) {}
+    int checksEnded() const { return checksEnded_; }
+    int resumed() const { return resumed_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (auto* message = dynamic_cast<EngineMessageEvent*>(event)) {
+            const LEMessage& m = message->message();
+            if (m.monitorId != monitorId_)
+                return false;
+            const std::string text = m.text;
+            if (text == "HNDL: update state..")
+                ++checksEnded_;
+            else if (m.message == LEMessageSink::WM_MONITOR_RESULT && text == "pause" && m.runState == RunScheduled)
+                ++resumed_;
+        }
+        return false;
+    }
+
+private:
+    const int monitorId_;
+    int checksEnded_ = 0;
+    int resumed_ = 0;
+};
+
+// With 5 TCP monitors green, OK in the properties of one of them took it out
+// of the green counter for good: the engine's refresh keeps its colour, so
+// its next check is no change of colour and nothing counted it back. The
+// status bar said 4, then 3, while "Green monitors" listed all five.
+TEST_F(WindowCommands, PropertiesOkKeepsTheCountersTrue)
+{
+    ScriptedPeer service({ScriptedPeer::expect("\r\n"), ScriptedPeer::send("+OK\r\n")});
+    f.make();
+    LNDevice* device = f.addDevice(f.addGroup("Office"), "server");
+    std::vector<LNMonitor*> monitors;
+    for (int i = 0; i < 5; ++i) {
+        monitors.push_back(f.addMonitor(device, "web" + std::to_string(i), service.port()));
+        monitors.back()->setInterval(3600);  // one check each, and the refresh's
+    }
+    f.rebuild();
+    f.window().treeInterface()->startPendingMonitors(true);
+    ASSERT_TRUE(processUntil([&] { return f.window().monitorsGreen() == 5; }));
+
+    LNMonitor* edited = monitors.front();
+    MonitorMessageWatch watch(edited->id());
+    f.window().installEventFilter(&watch);
+    QLabel* counts = f.window().findChild<QLabel*>("lblMonitorsCount");
+    const NetTreeModel::Node* greenRoot = f.window().treePresenter()->treeModel()->topLevel()[1].get();
+    struct Case
+    {
+        const char* name;
+        LNElementDialogs::MonitorEdit edit;
+    };
+    const Case cases[] = {
+        {"first OK", {true, true}},
+        {"second OK", {true, true}},
+        {"Cancel", {false, false}},
+        {"third OK", {true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.selectNode(device->id());
+        const int row = f.window().treePresenter()->findListItem(edited->id());
+        ASSERT_GE(row, 0);
+        f.selectRows({row});
+        const int ended = watch.checksEnded();
+        const int resumed = watch.resumed();
+        f.dialogs.answerMonitorEdit(c.edit);
+        ASSERT_TRUE(f.trigger("miMonitorProp"));
+        // Applied: the engine checks the monitor again; cancelled: it resumes.
+        if (c.edit.applied)
+            ASSERT_TRUE(processUntil([&] { return watch.checksEnded() > ended; }));
+        else
+            ASSERT_TRUE(processUntil([&] { return watch.resumed() > resumed; }));
+        QCoreApplication::sendPostedEvents();  // the repaint queued behind the messages
+
+        EXPECT_EQ(edited->color(), ColorGreen);
+        EXPECT_EQ(counts->text(), "5/5/0");
+        EXPECT_EQ(f.window().monitorsGreen(), 5);
+        // The green root's caption and its list agree with the status bar.
+        EXPECT_TRUE(greenRoot->caption.endsWith(" (5)")) << greenRoot->caption.toStdString();
+        f.selectNode(2);
+        EXPECT_EQ(f.rowCount(), 5);
+    }
+    f.window().removeEventFilter(&watch);
 }
 
 TEST_F(WindowCommands, CaptionModesFindAndSort)

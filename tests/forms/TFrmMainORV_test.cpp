@@ -141,16 +141,25 @@ struct MainWindow : ::testing::Test
         EngineMessageEvent event(m, generation);
         QCoreApplication::sendEvent(window.get(), &event);
     }
-    void result(int elementId, const char* before, int state, int color, int monitorId = -1)
+    // An engine message about a monitor; `monitorId` -1: the element is the monitor.
+    static LEMessage message(int number, int elementId, const char* text, int state, int color, int monitorId = -1,
+                             const std::string& statusText = "")
     {
         LEMessage m;
-        m.message = LEMessageSink::WM_MONITOR_RESULT;
-        m.text = before;
+        m.message = number;
+        m.text = text;
         m.elementId = elementId;
         m.monitorId = monitorId < 0 ? elementId : monitorId;
         m.runState = state;
         m.color = color;
-        send(m, window->engineGeneration());
+        m.statusText = statusText;
+        return m;
+    }
+    void result(int elementId, const char* before, int state, int color, int monitorId = -1,
+                const std::string& statusText = "")
+    {
+        send(message(LEMessageSink::WM_MONITOR_RESULT, elementId, before, state, color, monitorId, statusText),
+             window->engineGeneration());
     }
     std::vector<int> counters() const
     {
@@ -236,8 +245,7 @@ TEST_F(MainWindow, AResultOfAScheduledMonitorWithAStatusBecomesALogRecord)
     const char* before = "gray";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m->setStatusText(c.status);
-        result(m->id(), before, c.state, c.color);
+        result(m->id(), before, c.state, c.color, -1, c.status);
         before = c.state == RunPaused ? "pause" : colorWord(c.color);
         expected += c.recorded ? 1 : 0;
         EXPECT_EQ(monitorLog.size(), expected);
@@ -255,6 +263,51 @@ TEST_F(MainWindow, AResultOfAScheduledMonitorWithAStatusBecomesALogRecord)
     EXPECT_EQ(red.intValue("MONITOR_TYPE"), MonitorTcp);
     EXPECT_EQ(red.intValue("MONITOR_COLOR"), ColorRed);
     EXPECT_FALSE(red.value("TIME_STAMP").empty());
+}
+
+// A TCP monitor checked twice a few milliseconds apart at start: when its
+// first result's message arrived the monitor already showed its second
+// check ("Checking"), the record was dropped, and the second result, red
+// again, brought no message that records anything. The record is the
+// result's, whatever the monitor shows by then.
+TEST_F(MainWindow, FirstResultIsRecordedWhenTheNextCheckHasBegun)
+{
+    make();
+    LNMonitor* m = addMonitor();
+    struct Case
+    {
+        const char* name;
+        const char* shownNow;  // the monitor's status text when the message arrives
+        int stateNow;
+    };
+    const Case cases[] = {
+        {"the next check has begun", "Checking", RunChecking},
+        {"the next check has ended", "", RunScheduled},
+        {"paused since", "", RunPaused},
+    };
+    std::size_t expected = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->treePresenter()->resetCounts();
+        m->changeResult([&](LNMonitor::Result& r) {
+            r.statusText = c.shownNow;
+            r.runState = c.stateNow;
+            r.color = ColorRed;
+        });
+        result(m->id(), "gray", RunScheduled, ColorRed, -1, "Can not connect to port");
+        ASSERT_EQ(monitorLog.size(), ++expected);
+        const LCMonitorRecord record = monitorLog.snapshot().back();
+        EXPECT_EQ(record.value("RESULT"), "Can not connect to port");
+        EXPECT_EQ(record.intValue("MONITOR_COLOR"), ColorRed);
+        EXPECT_EQ(record.intValue("ID"), m->id());
+        // The second result, the same colour, is no change and no record.
+        m->changeResult([](LNMonitor::Result& r) { r.statusText = "Can not connect to port"; });
+        send(message(LEMessageSink::WM_MONITOR_REFRESH, m->id(), "HNDL: update state..", RunScheduled, ColorRed, -1,
+                     "Can not connect to port"),
+             window->engineGeneration());
+        EXPECT_EQ(monitorLog.size(), expected);
+        EXPECT_EQ(counters(), (std::vector<int>{0, 1, 0}));
+    }
 }
 
 TEST_F(MainWindow, RemovalReportsCountEvenWhenTheNamedElementIsGone)
@@ -287,12 +340,7 @@ TEST_F(MainWindow, MessagesOfAReplacedEngineAreDropped)
     ASSERT_NE(window->engineGeneration(), old);
     ASSERT_EQ(window->treeInterface()->engine(), static_cast<LNEngineFront*>(window->engineProxy()));
 
-    LEMessage stale;
-    stale.message = LEMessageSink::WM_MONITOR_RESULT;
-    stale.text = "gray";
-    stale.elementId = stale.monitorId = m->id();
-    stale.runState = RunScheduled;
-    stale.color = ColorGreen;
+    const LEMessage stale = message(LEMessageSink::WM_MONITOR_RESULT, m->id(), "gray", RunScheduled, ColorGreen);
     send(stale, old);
     EXPECT_EQ(counters(), (std::vector<int>{0, 0, 0}));
     send(stale, window->engineGeneration());
@@ -478,8 +526,7 @@ TEST_F(MainWindow, UnderTheServiceACloseRequestClosesForGoodDespiteMinClose)
     make();
     window->show();
     LNMonitor* m = addMonitor();
-    m->setStatusText("Success.");
-    result(m->id(), "gray", RunScheduled, ColorGreen);
+    result(m->id(), "gray", RunScheduled, ColorGreen, -1, "Success.");
     const std::string before = dir.read("config.ini");
 
     window->closeRequest();
