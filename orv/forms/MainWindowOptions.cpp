@@ -63,7 +63,9 @@ void TFrmMainORV::applyOptions(bool startUp)
 
         const std::string state = options_.getString("win_state");
         startState_ = state == "minimized" ? "minimized" : state == "maximized" ? "maximized" : "normal";
-        startHidden_ = startState_ == "minimized" && options_.getBool("min_tray");
+        // Without a tray a minimised start stays on the task bar: nothing
+        // could bring a window hidden to the tray back.
+        startHidden_ = startState_ == "minimized" && options_.getBool("min_tray") && trayAvailable_();
 
         if (options_.getBool("check_updates"))
             tmrUpdate->start();
@@ -125,11 +127,16 @@ void TFrmMainORV::saveOptions()
     if (options_.getString("win_state") != "minimized")
         options_.setString("win_state", windowState() & Qt::WindowMaximized || isMinimized() ? "maximized" : "normal");
     if (!(windowState() & Qt::WindowMaximized)) {
-        const QRect place = isMinimized() ? normalGeometry() : geometry();
-        options_.setInt("width", place.width());
-        options_.setInt("height", place.height());
-        options_.setInt("left", place.left());
-        options_.setInt("top", place.top());
+        // "left" and "top" are the frame's place, as move() takes them at the
+        // next start; "width" and "height" the inside, as resize() takes
+        // them. The inside's own place would move the window down and right
+        // by its frame at every restart.
+        const QRect inside = isMinimized() ? normalGeometry() : geometry();
+        const QPoint frame = inside.topLeft() - (geometry().topLeft() - pos());
+        options_.setInt("width", inside.width());
+        options_.setInt("height", inside.height());
+        options_.setInt("left", frame.x());
+        options_.setInt("top", frame.y());
     }
     const bool grid = tmiGridShow->isChecked();
     options_.setBool("map_grid", grid);

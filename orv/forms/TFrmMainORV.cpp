@@ -120,6 +120,8 @@ TFrmMainORV::TFrmMainORV(const Services& services, QWidget* parent)
       channel_(services.channel),
       icmpLibrary_(services.icmpLibrary.empty() ? std::string(IcmpModule::kFileName) : services.icmpLibrary),
       journal_(services.journal ? services.journal : journalNotice),
+      trayAvailable_(services.trayAvailable ? services.trayAvailable
+                                            : [] { return QSystemTrayIcon::isSystemTrayAvailable(); }),
       prompts_(services.prompts ? services.prompts : &UserPrompts::standard()),
       ownDialogs_(services.elementDialogs && services.dialogs ? nullptr : std::make_unique<OrvDialogs>(prompts_)),
       elementDialogs_(services.elementDialogs ? services.elementDialogs : ownDialogs_.get()),
@@ -164,7 +166,7 @@ TFrmMainORV::TFrmMainORV(const Services& services, QWidget* parent)
         [this](const QString& title, const QString& text, int icon, int ms) {
             // An action's balloon: a click on it must not open the update window.
             trayTag_ = 0;
-            if (!QSystemTrayIcon::isSystemTrayAvailable() || !options_.getBool("tray_icon"))
+            if (!trayAvailable_() || !options_.getBool("tray_icon"))
                 return false;
             showBalloon(title, text, icon, ms);
             return true;

@@ -87,6 +87,9 @@ struct TFrmMainORVServices
     // The dialogs; null: the program's dialog windows.
     LNElementDialogs* elementDialogs = nullptr;
     MainWindowDialogs* dialogs = nullptr;
+    // Whether the desktop shows tray icons; null: Qt's answer
+    // (QSystemTrayIcon::isSystemTrayAvailable).
+    std::function<bool()> trayAvailable;
 };
 
 class TFrmMainORV final : public QMainWindow
@@ -393,6 +396,7 @@ private:
     MainWindowChannel* channel_;
     const std::string icmpLibrary_;
     const std::function<void(const std::string&)> journal_;
+    const std::function<bool()> trayAvailable_;
 
     // Owned parts, in the order of creation.
     QtTextMeasurer textMeasurer_;

@@ -42,6 +42,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -117,6 +118,7 @@ struct MainWindow : ::testing::Test
         services.language = &language;
         services.monitorLog = &monitorLog;
         services.actionLog = &actionLog;
+        services.trayAvailable = trayAvailable;
         window = std::make_unique<TFrmMainORV>(services);
         return *window;
     }
@@ -166,6 +168,8 @@ struct MainWindow : ::testing::Test
     LCActionLog actionLog;
     std::unique_ptr<TFrmMainORV> window;
     LNDevice* device = nullptr;
+    // Whether the desktop has a tray; null: Qt's answer (none offscreen).
+    std::function<bool()> trayAvailable;
 };
 
 TEST_F(MainWindow, CountersFollowTheStateEachResultReports)
@@ -452,6 +456,7 @@ TEST_F(MainWindow, TheTrayIconCyclesItsFramesUntilTheWindowCloses)
 TEST_F(MainWindow, AMinimisedStartToTheTrayStillHandsTheMonitorsOver)
 {
     writeConfig("win_state=minimized\nmin_tray=1\n");
+    trayAvailable = [] { return true; };
     make();
     EXPECT_TRUE(window->hiddenToTrayAtStart());
     window->showAtStart();
@@ -465,6 +470,7 @@ TEST_F(MainWindow, AMinimisedStartToTheTrayStillHandsTheMonitorsOver)
 TEST_F(MainWindow, WithMinCloseACloseRequestOnlyHides)
 {
     writeConfig("min_close=1\n");
+    trayAvailable = [] { return true; };
     make();
     window->show();
     window->closeRequest();
