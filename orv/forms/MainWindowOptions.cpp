@@ -37,6 +37,22 @@ void TFrmMainORV::writeListWidths(QTreeWidget* list, const std::string& name)
     options_.setInt(name, list->columnCount());
 }
 
+void TFrmMainORV::storeMonitorColumnWidths()
+{
+    if (treePresenter_) {
+        // The last column stretches over the free width; its own width is
+        // the one it has without stretching, and that one is the user's.
+        QHeaderView* header = lstMonitors->header();
+        header->setStretchLastSection(false);
+        const std::vector<int>& tags = treePresenter_->listModel()->columnTags();
+        for (int column = 0; column < static_cast<int>(tags.size()); ++column)
+            options_.setInt("lstMonitors" + std::to_string(tags[static_cast<std::size_t>(column)] + 1),
+                            header->sectionSize(column));
+        header->setStretchLastSection(true);
+    }
+    options_.setInt("lstMonitors", 12);
+}
+
 void TFrmMainORV::applyOptions(bool startUp)
 {
     if (startUp)
@@ -109,13 +125,7 @@ void TFrmMainORV::applyOptions(bool startUp)
 
 void TFrmMainORV::saveOptions()
 {
-    if (treePresenter_) {
-        const std::vector<int>& tags = treePresenter_->listModel()->columnTags();
-        for (int column = 0; column < static_cast<int>(tags.size()); ++column)
-            options_.setInt("lstMonitors" + std::to_string(tags[static_cast<std::size_t>(column)] + 1),
-                            lstMonitors->header()->sectionSize(column));
-    }
-    options_.setInt("lstMonitors", 12);
+    storeMonitorColumnWidths();
     writeListWidths(lstAllMonitorLog, "lstAllMonitorLog");
     writeListWidths(lstThisMonitorLog, "lstThisMonitorLog");
     writeListWidths(lstActionLog, "lstActionLog");

@@ -266,7 +266,9 @@ void TFrmMainORV::createControls()
     lstMonitors->setSelectionBehavior(QAbstractItemView::SelectRows);
     lstMonitors->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lstMonitors->setContextMenuPolicy(Qt::CustomContextMenu);
-    lstMonitors->header()->setStretchLastSection(false);
+    // The last column (Result, while it is shown) takes the free width, so
+    // results are not cut beside empty space.
+    lstMonitors->header()->setStretchLastSection(true);
     lstMonitors->header()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lstMonitors->header(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pmColumns->popup(lstMonitors->header()->mapToGlobal(at)); });
@@ -351,6 +353,11 @@ void TFrmMainORV::createStatusBar()
     lblTime = label("lblTime", true);
     lblMemorySize = label("lblMemorySize", true);
     lblMonitorsCount->setText("0/0/0");
+    // Bare figures side by side: each says what it counts.
+    lblNodesCount->setToolTip("Devices in the project");
+    lblMonitorsCount->setToolTip("Monitors: all / green / red");
+    lblTime->setToolTip("How long the program has been running");
+    lblMemorySize->setToolTip("Memory the program uses");
 }
 
 void TFrmMainORV::createTrayIcon()

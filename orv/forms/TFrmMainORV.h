@@ -381,6 +381,9 @@ private:
     void showMapPath();
     void sbxMapScrollerResize();
 
+    // The monitor list's column widths by tag into the options
+    // (MainWindowOptions.cpp).
+    void storeMonitorColumnWidths();
     // Column widths of the log lists by position (MainWindowOptions.cpp).
     void readListWidths(QTreeWidget* list, const std::string& name);
     void writeListWidths(QTreeWidget* list, const std::string& name);

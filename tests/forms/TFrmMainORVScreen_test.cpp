@@ -363,7 +363,8 @@ TEST_F(Glance, TheStatusBarsFiguresSayWhatTheyAre)
 TEST_F(Glance, TheResultColumnTakesTheFreeWidthAndKeepsItsOwn)
 {
     std::vector<LNMonitor*> list = monitors(1);
-    const std::string result = "Can not connect to port 8080 of server: the connection was refused";
+    // Wider than the column's own width, narrower than the free width.
+    const std::string result = "Can not connect to port 8080: refused";
     list[0]->changeResult([&](LNMonitor::Result& r) {
         r.runState = RunScheduled;
         r.color = ColorRed;
@@ -371,12 +372,18 @@ TEST_F(Glance, TheResultColumnTakesTheFreeWidthAndKeepsItsOwn)
     });
     auto* view = f.window().findChild<QTreeView*>("lstMonitors");
     QHeaderView* header = view->header();
+    const int textWidth = view->fontMetrics().horizontalAdvance(QString::fromStdString(result));
+    ASSERT_GT(textWidth, f.options.getInt("lstMonitors12"));
     struct Case
     {
         const char* columns;
         bool room;  // the shown columns leave free width
     };
-    const Case cases[] = {{"10000000001", true}, {"11000000001", true}, {"11111111111", false}};
+    // Each column rebuild stores the widths first: the Result column's own
+    // width stays its own, not the free width it stretched over.
+    const Case cases[] = {{"10000000001", true}, {"11000000001", true}, {"11111111111", false},
+                          {"10000000001", true}, {"11111111111", false}};
+    const int own = f.options.getInt("lstMonitors12");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.columns);
         f.options.setString("columns", c.columns);
@@ -389,13 +396,15 @@ TEST_F(Glance, TheResultColumnTakesTheFreeWidthAndKeepsItsOwn)
         if (c.room) {
             EXPECT_EQ(right, view->viewport()->width());
             const QRect cell = view->visualRect(view->model()->index(0, last));
-            EXPECT_GE(cell.width(), view->fontMetrics().horizontalAdvance(QString::fromStdString(result)));
+            EXPECT_GE(cell.width(), textWidth);
         } else {
             // No free width: the column keeps its own.
             EXPECT_GT(right, view->viewport()->width());
-            EXPECT_GE(header->sectionSize(last), f.options.getInt("lstMonitors12"));
+            EXPECT_EQ(header->sectionSize(last), own);
         }
     }
+    f.window().saveOptions();
+    EXPECT_EQ(f.options.getInt("lstMonitors12"), own);
 }
 
 TEST_F(Glance, AtTheDefaultTreeWidthTheToolbarShowsAddGroupAndAddDevice)
