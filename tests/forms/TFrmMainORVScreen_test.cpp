@@ -54,7 +54,7 @@ QString plain(const QString& richText)
 
 // ---- the window's place -------------------------------------------------
 
-TEST(WindowPlace, ARestartOpensTheWindowWhereItWasClosed)
+TEST(WindowPlace, TheWindowDoesNotCreepAtEachRestart)
 {
     MainWindowFixture f("win_state=normal\n");
     TFrmMainORV& first = f.make();
@@ -130,7 +130,7 @@ TEST(WindowLanguage, SwitchingBackToEnglishBringsTheBuiltInCaptionsBack)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const std::vector<std::string> builtIn = menuCaptions(bar);
     const QImage english = bar->grab().toImage();
-    const QString refresh = f.action("tiTreeRefresh")->text();
+    const std::string refresh = f.action("tiTreeRefresh")->text().toStdString();
 
     chooseLanguage(f, "deutsch");
     EXPECT_NE(menuCaptions(bar), builtIn);
@@ -140,7 +140,7 @@ TEST(WindowLanguage, SwitchingBackToEnglishBringsTheBuiltInCaptionsBack)
     chooseLanguage(f, "english");
     EXPECT_EQ(menuCaptions(bar), builtIn);
     EXPECT_EQ(bar->grab().toImage(), english);
-    EXPECT_EQ(f.action("tiTreeRefresh")->text(), refresh);
+    EXPECT_EQ(f.action("tiTreeRefresh")->text().toStdString(), refresh);
     EXPECT_EQ(f.nodeCaptions().front(), f.language.getText("MainMyNetworkPlace"));
 }
 

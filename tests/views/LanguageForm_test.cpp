@@ -27,6 +27,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -204,7 +205,7 @@ TEST_F(LanguageFormTest, CaptionsAndHintsComeFromTheWindowsSections)
 }
 
 // Every caption and hint of the fixture form that a language file may set.
-std::vector<QString> shownTexts(const FixtureForm& f)
+std::vector<std::string> shownTexts(const FixtureForm& f)
 {
     std::vector<QString> texts = {
         f.form.windowTitle(),  f.lblName->text(),         f.btnApply->text(),      f.btnEmpty->text(),
@@ -216,7 +217,10 @@ std::vector<QString> shownTexts(const FixtureForm& f)
         texts.push_back(f.cmbKind->itemText(i));
     for (int i = 0; i < f.lstMonitors->columnCount(); ++i)
         texts.push_back(f.lstMonitors->headerItem()->text(i));
-    return texts;
+    std::vector<std::string> shown;
+    for (const QString& text : texts)
+        shown.push_back(text.toStdString());
+    return shown;
 }
 
 // A language without a window's captions (English has none) after one with
@@ -227,14 +231,14 @@ TEST_F(LanguageFormTest, AFileWithoutAKeyGivesBackTheTextAnEarlierFileReplaced)
     writeLanguage("partial", "[FixtureWindow.Captions]\nbtnApply=Anwenden\n");
     writeLanguage("bare", "");
     LanguageForm adapter(&f.form);
-    const std::vector<QString> own = shownTexts(f);
+    const std::vector<std::string> own = shownTexts(f);
 
     language.translateWindow("other", adapter, "FixtureWindow");
     ASSERT_NE(shownTexts(f), own);
     language.translateWindow("partial", adapter, "FixtureWindow");
-    EXPECT_EQ(f.btnApply->text(), "Anwenden");
-    EXPECT_EQ(f.form.windowTitle(), "design title");
-    EXPECT_EQ(f.miFile->title(), "design file");
+    EXPECT_EQ(f.btnApply->text().toStdString(), "Anwenden");
+    EXPECT_EQ(f.form.windowTitle().toStdString(), "design title");
+    EXPECT_EQ(f.miFile->title().toStdString(), "design file");
     language.translateWindow("bare", adapter, "FixtureWindow");
     EXPECT_EQ(shownTexts(f), own);
 
@@ -242,8 +246,8 @@ TEST_F(LanguageFormTest, AFileWithoutAKeyGivesBackTheTextAnEarlierFileReplaced)
     language.translateWindow("other", adapter, "FixtureWindow");
     f.form.setWindowTitle("Orvanta - office.xml");
     language.translateWindow("bare", adapter, "FixtureWindow");
-    EXPECT_EQ(f.form.windowTitle(), "Orvanta - office.xml");
-    EXPECT_EQ(f.btnApply->text(), "design apply");
+    EXPECT_EQ(f.form.windowTitle().toStdString(), "Orvanta - office.xml");
+    EXPECT_EQ(f.btnApply->text().toStdString(), "design apply");
 }
 
 TEST_F(LanguageFormTest, ListsShowTheirFirstItemAfterEveryTranslation)
