@@ -57,6 +57,8 @@ void TFrmMainORV::dispatchEngineMessage(const EngineMessageEvent& event)
     // may be gone, and its ids may now belong to other elements.
     if (event.generation() != engineGeneration_ || !treePresenter_)
         return;
+    pendingRepaint_.commands = pendingRepaint_.commands || isMonitorSelected(event.message().monitorId) ||
+                               isMonitorSelected(event.message().elementId);
     switch (event.message().message) {
     case LEMessageSink::WM_MONITOR_REFRESH:
         treePresenter_->refreshRow(event.message().elementId);
@@ -98,6 +100,8 @@ void TFrmMainORV::repaintViews()
     treePresenter_->showChanges();
     if (pending.counts)
         showMonitorCounts();
+    if (pending.commands)
+        updateMonitorCommands();
     if (pending.map && syncViews_ && mapPresenter_ && miViewMap->isChecked())
         mapPresenter_->paint();
     if (reportAllChecked() && !allCheckedSaid_ && treeInterface_) {

@@ -3,6 +3,8 @@
 #include "forms/TFrmMainORV.h"
 
 #include "forms/AutoStartEntry.h"
+#include "forms/MainWindowParts.h"
+#include "common/LCUtils.h"
 #include "views/OrvStrings.h"
 #include "common/LCOptions.h"
 #include "logs/LCActionLog.h"
@@ -25,9 +27,11 @@
 
 void TFrmMainORV::readListWidths(QTreeWidget* list, const std::string& name)
 {
+    // Every log list's first column holds the records' time stamps.
+    const QString stamp = qt(dateTimeText(platform::SystemTime {2000, 12, 0, 28, 20, 58, 58, 0}));
     for (int i = 0; i < list->columnCount(); ++i)
         if (const int width = options_.getInt(name + std::to_string(i + 1)); width > 0)
-            list->header()->resizeSection(i, width);
+            list->header()->resizeSection(i, mainwindow::shownWidth(list, i, width, i == 0 ? stamp : QString()));
 }
 
 void TFrmMainORV::writeListWidths(QTreeWidget* list, const std::string& name)

@@ -533,6 +533,9 @@ void TFrmMainORV::createModel()
     connect(trvNet->selectionModel(), &QItemSelectionModel::currentChanged, this, &TFrmMainORV::trvNetChange);
     connect(lstMonitors->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { lstMonitorsChange(); });
+    // A refilled list has no selection, and says so without a selection signal.
+    connect(treePresenter_->listModel(), &QAbstractItemModel::modelReset, this, &TFrmMainORV::updateMonitorCommands);
+    updateMonitorCommands();
     lstMonitors->viewport()->installEventFilter(this);
     new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), trvNet, [this] { tiTreeFindClick(); }, Qt::WidgetShortcut);
 

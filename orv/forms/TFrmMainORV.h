@@ -140,6 +140,9 @@ public:
     static bool canCheckMonitor(const LNMonitor* monitor);
     static bool canPauseMonitor(const LNMonitor* monitor);
     static bool canStopMonitor(const LNMonitor* monitor);
+    // The commands on the selected monitors (menus, pop-up, panel buttons)
+    // by the selection and the run state of each selected monitor now.
+    void updateMonitorCommands();
 
     // Log views (MainWindowLogs.cpp).
     void refreshMonitorLogView();
@@ -299,6 +302,7 @@ private:
     // Every selected row, in list order.
     std::vector<int> selectedRows() const;
     LNMonitor* monitorAt(int row) const;
+    bool isMonitorSelected(int monitorId) const;
     // The engine request of a run-state command for each selected row (or
     // every row), with the walk's bookkeeping.
     void forEachListMonitor(bool allRows, void (TFrmMainORV::*request)(LNMonitor*));
@@ -448,6 +452,7 @@ private:
         bool queued = false;
         bool counts = false;
         bool map = false;
+        bool commands = false;  // a selected monitor's run state may have changed
     } pendingRepaint_;
     // Said once a run that every monitor has a result (a start-up switch).
     bool allCheckedSaid_ = false;

@@ -21,6 +21,7 @@
 #include "project/QplProject.h"
 #include "TempDir.h"
 #include "TextCount.h"
+#include "support/GreetingServer.h"
 #include "qt/QtApplication.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +32,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -665,21 +664,14 @@ TEST_F(MainWindow, UnderTheServiceWithoutADesktopABoxActionFailsAtOnce)
 
 TEST_F(MainWindow, TheLastProjectsMonitorsRunAfterTheFirstShowing)
 {
-    // A service that answers the check's handshake with a line.
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    QObject::connect(&server, &QTcpServer::newConnection, [&server] {
-        while (QTcpSocket* peer = server.nextPendingConnection()) {
-            QObject::connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
-            peer->write("220 ready\r\n");
-        }
-    });
+    GreetingServer server;
+    ASSERT_TRUE(server.listening());
     dir.write("net.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<NetProject version=\"3\">"
                          "<Group id=\"5\" xpos=\"10\" ypos=\"10\" name=\"Office\" groupType=\"1\">"
                          "<Device id=\"6\" xpos=\"10\" ypos=\"10\" cnnCount=\"0\" devType=\"0\" name=\"here\" "
                          "autoResolve=\"0\" ipAddress=\"127.0.0.1\">"
                          "<Monitor id=\"7\" name=\"port\" type=\"TCP\" interval=\"1\" timeout=\"5\" state=\"1\">"
-                         "<Probe serverPort=\"" + std::to_string(server.serverPort()) + "\"/></Monitor>"
+                         "<Probe serverPort=\"" + std::to_string(server.port()) + "\"/></Monitor>"
                          "</Device></Group><Connections/></NetProject>");
     writeConfig("load_data=1\nlast_opened=" + dir.file("net.xml") + "\n");
     make();
