@@ -41,6 +41,22 @@ void TFrmMainORV::writeListWidths(QTreeWidget* list, const std::string& name)
     options_.setInt(name, list->columnCount());
 }
 
+void TFrmMainORV::storeMonitorColumnWidths()
+{
+    if (treePresenter_) {
+        // The last column stretches over the free width; its own width is
+        // the one it has without stretching, and that one is the user's.
+        QHeaderView* header = lstMonitors->header();
+        header->setStretchLastSection(false);
+        const std::vector<int>& tags = treePresenter_->listModel()->columnTags();
+        for (int column = 0; column < static_cast<int>(tags.size()); ++column)
+            options_.setInt("lstMonitors" + std::to_string(tags[static_cast<std::size_t>(column)] + 1),
+                            header->sectionSize(column));
+        header->setStretchLastSection(true);
+    }
+    options_.setInt("lstMonitors", 12);
+}
+
 void TFrmMainORV::applyOptions(bool startUp)
 {
     if (startUp)
@@ -67,7 +83,9 @@ void TFrmMainORV::applyOptions(bool startUp)
 
         const std::string state = options_.getString("win_state");
         startState_ = state == "minimized" ? "minimized" : state == "maximized" ? "maximized" : "normal";
-        startHidden_ = startState_ == "minimized" && options_.getBool("min_tray");
+        // Without a tray a minimised start stays on the task bar: nothing
+        // could bring a window hidden to the tray back.
+        startHidden_ = startState_ == "minimized" && options_.getBool("min_tray") && trayAvailable_();
 
         if (options_.getBool("check_updates"))
             tmrUpdate->start();
@@ -111,13 +129,7 @@ void TFrmMainORV::applyOptions(bool startUp)
 
 void TFrmMainORV::saveOptions()
 {
-    if (treePresenter_) {
-        const std::vector<int>& tags = treePresenter_->listModel()->columnTags();
-        for (int column = 0; column < static_cast<int>(tags.size()); ++column)
-            options_.setInt("lstMonitors" + std::to_string(tags[static_cast<std::size_t>(column)] + 1),
-                            lstMonitors->header()->sectionSize(column));
-    }
-    options_.setInt("lstMonitors", 12);
+    storeMonitorColumnWidths();
     writeListWidths(lstAllMonitorLog, "lstAllMonitorLog");
     writeListWidths(lstThisMonitorLog, "lstThisMonitorLog");
     writeListWidths(lstActionLog, "lstActionLog");
@@ -129,11 +141,16 @@ void TFrmMainORV::saveOptions()
     if (options_.getString("win_state") != "minimized")
         options_.setString("win_state", windowState() & Qt::WindowMaximized || isMinimized() ? "maximized" : "normal");
     if (!(windowState() & Qt::WindowMaximized)) {
-        const QRect place = isMinimized() ? normalGeometry() : geometry();
-        options_.setInt("width", place.width());
-        options_.setInt("height", place.height());
-        options_.setInt("left", place.left());
-        options_.setInt("top", place.top());
+        // "left" and "top" are the frame's place, as move() takes them at the
+        // next start; "width" and "height" the inside, as resize() takes
+        // them. The inside's own place would move the window down and right
+        // by its frame at every restart.
+        const QRect inside = isMinimized() ? normalGeometry() : geometry();
+        const QPoint frame = inside.topLeft() - (geometry().topLeft() - pos());
+        options_.setInt("width", inside.width());
+        options_.setInt("height", inside.height());
+        options_.setInt("left", frame.x());
+        options_.setInt("top", frame.y());
     }
     const bool grid = tmiGridShow->isChecked();
     options_.setBool("map_grid", grid);

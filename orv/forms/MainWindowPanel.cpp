@@ -48,6 +48,16 @@ QString escaped(const std::string& text)
     return qt(text).toHtmlEscaped();
 }
 
+// The words after a count: for exactly one the singular under key + "One",
+// where the language file has it ("1 second", "2 seconds").
+std::string countWords(const LCLanguage& language, int count, const std::string& key)
+{
+    if (count == 1)
+        if (std::string one = language.getText(key + "One"); !one.empty())
+            return one;
+    return language.getText(key);
+}
+
 // Draws tree rows without the system highlight (the window paints the
 // selected row's bar underneath) and a device's colour overlay in a slot at
 // the left of the device's own row. The slot lies inside the row's rectangle
@@ -150,7 +160,8 @@ void TFrmMainORV::refreshMonitorPanel()
     }
     const int count = rows.empty() ? (treePresenter_ ? treePresenter_->listModel()->size() : 0)
                                    : static_cast<int>(rows.size());
-    monitorPanel_->showCount(count, qt(text(rows.empty() ? "MainMonitorsInList" : "MainMonitorsSelected")));
+    monitorPanel_->showCount(count,
+                             qt(countWords(language_, count, rows.empty() ? "MainMonitorsInList" : "MainMonitorsSelected")));
 }
 
 QString TFrmMainORV::monitorHint(int row) const
@@ -162,12 +173,13 @@ QString TFrmMainORV::monitorHint(int row) const
     const LNDevice* device = monitor->device();
     QString hint = "<b>" + word("Monitor") + ":</b> " + escaped(monitor->name()) + coloured(kNavy, " @ ") +
                    escaped(device ? device->name() : std::string()) + " (" + escaped(monitor->ipAddress()) + ")";
-    hint += "<br>" + word("CheckingEvery") + " " + coloured(kNavy, QString::number(monitor->interval())) + " " +
-            word("Seconds");
+    const auto seconds = [this](int count) {
+        return coloured(kNavy, QString::number(count)) + " " + escaped(countWords(language_, count, "MainWordSeconds"));
+    };
+    hint += "<br>" + word("CheckingEvery") + " " + seconds(monitor->interval());
     // Only the network kinds wait for an answer.
     if (monitor->monitorKind() < 9)
-        hint += "<br>" + word("TimeoutAfter") + " " + coloured(kNavy, QString::number(monitor->timeout())) + " " +
-                word("Seconds");
+        hint += "<br>" + word("TimeoutAfter") + " " + seconds(monitor->timeout());
     if (const std::string changed = LNTreePresenter::stateChangeTimeText(monitor); !changed.empty())
         hint += "<br>" + word("StateChangedAt") + " " + coloured(kNavy, escaped(changed));
     if (const std::string description = monitor->description(); !description.empty())

@@ -56,11 +56,7 @@ void TFrmMainORV::rebuildMonitorColumns()
 
     MonitorListModel* model = treePresenter_->listModel();
     QHeaderView* header = lstMonitors->header();
-    const std::vector<int> present = model->columnTags();
-    for (int column = 0; column < static_cast<int>(present.size()); ++column)
-        options_.setInt("lstMonitors" + std::to_string(present[static_cast<std::size_t>(column)] + 1),
-                        header->sectionSize(column));
-    options_.setInt("lstMonitors", 12);
+    storeMonitorColumnWidths();
 
     std::vector<int> tags;
     for (int tag = 1; tag < MonitorListModel::kTagCount; ++tag)

@@ -87,6 +87,9 @@ struct TFrmMainORVServices
     // The dialogs; null: the program's dialog windows.
     LNElementDialogs* elementDialogs = nullptr;
     MainWindowDialogs* dialogs = nullptr;
+    // Whether the desktop shows tray icons; null: Qt's answer
+    // (QSystemTrayIcon::isSystemTrayAvailable).
+    std::function<bool()> trayAvailable;
 };
 
 class TFrmMainORV final : public QMainWindow
@@ -382,6 +385,9 @@ private:
     void showMapPath();
     void sbxMapScrollerResize();
 
+    // The monitor list's column widths by tag into the options
+    // (MainWindowOptions.cpp).
+    void storeMonitorColumnWidths();
     // Column widths of the log lists by position (MainWindowOptions.cpp).
     void readListWidths(QTreeWidget* list, const std::string& name);
     void writeListWidths(QTreeWidget* list, const std::string& name);
@@ -397,6 +403,7 @@ private:
     MainWindowChannel* channel_;
     const std::string icmpLibrary_;
     const std::function<void(const std::string&)> journal_;
+    const std::function<bool()> trayAvailable_;
 
     // Owned parts, in the order of creation.
     QtTextMeasurer textMeasurer_;

@@ -12,6 +12,7 @@
 #include "project/QplProject.h"
 #include "views/EngineMessageEvent.h"
 #include "views/OrvIcons.h"
+#include "views/OrvStrings.h"
 
 #include <gtest/gtest.h>
 
@@ -698,7 +699,7 @@ struct Companions : Panel
     }
 };
 
-TEST_F(Companions, QuillmarkWithoutADesktopEntrySaysSoAndStartsNothing)
+TEST_F(Companions, QuillmarkWithoutADesktopEntrySaysSoUnderTheProductNameAndStartsNothing)
 {
     // An entry without a folder counts as none.
     entry(data, "[Desktop Entry]\nName=Quillmark\nExec=qmk\n");
@@ -708,7 +709,7 @@ TEST_F(Companions, QuillmarkWithoutADesktopEntrySaysSoAndStartsNothing)
     const auto messages = f.prompts.shown("message");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, language("MainNoQMK"));
-    EXPECT_EQ(messages[0].title, "Quillmark");
+    EXPECT_EQ(messages[0].title, OrvStrings::kProductName);
 
     std::filesystem::remove_all(data.file("applications"));
     std::filesystem::remove_all(shared.file("applications"));

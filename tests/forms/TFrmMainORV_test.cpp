@@ -41,6 +41,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -116,6 +117,7 @@ struct MainWindow : ::testing::Test
         services.language = &language;
         services.monitorLog = &monitorLog;
         services.actionLog = &actionLog;
+        services.trayAvailable = trayAvailable;
         window = std::make_unique<TFrmMainORV>(services);
         return *window;
     }
@@ -174,6 +176,8 @@ struct MainWindow : ::testing::Test
     LCActionLog actionLog;
     std::unique_ptr<TFrmMainORV> window;
     LNDevice* device = nullptr;
+    // Whether the desktop has a tray; null: Qt's answer (none offscreen).
+    std::function<bool()> trayAvailable;
 };
 
 TEST_F(MainWindow, CountersFollowTheStateEachResultReports)
@@ -499,6 +503,7 @@ TEST_F(MainWindow, TheTrayIconCyclesItsFramesUntilTheWindowCloses)
 TEST_F(MainWindow, AMinimisedStartToTheTrayStillHandsTheMonitorsOver)
 {
     writeConfig("win_state=minimized\nmin_tray=1\n");
+    trayAvailable = [] { return true; };
     make();
     EXPECT_TRUE(window->hiddenToTrayAtStart());
     window->showAtStart();
@@ -512,6 +517,7 @@ TEST_F(MainWindow, AMinimisedStartToTheTrayStillHandsTheMonitorsOver)
 TEST_F(MainWindow, WithMinCloseACloseRequestOnlyHides)
 {
     writeConfig("min_close=1\n");
+    trayAvailable = [] { return true; };
     make();
     window->show();
     window->closeRequest();
