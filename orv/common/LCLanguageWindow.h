@@ -16,10 +16,12 @@ public:
 
     // From `section` (the window key + ".Captions"): "Caption" for the
     // window, each control's name for its caption, name + 1, 2, ... for the
-    // columns or items of a list. Empty values change nothing.
+    // columns or items of a list. An empty or missing value gives back the
+    // window's own text where an earlier file replaced it, else changes
+    // nothing.
     virtual void applyCaptions(const LCLanguageFile& file, const std::string& section) = 0;
     // From `section` (the window key + ".Hints"): each control's name for its
-    // hint. Empty values change nothing.
+    // hint. Empty or missing values as for the captions.
     virtual void applyHints(const LCLanguageFile& file, const std::string& section) = 0;
     // Every edit, spin box, combo box, check box, radio button, checkable
     // item and date field takes the default under prefix + its name, or its

@@ -120,9 +120,13 @@ void ActivityPage::reset()
 
 void ActivityPage::follow(const LNTreeInterface* tree, LNMonitor* monitor)
 {
-    // Binding it anew would forget the run the user picked.
-    if (diagram_->monitorId() != monitor->id())
+    // Another monitor starts from an empty page: its figures may not come
+    // (no history yet), and the run picked on the last one is not its own.
+    // The same monitor keeps the run the user picked.
+    if (diagram_->monitorId() != monitor->id()) {
+        reset();
         diagram_->setMonitor(tree, monitor->id());
+    }
     monitor->setStatisticsChanged(true);
     showFigures(monitor);
 }

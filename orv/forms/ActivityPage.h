@@ -27,8 +27,9 @@ public:
 
     // Nothing shown: every figure "-", an empty strip, no run picked.
     void reset();
-    // Shows the monitor (of `tree`); a monitor already shown keeps the run
-    // the user picked.
+    // Shows the monitor (of `tree`); another monitor than the one shown is
+    // shown on an empty page, the one already shown keeps the run the user
+    // picked.
     void follow(const LNTreeInterface* tree, LNMonitor* monitor);
     // The monitor the strip shows; 0 none.
     int monitorId() const;

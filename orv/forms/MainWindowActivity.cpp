@@ -152,7 +152,8 @@ bool TFrmMainORV::startQuillmark(QWidget* owner)
 {
     const std::optional<std::string> folder = quillmarkFolder();
     if (!folder) {
-        prompts().showMessage(owner, UserPrompts::Icon::Information, OrvStrings::kCompanionName, text("MainNoQMK"));
+        // The program's boxes carry its own name; the text names the companion.
+        prompts().showMessage(owner, UserPrompts::Icon::Information, OrvStrings::kProductName, text("MainNoQMK"));
         return false;
     }
     return startCompanion(*folder + "/qmk");

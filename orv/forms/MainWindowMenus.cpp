@@ -290,6 +290,13 @@ QWidget* TFrmMainORV::createTreeToolbar(QWidget* parent)
 {
     tlbTree = new QToolBar(parent);
     tlbTree->setObjectName("tlbTree");
+    // The pictures are of a 16-pixel list; the style's larger size would
+    // push half the buttons behind the toolbar's extension at the tree's
+    // default width. What a new user needs first comes first: adding groups
+    // and devices stays in sight when the tree is narrowed further.
+    tlbTree->setIconSize(QSize(16, 16));
+    tlbTree->addActions({tiTreeGroupAdd, tiTreeDeviceAdd, tiTreeScanWizard});
+    tlbTree->addSeparator();
     tlbTree->addActions({tiTreeRefresh, tiTreeExpand, tiTreeCollapse, tiTreeFind, tiTreeSortDesc, tiTreeSortAsc});
     auto* modes = makeMenu(this, "pmTreeViewmode", QString());
     modes->addActions({tiModeName, tiModeIP, tiModeNameIP, tiModeIPName});
@@ -297,8 +304,6 @@ QWidget* TFrmMainORV::createTreeToolbar(QWidget* parent)
     tlbTree->addAction(tiTreeViewmode);
     if (auto* button = qobject_cast<QToolButton*>(tlbTree->widgetForAction(tiTreeViewmode)))
         button->setPopupMode(QToolButton::InstantPopup);
-    tlbTree->addSeparator();
-    tlbTree->addActions({tiTreeGroupAdd, tiTreeDeviceAdd, tiTreeScanWizard});
     return tlbTree;
 }
 

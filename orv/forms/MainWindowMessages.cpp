@@ -64,22 +64,23 @@ bool TFrmMainORV::event(QEvent* event)
 
 void TFrmMainORV::dispatchEngineMessages(const std::vector<LEMessage>& slice, int generation)
 {
-    // A refresh redraws a monitor's row from the monitor as it is now, and so
-    // does a result: a refresh that a later message of the slice redraws
-    // again is passed over. A busy engine's slice holds a monitor's hand-over,
-    // its check's start and its result.
-    const auto redraws = [](const LEMessage& m) {
-        return m.message == LEMessageSink::WM_MONITOR_REFRESH ||
-               (m.message == LEMessageSink::WM_MONITOR_RESULT && m.monitorId == m.elementId);
+    // A monitor's own refresh or result redraws its row from the monitor as
+    // it is now and counts it as the message says, the last message winning:
+    // a refresh of a monitor that a later refresh or result of the slice
+    // reports again is passed over. A busy engine's slice holds a monitor's
+    // hand-over, its check's start and its result.
+    const auto ownReport = [](const LEMessage& m) {
+        return m.monitorId != 0 && m.elementId == m.monitorId &&
+               (m.message == LEMessageSink::WM_MONITOR_REFRESH || m.message == LEMessageSink::WM_MONITOR_RESULT);
     };
-    std::unordered_map<int, std::size_t> lastRedraw;
-    lastRedraw.reserve(slice.size());
+    std::unordered_map<int, std::size_t> lastReport;
+    lastReport.reserve(slice.size());
     for (std::size_t i = 0; i < slice.size(); ++i)
-        if (redraws(slice[i]) && slice[i].elementId != 0)
-            lastRedraw[slice[i].elementId] = i;
+        if (ownReport(slice[i]))
+            lastReport[slice[i].monitorId] = i;
     for (std::size_t i = 0; i < slice.size(); ++i) {
         const LEMessage& m = slice[i];
-        if (m.message == LEMessageSink::WM_MONITOR_REFRESH && m.elementId != 0 && lastRedraw[m.elementId] != i)
+        if (m.message == LEMessageSink::WM_MONITOR_REFRESH && ownReport(m) && lastReport[m.monitorId] != i)
             continue;
         dispatchEngineMessage(m, generation);
     }
@@ -91,9 +92,11 @@ void TFrmMainORV::dispatchEngineMessage(const LEMessage& message, int generation
     // may be gone, and its ids may now belong to other elements.
     if (generation != engineGeneration_ || !treePresenter_)
         return;
+    pendingRepaint_.commands = pendingRepaint_.commands || isMonitorSelected(message.monitorId) ||
+                               isMonitorSelected(message.elementId);
     switch (message.message) {
     case LEMessageSink::WM_MONITOR_REFRESH:
-        treePresenter_->refreshRow(message.elementId);
+        pendingRepaint_.counts = treePresenter_->refreshRow(message) || pendingRepaint_.counts;
         queueViewRepaint();
         break;
     case LEMessageSink::WM_MONITOR_RESULT:
@@ -108,7 +111,7 @@ void TFrmMainORV::onMonitorResult(const LEMessage& message)
 {
     const LNTreePresenter::ResultShown shown = treePresenter_->showResult(message);
     if (shown.logged)
-        addMonitorRecord(shown.logged, message.color);
+        addMonitorRecord(shown.logged, message);
     pendingRepaint_.counts = pendingRepaint_.counts || shown.countsChanged;
     queueViewRepaint();
 }
@@ -132,6 +135,8 @@ void TFrmMainORV::repaintViews()
     treePresenter_->showChanges();
     if (pending.counts)
         showMonitorCounts();
+    if (pending.commands)
+        updateMonitorCommands();
     if (pending.map && syncViews_ && mapPresenter_ && miViewMap->isChecked())
         mapPresenter_->paint();
     if (reportAllChecked() && !allCheckedSaid_ && treeInterface_) {
@@ -145,9 +150,12 @@ void TFrmMainORV::repaintViews()
     }
 }
 
-void TFrmMainORV::addMonitorRecord(LNMonitor* monitor, int color)
+void TFrmMainORV::addMonitorRecord(LNMonitor* monitor, const LEMessage& result)
 {
-    const std::string status = monitor->statusText();
+    // The result's own text: by now the monitor may show its next check's
+    // "Checking", and that check, ending in the same colour, would bring no
+    // message that records this one.
+    const std::string& status = result.statusText;
     if (status.empty() || status == "Checking")
         return;
     const LNDevice* device = monitor->device();
@@ -163,7 +171,7 @@ void TFrmMainORV::addMonitorRecord(LNMonitor* monitor, int color)
     record.setIntField("ID", monitor->id());
     record.setIntField("PORT", monitor->servicePort());
     record.setIntField("MONITOR_TYPE", monitor->monitorKind());
-    record.setIntField("MONITOR_COLOR", color);
+    record.setIntField("MONITOR_COLOR", result.color);
     record.setField("HOST_NAME", device ? device->hostName() : std::string());
     monitorLog_.add(record);
     pendingRepaint_.map = true;

@@ -248,41 +248,25 @@ void TFrmMainORV::lstMonitorsChange()
         clearThisMonitorLogView();
     if (!treePresenter_)
         return;
-    const bool any = !rows.empty();
-    for (QAction* item : {miMonitorRemove, pmiMonitorRemove, miMonitorActionsEnable, pmiMonitorActionsEnable,
-                          miMonitorActionsDisable, pmiMonitorActionsDisable, miMonitorAddAction,
-                          pmiMonitorAddAction, miMonitorSep1, pmiMonitorSep1})
-        item->setEnabled(any);
-    if (treePresenter_->listModel()->size() == 0 || !any) {
-        for (QAction* item : {miMonitorProp, pmiMonitorProp, miMonitorRemove, pmiMonitorRemove, miMonitorCheck,
-                              pmiMonitorCheck, miMonitorPause, pmiMonitorPause, miMonitorStop, pmiMonitorStop})
-            item->setEnabled(false);
-        return;
+    const bool chosen = !rows.empty() && treePresenter_->listModel()->size() > 0;
+    if (chosen) {
+        miMonitor->setEnabled(true);
+        LNElement* element = selectedTreeElement();
+        if (!element && treeInterface_)
+            element = treeInterface_->elementById(1);
+        const bool groupChosen = element && element->kind() == ElementGroup;
+        miMonitorAdd->setEnabled(!groupChosen);
+        pmiMonitorAdd->setEnabled(!groupChosen);
     }
-    miMonitor->setEnabled(true);
-    LNElement* chosen = selectedTreeElement();
-    if (!chosen && treeInterface_)
-        chosen = treeInterface_->elementById(1);
-    const bool groupChosen = chosen && chosen->kind() == ElementGroup;
-    miMonitorAdd->setEnabled(!groupChosen);
-    pmiMonitorAdd->setEnabled(!groupChosen);
-    bool check = false;
-    bool pause = false;
-    bool stop = false;
-    for (int row : rows) {
-        const LNMonitor* monitor = monitorAt(row);
-        check = check || canCheckMonitor(monitor);
-        pause = pause || canPauseMonitor(monitor);
-        stop = stop || canStopMonitor(monitor);
-    }
-    miMonitorCheck->setEnabled(check);
-    miMonitorPause->setEnabled(pause);
-    miMonitorStop->setEnabled(stop);
-    pmiMonitorCheck->setEnabled(check);
-    pmiMonitorPause->setEnabled(pause);
-    pmiMonitorStop->setEnabled(stop);
-    miMonitorProp->setEnabled(rows.size() == 1);
-    pmiMonitorProp->setEnabled(rows.size() == 1);
-    if (!projectLoading_)
+    updateMonitorCommands();
+    if (chosen && !projectLoading_)
         tmrLoggingTimer();
+}
+
+bool TFrmMainORV::isMonitorSelected(int monitorId) const
+{
+    if (!treePresenter_ || monitorId == 0 || !lstMonitors->selectionModel())
+        return false;
+    const int row = treePresenter_->listModel()->rowOfMonitor(monitorId);
+    return row >= 0 && lstMonitors->selectionModel()->isRowSelected(row, QModelIndex());
 }

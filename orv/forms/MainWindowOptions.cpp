@@ -3,6 +3,8 @@
 #include "forms/TFrmMainORV.h"
 
 #include "forms/AutoStartEntry.h"
+#include "forms/MainWindowParts.h"
+#include "common/LCUtils.h"
 #include "views/OrvStrings.h"
 #include "common/LCOptions.h"
 #include "logs/LCActionLog.h"
@@ -25,9 +27,11 @@
 
 void TFrmMainORV::readListWidths(QTreeWidget* list, const std::string& name)
 {
+    // Every log list's first column holds the records' time stamps.
+    const QString stamp = qt(dateTimeText(platform::SystemTime {2000, 12, 0, 28, 20, 58, 58, 0}));
     for (int i = 0; i < list->columnCount(); ++i)
         if (const int width = options_.getInt(name + std::to_string(i + 1)); width > 0)
-            list->header()->resizeSection(i, width);
+            list->header()->resizeSection(i, mainwindow::shownWidth(list, i, width, i == 0 ? stamp : QString()));
 }
 
 void TFrmMainORV::writeListWidths(QTreeWidget* list, const std::string& name)
@@ -35,6 +39,22 @@ void TFrmMainORV::writeListWidths(QTreeWidget* list, const std::string& name)
     for (int i = 0; i < list->columnCount(); ++i)
         options_.setInt(name + std::to_string(i + 1), list->header()->sectionSize(i));
     options_.setInt(name, list->columnCount());
+}
+
+void TFrmMainORV::storeMonitorColumnWidths()
+{
+    if (treePresenter_) {
+        // The last column stretches over the free width; its own width is
+        // the one it has without stretching, and that one is the user's.
+        QHeaderView* header = lstMonitors->header();
+        header->setStretchLastSection(false);
+        const std::vector<int>& tags = treePresenter_->listModel()->columnTags();
+        for (int column = 0; column < static_cast<int>(tags.size()); ++column)
+            options_.setInt("lstMonitors" + std::to_string(tags[static_cast<std::size_t>(column)] + 1),
+                            header->sectionSize(column));
+        header->setStretchLastSection(true);
+    }
+    options_.setInt("lstMonitors", 12);
 }
 
 void TFrmMainORV::applyOptions(bool startUp)
@@ -63,7 +83,9 @@ void TFrmMainORV::applyOptions(bool startUp)
 
         const std::string state = options_.getString("win_state");
         startState_ = state == "minimized" ? "minimized" : state == "maximized" ? "maximized" : "normal";
-        startHidden_ = startState_ == "minimized" && options_.getBool("min_tray");
+        // Without a tray a minimised start stays on the task bar: nothing
+        // could bring a window hidden to the tray back.
+        startHidden_ = startState_ == "minimized" && options_.getBool("min_tray") && trayAvailable_();
 
         if (options_.getBool("check_updates"))
             tmrUpdate->start();
@@ -107,13 +129,7 @@ void TFrmMainORV::applyOptions(bool startUp)
 
 void TFrmMainORV::saveOptions()
 {
-    if (treePresenter_) {
-        const std::vector<int>& tags = treePresenter_->listModel()->columnTags();
-        for (int column = 0; column < static_cast<int>(tags.size()); ++column)
-            options_.setInt("lstMonitors" + std::to_string(tags[static_cast<std::size_t>(column)] + 1),
-                            lstMonitors->header()->sectionSize(column));
-    }
-    options_.setInt("lstMonitors", 12);
+    storeMonitorColumnWidths();
     writeListWidths(lstAllMonitorLog, "lstAllMonitorLog");
     writeListWidths(lstThisMonitorLog, "lstThisMonitorLog");
     writeListWidths(lstActionLog, "lstActionLog");
@@ -125,11 +141,16 @@ void TFrmMainORV::saveOptions()
     if (options_.getString("win_state") != "minimized")
         options_.setString("win_state", windowState() & Qt::WindowMaximized || isMinimized() ? "maximized" : "normal");
     if (!(windowState() & Qt::WindowMaximized)) {
-        const QRect place = isMinimized() ? normalGeometry() : geometry();
-        options_.setInt("width", place.width());
-        options_.setInt("height", place.height());
-        options_.setInt("left", place.left());
-        options_.setInt("top", place.top());
+        // "left" and "top" are the frame's place, as move() takes them at the
+        // next start; "width" and "height" the inside, as resize() takes
+        // them. The inside's own place would move the window down and right
+        // by its frame at every restart.
+        const QRect inside = isMinimized() ? normalGeometry() : geometry();
+        const QPoint frame = inside.topLeft() - (geometry().topLeft() - pos());
+        options_.setInt("width", inside.width());
+        options_.setInt("height", inside.height());
+        options_.setInt("left", frame.x());
+        options_.setInt("top", frame.y());
     }
     const bool grid = tmiGridShow->isChecked();
     options_.setBool("map_grid", grid);

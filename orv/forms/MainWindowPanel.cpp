@@ -48,47 +48,78 @@ QString escaped(const std::string& text)
     return qt(text).toHtmlEscaped();
 }
 
+// The words after a count: for exactly one the singular under key + "One",
+// where the language file has it ("1 second", "2 seconds").
+std::string countWords(const LCLanguage& language, int count, const std::string& key)
+{
+    if (count == 1)
+        if (std::string one = language.getText(key + "One"); !one.empty())
+            return one;
+    return language.getText(key);
+}
+
 // Draws tree rows without the system highlight (the window paints the
-// selected row's bar underneath) and a device's colour overlay left of its
-// picture.
+// selected row's bar underneath) and a device's colour overlay in a slot at
+// the left of the device's own row. The slot lies inside the row's rectangle
+// on purpose: a device whose colour changes is repainted by that rectangle
+// alone, so a dot drawn beside it (in the branch area) kept its old colour.
 class NetTreeDelegate final : public QStyledItemDelegate
 {
 public:
-    // `overlayOf` gives the overlay index (-1 none) of an element id.
-    NetTreeDelegate(QObject* parent, std::function<int(int)> overlayOf, const std::vector<QIcon>* overlays)
-        : QStyledItemDelegate(parent), overlayOf_(std::move(overlayOf)), overlays_(overlays)
+    // Wide enough for the dot of the 16-pixel overlay picture.
+    static constexpr int kSlotWidth = 12;
+
+    // `isDevice` tells whether an element id is a device's (which has a
+    // slot); `overlayOf` gives a device's overlay index, -1 for none.
+    NetTreeDelegate(QObject* parent, std::function<bool(int)> isDevice, std::function<int(int)> overlayOf,
+                    const std::vector<QIcon>* overlays)
+        : QStyledItemDelegate(parent), isDevice_(std::move(isDevice)), overlayOf_(std::move(overlayOf)),
+          overlays_(overlays)
     {
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const bool selected = option.state & QStyle::State_Selected;
         QStyleOptionViewItem plain(option);
         plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
         plain.palette.setColor(QPalette::Text, Qt::black);
+        const int elementId = index.data(NetTreeModel::ElementIdRole).toInt();
+        if (!isDevice_(elementId)) {
+            QStyledItemDelegate::paint(painter, plain, index);
+            return;
+        }
+        // Every device keeps its slot, coloured or not, so captions do not
+        // move when the first result comes.
+        const QRect slot(option.rect.left(), option.rect.top(), kSlotWidth, option.rect.height());
+        plain.rect.setLeft(slot.right() + 1);
         QStyledItemDelegate::paint(painter, plain, index);
-
-        const int overlay = overlayOf_(index.data(NetTreeModel::ElementIdRole).toInt());
+        const int overlay = overlayOf_(elementId);
         if (overlay < 0 || overlay >= static_cast<int>(overlays_->size()))
             return;
-        QStyleOptionViewItem item(plain);
-        initStyleOption(&item, index);
-        const QWidget* widget = option.widget;
-        const QStyle* style = widget ? widget->style() : nullptr;
-        const QRect text = style ? style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget) : option.rect;
-        painter->fillRect(overlayBackground(text), selected ? kSelectionBar : QColor(Qt::white));
-        (*overlays_)[static_cast<std::size_t>(overlay)].paint(painter, overlayPicture(text));
+        painter->save();
+        painter->setClipRect(slot, Qt::IntersectClip);
+        (*overlays_)[static_cast<std::size_t>(overlay)].paint(painter, overlayPicture(slot));
+        painter->restore();
     }
 
-    // Where the overlay goes, by the row's text rectangle: left of the
-    // device's picture, in the place a node with children has its branch.
-    static QRect overlayBackground(const QRect& text)
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        return QRect(QPoint(text.left() - 35, text.top() + 3), QPoint(text.left() - 25, text.bottom() - 2));
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (isDevice_(index.data(NetTreeModel::ElementIdRole).toInt()))
+            size.rwidth() += kSlotWidth;
+        return size;
     }
-    static QRect overlayPicture(const QRect& text) { return QRect(text.left() - 37, text.top(), 16, 16); }
+
+    // The overlay picture has its dot in the lower right quarter (about
+    // 9 to 15 pixels from its top left): the picture's right edge is the
+    // slot's, and the dot's middle the row's.
+    static QRect overlayPicture(const QRect& slot)
+    {
+        return QRect(slot.right() - 15, slot.center().y() - 11, 16, 16);
+    }
 
 private:
+    std::function<bool(int)> isDevice_;
     std::function<int(int)> overlayOf_;
     const std::vector<QIcon>* overlays_;
 };
@@ -129,7 +160,8 @@ void TFrmMainORV::refreshMonitorPanel()
     }
     const int count = rows.empty() ? (treePresenter_ ? treePresenter_->listModel()->size() : 0)
                                    : static_cast<int>(rows.size());
-    monitorPanel_->showCount(count, qt(text(rows.empty() ? "MainMonitorsInList" : "MainMonitorsSelected")));
+    monitorPanel_->showCount(count,
+                             qt(countWords(language_, count, rows.empty() ? "MainMonitorsInList" : "MainMonitorsSelected")));
 }
 
 QString TFrmMainORV::monitorHint(int row) const
@@ -141,12 +173,13 @@ QString TFrmMainORV::monitorHint(int row) const
     const LNDevice* device = monitor->device();
     QString hint = "<b>" + word("Monitor") + ":</b> " + escaped(monitor->name()) + coloured(kNavy, " @ ") +
                    escaped(device ? device->name() : std::string()) + " (" + escaped(monitor->ipAddress()) + ")";
-    hint += "<br>" + word("CheckingEvery") + " " + coloured(kNavy, QString::number(monitor->interval())) + " " +
-            word("Seconds");
+    const auto seconds = [this](int count) {
+        return coloured(kNavy, QString::number(count)) + " " + escaped(countWords(language_, count, "MainWordSeconds"));
+    };
+    hint += "<br>" + word("CheckingEvery") + " " + seconds(monitor->interval());
     // Only the network kinds wait for an answer.
     if (monitor->monitorKind() < 9)
-        hint += "<br>" + word("TimeoutAfter") + " " + coloured(kNavy, QString::number(monitor->timeout())) + " " +
-                word("Seconds");
+        hint += "<br>" + word("TimeoutAfter") + " " + seconds(monitor->timeout());
     if (const std::string changed = LNTreePresenter::stateChangeTimeText(monitor); !changed.empty())
         hint += "<br>" + word("StateChangedAt") + " " + coloured(kNavy, escaped(changed));
     if (const std::string description = monitor->description(); !description.empty())
@@ -210,13 +243,15 @@ void TFrmMainORV::installTreeDrawing()
         palette.setColor(group, QPalette::HighlightedText, Qt::black);
     }
     trvNet->setPalette(palette);
+    const auto device = [this](int elementId) -> const LNElement* {
+        const LNElement* element = treeInterface_ ? treeInterface_->elementById(elementId) : nullptr;
+        return element && element->kind() == ElementDevice ? element : nullptr;
+    };
     trvNet->setItemDelegate(new NetTreeDelegate(
-        trvNet,
-        [this](int elementId) {
-            if (!treeInterface_)
-                return -1;
-            const LNElement* element = treeInterface_->elementById(elementId);
-            return element && element->kind() == ElementDevice ? treeInterface_->deviceOverlay(element) : -1;
+        trvNet, [device](int elementId) { return device(elementId) != nullptr; },
+        [this, device](int elementId) {
+            const LNElement* element = device(elementId);
+            return element ? treeInterface_->deviceOverlay(element) : -1;
         },
         &imlListTreeOverlay16_));
     QWidget* viewport = trvNet->viewport();

@@ -4,12 +4,17 @@
 
 #include "views/QtText.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QEvent>
 #include <QMenu>
 #include <QObject>
+#include <QStyle>
 #include <QString>
+#include <QTreeView>
+#include <QHeaderView>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -21,6 +26,21 @@ inline constexpr const char* kColumnNames[] = {"",           "Name",     "Device
                                                "IP address", "Type",     "Interval",  "Time stamp",
                                                "Duration",   "Stability", "Green/Red/Black", "Result"};
 inline constexpr int kIconColumnWidth = 25;
+
+// A stored column width, widened to what the column's caption needs and,
+// given one, to a value of the column (a time stamp) in the list's font: a
+// missing width reads as 100 px, which cut "Green/Red/Black" and the time
+// stamps ("2026-12-…").
+inline int shownWidth(const QAbstractItemView* list, int column, int stored, const QString& value = QString())
+{
+    const auto* header = qobject_cast<const QTreeView*>(list) ? static_cast<const QTreeView*>(list)->header() : nullptr;
+    int needs = header ? header->sectionSizeHint(column) : 0;
+    if (!value.isEmpty()) {
+        const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+        needs = std::max(needs, list->fontMetrics().horizontalAdvance(value) + 2 * margin + 4);
+    }
+    return std::max(stored, needs);
+}
 
 inline QAction* makeAction(QObject* parent, const char* name, const QString& caption)
 {

@@ -49,6 +49,33 @@ bool TFrmMainORV::canStopMonitor(const LNMonitor* monitor)
     return monitor && (monitor->runState() == RunScheduled || monitor->runState() == RunPaused);
 }
 
+void TFrmMainORV::updateMonitorCommands()
+{
+    if (!treePresenter_)
+        return;
+    const std::vector<int> rows = treePresenter_->listModel()->size() > 0 ? selectedRows() : std::vector<int>();
+    bool check = false;
+    bool pause = false;
+    bool stop = false;
+    for (int row : rows) {
+        const LNMonitor* monitor = monitorAt(row);
+        check = check || canCheckMonitor(monitor);
+        pause = pause || canPauseMonitor(monitor);
+        stop = stop || canStopMonitor(monitor);
+    }
+    // Without a selected row these have nothing to work on (Check all, too,
+    // walks the list only for a selection).
+    enable({miMonitorRemove, pmiMonitorRemove, miMonitorSep1, pmiMonitorSep1, miMonitorCheckAll,
+            miMonitorActionsEnable, pmiMonitorActionsEnable, miMonitorActionsDisable, pmiMonitorActionsDisable,
+            miMonitorAddAction, pmiMonitorAddAction},
+           !rows.empty());
+    enable({miMonitorProp, pmiMonitorProp}, rows.size() == 1);
+    enable({miMonitorCheck, pmiMonitorCheck}, check);
+    enable({miMonitorPause, pmiMonitorPause}, pause);
+    enable({miMonitorStop, pmiMonitorStop}, stop);
+    refreshMonitorPanel();
+}
+
 void TFrmMainORV::updateElementMenus(LNElement* element)
 {
     const std::initializer_list<QAction*> groupAdd = {miGroupAdd, pmiGroupAdd, tiTreeGroupAdd};

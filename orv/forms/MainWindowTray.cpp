@@ -11,6 +11,12 @@
 
 void TFrmMainORV::hideToTray()
 {
+    // Where the desktop has no tray a hidden window could never come back:
+    // it goes to the task bar instead.
+    if (!trayAvailable_()) {
+        showMinimized();
+        return;
+    }
     trayIcon_->setVisible(true);
     hide();
 }

@@ -56,11 +56,7 @@ void TFrmMainORV::rebuildMonitorColumns()
 
     MonitorListModel* model = treePresenter_->listModel();
     QHeaderView* header = lstMonitors->header();
-    const std::vector<int> present = model->columnTags();
-    for (int column = 0; column < static_cast<int>(present.size()); ++column)
-        options_.setInt("lstMonitors" + std::to_string(present[static_cast<std::size_t>(column)] + 1),
-                        header->sectionSize(column));
-    options_.setInt("lstMonitors", 12);
+    storeMonitorColumnWidths();
 
     std::vector<int> tags;
     for (int tag = 1; tag < MonitorListModel::kTagCount; ++tag)
@@ -73,7 +69,7 @@ void TFrmMainORV::rebuildMonitorColumns()
     const std::vector<int>& shown = model->columnTags();
     for (int column = 1; column < static_cast<int>(shown.size()); ++column) {
         const int width = options_.getInt("lstMonitors" + std::to_string(shown[static_cast<std::size_t>(column)] + 1));
-        header->resizeSection(column, width > 0 ? width : kIconColumnWidth);
+        header->resizeSection(column, mainwindow::shownWidth(lstMonitors, column, width > 0 ? width : kIconColumnWidth));
     }
     if (const int selected = treePresenter_->selectedElementId(); selected != 0 && !monitorListAtShow_)
         treePresenter_->showMonitorsOf(selected);

@@ -6,10 +6,14 @@
 
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 TFrmAbout::TFrmAbout(QWidget* parent, LCLanguage* language)
     : QDialog(parent),
@@ -21,48 +25,61 @@ TFrmAbout::TFrmAbout(QWidget* parent, LCLanguage* language)
     setModal(true);
     setStyleSheet("QDialog { background: white; }");
 
-    const QPixmap picture = OrvIcons::splashPicture(OrvStrings::kProductName, OrvStrings::kProgramVersion);
-    imgAbout = new QLabel(this);
-    imgAbout->setObjectName("imgAbout");
-    imgAbout->setPixmap(picture);
-    imgAbout->setGeometry(0, 0, picture.width(), picture.height());
-    imgAbout->installEventFilter(this);
-    setFixedSize(picture.size());
-
     lblVersion = new QLabel("Current version:", this);
     lblVersion->setObjectName("lblVersion");
     lblVersion->setStyleSheet("color: white; background: transparent;");
-    lblVersion->setGeometry(32, 96, 120, 18);
     lblVersionNum = new QLabel(kVersionText, this);
     lblVersionNum->setObjectName("lblVersionNum");
     lblVersionNum->setStyleSheet("color: white; background: transparent;");
-    lblVersionNum->setGeometry(156, 96, 200, 18);
-
-    lblProduct = link("lblProduct", "Visit homepage", 124);
-    lblHelp = link("lblHelp", "Help contents", 144);
-    lblSupport = link("lblSupport", "Support", 164);
-
-    const auto footer = [this, &picture](const char* name, int y) {
-        auto* text = new QLabel(this);
-        text->setObjectName(name);
-        text->setStyleSheet("color: #b0b8c0; background: transparent;");
-        text->setGeometry(32, y, picture.width() - 64, 16);
-        return text;
+    lblProduct = link("lblProduct", "Visit homepage");
+    lblHelp = link("lblHelp", "Help contents");
+    lblSupport = link("lblSupport", "Support");
+    const auto footer = [this](const char* name, const char* text) {
+        auto* label = new QLabel(text, this);
+        label->setObjectName(name);
+        label->setStyleSheet("color: #b0b8c0; background: transparent;");
+        return label;
     };
-    lblFooter1 = footer("lblFooter1", picture.height() - 44);
-    lblFooter2 = footer("lblFooter2", picture.height() - 26);
+    lblFooter1 = footer("lblFooter1", OrvStrings::kFooterLine1);
+    lblFooter2 = footer("lblFooter2", OrvStrings::kFooterLine2);
+
+    // The texts stand below the name and version the picture draws; the
+    // picture grows with them.
+    auto* texts = new QVBoxLayout(this);
+    texts->setContentsMargins(32, OrvIcons::kSplashTextBottom + 12, 32, 10);
+    texts->setSpacing(2);
+    auto* version = new QHBoxLayout;
+    version->addWidget(lblVersion);
+    version->addWidget(lblVersionNum);
+    version->addStretch();
+    texts->addLayout(version);
+    texts->addSpacing(8);
+    for (QLabel* label : {lblProduct, lblHelp, lblSupport})
+        texts->addWidget(label, 0, Qt::AlignLeft);
+    texts->addSpacing(12);
+    texts->addWidget(lblFooter1);
+    texts->addWidget(lblFooter2);
+
+    const QSize hint = texts->totalSizeHint();
+    const QSize size(std::max(420, hint.width()), std::max(240, hint.height()));
+    imgAbout = new QLabel(this);
+    imgAbout->setObjectName("imgAbout");
+    imgAbout->setPixmap(OrvIcons::splashPicture(OrvStrings::kProductName, OrvStrings::kProgramVersion, size));
+    imgAbout->setGeometry(0, 0, size.width(), size.height());
+    imgAbout->lower();
+    imgAbout->installEventFilter(this);
+    setFixedSize(size);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
 
-QLabel* TFrmAbout::link(const char* name, const char* caption, int y)
+QLabel* TFrmAbout::link(const char* name, const char* caption)
 {
     auto* label = new QLabel(caption, this);
     label->setObjectName(name);
     label->setStyleSheet("color: white; background: transparent; font-weight: bold; text-decoration: underline;");
     label->setCursor(Qt::PointingHandCursor);
-    label->setGeometry(32, y, 200, 18);
     label->installEventFilter(this);
     return label;
 }

@@ -40,7 +40,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QLabel* link(const char* name, const char* caption, int y);
+    QLabel* link(const char* name, const char* caption);
 
     LanguageForm languageForm_;
     LCLanguage* language_;

@@ -23,6 +23,10 @@ TFrmGroupProp::TFrmGroupProp(QWidget* parent, LCLanguage* language)
     setModal(true);
 
     auto* layout = new QVBoxLayout(this);
+    // A fixed border: the dialog is always as tall as what it shows, so an
+    // earlier showing's height or one a window system offers leaves no
+    // strip below the buttons.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     DialogHeader header(this);
     lblWhat = header.what;
     lblInfo = header.info;

@@ -120,6 +120,8 @@ TFrmMainORV::TFrmMainORV(const Services& services, QWidget* parent)
       channel_(services.channel),
       icmpLibrary_(services.icmpLibrary.empty() ? std::string(IcmpModule::kFileName) : services.icmpLibrary),
       journal_(services.journal ? services.journal : journalNotice),
+      trayAvailable_(services.trayAvailable ? services.trayAvailable
+                                            : [] { return QSystemTrayIcon::isSystemTrayAvailable(); }),
       prompts_(services.prompts ? services.prompts : &UserPrompts::standard()),
       ownDialogs_(services.elementDialogs && services.dialogs ? nullptr : std::make_unique<OrvDialogs>(prompts_)),
       elementDialogs_(services.elementDialogs ? services.elementDialogs : ownDialogs_.get()),
@@ -164,7 +166,7 @@ TFrmMainORV::TFrmMainORV(const Services& services, QWidget* parent)
         [this](const QString& title, const QString& text, int icon, int ms) {
             // An action's balloon: a click on it must not open the update window.
             trayTag_ = 0;
-            if (!QSystemTrayIcon::isSystemTrayAvailable() || !options_.getBool("tray_icon"))
+            if (!trayAvailable_() || !options_.getBool("tray_icon"))
                 return false;
             showBalloon(title, text, icon, ms);
             return true;
@@ -264,7 +266,9 @@ void TFrmMainORV::createControls()
     lstMonitors->setSelectionBehavior(QAbstractItemView::SelectRows);
     lstMonitors->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lstMonitors->setContextMenuPolicy(Qt::CustomContextMenu);
-    lstMonitors->header()->setStretchLastSection(false);
+    // The last column (Result, while it is shown) takes the free width, so
+    // results are not cut beside empty space.
+    lstMonitors->header()->setStretchLastSection(true);
     lstMonitors->header()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lstMonitors->header(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pmColumns->popup(lstMonitors->header()->mapToGlobal(at)); });
@@ -349,6 +353,11 @@ void TFrmMainORV::createStatusBar()
     lblTime = label("lblTime", true);
     lblMemorySize = label("lblMemorySize", true);
     lblMonitorsCount->setText("0/0/0");
+    // Bare figures side by side: each says what it counts.
+    lblNodesCount->setToolTip("Devices in the project");
+    lblMonitorsCount->setToolTip("Monitors: all / green / red");
+    lblTime->setToolTip("How long the program has been running");
+    lblMemorySize->setToolTip("Memory the program uses");
 }
 
 void TFrmMainORV::createTrayIcon()
@@ -524,6 +533,9 @@ void TFrmMainORV::createModel()
     connect(trvNet->selectionModel(), &QItemSelectionModel::currentChanged, this, &TFrmMainORV::trvNetChange);
     connect(lstMonitors->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { lstMonitorsChange(); });
+    // A refilled list has no selection, and says so without a selection signal.
+    connect(treePresenter_->listModel(), &QAbstractItemModel::modelReset, this, &TFrmMainORV::updateMonitorCommands);
+    updateMonitorCommands();
     lstMonitors->viewport()->installEventFilter(this);
     new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), trvNet, [this] { tiTreeFindClick(); }, Qt::WidgetShortcut);
 

@@ -86,6 +86,9 @@ struct TFrmMainORVServices
     // The dialogs; null: the program's dialog windows.
     LNElementDialogs* elementDialogs = nullptr;
     MainWindowDialogs* dialogs = nullptr;
+    // Whether the desktop shows tray icons; null: Qt's answer
+    // (QSystemTrayIcon::isSystemTrayAvailable).
+    std::function<bool()> trayAvailable;
 };
 
 class TFrmMainORV final : public QMainWindow
@@ -136,6 +139,9 @@ public:
     static bool canCheckMonitor(const LNMonitor* monitor);
     static bool canPauseMonitor(const LNMonitor* monitor);
     static bool canStopMonitor(const LNMonitor* monitor);
+    // The commands on the selected monitors (menus, pop-up, panel buttons)
+    // by the selection and the run state of each selected monitor now.
+    void updateMonitorCommands();
 
     // Log views (MainWindowLogs.cpp).
     void refreshMonitorLogView();
@@ -241,7 +247,7 @@ private:
     void dispatchEngineMessages(const std::vector<LEMessage>& slice, int generation);
     void dispatchEngineMessage(const LEMessage& message, int generation);
     void onMonitorResult(const LEMessage& message);
-    void addMonitorRecord(LNMonitor* monitor, int color);
+    void addMonitorRecord(LNMonitor* monitor, const LEMessage& result);
     void showMonitorCounts();
     // What the messages changed reaches the screen once per pass of the
     // event loop, however many messages the pass handled.
@@ -297,6 +303,7 @@ private:
     // Every selected row, in list order.
     std::vector<int> selectedRows() const;
     LNMonitor* monitorAt(int row) const;
+    bool isMonitorSelected(int monitorId) const;
     // The engine request of a run-state command for each selected row (or
     // every row), with the walk's bookkeeping.
     void forEachListMonitor(bool allRows, void (TFrmMainORV::*request)(LNMonitor*));
@@ -379,6 +386,9 @@ private:
     void showMapPath();
     void sbxMapScrollerResize();
 
+    // The monitor list's column widths by tag into the options
+    // (MainWindowOptions.cpp).
+    void storeMonitorColumnWidths();
     // Column widths of the log lists by position (MainWindowOptions.cpp).
     void readListWidths(QTreeWidget* list, const std::string& name);
     void writeListWidths(QTreeWidget* list, const std::string& name);
@@ -394,6 +404,7 @@ private:
     MainWindowChannel* channel_;
     const std::string icmpLibrary_;
     const std::function<void(const std::string&)> journal_;
+    const std::function<bool()> trayAvailable_;
 
     // Owned parts, in the order of creation.
     QtTextMeasurer textMeasurer_;
@@ -442,6 +453,7 @@ private:
         bool queued = false;
         bool counts = false;
         bool map = false;
+        bool commands = false;  // a selected monitor's run state may have changed
     } pendingRepaint_;
     // Said once a run that every monitor has a result (a start-up switch).
     bool allCheckedSaid_ = false;

@@ -9,7 +9,9 @@
 #include <QClipboard>
 #include <QFont>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -17,18 +19,26 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QVBoxLayout>
 
 #include <filesystem>
 #include <system_error>
 
 namespace {
 
-QLabel* label(QWidget* parent, const char* name, const char* caption, int x, int y)
+QLabel* label(QWidget* parent, const char* name, const char* caption)
 {
     auto* l = new QLabel(QString::fromUtf8(caption), parent);
     l->setObjectName(name);
-    l->move(x, y);
     return l;
+}
+
+// Hidden, it keeps its room: the texts around it stay where they are.
+void keepRoom(QWidget* w)
+{
+    QSizePolicy policy = w->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(policy);
 }
 
 } // namespace
@@ -43,29 +53,44 @@ TFrmUpdate::TFrmUpdate(QWidget* parent, LCLanguage* language)
     setModal(true);
     setFixedSize(577, 474);
 
+    // Every text sits in a layout: the versions and the refusal are set
+    // after the window is made and take the room they need.
     pnlContainer = new QFrame(this);
     pnlContainer->setObjectName("pnlContainer");
-    pnlContainer->setGeometry(0, 0, 577, 80);
     pnlContainer->setStyleSheet("QFrame#pnlContainer { background: white; }");
-    lblInfo = label(pnlContainer, "lblInfo", "New update is available!", 12, 10);
+    lblInfo = label(pnlContainer, "lblInfo", "New update is available!");
     QFont bold = lblInfo->font();
     bold.setBold(true);
     lblInfo->setFont(bold);
     lblInfo->setWordWrap(true);
-    lblInfo->setFixedWidth(480);
-    lblCurrentVer = label(pnlContainer, "lblCurrentVer", "Current version:", 12, 34);
-    lblCurrentVerV = label(pnlContainer, "lblCurrentVerV", "-", 120, 34);
-    lblLatestVer = label(pnlContainer, "lblLatestVer", "Latest version:", 12, 54);
-    lblLatestVerV = label(pnlContainer, "lblLatestVerV", "-", 120, 54);
+    lblRefused = label(pnlContainer, "lblRefused", "");
+    lblRefused->setWordWrap(true);
+    lblRefused->hide();
+    lblCurrentVer = label(pnlContainer, "lblCurrentVer", "Current version:");
+    lblCurrentVerV = label(pnlContainer, "lblCurrentVerV", "-");
+    lblLatestVer = label(pnlContainer, "lblLatestVer", "Latest version:");
+    lblLatestVerV = label(pnlContainer, "lblLatestVerV", "-");
     imgProgress = new QProgressBar(pnlContainer);
     imgProgress->setObjectName("imgProgress");
     imgProgress->setRange(0, 0);  // a busy sign, not a measure
-    imgProgress->setGeometry(500, 30, 60, 16);
+    imgProgress->setFixedSize(60, 16);
+    keepRoom(imgProgress);
     imgProgress->hide();
+    auto* panel = new QGridLayout(pnlContainer);
+    panel->setContentsMargins(12, 10, 12, 10);
+    panel->setHorizontalSpacing(8);
+    panel->setVerticalSpacing(4);
+    panel->addWidget(lblInfo, 0, 0, 1, 2);
+    panel->addWidget(imgProgress, 0, 2, Qt::AlignRight | Qt::AlignTop);
+    panel->addWidget(lblRefused, 1, 0, 1, 3);
+    panel->addWidget(lblCurrentVer, 2, 0);
+    panel->addWidget(lblCurrentVerV, 2, 1);
+    panel->addWidget(lblLatestVer, 3, 0);
+    panel->addWidget(lblLatestVerV, 3, 1);
+    panel->setColumnStretch(1, 1);
 
     page = new QTextBrowser(this);
     page->setObjectName("page");
-    page->setGeometry(0, 80, 577, 330);
     // The page is the server's text: nothing in it opens or fetches more.
     page->setOpenLinks(false);
     page->setOpenExternalLinks(false);
@@ -73,25 +98,44 @@ TFrmUpdate::TFrmUpdate(QWidget* parent, LCLanguage* language)
     bvlDivider = new QFrame(this);
     bvlDivider->setObjectName("bvlDivider");
     bvlDivider->setFrameShape(QFrame::HLine);
-    bvlDivider->setGeometry(8, 414, 561, 2);
 
     prbDownload = new QProgressBar(this);
     prbDownload->setObjectName("prbDownload");
     prbDownload->setRange(0, 100);
-    prbDownload->setGeometry(8, 424, 200, 16);
+    prbDownload->setFixedWidth(200);
+    keepRoom(prbDownload);
     prbDownload->hide();
-    lblSpeed = label(this, "lblSpeed", "00.00 MB / 00.00 MB", 8, 446);
+    lblSpeed = label(this, "lblSpeed", "00.00 MB / 00.00 MB");
+    keepRoom(lblSpeed);
 
     btnCopyURL = new QPushButton("Copy download URL", this);
     btnCopyURL->setObjectName("btnCopyURL");
-    btnCopyURL->setGeometry(230, 436, 140, 28);
     btnUpdate = new QPushButton("Download", this);
     btnUpdate->setObjectName("btnUpdate");
     btnUpdate->setFont(bold);
-    btnUpdate->setGeometry(380, 436, 90, 28);
     btnHide = new QPushButton("Hide", this);
     btnHide->setObjectName("btnHide");
-    btnHide->setGeometry(478, 436, 90, 28);
+
+    auto* progress = new QVBoxLayout;
+    progress->setSpacing(2);
+    progress->addWidget(prbDownload);
+    progress->addWidget(lblSpeed);
+    auto* buttons = new QHBoxLayout;
+    buttons->addLayout(progress);
+    buttons->addStretch();
+    buttons->addWidget(btnCopyURL);
+    buttons->addWidget(btnUpdate);
+    buttons->addWidget(btnHide);
+    auto* bottom = new QVBoxLayout;
+    bottom->setContentsMargins(8, 4, 8, 8);
+    bottom->addWidget(bvlDivider);
+    bottom->addLayout(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(pnlContainer);
+    layout->addWidget(page, 1);
+    layout->addLayout(bottom);
 
     connect(btnUpdate, &QPushButton::clicked, this, &TFrmUpdate::btnUpdateClick);
     connect(btnHide, &QPushButton::clicked, this, &QDialog::reject);
@@ -223,6 +267,8 @@ void TFrmUpdate::btnUpdateClick()
     btnUpdate->setEnabled(false);
     lblSpeed->show();
     prbDownload->show();
+    // A refusal speaks of the download before this one.
+    lblRefused->hide();
     readyToInstall_ = false;
     downloading_ = true;
     updateTask_->setDownloadMode(true);
@@ -249,12 +295,18 @@ void TFrmUpdate::onUpdateDownloaded()
     prbDownload->setValue(0);
     const int status = updateTask_->status();
     if (status == LNCheckUpdate::kFailed && updateTask_->signatureRefused())
-        lblInfo->setText(text("UpdateSignatureRefused"));
+        showRefusal();
     if (status != LNCheckUpdate::kDownloaded)
         return;
     readyToInstall_ = true;
     btnUpdate->setText(text("UpdateWordInstall"));
     emit downloadCompleted();
+}
+
+void TFrmUpdate::showRefusal()
+{
+    lblRefused->setText(text("UpdateSignatureRefused"));
+    lblRefused->show();
 }
 
 void TFrmUpdate::onUpdateChecked()
@@ -277,7 +329,7 @@ bool TFrmUpdate::runInstaller()
     const std::string refused = LNCheckUpdate::verifySignature(path, path + ".sig", LNCheckUpdate::keyringPath());
     if (!refused.empty()) {
         ORV_LOG(LM_ERROR, ACE_TEXT("%T  Update: setup not started, signature refused: %C\n"), refused.c_str());
-        lblInfo->setText(text("UpdateSignatureRefused"));
+        showRefusal();
         std::error_code ignored;
         std::filesystem::remove_all(std::filesystem::path(path).parent_path(), ignored);
         return false;

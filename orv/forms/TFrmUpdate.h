@@ -70,6 +70,9 @@ public:
     QLabel* lblLatestVer = nullptr;
     QLabel* lblLatestVerV = nullptr;
     QLabel* lblInfo = nullptr;
+    // Why the last download was not kept (its signature was refused);
+    // hidden otherwise.
+    QLabel* lblRefused = nullptr;
     QProgressBar* imgProgress = nullptr;
     QFrame* pnlContainer = nullptr;
     QFrame* bvlDivider = nullptr;
@@ -87,6 +90,7 @@ protected:
 private:
     void dispatch(int message, int64_t wParam, int64_t lParam);
     void btnUpdateClick();
+    void showRefusal();
     QString text(const char* key) const;
 
     LanguageForm languageForm_;

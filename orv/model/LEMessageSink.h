@@ -5,6 +5,8 @@
 // message arrives, and the element may have been removed by then.
 #pragma once
 
+#include <string>
+
 // One engine message as a value; a copy travels, so the engine moves on.
 struct LEMessage
 {
@@ -20,6 +22,11 @@ struct LEMessage
     // the engine and not paused, else gray (0); and its run state.
     int color = 0;
     int runState = 0;
+    // The monitor's status text as the change left it (for a check, the
+    // result's own text): the window's monitor log records what the result
+    // said, not what the monitor shows when the message arrives, by which
+    // time its next check may have begun.
+    std::string statusText;
 };
 
 class LEMessageSink

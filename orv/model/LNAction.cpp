@@ -355,10 +355,8 @@ void LNAction::expandMacros(std::string& text, std::chrono::system_clock::time_p
     const LNActionSource& s = source_;
     if (text.empty() || !s.hasMonitor)
         return;
-    const platform::SystemTime t = platform::toLocalSystemTime(now);
-    char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%.2d.%.2d.%s %.2d:%.2d:%.2d", t.day, t.month, std::to_string(t.year).c_str(), t.hour,
-                  t.minute, t.second);
+    // The same date form as the logs, the lists and the file lines.
+    const std::string stamp = dateTimeText(platform::toLocalSystemTime(now));
 
     std::string ip;
     // Only a text that asks for the address pays for a lookup, which may

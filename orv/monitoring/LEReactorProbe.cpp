@@ -255,6 +255,7 @@ void LEReactorProbe::update_state()
     bool paused = false;
     bool changed = false;
     int previous = ColorGray;
+    std::string statusText;
     const int result = result_;
     m->changeResult([&](LNMonitor::Result& r) {
         // A monitor paused while its check ran shows no check: the result
@@ -292,10 +293,11 @@ void LEReactorProbe::update_state()
         r.unchanged = !changed;
         if (changed)
             r.lastChange = platform::localNow();
+        statusText = r.statusText;
     });
     if (paused)
         return;
-    announce_result(context_, *m, previous, result, "PROB: update state..");
+    announce_result(context_, *m, previous, result, statusText, "PROB: update state..");
 }
 
 void LEReactorProbe::set_status_text(const std::string& text)

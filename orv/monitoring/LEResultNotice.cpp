@@ -8,7 +8,7 @@
 #include "monitoring/LEEngineContext.h"
 
 void announce_result(const LEEngineContext& context, LNMonitor& monitor, int previous, int color,
-                     const char* refreshText)
+                     const std::string& statusText, const char* refreshText)
 {
     monitor.updateStatistics();
     if (context.sink != nullptr) {
@@ -17,6 +17,7 @@ void announce_result(const LEEngineContext& context, LNMonitor& monitor, int pre
         message.monitorId = monitor.id();
         message.color = color;
         message.runState = RunScheduled;
+        message.statusText = statusText;
         if (color != previous) {
             message.message = LEMessageSink::WM_MONITOR_RESULT;
             message.text = colorWord(previous);
@@ -62,6 +63,7 @@ LEMessage monitor_message(int message, const char* text, const LNMonitor& monito
     m.monitorId = monitor.id();
     m.color = r.runState == RunScheduled || r.runState == RunChecking ? r.color : ColorGray;
     m.runState = r.runState;
+    m.statusText = r.statusText;
     return m;
 }
 

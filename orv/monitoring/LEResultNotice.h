@@ -5,15 +5,18 @@
 // of the monitor operations (add, pause, run, remove, refresh).
 #pragma once
 
+#include <string>
+
 struct LEEngineContext;
 struct LEMessage;
 class LNMonitor;
 
-// `previous` is the colour before this result, `color` the new one;
-// `refreshText` is the static text of the refresh message when the colour
-// stayed the same (it names the layer: "HNDL: ", "PROB: ").
+// `previous` is the colour before this result, `color` the new one and
+// `statusText` the status text the result wrote; `refreshText` is the static
+// text of the refresh message when the colour stayed the same (it names the
+// layer: "HNDL: ", "PROB: ").
 void announce_result(const LEEngineContext& context, LNMonitor& monitor, int previous, int color,
-                     const char* refreshText);
+                     const std::string& statusText, const char* refreshText);
 
 // The word of the colour the monitor shows before an operation, as the
 // window reads it; `none` for a monitor that shows no colour (paused or not
@@ -26,8 +29,8 @@ const char* color_before(const LNMonitor& monitor, const char* none);
 int report_element(const LNMonitor& monitor, int reportKind);
 
 // A message about `monitor` carrying what it shows now: its colour while it
-// is in the engine and not paused (else gray) and its run state. `text` is
-// a static text of the program.
+// is in the engine and not paused (else gray), its run state and its status
+// text. `text` is a static text of the program.
 LEMessage monitor_message(int message, const char* text, const LNMonitor& monitor, int elementId);
 
 // monitor_message() to the context's sink, when there is one.

@@ -65,9 +65,13 @@ ACE_Time_Value LETCPHandlerBase::next_tick_delay(int interval, bool crowded) con
         return ACE_Time_Value(interval);
     // A phase of this monitor's own within the interval: the fractional
     // parts of multiples of the golden ratio spread any run of ids evenly.
+    // The phase counts from half an interval on, not from now: from now, a
+    // monitor whose phase lies near 0 was checked again a few milliseconds
+    // after its first check, and that second check, with the same colour,
+    // stood in for the first one's result in the window.
     const double phase = std::fmod(static_cast<double>(monitor_->id()) * 0.6180339887498949, 1.0);
     ACE_Time_Value delay;
-    delay.set(std::max(0.001, phase * interval));
+    delay.set((0.5 + phase) * interval);
     return delay;
 }
 
@@ -539,6 +543,7 @@ void LETCPHandlerBase::update_state()
 
     int previous = ColorGray;
     bool changed = false;
+    const std::string statusText = status_text(status);
     monitor_->changeResult([&](LNMonitor::Result& r) {
         previous = r.color;
         changed = newColor != previous;
@@ -546,12 +551,12 @@ void LETCPHandlerBase::update_state()
         r.runState = RunScheduled;
         r.colorChanged = changed;
         r.unchanged = !changed;
-        r.statusText = status_text(status);
+        r.statusText = statusText;
         r.errorText = status_text(errorText_);
         r.failureLevel = static_cast<int>(failureLevel_);
         r.responseTime = responseTime;
         if (changed)
             r.lastChange = platform::localNow();
     });
-    announce_result(context_, *monitor_, previous, newColor, "HNDL: update state..");
+    announce_result(context_, *monitor_, previous, newColor, statusText, "HNDL: update state..");
 }

@@ -57,8 +57,10 @@ public:
     // then one interval after each tick (no repetition for an interval of
     // 0). When that first tick comes more than 10 ms late, the engine is busy
     // with a crowd of monitors started together, and the second tick comes
-    // at a phase of the monitor's own within the interval instead, so the
-    // crowd spreads out. Returns -1 when the reactor refused the timer.
+    // at a phase of the monitor's own, between half an interval and one and
+    // a half intervals after the first, so the crowd spreads out and no
+    // monitor is checked twice in a row at start. Returns -1 when the
+    // reactor refused the timer.
     int schedule_tick(const ACE_Time_Value& delay);
     // Returns -1 when the reactor reported a failure.
     int cancel_tick();

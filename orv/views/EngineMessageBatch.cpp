@@ -30,21 +30,32 @@ void EngineMessageBatch::post()
     QCoreApplication::postEvent(receiver_, new EngineMessageBatchEvent(shared_from_this()));
 }
 
-void EngineMessageBatch::deliver(const std::function<void(const std::vector<LEMessage>&)>& handle)
+const std::vector<LEMessage>& EngineMessageBatch::slice()
 {
+    if (sliced_)
+        return slice_;
     if (next_ >= taken_.size()) {
         taken_.clear();
         next_ = 0;
         std::lock_guard<std::mutex> guard(lock_);
         taken_.swap(incoming_);
     }
-    // A copy: a handler may run the event loop, and nothing it does must
-    // move what is being handed out.
     const std::size_t end = std::min(taken_.size(), next_ + kSlice);
-    const std::vector<LEMessage> slice(taken_.begin() + static_cast<std::ptrdiff_t>(next_),
-                                       taken_.begin() + static_cast<std::ptrdiff_t>(end));
+    slice_.assign(taken_.begin() + static_cast<std::ptrdiff_t>(next_), taken_.begin() + static_cast<std::ptrdiff_t>(end));
     next_ = end;
-    handle(slice);
+    sliced_ = true;
+    return slice_;
+}
+
+void EngineMessageBatch::deliver(const std::function<void(const std::vector<LEMessage>&)>& handle)
+{
+    slice();
+    // Moved out first: a handler may run the event loop, and nothing it
+    // does must change what is being handed out.
+    const std::vector<LEMessage> messages = std::move(slice_);
+    slice_.clear();
+    sliced_ = false;
+    handle(messages);
     if (next_ >= taken_.size()) {
         std::lock_guard<std::mutex> guard(lock_);
         if (incoming_.empty()) {

@@ -41,6 +41,9 @@ public:
     // most kSlice messages, in the order appended) to `handle`, then posts
     // the next delivery when messages remain or came meanwhile.
     void deliver(const std::function<void(const std::vector<LEMessage>&)>& handle);
+    // Receiver's thread: the slice the next deliver() hands out, for an
+    // event filter that looks before the receiver takes it.
+    const std::vector<LEMessage>& slice();
 
     int generation() const { return generation_; }
 
@@ -59,6 +62,8 @@ private:
     // out a slice at a time.
     std::vector<LEMessage> taken_;
     std::size_t next_ = 0;
+    std::vector<LEMessage> slice_;  // the next slice, once slice() made it
+    bool sliced_ = false;
 };
 
 // One delivery of a batch: a posted event of its own type.

@@ -368,14 +368,40 @@ QString LNTreePresenter::stabilityText(int green, int red, int black)
     return QString::number(static_cast<int>(std::floor(100.0 * green / total + 0.5))) + "%";
 }
 
-void LNTreePresenter::countDown(const std::string& word)
+int LNTreePresenter::countedColor(const LEMessage& message)
 {
-    if (word == "green")
-        --counts_.green;
-    else if (word == "red")
-        --counts_.red;
-    else if (word == "black")
-        --counts_.black;
+    const bool active = message.runState == RunScheduled || message.runState == RunChecking;
+    return active ? message.color : ColorGray;
+}
+
+bool LNTreePresenter::countAs(int monitorId, int color)
+{
+    const auto counter = [this](int c) -> int* {
+        switch (c) {
+        case ColorGreen:
+            return &counts_.green;
+        case ColorRed:
+            return &counts_.red;
+        case ColorBlack:
+            return &counts_.black;
+        default:
+            return nullptr;
+        }
+    };
+    int* const now = counter(color);
+    const auto at = countedColors_.find(monitorId);
+    int* const before = at == countedColors_.end() ? nullptr : counter(at->second);
+    if (now == before)
+        return false;
+    if (before)
+        --*before;
+    if (now) {
+        ++*now;
+        countedColors_[monitorId] = color;
+    } else {
+        countedColors_.erase(at);
+    }
+    return true;
 }
 
 void LNTreePresenter::redrawDeviceNode(const LNElement* element)
@@ -384,16 +410,19 @@ void LNTreePresenter::redrawDeviceNode(const LNElement* element)
         dirtyDevices_.insert(element->id());
 }
 
-void LNTreePresenter::refreshRow(int elementId)
+bool LNTreePresenter::refreshRow(const LEMessage& message)
 {
+    const bool countsChanged = message.monitorId != 0 && countAs(message.monitorId, countedColor(message));
+    const int elementId = message.elementId;
     if (elementId == 0)
-        return;
+        return countsChanged;
     const int row = findListItem(elementId);
     if (row < 0)
-        return;
+        return countsChanged;
     LNElement* element = treeInterface_->elementById(elementId);
     if (element && element->kind() == ElementMonitor)
         listModel_->replaceQuietly(row, rowOf(static_cast<LNMonitor*>(element)));
+    return countsChanged;
 }
 
 bool LNTreePresenter::showChanges()
@@ -430,15 +459,16 @@ bool LNTreePresenter::showChanges()
 LNTreePresenter::ResultShown LNTreePresenter::showResult(const LEMessage& message)
 {
     ResultShown shown;
-    const std::string before = message.text ? message.text : "";
+    // The counters follow the state the message reports for its monitor,
+    // never the colour word it carries: that word is the colour the engine
+    // saw before, which is not always what the window counted (a monitor
+    // refreshed after new settings keeps its colour without a result).
     if (message.elementId == 0) {
         // A removal whose report names no element (a monitor directly under
-        // a group, a device without a group): the monitor's id and its
-        // previous colour are enough to take it out of the counters.
-        if (message.monitorId != 0) {
-            countDown(before);
-            shown.countsChanged = true;
-        }
+        // a group, a device without a group): the monitor's id is enough to
+        // take it out of the counters.
+        if (message.monitorId != 0)
+            shown.countsChanged = countAs(message.monitorId, countedColor(message));
         return shown;
     }
     LNTree* tree = treeInterface_->tree();
@@ -451,34 +481,15 @@ LNTreePresenter::ResultShown LNTreePresenter::showResult(const LEMessage& messag
     if (!monitorReport) {
         // A removal naming the group or the device of the removed monitor;
         // that element may be gone too, but the count must still drop.
-        if (!named && message.monitorId == 0)
-            return shown;
-        countDown(before);
-        shown.countsChanged = true;
+        if (message.monitorId != 0)
+            shown.countsChanged = countAs(message.monitorId, countedColor(message));
         redrawDeviceNode(named);
         return shown;
     }
 
     const int state = message.runState;
     const int color = message.color;
-    if (state == RunScheduled || state == RunChecking) {
-        if (color != ColorGray && before != colorWord(color)) {
-            if (color == ColorGreen)
-                ++counts_.green;
-            else if (color == ColorRed)
-                ++counts_.red;
-            else if (color == ColorBlack)
-                ++counts_.black;
-            countDown(before);
-            shown.countsChanged = true;
-        }
-    } else if (state == RunPaused) {
-        countDown(before);
-        shown.countsChanged = before != "pause";
-    } else if (state == RunStopped) {
-        countDown(before);
-        shown.countsChanged = before == "green" || before == "red" || before == "black" || before == "gray";
-    }
+    shown.countsChanged = countAs(named ? named->id() : message.monitorId, countedColor(message));
 
     if (!named || named->kind() != ElementMonitor)
         return shown;

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 class LCLanguage;
@@ -90,7 +91,9 @@ public:
     // What a row shows of the monitor now, all eleven texts.
     MonitorListModel::Row rowOf(LNMonitor* monitor) const;
 
-    // Monitors the engine has reported green, red and black.
+    // Monitors the engine has reported green, red and black: each monitor
+    // counts in the colour the latest message about it reported while in
+    // the engine and not paused, and in none otherwise.
     struct ColorCounts
     {
         int green = 0;
@@ -98,7 +101,11 @@ public:
         int black = 0;
     };
     const ColorCounts& counts() const { return counts_; }
-    void resetCounts() { counts_ = {}; }
+    void resetCounts()
+    {
+        counts_ = {};
+        countedColors_.clear();
+    }
 
     // What showResult leaves to the window's own parts.
     struct ResultShown
@@ -118,9 +125,11 @@ public:
     // same state as the counters. A removal report names the group or the
     // device of the removed monitor (or nothing), which may be gone by now.
     ResultShown showResult(const LEMessage& message);
-    // An engine refresh (WM_MONITOR_REFRESH) of a monitor: its row again from
-    // the monitor; nothing for another element or a monitor without a row.
-    void refreshRow(int elementId);
+    // An engine refresh (WM_MONITOR_REFRESH): the counters follow the state
+    // it reports for its monitor, as for a result (a monitor the engine takes
+    // back after new settings keeps its colour, and says so only here); the
+    // named monitor's row again from the monitor. True when a counter changed.
+    bool refreshRow(const LEMessage& message);
     // The views learn what showResult and refreshRow changed since the last
     // call: the list's changed rows in sight as one range, each marked device
     // node in sight once. False when nothing had changed.
@@ -133,9 +142,12 @@ public:
 
 private:
     const LCLanguage& language() const;
-    // The counter of the colour word goes down by one ("green", "red",
-    // "black"; any other word changes nothing).
-    void countDown(const std::string& word);
+    // The monitor counts in `color` from now on (gray or any other value:
+    // in no counter). True when a counter changed.
+    bool countAs(int monitorId, int color);
+    // What a message about a monitor counts it as: its colour while in the
+    // engine and not paused, else gray.
+    static int countedColor(const LEMessage& message);
     // The device's tree node is drawn again at the next showChanges (its
     // overlay follows its monitors).
     void redrawDeviceNode(const LNElement* element);
@@ -149,6 +161,9 @@ private:
     MonitorListModel* listModel_;
     const LCLanguage* language_;
     ColorCounts counts_;
+    // The colour each monitor counts in, by id; a monitor in no counter has
+    // no entry. The counters are always the sums of this map.
+    std::unordered_map<int, int> countedColors_;
     // Devices whose nodes showChanges draws again, by element id.
     std::unordered_set<int> dirtyDevices_;
 };

@@ -55,16 +55,22 @@ QTabWidget* tabWidgetOf(QWidget* page, int& index)
     return index >= 0 ? tabs : nullptr;
 }
 
-// name + 1, name + 2, ... for each of `count` columns or items.
-template <typename Set>
-void applyIndexed(const LCLanguageFile& file, const std::string& section, const std::string& name, int count,
-                  Set set)
+// name + 1, name + 2, ... for each of `count` columns or items: `translate`
+// takes the key, a reader and a writer of that column's or item's text.
+template <typename Translate, typename Get, typename Set>
+void translateIndexed(const std::string& name, int count, Translate translate, Get get, Set set)
 {
-    for (int n = 1; n <= count; ++n) {
-        const std::string value = file.readString(section, name + std::to_string(n));
-        if (!value.empty())
-            set(n - 1, qt(value));
-    }
+    for (int n = 1; n <= count; ++n)
+        translate(name + std::to_string(n), [&] { return get(n - 1); }, [&](const QString& v) { set(n - 1, v); });
+}
+
+// An item's hint of its own; empty where it shows its caption as its hint,
+// which follows the caption by itself.
+QString ownHint(const QAction* item)
+{
+    QAction plain;
+    plain.setText(item->text());
+    return item->toolTip() == plain.toolTip() ? QString() : item->toolTip();
 }
 
 // Unticks even the ticked button of an exclusive group, which Qt otherwise
@@ -115,66 +121,101 @@ LanguageForm::~LanguageForm()
         language_->unregisterWindow(this);
 }
 
+void LanguageForm::translateText(QObject* control, const std::string& slot, const std::string& value,
+                                 const std::function<QString()>& get, const std::function<void(const QString&)>& set)
+{
+    const auto id = std::make_pair(static_cast<const QObject*>(control), slot);
+    auto replaced = replaced_.find(id);
+    // A control made at the address of one that has gone is not that one.
+    if (replaced != replaced_.end() && replaced->second.control.isNull()) {
+        replaced_.erase(replaced);
+        replaced = replaced_.end();
+    }
+    if (!value.empty()) {
+        const QString text = qt(value);
+        if (replaced == replaced_.end())
+            replaced_.emplace(id, Replaced{control, get(), text});
+        else
+            replaced->second.given = text;
+        set(text);
+        return;
+    }
+    if (replaced == replaced_.end())
+        return;
+    // The form's own text comes back, unless the program has shown another
+    // text there since (a window caption naming the project).
+    if (get() == replaced->second.given)
+        set(replaced->second.own);
+    replaced_.erase(replaced);
+}
+
 void LanguageForm::applyCaption(QObject* control, const std::string& name, const LCLanguageFile& file,
                                 const std::string& section)
 {
+    const auto translate = [&](const std::string& key, const std::function<QString()>& get,
+                               const std::function<void(const QString&)>& set) {
+        translateText(control, "caption " + key, file.readString(section, key), get, set);
+    };
     // Lists take their columns or items under name + n, and show their first
     // item afterwards, whether or not anything was translated.
     if (auto* tree = qobject_cast<QTreeWidget*>(control)) {
-        applyIndexed(file, section, name, tree->columnCount(),
-                     [tree](int i, const QString& v) { tree->headerItem()->setText(i, v); });
+        translateIndexed(
+            name, tree->columnCount(), translate, [tree](int i) { return tree->headerItem()->text(i); },
+            [tree](int i, const QString& v) { tree->headerItem()->setText(i, v); });
         return;
     }
     if (auto* table = qobject_cast<QTableWidget*>(control)) {
-        applyIndexed(file, section, name, table->columnCount(), [table](int i, const QString& v) {
-            if (!table->horizontalHeaderItem(i))
-                table->setHorizontalHeaderItem(i, new QTableWidgetItem);
-            table->horizontalHeaderItem(i)->setText(v);
-        });
+        translateIndexed(
+            name, table->columnCount(), translate,
+            [table](int i) { return table->horizontalHeaderItem(i) ? table->horizontalHeaderItem(i)->text() : QString(); },
+            [table](int i, const QString& v) {
+                if (!table->horizontalHeaderItem(i))
+                    table->setHorizontalHeaderItem(i, new QTableWidgetItem);
+                table->horizontalHeaderItem(i)->setText(v);
+            });
         return;
     }
     if (auto* combo = qobject_cast<QComboBox*>(control)) {
-        applyIndexed(file, section, name, combo->count(),
-                     [combo](int i, const QString& v) { combo->setItemText(i, v); });
+        translateIndexed(
+            name, combo->count(), translate, [combo](int i) { return combo->itemText(i); },
+            [combo](int i, const QString& v) { combo->setItemText(i, v); });
         if (combo->count() > 0)
             combo->setCurrentIndex(0);
         return;
     }
     if (auto* list = qobject_cast<QListWidget*>(control)) {
-        applyIndexed(file, section, name, list->count(),
-                     [list](int i, const QString& v) { list->item(i)->setText(v); });
+        translateIndexed(
+            name, list->count(), translate, [list](int i) { return list->item(i)->text(); },
+            [list](int i, const QString& v) { list->item(i)->setText(v); });
         if (list->count() > 0)
             list->setCurrentRow(0);
         return;
     }
 
-    const std::string value = file.readString(section, name);
-    if (value.empty())
-        return;
-    const QString text = qt(value);
     if (auto* action = qobject_cast<QAction*>(control))
-        action->setText(text);
+        translate(name, [action] { return action->text(); }, [action](const QString& v) { action->setText(v); });
     else if (auto* menu = qobject_cast<QMenu*>(control))
-        menu->setTitle(text);
+        translate(name, [menu] { return menu->title(); }, [menu](const QString& v) { menu->setTitle(v); });
     else if (auto* label = qobject_cast<QLabel*>(control)) {
         if (label->pixmap().isNull())  // a picture has no caption; a text would replace it
-            label->setText(text);
+            translate(name, [label] { return label->text(); }, [label](const QString& v) { label->setText(v); });
     } else if (auto* button = qobject_cast<QAbstractButton*>(control))
-        button->setText(text);
+        translate(name, [button] { return button->text(); }, [button](const QString& v) { button->setText(v); });
     else if (auto* box = qobject_cast<QGroupBox*>(control))
-        box->setTitle(text);
+        translate(name, [box] { return box->title(); }, [box](const QString& v) { box->setTitle(v); });
     else if (auto* widget = qobject_cast<QWidget*>(control)) {
         int index = -1;
         if (QTabWidget* tabs = tabWidgetOf(widget, index))
-            tabs->setTabText(index, text);
+            translate(name, [tabs, index] { return tabs->tabText(index); },
+                      [tabs, index](const QString& v) { tabs->setTabText(index, v); });
     }
 }
 
 void LanguageForm::applyCaptions(const LCLanguageFile& file, const std::string& section)
 {
-    const std::string caption = file.readString(section, "Caption");
-    if (!caption.empty())
-        form_->setWindowTitle(qt(caption));
+    QWidget* form = form_;
+    translateText(form, "caption Caption", file.readString(section, "Caption"), [form] { return form->windowTitle(); },
+                  [form](const QString& v) { form->setWindowTitle(v); });
     for (QObject* control : controlsOf(form_))
         applyCaption(control, control->objectName().toStdString(), file, section);
 }
@@ -183,17 +224,23 @@ void LanguageForm::applyHints(const LCLanguageFile& file, const std::string& sec
 {
     for (QObject* control : controlsOf(form_)) {
         const std::string value = file.readString(section, control->objectName().toStdString());
-        if (value.empty())
-            continue;
-        const QString hint = qt(value);
+        const std::string slot = "hint " + control->objectName().toStdString();
+        const auto translate = [&](auto* hinted) {
+            translateText(control, slot, value, [hinted] { return hinted->toolTip(); },
+                          [hinted](const QString& v) { hinted->setToolTip(v); });
+        };
+        const auto translateItem = [&](QAction* item) {
+            translateText(control, slot, value, [item] { return ownHint(item); },
+                          [item](const QString& v) { item->setToolTip(v); });
+        };
         if (auto* button = qobject_cast<QAbstractButton*>(control))
-            button->setToolTip(hint);
+            translate(button);
         else if (auto* action = qobject_cast<QAction*>(control))
-            action->setToolTip(hint);
+            translateItem(action);
         else if (auto* menu = qobject_cast<QMenu*>(control))
-            menu->menuAction()->setToolTip(hint);
+            translateItem(menu->menuAction());
         else if (auto* label = qobject_cast<QLabel*>(control); label && !label->pixmap().isNull())
-            label->setToolTip(hint);  // a picture; text labels take no hint
+            translate(label);  // a picture; text labels take no hint
     }
 }
 

@@ -7,7 +7,13 @@
 
 #include "common/LCLanguageWindow.h"
 
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <map>
 #include <string>
+#include <utility>
 
 class LCLanguage;
 class QObject;
@@ -33,7 +39,22 @@ public:
 private:
     void applyCaption(QObject* control, const std::string& name, const LCLanguageFile& file,
                       const std::string& section);
+    // One text of a control from the file's `value`; with none, the text an
+    // earlier file replaced in that slot comes back.
+    void translateText(QObject* control, const std::string& slot, const std::string& value,
+                       const std::function<QString()>& get, const std::function<void(const QString&)>& set);
 
     QWidget* form_;
     LCLanguage* language_;  // registered with, or none
+
+    // The form's own texts that a language file replaced, by control and
+    // slot ("caption " or "hint " and the file's key), with the file's text:
+    // a later file without that key gives the form its own text back.
+    struct Replaced
+    {
+        QPointer<QObject> control;
+        QString own;
+        QString given;
+    };
+    std::map<std::pair<const QObject*, std::string>, Replaced> replaced_;
 };

@@ -524,9 +524,8 @@ bool OrvIcons::themeAvailable()
     return QIcon::themeName() == QLatin1String(kThemeName) && !themeIcon("document-new").isNull();
 }
 
-QPixmap OrvIcons::splashPicture(const QString& productName, const QString& version)
+QPixmap OrvIcons::splashPicture(const QString& productName, const QString& version, QSize size)
 {
-    const QSize size(420, 240);
     QPixmap pixmap(size);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
@@ -547,7 +546,7 @@ QPixmap OrvIcons::splashPicture(const QString& productName, const QString& versi
     f.setPixelSize(14);
     f.setBold(false);
     p.setFont(f);
-    p.drawText(QRect(32, 130, size.width() - 60, 24), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(QRect(32, 130, size.width() - 60, kSplashTextBottom - 130), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("Network monitor  ") + version);
     p.end();
     return pixmap;

@@ -37,6 +37,9 @@ public:
     static void selectTheme();
     // Whether the theme is installed and answers for the names of the table.
     static bool themeAvailable();
-    // The splash and About pictures.
-    static QPixmap splashPicture(const QString& productName, const QString& version);
+    // The splash and About pictures: the product's name and the version,
+    // drawn in the top part down to kSplashTextBottom; what a window lays
+    // over the picture starts below it.
+    static constexpr int kSplashTextBottom = 154;
+    static QPixmap splashPicture(const QString& productName, const QString& version, QSize size = QSize(420, 240));
 };

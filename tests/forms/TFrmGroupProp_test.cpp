@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -210,3 +213,39 @@ TEST(DialogEditsInAProject, ReopenIntactAfterASave)
 }
 
 } // namespace
+
+// The dialog showed a stray strip below its buttons: it kept the height of
+// an earlier showing or took a height the window system gave it. Whatever
+// it shows and whatever size it is asked for, its buttons end its content.
+TEST_F(GroupDialog, NoStripBelowTheButtons)
+{
+    LNGroup lab(0, "lab");
+    lab.setDescription("the test lab on the second floor, with the printers and the old switches");
+    const auto settle = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> run;
+    };
+    std::unique_ptr<LNGroup> made;
+    const Step steps[] = {
+        {"new group", [&] { made = dialog.newGroup(0, nullptr); }},
+        {"edit", [&] { dialog.editGroup(&lab); }},
+        {"taller, as a window system may make it", [&] { dialog.resize(dialog.width(), dialog.height() + 60); }},
+        {"wider, as a window system may make it", [&] { dialog.resize(dialog.width() + 200, dialog.height()); }},
+        {"new group again", [&] { made = dialog.newGroup(0, nullptr); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        dialog.hide();
+        step.run();
+        dialog.show();
+        settle();
+        const QRect buttons(dialog.btnOK->mapTo(&dialog, QPoint(0, 0)), dialog.btnOK->size());
+        EXPECT_EQ(dialog.height() - 1 - buttons.bottom(), dialog.layout()->contentsMargins().bottom());
+        EXPECT_EQ(dialog.height(), dialog.layout()->totalHeightForWidth(dialog.width()));
+    }
+}

@@ -1,7 +1,9 @@
 #include "support/MainWindowFixture.h"
 
+#include "support/GreetingServer.h"
 #include "FakeEngine.h"
 #include "RunCommand.h"
+#include "ScriptedPeer.h"
 #include "model/LNDevice.h"
 #include "model/LNGroup.h"
 #include "model/LNMonitor.h"
@@ -11,7 +13,11 @@
 #include "project/LNConnector.h"
 #include "project/QplProject.h"
 #include "views/LNMapPresenter.h"
+#include "views/EngineMessageBatch.h"
+#include "views/EngineMessageEvent.h"
 #include "views/LNTreePresenter.h"
+#include "views/MonitorListModel.h"
+#include "views/NetTreeModel.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +27,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -260,20 +265,13 @@ TEST_F(WindowCommands, FileNewAsksOnlyForAProjectWithContentAndCancelKeepsIt)
 // old monitors must stay alive until the engine has let go of them.
 TEST_F(WindowCommands, FileNewAndOpenWhileChecksRun)
 {
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    // A service that answers the check's handshake with a line.
-    QObject::connect(&server, &QTcpServer::newConnection, [&server] {
-        while (QTcpSocket* peer = server.nextPendingConnection()) {
-            QObject::connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
-            peer->write("220 ready\r\n");
-        }
-    });
+    GreetingServer server;
+    ASSERT_TRUE(server.listening());
     f.make();
     const auto build = [&] {
         LNDevice* device = f.addDevice(f.addGroup("Lab"), "loop");
         for (int i = 0; i < 6; ++i)
-            f.addMonitor(device, "tcp" + std::to_string(i), server.serverPort(), true);
+            f.addMonitor(device, "tcp" + std::to_string(i), server.port(), true);
         f.rebuild();
     };
     build();
@@ -473,6 +471,124 @@ TEST_F(WindowCommands, MenuStatesFollowTheSelection)
     }
 }
 
+// The commands on the selected monitor follow its run state as the engine
+// reports each change, not only when the selection changes: the menu, the
+// pop-up and the panel's buttons alike.
+TEST_F(WindowCommands, CommandsFollowTheSelectedMonitorsRunStateChanges)
+{
+    GreetingServer server;
+    ASSERT_TRUE(server.listening());
+    f.make();
+    LNDevice* device = f.addDevice(f.addGroup("Lab"), "loop");
+    LNMonitor* monitor = f.addMonitor(device, "tcp", server.port());
+    // One check per start or resume: no scheduled check comes in between.
+    monitor->setInterval(3600);
+    f.rebuild();
+    f.selectNode(device->id());
+    f.selectRows({0});
+    MonitorListModel* list = f.window().treePresenter()->listModel();
+    // The window has handled the report that shows the row so; the views'
+    // repaint it queued follows.
+    const auto reported = [&](int state, const char* counts) {
+        const bool seen = processUntil([&] {
+            return list->size() == 1 && list->at(0).runState == state && list->at(0).cells[10] == counts;
+        });
+        QApplication::sendPostedEvents();
+        return seen;
+    };
+    const auto button = [&](const char* name) { return f.window().findChild<QToolButton*>(name); };
+    const auto expectCommands = [&](bool check, bool pause, bool stop) {
+        const struct
+        {
+            const char* menu;
+            const char* popup;
+            const char* panel;
+            bool on;
+        } commands[] = {{"miMonitorCheck", "pmiMonitorCheck", "imgMCRun", check},
+                        {"miMonitorPause", "pmiMonitorPause", "imgMCPause", pause},
+                        {"miMonitorStop", "pmiMonitorStop", "imgMCStop", stop}};
+        for (const auto& c : commands) {
+            EXPECT_EQ(f.action(c.menu)->isEnabled(), c.on) << c.menu;
+            EXPECT_EQ(f.action(c.popup)->isEnabled(), c.on) << c.popup;
+            ASSERT_NE(button(c.panel), nullptr) << c.panel;
+            EXPECT_TRUE(button(c.panel)->isVisible()) << c.panel;
+            EXPECT_EQ(button(c.panel)->isEnabled(), c.on) << c.panel;
+        }
+    };
+
+    {
+        SCOPED_TRACE("stopped");
+        expectCommands(true, false, false);
+    }
+    const auto resumeFromPanel = [&] {
+        QToolButton* run = button("imgMCRun");
+        const bool enabled = run->isEnabled();
+        run->click();
+        return enabled;
+    };
+    const struct
+    {
+        const char* name;
+        std::function<bool()> command;  // false: the command was disabled
+        int state;
+        const char* counts;  // green/red/black: which check the report follows
+        bool check;
+        bool pause;
+        bool stop;
+    } steps[] = {
+        {"started from the menu, first result in", [&] { return f.trigger("miMonitorCheck"); }, RunScheduled,
+         "1/0/0", true, true, true},
+        {"paused from the menu", [&] { return f.trigger("miMonitorPause"); }, RunPaused, "1/0/0", true, false, true},
+        {"resumed from the panel, checked again", resumeFromPanel, RunScheduled, "2/0/0", true, true, true},
+        {"stopped from the pop-up", [&] { return f.trigger("pmiMonitorStop"); }, RunStopped, "2/0/0", true, false,
+         false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(step.command());
+        ASSERT_TRUE(reported(step.state, step.counts));
+        expectCommands(step.check, step.pause, step.stop);
+    }
+}
+
+// Commands that work on the selected rows are disabled while none is
+// selected: after the selection is cleared, and after the list is filled
+// anew (which clears it without a word).
+TEST_F(WindowCommands, WithNoRowSelectedTheRowCommandsAreDisabled)
+{
+    f.make();
+    LNGroup* group = f.addGroup("Office");
+    LNDevice* device = f.addDevice(group, "server");
+    LNMonitor* monitor = f.addMonitor(device, "web");
+    setRunState(monitor, RunScheduled);
+    f.rebuild();
+    const char* const rowCommands[] = {"miMonitorCheckAll",      "miMonitorActionsEnable",  "pmiMonitorActionsEnable",
+                                       "miMonitorActionsDisable", "pmiMonitorActionsDisable", "miMonitorAddAction",
+                                       "pmiMonitorAddAction",     "miMonitorCheck",           "miMonitorPause",
+                                       "miMonitorStop",           "miMonitorRemove",          "miMonitorProp"};
+    const struct
+    {
+        const char* name;
+        std::function<void()> unselect;
+    } ways[] = {
+        {"selection cleared", [&] { f.selectRows({}); }},
+        {"list filled anew", [&] { f.selectNode(group->id()); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        f.selectNode(device->id());
+        f.selectRows({0});
+        for (const char* name : rowCommands)
+            EXPECT_TRUE(f.action(name)->isEnabled()) << name;
+        way.unselect();
+        ASSERT_TRUE(f.window().findChild<QTreeView*>("lstMonitors")->selectionModel()->selectedRows().isEmpty());
+        for (const char* name : rowCommands)
+            EXPECT_FALSE(f.action(name)->isEnabled()) << name;
+        for (const char* name : {"imgMCRun", "imgMCPause", "imgMCStop", "imgMCRemove"})
+            EXPECT_FALSE(f.window().findChild<QToolButton*>(name)->isEnabled()) << name;
+    }
+}
+
 TEST_F(WindowCommands, MapInAGroupOfDevicesOffersDevicesNotGroups)
 {
     f.make();
@@ -568,6 +684,105 @@ TEST_F(WindowCommands, PropertiesPauseTheMonitorAndRefreshWhatWasApplied)
             f.dialogs.editMonitor(nullptr);  // drop the unused answer
         EXPECT_EQ(engineRequests(), c.requests);
     }
+}
+
+// Counts the engine's messages about one monitor as the window receives
+// them: the ends of its checks, and its resumptions.
+class MonitorMessageWatch final : public QObject
+{
+public:
+    explicit MonitorMessageWatch(int monitorId) : monitorId_(monitorId) {}
+    int checksEnded() const { return checksEnded_; }
+    int resumed() const { return resumed_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (auto* message = dynamic_cast<EngineMessageEvent*>(event))
+            see(message->message());
+        if (event->type() == EngineMessageBatchEvent::eventType())
+            for (const LEMessage& m : static_cast<EngineMessageBatchEvent*>(event)->batch().slice())
+                see(m);
+        return false;
+    }
+
+private:
+    void see(const LEMessage& m)
+    {
+        if (m.monitorId != monitorId_)
+            return;
+        const std::string text = m.text;
+        if (text == "HNDL: update state..")
+            ++checksEnded_;
+        else if (m.message == LEMessageSink::WM_MONITOR_RESULT && text == "pause" && m.runState == RunScheduled)
+            ++resumed_;
+    }
+
+    const int monitorId_;
+    int checksEnded_ = 0;
+    int resumed_ = 0;
+};
+
+// With 5 TCP monitors green, OK in the properties of one of them took it out
+// of the green counter for good: the engine's refresh keeps its colour, so
+// its next check is no change of colour and nothing counted it back. The
+// status bar said 4, then 3, while "Green monitors" listed all five.
+TEST_F(WindowCommands, PropertiesOkKeepsTheCountersTrue)
+{
+    ScriptedPeer service({ScriptedPeer::expect("\r\n"), ScriptedPeer::send("+OK\r\n")});
+    f.make();
+    LNDevice* device = f.addDevice(f.addGroup("Office"), "server");
+    std::vector<LNMonitor*> monitors;
+    for (int i = 0; i < 5; ++i) {
+        monitors.push_back(f.addMonitor(device, "web" + std::to_string(i), service.port()));
+        monitors.back()->setInterval(3600);  // one check each, and the refresh's
+    }
+    f.rebuild();
+    f.window().treeInterface()->startPendingMonitors(true);
+    ASSERT_TRUE(processUntil([&] { return f.window().monitorsGreen() == 5; }));
+
+    LNMonitor* edited = monitors.front();
+    MonitorMessageWatch watch(edited->id());
+    f.window().installEventFilter(&watch);
+    QLabel* counts = f.window().findChild<QLabel*>("lblMonitorsCount");
+    const NetTreeModel::Node* greenRoot = f.window().treePresenter()->treeModel()->topLevel()[1].get();
+    struct Case
+    {
+        const char* name;
+        LNElementDialogs::MonitorEdit edit;
+    };
+    const Case cases[] = {
+        {"first OK", {true, true}},
+        {"second OK", {true, true}},
+        {"Cancel", {false, false}},
+        {"third OK", {true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.selectNode(device->id());
+        const int row = f.window().treePresenter()->findListItem(edited->id());
+        ASSERT_GE(row, 0);
+        f.selectRows({row});
+        const int ended = watch.checksEnded();
+        const int resumed = watch.resumed();
+        f.dialogs.answerMonitorEdit(c.edit);
+        ASSERT_TRUE(f.trigger("miMonitorProp"));
+        // Applied: the engine checks the monitor again; cancelled: it resumes.
+        if (c.edit.applied)
+            ASSERT_TRUE(processUntil([&] { return watch.checksEnded() > ended; }));
+        else
+            ASSERT_TRUE(processUntil([&] { return watch.resumed() > resumed; }));
+        QCoreApplication::sendPostedEvents();  // the repaint queued behind the messages
+
+        EXPECT_EQ(edited->color(), ColorGreen);
+        EXPECT_EQ(counts->text(), "5/5/0");
+        EXPECT_EQ(f.window().monitorsGreen(), 5);
+        // The green root's caption and its list agree with the status bar.
+        EXPECT_TRUE(greenRoot->caption.endsWith(" (5)")) << greenRoot->caption.toStdString();
+        f.selectNode(2);
+        EXPECT_EQ(f.rowCount(), 5);
+    }
+    f.window().removeEventFilter(&watch);
 }
 
 TEST_F(WindowCommands, CaptionModesFindAndSort)

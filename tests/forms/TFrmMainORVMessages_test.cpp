@@ -1,10 +1,15 @@
 // The main window under many engine messages: a burst handled in one pass of
 // the event loop reaches the views and the counters once, a result finds its
-// row by id whatever happened to the list before, and closing with many
-// monitors being checked ends the engine and empties the views.
+// row by id whatever happened to the list before, closing with many
+// monitors being checked ends the engine and empties the views, and the
+// start-up checks of a project leave one record per monitor's first result.
 #include "support/MainWindowFixture.h"
 
 #include "ScriptedPeer.h"
+#include "common/LCOptions.h"
+#include "logs/LCMonitorRecord.h"
+#include "model/LNAction.h"
+#include "project/LNActionFactory.h"
 #include "views/EngineMessageEvent.h"
 #include "views/EngineMessageSink.h"
 #include "model/LNDevice.h"
@@ -260,6 +265,111 @@ TEST_F(Burst, ClosingWhileManyMonitorsAreCheckedEndsTheEngineAndEmptiesTheViews)
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(f.window().monitorsGreen(), 0);
+}
+
+// The process's mail options (what an e-mail action reads) pointed at a
+// server on loopback; emptied again afterwards.
+class MailServerOptions
+{
+public:
+    explicit MailServerOptions(std::uint16_t port)
+    {
+        LCOptions& o = *LCOptions::instance();
+        o.setString("mail_smtp", "127.0.0.1");
+        o.setInt("mail_port", port);
+        o.setBool("mail_auth", false);
+    }
+    ~MailServerOptions()
+    {
+        LCOptions& o = *LCOptions::instance();
+        for (const char* key : {"mail_smtp", "mail_port", "mail_auth"})
+            o.setString(key, "");
+    }
+};
+
+// An e-mail action that fires on the first red result after start.
+LNAction* mailOnRed(LNMonitor* monitor, const std::string& name)
+{
+    LNAction* action = LNActionFactory::create(ActionMsgEmail, monitor);
+    action->setName(name);
+    action->setRed(true);
+    action->setAfter(1);
+    action->setOnstartup(true);
+    action->setParam("message", "%MONITOR_NAME% is down");
+    action->setParam("subject", "%MONITOR_NAME%");
+    action->setParam("from", "orv@orv.test");
+    action->setParam("to", "admin@orv.test");
+    action->setParam("transport", "smtp");
+    return action;
+}
+
+// Under the service a TCP monitor with two e-mail actions was checked twice
+// a few milliseconds apart at start, and its first (red) result never
+// reached the monitor log. A project of 60 monitors, 15 of them red with two
+// e-mail actions each (to a scripted mail server on loopback), starts 10
+// times: each time every monitor has exactly one record, of its first
+// result.
+TEST(StartUpChecks, EveryMonitorsFirstResultIsRecordedOnce)
+{
+    const int kRuns = 10;
+    const int kGreen = 45;
+    const int kRed = 15;
+    ScriptedPeer service({ScriptedPeer::expect("\r\n"), ScriptedPeer::send("+OK\r\n")});
+    const int closed = ScriptedPeer::closedPort();
+    ScriptedPeer mail({ScriptedPeer::send("220 mail.test ESMTP\r\n"), ScriptedPeer::expect("\r\n"),
+                       ScriptedPeer::send("250 mail.test\r\n"), ScriptedPeer::expect("\r\n"),
+                       ScriptedPeer::send("250 ok\r\n"), ScriptedPeer::expect("\r\n"),
+                       ScriptedPeer::send("250 ok\r\n"), ScriptedPeer::expect("\r\n"),
+                       ScriptedPeer::send("354 go on\r\n"), ScriptedPeer::expect("\r\n.\r\n"),
+                       ScriptedPeer::send("250 queued\r\n"), ScriptedPeer::expect("\r\n"),
+                       ScriptedPeer::send("221 bye\r\n")});
+    MailServerOptions mailOptions(mail.port());
+
+    for (int run = 0; run < kRuns; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run + 1));
+        LNAction::resetClosing();  // the window of the run before closed
+        MainWindowFixture f;
+        f.options.setBool("is_service", true);
+        f.make();
+        // Green and red monitors side by side on each device, as a project has them.
+        std::map<int, int> colorOf;  // monitor id -> the colour it must show
+        LNGroup* group = f.addGroup("Site");
+        for (int d = 0; d < 5; ++d) {
+            LNDevice* device = f.addDevice(group, "host " + std::to_string(d));
+            for (int i = 0; i < (kGreen + kRed) / 5; ++i) {
+                const bool red = i % 4 == 3;
+                LNMonitor* m = f.addMonitor(device, "port " + std::to_string(i), red ? closed : service.port());
+                if (red) {
+                    m->addAction(mailOnRed(m, "mail admin"));
+                    m->addAction(mailOnRed(m, "mail deputy"));
+                }
+                colorOf[m->id()] = red ? ColorRed : ColorGreen;
+            }
+        }
+        ASSERT_EQ(colorOf.size(), static_cast<std::size_t>(kGreen + kRed));
+        f.rebuild();
+        const int mailsBefore = mail.finished();
+        // Handed to the engine together, as the window does after its first showing.
+        f.window().treeInterface()->startPendingMonitors(true);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return f.window().monitorsGreen() == kGreen && f.window().monitorsRed() == kRed &&
+                       mail.finished() - mailsBefore == 2 * kRed;
+            },
+            60000))
+            << f.window().monitorsGreen() << " green, " << f.window().monitorsRed() << " red, "
+            << mail.finished() - mailsBefore << " mails";
+
+        std::map<int, int> records;
+        for (const LCMonitorRecord& r : f.monitorLog.snapshot()) {
+            const int id = r.intValue("ID");
+            ++records[id];
+            EXPECT_EQ(r.intValue("MONITOR_COLOR"), colorOf[id]) << "monitor " << id;
+            EXPECT_FALSE(r.value("RESULT").empty()) << "monitor " << id;
+        }
+        for (const auto& [id, color] : colorOf)
+            EXPECT_EQ(records[id], 1) << "monitor " << id << (color == ColorRed ? " (red, with actions)" : "");
+    }
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 #include "model/LNMonitor.h"
 #include "project/LNActionFactory.h"
 #include "project/QplProject.h"
+#include "views/EngineMessageEvent.h"
 #include "views/OrvIcons.h"
+#include "views/OrvStrings.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QPainter>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextDocument>
@@ -195,6 +198,50 @@ TEST_F(Panel, ClearDiagramEmptiesTheHistoryButKeepsTheCounts)
     EXPECT_EQ(stat.greenCount, 1);
     EXPECT_EQ(stat.redCount, 1);
     EXPECT_EQ(list[1]->statistics().history.size(), 1u);
+}
+
+// Selecting another monitor shows it on an empty page first: a monitor
+// without history shows no figures and an empty strip, and the run picked
+// on the last monitor is not picked on the next.
+TEST_F(Panel, AnotherMonitorIsShownOnAnEmptyActivityPage)
+{
+    std::vector<LNMonitor*> list = monitors(3);
+    history(list[0], {ColorGreen, ColorGreen, ColorRed});
+    history(list[2], {ColorRed, ColorGreen, ColorGreen});
+    showActivityPage();
+    auto* strip = f.window().findChild<QWidget*>("imgALDiagram");
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(strip->isVisible());
+    const QImage empty = strip->grab().toImage();
+    const char* const values[] = {"lblALFirstTimeV",  "lblALLastTimeV", "lblALTotalTimeV", "lblALTimesGreenV",
+                                  "lblALTimesRedV",   "lblALTimesBlackV", "lblALTotalTimesV"};
+    const auto shownAsNew = [&](const QImage& image) {
+        return text("lblALFromTo") == language("MainSelectBlock") && image != empty;
+    };
+
+    f.selectRows({2});
+    const QImage third = strip->grab().toImage();
+    EXPECT_TRUE(shownAsNew(third));
+    EXPECT_EQ(text("lblALTimesRedV"), "1 (33%)");
+
+    // A run picked on the first monitor.
+    f.selectRows({0});
+    click(strip, QPoint(4, 4));
+    ASSERT_NE(text("lblALFromTo"), language("MainSelectBlock"));
+
+    f.selectRows({2});
+    EXPECT_EQ(text("lblALFromTo"), language("MainSelectBlock")) << "the first monitor's run stays picked";
+    EXPECT_TRUE(strip->grab().toImage() == third) << "the strip as the third monitor shows alone";
+    EXPECT_EQ(text("lblALTimesRedV"), "1 (33%)");
+
+    f.selectRows({0});
+    click(strip, QPoint(4, 4));
+    ASSERT_NE(text("lblALFromTo"), language("MainSelectBlock"));
+    f.selectRows({1});
+    for (const char* name : values)
+        EXPECT_EQ(text(name), "-") << name;
+    EXPECT_EQ(text("lblALFromTo"), language("MainSelectBlock"));
+    EXPECT_TRUE(strip->grab().toImage() == empty) << "the strip of a monitor without history is empty";
 }
 
 // ---- eye ----------------------------------------------------------------
@@ -465,6 +512,80 @@ TEST_F(Panel, TheSelectedNodeHasAFullWidthGreyBarAndDevicesTheirWorstColour)
     EXPECT_FALSE(contains(redRow, dot("QPL_DEVICE_OVERLAY_BLACK")));
 }
 
+// Counts the paint events of a widget.
+struct PaintCounter : QObject
+{
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// A device's dot is drawn again when its monitors' colours change, whatever
+// else is drawn: what the screen shows after the repaint the result causes,
+// not a fresh rendering of the whole tree.
+TEST_F(Panel, DeviceDotIsRepaintedWhenItsMonitorsColourChanges)
+{
+    LNMonitor* monitor = monitors(1).front();
+    auto* tree = f.window().findChild<QTreeView*>("trvNet");
+    tree->expandAll();
+    // The device's row is not the selected one: its dot shows on white.
+    f.selectNode(1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window()));
+    QWidget* viewport = tree->viewport();
+    PaintCounter counter;
+    viewport->installEventFilter(&counter);
+    viewport->update();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 60000));
+
+    const auto deviceRow = [&] {
+        for (QModelIndex index = tree->model()->index(0, 0); index.isValid(); index = tree->indexBelow(index))
+            if (index.data(Qt::UserRole).toInt() == device->id())
+                return tree->visualRect(index);
+        return QRect();
+    };
+    // The device's whole row as the window's screen holds it now.
+    const auto onScreen = [&] {
+        const QRect row = deviceRow();
+        const QImage screen = f.window().screen()->grabWindow(f.window().winId()).toImage().convertToFormat(
+            QImage::Format_RGB32);
+        const QPoint at = viewport->mapTo(&f.window(), QPoint(0, row.top()));
+        return screen.copy(at.x(), at.y(), viewport->width(), row.height());
+    };
+    ASSERT_TRUE(deviceRow().isValid());
+    ASSERT_FALSE(onScreen().isNull());
+
+    const struct
+    {
+        int color;
+        const char* before;
+        const char* shown;
+        const char* gone;
+    } steps[] = {
+        {ColorGreen, "gray", "QPL_DEVICE_OVERLAY_GREEN", "QPL_DEVICE_OVERLAY_RED"},
+        {ColorRed, "green", "QPL_DEVICE_OVERLAY_RED", "QPL_DEVICE_OVERLAY_GREEN"},
+        {ColorGreen, "red", "QPL_DEVICE_OVERLAY_GREEN", "QPL_DEVICE_OVERLAY_RED"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.shown);
+        paint(monitor, step.color);
+        LEMessage result;
+        result.message = LEMessageSink::WM_MONITOR_RESULT;
+        result.text = step.before;
+        result.elementId = result.monitorId = monitor->id();
+        result.runState = RunScheduled;
+        result.color = step.color;
+        const int paints = counter.paints;
+        QCoreApplication::postEvent(&f.window(), new EngineMessageEvent(result, f.window().engineGeneration()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > paints; }, 60000));
+        const QImage row = onScreen();
+        EXPECT_TRUE(contains(row, dot(step.shown)));
+        EXPECT_FALSE(contains(row, dot(step.gone)));
+    }
+}
+
 // ---- commands on the selected monitors ------------------------------------
 
 TEST_F(Panel, AddActionGivesEverySelectedMonitorItsOwnAction)
@@ -578,7 +699,7 @@ struct Companions : Panel
     }
 };
 
-TEST_F(Companions, QuillmarkWithoutADesktopEntrySaysSoAndStartsNothing)
+TEST_F(Companions, QuillmarkWithoutADesktopEntrySaysSoUnderTheProductNameAndStartsNothing)
 {
     // An entry without a folder counts as none.
     entry(data, "[Desktop Entry]\nName=Quillmark\nExec=qmk\n");
@@ -588,7 +709,7 @@ TEST_F(Companions, QuillmarkWithoutADesktopEntrySaysSoAndStartsNothing)
     const auto messages = f.prompts.shown("message");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, language("MainNoQMK"));
-    EXPECT_EQ(messages[0].title, "Quillmark");
+    EXPECT_EQ(messages[0].title, OrvStrings::kProductName);
 
     std::filesystem::remove_all(data.file("applications"));
     std::filesystem::remove_all(shared.file("applications"));

@@ -174,7 +174,8 @@ TEST_F(ProgramUpdate, ASetupThatFailsItsSignatureRunsNothingAndSaysWhy)
         download();
         EXPECT_FALSE(update().readyToInstall());
         EXPECT_EQ(update().updateTask().status(), LNCheckUpdate::kFailed);
-        EXPECT_EQ(update().lblInfo->text().toStdString(), language("UpdateSignatureRefused"));
+        EXPECT_EQ(update().lblRefused->text().toStdString(), language("UpdateSignatureRefused"));
+        EXPECT_TRUE(update().lblRefused->isVisible());
         EXPECT_EQ(main().trayTag(), 0);
         const std::string log = maintainLog().substr(logged);
         main().findChild<QAction*>("miFileExit")->trigger();

@@ -21,6 +21,7 @@
 #include "project/QplProject.h"
 #include "TempDir.h"
 #include "TextCount.h"
+#include "support/GreetingServer.h"
 #include "qt/QtApplication.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +32,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -42,6 +41,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -117,6 +117,7 @@ struct MainWindow : ::testing::Test
         services.language = &language;
         services.monitorLog = &monitorLog;
         services.actionLog = &actionLog;
+        services.trayAvailable = trayAvailable;
         window = std::make_unique<TFrmMainORV>(services);
         return *window;
     }
@@ -142,16 +143,25 @@ struct MainWindow : ::testing::Test
         EngineMessageEvent event(m, generation);
         QCoreApplication::sendEvent(window.get(), &event);
     }
-    void result(int elementId, const char* before, int state, int color, int monitorId = -1)
+    // An engine message about a monitor; `monitorId` -1: the element is the monitor.
+    static LEMessage message(int number, int elementId, const char* text, int state, int color, int monitorId = -1,
+                             const std::string& statusText = "")
     {
         LEMessage m;
-        m.message = LEMessageSink::WM_MONITOR_RESULT;
-        m.text = before;
+        m.message = number;
+        m.text = text;
         m.elementId = elementId;
         m.monitorId = monitorId < 0 ? elementId : monitorId;
         m.runState = state;
         m.color = color;
-        send(m, window->engineGeneration());
+        m.statusText = statusText;
+        return m;
+    }
+    void result(int elementId, const char* before, int state, int color, int monitorId = -1,
+                const std::string& statusText = "")
+    {
+        send(message(LEMessageSink::WM_MONITOR_RESULT, elementId, before, state, color, monitorId, statusText),
+             window->engineGeneration());
     }
     std::vector<int> counters() const
     {
@@ -166,6 +176,8 @@ struct MainWindow : ::testing::Test
     LCActionLog actionLog;
     std::unique_ptr<TFrmMainORV> window;
     LNDevice* device = nullptr;
+    // Whether the desktop has a tray; null: Qt's answer (none offscreen).
+    std::function<bool()> trayAvailable;
 };
 
 TEST_F(MainWindow, CountersFollowTheStateEachResultReports)
@@ -237,8 +249,7 @@ TEST_F(MainWindow, AResultOfAScheduledMonitorWithAStatusBecomesALogRecord)
     const char* before = "gray";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m->setStatusText(c.status);
-        result(m->id(), before, c.state, c.color);
+        result(m->id(), before, c.state, c.color, -1, c.status);
         before = c.state == RunPaused ? "pause" : colorWord(c.color);
         expected += c.recorded ? 1 : 0;
         EXPECT_EQ(monitorLog.size(), expected);
@@ -256,6 +267,51 @@ TEST_F(MainWindow, AResultOfAScheduledMonitorWithAStatusBecomesALogRecord)
     EXPECT_EQ(red.intValue("MONITOR_TYPE"), MonitorTcp);
     EXPECT_EQ(red.intValue("MONITOR_COLOR"), ColorRed);
     EXPECT_FALSE(red.value("TIME_STAMP").empty());
+}
+
+// A TCP monitor checked twice a few milliseconds apart at start: when its
+// first result's message arrived the monitor already showed its second
+// check ("Checking"), the record was dropped, and the second result, red
+// again, brought no message that records anything. The record is the
+// result's, whatever the monitor shows by then.
+TEST_F(MainWindow, FirstResultIsRecordedWhenTheNextCheckHasBegun)
+{
+    make();
+    LNMonitor* m = addMonitor();
+    struct Case
+    {
+        const char* name;
+        const char* shownNow;  // the monitor's status text when the message arrives
+        int stateNow;
+    };
+    const Case cases[] = {
+        {"the next check has begun", "Checking", RunChecking},
+        {"the next check has ended", "", RunScheduled},
+        {"paused since", "", RunPaused},
+    };
+    std::size_t expected = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->treePresenter()->resetCounts();
+        m->changeResult([&](LNMonitor::Result& r) {
+            r.statusText = c.shownNow;
+            r.runState = c.stateNow;
+            r.color = ColorRed;
+        });
+        result(m->id(), "gray", RunScheduled, ColorRed, -1, "Can not connect to port");
+        ASSERT_EQ(monitorLog.size(), ++expected);
+        const LCMonitorRecord record = monitorLog.snapshot().back();
+        EXPECT_EQ(record.value("RESULT"), "Can not connect to port");
+        EXPECT_EQ(record.intValue("MONITOR_COLOR"), ColorRed);
+        EXPECT_EQ(record.intValue("ID"), m->id());
+        // The second result, the same colour, is no change and no record.
+        m->changeResult([](LNMonitor::Result& r) { r.statusText = "Can not connect to port"; });
+        send(message(LEMessageSink::WM_MONITOR_REFRESH, m->id(), "HNDL: update state..", RunScheduled, ColorRed, -1,
+                     "Can not connect to port"),
+             window->engineGeneration());
+        EXPECT_EQ(monitorLog.size(), expected);
+        EXPECT_EQ(counters(), (std::vector<int>{0, 1, 0}));
+    }
 }
 
 TEST_F(MainWindow, RemovalReportsCountEvenWhenTheNamedElementIsGone)
@@ -288,12 +344,7 @@ TEST_F(MainWindow, MessagesOfAReplacedEngineAreDropped)
     ASSERT_NE(window->engineGeneration(), old);
     ASSERT_EQ(window->treeInterface()->engine(), static_cast<LNEngineFront*>(window->engineProxy()));
 
-    LEMessage stale;
-    stale.message = LEMessageSink::WM_MONITOR_RESULT;
-    stale.text = "gray";
-    stale.elementId = stale.monitorId = m->id();
-    stale.runState = RunScheduled;
-    stale.color = ColorGreen;
+    const LEMessage stale = message(LEMessageSink::WM_MONITOR_RESULT, m->id(), "gray", RunScheduled, ColorGreen);
     send(stale, old);
     EXPECT_EQ(counters(), (std::vector<int>{0, 0, 0}));
     send(stale, window->engineGeneration());
@@ -452,6 +503,7 @@ TEST_F(MainWindow, TheTrayIconCyclesItsFramesUntilTheWindowCloses)
 TEST_F(MainWindow, AMinimisedStartToTheTrayStillHandsTheMonitorsOver)
 {
     writeConfig("win_state=minimized\nmin_tray=1\n");
+    trayAvailable = [] { return true; };
     make();
     EXPECT_TRUE(window->hiddenToTrayAtStart());
     window->showAtStart();
@@ -465,6 +517,7 @@ TEST_F(MainWindow, AMinimisedStartToTheTrayStillHandsTheMonitorsOver)
 TEST_F(MainWindow, WithMinCloseACloseRequestOnlyHides)
 {
     writeConfig("min_close=1\n");
+    trayAvailable = [] { return true; };
     make();
     window->show();
     window->closeRequest();
@@ -479,8 +532,7 @@ TEST_F(MainWindow, UnderTheServiceACloseRequestClosesForGoodDespiteMinClose)
     make();
     window->show();
     LNMonitor* m = addMonitor();
-    m->setStatusText("Success.");
-    result(m->id(), "gray", RunScheduled, ColorGreen);
+    result(m->id(), "gray", RunScheduled, ColorGreen, -1, "Success.");
     const std::string before = dir.read("config.ini");
 
     window->closeRequest();
@@ -659,21 +711,14 @@ TEST_F(MainWindow, UnderTheServiceWithoutADesktopABoxActionFailsAtOnce)
 
 TEST_F(MainWindow, TheLastProjectsMonitorsRunAfterTheFirstShowing)
 {
-    // A service that answers the check's handshake with a line.
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    QObject::connect(&server, &QTcpServer::newConnection, [&server] {
-        while (QTcpSocket* peer = server.nextPendingConnection()) {
-            QObject::connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
-            peer->write("220 ready\r\n");
-        }
-    });
+    GreetingServer server;
+    ASSERT_TRUE(server.listening());
     dir.write("net.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<NetProject version=\"3\">"
                          "<Group id=\"5\" xpos=\"10\" ypos=\"10\" name=\"Office\" groupType=\"1\">"
                          "<Device id=\"6\" xpos=\"10\" ypos=\"10\" cnnCount=\"0\" devType=\"0\" name=\"here\" "
                          "autoResolve=\"0\" ipAddress=\"127.0.0.1\">"
                          "<Monitor id=\"7\" name=\"port\" type=\"TCP\" interval=\"1\" timeout=\"5\" state=\"1\">"
-                         "<Probe serverPort=\"" + std::to_string(server.serverPort()) + "\"/></Monitor>"
+                         "<Probe serverPort=\"" + std::to_string(server.port()) + "\"/></Monitor>"
                          "</Device></Group><Connections/></NetProject>");
     writeConfig("load_data=1\nlast_opened=" + dir.file("net.xml") + "\n");
     make();

@@ -208,9 +208,6 @@ TEST_F(MonitorPropTest, UpAndDownInTheKindListSkipFamilyRows)
     EXPECT_EQ(dialog.cboProbeType->currentIndex(), MonitorIcmp);
 }
 
-// Each of the 19 kinds made in the dialog, applied, saved in a project file
-// and read back: its parameters equal the golden table; reopened in the
-// dialog, OK writes nothing.
 struct KindCase
 {
     int row;
@@ -218,39 +215,43 @@ struct KindCase
     Params golden;
 };
 
-TEST_F(MonitorPropTest, EachKindSavesItsGoldenParametersAndReopensUnchanged)
+// Every kind as the dialog makes it: what a user fills in, and what the
+// monitor then holds. Each kind that reads a remote computer has
+// credentials of its own ("u10", "p w10"...), so a kind that takes
+// another's shows.
+std::vector<KindCase> kindCases()
 {
     auto cb = [](MonitorPropTest& t, const char* n) { return t.dialog.control<QComboBox>(n); };
     auto ed = [](MonitorPropTest& t, const char* n) { return t.dialog.control<QLineEdit>(n); };
     auto sp = [](MonitorPropTest& t, const char* n) { return t.dialog.control<QSpinBox>(n); };
     auto ck = [](MonitorPropTest& t, const char* n) { return t.dialog.control<QAbstractButton>(n); };
     // Each kind its own credentials, so a kind that takes another's shows.
-    auto credOf = [](int row) { return Params{{"user", "u" + std::to_string(row)}, {"x_passwd", "p w" + std::to_string(row)}}; };
     int credRow = 0;
     auto withCred = [&](Params p) {
-        for (const auto& kv : credOf(++credRow))
-            p[kv.first] = kv.second;
+        ++credRow;
+        p["user"] = "u" + std::to_string(credRow);
+        p["x_passwd"] = "p w" + std::to_string(credRow);
         return p;
     };
-    const std::vector<KindCase> cases = {
-        {1, [&](MonitorPropTest& t) { ed(t, "edtTTL")->setText("128"); },
+    return {
+        {1, [=](MonitorPropTest& t) { ed(t, "edtTTL")->setText("128"); },
          {{"retryCount", "2"}, {"ttl", "128"}, {"packetSize", "32"}}},
-        {2, [&](MonitorPropTest& t) { cb(t, "cboServerPortTCP")->setCurrentIndex(7); }, {{"serverPort", "80"}}},
-        {2, [&](MonitorPropTest& t) { cb(t, "cboServerPortTCP")->setEditText("8080 alt"); }, {{"serverPort", "8080"}}},
-        {3, [&](MonitorPropTest& t) {
+        {2, [=](MonitorPropTest& t) { cb(t, "cboServerPortTCP")->setCurrentIndex(7); }, {{"serverPort", "80"}}},
+        {2, [=](MonitorPropTest& t) { cb(t, "cboServerPortTCP")->setEditText("8080 alt"); }, {{"serverPort", "8080"}}},
+        {3, [=](MonitorPropTest& t) {
              ed(t, "edtRequestURLHTTP")->setText("/x");
              t.dialog.control<QPlainTextEdit>("edtSearchHTTP")->setPlainText("a\nb");
              cb(t, "cmbAllHTTP")->setCurrentIndex(1);
          },
          {{"serverPort", "80"}, {"request", "/x"}, {"searchString", "a\r\nb"}, {"contain", "true"}, {"all", "false"}}},
-        {4, [&](MonitorPropTest& t) { ed(t, "edtUserNameFTP")->setText("f"); ed(t, "edtUserPasswordFTP")->setText("s"); },
+        {4, [=](MonitorPropTest& t) { ed(t, "edtUserNameFTP")->setText("f"); ed(t, "edtUserPasswordFTP")->setText("s"); },
          {{"serverPort", "21"}, {"usrName", "f"}, {"x_usrPassword", "s"}, {"usrPassword", ""}}},
-        {5, [&](MonitorPropTest& t) { ed(t, "edtServerPortSMTP")->setText("2525"); },
+        {5, [=](MonitorPropTest& t) { ed(t, "edtServerPortSMTP")->setText("2525"); },
          {{"serverPort", "2525"}, {"login", ""}, {"password", ""}}},
         {6, [](MonitorPropTest&) {}, {{"serverPort", "110"}, {"login", ""}, {"password", ""}}},
         {7, [](MonitorPropTest&) {}, {{"serverPort", "143"}, {"login", ""}, {"password", ""}}},
         {8, [](MonitorPropTest&) {}, {{"serverPort", "23"}, {"login", ""}, {"password", ""}}},
-        {10, [&](MonitorPropTest& t) {
+        {10, [=](MonitorPropTest& t) {
              cb(t, "cmbELSource")->setEditText("cron");
              ck(t, "chbELId")->setChecked(true);
              ed(t, "edtELId")->setText("42");
@@ -260,50 +261,74 @@ TEST_F(MonitorPropTest, EachKindSavesItsGoldenParametersAndReopensUnchanged)
          },
          withCred({{"status", "up"}, {"rule", "not_equal"}, {"value", "0"}, {"last", ""}, {"journal", "Application"},
                    {"source", "cron"}, {"from", ""}, {"id", "42"}, {"message", "disk"}, {"type", ""}})},
-        {11, [&](MonitorPropTest& t) { cb(t, "cmbSSName")->setEditText("ssh.service [Secure Shell]"); },
+        {11, [=](MonitorPropTest& t) { cb(t, "cmbSSName")->setEditText("ssh.service [Secure Shell]"); },
          withCred({{"status", "up"}, {"service", "ssh.service"}, {"state", "running"}})},
-        {12, [&](MonitorPropTest& t) {
+        {12, [=](MonitorPropTest& t) {
              ed(t, "edtRSSubkey")->setText("S"); ed(t, "edtRSField")->setText("F");
              cb(t, "cmbRSRule")->setCurrentIndex(5); ck(t, "tiRSDown")->setChecked(true);
          },
          withCred({{"status", "down"}, {"key", "HKEY_CLASSES_ROOT"}, {"subkey", "S"}, {"field", "F"},
                    {"rule", "all_words"}, {"value", ""}})},
-        {13, [&](MonitorPropTest& t) { cb(t, "cmbSPParameter")->setCurrentIndex(3); sp(t, "edtSPValue")->setValue(500); },
+        {13, [=](MonitorPropTest& t) { cb(t, "cmbSPParameter")->setCurrentIndex(3); sp(t, "edtSPValue")->setValue(500); },
          withCred({{"status", "up"}, {"what", "process"}, {"index", "3"}, {"rule", "more"}, {"value", "500"}})},
-        {15, [&](MonitorPropTest& t) { cb(t, "cmbFEName")->setEditText("data/f"); cb(t, "cmbFEWhat")->setCurrentIndex(1); },
+        {15, [=](MonitorPropTest& t) { cb(t, "cmbFEName")->setEditText("data/f"); cb(t, "cmbFEWhat")->setCurrentIndex(1); },
          withCred({{"name", "data/f"}, {"status", "up"}, {"what", "not_exist"}})},
-        {16, [&](MonitorPropTest& t) {
+        {16, [=](MonitorPropTest& t) {
              cb(t, "cmbFSName")->setEditText("data/f"); ck(t, "chbFSMore")->setChecked(true);
              sp(t, "edtFSMore")->setValue(100);
          },
          withCred({{"name", "data/f"}, {"status", "up"}, {"less", "0"}, {"more", "100"}})},
-        {17, [&](MonitorPropTest& t) {
+        {17, [=](MonitorPropTest& t) {
              cb(t, "cmbFNName")->setEditText("data"); ck(t, "chbFNLook")->setChecked(true);
              ck(t, "chbFNSubfolders")->setChecked(true); cb(t, "cmbFNWhat")->setCurrentIndex(3);
          },
          withCred({{"name", "data"}, {"status", "up"}, {"rule", "not_equal"}, {"count", "0"}, {"look", "set"},
                    {"subfolders", "set"}})},
         // Only the second box filled: Apply passes and writes an empty "first".
-        {18, [&](MonitorPropTest& t) {
+        {18, [=](MonitorPropTest& t) {
              cb(t, "cmbFCFirst")->setEditText(""); cb(t, "cmbFCSecond")->setEditText("data/b");
              ck(t, "tiFCDown")->setChecked(true);
          },
          withCred({{"first", ""}, {"second", "data/b"}, {"status", "down"}, {"content", "unset"}, {"what", "equal"}})},
-        {19, [&](MonitorPropTest& t) { cb(t, "cmbDSName")->setEditText("data"); sp(t, "edtDSValue")->setValue(700); },
+        {19, [=](MonitorPropTest& t) { cb(t, "cmbDSName")->setEditText("data"); sp(t, "edtDSValue")->setValue(700); },
          withCred({{"name", "data"}, {"status", "up"}, {"what", "less"}, {"size", "value"}, {"value", "700"}})},
-        {20, [&](MonitorPropTest& t) {
+        {20, [=](MonitorPropTest& t) {
              cb(t, "cmbCRCName")->setEditText("data/f"); cb(t, "cmbCRCWhat")->setCurrentIndex(1);
              ed(t, "edtCRCValue")->setText("7426DA8B");
          },
          withCred({{"name", "data/f"}, {"status", "up"}, {"what", "equal"}, {"value", "7426DA8B"}, {"crc32", ""}})},
-        {21, [&](MonitorPropTest& t) {
+        {21, [=](MonitorPropTest& t) {
              cb(t, "cmbFRName")->setEditText("data/log"); ed(t, "edtFRPattern")->setText("a|b");
              ck(t, "chbFRUseRegExpr")->setChecked(true);
          },
          withCred({{"name", "data/log"}, {"status", "up"}, {"rule", "more"}, {"value", "0"}, {"pattern", "a|b"},
                    {"use", "true"}})},
     };
+}
 
+// Makes the case's monitor in the dialog with its credentials and its
+// settings, and confirms it with OK.
+std::unique_ptr<LNMonitor> makeKind(MonitorPropTest& t, LNDevice* device, const KindCase& k)
+{
+    std::unique_ptr<LNMonitor> owned = t.dialog.newMonitor(device);
+    if (k.row != 1)
+        t.dialog.pickKindRow(k.row);
+    t.dialog.edtMonitorName->setText(QString("kind %1").arg(k.row));
+    const auto user = k.golden.find("user");
+    const auto password = k.golden.find("x_passwd");
+    t.dialog.edtAuthUser->setText(QString::fromStdString(user != k.golden.end() ? user->second : "network"));
+    t.dialog.edtAuthPassword->setText(QString::fromStdString(password != k.golden.end() ? password->second : "x"));
+    k.fill(t);
+    t.dialog.btnOK->click();
+    return owned;
+}
+
+// Each of the 19 kinds made in the dialog, applied, saved in a project file
+// and read back: its parameters equal the golden table; reopened in the
+// dialog, OK writes nothing.
+TEST_F(MonitorPropTest, EachKindSavesItsGoldenParametersAndReopensUnchanged)
+{
+    const std::vector<KindCase> cases = kindCases();
     ProjectDocument first(fixture.options, fixture.language);
     auto* group = new LNGroup(0, "lab");
     first.facade.insertGroup(std::unique_ptr<LNGroup>(group), first.facade.findById(1));
@@ -313,17 +338,8 @@ TEST_F(MonitorPropTest, EachKindSavesItsGoldenParametersAndReopensUnchanged)
     std::set<int> kinds;
     for (const auto& k : cases) {
         SCOPED_TRACE(k.row);
-        std::unique_ptr<LNMonitor> owned = dialog.newMonitor(host);
+        std::unique_ptr<LNMonitor> owned = makeKind(*this, host, k);
         LNMonitor* m = owned.get();
-        if (k.row != 1)
-            dialog.pickKindRow(k.row);
-        dialog.edtMonitorName->setText(QString("kind %1").arg(k.row));
-        const auto user = k.golden.find("user");
-        const auto password = k.golden.find("x_passwd");
-        dialog.edtAuthUser->setText(QString::fromStdString(user != k.golden.end() ? user->second : "network"));
-        dialog.edtAuthPassword->setText(QString::fromStdString(password != k.golden.end() ? password->second : "x"));
-        k.fill(*this);
-        dialog.btnOK->click();
         ASSERT_TRUE(dialog.isApplied()) << (messages.empty() ? "" : messages.back());
         EXPECT_EQ(m->monitorKind(), k.row);
         EXPECT_EQ(m->params(), k.golden);
@@ -380,6 +396,45 @@ TEST_F(MonitorPropTest, AnEditKeepsTheMonitorsOwnCredentials)
         ASSERT_TRUE(dialog.isApplied()) << ::testing::PrintToString(messages);
         EXPECT_EQ(m->getParam("user"), user);
         EXPECT_EQ(m->getParam("x_passwd"), password);
+    }
+}
+
+// The same walk over every kind that reads a remote computer, each monitor
+// with credentials of its own on a device with others: OK after an edit
+// writes the edited monitor's own, whichever monitor the dialog showed
+// before it.
+TEST_F(MonitorPropTest, EditsOfEveryCredentialedKindKeepTheirOwnCredentials)
+{
+    device.setUser("device-user");
+    device.setPassword("device-secret");
+    std::vector<std::pair<std::unique_ptr<LNMonitor>, Params>> made;
+    for (const KindCase& k : kindCases()) {
+        if (k.golden.count("user") == 0)
+            continue;
+        SCOPED_TRACE(k.row);
+        made.emplace_back(makeKind(*this, &device, k), k.golden);
+        ASSERT_TRUE(dialog.isApplied()) << ::testing::PrintToString(messages);
+    }
+    ASSERT_EQ(made.size(), 11u);
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < made.size(); ++i)
+        order.push_back(i);
+    for (std::size_t i = made.size(); i-- > 0;)
+        order.push_back(i);
+    int edits = 0;
+    for (std::size_t i : order) {
+        LNMonitor* m = made[i].first.get();
+        const Params& own = made[i].second;
+        SCOPED_TRACE("kind " + std::to_string(m->monitorKind()));
+        dialog.editMonitor(m);
+        EXPECT_EQ(dialog.edtAuthUser->text().toStdString(), own.at("user"));
+        EXPECT_EQ(dialog.edtAuthPassword->text().toStdString(), own.at("x_passwd"));
+        dialog.edtDescription->setText(QString("edit %1").arg(++edits));
+        dialog.btnOK->click();
+        ASSERT_TRUE(dialog.isApplied()) << ::testing::PrintToString(messages);
+        EXPECT_EQ(m->getParam("user"), own.at("user"));
+        EXPECT_EQ(m->getParam("x_passwd"), own.at("x_passwd"));
+        EXPECT_EQ(m->params(), own);
     }
 }
 

@@ -135,7 +135,8 @@ TEST_F(TFrmUpdateTest, RefusedSignatureRunsNothingAndSaysWhy)
     EXPECT_EQ(window->updateTask().status(), LNCheckUpdate::kFailed);
     EXPECT_FALSE(window->readyToInstall());
     EXPECT_TRUE(window->btnUpdate->isEnabled());
-    EXPECT_EQ(window->lblInfo->text(), text("UpdateSignatureRefused"));
+    EXPECT_EQ(window->lblRefused->text(), text("UpdateSignatureRefused"));
+    EXPECT_TRUE(window->lblRefused->isVisible());
     window.reset();
     EXPECT_NE(maintainLog().find("signature refused"), std::string::npos);
     EXPECT_EQ(runs(), "");

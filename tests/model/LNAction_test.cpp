@@ -2,6 +2,7 @@
 
 #include "logs/LCActionLog.h"
 #include "common/LCError.h"
+#include "common/LCUtils.h"
 #include "model/LNDevice.h"
 #include "model/LNMonitor.h"
 #include "support/TestAction.h"
@@ -139,7 +140,7 @@ TEST(LNAction, MacrosTakeTheFiringResultFirstOccurrenceOnly)
         {"%MONITOR_NAME% is %MONITOR_COLOR%, %MONITOR_NAME%", "M is RED, %MONITOR_NAME%"},
         {"", ""},
         {"no macros here", "no macros here"},
-        {"%TIME_STAMP%", "05.03.2010 14:07:09"},
+        {"%TIME_STAMP%", "2010-03-05 14:07:09"},
         {"%IP_ADDRESS%:%PORT% %HOST_NAME% %DEVICE_NAME%", "127.0.0.1:0 hst Dev"},
         {"%DESCRIPTION%", "see Timed out"},  // a value holding a later macro
     };
@@ -160,6 +161,21 @@ TEST(LNAction, MacrosTakeTheFiringResultFirstOccurrenceOnly)
     ASSERT_EQ(expanded.size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(expanded[i], cases[i].out) << cases[i].in;
+}
+
+// Message boxes, mails and file lines once read "05.03.2010" while the logs,
+// the lists and the file line's own stamp read "2010-03-05".
+TEST(LNAction, ActionMessagesDateLikeEveryOtherText)
+{
+    Fixture f;
+    const auto when = localTime(2026, 12, 15, 9, 5, 7);
+    std::string text = "at %TIME_STAMP%";
+    TestAction* a = TestAction::make(&f.monitor, [&](TestAction& self) { self.expandMacros(text, when); });
+    f.monitor.addAction(a);
+    a->fire();
+    a->wait();
+    EXPECT_EQ(text, "at " + dateTimeText(platform::toLocalSystemTime(when)));
+    EXPECT_EQ(text, "at 2026-12-15 09:05:07");
 }
 
 TEST(LNAction, WithoutMonitorNothingIsExpandedAndTheRecordIsBare)

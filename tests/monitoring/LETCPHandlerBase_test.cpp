@@ -113,6 +113,13 @@ TEST_F(LETCPHandlerBaseTest, HandsOverOnlyWholeReplies)
         EXPECT_EQ(m->statusText(), c.status);
         EXPECT_EQ(handler.replies, c.replies);
         EXPECT_FALSE(handler.check_running());
+        // The result's message carries what the result said, for the
+        // window's monitor log.
+        const std::vector<LEMessage> sent = sink.messagesFor(m->id());
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back().message, LEMessageSink::WM_MONITOR_RESULT);
+        EXPECT_EQ(sent.back().color, c.color);
+        EXPECT_EQ(sent.back().statusText, c.status);
     }
 }
 
@@ -230,19 +237,58 @@ TEST_F(LETCPHandlerBaseTest, MonitorsStartedInACrowdSpreadOverTheInterval)
     };
     ASSERT_EQ(checked(1), kCount);
 
-    // Their second checks come one by one over the interval, not together.
+    // Their second checks come one by one over an interval, from half an
+    // interval after the first on, not together.
     std::vector<int> seconds;
-    for (int step = 1; step <= 10; ++step) {
+    for (int step = 1; step <= 15; ++step) {
         TestClock::advance(ACE_Time_Value(kInterval / 10));
         runToRest(reactor, handlers);
         seconds.push_back(checked(2));
     }
+    EXPECT_EQ(seconds[3], 0);
+    EXPECT_GT(seconds[9], 0);
+    EXPECT_LT(seconds[9], kCount);
     EXPECT_EQ(seconds.back(), kCount);
-    EXPECT_LT(seconds.front(), kCount / 2);
-    EXPECT_GT(seconds[4], 0);
-    EXPECT_LT(seconds[4], kCount);
     // And from then on one interval apart, each on its own phase.
     EXPECT_EQ(checked(3), 0);
+}
+
+// A monitor whose phase lay near the start of the interval was checked a
+// second time a few milliseconds after its first check (id 610 with 60 s:
+// after 44 ms); the second check, with the same colour, hid the first
+// result from the window's monitor log.
+TEST_F(LETCPHandlerBaseTest, CrowdedMonitorIsNotCheckedAgainAtOnce)
+{
+    const int kInterval = 60;
+    Peer peer({Peer::expect("\r\n"), Peer::send("+OK\r\n")});
+    std::vector<std::unique_ptr<LineHandler>> handlers;
+    std::vector<LNMonitor*> ms;
+    // Ids whose golden-ratio phases lie closest to 0 among the first thousand.
+    for (int id : {13, 89, 233, 610}) {
+        monitors.push_back(std::make_unique<LNMonitor>(id, &device, "m", MonitorTcp, kInterval));
+        LNMonitor* m = monitors.back().get();
+        m->setTimeout(5);
+        m->setParam("serverPort", std::to_string(peer.port()));
+        ms.push_back(m);
+        handlers.push_back(std::make_unique<LineHandler>(context()));
+        handlers.back()->set_monitor(m);
+        ASSERT_EQ(handlers.back()->schedule_tick(ACE_Time_Value::zero), 0);
+    }
+    TestClock::advance(ACE_Time_Value(1));  // a crowd
+    runToRest(reactor, handlers);
+    for (LNMonitor* m : ms)
+        ASSERT_EQ(m->statistics().countedChecks(), 1) << "monitor " << m->id();
+
+    // Just short of half an interval later, still one check each.
+    TestClock::advance(ACE_Time_Value(kInterval / 2 - 1));
+    runToRest(reactor, handlers);
+    for (LNMonitor* m : ms)
+        EXPECT_EQ(m->statistics().countedChecks(), 1) << "monitor " << m->id();
+    // Within the next interval, the second.
+    TestClock::advance(ACE_Time_Value(kInterval));
+    runToRest(reactor, handlers);
+    for (LNMonitor* m : ms)
+        EXPECT_EQ(m->statistics().countedChecks(), 2) << "monitor " << m->id();
 }
 
 TEST_F(LETCPHandlerBaseTest, MonitorOnItsOwnChecksOneIntervalLater)

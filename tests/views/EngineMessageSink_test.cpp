@@ -47,6 +47,20 @@ public:
     std::function<void(const LEMessage&)> during;
 };
 
+// Looks at each delivery before the receiver takes it, as an event filter.
+class Peeker : public QObject
+{
+public:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == EngineMessageBatchEvent::eventType())
+            for (const LEMessage& m : static_cast<EngineMessageBatchEvent*>(e)->batch().slice())
+                seen.push_back(m.elementId);
+        return false;
+    }
+    std::vector<int> seen;
+};
+
 LEMessage refresh(int id)
 {
     LEMessage m;
@@ -150,6 +164,37 @@ TEST(EngineMessageSink, AMessagePostedDuringADeliveryComesAfterIt)
     EXPECT_EQ(receiver.messages[1].elementId, 2);
     EXPECT_EQ(receiver.messages[2].elementId, 99);
     EXPECT_EQ(receiver.deliveries, 2);
+}
+
+// A filter looking at a delivery first sees exactly what the receiver then
+// gets, even when more messages come between the look and the delivery.
+TEST(EngineMessageSink, AFilterSeesTheSliceTheReceiverGets)
+{
+    testApplication();
+    Receiver receiver;
+    Peeker peeker;
+    receiver.installEventFilter(&peeker);
+    EngineMessageSink sink(&receiver, 5);
+    const auto all = EngineMessageBatch::kSlice + 10;
+    for (std::size_t i = 1; i <= all; ++i)
+        sink.post(refresh(static_cast<int>(i)));
+    bool late = false;
+    receiver.during = [&](const LEMessage&) {
+        if (!late) {
+            late = true;
+            sink.post(refresh(100000));
+        }
+    };
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(receiver.messages.size(), all + 1);
+    std::vector<int> got;
+    for (const LEMessage& m : receiver.messages)
+        got.push_back(m.elementId);
+    EXPECT_EQ(peeker.seen, got);
+    EXPECT_EQ(got.back(), 100000);
 }
 
 } // namespace

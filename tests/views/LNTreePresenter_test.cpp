@@ -319,6 +319,54 @@ TEST_F(Presenter, RemovalReportsCountDownWhateverElementTheyName)
     }
 }
 
+// Properties, OK on a TCP monitor: the engine pauses it, takes it out of the
+// check ("pause" before: the pause already counted it out) keeping its
+// colour, and adds it again; its next check keeps that colour, so no result
+// says the colour again. The counters took it out at the pause and never in
+// again: 5 green monitors counted 4, then 3.
+TEST_F(Presenter, CountersFollowAMonitorRefreshedWithItsColour)
+{
+    presenter->rebuild();
+    struct Step
+    {
+        const char* name;
+        int message;
+        const char* text;
+        int state;
+        int color;
+        int green;  // counted green after the step
+        bool namesDevice;  // a removal report naming the device
+    };
+    const Step steps[] = {
+        {"first result", LEMessageSink::WM_MONITOR_RESULT, "gray", RunScheduled, ColorGreen, 1, false},
+        {"paused for the dialog", LEMessageSink::WM_MONITOR_RESULT, "green", RunPaused, ColorGray, 0, false},
+        {"refresh: out of the engine", LEMessageSink::WM_MONITOR_REFRESH, "FCTR: refresh_handler..", RunStopped, ColorGray, 0, false},
+        {"refresh: its result word", LEMessageSink::WM_MONITOR_RESULT, "pause", RunStopped, ColorGray, 0, false},
+        {"added again with its colour", LEMessageSink::WM_MONITOR_REFRESH, "FCTR: add_handler..", RunChecking, ColorGreen, 1, false},
+        {"its check begins", LEMessageSink::WM_MONITOR_REFRESH, "HNDL: probe_begin..", RunChecking, ColorGreen, 1, false},
+        {"its check ends green again", LEMessageSink::WM_MONITOR_REFRESH, "HNDL: update state..", RunScheduled, ColorGreen, 1, false},
+        {"a second OK: paused", LEMessageSink::WM_MONITOR_RESULT, "green", RunPaused, ColorGray, 0, false},
+        {"resumed without changes", LEMessageSink::WM_MONITOR_RESULT, "pause", RunScheduled, ColorGreen, 1, false},
+        {"removed", LEMessageSink::WM_MONITOR_RESULT, "green", RunStopped, ColorGray, 0, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        LEMessage m;
+        m.message = s.message;
+        m.text = s.text;
+        m.monitorId = green->id();
+        m.elementId = s.namesDevice ? serverDevice->id() : green->id();
+        m.runState = s.state;
+        m.color = s.color;
+        const int before = presenter->counts().green;
+        const bool changed = s.message == LEMessageSink::WM_MONITOR_RESULT ? presenter->showResult(m).countsChanged
+                                                                           : presenter->refreshRow(m);
+        EXPECT_EQ(presenter->counts().green, s.green);
+        EXPECT_EQ(changed, before != s.green);
+        EXPECT_EQ(presenter->counts().red + presenter->counts().black, 0);
+    }
+}
+
 TEST(MonitorListModelColumns, ShowOnlyChosenTagsAfterTheIconColumn)
 {
     testApplication();

@@ -27,6 +27,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -200,6 +202,52 @@ TEST_F(LanguageFormTest, CaptionsAndHintsComeFromTheWindowsSections)
     EXPECT_EQ(f.miFile->menuAction()->toolTip(), "File commands");
     EXPECT_EQ(f.lblPicture->toolTip(), "A picture");
     EXPECT_EQ(f.lblName->toolTip(), "");
+}
+
+// Every caption and hint of the fixture form that a language file may set.
+std::vector<std::string> shownTexts(const FixtureForm& f)
+{
+    std::vector<QString> texts = {
+        f.form.windowTitle(),  f.lblName->text(),         f.btnApply->text(),      f.btnEmpty->text(),
+        f.chbCheckOnCreation->text(), f.grpMain->title(), f.radDSPercent->text(), f.pgcMain->tabText(1),
+        f.lstItems->item(1)->text(),  f.miFile->title(),  f.miFileOpen->text(),   f.btnApply->toolTip(),
+        f.chbCheckOnCreation->toolTip(), f.miFileOpen->toolTip(), f.miFile->menuAction()->toolTip(),
+        f.lblPicture->toolTip()};
+    for (int i = 0; i < f.cmbKind->count(); ++i)
+        texts.push_back(f.cmbKind->itemText(i));
+    for (int i = 0; i < f.lstMonitors->columnCount(); ++i)
+        texts.push_back(f.lstMonitors->headerItem()->text(i));
+    std::vector<std::string> shown;
+    for (const QString& text : texts)
+        shown.push_back(text.toStdString());
+    return shown;
+}
+
+// A language without a window's captions (English has none) after one with
+// them: the form shows its own texts again, not the other language's.
+TEST_F(LanguageFormTest, AFileWithoutAKeyGivesBackTheTextAnEarlierFileReplaced)
+{
+    writeLanguage("other", kCaptions);
+    writeLanguage("partial", "[FixtureWindow.Captions]\nbtnApply=Anwenden\n");
+    writeLanguage("bare", "");
+    LanguageForm adapter(&f.form);
+    const std::vector<std::string> own = shownTexts(f);
+
+    language.translateWindow("other", adapter, "FixtureWindow");
+    ASSERT_NE(shownTexts(f), own);
+    language.translateWindow("partial", adapter, "FixtureWindow");
+    EXPECT_EQ(f.btnApply->text().toStdString(), "Anwenden");
+    EXPECT_EQ(f.form.windowTitle().toStdString(), "design title");
+    EXPECT_EQ(f.miFile->title().toStdString(), "design file");
+    language.translateWindow("bare", adapter, "FixtureWindow");
+    EXPECT_EQ(shownTexts(f), own);
+
+    // A text the program changed after a file set it stays the program's.
+    language.translateWindow("other", adapter, "FixtureWindow");
+    f.form.setWindowTitle("Orvanta - office.xml");
+    language.translateWindow("bare", adapter, "FixtureWindow");
+    EXPECT_EQ(f.form.windowTitle().toStdString(), "Orvanta - office.xml");
+    EXPECT_EQ(f.btnApply->text().toStdString(), "design apply");
 }
 
 TEST_F(LanguageFormTest, ListsShowTheirFirstItemAfterEveryTranslation)

@@ -43,6 +43,7 @@ TFrmMainORV& MainWindowFixture::make()
     services.prompts = &prompts;
     services.elementDialogs = &dialogs;
     services.dialogs = &dialogs;
+    services.trayAvailable = trayAvailable;
     window_ = std::make_unique<TFrmMainORV>(services);
     // The first showing loads the language (the boxes' texts) and lets the
     // engine take monitors.

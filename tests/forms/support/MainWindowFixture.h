@@ -13,6 +13,7 @@
 #include "qt/ScriptedDialogs.h"
 #include "qt/ScriptedPrompts.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,8 @@ public:
     LCActionLog actionLog;
     ScriptedPrompts prompts;
     ScriptedDialogs dialogs;
+    // Whether the desktop has a tray (the window's service); null: Qt's answer.
+    std::function<bool()> trayAvailable;
 
 private:
     std::unique_ptr<TFrmMainORV> window_;

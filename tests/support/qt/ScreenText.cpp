@@ -8,9 +8,11 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -19,14 +21,22 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
 namespace ScreenText {
 
 namespace {
 
+std::string nameOf(const QWidget* w)
+{
+    return w->objectName().isEmpty() ? std::string(w->metaObject()->className()) : w->objectName().toStdString();
+}
+
 std::string describe(const QWidget* w, const QString& text, int needs, int has)
 {
-    return (w->objectName().isEmpty() ? std::string(w->metaObject()->className()) : w->objectName().toStdString()) +
-           ": " + text.toStdString() + " (needs " + std::to_string(needs) + ", has " + std::to_string(has) + ")";
+    return nameOf(w) + ": " + text.toStdString() + " (needs " + std::to_string(needs) + ", has " + std::to_string(has) + ")";
 }
 
 // Mnemonic ampersands are not drawn.
@@ -107,6 +117,95 @@ void checkHeader(const QHeaderView* header, std::vector<std::string>& cut)
     }
 }
 
+// Where a label or button draws its text, in `window`'s coordinates; empty
+// for widgets without a text of one line.
+QRect textRect(const QWidget* w, const QWidget* window)
+{
+    QString text;
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+    QRect room = w->contentsRect();
+    if (auto* label = qobject_cast<const QLabel*>(w)) {
+        if (label->wordWrap() || label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text()))
+            return {};
+        text = label->text();
+        align = label->alignment();
+        room.adjust(label->margin(), label->margin(), -label->margin(), -label->margin());
+    } else if (auto* button = qobject_cast<const QAbstractButton*>(w)) {
+        text = button->text();
+        align = qobject_cast<const QPushButton*>(w) ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
+    }
+    if (text.isEmpty() || text.contains('\n'))
+        return {};
+    const QFontMetrics fm(w->font());
+    const QSize size(std::min(fm.horizontalAdvance(shown(text)), room.width()), std::min(fm.height(), room.height()));
+    const QRect local = QStyle::alignedRect(w->layoutDirection(), align, size, room);
+    return QRect(w->mapTo(window, local.topLeft()), local.size());
+}
+
+bool isAncestor(const QWidget* ancestor, const QWidget* w)
+{
+    for (const QWidget* p = w; p; p = p->parentWidget())
+        if (p == ancestor)
+            return true;
+    return false;
+}
+
+// A picture's row counts as drawn on where a pixel stands out from the
+// row's most common colour (its background, plain or a vertical gradient).
+bool inkUnder(const QImage& image, const QRect& area)
+{
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        std::map<QRgb, int> counts;
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+        const QRgb background =
+            std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(background)) > 40 || std::abs(qGreen(p) - qGreen(background)) > 40 ||
+                std::abs(qBlue(p) - qBlue(background)) > 40)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Texts drawn over one another, or over what a picture under them draws.
+void checkOverlaps(QWidget* window, const QList<QWidget*>& all, std::vector<std::string>& cut)
+{
+    std::vector<std::pair<QWidget*, QRect>> texts;
+    std::vector<QLabel*> pictures;
+    for (QWidget* w : all) {
+        if (!w->isVisible())
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(w); label && !label->pixmap().isNull())
+            pictures.push_back(label);
+        else if (const QRect r = textRect(w, window); !r.isEmpty())
+            texts.emplace_back(w, r);
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        for (std::size_t j = i + 1; j < texts.size(); ++j) {
+            QWidget* a = texts[i].first;
+            QWidget* b = texts[j].first;
+            if (isAncestor(a, b) || isAncestor(b, a) || !texts[i].second.intersects(texts[j].second))
+                continue;
+            cut.push_back(nameOf(a) + ": " + textOf(a) + " (drawn over " + nameOf(b) + ": " + textOf(b) + ")");
+        }
+        for (QLabel* picture : pictures) {
+            QWidget* w = texts[i].first;
+            if (isAncestor(picture, w))
+                continue;
+            const QRect on(picture->mapTo(window, QPoint(0, 0)), picture->size());
+            if (!on.intersects(texts[i].second))
+                continue;
+            const QImage image = picture->pixmap().toImage();
+            if (inkUnder(image, texts[i].second.translated(-on.topLeft())))
+                cut.push_back(nameOf(w) + ": " + textOf(w) + " (drawn over what the picture " + nameOf(picture) + " shows)");
+        }
+    }
+}
+
 bool isInput(const QWidget* w)
 {
     if (auto* edit = qobject_cast<const QLineEdit*>(w)) {
@@ -146,6 +245,7 @@ std::vector<std::string> cutTexts(QWidget* window)
         else if (auto* header = qobject_cast<QHeaderView*>(w))
             checkHeader(header, cut);
     }
+    checkOverlaps(window, all, cut);
     return cut;
 }
 

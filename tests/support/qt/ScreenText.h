@@ -14,7 +14,8 @@ namespace ScreenText {
 // and item-view column header under `window` (itself included) whose text
 // does not fit in the space it is given, as "objectName: text (needs N,
 // has M)". Word-wrapped labels count as cut when their wrapped height does
-// not fit.
+// not fit. A one-line text drawn over another, or over what a picture under
+// it shows (a title drawn in it), counts as cut too.
 std::vector<std::string> cutTexts(QWidget* window);
 
 // The inputs under `root` a user types or picks in: line edits (not those

@@ -1,0 +1,425 @@
+// What the main window shows at a glance: its place after a restart, its
+// captions after a language switch, a close without a tray, the action
+// log's pictures, count words, the status bar's hints, the list's Result
+// column and the tree toolbar at its default width.
+#include "support/MainWindowFixture.h"
+
+#include "forms/ActionPropRules.h"
+#include "logs/LCActionRecord.h"
+#include "model/LNDevice.h"
+#include "model/LNGroup.h"
+#include "model/LNMonitor.h"
+#include "views/OrvIcons.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QTest>
+#include <QTextDocument>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The tooltip a widget shows when the mouse rests at `at`.
+QString tooltipAt(QWidget* widget, const QPoint& at)
+{
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &help);
+    return QToolTip::text();
+}
+
+QString plain(const QString& richText)
+{
+    QTextDocument document;
+    document.setHtml(richText);
+    return document.toPlainText();
+}
+
+// ---- the window's place -------------------------------------------------
+
+TEST(WindowPlace, TheWindowDoesNotCreepAtEachRestart)
+{
+    MainWindowFixture f("win_state=normal\n");
+    TFrmMainORV& first = f.make();
+    first.move(140, 90);  // where its frame goes
+    first.resize(700, 500);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
+    // The fault only shows where the frame has a margin above the inside.
+    ASSERT_NE(first.geometry().topLeft(), first.frameGeometry().topLeft());
+    const QRect frame = first.frameGeometry();
+    const QRect inside = first.geometry();
+    first.saveOptions();
+    f.close();
+    for (int restart = 1; restart <= 3; ++restart) {
+        SCOPED_TRACE(restart);
+        TFrmMainORV& again = f.make();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+        EXPECT_EQ(again.frameGeometry(), frame);
+        EXPECT_EQ(again.geometry(), inside);
+        again.saveOptions();
+        f.close();
+    }
+}
+
+// A settings file of an older version holds the same four keys: the window
+// takes them as before, its frame at left and top.
+TEST(WindowPlace, AnOlderSettingsFilesPlaceIsTakenAsItStands)
+{
+    MainWindowFixture f("win_state=normal\nleft=60\ntop=40\nwidth=640\nheight=480\n");
+    TFrmMainORV& window = f.make();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.pos(), QPoint(60, 40));
+    EXPECT_EQ(window.size(), QSize(640, 480));
+}
+
+// ---- captions after a language switch -----------------------------------
+
+// Every caption of the menu bar and its menus, in order.
+std::vector<std::string> menuCaptions(QMenuBar* bar)
+{
+    std::vector<std::string> captions;
+    for (QAction* top : bar->actions()) {
+        captions.push_back(top->text().toStdString());
+        if (QMenu* menu = top->menu())
+            for (QAction* item : menu->actions())
+                captions.push_back(item->text().toStdString() + "|" + item->toolTip().toStdString());
+    }
+    return captions;
+}
+
+void chooseLanguage(MainWindowFixture& f, const std::string& name)
+{
+    auto* menu = f.window().findChild<QMenu*>("miFileLanguages");
+    ASSERT_NE(menu, nullptr);
+    for (QAction* item : menu->actions())
+        if (item->data().toString().toStdString() == name) {
+            item->trigger();
+            QApplication::processEvents();
+            return;
+        }
+    FAIL() << "no language item " << name;
+}
+
+TEST(WindowLanguage, SwitchingBackToEnglishBringsTheBuiltInCaptionsBack)
+{
+    MainWindowFixture f;
+    f.dir.write("languages/deutsch.ini", "\xEF\xBB\xBF[Translation]\nLanguage=Deutsch\nName=deutsch\n"
+                                         "[MainWindow.Captions]\nmiFile=&Datei\nmiFileNew=&Neu\nmiView=&Ansicht\n"
+                                         "miFileExit=&Beenden\ntiTreeRefresh=Neu laden\n"
+                                         "[MainWindow.Hints]\nmiFileOpen=Ein Projekt öffnen\n"
+                                         "[Messages]\nMainMyNetworkPlace=Mein Netzwerk\n");
+    TFrmMainORV& window = f.make();
+    QMenuBar* bar = window.menuBar();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const std::vector<std::string> builtIn = menuCaptions(bar);
+    const QImage english = bar->grab().toImage();
+    const std::string refresh = f.action("tiTreeRefresh")->text().toStdString();
+
+    chooseLanguage(f, "deutsch");
+    EXPECT_NE(menuCaptions(bar), builtIn);
+    EXPECT_EQ(bar->actions().front()->text().toStdString(), "&Datei");
+    EXPECT_NE(bar->grab().toImage(), english);
+
+    chooseLanguage(f, "english");
+    EXPECT_EQ(menuCaptions(bar), builtIn);
+    EXPECT_EQ(bar->grab().toImage(), english);
+    EXPECT_EQ(f.action("tiTreeRefresh")->text().toStdString(), refresh);
+    EXPECT_EQ(f.nodeCaptions().front(), f.language.getText("MainMyNetworkPlace"));
+}
+
+// ---- closing where the desktop has no tray -------------------------------
+
+TEST(WindowWithoutTray, MinimizeOnCloseHidesOnlyWhereATrayCanBringTheWindowBack)
+{
+    struct Case
+    {
+        const char* name;
+        bool tray;
+        bool visible;    // still on the task bar
+        bool minimized;
+    };
+    const Case cases[] = {
+        {"with a tray", true, false, false},
+        {"without a tray", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindowFixture f("min_close=1\n");
+        f.trayAvailable = [&c] { return c.tray; };
+        TFrmMainORV& window = f.make();
+        window.closeRequest();
+        QApplication::processEvents();
+        EXPECT_FALSE(window.closedForGood());
+        EXPECT_EQ(window.isVisible(), c.visible);
+        EXPECT_EQ(window.isMinimized(), c.minimized);
+        // Brought back from the task bar or the tray alike.
+        window.showRequest();
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_FALSE(window.isMinimized());
+    }
+}
+
+TEST(WindowWithoutTray, MinimizeToTrayWithoutATrayStaysOnTheTaskBar)
+{
+    struct Case
+    {
+        const char* name;
+        bool tray;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"with a tray", true, false},
+        {"without a tray", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindowFixture f("min_tray=1\nwin_state=minimized\n");
+        f.trayAvailable = [&c] { return c.tray; };
+        TFrmMainORV& window = f.make();
+        // A minimised start leaves only the tray icon where there is one.
+        EXPECT_EQ(window.hiddenToTrayAtStart(), c.tray);
+        window.showMinimized();
+        QApplication::processEvents();
+        EXPECT_EQ(window.isVisible(), c.visible);
+    }
+}
+
+// ---- smaller things -------------------------------------------------------
+
+struct Glance : ::testing::Test
+{
+    MainWindowFixture f;
+    LNDevice* device = nullptr;
+
+    void SetUp() override
+    {
+        f.make();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window()));
+        device = f.addDevice(f.addGroup("office"), "server", "192.0.2.10");
+    }
+
+    std::vector<LNMonitor*> monitors(int n)
+    {
+        std::vector<LNMonitor*> made;
+        for (int i = 0; i < n; ++i)
+            made.push_back(f.addMonitor(device, "m" + std::to_string(i)));
+        f.rebuild();
+        f.selectNode(device->id());
+        return made;
+    }
+    QLabel* label(const char* name) const { return f.window().findChild<QLabel*>(name); }
+};
+
+// Where the picture shows inside a cell of the grab: the picture drawn on
+// the cell's background, found near the cell's left edge.
+bool showsPicture(const QImage& grab, const QRect& cell, const QIcon& icon)
+{
+    QImage expected(16, 16, QImage::Format_ARGB32);
+    expected.fill(grab.pixelColor(cell.right() - 1, cell.top() + 1));
+    {
+        QPainter p(&expected);
+        p.drawPixmap(0, 0, icon.pixmap(16, 16));
+    }
+    for (int x = cell.left(); x <= cell.left() + 12; ++x)
+        for (int y = cell.top(); y + 16 <= cell.bottom() + 1; ++y)
+            if (grab.copy(x, y, 16, 16).convertToFormat(QImage::Format_ARGB32) == expected)
+                return true;
+    return false;
+}
+
+TEST_F(Glance, ActionLogRowsShowTheirKindsPictureOnScreen)
+{
+    const int kinds[] = {ActionAlertMsg, ActionMsgEmail, ActionExecScript};
+    for (int kind : kinds) {
+        LCActionRecord r;
+        r.setField("TIME_STAMP", "12.01.2026 10:00:0" + std::to_string(kind));
+        r.setField("ACTION_NAME", "a" + std::to_string(kind));
+        r.setField("MONITOR_NAME", "web");
+        r.setField("RESULT", "done");
+        r.setIntField("ACTION_TYPE", kind);
+        r.setBoolField("IS_ERROR", false);
+        f.actionLog.add(r);
+    }
+    ASSERT_TRUE(f.trigger("miViewActionLog"));
+    f.window().tmrLoggingTimer();
+    auto* list = f.window().findChild<QTreeWidget*>("lstActionLog");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible() && list->topLevelItemCount() == 3; }, 10000));
+    QApplication::processEvents();
+    const QImage grab = list->viewport()->grab().toImage();
+    for (int row = 0; row < 3; ++row) {
+        const int kind = kinds[2 - row];  // the newest on top
+        SCOPED_TRACE(kind);
+        const QRect cell = list->visualItemRect(list->topLevelItem(row));
+        const QRect first(cell.left(), cell.top(), list->header()->sectionSize(0), cell.height());
+        EXPECT_TRUE(showsPicture(grab, first, OrvIcons::icon(ActionPropRules::kindPicture(kind), 16)));
+        for (int other : kinds) {
+            if (other != kind) {
+                EXPECT_FALSE(showsPicture(grab, first, OrvIcons::icon(ActionPropRules::kindPicture(other), 16)));
+            }
+        }
+    }
+}
+
+TEST_F(Glance, OneOfACountIsSaidInTheSingular)
+{
+    struct Case
+    {
+        int seconds;
+        const char* words;  // the number and its word
+    };
+    const Case cases[] = {{1, "1 second"}, {2, "2 seconds"}, {60, "60 seconds"}};
+    LNMonitor* monitor = monitors(1).front();
+    auto* view = f.window().findChild<QTreeView*>("lstMonitors");
+    const auto after = [](const QString& text, const QString& lead) {
+        const QRegularExpressionMatch m = QRegularExpression(lead + " (\\d+ \\w+)").match(text);
+        return m.hasMatch() ? m.captured(1).toStdString() : std::string("(none)");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        monitor->setInterval(c.seconds);
+        monitor->setTimeout(c.seconds);
+        const QRect row = view->visualRect(view->model()->index(0, 1));
+        ASSERT_TRUE(row.isValid());
+        const QString hint = plain(tooltipAt(view->viewport(), row.center()));
+        EXPECT_EQ(after(hint, "Checking every"), c.words) << hint.toStdString();
+        EXPECT_EQ(after(hint, "Time-out after"), c.words) << hint.toStdString();
+    }
+
+    // The panel counts the listed monitors: none, one, two.
+    LNDevice* idle = f.addDevice(f.addGroup("store"), "idle");
+    f.rebuild();
+    struct Listed
+    {
+        LNDevice* device;
+        int add;  // monitors added first
+        const char* said;
+    };
+    const Listed listed[] = {
+        {idle, 0, "0 monitors in the list"},
+        {device, 0, "1 monitor in the list"},
+        {device, 1, "2 monitors in the list"},
+    };
+    for (const Listed& l : listed) {
+        SCOPED_TRACE(l.said);
+        for (int i = 0; i < l.add; ++i)
+            f.addMonitor(l.device, "more");
+        f.rebuild();
+        f.selectNode(l.device->id());
+        f.selectRows({});
+        f.window().refreshMonitorPanel();
+        QLabel* name = label("lblMCName");
+        EXPECT_EQ(name->text().toStdString(), l.said);
+        EXPECT_TRUE(name->isVisible());
+    }
+}
+
+TEST_F(Glance, TheStatusBarsFiguresSayWhatTheyAre)
+{
+    f.window().refreshMonitorCounts();
+    QTest::qWait(600);  // one tick of the main timer fills time and memory
+    struct Case
+    {
+        const char* label;
+        std::vector<const char*> words;  // the hint names what the figure counts
+    };
+    const Case cases[] = {
+        {"lblNodesCount", {"devices"}},
+        {"lblMonitorsCount", {"monitors", "green", "red"}},
+        {"lblTime", {"running"}},
+        {"lblMemorySize", {"memory"}},
+    };
+    std::vector<QString> hints;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QLabel* figure = label(c.label);
+        ASSERT_NE(figure, nullptr);
+        EXPECT_TRUE(figure->isVisible());
+        const QString hint = tooltipAt(figure, figure->rect().center());
+        for (const char* word : c.words)
+            EXPECT_TRUE(hint.contains(word, Qt::CaseInsensitive)) << hint.toStdString();
+        for (const QString& other : hints)
+            EXPECT_NE(hint, other);
+        hints.push_back(hint);
+    }
+}
+
+TEST_F(Glance, TheResultColumnTakesTheFreeWidthAndKeepsItsOwn)
+{
+    std::vector<LNMonitor*> list = monitors(1);
+    // Wider than the column's own width, narrower than the free width.
+    const std::string result = "Can not connect to port 8080: refused";
+    list[0]->changeResult([&](LNMonitor::Result& r) {
+        r.runState = RunScheduled;
+        r.color = ColorRed;
+        r.statusText = result;
+    });
+    auto* view = f.window().findChild<QTreeView*>("lstMonitors");
+    QHeaderView* header = view->header();
+    const int textWidth = view->fontMetrics().horizontalAdvance(QString::fromStdString(result));
+    ASSERT_GT(textWidth, f.options.getInt("lstMonitors12"));
+    struct Case
+    {
+        const char* columns;
+        bool room;  // the shown columns leave free width
+    };
+    // Each column rebuild stores the widths first: the Result column's own
+    // width stays its own, not the free width it stretched over.
+    const Case cases[] = {{"10000000001", true}, {"11000000001", true}, {"11111111111", false},
+                          {"10000000001", true}, {"11111111111", false}};
+    const int own = f.options.getInt("lstMonitors12");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.columns);
+        f.options.setString("columns", c.columns);
+        f.window().rebuildMonitorColumns();
+        f.selectNode(device->id());
+        QApplication::processEvents();
+        const int last = header->count() - 1;
+        ASSERT_EQ(view->model()->headerData(last, Qt::Horizontal).toString(), "Result");
+        const int right = header->sectionViewportPosition(last) + header->sectionSize(last);
+        if (c.room) {
+            EXPECT_EQ(right, view->viewport()->width());
+            const QRect cell = view->visualRect(view->model()->index(0, last));
+            EXPECT_GE(cell.width(), textWidth);
+        } else {
+            // No free width: the column keeps its own.
+            EXPECT_GT(right, view->viewport()->width());
+            EXPECT_EQ(header->sectionSize(last), own);
+        }
+    }
+    f.window().saveOptions();
+    EXPECT_EQ(f.options.getInt("lstMonitors12"), own);
+}
+
+TEST_F(Glance, AtTheDefaultTreeWidthTheToolbarShowsAddGroupAndAddDevice)
+{
+    auto* tree = f.window().findChild<QWidget*>("pnlNetTree");
+    ASSERT_EQ(tree->width(), f.options.getInt("splPanels"));
+    auto* toolbar = f.window().findChild<QToolBar*>("tlbTree");
+    ASSERT_NE(toolbar, nullptr);
+    for (const char* name : {"tiTreeGroupAdd", "tiTreeDeviceAdd"}) {
+        SCOPED_TRACE(name);
+        QWidget* button = toolbar->widgetForAction(f.action(name));
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_TRUE(toolbar->rect().contains(button->geometry()));
+    }
+}
+
+} // namespace
