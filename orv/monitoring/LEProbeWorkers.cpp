@@ -92,11 +92,11 @@ LEProbeWorkers::StallStep LEProbeWorkers::stall_step(std::size_t sleeping, std::
 {
     if (sleeping > 0)
         return StallStep::WakeOne;
-    // A worker awake and not in a check that has not taken the head waits
-    // for a processor (or for the lock), as a new thread would, beside it.
-    // Only checks that hold every worker call for another: on a busy
-    // machine more threads only queue for the lock and the processors, and
-    // make every check later.
+    // A worker that is neither in a check nor asleep has been started and
+    // has not run yet: on a busy machine a thread can take longer than
+    // kPatience to come up, and starting one more each time only adds
+    // threads that queue for the lock and the processors. Only checks that
+    // hold every worker call for another.
     if (idle > 0 || threads >= cap)
         return StallStep::Wait;
     return StallStep::StartOne;

@@ -52,7 +52,7 @@ public:
 
     // What the watcher does when the queue's head has waited kPatience:
     // wake a sleeping worker, start another (only while every worker is in
-    // a check, and below the cap), or wait.
+    // a check, none still starting, and below the cap), or wait.
     enum class StallStep { WakeOne, StartOne, Wait };
     static StallStep stall_step(std::size_t sleeping, std::size_t idle, std::size_t threads, std::size_t cap);
 

@@ -215,9 +215,9 @@ TEST(LEProbeWorkers, ChecksThatBlockGetWorkersUpToTheLimit)
 }
 
 // When the queue's head has waited, another worker is started only while
-// every worker is inside a check: a worker that is awake between checks
-// and has not taken the head waits for a processor, and a new thread beside
-// it would only make every check later on a busy machine.
+// every worker is inside a check: one that is neither in a check nor asleep
+// is still starting, and on a busy machine starting more beside it only
+// made every check later.
 TEST(LEProbeWorkers, AStalledQueueGetsAnotherWorkerOnlyWhenEveryWorkerIsInACheck)
 {
     using Step = LEProbeWorkers::StallStep;
@@ -232,8 +232,8 @@ TEST(LEProbeWorkers, AStalledQueueGetsAnotherWorkerOnlyWhenEveryWorkerIsInACheck
         {"asleep and at the cap: still woken", 2, 2, 8, 8, Step::WakeOne},
         {"every worker in a check, below the cap", 0, 0, 4, 100, Step::StartOne},
         {"every worker in a check, at the cap", 0, 0, 8, 8, Step::Wait},
-        {"one awake between checks: no new thread", 0, 1, 4, 100, Step::Wait},
-        {"all awake, none in a check", 0, 4, 4, 100, Step::Wait},
+        {"one still starting: no new thread", 0, 1, 4, 100, Step::Wait},
+        {"all starting, none in a check", 0, 4, 4, 100, Step::Wait},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
