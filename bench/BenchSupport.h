@@ -150,41 +150,62 @@ public:
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-    // The port; 0 after a failure, which has been printed.
-    int start()
+    // The first port; 0 after a failure, which has been printed. With more
+    // than one listener the server answers on as many ports (see ports()):
+    // checks spread over several ports leave the kernel more free
+    // connection slots to pick from, as checks of many hosts do.
+    int start(int listeners = 1)
     {
-        const int listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        const int one = 1;
-        ::setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == -1 || ::listen(listenFd, 65535) == -1) {
-            std::perror("loopback server: listen");
-            ::close(listenFd);
-            return 0;
+        std::vector<int> fds;
+        const auto closeAll = [&fds] {
+            for (int fd : fds)
+                ::close(fd);
+        };
+        for (int i = 0; i < std::max(1, listeners); ++i) {
+            const int listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (listenFd == -1) {
+                std::perror("loopback server: socket");
+                closeAll();
+                return 0;
+            }
+            fds.push_back(listenFd);
+            const int one = 1;
+            ::setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::bind(listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == -1
+                || ::listen(listenFd, 65535) == -1) {
+                std::perror("loopback server: listen");
+                closeAll();
+                return 0;
+            }
+            socklen_t len = sizeof addr;
+            ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&addr), &len);
+            ports_.push_back(ntohs(addr.sin_port));
         }
-        socklen_t len = sizeof addr;
-        ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&addr), &len);
         int control[2];
         if (::pipe2(control, O_CLOEXEC) == -1) {
-            ::close(listenFd);
+            closeAll();
             return 0;
         }
         pid_ = ::fork();
         if (pid_ == -1) {
             std::perror("loopback server: fork");
+            closeAll();
             return 0;
         }
         if (pid_ == 0) {
             ::close(control[1]);
-            serve(listenFd, control[0]);
+            serve(fds, control[0]);
         }
         ::close(control[0]);
-        ::close(listenFd);
+        closeAll();
         control_ = control[1];
-        return ntohs(addr.sin_port);
+        return ports_.front();
     }
+
+    const std::vector<int>& ports() const { return ports_; }
 
     void stop()
     {
@@ -198,14 +219,20 @@ public:
 
 private:
     // Ends when the parent closes `control` or dies.
-    [[noreturn]] static void serve(int listenFd, int control)
+    [[noreturn]] static void serve(const std::vector<int>& listenFds, int control)
     {
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         const int ep = ::epoll_create1(EPOLL_CLOEXEC);
         epoll_event ev{};
         ev.events = EPOLLIN;
-        ev.data.fd = listenFd;
-        ::epoll_ctl(ep, EPOLL_CTL_ADD, listenFd, &ev);
+        std::vector<char> listening;
+        for (int listenFd : listenFds) {
+            ev.data.fd = listenFd;
+            ::epoll_ctl(ep, EPOLL_CTL_ADD, listenFd, &ev);
+            if (static_cast<size_t>(listenFd) >= listening.size())
+                listening.resize(static_cast<size_t>(listenFd) + 1);
+            listening[static_cast<size_t>(listenFd)] = 1;
+        }
         ev.data.fd = control;
         ::epoll_ctl(ep, EPOLL_CTL_ADD, control, &ev);
         std::vector<epoll_event> events(1024);
@@ -217,7 +244,8 @@ private:
                 const int fd = events[static_cast<size_t>(i)].data.fd;
                 if (fd == control)
                     ::_exit(0);
-                if (fd == listenFd) {
+                if (static_cast<size_t>(fd) < listening.size() && listening[static_cast<size_t>(fd)]) {
+                    const int listenFd = fd;
                     for (;;) {
                         const int c = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
                         if (c == -1)
@@ -247,6 +275,7 @@ private:
 
     pid_t pid_ = -1;
     int control_ = -1;
+    std::vector<int> ports_;
 };
 
 } // namespace bench

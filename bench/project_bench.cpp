@@ -45,6 +45,7 @@ struct Options
     int timeout = 10;
     int limit = 300;
     int keep = 0;
+    int ports = 10;
 };
 
 bool parse(int argc, char** argv, Options& o)
@@ -56,12 +57,14 @@ bool parse(int argc, char** argv, Options& o)
                                    {"--interval", &o.interval},
                                    {"--timeout", &o.timeout},
                                    {"--limit", &o.limit},
+                                   {"--ports", &o.ports},
                                    {"--keep", &o.keep, true}});
 }
 
 // Groups of devices below the network root, devices of `perDevice` monitors,
-// ids counted up from the first free one.
-bool writeProject(const fs::path& file, const Options& o, int port, int& devices)
+// ids counted up from the first free one. A device's monitors check the
+// server's ports in turn, as a host's monitors check its services.
+bool writeProject(const fs::path& file, const Options& o, const std::vector<int>& ports, int& devices)
 {
     std::ofstream out(file, std::ios::binary);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<NetProject version=\"3\">\n";
@@ -79,7 +82,7 @@ bool writeProject(const fs::path& file, const Options& o, int port, int& devices
             for (int m = 0; m < o.perDevice && made < o.monitors; ++m, ++made)
                 out << "      <Monitor id=\"" << id++ << "\" name=\"port " << made + 1
                     << "\" descr=\"\" type=\"TCP\" interval=\"" << o.interval << "\" timeout=\"" << o.timeout
-                    << "\" state=\"1\">\n        <Probe serverPort=\"" << port << "\" />\n      </Monitor>\n";
+                    << "\" state=\"1\">\n        <Probe serverPort=\"" << ports[static_cast<size_t>(m) % ports.size()] << "\" />\n      </Monitor>\n";
             out << "    </Device>\n";
         }
         out << "  </Group>\n";
@@ -109,17 +112,16 @@ double seconds(Clock::time_point from, Clock::time_point to)
 int main(int argc, char** argv)
 {
     Options o;
-    if (!parse(argc, argv, o) || o.monitors == 0 || o.perDevice == 0 || o.perGroup == 0) {
+    if (!parse(argc, argv, o) || o.monitors == 0 || o.perDevice == 0 || o.perGroup == 0 || o.ports < 1) {
         std::fprintf(stderr,
                      "usage: project_bench --monitors N [--per-device M] [--per-group D] [--interval S] [--timeout S] "
-                     "[--limit S] [--keep 1]\n");
+                     "[--limit S] [--ports P] [--keep 1]\n");
         return 2;
     }
 
     bench::raiseOpenFileLimit();
     bench::LoopbackServer server;
-    const int port = server.start();
-    if (port == 0)
+    if (server.start(o.ports) == 0)
         return 1;
 
     char pattern[] = "/tmp/project_bench.XXXXXX";
@@ -148,7 +150,7 @@ int main(int argc, char** argv)
     }
     const fs::path project = folder / "bench.xml";
     int devices = 0;
-    if (!writeProject(project, o, port, devices)) {
+    if (!writeProject(project, o, server.ports(), devices)) {
         std::fprintf(stderr, "project_bench: cannot write %s\n", project.c_str());
         return 1;
     }
