@@ -163,8 +163,15 @@ EjabberdServer::~EjabberdServer()
 
 std::string EjabberdServer::ctl(const std::string& arguments) const
 {
-    const CommandResult r = runCommand("timeout 60 ejabberdctl --config-dir " + shellQuote(dir_.path()) + " --spool " + shellQuote(dir_.file("spool")) +
-                                       " --logs " + shellQuote(dir_.file("logs")) + " --node " + node_ + " " + arguments + " 2>&1");
+    // Run as root, ejabberdctl switches to the ejabberd user with su, which
+    // goes through PAM and logs the session to the machine's syslog: the
+    // switch is made here with setpriv instead, and HOME names the spool so
+    // that Erlang keeps its cookie there rather than in ejabberd's home.
+    const std::string spool = shellQuote(dir_.file("spool"));
+    const std::string asEjabberd = ::geteuid() == 0 ? "setpriv --reuid=ejabberd --regid=ejabberd --init-groups " : "";
+    const CommandResult r = runCommand("cd " + spool + " && HOME=" + spool + " timeout 60 " + asEjabberd + "ejabberdctl --config-dir " +
+                                       shellQuote(dir_.path()) + " --spool " + spool + " --logs " + shellQuote(dir_.file("logs")) + " --node " +
+                                       node_ + " " + arguments + " 2>&1");
     return r.output;
 }
 
