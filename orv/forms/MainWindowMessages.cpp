@@ -1,10 +1,12 @@
 // The main window's share of the engine's messages: each crosses the window
 // once, to the tree presenter, which updates the counters, the list row and
-// the tree; the window keeps the monitor log. The views, the counters and the
-// map are repainted once per pass of the event loop: a project of tens of
-// thousands of monitors sends that many messages in a few seconds.
+// the tree; the window keeps the monitor log. The messages arrive gathered,
+// a slice per posted event (EngineMessageBatch), and the views, the counters
+// and the map are repainted once per pass of the event loop: a project of
+// tens of thousands of monitors sends that many messages in a few seconds.
 #include "forms/TFrmMainORV.h"
 
+#include "views/EngineMessageBatch.h"
 #include "views/EngineMessageEvent.h"
 #include "common/LCLanguage.h"
 #include "common/LCUtils.h"
@@ -23,6 +25,8 @@
 #include <QtGlobal>
 
 #include <cstdio>
+#include <unordered_map>
+#include <vector>
 
 
 namespace {
@@ -44,28 +48,59 @@ bool reportAllChecked()
 
 bool TFrmMainORV::event(QEvent* event)
 {
+    if (event->type() == EngineMessageBatchEvent::eventType()) {
+        EngineMessageBatch& batch = static_cast<EngineMessageBatchEvent*>(event)->batch();
+        batch.deliver([this, &batch](const std::vector<LEMessage>& slice) {
+            dispatchEngineMessages(slice, batch.generation());
+        });
+        return true;
+    }
     if (auto* message = dynamic_cast<EngineMessageEvent*>(event)) {
-        dispatchEngineMessage(*message);
+        dispatchEngineMessage(message->message(), message->generation());
         return true;
     }
     return QMainWindow::event(event);
 }
 
-void TFrmMainORV::dispatchEngineMessage(const EngineMessageEvent& event)
+void TFrmMainORV::dispatchEngineMessages(const std::vector<LEMessage>& slice, int generation)
+{
+    // A monitor's own refresh or result redraws its row from the monitor as
+    // it is now and counts it as the message says, the last message winning:
+    // a refresh of a monitor that a later refresh or result of the slice
+    // reports again is passed over. A busy engine's slice holds a monitor's
+    // hand-over, its check's start and its result.
+    const auto ownReport = [](const LEMessage& m) {
+        return m.monitorId != 0 && m.elementId == m.monitorId &&
+               (m.message == LEMessageSink::WM_MONITOR_REFRESH || m.message == LEMessageSink::WM_MONITOR_RESULT);
+    };
+    std::unordered_map<int, std::size_t> lastReport;
+    lastReport.reserve(slice.size());
+    for (std::size_t i = 0; i < slice.size(); ++i)
+        if (ownReport(slice[i]))
+            lastReport[slice[i].monitorId] = i;
+    for (std::size_t i = 0; i < slice.size(); ++i) {
+        const LEMessage& m = slice[i];
+        if (m.message == LEMessageSink::WM_MONITOR_REFRESH && ownReport(m) && lastReport[m.monitorId] != i)
+            continue;
+        dispatchEngineMessage(m, generation);
+    }
+}
+
+void TFrmMainORV::dispatchEngineMessage(const LEMessage& message, int generation)
 {
     // A message of an engine since replaced names elements of a project that
     // may be gone, and its ids may now belong to other elements.
-    if (event.generation() != engineGeneration_ || !treePresenter_)
+    if (generation != engineGeneration_ || !treePresenter_)
         return;
-    pendingRepaint_.commands = pendingRepaint_.commands || isMonitorSelected(event.message().monitorId) ||
-                               isMonitorSelected(event.message().elementId);
-    switch (event.message().message) {
+    pendingRepaint_.commands = pendingRepaint_.commands || isMonitorSelected(message.monitorId) ||
+                               isMonitorSelected(message.elementId);
+    switch (message.message) {
     case LEMessageSink::WM_MONITOR_REFRESH:
-        pendingRepaint_.counts = treePresenter_->refreshRow(event.message()) || pendingRepaint_.counts;
+        pendingRepaint_.counts = treePresenter_->refreshRow(message) || pendingRepaint_.counts;
         queueViewRepaint();
         break;
     case LEMessageSink::WM_MONITOR_RESULT:
-        onMonitorResult(event.message());
+        onMonitorResult(message);
         break;
     default:  // engine notices and timer errors: nothing to show
         break;

@@ -29,7 +29,6 @@
 class ActivityPage;
 class AlertPresenter;
 class DesktopNotifier;
-class EngineMessageEvent;
 class EngineMessageSink;
 class LCActionLog;
 class LCLanguage;
@@ -244,7 +243,9 @@ private:
     void releaseModel();
 
     // Engine messages (MainWindowMessages.cpp).
-    void dispatchEngineMessage(const EngineMessageEvent& event);
+    // A delivery of the engine's messages, in order (EngineMessageBatch).
+    void dispatchEngineMessages(const std::vector<LEMessage>& slice, int generation);
+    void dispatchEngineMessage(const LEMessage& message, int generation);
     void onMonitorResult(const LEMessage& message);
     void addMonitorRecord(LNMonitor* monitor, const LEMessage& result);
     void showMonitorCounts();

@@ -87,6 +87,21 @@ void LEProbeWorkers::wake_for_queue()
     }
 }
 
+LEProbeWorkers::StallStep LEProbeWorkers::stall_step(std::size_t sleeping, std::size_t idle, std::size_t threads,
+                                                      std::size_t cap)
+{
+    if (sleeping > 0)
+        return StallStep::WakeOne;
+    // A worker that is neither in a check nor asleep has been started and
+    // has not run yet: on a busy machine a thread can take longer than
+    // kPatience to come up, and starting one more each time only adds
+    // threads that queue for the lock and the processors. Only checks that
+    // hold every worker call for another.
+    if (idle > 0 || threads >= cap)
+        return StallStep::Wait;
+    return StallStep::StartOne;
+}
+
 void LEProbeWorkers::watch()
 {
     std::unique_lock<std::mutex> guard(lock_);
@@ -105,12 +120,13 @@ void LEProbeWorkers::watch()
             watch_.wait_until(guard, due);
             continue;
         }
-        if (sleeping_ > 0) {
+        const StallStep step = stall_step(sleeping_, idle_, threads_.size(), cap_);
+        if (step == StallStep::WakeOne) {
             // Whoever was woken last has not come: wake one regardless.
             waking_ = std::min(waking_ + 1, sleeping_);
             ready_.notify_one();
-        } else if (threads_.size() >= cap_ || !start_worker()) {
-            watch_.wait_for(guard, kPatience);  // nothing to start now
+        } else if (step == StallStep::Wait || !start_worker()) {
+            watch_.wait_for(guard, kPatience);
             continue;
         }
         // The woken or new worker takes the head; look again after that.

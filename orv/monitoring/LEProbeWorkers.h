@@ -1,7 +1,8 @@
 // The threads the thread-based checks run on: a check is handed to an idle
 // worker; when none is idle a new worker is started at once while fewer
 // than kEager run, and beyond that (up to the cap) only once no worker
-// has taken a check for kPatience, which a watcher thread notices. Quick checks
+// has taken a check for kPatience while every worker is in a check, which a
+// watcher thread notices. Quick checks
 // (a file's existence, an echo on loopback) thus share a few threads, and
 // checks that block for seconds still get up to the cap. The timer handler
 // keeps at most "max_probe_num" checks running, the cap. Workers live until
@@ -48,6 +49,12 @@ public:
     // Lets the workers finish what is queued, then ends and joins them.
     // Later posts start workers again.
     void stop();
+
+    // What the watcher does when the queue's head has waited kPatience:
+    // wake a sleeping worker, start another (only while every worker is in
+    // a check, none still starting, and below the cap), or wait.
+    enum class StallStep { WakeOne, StartOne, Wait };
+    static StallStep stall_step(std::size_t sleeping, std::size_t idle, std::size_t threads, std::size_t cap);
 
     std::size_t thread_count() const;
     // Workers back from their last check and free for the next.

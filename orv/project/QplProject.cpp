@@ -24,8 +24,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -108,10 +112,14 @@ void QplProject::newProject()
     mapView_->reset();
     treeView_->rebuild();
     savedXml_ = toXml();
+    savedPieces_.clear();
+    piecesSaved_ = false;
 }
 
 bool QplProject::hasUnsavedChanges() const
 {
+    if (piecesSaved_)
+        return xmlPieces() != savedPieces_;
     if (savedXml_.empty())
         return facade_->tree()->size() > 4;
     return toXml() != savedXml_;
@@ -182,8 +190,12 @@ int QplProject::openText(const std::string& bytes, const std::string& path)
     fileIds_.clear();
 
     facade_->updateIdCounter();
+    // Nothing else touches the new tree yet: its monitors are not in the
+    // engine, and the window takes no input before this returns.
+    savedPieces_ = xmlPieces();
+    piecesSaved_ = true;
+    savedXml_.clear();
     treeView_->rebuild();
-    savedXml_ = toXml();
     return Done;
 }
 
@@ -380,23 +392,25 @@ std::string QplProject::unknownKindText(const LNMonitor* monitor) const
     return k ? k->text : std::string();
 }
 
+LCXmlElement QplProject::writeOwn(LNElement* e, LCXmlElement parent) const
+{
+    if (!e)
+        return {};
+    switch (e->kind()) {
+    case ElementGroup: return LNGroupXml::save(*static_cast<LNGroup*>(e), parent);
+    case ElementDevice: return LNDeviceXml::save(*static_cast<LNDevice*>(e), parent, key_);
+    case ElementNode: return LNNodeXml::save(*static_cast<LNNode*>(e), parent);
+    case ElementMonitor: {
+        const auto* m = static_cast<LNMonitor*>(e);
+        return LNMonitorXml::save(*m, parent, key_, unknownKindOf(m));
+    }
+    default: return {};
+    }
+}
+
 void QplProject::writeSubtree(iterator at, LCXmlElement parent) const
 {
-    LNElement* e = *at;
-    LCXmlElement own;
-    if (e) {
-        switch (e->kind()) {
-        case ElementGroup: own = LNGroupXml::save(*static_cast<LNGroup*>(e), parent); break;
-        case ElementDevice: own = LNDeviceXml::save(*static_cast<LNDevice*>(e), parent, key_); break;
-        case ElementNode: own = LNNodeXml::save(*static_cast<LNNode*>(e), parent); break;
-        case ElementMonitor: {
-            const auto* m = static_cast<LNMonitor*>(e);
-            own = LNMonitorXml::save(*m, parent, key_, unknownKindOf(m));
-            break;
-        }
-        default: break;
-        }
-    }
+    const LCXmlElement own = writeOwn(*at, parent);
     // An element that writes nothing (a root group) hands its children to
     // the parent's element.
     const LCXmlElement target = own ? own : parent;
@@ -420,6 +434,73 @@ std::string QplProject::toXml() const
     for (const LNConnector* c : mapView_->connectors())
         c->saveXml(connections);
     return doc.toString();
+}
+
+std::vector<std::string> QplProject::xmlPieces() const
+{
+    // What toXml writes below its root, element by element: an element that
+    // writes nothing of its own stands for its children, as in writeSubtree.
+    std::vector<iterator> tops;
+    LNTree* t = facade_->tree();
+    const std::function<void(iterator)> collect = [&](iterator at) {
+        LCXmlDocument scratch;
+        if (writeOwn(*at, scratch.createRoot("NetProject"))) {
+            tops.push_back(at);
+            return;
+        }
+        for (auto c = t->child_begin(at); c != t->child_end(at); ++c)
+            collect(iterator::fromChildIterator(c));
+    };
+    for (iterator it = t->begin(); it != t->end();) {
+        collect(it);
+        it.skip_children();
+        ++it;
+    }
+
+    std::vector<std::string> pieces(tops.size() + 1);
+    const auto write = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            LCXmlDocument doc;
+            writeSubtree(tops[i], doc.createRoot("NetProject"));
+            pieces[i] = doc.toString();
+        }
+    };
+    // A large project's pieces are written side by side: at open this is
+    // on the way to the first checks.
+    const std::size_t threads =
+        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kPieceThreads);
+    const std::size_t share = (tops.size() + threads - 1) / threads;
+    std::vector<std::exception_ptr> failures(threads);
+    const auto writeShare = [&](std::size_t k) {
+        try {
+            write(std::min(tops.size(), k * share), std::min(tops.size(), (k + 1) * share));
+        } catch (...) {
+            failures[k] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    std::vector<std::size_t> ownShares = {0};
+    for (std::size_t k = 1; k < threads && k * share < tops.size(); ++k) {
+        try {
+            helpers.emplace_back(writeShare, k);
+        } catch (const std::system_error&) {
+            ownShares.push_back(k);  // no thread to be had: written here
+        }
+    }
+    for (std::size_t k : ownShares)
+        writeShare(k);
+    for (std::thread& h : helpers)
+        h.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+
+    LCXmlDocument lines;
+    LCXmlElement connections = lines.createRoot("NetProject").appendChild("Connections");
+    for (const LNConnector* c : mapView_->connectors())
+        c->saveXml(connections);
+    pieces.back() = lines.toString();
+    return pieces;
 }
 
 std::string QplProject::askSavePath()
@@ -469,6 +550,8 @@ int QplProject::save()
     fileName_ = path;
     options_->setString("last_opened", path);
     savedXml_ = std::move(text);
+    savedPieces_.clear();
+    piecesSaved_ = false;
     return Done;
 }
 

@@ -8,10 +8,12 @@
 #include "model/LNTreeInterface.h"
 #include "common/ScramblerKey.h"
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 class LCLanguage;
 class LCOptions;
@@ -32,6 +34,8 @@ public:
     // Ids from a file at or above this are given new ones, so that the id
     // counter can never run over.
     static constexpr int kIdLimit = 1 << 30;
+    // Threads that write the pieces of an opened project at most.
+    static constexpr std::size_t kPieceThreads = 4;
 
     // Results of the open and save operations.
     enum Result { Done = 0, Cancelled = 1, Refused = 2 };
@@ -94,8 +98,12 @@ public:
     std::string unknownKindText(const LNMonitor* monitor) const;
 
 private:
-    // The project as last opened, saved or newly made; empty before.
+    // The project as last saved or newly made; empty before, and after an
+    // open, which keeps savedPieces_ instead.
     std::string savedXml_;
+    // The project as last opened, as xmlPieces() gives it.
+    std::vector<std::string> savedPieces_;
+    bool piecesSaved_ = false;
     struct UnknownKindEntry
     {
         const LNMonitor* monitor;
@@ -112,6 +120,15 @@ private:
     int highestFileId(const LCXmlElement& e) const;
     LNTreeInterface::iterator insertGroup(std::unique_ptr<LNGroup>&& group, LNTreeInterface::iterator parent);
     void writeSubtree(LNTreeInterface::iterator at, LCXmlElement parent) const;
+    // Writes the element alone (not its children); the empty handle for one
+    // that writes nothing of its own (a root group).
+    LCXmlElement writeOwn(LNElement* e, LCXmlElement parent) const;
+    // The file's text in pieces: one per element that toXml writes directly
+    // below "NetProject", in file order, each written as toXml writes it,
+    // and last the map's lines. Two projects with equal pieces have equal
+    // texts and the other way round. Written on several threads at once, so
+    // nothing may change the tree meanwhile. Throws as toXml does.
+    std::vector<std::string> xmlPieces() const;
     const LNMonitorXml::UnknownKind* unknownKindOf(const LNMonitor* monitor) const;
     const LCLanguage& language() const;
 

@@ -1,16 +1,18 @@
 #include "views/EngineMessageSink.h"
 
+#include "views/EngineMessageBatch.h"
 #include "views/EngineMessageEvent.h"
 
-#include <QCoreApplication>
-
-EngineMessageSink::EngineMessageSink(QObject* receiver, int generation) : receiver_(receiver), generation_(generation)
+EngineMessageSink::EngineMessageSink(QObject* receiver, int generation)
+    : generation_(generation), batch_(EngineMessageBatch::make(receiver, generation))
 {
 }
+
+EngineMessageSink::~EngineMessageSink() = default;
 
 void EngineMessageSink::post(const LEMessage& message)
 {
     if (!EngineMessageEvent::isEngineMessage(message.message))
-        return;  // no number of ours: the window would not know the event
-    QCoreApplication::postEvent(receiver_, new EngineMessageEvent(message, generation_));
+        return;  // no number of ours: the window would not know the message
+    batch_->append(message);
 }

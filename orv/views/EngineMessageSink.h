@@ -1,18 +1,23 @@
-// Turns the engine's messages into events posted to the main window. One
-// sink per engine the window starts, owned by the window and kept until that
-// engine's thread has ended. post() on engine and probe threads; it only
-// queues (QCoreApplication::postEvent is thread-safe).
+// Turns the engine's messages into events posted to the main window, many
+// messages to an event (EngineMessageBatch). One sink per engine the window
+// starts, owned by the window and kept until that engine's thread has ended.
+// post() on engine and probe threads; it only queues.
 #pragma once
 
 #include "model/LEMessageSink.h"
 
+#include <memory>
+
+class EngineMessageBatch;
 class QObject;
 
 class EngineMessageSink final : public LEMessageSink
 {
 public:
-    // `receiver` must outlive the sink's engine.
+    // `receiver` must outlive the sink's engine, and hand every
+    // EngineMessageBatchEvent it gets to the event's batch (deliver()).
     EngineMessageSink(QObject* receiver, int generation);
+    ~EngineMessageSink() override;
 
     using LEMessageSink::post;
     void post(const LEMessage& message) override;
@@ -20,6 +25,6 @@ public:
     int generation() const { return generation_; }
 
 private:
-    QObject* const receiver_;
     const int generation_;
+    const std::shared_ptr<EngineMessageBatch> batch_;
 };

@@ -13,6 +13,7 @@
 #include "project/LNConnector.h"
 #include "project/QplProject.h"
 #include "views/LNMapPresenter.h"
+#include "views/EngineMessageBatch.h"
 #include "views/EngineMessageEvent.h"
 #include "views/LNTreePresenter.h"
 #include "views/MonitorListModel.h"
@@ -697,20 +698,26 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (auto* message = dynamic_cast<EngineMessageEvent*>(event)) {
-            const LEMessage& m = message->message();
-            if (m.monitorId != monitorId_)
-                return false;
-            const std::string text = m.text;
-            if (text == "HNDL: update state..")
-                ++checksEnded_;
-            else if (m.message == LEMessageSink::WM_MONITOR_RESULT && text == "pause" && m.runState == RunScheduled)
-                ++resumed_;
-        }
+        if (auto* message = dynamic_cast<EngineMessageEvent*>(event))
+            see(message->message());
+        if (event->type() == EngineMessageBatchEvent::eventType())
+            for (const LEMessage& m : static_cast<EngineMessageBatchEvent*>(event)->batch().slice())
+                see(m);
         return false;
     }
 
 private:
+    void see(const LEMessage& m)
+    {
+        if (m.monitorId != monitorId_)
+            return;
+        const std::string text = m.text;
+        if (text == "HNDL: update state..")
+            ++checksEnded_;
+        else if (m.message == LEMessageSink::WM_MONITOR_RESULT && text == "pause" && m.runState == RunScheduled)
+            ++resumed_;
+    }
+
     const int monitorId_;
     int checksEnded_ = 0;
     int resumed_ = 0;

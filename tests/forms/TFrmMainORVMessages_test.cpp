@@ -11,6 +11,7 @@
 #include "model/LNAction.h"
 #include "project/LNActionFactory.h"
 #include "views/EngineMessageEvent.h"
+#include "views/EngineMessageSink.h"
 #include "model/LNDevice.h"
 #include "model/LNGroup.h"
 #include "model/LNMonitor.h"
@@ -55,15 +56,21 @@ struct Burst : ::testing::Test
         QCoreApplication::processEvents();  // whatever the building queued
     }
 
-    void post(int message, int id, const char* before, int state, int color)
+    static LEMessage message(int number, int id, const char* before, int state, int color)
     {
         LEMessage m;
-        m.message = message;
+        m.message = number;
         m.text = before;
         m.elementId = m.monitorId = id;
         m.runState = state;
         m.color = color;
-        QCoreApplication::postEvent(&f.window(), new EngineMessageEvent(m, f.window().engineGeneration()));
+        return m;
+    }
+
+    void post(int number, int id, const char* before, int state, int color)
+    {
+        QCoreApplication::postEvent(&f.window(), new EngineMessageEvent(message(number, id, before, state, color),
+                                                                        f.window().engineGeneration()));
     }
 
     MonitorListModel* list() const { return f.window().treePresenter()->listModel(); }
@@ -132,6 +139,52 @@ TEST_F(Burst, ManyMessagesInOnePassRepaintListTreeAndCountersOnce)
             expected[id] = passes;
         EXPECT_EQ(devicesRedrawn(treeChanged, tree()), expected);
         EXPECT_EQ(counts()->text(), QString("%1/%2/%3").arg(monitorIds.size()).arg(r.green).arg(r.red));
+    }
+}
+
+// What the engine's sink gathers arrives as if sent one by one: a result
+// after its check's start, and a refresh after a result, leave every row,
+// the tree and the counters as the last message of each monitor says.
+TEST_F(Burst, GatheredMessagesLeaveRowsAndCountersAsTheirLastSays)
+{
+    build(3, 40);
+    EngineMessageSink sink(&f.window(), f.window().engineGeneration());
+    const auto send = [&](int number, int id, const char* before, int state, int color) {
+        sink.post(message(number, id, before, state, color));
+    };
+    const auto monitor = [&](int id) { return static_cast<LNMonitor*>(f.window().treeInterface()->elementById(id)); };
+    const int all = static_cast<int>(monitorIds.size());
+
+    for (int id : monitorIds) {
+        send(LEMessageSink::WM_MONITOR_REFRESH, id, "FCTR: add_handler..", RunChecking, ColorGray);
+        send(LEMessageSink::WM_MONITOR_REFRESH, id, "HNDL: probe_begin..", RunChecking, ColorGray);
+        monitor(id)->changeResult([](LNMonitor::Result& r) {
+            r.color = ColorGreen;
+            r.runState = RunScheduled;
+            r.statusText = "Success.";
+        });
+        send(LEMessageSink::WM_MONITOR_RESULT, id, "gray", RunScheduled, ColorGreen);
+    }
+    // Half of them are being checked again when the window looks: their
+    // rows show it, and the counters still count them green.
+    for (std::size_t i = 0; i < monitorIds.size(); i += 2) {
+        monitor(monitorIds[i])->changeResult([](LNMonitor::Result& r) {
+            r.runState = RunChecking;
+            r.statusText = "Checking";
+        });
+        send(LEMessageSink::WM_MONITOR_REFRESH, monitorIds[i], "HNDL: probe_begin..", RunChecking, ColorGreen);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counts()->text() == QString("%1/%2/0").arg(all).arg(all); }, 60000))
+        << counts()->text().toStdString();
+    QCoreApplication::sendPostedEvents();  // a repaint queued behind the last delivery
+    for (int row = 0; row < list()->size(); ++row) {
+        const MonitorListModel::Row& r = list()->at(row);
+        const auto at = std::find(monitorIds.begin(), monitorIds.end(), r.monitorId);
+        ASSERT_NE(at, monitorIds.end());
+        const bool again = (at - monitorIds.begin()) % 2 == 0;
+        EXPECT_EQ(r.color, ColorGreen) << "row " << row;
+        EXPECT_EQ(r.runState, again ? RunChecking : RunScheduled) << "row " << row;
+        EXPECT_EQ(r.cells[11], again ? QString("Checking") : QString("Success.")) << "row " << row;
     }
 }
 

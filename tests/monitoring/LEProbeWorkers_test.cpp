@@ -213,3 +213,30 @@ TEST(LEProbeWorkers, ChecksThatBlockGetWorkersUpToTheLimit)
     for (auto& p : probes)
         EXPECT_EQ(p->monitor()->color(), ColorGreen);
 }
+
+// When the queue's head has waited, another worker is started only while
+// every worker is inside a check: one that is neither in a check nor asleep
+// is still starting, and on a busy machine starting more beside it only
+// made every check later.
+TEST(LEProbeWorkers, AStalledQueueGetsAnotherWorkerOnlyWhenEveryWorkerIsInACheck)
+{
+    using Step = LEProbeWorkers::StallStep;
+    struct Case
+    {
+        const char* name;
+        std::size_t sleeping, idle, threads, cap;
+        Step step;
+    };
+    const Case cases[] = {
+        {"a worker sleeps: it is woken", 1, 1, 4, 100, Step::WakeOne},
+        {"asleep and at the cap: still woken", 2, 2, 8, 8, Step::WakeOne},
+        {"every worker in a check, below the cap", 0, 0, 4, 100, Step::StartOne},
+        {"every worker in a check, at the cap", 0, 0, 8, 8, Step::Wait},
+        {"one still starting: no new thread", 0, 1, 4, 100, Step::Wait},
+        {"all starting, none in a check", 0, 4, 4, 100, Step::Wait},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LEProbeWorkers::stall_step(c.sleeping, c.idle, c.threads, c.cap), c.step);
+    }
+}

@@ -2,6 +2,7 @@
 #include "common/LCXmlDocument.h"
 #include "model/LNAction.h"
 #include "project/LNActionFactory.h"
+#include "project/LNConnector.h"
 #include "model/LNDevice.h"
 #include "model/LNGroup.h"
 #include "model/LNMonitor.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -140,6 +142,84 @@ TEST(QplProject, UnsavedChangesAreThoseSinceTheLastOpenSaveOrNewProject)
     EXPECT_FALSE(h.project.hasUnsavedChanges());
     addGroup();
     EXPECT_TRUE(h.project.hasUnsavedChanges());
+}
+
+// After an open the answer is kept in pieces, written side by side: it must
+// stay the file texts' comparison, for an edit anywhere in the tree or on the
+// map, and go back to "nothing to save" when the edit is undone.
+TEST(QplProject, AfterAnOpenUnsavedChangesAreExactlyTheFileTextsDifference)
+{
+    for (const std::string& fixture : fixtureFiles()) {
+        SCOPED_TRACE(fixture);
+        ProjectHarness h;
+        ASSERT_EQ(h.project.openFile(fixture), QplProject::Done);
+        const std::string opened = h.saved();
+        ASSERT_FALSE(h.project.hasUnsavedChanges());
+
+        const std::vector<LNElement*> devices = h.elements(ElementDevice);
+        const std::vector<LNElement*> monitors = h.elements(ElementMonitor);
+        const std::vector<LNElement*> groups = h.elements(ElementGroup);
+        struct Edit
+        {
+            const char* name;
+            std::function<void()> apply;
+            std::function<void()> undo;
+        };
+        std::vector<Edit> edits;
+        if (!devices.empty()) {
+            auto* last = static_cast<LNDevice*>(devices.back());
+            const std::string name = last->name();
+            edits.push_back({"the last device renamed", [=] { last->setName(name + "x"); }, [=] { last->setName(name); }});
+            const int x = last->xpos();
+            const int y = last->ypos();
+            edits.push_back({"the last device moved on the map", [=] { last->setPosition(x + 1, y); },
+                             [=] { last->setPosition(x, y); }});
+        }
+        if (!monitors.empty()) {
+            auto* first = static_cast<LNMonitor*>(monitors.front());
+            const int interval = first->interval();
+            edits.push_back({"the interval of the first monitor", [=] { first->setInterval(interval + 1); },
+                             [=] { first->setInterval(interval); }});
+        }
+        LNMonitor* added = nullptr;
+        if (!devices.empty()) {
+            edits.push_back({"a monitor added to the first device",
+                             [&, devices] {
+                                 auto* device = static_cast<LNDevice*>(devices.front());
+                                 auto monitor = std::make_unique<LNMonitor>(0, device, "added", MonitorTcp, 60);
+                                 added = monitor.get();
+                                 ASSERT_FALSE(h.facade.insertMonitor(std::move(monitor), h.facade.findById(device->id()),
+                                                                     false).empty());
+                             },
+                             [&] { h.facade.removeMonitor(added, ElementMonitor); }});
+        }
+        LNConnector* line = nullptr;
+        if (devices.size() >= 2) {
+            edits.push_back({"a map line added",
+                             [&, devices] {
+                                 auto c = std::make_unique<LNConnector>(devices[0], devices[1]);
+                                 line = c.get();
+                                 h.connectors().append(std::move(c));
+                             },
+                             [&] { h.connectors().remove(line); }});
+        }
+        const auto own = std::find_if(groups.rbegin(), groups.rend(), [](const LNElement* g) { return g->id() > 4; });
+        if (own != groups.rend()) {
+            auto* group = static_cast<LNGroup*>(*own);
+            const std::string descr = group->description();
+            edits.push_back({"the description of the last group", [=] { group->setDescription(descr + "!"); },
+                             [=] { group->setDescription(descr); }});
+        }
+        for (const Edit& e : edits) {
+            SCOPED_TRACE(e.name);
+            e.apply();
+            EXPECT_NE(h.saved(), opened) << "the edit changes the file text";
+            EXPECT_TRUE(h.project.hasUnsavedChanges());
+            e.undo();
+            ASSERT_EQ(h.saved(), opened);
+            EXPECT_FALSE(h.project.hasUnsavedChanges());
+        }
+    }
 }
 
 TEST(QplProject, TheFullFixtureLoadsEveryElementAndValue)

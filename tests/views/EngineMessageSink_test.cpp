@@ -1,6 +1,6 @@
 #include "views/EngineMessageSink.h"
 
-#include "views/EngineMessageEvent.h"
+#include "views/EngineMessageBatch.h"
 #include "qt/QtApplication.h"
 
 #include <gtest/gtest.h>
@@ -8,29 +8,67 @@
 #include <QCoreApplication>
 #include <QObject>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// Keeps a copy of every engine message it receives, in order.
+// Keeps a copy of every engine message it receives, in order, and counts
+// the deliveries that brought them.
 class Receiver : public QObject
 {
 public:
     bool event(QEvent* e) override
     {
-        if (auto* m = dynamic_cast<EngineMessageEvent*>(e)) {
-            types.push_back(static_cast<int>(e->type()));
-            messages.push_back(m->message());
-            generations.push_back(m->generation());
-            return true;
-        }
-        return QObject::event(e);
+        if (e->type() != EngineMessageBatchEvent::eventType())
+            return QObject::event(e);
+        ++deliveries;
+        EngineMessageBatch& batch = static_cast<EngineMessageBatchEvent*>(e)->batch();
+        batch.deliver([&](const std::vector<LEMessage>& slice) {
+            largestDelivery = std::max(largestDelivery, slice.size());
+            for (const LEMessage& m : slice) {
+                types.push_back(m.message);
+                messages.push_back(m);
+                generations.push_back(batch.generation());
+                if (during)
+                    during(m);
+            }
+        });
+        return true;
     }
     std::vector<int> types;
     std::vector<LEMessage> messages;
     std::vector<int> generations;
+    int deliveries = 0;
+    std::size_t largestDelivery = 0;
+    std::function<void(const LEMessage&)> during;
 };
+
+// Looks at each delivery before the receiver takes it, as an event filter.
+class Peeker : public QObject
+{
+public:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == EngineMessageBatchEvent::eventType())
+            for (const LEMessage& m : static_cast<EngineMessageBatchEvent*>(e)->batch().slice())
+                seen.push_back(m.elementId);
+        return false;
+    }
+    std::vector<int> seen;
+};
+
+LEMessage refresh(int id)
+{
+    LEMessage m;
+    m.message = LEMessageSink::WM_MONITOR_REFRESH;
+    m.text = "HNDL: probe_begin..";
+    m.elementId = m.monitorId = id;
+    return m;
+}
 
 TEST(EngineMessageSink, PostsFromAnotherThreadAsEventsNumberedByMessage)
 {
@@ -55,6 +93,7 @@ TEST(EngineMessageSink, PostsFromAnotherThreadAsEventsNumberedByMessage)
     QCoreApplication::processEvents();
 
     ASSERT_EQ(receiver.types, (std::vector<int>{1028, 1027, 1025}));
+    EXPECT_EQ(receiver.deliveries, 1) << "one event carries what gathered";
     const LEMessage& r = receiver.messages[0];
     EXPECT_STREQ(r.text, "gray");
     EXPECT_EQ(r.elementId, 12);
@@ -62,6 +101,100 @@ TEST(EngineMessageSink, PostsFromAnotherThreadAsEventsNumberedByMessage)
     EXPECT_EQ(r.runState, 1);
     EXPECT_EQ(receiver.messages[1].elementId, 12);
     EXPECT_EQ(receiver.generations, (std::vector<int>{7, 7, 7}));
+}
+
+// Several threads post at once while the window takes them: every message
+// arrives once, each thread's in its own order, and no delivery is larger
+// than a slice, so the window paints between slices.
+TEST(EngineMessageSink, EveryMessageArrivesOnceInOrderInSlices)
+{
+    testApplication();
+    Receiver receiver;
+    EngineMessageSink sink(&receiver, 1);
+    constexpr int kThreads = 4;
+    constexpr int kEach = 5000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&sink, t] {
+            for (int i = 0; i < kEach; ++i)
+                sink.post(refresh(t * kEach + i + 1));
+        });
+    const auto all = static_cast<std::size_t>(kThreads * kEach);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (receiver.messages.size() < all && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents();
+        std::this_thread::yield();
+    }
+    for (std::thread& t : threads)
+        t.join();
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(receiver.messages.size(), all);
+    std::vector<int> lastOf(kThreads, 0);
+    for (const LEMessage& m : receiver.messages) {
+        const int thread = (m.elementId - 1) / kEach;
+        ASSERT_GT(m.elementId, lastOf[static_cast<std::size_t>(thread)]) << "out of order or twice";
+        lastOf[static_cast<std::size_t>(thread)] = m.elementId;
+    }
+    EXPECT_LE(receiver.largestDelivery, EngineMessageBatch::kSlice);
+    EXPECT_GE(receiver.deliveries, static_cast<int>(all / EngineMessageBatch::kSlice));
+}
+
+// A message posted while the window handles a slice (a check ending as the
+// window works) comes in a later delivery, after the slice's own.
+TEST(EngineMessageSink, AMessagePostedDuringADeliveryComesAfterIt)
+{
+    testApplication();
+    Receiver receiver;
+    EngineMessageSink sink(&receiver, 3);
+    bool once = false;
+    receiver.during = [&](const LEMessage&) {
+        if (!once) {
+            once = true;
+            std::thread([&] { sink.post(refresh(99)); }).join();
+        }
+    };
+    sink.post(refresh(1));
+    sink.post(refresh(2));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(receiver.messages.size(), 3u);
+    EXPECT_EQ(receiver.messages[0].elementId, 1);
+    EXPECT_EQ(receiver.messages[1].elementId, 2);
+    EXPECT_EQ(receiver.messages[2].elementId, 99);
+    EXPECT_EQ(receiver.deliveries, 2);
+}
+
+// A filter looking at a delivery first sees exactly what the receiver then
+// gets, even when more messages come between the look and the delivery.
+TEST(EngineMessageSink, AFilterSeesTheSliceTheReceiverGets)
+{
+    testApplication();
+    Receiver receiver;
+    Peeker peeker;
+    receiver.installEventFilter(&peeker);
+    EngineMessageSink sink(&receiver, 5);
+    const auto all = EngineMessageBatch::kSlice + 10;
+    for (std::size_t i = 1; i <= all; ++i)
+        sink.post(refresh(static_cast<int>(i)));
+    bool late = false;
+    receiver.during = [&](const LEMessage&) {
+        if (!late) {
+            late = true;
+            sink.post(refresh(100000));
+        }
+    };
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(receiver.messages.size(), all + 1);
+    std::vector<int> got;
+    for (const LEMessage& m : receiver.messages)
+        got.push_back(m.elementId);
+    EXPECT_EQ(peeker.seen, got);
+    EXPECT_EQ(got.back(), 100000);
 }
 
 } // namespace

@@ -1,0 +1,78 @@
+#include "views/EngineMessageBatch.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+std::shared_ptr<EngineMessageBatch> EngineMessageBatch::make(QObject* receiver, int generation)
+{
+    return std::shared_ptr<EngineMessageBatch>(new EngineMessageBatch(receiver, generation));
+}
+
+EngineMessageBatch::EngineMessageBatch(QObject* receiver, int generation) : receiver_(receiver), generation_(generation)
+{
+}
+
+void EngineMessageBatch::append(const LEMessage& message)
+{
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        incoming_.push_back(message);
+        if (posted_)
+            return;
+        posted_ = true;
+    }
+    post();
+}
+
+void EngineMessageBatch::post()
+{
+    QCoreApplication::postEvent(receiver_, new EngineMessageBatchEvent(shared_from_this()));
+}
+
+const std::vector<LEMessage>& EngineMessageBatch::slice()
+{
+    if (sliced_)
+        return slice_;
+    if (next_ >= taken_.size()) {
+        taken_.clear();
+        next_ = 0;
+        std::lock_guard<std::mutex> guard(lock_);
+        taken_.swap(incoming_);
+    }
+    const std::size_t end = std::min(taken_.size(), next_ + kSlice);
+    slice_.assign(taken_.begin() + static_cast<std::ptrdiff_t>(next_), taken_.begin() + static_cast<std::ptrdiff_t>(end));
+    next_ = end;
+    sliced_ = true;
+    return slice_;
+}
+
+void EngineMessageBatch::deliver(const std::function<void(const std::vector<LEMessage>&)>& handle)
+{
+    slice();
+    // Moved out first: a handler may run the event loop, and nothing it
+    // does must change what is being handed out.
+    const std::vector<LEMessage> messages = std::move(slice_);
+    slice_.clear();
+    sliced_ = false;
+    handle(messages);
+    if (next_ >= taken_.size()) {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (incoming_.empty()) {
+            posted_ = false;  // the next append posts
+            return;
+        }
+    }
+    post();
+}
+
+EngineMessageBatchEvent::EngineMessageBatchEvent(std::shared_ptr<EngineMessageBatch> batch)
+    : QEvent(eventType()), batch_(std::move(batch))
+{
+}
+
+QEvent::Type EngineMessageBatchEvent::eventType()
+{
+    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
