@@ -204,7 +204,9 @@ TEST(MailExchanger, TransportAutoPicksTheLowestPreference)
             argv.insert(argv.begin(), ns.begin(), ns.end());
             return argv;
         };
-        ServerProcess dns(inNs({"/usr/sbin/dnsmasq", "--keep-in-foreground", "--conf-file=/dev/null", "--no-resolv", "--no-hosts",
+        // "--log-facility=-": its log to its stderr (dnsmasq.log), not to the
+        // machine's syslog.
+        ServerProcess dns(inNs({"/usr/sbin/dnsmasq", "--keep-in-foreground", "--log-facility=-", "--conf-file=/dev/null", "--no-resolv", "--no-hosts",
                                 "--listen-address=127.0.0.1", "--bind-interfaces", "--port=53", "--user=root", "--pid-file=",
                                 "--local=/test/", "--mx-host=orv.test,mx20.orv.test,20", "--mx-host=orv.test,mx10.orv.test,10",
                                 "--host-record=mx10.orv.test,127.0.0.10", "--host-record=mx20.orv.test,127.0.0.20",
@@ -231,6 +233,9 @@ TEST(MailExchanger, TransportAutoPicksTheLowestPreference)
         const CommandResult inner = runCommand("ORV_MX_INNER=1 ip netns exec " + name + " " + shellQuote(self) +
                                                " --gtest_filter=MailExchangerInner.* 2>&1");
         EXPECT_EQ(inner.status, 0) << inner.output;
+        // It has answered by now, so it has logged its start: into the
+        // test's folder.
+        EXPECT_NE(dns.log().find("started, version"), std::string::npos) << dns.log();
         EXPECT_TRUE(box10.waitFor(1));
         EXPECT_TRUE(boxA.waitFor(1));
     }

@@ -112,8 +112,11 @@ TEST_F(LEDNSHandlerTest, Dnsmasq)
         GTEST_SKIP() << "dnsmasq is not installed (Debian package dnsmasq; scripts/install-deps.sh installs it)";
     TempDir root;
     const std::uint16_t port = ServerProcess::freePort();
-    ServerProcess server({"/usr/sbin/dnsmasq", "--no-daemon", "--conf-file=/dev/null", "--port=" + std::to_string(port), "--listen-address=127.0.0.1",
-                          "--bind-interfaces", "--no-resolv", "--no-hosts", "--pid-file=", "--local=/test/", "--address=/known.test/10.1.2.3"},
+    // "--log-facility=-": its log to its stderr (the server's log file), not
+    // to the machine's syslog.
+    ServerProcess server({"/usr/sbin/dnsmasq", "--no-daemon", "--log-facility=-", "--conf-file=/dev/null", "--port=" + std::to_string(port),
+                          "--listen-address=127.0.0.1", "--bind-interfaces", "--no-resolv", "--no-hosts", "--pid-file=", "--local=/test/",
+                          "--address=/known.test/10.1.2.3"},
                          {port}, root.file("server.log"));
     ASSERT_TRUE(server.ready()) << server.log();
 

@@ -161,6 +161,23 @@ TEST(EventLogWriter, SyslogSeverityFollowsTheEventType)
             << lines;
 }
 
+// The private syslog server writes its own start message into its folder,
+// never to the machine's log, and keeps it out of the files the tests read.
+TEST(EventLogWriter, TheTestSyslogKeepsItsOwnMessagesInItsFolder)
+{
+    SyslogServer syslog;
+    ASSERT_TRUE(syslog.ready()) << syslog.why();
+    const std::string own = syslog.waitFor("rsyslogd.log", "] start");
+    EXPECT_NE(own.find("rsyslogd: [origin software=\"rsyslogd\""), std::string::npos) << own;
+    const EventLogWriter writer(EventLogPaths{"/nonexistent/journal", syslog.socket()});
+    writer.write(entry("after the start", platform::kEventInformation));
+    for (const char* file : {"syslog", "priorities"}) {
+        const std::string lines = syslog.waitFor(file, "after the start");
+        EXPECT_NE(lines.find("after the start"), std::string::npos) << file << ": " << lines;
+        EXPECT_EQ(lines.find("rsyslogd"), std::string::npos) << file << ": " << lines;
+    }
+}
+
 TEST(EventLogWriter, WithNoListenerTheSocketErrorIsReported)
 {
     TempDir dir;

@@ -72,6 +72,10 @@ SambaServer::SambaServer(const Options& options)
             << "  cache directory = " << base << "/cache\n"
             << "  pid directory = " << base << "/pid\n"
             << "  ncalrpc dir = " << base << "/ncalrpc\n"
+            // Unset, "logging" sends every error to the machine's syslog as
+            // well as to the log file (smbd itself writes to its stdout).
+            << "  logging = file\n"
+            << "  syslog only = no\n"
             << "  log file = " << base << "/log/%m.log\n"
             << "  passdb backend = tdbsam:" << base << "/private/passdb.tdb\n"
             << "  load printers = no\n"

@@ -17,10 +17,17 @@ SyslogServer::SyslogServer() : socket_(dir_.file("log.sock"))
         return;
     }
     const std::string base = dir_.path();
+    // rsyslogd hands its own messages (start, stop, errors) to the
+    // machine's /dev/log unless told to process them itself: here they go
+    // to a file of their own, apart from what the tests log.
     dir_.write("rsyslog.conf",
-               "global(workDirectory=\"" + base + "\")\n"
+               "global(workDirectory=\"" + base + "\" processInternalMessages=\"on\")\n"
                "module(load=\"imuxsock\" SysSock.Use=\"off\")\n"
                "input(type=\"imuxsock\" Socket=\"" + socket_ + "\")\n"
+               "if $inputname == \"rsyslogd\" then {\n"
+               "  action(type=\"omfile\" file=\"" + base + "/rsyslogd.log\")\n"
+               "  stop\n"
+               "}\n"
                "template(name=\"priorities\" type=\"string\""
                " string=\"%syslogfacility-text%.%syslogseverity-text% %syslogtag%%msg%\\n\")\n"
                "*.* action(type=\"omfile\" file=\"" + base + "/syslog\" template=\"RSYSLOG_TraditionalFileFormat\")\n"

@@ -1,7 +1,8 @@
 // A private rsyslogd listening on a socket of its own in a temporary folder,
 // never on /dev/log. It writes every message to "syslog" in the traditional
 // file format (as the event-log check reads it) and to "priorities" as
-// "<facility>.<severity> <tag><message>" lines. Ended and reaped with the
+// "<facility>.<severity> <tag><message>" lines; its own messages go to
+// "rsyslogd.log" only, never to the machine's log. Ended and reaped with the
 // object. ready() is false, with the reason in why(), when rsyslogd is
 // missing or does not come up. Test thread only.
 #pragma once

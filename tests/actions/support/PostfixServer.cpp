@@ -74,19 +74,29 @@ PostfixServer::PostfixServer(bool startTls)
                "userdb {\n  driver = static\n  args = uid=nobody gid=nogroup home=" + dir_.file("dovecot") + "\n}\n"
                "service auth {\n  unix_listener " + dir_.file("queue/private/auth") + " {\n    mode = 0666\n  }\n}\n");
 
+    // The postfix command opens syslog before it reads main.cf unless its
+    // environment names the postlog service: so it logs to the maillog file
+    // (through postlogd, or straight into the file while that is not up)
+    // from its first line on, as master and its daemons then do.
+    const std::string postlogService = dir_.file("queue/public/postlog");
+    const std::string postlogEnv = "POSTLOG_SERVICE=" + shellQuote(postlogService) + " POSTLOG_HOSTNAME=mail.orv.test ";
+    postfixCommand_ = postlogEnv + "postfix -c " + shellQuote(dir_.file("etc"));
+
     dovecot_ = std::make_unique<ServerProcess>(
         std::vector<std::string>{"/usr/sbin/dovecot", "-F", "-c", dir_.file("dovecot/dovecot.conf")}, std::vector<std::uint16_t>{},
         dir_.file("dovecot/out.log"));
     // The integrity check makes the queue folders and takes seconds on a
     // busy machine: it runs here without the start's time limit, and
     // "quick-start" tells the start not to run it again.
-    const CommandResult check = runCommand("postfix -c " + shellQuote(dir_.file("etc")) + " check 2>&1");
+    const CommandResult check = runCommand(postfixCommand_ + " check 2>&1");
     if (check.status != 0) {
         setupLog_ = check.output;
         return;
     }
     dir_.write("queue/quick-start", "");
-    postfix_ = std::make_unique<ServerProcess>(std::vector<std::string>{"/usr/sbin/postfix", "-c", dir_.file("etc"), "start-fg"},
+    postfix_ = std::make_unique<ServerProcess>(std::vector<std::string>{"/usr/bin/env", "POSTLOG_SERVICE=" + postlogService,
+                                                                        "POSTLOG_HOSTNAME=mail.orv.test", "/usr/sbin/postfix", "-c",
+                                                                        dir_.file("etc"), "start-fg"},
                                                std::vector<std::uint16_t>{port_}, dir_.file("postfix.out"));
     // The auth socket appears once dovecot's auth service listens.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -103,7 +113,7 @@ PostfixServer::~PostfixServer()
     }
     postfix_.reset();
     // master leaves its daemons to end on their own; "stop" waits for them.
-    runCommand("postfix -c " + shellQuote(dir_.file("etc")) + " stop >/dev/null 2>&1");
+    runCommand(postfixCommand_ + " stop >/dev/null 2>&1");
     dovecot_.reset();
 }
 

@@ -2,7 +2,8 @@
 // its own: SASL through a private dovecot's auth socket (user "mailer",
 // password "sendit"), delivery of "bob@orv.test" to a Maildir, the
 // recipient "reject250@orv.test" refused with 550, and optionally STARTTLS
-// with a throwaway certificate. Its log goes to a file. Test thread only.
+// with a throwaway certificate. Its log goes to the file "maillog" in its
+// folder, never to the machine's syslog. Test thread only.
 #pragma once
 
 #include "ServerProcess.h"
@@ -34,6 +35,7 @@ private:
     std::uint16_t port_ = 0;
     bool ready_ = false;
     std::string setupLog_;
+    std::string postfixCommand_;  // "postfix -c <etc>" with its logging environment
     std::unique_ptr<Maildir> bob_;
     std::unique_ptr<ServerProcess> dovecot_;
     std::unique_ptr<ServerProcess> postfix_;

@@ -114,7 +114,19 @@ EjabberdServer::EjabberdServer()
     fs::create_directories(dir_.file("spool"));
     fs::create_directories(dir_.file("logs"));
     runCommand("chown ejabberd:ejabberd " + shellQuote(dir_.file("spool")) + " " + shellQuote(dir_.file("logs")));
-    dir_.write("ejabberdctl.cfg", "ERL_OPTIONS=\"-env ERL_CRASH_DUMP_BYTES 0\"\n"
+    // Erlang's name server of our own, in the foreground on a port of its
+    // own: the one Erlang starts by itself is a daemon that logs to the
+    // machine's syslog, listens on every address and outlives the test.
+    const std::uint16_t epmdPort = ServerProcess::freePort();
+    epmd_ = std::make_unique<ServerProcess>(
+        std::vector<std::string>{"/usr/bin/epmd", "-port", std::to_string(epmdPort), "-address", "127.0.0.1"},
+        std::vector<std::uint16_t>{epmdPort}, dir_.file("epmd.log"));
+    if (!epmd_->ready()) {
+        log_ = "epmd did not come up: " + epmd_->log();
+        return;
+    }
+    dir_.write("ejabberdctl.cfg", "ERL_OPTIONS=\"-env ERL_CRASH_DUMP_BYTES 0 -start_epmd false\"\n"
+                                  "export ERL_EPMD_PORT=" + std::to_string(epmdPort) + "\n"
                                   "EJABBERD_CONFIG_PATH=" + dir_.file("ejabberd.yml") + "\n"
                                   "EJABBERD_PID_PATH=" + dir_.file("spool/ejabberd.pid") + "\n"
                                   "ERLANG_NODE=" + node_ + "\n");
@@ -154,6 +166,8 @@ EjabberdServer::EjabberdServer()
 
 EjabberdServer::~EjabberdServer()
 {
+    if (!epmd_ || !epmd_->ready())
+        return;
     ctl("stop");
     // The node must be gone before its folders are removed.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -163,8 +177,15 @@ EjabberdServer::~EjabberdServer()
 
 std::string EjabberdServer::ctl(const std::string& arguments) const
 {
-    const CommandResult r = runCommand("timeout 60 ejabberdctl --config-dir " + shellQuote(dir_.path()) + " --spool " + shellQuote(dir_.file("spool")) +
-                                       " --logs " + shellQuote(dir_.file("logs")) + " --node " + node_ + " " + arguments + " 2>&1");
+    // Run as root, ejabberdctl switches to the ejabberd user with su, which
+    // goes through PAM and logs the session to the machine's syslog: the
+    // switch is made here with setpriv instead, and HOME names the spool so
+    // that Erlang keeps its cookie there rather than in ejabberd's home.
+    const std::string spool = shellQuote(dir_.file("spool"));
+    const std::string asEjabberd = ::geteuid() == 0 ? "/usr/bin/setpriv --reuid=ejabberd --regid=ejabberd --init-groups " : "";
+    const CommandResult r = runCommand("cd " + spool + " && HOME=" + spool + " timeout 60 " + asEjabberd + "ejabberdctl --config-dir " +
+                                       shellQuote(dir_.path()) + " --spool " + spool + " --logs " + shellQuote(dir_.file("logs")) + " --node " +
+                                       node_ + " " + arguments + " 2>&1");
     return r.output;
 }
 

@@ -38,7 +38,8 @@ private:
 };
 
 // ejabberd with the digest login (mod_legacy_auth, plain password storage),
-// no STARTTLS, offline storage; its Erlang node on loopback.
+// no STARTTLS, offline storage; its Erlang node on loopback, with a name
+// server (epmd) of its own. Everything it logs stays in its folder.
 class EjabberdServer
 {
 public:
@@ -62,4 +63,5 @@ private:
     std::string node_;
     bool ready_ = false;
     std::string log_;
+    std::unique_ptr<ServerProcess> epmd_;
 };
