@@ -187,16 +187,11 @@ TEST(MailExchanger, TransportAutoPicksTheLowestPreference)
         GTEST_SKIP() << "needs root, dnsmasq, iproute2 and python3-aiosmtpd";
     const std::string name = "orvmx" + std::to_string(::getpid());
     ASSERT_EQ(runCommand("ip netns add " + name + " && ip -n " + name + " link set lo up").status, 0);
-    // "ip netns exec" puts this file in place of /etc/resolv.conf for the
-    // programs it starts.
-    const std::string etc = "/etc/netns/" + name;
-    std::filesystem::create_directories(etc);
-    {
-        TempDir dir;
-        dir.write("resolv.conf", "nameserver 127.0.0.1\noptions attempts:1 timeout:2\n");
-        std::filesystem::copy_file(dir.file("resolv.conf"), etc + "/resolv.conf");
-    }
     TempDir dir;
+    // The inner run's name server: bound over /etc/resolv.conf inside the
+    // mount namespace "ip netns exec" makes, so the machine's file stays as
+    // it is.
+    dir.write("resolv.conf", "nameserver 127.0.0.1\noptions attempts:1 timeout:2\n");
     Maildir box10(dir.file("box10")), box20(dir.file("box20")), boxA(dir.file("boxA"));
     {
         const std::vector<std::string> ns{"/usr/bin/ip", "netns", "exec", name};
@@ -230,8 +225,11 @@ TEST(MailExchanger, TransportAutoPicksTheLowestPreference)
         char self[4096] = {};
         const ssize_t len = ::readlink("/proc/self/exe", self, sizeof self - 1);
         ASSERT_GT(len, 0);
-        const CommandResult inner = runCommand("ORV_MX_INNER=1 ip netns exec " + name + " " + shellQuote(self) +
-                                               " --gtest_filter=MailExchangerInner.* 2>&1");
+        const std::string innerRun = "mount --bind " + shellQuote(dir.file("resolv.conf")) +
+                                     " /etc/resolv.conf && exec " + shellQuote(self) +
+                                     " --gtest_filter=MailExchangerInner.*";
+        const CommandResult inner =
+            runCommand("ORV_MX_INNER=1 ip netns exec " + name + " sh -c " + shellQuote(innerRun) + " 2>&1");
         EXPECT_EQ(inner.status, 0) << inner.output;
         // It has answered by now, so it has logged its start: into the
         // test's folder.
@@ -243,5 +241,4 @@ TEST(MailExchanger, TransportAutoPicksTheLowestPreference)
     EXPECT_EQ(box20.messages().size(), 0u);
     EXPECT_EQ(boxA.messages().size(), 1u);
     runCommand("ip netns del " + name);
-    std::filesystem::remove_all(etc);
 }
