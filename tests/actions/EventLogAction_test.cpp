@@ -1,4 +1,5 @@
 #include "actions/EventLogAction.h"
+#include "support/MonitorMacro.h"
 
 #include "common/LCError.h"
 #include "platform/EventJournal.h"
@@ -11,15 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The macro the tests use, as the action's monitor "web01" would fill it.
-void expandWeb01(std::string& text)
-{
-    const std::string macro = "%MONITOR_NAME%";
-    const size_t at = text.find(macro);
-    if (at != std::string::npos)
-        text.replace(at, macro.size(), "web01");
-}
 
 // Points the writer at the given sockets for one test.
 struct WriterPaths

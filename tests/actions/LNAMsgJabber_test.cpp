@@ -20,13 +20,13 @@ namespace {
 
 using Peer = ScriptedPeer;
 
-const char kHeader[] =
+const char kStreamHeader[] =
     "<?xml version='1.0'?><stream:stream xmlns='jabber:client' xmlns:stream='http://etherx.jabber.org/streams' id='abc123' from='orv.test'>";
 
-std::vector<Peer::Step> legacyServer()
+std::vector<Peer::Step> digestServer()
 {
     return {Peer::expect("version=\"1.0\">"),
-            Peer::send(kHeader),
+            Peer::send(kStreamHeader),
             Peer::expect("</iq>"),
             Peer::send("<iq type='result' id='auth_1'><query xmlns='jabber:iq:auth'><digest/></query></iq>"),
             Peer::expect("</iq>"),
@@ -46,7 +46,7 @@ protected:
 
 TEST(LNAMsgJabber, FiringSendsTheExpandedTexts)
 {
-    Peer peer(legacyServer());
+    Peer peer(digestServer());
     LCOptions& o = *LCOptions::instance();
     o.setString("jabber_jid", "alice@orv.test");
     o.setString("jabber_passwd", "secret");
@@ -101,7 +101,7 @@ TEST_F(LNAMsgJabberTest, JidRules)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Peer peer(legacyServer());
+        Peer peer(digestServer());
         options_.setString("jabber_jid", c.jid);
         options_.setString("jabber_passwd", "secret");
         options_.setBool("jabber_manual", c.manual);

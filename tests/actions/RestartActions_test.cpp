@@ -1,4 +1,5 @@
 #include "actions/RestartActions.h"
+#include "support/MonitorMacro.h"
 
 #include "common/LCError.h"
 #include "model/LNActionSource.h"
@@ -218,14 +219,6 @@ TEST(RestartActions, TheTargetIsThisComputerOrTheDevicesOwn)
     EXPECT_EQ(remote.host, "\\\\web01\\");
     EXPECT_EQ(remote.user, "admin");
     EXPECT_EQ(remote.password, "pw");
-}
-
-void expandWeb01(std::string& text)
-{
-    const std::string macro = "%MONITOR_NAME%";
-    const size_t at = text.find(macro);
-    if (at != std::string::npos)
-        text.replace(at, macro.size(), "web01");
 }
 
 TEST(RestartActions, LogindShowsTheMessageAndPowersOffLater)

@@ -1,17 +1,12 @@
 #include "discovery/LSIPRange.h"
 
+#include "support/AddressText.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 namespace {
-
-std::uint32_t ip(const std::string& text)
-{
-    std::uint32_t value = 0;
-    EXPECT_TRUE(LSAddress::parse(text, value)) << text;
-    return value;
-}
 
 TEST(LSIPRange, ParsesOnlyFourDecimalFields)
 {

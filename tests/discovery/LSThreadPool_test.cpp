@@ -1,5 +1,6 @@
 #include "discovery/LSThreadPool.h"
 
+#include "support/AddressText.h"
 #include "support/EnglishTexts.h"
 #include "support/ScanRecorder.h"
 #include "ScriptedProbes.h"
@@ -13,13 +14,6 @@
 #include <thread>
 
 namespace {
-
-std::uint32_t ip(const std::string& text)
-{
-    std::uint32_t value = 0;
-    EXPECT_TRUE(LSAddress::parse(text, value)) << text;
-    return value;
-}
 
 // One scan: its ranges, settings, scripted tests, recorder and pool.
 struct Scan

@@ -252,7 +252,7 @@ TEST(MonitorPropRules, EachPageHasItsHelpTopic)
         {24, {"probes", "anchor16"}},
     };
     for (int page = -1; page <= 28; ++page) {
-        const std::optional<HelpTopic> help = helpTopicOfPage(page);
+        const std::optional<MonitorPropRules::HelpTopic> help = helpTopicOfPage(page);
         const auto it = topics.find(page);
         if (it == topics.end()) {
             EXPECT_FALSE(help) << page;

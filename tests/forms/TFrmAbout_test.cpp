@@ -35,7 +35,7 @@ public slots:
 // A left click as the window system delivers it, from a mouse that goes
 // with the test: Qt's own default device would outlive the test's static
 // application and crash the exit.
-void click(QWidget* widget, QPoint at = QPoint(2, 2))
+void pressAndRelease(QWidget* widget, QPoint at = QPoint(2, 2))
 {
     const QPointingDevice mouse("test mouse", 1001, QInputDevice::DeviceType::Mouse,
                                 QPointingDevice::PointerType::Generic, QInputDevice::Capability::Position, 1, 3);
@@ -57,19 +57,19 @@ TEST(AboutWindow, LinksOpenTheirPagesAndThePictureCloses)
     EXPECT_EQ(about.lblFooter1->text(), OrvStrings::kFooterLine1);
     EXPECT_EQ(about.lblFooter2->text(), OrvStrings::kFooterLine2);
 
-    click(about.lblProduct);
-    click(about.lblSupport);
+    pressAndRelease(about.lblProduct);
+    pressAndRelease(about.lblSupport);
     ASSERT_EQ(links.opened.size(), 2u);
     EXPECT_EQ(links.opened[0], QUrl(OrvStrings::kHomePage));
     EXPECT_EQ(links.opened[1], QUrl(OrvStrings::kSupportPage));
 
-    click(about.lblHelp);
+    pressAndRelease(about.lblHelp);
     ASSERT_EQ(fx.helpShown().size(), 1u);
     EXPECT_NE(fx.helpShown()[0].first.find("welcome.html"), std::string::npos);
     EXPECT_TRUE(fx.helpShown()[0].second.empty());
     EXPECT_TRUE(about.isVisible());
 
-    click(about.imgAbout, QPoint(5, 5));
+    pressAndRelease(about.imgAbout, QPoint(5, 5));
     EXPECT_FALSE(about.isVisible());
 }
 

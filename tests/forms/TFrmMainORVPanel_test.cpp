@@ -39,7 +39,7 @@
 namespace {
 
 // A left click's release, as the strip takes it.
-void click(QWidget* widget, const QPoint& at)
+void releaseAt(QWidget* widget, const QPoint& at)
 {
     // A mouse of its own: Qt's default one outlives the application and
     // fails at exit.
@@ -166,7 +166,7 @@ TEST_F(Panel, AStripClickPicksARunOnlyWithOneMonitorSelected)
     const QImage before = strip->grab().toImage();
 
     // The first cell: the green run, from its start to the red run's.
-    click(strip, QPoint(4, 4));
+    releaseAt(strip, QPoint(4, 4));
     const std::string range = text("lblALFromTo");
     EXPECT_NE(range, language("MainSelectBlock"));
     EXPECT_NE(range.find(" - "), std::string::npos);
@@ -175,7 +175,7 @@ TEST_F(Panel, AStripClickPicksARunOnlyWithOneMonitorSelected)
     f.selectRows({0, 1});
     const QImage two = strip->grab().toImage();
     const std::string shown = text("lblALFromTo");
-    click(strip, QPoint(4, 4));
+    releaseAt(strip, QPoint(4, 4));
     EXPECT_EQ(text("lblALFromTo"), shown);
     EXPECT_EQ(strip->grab().toImage(), two);
 }
@@ -226,7 +226,7 @@ TEST_F(Panel, AnotherMonitorIsShownOnAnEmptyActivityPage)
 
     // A run picked on the first monitor.
     f.selectRows({0});
-    click(strip, QPoint(4, 4));
+    releaseAt(strip, QPoint(4, 4));
     ASSERT_NE(text("lblALFromTo"), language("MainSelectBlock"));
 
     f.selectRows({2});
@@ -235,7 +235,7 @@ TEST_F(Panel, AnotherMonitorIsShownOnAnEmptyActivityPage)
     EXPECT_EQ(text("lblALTimesRedV"), "1 (33%)");
 
     f.selectRows({0});
-    click(strip, QPoint(4, 4));
+    releaseAt(strip, QPoint(4, 4));
     ASSERT_NE(text("lblALFromTo"), language("MainSelectBlock"));
     f.selectRows({1});
     for (const char* name : values)

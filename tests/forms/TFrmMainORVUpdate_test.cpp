@@ -30,7 +30,7 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition)
+bool waitLong(const std::function<bool()>& condition)
 {
     return QTest::qWaitFor(condition, 30000);
 }
@@ -73,15 +73,15 @@ protected:
     void checkShowsWindow()
     {
         menuCheck();
-        ASSERT_TRUE(waitFor([&] { return update().isVisible(); }));
+        ASSERT_TRUE(waitLong([&] { return update().isVisible(); }));
         EXPECT_EQ(update().lblLatestVerV->text(), "1.1.4.1600");
-        ASSERT_TRUE(waitFor([&] { return update().btnUpdate->isEnabled(); }));
+        ASSERT_TRUE(waitLong([&] { return update().btnUpdate->isEnabled(); }));
     }
     void download()
     {
         update().btnUpdate->click();
         ASSERT_TRUE(update().downloading());
-        ASSERT_TRUE(waitFor([&] { return !update().downloading(); }));
+        ASSERT_TRUE(waitLong([&] { return !update().downloading(); }));
     }
     // The program's end: every window goes, the update window last of those
     // that matter, and starts what is ready.
@@ -110,7 +110,7 @@ TEST_F(ProgramUpdate, MenuCheckDownloadAndInstallEndTheProgramAndRunTheSetupOnce
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(runs(), "");
     end();
-    ASSERT_TRUE(waitFor([&] { return !runs().empty(); }));
+    ASSERT_TRUE(waitLong([&] { return !runs().empty(); }));
     EXPECT_EQ(runs(), "/SILENT /RUN\n");
 }
 
@@ -137,7 +137,7 @@ TEST_F(ProgramUpdate, InstallWithUnsavedChangesAsksAndCancelKeepsTheSetupReady)
     EXPECT_EQ(f.prompts.shown("question").size(), 2u);
     EXPECT_TRUE(main().closedForGood());
     end();
-    ASSERT_TRUE(waitFor([&] { return !runs().empty(); }));
+    ASSERT_TRUE(waitLong([&] { return !runs().empty(); }));
     EXPECT_EQ(runs(), "/SILENT /RUN\n");
 }
 
@@ -195,7 +195,7 @@ TEST_F(ProgramUpdate, ClosingDuringADownloadInstallsNothing)
     start();
     checkShowsWindow();
     update().btnUpdate->click();
-    ASSERT_TRUE(waitFor([&] { return update().lblSpeed->text().contains("0.10"); }));
+    ASSERT_TRUE(waitLong([&] { return update().lblSpeed->text().contains("0.10"); }));
     ASSERT_TRUE(update().downloading());
     // Help > Check while the download runs brings its window back, no more.
     update().reject();
@@ -232,7 +232,7 @@ TEST_F(ProgramUpdate, QuietCheckWithTheServerGoneShowsNothing)
     updateTimer()->start();
     main().tmrUpdateTimer();
     EXPECT_FALSE(updateTimer()->isActive()) << "one quiet check per start";
-    ASSERT_TRUE(waitFor([&] { return !update().isBusy(); }));
+    ASSERT_TRUE(waitLong([&] { return !update().isBusy(); }));
     QTest::qWait(0);
     EXPECT_EQ(update().updateTask().status(), LNCheckUpdate::kFailed);
     EXPECT_TRUE(f.prompts.shown().empty());
@@ -297,7 +297,7 @@ TEST_F(ProgramUpdate, TheQuietTickWaitsWhileACheckRuns)
     server.stall("orvversion.html");
     start();
     menuCheck();
-    ASSERT_TRUE(waitFor([&] { return update().isBusy(); }));
+    ASSERT_TRUE(waitLong([&] { return update().isBusy(); }));
     updateTimer()->start();
     main().tmrUpdateTimer();
     EXPECT_TRUE(updateTimer()->isActive());

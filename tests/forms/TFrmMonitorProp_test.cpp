@@ -1,6 +1,7 @@
 #include "forms/TFrmMonitorProp.h"
 
 #include "support/DialogFixture.h"
+#include "ChildProcess.h"
 #include "FakeSystemd.h"
 #include "JournalFixture.h"
 #include "SambaServer.h"
@@ -1018,17 +1019,6 @@ public:
 };
 
 // Waits for a real check's outcome (the peers answer at once).
-bool waitUntil(const std::function<bool()>& done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 TEST_F(MonitorPropTest, MonitorsOfLocalPeersGetTheirColourFromRealChecks)
 {
     ASSERT_TRUE(ServerProcess::havePythonModule("http.server"));

@@ -149,12 +149,6 @@ namespace {
 
 using Params = ProbeBench::Params;
 
-class LimitScope
-{
-public:
-    explicit LimitScope(int limit) { LCOptions::instance()->setInt("max_probe_num", limit); }
-    ~LimitScope() { LCOptions::instance()->setInt("max_probe_num", 100); }
-};
 const Params kParams = {{"retryCount", "2"}, {"ttl", "64"}, {"packetSize", "32"}};
 
 // The results the engine told of the monitor, whatever their colour.

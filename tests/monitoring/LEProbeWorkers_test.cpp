@@ -56,13 +56,6 @@ std::size_t processThreads()
     return n;
 }
 
-class LimitScope
-{
-public:
-    explicit LimitScope(int limit) { LCOptions::instance()->setInt("max_probe_num", limit); }
-    ~LimitScope() { LCOptions::instance()->setInt("max_probe_num", 100); }
-};
-
 } // namespace
 
 TEST(LEProbeWorkers, RepeatedChecksOfOneProbeReuseOneThread)

@@ -13,15 +13,12 @@
 
 namespace {
 
-struct Checked
+// A performance monitor on a device at the given address (empty: this computer).
+struct PerformanceCheck : CheckedMonitor
 {
-    LNDevice device;
-    LNMonitor monitor;
-    Checked(const std::string& ip, const std::map<std::string, std::string>& params)
-        : device(10, nullptr, "box", ip), monitor(11, &device, "performance", 13, 60)
+    PerformanceCheck(const std::string& ip, const std::map<std::string, std::string>& params)
+        : CheckedMonitor("box", "performance", 13, ip, params)
     {
-        for (const auto& [k, v] : params)
-            monitor.setParam(k, v);
     }
 };
 
@@ -59,7 +56,7 @@ TEST_F(LEWinPerformanceTest, FiguresAndThresholds)
         SCOPED_TRACE(std::string(c.what) + " " + c.rule + " " + c.value);
         proc.writeStat("cpu  100 0 100 800 0 0 0 0 0 0\n");
         // The credentials of a monitor of this computer are not used.
-        Checked checked("", {{"what", c.what}, {"rule", c.rule}, {"value", c.value}, {"user", "alice"}, {"x_passwd", "pw"}});
+        PerformanceCheck checked("", {{"what", c.what}, {"rule", c.rule}, {"value", c.value}, {"user", "alice"}, {"x_passwd", "pw"}});
         std::string status;
         EXPECT_EQ(LEWinPerformance::check_monitor(checked.monitor, status), c.result);
         EXPECT_EQ(status, c.status);
@@ -69,7 +66,7 @@ TEST_F(LEWinPerformanceTest, FiguresAndThresholds)
 TEST_F(LEWinPerformanceTest, HalvesRoundUpAndNoMemoryIsZero)
 {
     proc.writeMeminfo("MemTotal: 8 kB\nMemAvailable: 7 kB\n");  // 12.5 %
-    Checked checked("", {{"what", "physical"}, {"rule", "equal"}, {"value", "13"}});
+    PerformanceCheck checked("", {{"what", "physical"}, {"rule", "equal"}, {"value", "13"}});
     std::string status;
     EXPECT_EQ(LEWinPerformance::check_monitor(checked.monitor, status), 1);
     EXPECT_EQ(status, "Used physical memory percentage is 13%.");
@@ -81,7 +78,7 @@ TEST_F(LEWinPerformanceTest, HalvesRoundUpAndNoMemoryIsZero)
 TEST_F(LEWinPerformanceTest, WhatCannotBeReadEndsBlack)
 {
     auto black = [](const std::string& ip, const std::string& what) {
-        Checked c(ip, {{"what", what}, {"rule", "more"}, {"value", "0"}});
+        PerformanceCheck c(ip, {{"what", what}, {"rule", "more"}, {"value", "0"}});
         std::string status;
         try {
             LEWinPerformance::check_monitor(c.monitor, status);
@@ -98,7 +95,7 @@ TEST_F(LEWinPerformanceTest, WhatCannotBeReadEndsBlack)
 
 TEST(LEWinPerformance, TheRealProcAgreesWithFree)
 {
-    Checked checked("127.0.0.1", {{"what", "physical"}, {"rule", "more"}, {"value", "0"}});
+    PerformanceCheck checked("127.0.0.1", {{"what", "physical"}, {"rule", "more"}, {"value", "0"}});
     std::string status;
     ASSERT_EQ(LEWinPerformance::check_monitor(checked.monitor, status), 1);
     unsigned ours = 0;
@@ -121,13 +118,13 @@ namespace {
 
 TEST_F(LEWinPerformanceTest, TheWholeCheckWritesTheFigureIntoTheMonitor)
 {
-    Checked checked("", {{"what", "physical"}, {"rule", "more"}, {"value", "80"}, {"status", "down"}});
+    PerformanceCheck checked("", {{"what", "physical"}, {"rule", "more"}, {"value", "80"}, {"status", "down"}});
     // 75 % is below 80: red, turned green by "down".
     LNMonitor::Result r = runProbe<LEWinPerformance>(checked.monitor);
     EXPECT_EQ(r.color, ColorGreen);
     EXPECT_EQ(r.statusText, "Used physical memory percentage is 75%.");
 
-    Checked remote("192.0.2.7", {{"what", "cpu"}, {"rule", "more"}, {"value", "0"}});
+    PerformanceCheck remote("192.0.2.7", {{"what", "cpu"}, {"rule", "more"}, {"value", "0"}});
     r = runProbe<LEWinPerformance>(remote.monitor);
     EXPECT_EQ(r.color, ColorBlack);
     EXPECT_EQ(r.statusText,

@@ -10,15 +10,12 @@
 
 namespace {
 
-struct Checked
+// A registry monitor on a device at the given address (empty: this computer).
+struct RegistryCheck : CheckedMonitor
 {
-    LNDevice device;
-    LNMonitor monitor;
-    Checked(const std::string& ip, const std::map<std::string, std::string>& params)
-        : device(10, nullptr, "winbox", ip), monitor(11, &device, "registry", 12, 60)
+    RegistryCheck(const std::string& ip, const std::map<std::string, std::string>& params)
+        : CheckedMonitor("winbox", "registry", 12, ip, params)
     {
-        for (const auto& [k, v] : params)
-            monitor.setParam(k, v);
     }
 };
 
@@ -57,7 +54,7 @@ TEST(LEWinRegistryState, RulesOverTheValuesTextForm)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         net.answer(c.out, c.err, c.err[0] ? 255 : 0);
-        Checked checked("192.0.2.7", {{"key", "HKEY_LOCAL_MACHINE"}, {"subkey", "Software\\Orvanta"},
+        RegistryCheck checked("192.0.2.7", {{"key", "HKEY_LOCAL_MACHINE"}, {"subkey", "Software\\Orvanta"},
                                       {"field", "Greeting"}, {"rule", c.rule}, {"value", c.value}});
         std::string status;
         EXPECT_EQ(LEWinRegistryState::check_monitor(checked.monitor, status), c.result);
@@ -69,7 +66,7 @@ TEST(LEWinRegistryState, KeysAndFailures)
 {
     FakeNet net;
     net.answer(kHello, "", 0);
-    Checked misspelt("192.0.2.7", {{"key", "HKLM"}, {"subkey", "Software"}, {"field", "x"}, {"rule", "exist"},
+    RegistryCheck misspelt("192.0.2.7", {{"key", "HKLM"}, {"subkey", "Software"}, {"field", "x"}, {"rule", "exist"},
                                    {"user", "alice"}, {"x_passwd", "pw"}});
     std::string status;
     LEWinRegistryState::check_monitor(misspelt.monitor, status);
@@ -80,7 +77,7 @@ TEST(LEWinRegistryState, KeysAndFailures)
     EXPECT_EQ(net.noted("auth"), "username = alice\npassword = pw\n");
 
     auto black = [&](const std::string& ip) {
-        Checked c(ip, {{"key", "HKEY_USERS"}, {"subkey", "S-1-5-18\\Nothing"}, {"field", "x"}, {"rule", "not_exist"}});
+        RegistryCheck c(ip, {{"key", "HKEY_USERS"}, {"subkey", "S-1-5-18\\Nothing"}, {"field", "x"}, {"rule", "not_exist"}});
         std::string s;
         try {
             LEWinRegistryState::check_monitor(c.monitor, s);
@@ -101,7 +98,7 @@ namespace {
 
 TEST(LEWinRegistryState, ThisComputerEndsBlackInTheMonitor)
 {
-    Checked checked("", {{"key", "HKEY_LOCAL_MACHINE"}, {"subkey", "Software"}, {"field", "x"}, {"rule", "exist"}});
+    RegistryCheck checked("", {{"key", "HKEY_LOCAL_MACHINE"}, {"subkey", "Software"}, {"field", "x"}, {"rule", "exist"}});
     const LNMonitor::Result r = runProbe<LEWinRegistryState>(checked.monitor);
     EXPECT_EQ(r.color, ColorBlack);
     EXPECT_EQ(r.statusText, "This computer has no registry: the registry check needs a Windows computer.");

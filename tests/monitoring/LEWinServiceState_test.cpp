@@ -13,21 +13,18 @@
 
 namespace {
 
-struct Checked
+// A service monitor on a device at the given address (empty: this computer).
+struct ServiceCheck : CheckedMonitor
 {
-    LNDevice device;
-    LNMonitor monitor;
-    Checked(const std::string& ip, const std::map<std::string, std::string>& params)
-        : device(10, nullptr, "box", ip), monitor(11, &device, "service", 11, 60)
+    ServiceCheck(const std::string& ip, const std::map<std::string, std::string>& params)
+        : CheckedMonitor("box", "service", 11, ip, params)
     {
-        for (const auto& [k, v] : params)
-            monitor.setParam(k, v);
     }
 };
 
 std::string blackText(const std::string& ip, const std::map<std::string, std::string>& params)
 {
-    Checked c(ip, params);
+    ServiceCheck c(ip, params);
     std::string status;
     try {
         LEWinServiceState::check_monitor(c.monitor, status);
@@ -61,7 +58,7 @@ TEST(LEWinServiceState, UnitsOfThisComputerAgainstTheExpectedState)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.service) + " expected " + c.state);
-        Checked checked("", {{"service", c.service}, {"state", c.state}});
+        ServiceCheck checked("", {{"service", c.service}, {"state", c.state}});
         std::string status;
         EXPECT_EQ(LEWinServiceState::check_monitor(checked.monitor, status), c.result);
         EXPECT_EQ(status, c.status);
@@ -74,7 +71,7 @@ TEST(LEWinServiceState, AnotherComputerIsAskedThroughNetWithTheMonitorsCredentia
 {
     FakeNet net;
     net.answer("Spooler service is paused.\n", "", 0);
-    Checked checked("192.0.2.7", {{"service", "Spooler"}, {"state", "paused"}, {"user", "alice"}, {"x_passwd", "pw"}});
+    ServiceCheck checked("192.0.2.7", {{"service", "Spooler"}, {"state", "paused"}, {"user", "alice"}, {"x_passwd", "pw"}});
     std::string status;
     EXPECT_EQ(LEWinServiceState::check_monitor(checked.monitor, status), 1);
     EXPECT_EQ(status, "Service is paused.");
@@ -109,7 +106,7 @@ TEST(LEWinServiceState, ChecksEndInTheMonitorAsGreenRedOrBlack)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.service);
-        Checked checked("", {{"service", c.service}, {"state", c.state}, {"status", "up"}});
+        ServiceCheck checked("", {{"service", c.service}, {"state", c.state}, {"status", "up"}});
         const LNMonitor::Result r = runProbe<LEWinServiceState>(checked.monitor);
         EXPECT_EQ(r.color, c.color);
         EXPECT_EQ(r.statusText, c.status);

@@ -88,16 +88,6 @@ QApplication& app()
     return testApplication();
 }
 
-LCXmlElement byId(const LCXmlElement& e, int id)
-{
-    if (e.attribute("id") == std::to_string(id))
-        return e;
-    for (const LCXmlElement& c : e.children())
-        if (LCXmlElement found = byId(c, id))
-            return found;
-    return {};
-}
-
 std::string shape(const LCXmlElement& e)
 {
     std::string s;

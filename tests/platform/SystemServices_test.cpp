@@ -22,10 +22,10 @@ namespace {
 
 // Plays systemd's manager on the private bus: a few loaded units and a few
 // unit files, and notes what it was asked.
-class FakeSystemd
+class ServiceListSystemd
 {
 public:
-    FakeSystemd(const std::string& address, const TempDir& unitFolder)
+    ServiceListSystemd(const std::string& address, const TempDir& unitFolder)
         : unitFolder_(unitFolder), manager_(address, kVtable, this)
     {
     }
@@ -35,7 +35,7 @@ public:
     std::atomic<bool> askedForEveryStateOfServices{true};
 
 private:
-    static void checkArguments(sd_bus_message* m, FakeSystemd* self)
+    static void checkArguments(sd_bus_message* m, ServiceListSystemd* self)
     {
         char** states = nullptr;
         char** patterns = nullptr;
@@ -55,7 +55,7 @@ private:
 
     static int listUnits(sd_bus_message* m, void* userdata, sd_bus_error*)
     {
-        checkArguments(m, static_cast<FakeSystemd*>(userdata));
+        checkArguments(m, static_cast<ServiceListSystemd*>(userdata));
         sd_bus_message* reply = nullptr;
         sd_bus_message_new_method_return(m, &reply);
         sd_bus_message_open_container(reply, 'a', "(ssssssouso)");
@@ -74,7 +74,7 @@ private:
 
     static int listUnitFiles(sd_bus_message* m, void* userdata, sd_bus_error*)
     {
-        auto* self = static_cast<FakeSystemd*>(userdata);
+        auto* self = static_cast<ServiceListSystemd*>(userdata);
         checkArguments(m, self);
         const TempDir& d = self->unitFolder_;
         sd_bus_message* reply = nullptr;
@@ -99,10 +99,10 @@ private:
     FakeSystemdManager manager_;
 };
 
-const sd_bus_vtable FakeSystemd::kVtable[] = {
+const sd_bus_vtable ServiceListSystemd::kVtable[] = {
     SD_BUS_VTABLE_START(0),
-    SD_BUS_METHOD("ListUnitsByPatterns", "asas", "a(ssssssouso)", FakeSystemd::listUnits, 0),
-    SD_BUS_METHOD("ListUnitFilesByPatterns", "asas", "a(ss)", FakeSystemd::listUnitFiles, 0),
+    SD_BUS_METHOD("ListUnitsByPatterns", "asas", "a(ssssssouso)", ServiceListSystemd::listUnits, 0),
+    SD_BUS_METHOD("ListUnitFilesByPatterns", "asas", "a(ss)", ServiceListSystemd::listUnitFiles, 0),
     SD_BUS_VTABLE_END,
 };
 
@@ -124,7 +124,7 @@ TEST_F(SystemServicesTest, ThisComputerListsLoadedAndInstalledServicesByName)
     TempDir units;
     units.write("backup.service", "[Unit]\nDescription=Nightly backup\n[Service]\nExecStart=/bin/true\n");
     units.write("nodesc.service", "[Service]\nExecStart=/bin/true\n");
-    FakeSystemd systemd(bus.address(), units);
+    ServiceListSystemd systemd(bus.address(), units);
     ASSERT_TRUE(systemd.ready());
 
     const std::vector<platform::ServiceEntry> services = platform::listSystemServices("");
@@ -146,7 +146,7 @@ TEST_F(SystemServicesTest, ThisComputerListsLoadedAndInstalledServicesByName)
 TEST_F(SystemServicesTest, AnotherMachineIsNotAsked)
 {
     TempDir units;
-    FakeSystemd systemd(bus.address(), units);
+    ServiceListSystemd systemd(bus.address(), units);
     ASSERT_TRUE(systemd.ready());
     EXPECT_TRUE(platform::listSystemServices("192.0.2.7").empty());
     EXPECT_TRUE(platform::listSystemServices("fileserver.example").empty());

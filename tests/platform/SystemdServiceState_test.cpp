@@ -12,7 +12,7 @@ using platform::ServiceRunState;
 
 namespace {
 
-std::string errorOf(const std::string& service)
+std::string stateErrorOf(const std::string& service)
 {
     try {
         platform::queryServiceState(service);
@@ -70,9 +70,9 @@ TEST(SystemdServiceState, AnUnknownUnitIsAnErrorNotAStoppedService)
 {
     FakeSystemd systemd({{"web.service", {"loaded", "active", "running", "running"}}});
     ASSERT_TRUE(systemd.ready()) << systemd.why();
-    EXPECT_EQ(errorOf("ghost"), "The service ghost.service does not exist on this computer.");
-    EXPECT_EQ(errorOf("Web.service"), "The service Web.service does not exist on this computer.");
-    EXPECT_EQ(errorOf(""), "No service name is given.");
+    EXPECT_EQ(stateErrorOf("ghost"), "The service ghost.service does not exist on this computer.");
+    EXPECT_EQ(stateErrorOf("Web.service"), "The service Web.service does not exist on this computer.");
+    EXPECT_EQ(stateErrorOf(""), "No service name is given.");
 }
 
 TEST(SystemdServiceState, NoSystemdOrNoBusIsAnError)
@@ -81,12 +81,12 @@ TEST(SystemdServiceState, NoSystemdOrNoBusIsAnError)
         PrivateBus bus;
         ASSERT_FALSE(bus.address().empty());
         ::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address().c_str(), 1);
-        EXPECT_NE(errorOf("web").find("systemd cannot be asked about web.service"), std::string::npos)
-            << errorOf("web");
+        EXPECT_NE(stateErrorOf("web").find("systemd cannot be asked about web.service"), std::string::npos)
+            << stateErrorOf("web");
     }
     TempDir dir;
     ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + dir.file("no-bus")).c_str(), 1);
-    EXPECT_NE(errorOf("web").find("The system bus cannot be reached"), std::string::npos) << errorOf("web");
+    EXPECT_NE(stateErrorOf("web").find("The system bus cannot be reached"), std::string::npos) << stateErrorOf("web");
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 
 namespace {
 
-const ScramblerKey kKey;
+const ScramblerKey kActionKey;
 
 struct Fixture
 {
@@ -21,7 +21,7 @@ struct Fixture
         doc.parse(xml);
         LNAction* a = LNActionFactory::create(type, &monitor);
         const LCXmlElement e = doc.root().name() == "Monitor" ? doc.root().firstChild() : doc.root();
-        LNActionXml::load(*a, e, kKey);
+        LNActionXml::load(*a, e, kActionKey);
         monitor.addAction(a);
         return a;
     }
@@ -29,7 +29,7 @@ struct Fixture
     std::string write(const LNAction& a)
     {
         LCXmlDocument doc;
-        LNActionXml::save(a, doc.createRoot("Monitor"), kKey);
+        LNActionXml::save(a, doc.createRoot("Monitor"), kActionKey);
         return doc.toString();
     }
 };
@@ -95,7 +95,7 @@ TEST(LNActionXml, WritesTheSettingsInOrderThenSortedParameters)
     doc.parse(text);
     const LCXmlElement x = doc.root().firstChild().firstChild().nextSibling().nextSibling().nextSibling();
     ASSERT_EQ(x.name(), "x_pass");
-    EXPECT_EQ(decryptPassword(kKey, x.text()), "se!$cret") << "escaped first, then scrambled";
+    EXPECT_EQ(decryptPassword(kActionKey, x.text()), "se!$cret") << "escaped first, then scrambled";
 
     Fixture g;
     const LNAction* back = g.read(text, ActionMsgEmail);

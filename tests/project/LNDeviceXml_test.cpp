@@ -8,12 +8,12 @@
 
 namespace {
 
-const ScramblerKey kKey;
+const ScramblerKey kDeviceKey;
 
 std::string write(const LNDevice& d)
 {
     LCXmlDocument doc;
-    LNDeviceXml::save(d, doc.createRoot("R"), kKey);
+    LNDeviceXml::save(d, doc.createRoot("R"), kDeviceKey);
     const std::string text = doc.toString();
     const std::size_t from = text.find("<Device");
     return text.substr(from, text.find("</R>") - from);
@@ -23,7 +23,7 @@ void read(LNDevice& d, const std::string& xml)
 {
     LCXmlDocument doc;
     doc.parse(xml);
-    LNDeviceXml::load(d, doc.root(), kKey);
+    LNDeviceXml::load(d, doc.root(), kDeviceKey);
 }
 
 } // namespace
@@ -47,7 +47,7 @@ TEST(LNDeviceXml, EveryFieldComesBackAndThePasswordIsStoredScrambled)
     d.setUser("admin");
     d.setPassword("S3cret!");
     const std::string text = write(d);
-    const std::string stored = encryptPassword(kKey, "S3cret!");
+    const std::string stored = encryptPassword(kDeviceKey, "S3cret!");
     EXPECT_EQ(text, "<Device id=\"12\" xpos=\"94\" ypos=\"4\" cnnCount=\"2\" devType=\"5\" name=\"www\" autoResolve=\"-1\" "
                     "hostname=\"www.example.test\" ipAddress=\"127.0.0.1\" macAddress=\"00:11:22:33:44:55\" "
                     "descr=\"Front &quot;end&quot; &amp; &lt;back>\" user=\"admin\" x_passwd=\"" + stored + "\" />\n");
@@ -86,6 +86,6 @@ TEST(LNDeviceXml, APasswordTooLongToStoreRefusesTheSave)
     LNDevice d(5, nullptr, "d", "");
     d.setPassword(std::string(kMaxStoredPassword + 1, 'p'));
     LCXmlDocument doc;
-    EXPECT_THROW(LNDeviceXml::save(d, doc.createRoot("R"), kKey), LCError);
+    EXPECT_THROW(LNDeviceXml::save(d, doc.createRoot("R"), kDeviceKey), LCError);
     EXPECT_FALSE(doc.root().firstChild()) << "nothing appended";
 }

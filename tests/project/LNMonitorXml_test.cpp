@@ -11,7 +11,7 @@
 
 namespace {
 
-const ScramblerKey kKey;
+const ScramblerKey kMonitorKey;
 
 std::unique_ptr<LNMonitor> newMonitor()
 {
@@ -25,14 +25,14 @@ std::optional<LNMonitorXml::UnknownKind> read(LNMonitor& m, const std::string& x
     LCXmlDocument doc;
     doc.parse(xml);
     const LCXmlElement e = doc.root().name() == "R" ? doc.root().firstChild() : doc.root();
-    return LNMonitorXml::load(m, e, kKey);
+    return LNMonitorXml::load(m, e, kMonitorKey);
 }
 
 std::string write(const LNMonitor& m, const LNMonitorXml::UnknownKind* unknown = nullptr)
 {
     LCXmlDocument doc;
     LCXmlElement root = doc.createRoot("R");
-    LNMonitorXml::save(m, root, kKey, unknown);
+    LNMonitorXml::save(m, root, kMonitorKey, unknown);
     return doc.toString();
 }
 
@@ -153,12 +153,12 @@ TEST(LNMonitorXml, PasswordsOfTheTcpDialoguesAreStoredScrambledUnderXNames)
     const LCXmlElement probe = written(doc, *m).firstChild();
     for (const char* name : {"usrPassword", "password", "passwordSmtp", "passwordPop"})
         EXPECT_FALSE(probe.hasAttribute(name)) << name;
-    EXPECT_EQ(decryptPassword(kKey, probe.attribute("x_usrPassword")), "ftp-pass");
+    EXPECT_EQ(decryptPassword(kMonitorKey, probe.attribute("x_usrPassword")), "ftp-pass");
     EXPECT_NE(probe.attribute("x_usrPassword"), "ftp-pass");
-    EXPECT_EQ(decryptPassword(kKey, probe.attribute("x_password")), "web pass");
-    EXPECT_EQ(decryptPassword(kKey, probe.attribute("x_passwordSmtp")), "smtp");
+    EXPECT_EQ(decryptPassword(kMonitorKey, probe.attribute("x_password")), "web pass");
+    EXPECT_EQ(decryptPassword(kMonitorKey, probe.attribute("x_passwordSmtp")), "smtp");
     EXPECT_TRUE(probe.hasAttribute("x_passwordPop"));
-    EXPECT_EQ(decryptPassword(kKey, probe.attribute("x_token")), "tok");
+    EXPECT_EQ(decryptPassword(kMonitorKey, probe.attribute("x_token")), "tok");
     EXPECT_EQ(probe.attribute("plain"), "clear");
 
     auto back = newMonitor();
@@ -189,7 +189,7 @@ TEST(LNMonitorXml, APasswordAndAParameterNamedLikeItsStoredNameBothComeBack)
         const LCXmlElement probe = written(doc, *m).firstChild();
         for (const auto& [name, value] : probe.attributes()) {
             EXPECT_EQ(name.rfind("x_", 0), 0u) << name << ": every one is stored scrambled";
-            EXPECT_NE(decryptPassword(kKey, value), "") << name;
+            EXPECT_NE(decryptPassword(kMonitorKey, value), "") << name;
         }
         auto back = newMonitor();
         read(*back, doc.toString());

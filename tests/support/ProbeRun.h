@@ -5,8 +5,12 @@
 
 #include "monitoring/LEEngineContext.h"
 #include "monitoring/LEReactorHandler.h"
+#include "model/LNDevice.h"
 #include "model/LNEnums.h"
 #include "model/LNMonitor.h"
+
+#include <map>
+#include <string>
 
 template <class Probe>
 LNMonitor::Result runProbe(LNMonitor& monitor)
@@ -21,3 +25,18 @@ LNMonitor::Result runProbe(LNMonitor& monitor)
         probe.join();
     return monitor.result();
 }
+
+// A monitor of the given kind with its parameters, on a device of its own at
+// the given address (empty: this computer).
+struct CheckedMonitor
+{
+    LNDevice device;
+    LNMonitor monitor;
+    CheckedMonitor(const std::string& deviceName, const std::string& monitorName, int kind, const std::string& ip,
+                   const std::map<std::string, std::string>& params)
+        : device(10, nullptr, deviceName, ip), monitor(11, &device, monitorName, kind, 60)
+    {
+        for (const auto& [k, v] : params)
+            monitor.setParam(k, v);
+    }
+};

@@ -4,6 +4,7 @@
 // their own threads and are joined before run() returns.
 #pragma once
 
+#include "common/LCOptions.h"
 #include "monitoring/LEEngineContext.h"
 #include "monitoring/LEReactorHandler.h"
 #include "model/LNDevice.h"
@@ -43,4 +44,14 @@ private:
     std::vector<std::unique_ptr<LNDevice>> devices_;
     std::vector<std::unique_ptr<LNMonitor>> monitors_;
     int nextId_ = 100;
+};
+
+// The number of thread-based checks allowed at once, for one test's life.
+class LimitScope
+{
+public:
+    explicit LimitScope(int limit) { LCOptions::instance()->setInt("max_probe_num", limit); }
+    ~LimitScope() { LCOptions::instance()->setInt("max_probe_num", 100); }
+    LimitScope(const LimitScope&) = delete;
+    LimitScope& operator=(const LimitScope&) = delete;
 };

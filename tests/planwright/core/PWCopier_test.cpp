@@ -9,16 +9,6 @@
 namespace {
 
 // Finds the element of a kind with that id.
-LCXmlElement byId(const LCXmlElement& e, int id)
-{
-    if (e.hasAttribute("id") && e.attribute("id") == std::to_string(id))
-        return e;
-    for (const LCXmlElement& c : e.children())
-        if (LCXmlElement found = byId(c, id))
-            return found;
-    return {};
-}
-
 std::vector<std::string> monitorIds(const LCXmlElement& device)
 {
     std::vector<std::string> ids;

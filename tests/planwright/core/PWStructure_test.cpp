@@ -9,16 +9,6 @@
 
 namespace {
 
-LCXmlElement byId(const LCXmlElement& e, int id)
-{
-    if (e.attribute("id") == std::to_string(id))
-        return e;
-    for (const LCXmlElement& c : e.children())
-        if (LCXmlElement found = byId(c, id))
-            return found;
-    return {};
-}
-
 bool caseBlind(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

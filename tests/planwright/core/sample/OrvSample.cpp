@@ -128,3 +128,13 @@ std::string nestedGroups(int depth, const std::string& bottom, const std::string
         xml += "</Group>";
     return xml + after + "<Connections/></NetProject>";
 }
+
+LCXmlElement byId(const LCXmlElement& e, int id)
+{
+    if (e.hasAttribute("id") && e.attribute("id") == std::to_string(id))
+        return e;
+    for (const LCXmlElement& c : e.children())
+        if (LCXmlElement found = byId(c, id))
+            return found;
+    return {};
+}

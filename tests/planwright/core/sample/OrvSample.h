@@ -5,6 +5,8 @@
 
 #include "support/ProjectHarness.h"
 
+#include "common/LCXmlDocument.h"
+
 #include <map>
 #include <memory>
 #include <string>
@@ -41,3 +43,7 @@ std::map<std::string, std::string> monitorSettings(ProjectHarness& h, int id);
 // `bottom` inside the innermost, `after` behind the outermost, then
 // "Connections": deeper than any stack of ours would take by recursion.
 std::string nestedGroups(int depth, const std::string& bottom, const std::string& after = {});
+
+// The element with attribute id `id` at or below `e`; an empty element when
+// there is none.
+LCXmlElement byId(const LCXmlElement& e, int id);
