@@ -25,6 +25,7 @@ stage_end() {
     [ -n "$stage_name" ] || return 0
     stage_cpu
     stages+=("$(printf '%-40s %6d s wall %7d CPU-s' "$stage_name" $((SECONDS - stage_wall0)) $((cpu_now - stage_cpu0)))")
+    echo "== done: ${stages[-1]}"
     stage_name=
 }
 stage_report() {
