@@ -188,7 +188,7 @@ SaveResult saveDocumentFile(const std::string& path, const std::string& bytes, m
     }
     if (exists) {
         if (!S_ISREG(st.st_mode))
-            return {S_ISDIR(st.st_mode) ? EISDIR : EINVAL, named + " is no regular file"};
+            return {S_ISDIR(st.st_mode) ? EISDIR : EINVAL, named + " is not a regular file"};
         // Write protection that nobody may override, root included, or that
         // keeps this process out: replacing the file would defeat it.
         if ((st.st_mode & 0222) == 0)
@@ -246,7 +246,7 @@ const char* kindOf(mode_t mode)
         return "a block device";
     if (S_ISSOCK(mode))
         return "a socket";
-    return "no regular file";
+    return "a file of another kind";
 }
 
 std::string sizeText(std::size_t bytes)

@@ -198,7 +198,7 @@ bool TForm1::loadFile(const QString& path)
     // The models forget their rows before the document they refer to goes.
     PWDocument next;
     if (!next.load(path.toStdString(), error)) {
-        warn(path + ": " + QString::fromStdString(error));
+        warn(tr("The project could not be loaded from %1: %2.").arg(path, QString::fromStdString(error)));
         return false;
     }
     sourceModel_->reset();

@@ -856,6 +856,46 @@ TEST(MainWindowFolder, AnUnwritableProgramFolderIsReportedOnce)
     }
 }
 
+// A project the service could not load left it running without monitors,
+// with the reason in the maintain log alone.
+TEST(MainWindowService, AProjectTheServiceCannotLoadIsSaidInTheJournalAndOnStandardError)
+{
+    testApplication();
+    std::string deep;
+    for (int level = 0; level < 120; ++level)
+        deep += "<Group id=\"" + std::to_string(level + 5) + "\" xpos=\"1\" ypos=\"1\" name=\"g" +
+                std::to_string(level) + "\" groupType=\"1\">";
+    for (int level = 0; level < 120; ++level)
+        deep += "</Group>";
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"broken", "<NetProject version=\"3\"><Group></NetProject>", "Start-end tags mismatch"},
+        {"too deep", "<NetProject version=\"3\">" + deep + "<Connections/></NetProject>", "Project parsing failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        TempDir config;
+        ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        dir.write("net.xml", c.text);
+        dir.write("config.ini", "[general]\nload_data=1\ncheck_updates=0\nlast_opened=" + dir.file("net.xml") + "\n");
+        testing::internal::CaptureStderr();
+        JournalWindow w(dir.path(), true);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        const std::vector<std::string> journal = w.journal();
+        ASSERT_EQ(journal.size(), 1u);
+        EXPECT_NE(journal[0].find(c.says), std::string::npos) << journal[0];
+        EXPECT_EQ(occurrences(errors, "orv: " + journal[0] + "\n"), 1u) << errors;
+        w.window.reset();
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+}
+
 // Under the service nobody reads the action log: a failed run's line goes
 // to the journal too (and to the maintain log either way); the window of a
 // user keeps it out of the journal.

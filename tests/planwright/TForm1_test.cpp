@@ -286,15 +286,29 @@ TEST(TForm1, GroupsAddedAndRemovedThroughTheContextMenu)
     EXPECT_FALSE(w.form->document().isChanged());
 }
 
+// A load error was the parser's bare line, where a save error leads with
+// what failed.
 TEST(TForm1, ARefusedFileIsReportedAndTheLoadedOneStays)
 {
-    Window w;
-    w.dir.write("bad.xml", "<Project/>");
-    w.script.files.push_back(QString::fromStdString(w.dir.file("bad.xml")));
-    w.form->itemLoadClick();
-    ASSERT_EQ(w.script.messages.size(), 1u);
-    EXPECT_NE(w.script.messages[0].indexOf("not <NetProject>"), -1) << w.script.messages[0].toStdString();
-    EXPECT_TRUE(w.e(O::kSiteA));
+    const struct
+    {
+        const char* text;
+        const char* why;
+    } kCases[] = {
+        {"<Project/>", "the document element is <Project>, not <NetProject>"},
+        {"<NetProject><Group></NetProject>", "Start-end tags mismatch at byte 21"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        Window w;
+        w.dir.write("bad.xml", c.text);
+        w.script.files.push_back(QString::fromStdString(w.dir.file("bad.xml")));
+        w.form->itemLoadClick();
+        ASSERT_EQ(w.script.messages.size(), 1u);
+        EXPECT_EQ(w.script.messages[0].toStdString(),
+                  "Planwright|The project could not be loaded from " + w.dir.file("bad.xml") + ": " + c.why + ".");
+        EXPECT_TRUE(w.e(O::kSiteA));
+    }
 }
 
 namespace {

@@ -232,6 +232,33 @@ TEST(AtomicFile, SavingADocumentKeepsOwnerModeAndLinksAndRefusesWriteProtection)
     EXPECT_EQ(entries(dir), 6) << "no temporary file is left";
 }
 
+TEST(AtomicFile, ASaveOverSomethingElseThanAFileSaysWhatItIs)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("pipe.xml").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.file("folder.xml"));
+    std::filesystem::create_symlink(dir.file("pipe.xml"), dir.file("link.xml"));
+    const struct
+    {
+        const char* name;
+        int error;
+        const char* says;
+    } kCases[] = {
+        {"pipe.xml", EINVAL, "the file is not a regular file"},
+        {"folder.xml", EISDIR, "the file is not a regular file"},
+        {"link.xml", EINVAL, "the file it links to, PIPE, is not a regular file"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const platform::SaveResult r = platform::saveDocumentFile(dir.file(c.name), "x", 0600);
+        EXPECT_EQ(r.error, c.error);
+        std::string says = c.says;
+        if (const auto at = says.find("PIPE"); at != std::string::npos)
+            says.replace(at, 4, dir.file("pipe.xml"));
+        EXPECT_EQ(r.reason, says);
+    }
+}
+
 TEST(AtomicFile, AnOrdinaryUserIsToldWhetherTheFileOrTheFolderIsProtected)
 {
     if (::geteuid() != 0)
