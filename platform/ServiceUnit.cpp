@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/SystemErrorText.h"
+#include "platform/Utf8.h"
 
 #include <systemd/sd-bus.h>
 #include <systemd/sd-daemon.h>
@@ -84,48 +85,6 @@ bool safeForSystemd(const std::string& text)
     for (unsigned char c : text)
         if (c < ' ' || c == 0x7f || c == '"' || c == '\'' || c == '\\')
             return false;
-    return true;
-}
-
-// systemd reads a unit as UTF-8 and ignores a setting that is not: the
-// service would be installed and never start.
-bool validUtf8(const std::string& text)
-{
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        char32_t point = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        if (c >= 0xc2 && c <= 0xdf) {
-            length = 2;
-            point = c & 0x1f;
-        } else if (c >= 0xe0 && c <= 0xef) {
-            length = 3;
-            point = c & 0x0f;
-        } else if (c >= 0xf0 && c <= 0xf4) {
-            length = 4;
-            point = c & 0x07;
-        } else {
-            return false;
-        }
-        if (text.size() - i < length)
-            return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xc0) != 0x80)
-                return false;
-            point = (point << 6) | (next & 0x3f);
-        }
-        // Overlong forms, UTF-16 surrogates and points past Unicode's end.
-        const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-        if (point < least || (point >= 0xd800 && point <= 0xdfff) || point > 0x10ffff)
-            return false;
-        i += length;
-    }
     return true;
 }
 
@@ -273,7 +232,9 @@ ServiceUnitResult serviceUnitText(const std::string& programFolder, const std::s
         return failure(EINVAL, "The program folder's path \"" + folder +
                                    "\" holds a line break, another control character, a quote or a backslash, "
                                    "which systemd does not take in a service's program path");
-    if (!validUtf8(folder) || !validUtf8(user))
+    // systemd reads a unit as UTF-8 and ignores a setting that is not: the
+    // service would be installed and never start.
+    if (!isUtf8(folder) || !isUtf8(user))
         return failure(EINVAL, "The program folder's path \"" + folder +
                                    "\" is not valid UTF-8, which systemd does not take in a service's program path");
     text = unitText(folder == "/" ? "" : folder, user, UnitVersion::Current);

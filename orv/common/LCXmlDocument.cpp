@@ -1,6 +1,7 @@
 #include "common/LCXmlDocument.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/Utf8.h"
 #include "common/LCError.h"
 
 #include <pugixml.hpp>
@@ -21,37 +22,7 @@ namespace {
 // bytes on that no later reader (nor the windows) can show or write back.
 bool isUtf8(const char* s)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(s);
-    while (*p) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int more = 0;
-        unsigned long cp = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            more = 1;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            more = 2;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            more = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        ++p;
-        for (int i = 0; i < more; ++i, ++p) {
-            if ((*p & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (*p & 0x3F);
-        }
-        if ((more == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-    }
-    return true;
+    return platform::isUtf8(s);
 }
 
 std::string where(const pugi::xml_node& n)
