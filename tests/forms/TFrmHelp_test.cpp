@@ -12,6 +12,7 @@
 #include "support/MainWindowFixture.h"
 #include "views/OrvIcons.h"
 #include "qt/MouseScript.h"
+#include "qt/QtApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -245,6 +246,7 @@ TEST(HelpWindow, PagesShowTheProgramsPictures)
 // of the text around it.
 TEST(HelpWindow, EveryPictureOfEveryPageHasOneSize)
 {
+    testApplication();
     HelpBrowser browser;
     browser.resize(700, 500);
     browser.show();
