@@ -119,15 +119,11 @@ TFrmMonitorProp::TFrmMonitorProp(QWidget* parent, LCLanguage* language)
                     {&tiProbe, "tiProbe", "Probe"},
                     {&tiActions, "tiActions", "Actions"},
                     {&tiAuth, "tiAuth", "Authorization"}});
-    const std::pair<QToolButton*, const char*> pagePictures[] = {{tiCommon, "QPL_MONITOR_COMMON"},
-                                                                 {tiProbe, "QPL_MONITOR_PROBE"},
-                                                                 {tiActions, "QPL_MONITOR_ACTIONS"},
-                                                                 {tiAuth, "QPL_MONITOR_AUTH"}};
-    for (const auto& [button, picture] : pagePictures) {
-        button->setIcon(OrvIcons::icon(picture, 32));
-        button->setIconSize(QSize(32, 32));
-        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    }
+    setToolPictures({{tiCommon, "QPL_MONITOR_COMMON"},
+                     {tiProbe, "QPL_MONITOR_PROBE"},
+                     {tiActions, "QPL_MONITOR_ACTIONS"},
+                     {tiAuth, "QPL_MONITOR_AUTH"}},
+                    32, Qt::ToolButtonTextUnderIcon);
     connect(tiCommon, &QToolButton::clicked, this, [this] { showPage(0); });
     connect(tiActions, &QToolButton::clicked, this, [this] { showPage(1); });
     connect(tiAuth, &QToolButton::clicked, this, [this] { showPage(2); });

@@ -29,14 +29,11 @@ void TFrmMonitorProp::buildActions(QWidget* page)
                     {&tiActionEdit, "tiActionEdit", "Edit"},
                     {&tiActionDelete, "tiActionDelete", "Remove action"},
                     {&tiActionTest, "tiActionTest", "Test"}});
-    const std::pair<QToolButton*, const char*> barPictures[] = {{tiActionAdd, "QPL_CONTROL_ADD"},
-                                                                {tiActionEdit, "QPL_CONTROL_EDIT"},
-                                                                {tiActionDelete, "QPL_CONTROL_REMOVE"},
-                                                                {tiActionTest, "QPL_CONTROL_TEST"}};
-    for (const auto& [button, picture] : barPictures) {
-        button->setIcon(OrvIcons::icon(picture, 16));
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    }
+    setToolPictures({{tiActionAdd, "QPL_CONTROL_ADD"},
+                     {tiActionEdit, "QPL_CONTROL_EDIT"},
+                     {tiActionDelete, "QPL_CONTROL_REMOVE"},
+                     {tiActionTest, "QPL_CONTROL_TEST"}},
+                    16, Qt::ToolButtonTextBesideIcon);
     lstActions = new QTreeWidget(page);
     lstActions->setObjectName("lstActions");
     lstActions->setColumnCount(3);
