@@ -3,6 +3,8 @@
 #include "forms/ActionPropRules.h"
 #include "forms/DeviceTypes.h"
 #include "forms/TFrmActionProp.h"
+#include "forms/TFrmHelp.h"
+#include "forms/TFrmOptions.h"
 #include "forms/TFrmMonitorProp.h"
 #include "logs/LCActionRecord.h"
 #include "model/LNAction.h"
@@ -239,6 +241,28 @@ TEST(WindowPictures, TheMonitorDialogsPagesActionBarAndKindsHavePictures)
         EXPECT_EQ(inked(family + 2), 0);
     }
     kinds->hidePopup();
+}
+
+// The other windows' toolbars: the action dialog's pages and colours, the
+// options dialog's pages, the help window's buttons.
+TEST(WindowPictures, EveryEntryOfTheDialogsToolbarsHasAPictureOfItsOwn)
+{
+    DialogFixture fixture;
+    TFrmActionProp action{nullptr, &fixture.language, &fixture.options};
+    TFrmOptions options{nullptr, &fixture.language};
+    TFrmHelp help;
+    for (QWidget* window : std::initializer_list<QWidget*>{&action, &options, &help}) {
+        window->show();
+        QApplication::processEvents();
+        int bars = 0;
+        for (QToolBar* bar : window->findChildren<QToolBar*>()) {
+            expectEveryEntryPictured(window->objectName().toStdString() + "/" + bar->objectName().toStdString(),
+                                     bar->actions(), bar->iconSize().width());
+            ++bars;
+        }
+        EXPECT_GT(bars, 0) << window->objectName().toStdString();
+        window->hide();
+    }
 }
 
 // Every device type is one kind of picture: a tile of its own colour, told
