@@ -400,7 +400,6 @@ void TFrmMainORV::applyMenuImages()
     picture("QPL_MONITOR_ACTIONS_ENABLE", {miMonitorActionsEnable, pmiMonitorActionsEnable});
     picture("QPL_MONITOR_ACTIONS_DISABLE", {miMonitorActionsDisable, pmiMonitorActionsDisable});
     picture("QPL_MONITOR_ACTION_ADD", {miMonitorAddAction, pmiMonitorAddAction});
-    picture("QPL_MAP_HAND_POINT", {miMapHand});
     // The log pages look in the menu as they do in the selector.
     set(imlLogType16_, 0, {miViewAllMonitorLog});
     set(imlLogType16_, 3, {miViewThisMonitorLog});
