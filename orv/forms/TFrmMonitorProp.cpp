@@ -13,6 +13,7 @@
 #include "model/LNEnums.h"
 #include "model/LNMonitor.h"
 #include "model/LNMonitorEdit.h"
+#include "views/OrvIcons.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,6 +47,15 @@ const std::array<const char*, TFrmMonitorProp::kKindRows> kKindTexts = {
     "File CRC32", "File content",
 };
 
+// The family rows show their family's picture, the kinds their own.
+const std::array<const char*, TFrmMonitorProp::kKindRows> kKindPictures = {
+    "QPL_TYPE_INTERNET", "QPL_KIND_ICMP", "QPL_KIND_TCP", "QPL_KIND_HTTP", "QPL_KIND_FTP", "QPL_KIND_SMTP",
+    "QPL_KIND_POP", "QPL_KIND_IMAP", "QPL_KIND_TELNET",
+    "QPL_TYPE_WINDOWS", "QPL_KIND_EVENT_LOG", "QPL_KIND_SERVICE", "QPL_KIND_REGISTRY", "QPL_KIND_PERFORMANCE",
+    "QPL_TYPE_MISC", "QPL_KIND_FILE_EXISTS", "QPL_KIND_FILE_SIZE", "QPL_KIND_FILE_COUNT", "QPL_KIND_FILE_COMPARE",
+    "QPL_KIND_DISK_SPACE", "QPL_KIND_FILE_CRC", "QPL_KIND_FILE_CONTENT",
+};
+
 // The name boxes of each file kind.
 const std::map<int, std::vector<const char*>> kFileBoxes = {
     {MonitorFileExists, {"cmbFEName"}}, {MonitorFileSize, {"cmbFSName"}}, {MonitorFileCount, {"cmbFNName"}},
@@ -68,6 +78,15 @@ bool isNetworkRow(int row)
 bool usesCredentials(int row)
 {
     return row > TFrmMonitorProp::WindowsRow && row < TFrmMonitorProp::kKindRows;
+}
+
+// The picture beside a slider.
+QLabel* sliderPicture(QWidget* page, const char* name, const char* picture)
+{
+    auto* label = new QLabel(page);
+    label->setObjectName(name);
+    label->setPixmap(OrvIcons::icon(picture, 24).pixmap(24, 24));
+    return label;
 }
 
 // A box's list replaced, what it shows kept: typed names outlive a refresh.
@@ -100,6 +119,11 @@ TFrmMonitorProp::TFrmMonitorProp(QWidget* parent, LCLanguage* language)
                     {&tiProbe, "tiProbe", "Probe"},
                     {&tiActions, "tiActions", "Actions"},
                     {&tiAuth, "tiAuth", "Authorization"}});
+    setToolPictures({{tiCommon, "QPL_MONITOR_COMMON"},
+                     {tiProbe, "QPL_MONITOR_PROBE"},
+                     {tiActions, "QPL_MONITOR_ACTIONS"},
+                     {tiAuth, "QPL_MONITOR_AUTH"}},
+                    32, Qt::ToolButtonTextUnderIcon);
     connect(tiCommon, &QToolButton::clicked, this, [this] { showPage(0); });
     connect(tiActions, &QToolButton::clicked, this, [this] { showPage(1); });
     connect(tiAuth, &QToolButton::clicked, this, [this] { showPage(2); });
@@ -165,8 +189,18 @@ void TFrmMonitorProp::buildCommon(QWidget* page)
     edtMonitorName = rows.text(page, "edtMonitorName", {"lblMonitorName", "Name:"});
     edtDescription = rows.text(page, "edtDescription", {"lblDescription", "Description:"});
     cboProbeType = new QComboBox(page);
-    for (const char* kind : kKindTexts)
-        cboProbeType->addItem(QString::fromUtf8(kind));
+    QFont heading = cboProbeType->font();
+    heading.setBold(true);
+    for (int row = 0; row < kKindRows; ++row) {
+        const auto at = static_cast<std::size_t>(row);
+        cboProbeType->addItem(OrvIcons::icon(kKindPictures[at], 16), QString::fromUtf8(kKindTexts[at]));
+        // A family row is a heading over its kinds, not one of them.
+        if (isFamilyRow(row)) {
+            cboProbeType->setItemData(row, heading, Qt::FontRole);
+            cboProbeType->setItemData(row, cboProbeType->palette().color(QPalette::Highlight).darker(140),
+                                      Qt::ForegroundRole);
+        }
+    }
     rows.add(page, "cboProbeType", {"lblProbeType", "Probe type:"}, cboProbeType);
     // A row picked by the user renames the monitor; rows set by the
     // preparations do not.
@@ -176,14 +210,16 @@ void TFrmMonitorProp::buildCommon(QWidget* page)
     sldInterval->setObjectName("sldInterval");
     sldInterval->setRange(1, kIntervalPositions);
     lblInterval = lineLabel(page, "lblInterval", "");
-    rows.line(page, {"lblIntervalName", "Interval:"}, {sldInterval, lblInterval});
+    rows.line(page, {"lblIntervalName", "Interval:"},
+              {sliderPicture(page, "imgInterval", "QPL_MONITOR_INTERVAL"), sldInterval, lblInterval});
     lblTimeoutName = lineLabel(page, "lblTimeoutName", "Timeout:");
     sldTimeout = new QSlider(Qt::Horizontal, page);
     sldTimeout->setObjectName("sldTimeout");
     sldTimeout->setRange(1, kTimeoutPositions);
     lblTimeoutName->setBuddy(sldTimeout);
     lblTimeout = lineLabel(page, "lblTimeout", "");
-    timeoutLine = rows.line(page, lblTimeoutName, {sldTimeout, lblTimeout});
+    timeoutLine = rows.line(page, lblTimeoutName,
+                            {sliderPicture(page, "imgTimeout", "QPL_MONITOR_TIMEOUT"), sldTimeout, lblTimeout});
     // The value beside its slider keeps its place whatever it shows.
     const int valueWidth = lblInterval->fontMetrics().horizontalAdvance(QStringLiteral("55 m"));
     for (QLabel* value : {lblInterval, lblTimeout})

@@ -29,6 +29,11 @@ void TFrmMonitorProp::buildActions(QWidget* page)
                     {&tiActionEdit, "tiActionEdit", "Edit"},
                     {&tiActionDelete, "tiActionDelete", "Remove action"},
                     {&tiActionTest, "tiActionTest", "Test"}});
+    setToolPictures({{tiActionAdd, "QPL_CONTROL_ADD"},
+                     {tiActionEdit, "QPL_CONTROL_EDIT"},
+                     {tiActionDelete, "QPL_CONTROL_REMOVE"},
+                     {tiActionTest, "QPL_CONTROL_TEST"}},
+                    16, Qt::ToolButtonTextBesideIcon);
     lstActions = new QTreeWidget(page);
     lstActions->setObjectName("lstActions");
     lstActions->setColumnCount(3);
