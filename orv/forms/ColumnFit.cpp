@@ -3,6 +3,7 @@
 #include <QAbstractItemModel>
 #include <QEvent>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTreeView>
 
 #include <algorithm>
@@ -15,6 +16,9 @@ ColumnFit::ColumnFit(QTreeView* list) : QObject(list), list_(list)
         if (!fitting_ && mouseHeld_)
             sizedByHand_.insert(column);
     });
+    // A tree shows other rows after a branch opens or the view scrolls.
+    connect(list_, &QTreeView::expanded, this, [this] { schedule(); });
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { schedule(); });
     if (QAbstractItemModel* model = list_->model()) {
         connect(model, &QAbstractItemModel::rowsInserted, this, [this] { schedule(); });
         connect(model, &QAbstractItemModel::modelReset, this, [this] { schedule(); });

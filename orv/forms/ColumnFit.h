@@ -1,8 +1,9 @@
-// Widens the columns of a list or log to what their header and the rows in
-// view need, whenever rows come or change: a time stamp beside its colour
-// dot, a name or a result shows whole at the list's first size. It never
-// narrows a column, and a column the user has sized by hand keeps the
-// user's width from then on. A child of the list it serves. GUI thread.
+// Widens the columns of a list, tree or log to what their header and the
+// rows in view need, whenever rows come, change or come into view: a time
+// stamp beside its colour dot, a name or a result shows whole at the list's
+// first size. It never narrows a column, and a column the user has sized by
+// hand keeps the user's width from then on. A child of the list it serves.
+// GUI thread.
 #pragma once
 
 #include <QObject>

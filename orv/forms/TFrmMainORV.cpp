@@ -534,6 +534,8 @@ void TFrmMainORV::createModel()
     lstMonitors->header()->setSectionResizeMode(0, QHeaderView::Fixed);
     lstMonitors->header()->resizeSection(0, kIconColumnWidth);
     new ColumnFit(lstMonitors);
+    // Long names scroll the tree sideways rather than lose their ends.
+    new ColumnFit(trvNet);
     connect(trvNet->selectionModel(), &QItemSelectionModel::currentChanged, this, &TFrmMainORV::trvNetChange);
     connect(lstMonitors->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { lstMonitorsChange(); });

@@ -416,6 +416,8 @@ TEST_F(EveryWindow, MainWindowOnEachViewAndLogPage)
     LNGroup* group = f.addGroup("servers");
     LNDevice* host = f.addDevice(group, "file server");
     LNMonitor* web = f.addMonitor(host, "web");
+    // A name as long as host names in a branch office get, two groups down.
+    f.addDevice(f.addGroup("branch office", f.addGroup("offices")), "mail-relay-02.branch-office.example.lan");
     // A monitor that has run: its time stamp and result are in the list.
     web->changeResult([](LNMonitor::Result& r) {
         r.runState = RunScheduled;
