@@ -15,7 +15,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -122,13 +125,29 @@ QVariant controlValue(const QObject* control)
     return {};
 }
 
+void widenToText(QLineEdit* edit, int most)
+{
+    // What QLineEdit itself asks for around a text of that width.
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    const QMargins margins = edit->textMargins();
+    const QSize text(edit->fontMetrics().horizontalAdvance(edit->text()) + 2 * 2 + margins.left() + margins.right() + 1,
+                     edit->fontMetrics().height());
+    const int needs = edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, edit).width();
+    if (needs > edit->minimumWidth())
+        edit->setMinimumWidth(std::min(needs, most));
+}
+
 void setControlValue(QObject* control, const QVariant& value)
 {
     if (auto* ip = qobject_cast<IpAddressEdit*>(control))
         ip->setText(value.toString());
-    else if (auto* edit = qobject_cast<QLineEdit*>(control))
+    else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         edit->setText(value.toString());
-    else if (auto* plain = qobject_cast<QPlainTextEdit*>(control))
+        widenToText(edit);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(control))
         plain->setPlainText(value.toString());
     else if (auto* spin = qobject_cast<QSpinBox*>(control))
         spin->setValue(value.toInt());

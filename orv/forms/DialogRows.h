@@ -138,6 +138,10 @@ using DialogRows = std::vector<DialogRow>;
 // edit's or IP edit's text, a spin box's value, a check box's, radio
 // button's or checkable action's tick, a list's index, a button group's
 // checked id. Invalid for other objects.
+// Widens a one-line input to show the text it holds whole, up to `most`
+// pixels; never narrows it.
+void widenToText(QLineEdit* edit, int most = 640);
+
 QVariant controlValue(const QObject* control);
 void setControlValue(QObject* control, const QVariant& value);
 

@@ -3,6 +3,7 @@
 #include "views/OrvStrings.h"
 #include "common/LCLanguage.h"
 #include "forms/DialogParts.h"
+#include "forms/DialogRows.h"
 #include "forms/UserPrompts.h"
 #include "model/LNGroup.h"
 #include "model/LNTreeInterface.h"
@@ -70,6 +71,8 @@ void TFrmGroupProp::editGroup(LNGroup* group)
     group_ = group;
     edtGroupName->setText(QString::fromStdString(group->name()));
     edtGroupDescr->setText(QString::fromStdString(group->description()));
+    widenToText(edtGroupName);
+    widenToText(edtGroupDescr);
     lblWhat->setText(QString::fromStdString(language_->getText("GroupPropWhatView")));
     lblInfo->setText(QString::fromStdString(language_->getText("GroupPropInfoView")));
     setResult(0);

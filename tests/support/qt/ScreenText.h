@@ -10,10 +10,11 @@ class QWidget;
 
 namespace ScreenText {
 
-// Every visible label, button (push, tool, check, radio), group box title
-// and item-view column header under `window` (itself included) whose text
-// does not fit in the space it is given, as "objectName: text (needs N,
-// has M)". Word-wrapped labels count as cut when their wrapped height does
+// Every visible label, button (push, tool, check, radio), group box title,
+// item-view column header and cell of a list, tree or table (the rows in
+// view, against what the cell's delegate asks for) under `window` (itself
+// included) whose text does not fit in the space it is given, as
+// "objectName: text (needs N, has M)". Word-wrapped labels count as cut when their wrapped height does
 // not fit. A one-line text drawn over another, or over what a picture under
 // it shows (a title drawn in it), counts as cut too.
 std::vector<std::string> cutTexts(QWidget* window);
