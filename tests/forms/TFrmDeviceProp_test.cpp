@@ -2,6 +2,7 @@
 
 #include "support/DialogFixture.h"
 #include "support/ResolverNamespace.h"
+#include "qt/UserInput.h"
 #include "forms/AddressLookup.h"
 #include "forms/IpAddressEdit.h"
 #include "forms/TFrmWinAuth.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -391,6 +393,25 @@ TEST_F(DeviceDialog, AnIpv6AddressIsKeptUnlessEdited)
     EXPECT_EQ(device->ipAddress(), "2001:db8::10");
 }
 
+// "192.168.10.25" typed after a click on the first part was stored as
+// "19.2.168.102".
+TEST_F(DeviceDialog, AStaticAddressTypedByTheUserIsStoredAsTyped)
+{
+    newDevices.push_back(dialog.newDevice(0, group, -1));
+    LNDevice* device = newDevices.back().get();
+    dialog.show();
+    QTest::mouseClick(dialog.edtHostName, Qt::LeftButton);
+    typeKeys(&dialog, "box.test");
+    QTest::mouseClick(dialog.chbStaticIP, Qt::LeftButton, {}, QPoint(6, dialog.chbStaticIP->height() / 2));
+    ASSERT_TRUE(dialog.chbStaticIP->isChecked());
+    QTest::mouseClick(dialog.edtIPAddress->field(0), Qt::LeftButton);
+    typeKeys(&dialog, "192.168.10.25");
+    QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(device->ipAddress(), "192.168.10.25");
+    EXPECT_EQ(device->hostName(), "box.test");
+}
+
 TEST_F(DeviceDialog, WithoutAStaticAddressTheAddressFieldsAreHeld)
 {
     prepareNew("Box", "", true, "10.0.0.5");
@@ -405,7 +426,8 @@ TEST_F(DeviceDialog, WithoutAStaticAddressTheAddressFieldsAreHeld)
         EXPECT_EQ(dialog.edtIPAddress->fieldMinimum(i), values[i]);
         EXPECT_EQ(dialog.edtIPAddress->fieldMaximum(i), values[i]);
     }
-    dialog.edtIPAddress->field(3)->setValue(77);
+    QTest::mouseClick(dialog.edtIPAddress->field(3), Qt::LeftButton);
+    QTest::keyClicks(dialog.edtIPAddress->field(3), "77");
     EXPECT_EQ(dialog.edtIPAddress->text(), "10.0.0.5");
     EXPECT_FALSE(dialog.tiIpAddressToHostName->isEnabled());
     EXPECT_FALSE(dialog.tiHostNameToIpAddress->isEnabled());
