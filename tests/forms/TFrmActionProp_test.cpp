@@ -13,11 +13,16 @@
 #include "FakeSystemd.h"
 
 #include "qt/ScreenText.h"
+#include "qt/UserInput.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QListView>
+#include <QTest>
 
 #include <QAction>
 #include <QCheckBox>
@@ -33,6 +38,7 @@
 #include <QToolButton>
 
 #include <fstream>
+#include <sys/stat.h>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -533,6 +539,68 @@ TEST_F(ActionPropTest, ProgramChooserOffersExecutables)
     EXPECT_EQ(opened[0].filter, UserPrompts::kExecutablesFilter);
     EXPECT_EQ(c<QLineEdit>("edtRAName")->text(), "/usr/bin/env");
     EXPECT_TRUE(dialog.btnOK->isEnabled());
+}
+
+// The chooser listed nothing, not even folders, so no program could be
+// picked: it lists the folders and the programs of the folder it starts in.
+TEST(ActionPropChooser, TheProgramChooserListsFoldersAndProgramsToPick)
+{
+    DialogFixture fx;
+    LNDevice device(1, nullptr, "host", "127.0.0.1");
+    LNMonitor monitor(2, &device, "web", MonitorHttp, 60);
+    TFrmActionProp dialog(nullptr, &fx.language);
+    dialog.setMonitor(&monitor);
+    ASSERT_EQ(::mkdir(fx.file("programs").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(fx.file("programs/tools").c_str(), 0755), 0);
+    std::ofstream(fx.file("programs/probe")) << "#!/bin/sh\nexit 0\n";
+    ASSERT_EQ(::chmod(fx.file("programs/probe").c_str(), 0755), 0);
+    std::ofstream(fx.file("programs/notes.txt")) << "not a program\n";
+
+    dialog.newAction();
+    dialog.chooseKind(5);
+    dialog.show();
+    auto* file = dialog.control<PathEdit>("edtRAName");
+    QTest::mouseClick(file, Qt::LeftButton);
+    typeKeys(&dialog, QString::fromStdString(fx.file("programs/")));
+    QToolButton* browse = nullptr;
+    for (QToolButton* button : file->findChildren<QToolButton*>())
+        if (button->defaultAction() == file->browseAction())
+            browse = button;
+    ASSERT_NE(browse, nullptr);
+
+    QStringList listed;
+    bool sawChooser = false;
+    QElapsedTimer waited;
+    waited.start();
+    auto* poll = new QTimer(&dialog);
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!chooser)
+            return;
+        sawChooser = true;
+        auto* view = chooser->findChild<QListView*>("listView");
+        const int rows = view ? view->model()->rowCount(view->rootIndex()) : 0;
+        // The folder is read on a thread of the chooser's own.
+        if (rows < 2 && waited.elapsed() < 20000)
+            return;
+        poll->stop();
+        for (int row = 0; row < rows; ++row)
+            listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
+        QTest::mouseClick(name, Qt::LeftButton);
+        name->selectAll();
+        typeKeys(chooser, "probe");
+        QTest::keyClick(name, Qt::Key_Return);
+        if (chooser->isVisible())
+            chooser->reject();
+    });
+    poll->start(10);
+    QTest::mouseClick(browse, Qt::LeftButton);
+    delete poll;
+    ASSERT_TRUE(sawChooser);
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({"probe", "tools"}));
+    EXPECT_EQ(file->text().toStdString(), fx.file("programs/probe"));
 }
 
 // The main window's command: one dialog for the first selected monitor,
