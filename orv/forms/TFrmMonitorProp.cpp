@@ -6,6 +6,7 @@
 #include "forms/DialogParts.h"
 #include "forms/DialogRows.h"
 #include "forms/MonitorPages.h"
+#include "forms/ListReader.h"
 #include "forms/MonitorPropLists.h"
 #include "forms/MonitorPropRules.h"
 #include "forms/UserPrompts.h"
@@ -632,9 +633,7 @@ bool TFrmMonitorProp::listed(const char* what, const MonitorPropLists::Listing& 
         return !listing.items.empty();
     // A wrong password and a host that does not answer both leave the list
     // empty: the reason tells them apart.
-    const std::string host = MonitorPropLists::hostOfRoot(rootOf(editedMonitor_));
-    const std::string text = std::string(what) + " of " + (host.empty() ? std::string("the device") : host) +
-                             " cannot be listed: " + listing.error;
+    const std::string text = MonitorPropLists::notListedText(what, rootOf(editedMonitor_), listing.error);
     ORV_LOG(LM_ERROR, ACE_TEXT("%T  %C\n"), text.c_str());
     UserPrompts& prompts = prompts_ ? *prompts_ : UserPrompts::standard();
     prompts.showMessage(this, UserPrompts::Icon::Warning, "Orvanta", text);
@@ -643,10 +642,30 @@ bool TFrmMonitorProp::listed(const char* what, const MonitorPropLists::Listing& 
 
 void TFrmMonitorProp::refreshServices()
 {
-    const MonitorPropLists::Listing listing = MonitorPropLists::services(
-        rootOf(editedMonitor_), edtAuthUser->text().toStdString(), edtAuthPassword->text().toStdString());
-    if (listed("The services", listing))
-        setItemsKeepingText(control<QComboBox>("cmbSSName"), listing.items);
+    if (!lists_)
+        lists_ = new ListReader(this);
+    // Asking a computer may take seconds: the button waits for the answer,
+    // the rest of the window does not.
+    auto* refresh = control<QToolButton>("tiSSRefresh");
+    refresh->setEnabled(false);
+    const std::string root = rootOf(editedMonitor_);
+    const std::string user = edtAuthUser->text().toStdString();
+    const std::string password = edtAuthPassword->text().toStdString();
+    lists_->read([root, user, password] { return MonitorPropLists::services(root, user, password); },
+                 [this, refresh](const MonitorPropLists::Listing& listing) {
+                     refresh->setEnabled(true);
+                     if (listed("The services", listing))
+                         setItemsKeepingText(control<QComboBox>("cmbSSName"), listing.items);
+                 });
+}
+
+void TFrmMonitorProp::hideEvent(QHideEvent* event)
+{
+    // A list still being read belongs to this use of the dialog.
+    if (lists_)
+        lists_->drop();
+    control<QToolButton>("tiSSRefresh")->setEnabled(true);
+    QDialog::hideEvent(event);
 }
 
 void TFrmMonitorProp::refreshEventSources()

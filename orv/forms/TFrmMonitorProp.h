@@ -23,6 +23,7 @@
 #include <vector>
 
 class LCLanguage;
+class ListReader;
 class LNAction;
 class LNDevice;
 class LNMonitor;
@@ -145,6 +146,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void buildCommon(QWidget* page);
@@ -185,5 +187,6 @@ private:
     std::function<void(const std::string&)> messageSink_;
     MainWindowDialogs* dialogs_ = nullptr;
     UserPrompts* prompts_ = nullptr;
+    ListReader* lists_ = nullptr;  // made at the first list read
     bool fillingActions_ = false;
 };

@@ -11,6 +11,9 @@
 #include "project/LNActionFactory.h"
 #include "support/DialogFixture.h"
 #include "FakeSystemd.h"
+#include "HeldServiceList.h"
+#include "ScopedEnv.h"
+#include "TempDir.h"
 
 #include "qt/ScreenText.h"
 #include "qt/UserInput.h"
@@ -726,7 +729,8 @@ TEST_F(ActionPropTest, WriteToLogFileActionAppendsItsExpandedLine)
 
 // This computer's services come from systemd; a picked entry is stored as
 // its name. Another computer whose "admin$" cannot be reached leaves the
-// list as it was.
+// list as it was. This computer's list is read on a worker: the window
+// answers meanwhile, and a bus that cannot be reached is named.
 TEST_F(ActionPropTest, ServiceListRefreshAndPick)
 {
     FakeSystemd systemd({{"ssh.service", {"loaded", "active", "running", "running", "OpenBSD Secure Shell server"}},
@@ -737,7 +741,10 @@ TEST_F(ActionPropTest, ServiceListRefreshAndPick)
     dialog.chooseKind(10);
     auto* box = c<QComboBox>("cmbRSService");
     box->setEditText("typed");
-    c<QToolButton>("tiRSRefresh")->click();
+    auto* refresh = c<QToolButton>("tiRSRefresh");
+    refresh->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refresh->isEnabled(); }, 30000));
+    EXPECT_TRUE(fixture.prompts.shown("message").empty());
     QStringList items;
     for (int i = 0; i < box->count(); ++i)
         items << box->itemText(i);
@@ -754,9 +761,44 @@ TEST_F(ActionPropTest, ServiceListRefreshAndPick)
     LNMonitor farMonitor(6, &far, "far", MonitorIcmp, 60);
     dialog.setMonitor(&farMonitor);
     dialog.editAction(dialog.action());
-    c<QToolButton>("tiRSRefresh")->click();
+    refresh->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refresh->isEnabled(); }, 60000));
     EXPECT_EQ(box->count(), 2);
+    // ... and says why.
+    ASSERT_EQ(fixture.prompts.shown("message").size(), 1u);
+    const std::string why = fixture.prompts.shown("message")[0].text;
+    EXPECT_EQ(why.rfind("The services of 127.0.0.2 cannot be listed: ", 0), 0u) << why;
     dialog.setMonitor(&monitor);
+}
+
+TEST_F(ActionPropTest, AServiceListIsReadWhileTheWindowAnswersAndSaysWhyItIsMissing)
+{
+    dialog.newAction();
+    dialog.chooseKind(10);
+    dialog.show();
+    auto* box = c<QComboBox>("cmbRSService");
+    auto* refresh = c<QToolButton>("tiRSRefresh");
+    {
+        HeldServiceList systemd("ssh.service", "OpenBSD Secure Shell server");
+        ASSERT_TRUE(systemd.ready());
+        QTest::mouseClick(refresh, Qt::LeftButton);
+        EXPECT_FALSE(refresh->isEnabled());
+        QTest::keyClicks(box->lineEdit(), "cron");
+        EXPECT_EQ(box->currentText(), "cron");
+        systemd.release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return refresh->isEnabled(); }, 30000));
+        ASSERT_EQ(box->count(), 1);
+        EXPECT_EQ(box->itemText(0), "ssh.service [OpenBSD Secure Shell server]");
+        EXPECT_EQ(box->currentText(), "cron");
+    }
+    TempDir dir;
+    ScopedEnv bus("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + dir.file("no-bus"));
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refresh->isEnabled(); }, 30000));
+    ASSERT_EQ(fixture.prompts.shown("message").size(), 1u);
+    EXPECT_EQ(fixture.prompts.shown("message")[0].text,
+              "The services of 127.0.0.1 cannot be listed: The system bus cannot be reached: No such file or directory");
+    EXPECT_EQ(box->count(), 1);
 }
 
 } // namespace

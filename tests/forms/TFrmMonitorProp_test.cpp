@@ -2,6 +2,9 @@
 
 #include "support/DialogFixture.h"
 #include "FakeSystemd.h"
+#include "HeldServiceList.h"
+#include "PrivateBus.h"
+#include "ScopedEnv.h"
 #include "JournalFixture.h"
 #include "SambaServer.h"
 #include "ServerProcess.h"
@@ -959,7 +962,9 @@ TEST_F(MonitorPropTest, ServiceListShowsThisComputersUnitsAndStoresThePickedName
     ASSERT_TRUE(systemd.ready()) << systemd.why();
     fresh(11);
     auto* box = c<QComboBox>("cmbSSName");
-    c<QToolButton>("tiSSRefresh")->click();
+    auto* refresh = c<QToolButton>("tiSSRefresh");
+    refresh->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refresh->isEnabled(); }, 30000));
     QStringList items;
     for (int i = 0; i < box->count(); ++i)
         items << box->itemText(i);
@@ -967,6 +972,62 @@ TEST_F(MonitorPropTest, ServiceListShowsThisComputersUnitsAndStoresThePickedName
     box->setCurrentIndex(1);
     ASSERT_TRUE(dialog.apply());
     EXPECT_EQ(created->getParam("service"), "ssh.service");
+}
+
+// The list came back empty, without a word, when the system bus could not
+// be reached, and the window froze while it was read.
+TEST_F(MonitorPropTest, AServiceListThatCannotBeReadSaysWhy)
+{
+    TempDir dir;
+    PrivateBus withoutSystemd;
+    ASSERT_FALSE(withoutSystemd.address().empty());
+    struct Case { const char* name; std::string bus; const char* reason; };
+    const Case cases[] = {
+        {"no bus", "unix:path=" + dir.file("no-bus"), "The system bus cannot be reached: No such file or directory"},
+        {"no systemd", withoutSystemd.address(), "systemd cannot list the services: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv bus("DBUS_SYSTEM_BUS_ADDRESS", c.bus);
+        fixture.prompts.clear();
+        fresh(11);
+        dialog.show();
+        auto* refresh = this->c<QToolButton>("tiSSRefresh");
+        QTest::mouseClick(refresh, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.prompts.shown("message").empty(); }, 30000));
+        const auto boxes = fixture.prompts.shown("message");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].icon, UserPrompts::Icon::Warning);
+        EXPECT_EQ(boxes[0].text.rfind("The services of 127.0.0.1 cannot be listed: ", 0), 0u) << boxes[0].text;
+        EXPECT_NE(boxes[0].text.find(c.reason), std::string::npos) << boxes[0].text;
+        EXPECT_EQ(this->c<QComboBox>("cmbSSName")->count(), 0);
+        EXPECT_TRUE(refresh->isEnabled());
+        dialog.hide();
+    }
+}
+
+TEST_F(MonitorPropTest, TheWindowAnswersWhileTheServiceListIsRead)
+{
+    HeldServiceList systemd("ssh.service", "OpenBSD Secure Shell server");
+    ASSERT_TRUE(systemd.ready());
+    fresh(11);
+    dialog.show();
+    auto* refresh = c<QToolButton>("tiSSRefresh");
+    auto* box = c<QComboBox>("cmbSSName");
+    // systemd has not answered yet: the click is back all the same, and
+    // the window takes what is typed meanwhile.
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    EXPECT_FALSE(refresh->isEnabled());
+    EXPECT_EQ(box->count(), 0);
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), "cron");
+    EXPECT_EQ(box->currentText(), "cron");
+    systemd.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refresh->isEnabled(); }, 30000));
+    ASSERT_EQ(box->count(), 1);
+    EXPECT_EQ(box->itemText(0), "ssh.service [OpenBSD Secure Shell server]");
+    EXPECT_EQ(box->currentText(), "cron");
+    EXPECT_TRUE(fixture.prompts.shown("message").empty());
 }
 
 TEST_F(MonitorPropTest, EventSourcesAreThoseOfTheChosenLogOnThisComputer)
