@@ -104,6 +104,10 @@ Logon checkLogon(const std::string& root, const std::string& user, const std::st
     std::string text = connection.error_text();
     if (text.empty())
         text = systemErrorText(connection.result());
+    // A refused logon says so itself; a bare "Connection refused" does not
+    // say what refused.
+    if (text != LCRemoteResource::logon_failure_text())
+        text = "Cannot connect to \\\\" + hostOfRoot(root) + "\\admin$: " + text;
     return {connection.result(), text};
 }
 

@@ -11,6 +11,7 @@
 #include "TempDir.h"
 #include "qt/ScreenText.h"
 #include "qt/ScriptedDialogs.h"
+#include "qt/UserInput.h"
 #include "model/LEMessageSink.h"
 #include "model/LNAction.h"
 #include "model/LNEnums.h"
@@ -1028,6 +1029,34 @@ TEST_F(MonitorPropTest, TheWindowAnswersWhileTheServiceListIsRead)
     EXPECT_EQ(box->itemText(0), "ssh.service [OpenBSD Secure Shell server]");
     EXPECT_EQ(box->currentText(), "cron");
     EXPECT_TRUE(fixture.prompts.shown("message").empty());
+}
+
+// "Please enter the registry key." for an empty "Subkey:", and a bare
+// "Connection refused" from the credentials check: the words name the
+// field, and what could not be reached.
+TEST(MonitorPropWords, RefusalsNameTheFieldAndWhatCouldNotBeReached)
+{
+    DialogFixture fixture;
+    TFrmMonitorProp dialog{nullptr, &fixture.language};
+    dialog.setPrompts(&fixture.prompts);
+    // Nothing listens for shares on this loopback address.
+    LNDevice far(1, nullptr, "far", "127.0.0.2");
+    std::unique_ptr<LNMonitor> created = dialog.newMonitor(&far);
+    dialog.pickKindRow(12);
+    dialog.show();
+    QTest::keyClicks(dialog.control<QLineEdit>("edtRSField"), "Version");
+    NextMessageBox box;
+    QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+    EXPECT_TRUE(box.text().contains("subkey")) << box.text().toStdString();
+
+    QTest::mouseClick(dialog.tiAuth, Qt::LeftButton);
+    QTest::keyClicks(dialog.edtAuthUser, "admin");
+    QTest::keyClicks(dialog.edtAuthPassword, "secret");
+    QTest::mouseClick(dialog.tiAuthCheck, Qt::LeftButton);
+    const std::string shown = dialog.lblAuthCorrectness->text().toStdString();
+    EXPECT_EQ(shown.rfind("Cannot connect to \\\\127.0.0.2\\admin$: ", 0), 0u) << shown;
+    EXPECT_GT(shown.size(), std::string("Cannot connect to \\\\127.0.0.2\\admin$: ").size());
+    EXPECT_TRUE(ScreenText::cutTexts(&dialog).empty()) << ::testing::PrintToString(ScreenText::cutTexts(&dialog));
 }
 
 TEST_F(MonitorPropTest, EventSourcesAreThoseOfTheChosenLogOnThisComputer)
