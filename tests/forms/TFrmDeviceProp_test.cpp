@@ -3,6 +3,7 @@
 #include "support/DialogFixture.h"
 #include "support/ResolverNamespace.h"
 #include "qt/UserInput.h"
+#include "qt/ScreenText.h"
 #include "forms/AddressLookup.h"
 #include "forms/IpAddressEdit.h"
 #include "forms/TFrmWinAuth.h"
@@ -410,6 +411,21 @@ TEST_F(DeviceDialog, AStaticAddressTypedByTheUserIsStoredAsTyped)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(device->ipAddress(), "192.168.10.25");
     EXPECT_EQ(device->hostName(), "box.test");
+}
+
+// The dialog was 293 px wide: a long host name showed only its tail.
+TEST_F(DeviceDialog, ALongHostNameShowsWhole)
+{
+    newDevices.push_back(dialog.newDevice(0, group, -1));
+    dialog.show();
+    // Sixty-six characters: a host, a site and a domain as networks name
+    // them.
+    const QString name = "mail-gateway-02.branch-office-munich.north-region.corp.example.org";
+    QTest::mouseClick(dialog.edtHostName, Qt::LeftButton);
+    typeKeys(&dialog, name);
+    ASSERT_EQ(dialog.edtHostName->text(), name);
+    EXPECT_GE(ScreenText::textRoom(dialog.edtHostName), dialog.edtHostName->fontMetrics().horizontalAdvance(name));
+    EXPECT_TRUE(ScreenText::cutTexts(&dialog).empty()) << ::testing::PrintToString(ScreenText::cutTexts(&dialog));
 }
 
 TEST_F(DeviceDialog, WithoutAStaticAddressTheAddressFieldsAreHeld)

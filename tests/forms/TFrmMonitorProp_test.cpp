@@ -708,6 +708,77 @@ TEST_F(MonitorPropActions, EachPageShowsItsTitleUnitsAndHints)
                                                      QString::fromStdString(dialog.actionConditionText(created->actionList().front()))));
 }
 
+// Short numbers had boxes as wide as the page, "Packet Size" no unit, the
+// sizes "kb" and "mb", the count of lines no "lines", the two compared
+// files boxes of two widths, and the CRC value stayed open for "Changes".
+TEST_F(MonitorPropActions, NumbersFitTheirBoxesAndUnitsAndOpenFieldsFollowTheChoice)
+{
+    created = dialog.newMonitor(&device);
+    dialog.resize(700, dialog.height());
+    dialog.show();
+    struct Narrow { int row; const char* field; const char* widest; const char* unit; const char* unitText; };
+    const Narrow narrow[] = {
+        {MonitorIcmp, "edtRetryCountICMP", "999", nullptr, nullptr},
+        {MonitorIcmp, "edtTTL", "255", nullptr, nullptr},
+        {MonitorIcmp, "edtPacketSize", "65500", "edtPacketSizeUnit", "bytes"},
+        {MonitorSmtp, "edtServerPortSMTP", "65535", nullptr, nullptr},
+        {MonitorPop3, "edtServerPortPOP", "65535", nullptr, nullptr},
+        {MonitorImap, "edtServerPortIMAP", "65535", nullptr, nullptr},
+        {MonitorTelnet, "edtServerPortTelnet", "65535", nullptr, nullptr},
+        {MonitorFileSize, "edtFSMore", nullptr, "lblFSMoreUnit", "KB"},
+        {MonitorFileSize, "edtFSLess", nullptr, "lblFSLessUnit", "KB"},
+        {MonitorDiskSpace, "edtDSValue", nullptr, "lblDSValueUnit", "MB"},
+        {MonitorFileContent, "edtFRValue", nullptr, "lblFRValueUnit", "lines"},
+    };
+    for (const Narrow& n : narrow) {
+        SCOPED_TRACE(n.field);
+        dialog.pickKindRow(n.row);
+        QWidget* page = shownPage(dialog, dialog.tiProbe);
+        auto* field = c<QWidget>(n.field);
+        ASSERT_NE(field, nullptr);
+        if (n.widest) {
+            auto* edit = qobject_cast<QLineEdit*>(field);
+            ASSERT_NE(edit, nullptr);
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, n.widest);
+            // The whole number shows (the box need not scroll to its end), in
+            // a box that leaves the line's room.
+            EXPECT_GE(ScreenText::textRoom(edit), edit->fontMetrics().horizontalAdvance(n.widest));
+            EXPECT_LT(edit->width(), page->width() / 3);
+        }
+        if (n.unit) {
+            auto* unit = c<QLabel>(n.unit);
+            ASSERT_NE(unit, nullptr);
+            EXPECT_EQ(unit->text().toStdString(), n.unitText);
+            EXPECT_TRUE(besideOnItsRight(page, field, unit));
+        }
+        EXPECT_TRUE(ScreenText::cutTexts(&dialog).empty()) << ::testing::PrintToString(ScreenText::cutTexts(&dialog));
+    }
+
+    dialog.pickKindRow(MonitorFileCompare);
+    shownPage(dialog, dialog.tiProbe);
+    EXPECT_EQ(c<QWidget>("cmbFCFirst")->width(), c<QWidget>("cmbFCSecond")->width());
+    EXPECT_EQ(c<QWidget>("cmbFCFirst")->x(), c<QWidget>("cmbFCSecond")->x());
+
+    dialog.pickKindRow(MonitorFileCrc);
+    shownPage(dialog, dialog.tiProbe);
+    auto* what = c<QComboBox>("cmbCRCWhat");
+    auto* value = c<QLineEdit>("edtCRCValue");
+    const std::pair<const char*, bool> choices[] = {{"Equal to", true}, {"Changes", false}, {"Not equal to", true}};
+    for (const auto& [choice, open] : choices) {
+        SCOPED_TRACE(choice);
+        what->setCurrentIndex(what->findText(choice));
+        EXPECT_EQ(value->isEnabled(), open);
+    }
+    // A stored "change" opens the dialog with the value closed.
+    LNMonitor stored(41, &device, "crc", MonitorFileCrc, 60);
+    stored.setParam("what", "change");
+    dialog.editMonitor(&stored);
+    EXPECT_EQ(what->currentText(), "Changes");
+    EXPECT_FALSE(value->isEnabled());
+}
+
 TEST_F(MonitorPropActions, AddEditSwitchAndRemoveActOnTheMonitorAtOnce)
 {
     LNMonitor m(40, &device, "web", 3, 60);
