@@ -12,6 +12,7 @@
 #include "support/DialogFixture.h"
 #include "FakeSystemd.h"
 #include "HeldServiceList.h"
+#include "support/HeldListDriver.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
 
@@ -780,16 +781,7 @@ TEST_F(ActionPropTest, AServiceListIsReadWhileTheWindowAnswersAndSaysWhyItIsMiss
     auto* refresh = c<QToolButton>("tiRSRefresh");
     {
         HeldServiceList systemd("ssh.service", "OpenBSD Secure Shell server");
-        ASSERT_TRUE(systemd.ready());
-        QTest::mouseClick(refresh, Qt::LeftButton);
-        EXPECT_FALSE(refresh->isEnabled());
-        QTest::keyClicks(box->lineEdit(), "cron");
-        EXPECT_EQ(box->currentText(), "cron");
-        systemd.release();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return refresh->isEnabled(); }, 30000));
-        ASSERT_EQ(box->count(), 1);
-        EXPECT_EQ(box->itemText(0), "ssh.service [OpenBSD Secure Shell server]");
-        EXPECT_EQ(box->currentText(), "cron");
+        refreshWhileHeld(systemd, refresh, box);
     }
     TempDir dir;
     ScopedEnv bus("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + dir.file("no-bus"));

@@ -3,6 +3,7 @@
 #include "support/DialogFixture.h"
 #include "FakeSystemd.h"
 #include "HeldServiceList.h"
+#include "support/HeldListDriver.h"
 #include "PrivateBus.h"
 #include "ScopedEnv.h"
 #include "JournalFixture.h"
@@ -1081,24 +1082,9 @@ TEST_F(MonitorPropTest, AServiceListThatCannotBeReadSaysWhy)
 TEST_F(MonitorPropTest, TheWindowAnswersWhileTheServiceListIsRead)
 {
     HeldServiceList systemd("ssh.service", "OpenBSD Secure Shell server");
-    ASSERT_TRUE(systemd.ready());
     fresh(11);
     dialog.show();
-    auto* refresh = c<QToolButton>("tiSSRefresh");
-    auto* box = c<QComboBox>("cmbSSName");
-    // systemd has not answered yet: the click is back all the same, and
-    // the window takes what is typed meanwhile.
-    QTest::mouseClick(refresh, Qt::LeftButton);
-    EXPECT_FALSE(refresh->isEnabled());
-    EXPECT_EQ(box->count(), 0);
-    box->lineEdit()->selectAll();
-    QTest::keyClicks(box->lineEdit(), "cron");
-    EXPECT_EQ(box->currentText(), "cron");
-    systemd.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return refresh->isEnabled(); }, 30000));
-    ASSERT_EQ(box->count(), 1);
-    EXPECT_EQ(box->itemText(0), "ssh.service [OpenBSD Secure Shell server]");
-    EXPECT_EQ(box->currentText(), "cron");
+    refreshWhileHeld(systemd, c<QToolButton>("tiSSRefresh"), c<QComboBox>("cmbSSName"));
     EXPECT_TRUE(fixture.prompts.shown("message").empty());
 }
 
