@@ -15,6 +15,7 @@
 #include "views/LanguageForm.h"
 
 #include <QDialog>
+#include <QList>
 
 #include <functional>
 #include <memory>
@@ -171,6 +172,11 @@ private:
     // True when the list has items; else false, and when the computer could
     // not be asked the reason is shown and written to the maintain log.
     bool listed(const char* what, const MonitorPropLists::Listing& listing);
+    // Reads a list on a worker; `done` gets it on the GUI thread unless the
+    // dialog was closed meanwhile.
+    void readList(std::function<MonitorPropLists::Listing()> work,
+                  std::function<void(const MonitorPropLists::Listing&)> done);
+    QList<QToolButton*> refreshButtons() const;
     bool kindHasRow(int kind) const;
 
     LanguageForm languageForm_;

@@ -90,6 +90,15 @@ public:
     template <class T>
     T* c(const char* name) { return dialog.control<T>(name); }
 
+    // A refresh button pressed; the list is read on a worker: waits until
+    // the button is back.
+    void refresh(const char* name)
+    {
+        auto* button = c<QToolButton>(name);
+        button->click();
+        ASSERT_TRUE(QTest::qWaitFor([button] { return button->isEnabled(); }, 60000)) << name;
+    }
+
     DialogFixture fixture;
     TFrmMonitorProp dialog{nullptr, &fixture.language};
     LNDevice device;
@@ -969,7 +978,7 @@ TEST_F(MonitorPropSamba, SharesFillTheFileBoxesOfTheKindShown)
     dialog.edtAuthUser->setText(SambaServer::user());
     dialog.edtAuthPassword->setText(SambaServer::password());
     c<QComboBox>("cmbFEName")->setEditText("kept");
-    c<QToolButton>("tiFCRefresh")->click();
+    refresh("tiFCRefresh");
     for (const char* name : {"cmbFCFirst", "cmbFCSecond"}) {
         auto* box = c<QComboBox>(name);
         QStringList items;
@@ -986,7 +995,7 @@ TEST_F(MonitorPropSamba, SharesFillTheFileBoxesOfTheKindShown)
     // A wrong password lists nothing and keeps what the boxes held.
     dialog.edtAuthPassword->setText("wrong");
     c<QComboBox>("cmbFCSecond")->setEditText("typed");
-    c<QToolButton>("tiFCRefresh")->click();
+    refresh("tiFCRefresh");
     EXPECT_EQ(c<QComboBox>("cmbFCSecond")->currentText(), "typed");
 }
 
@@ -1000,7 +1009,7 @@ TEST_F(MonitorPropSamba, RefreshSaysWhyAListIsEmpty)
     fresh(MonitorFileExists);
     dialog.edtAuthUser->setText(SambaServer::user());
     dialog.edtAuthPassword->setText("wrong");
-    c<QToolButton>("tiFERefresh")->click();
+    refresh("tiFERefresh");
     ASSERT_EQ(fixture.prompts.shown("message").size(), 1u);
     const std::string refused = fixture.prompts.shown("message").back().text;
     EXPECT_NE(refused.find(LCRemoteResource::logon_failure_text()), std::string::npos) << refused;
@@ -1012,7 +1021,7 @@ TEST_F(MonitorPropSamba, RefreshSaysWhyAListIsEmpty)
     dialog.pickKindRow(MonitorFileExists);
     dialog.edtAuthUser->setText(SambaServer::user());
     dialog.edtAuthPassword->setText(SambaServer::password());
-    c<QToolButton>("tiFERefresh")->click();
+    refresh("tiFERefresh");
     ASSERT_EQ(fixture.prompts.shown("message").size(), 2u);
     const std::string silent = fixture.prompts.shown("message").back().text;
     EXPECT_EQ(silent.find(LCRemoteResource::logon_failure_text()), std::string::npos) << silent;
@@ -1137,17 +1146,17 @@ TEST_F(MonitorPropTest, EventSourcesAreThoseOfTheChosenLogOnThisComputer)
         return items;
     };
     c<QComboBox>("cmbELJournal")->setEditText("Application");
-    c<QToolButton>("tiELRefresh")->click();
+    refresh("tiELRefresh");
     EXPECT_EQ(list(), (QStringList{"webapp", "backup"}));
     c<QComboBox>("cmbELJournal")->setEditText("System");
-    c<QToolButton>("tiELRefresh")->click();
+    refresh("tiELRefresh");
     EXPECT_EQ(list(), (QStringList{"kernel"}));
 
     // Another computer's logs do not reach us: the list stays.
     LNDevice other(2, nullptr, "other", "192.0.2.7");
     created = dialog.newMonitor(&other);
     dialog.pickKindRow(10);
-    c<QToolButton>("tiELRefresh")->click();
+    refresh("tiELRefresh");
     EXPECT_EQ(list(), (QStringList{"kernel"}));
     platform::EventJournal::setDefaultLocation({});
 }
