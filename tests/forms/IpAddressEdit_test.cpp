@@ -198,6 +198,15 @@ TEST(IpAddressEdit, APasteThatIsNoAddressIsRefusedWithTheReason)
             EXPECT_TRUE(box.text().isEmpty()) << box.text().toStdString();
         }
     }
+    // A digit that would make a part above 255 is refused the same way.
+    edit->setText("192.0.2.1");
+    QTest::mouseClick(edit->field(1), Qt::LeftButton);
+    NextMessageBox box;
+    typeKeys(&window, "30");
+    EXPECT_TRUE(box.text().isEmpty());
+    typeKeys(&window, "0");
+    EXPECT_EQ(edit->text().toStdString(), "192.30.2.1");
+    EXPECT_TRUE(box.text().contains("300 is not a part of an IPv4 address")) << box.text().toStdString();
 }
 
 TEST(IpAddressEdit, ChangesInCodeSignalOnceAndHeldFieldsFollowOnlyTheProgram)
