@@ -200,6 +200,33 @@ QLineEdit* RowKit::text(QWidget* page, const char* name, Caption caption)
     return add(page, name, caption, new QLineEdit(page));
 }
 
+QLineEdit* RowKit::number(QWidget* page, const char* name, Caption caption, int digits, const char* unit)
+{
+    auto* edit = new QLineEdit(page);
+    edit->setObjectName(name);
+    fitDigits(edit, digits);
+    std::vector<QWidget*> parts{edit};
+    if (unit)
+        parts.push_back(lineLabel(page, (std::string(name) + "Unit").c_str(), unit));
+    line(page, caption, parts);
+    return edit;
+}
+
+void fitDigits(QLineEdit* edit, int digits)
+{
+    // As QLineEdit sizes itself, for these digits instead of its default
+    // seventeen characters.
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    const QMargins margins = edit->textMargins();
+    const int text = edit->fontMetrics().horizontalAdvance(QString(digits + 1, QLatin1Char('0'))) + margins.left()
+                     + margins.right() + 4;
+    const QSize size =
+        edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text, edit->sizeHint().height()), edit);
+    edit->setFixedWidth(size.width());
+}
+
 QSpinBox* RowKit::spin(QWidget* page, const char* name, Caption caption, int minimum, int maximum, int step)
 {
     auto* spin = new QSpinBox(page);
@@ -237,7 +264,8 @@ QWidget* lineOf(QWidget* page, const std::vector<QWidget*>& parts)
     bool stretched = false;
     for (QWidget* part : parts) {
         auto* box = qobject_cast<QComboBox*>(part);
-        const bool typed = qobject_cast<QLineEdit*>(part) != nullptr || (box && box->isEditable());
+        const bool fixed = part->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed;
+        const bool typed = !fixed && (qobject_cast<QLineEdit*>(part) != nullptr || (box && box->isEditable()));
         layout->addWidget(part, typed ? 1 : 0);
         stretched = stretched || typed;
     }

@@ -50,6 +50,9 @@ public:
         return control;
     }
     QLineEdit* text(QWidget* page, const char* name, Caption caption);
+    // A number typed as text, as wide as `digits` digits, with its unit
+    // (named `name` + "Unit") after it when one is given.
+    QLineEdit* number(QWidget* page, const char* name, Caption caption, int digits, const char* unit = nullptr);
     QSpinBox* spin(QWidget* page, const char* name, Caption caption, int minimum, int maximum, int step = 1);
     QComboBox* list(QWidget* page, const char* name, Caption caption, std::initializer_list<const char*> items,
                     bool editable = false);
@@ -67,6 +70,10 @@ public:
 private:
     void addRow(QWidget* page, const char* name, Caption caption, QWidget* control);
 };
+
+// Fixes the edit's width to what `digits` digits need, so a short number
+// does not get a box as wide as the page.
+void fitDigits(QLineEdit* edit, int digits);
 
 // A control made for a line, named; owned by `page` until the line takes it.
 QLabel* lineLabel(QWidget* page, const char* name, const char* text);

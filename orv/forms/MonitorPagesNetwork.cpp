@@ -44,9 +44,9 @@ void buildNetwork(const Hooks& hooks, KindRows& rows)
     QWidget* p = hooks.page(MonitorIcmp, "tabICMP");
     title(p, "lblICMPTitle", "ICMP ping probe");
     rows[MonitorIcmp] = {
-        textParam("retryCount", kit.text(p, "edtRetryCountICMP", {"lblRetryCountICMP", "Retry Count:"})),
-        textParam("ttl", kit.text(p, "edtTTL", {"lblTTL", "TTL:"})),
-        textParam("packetSize", kit.text(p, "edtPacketSize", {"lblPacketSize", "Packet Size:"})),
+        textParam("retryCount", kit.number(p, "edtRetryCountICMP", {"lblRetryCountICMP", "Retry Count:"}, 3)),
+        textParam("ttl", kit.number(p, "edtTTL", {"lblTTL", "TTL:"}, 3)),
+        textParam("packetSize", kit.number(p, "edtPacketSize", {"lblPacketSize", "Packet Size:"}, 5, "bytes")),
     };
 
     p = hooks.page(MonitorTcp, "tabTCP");
@@ -96,7 +96,7 @@ void buildNetwork(const Hooks& hooks, KindRows& rows)
         const std::string k = m.suffix;
         p = hooks.page(m.kind, ("tab" + k).c_str());
         title(p, ("lbl" + k + "Title").c_str(), m.title);
-        auto* port = kit.text(p, ("edtServerPort" + k).c_str(), {("lblServerPort" + k).c_str(), "Server Port:"});
+        auto* port = kit.number(p, ("edtServerPort" + k).c_str(), {("lblServerPort" + k).c_str(), "Server Port:"}, 5);
         rows[static_cast<std::size_t>(m.kind)] = {textParam("serverPort", port),
                                                   textParam("login", hiddenEdit(p, "edtLogin" + k)),
                                                   textParam("password", hiddenEdit(p, "edtPass" + k))};

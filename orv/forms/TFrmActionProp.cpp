@@ -7,18 +7,18 @@
 #include "forms/ActionPropRules.h"
 #include "forms/DialogParts.h"
 #include "forms/DialogRows.h"
+#include "forms/ListReader.h"
 #include "forms/MacroButton.h"
+#include "forms/MonitorPropLists.h"
 #include "forms/MonitorPropRules.h"
 #include "forms/PathEdit.h"
 #include "forms/UserPrompts.h"
 #include "model/LNAction.h"
 #include "model/LNDevice.h"
 #include "model/LNMonitor.h"
-#include "monitoring/LCRemoteResource.h"
-#include "platform/SystemServices.h"
 #include "project/LNActionFactory.h"
 #include "views/OrvIcons.h"
-#include "views/ServiceList.h"
+#include "views/OrvStrings.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -354,6 +354,7 @@ void TFrmActionProp::buildKindPages()
 
 void TFrmActionProp::setPrompts(UserPrompts* prompts)
 {
+    prompts_ = prompts;
     for (PathEdit* edit : pathEdits_)
         edit->setPrompts(prompts);
 }
@@ -589,18 +590,40 @@ void TFrmActionProp::tiRSRefreshClick()
     const std::string user = own ? control<QLineEdit>("edtRSUser")->text().toStdString() : monitorParam("user");
     const std::string password =
         own ? control<QLineEdit>("edtRSPasswd")->text().toStdString() : monitorParam("x_passwd");
-    LNDevice* device = monitor_->device();
-    const std::string machine = device ? (device->ipAddress().empty() ? device->hostName() : device->ipAddress())
-                                       : std::string();
-    auto* box = control<QComboBox>("cmbRSService");
-    // This computer's services need no share; another's need "admin$".
-    if (machine.empty() || platform::isThisComputer(machine)) {
-        listServices(machine, box);
-        return;
-    }
-    LCRemoteResource share(device->uncRoot(), user, password, "admin$");
-    if (share.result() == 0)
-        listServices(machine, box);
+    const LNDevice* device = monitor_->device();
+    const std::string root = device ? device->uncRoot() : std::string();
+    if (!services_)
+        services_ = new ListReader(this);
+    // Asking a computer may take seconds: the button waits for the answer,
+    // the rest of the window does not.
+    auto* refresh = control<QToolButton>("tiRSRefresh");
+    refresh->setEnabled(false);
+    services_->read([root, user, password] { return MonitorPropLists::services(root, user, password); },
+                    [this, refresh, root](const MonitorPropLists::Listing& listing) {
+                        refresh->setEnabled(true);
+                        if (!listing.error.empty()) {
+                            UserPrompts& prompts = prompts_ ? *prompts_ : UserPrompts::standard();
+                            prompts.showMessage(this, UserPrompts::Icon::Warning, OrvStrings::kProductName,
+                                                MonitorPropLists::notListedText("The services", root, listing.error));
+                            return;
+                        }
+                        auto* box = control<QComboBox>("cmbRSService");
+                        const QString typed = box->currentText();
+                        box->clear();
+                        for (const std::string& item : listing.items)
+                            box->addItem(qt(item));
+                        // What the user typed stays, as a picker's edit did.
+                        box->setEditText(typed);
+                    });
+}
+
+void TFrmActionProp::hideEvent(QHideEvent* event)
+{
+    // A list still being read belongs to this use of the dialog.
+    if (services_)
+        services_->drop();
+    control<QToolButton>("tiRSRefresh")->setEnabled(true);
+    QDialog::hideEvent(event);
 }
 
 void TFrmActionProp::btnHelpClick()

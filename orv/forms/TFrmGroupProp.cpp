@@ -98,6 +98,10 @@ void TFrmGroupProp::btnOKClick()
         UserPrompts& prompts = prompts_ ? *prompts_ : UserPrompts::standard();
         prompts.showMessage(this, UserPrompts::Icon::Warning, OrvStrings::kProductName,
                             language_->getText("GroupPropEnterUniqueName"));
+        // The name is what must change: a space typed next must not press
+        // OK again.
+        edtGroupName->setFocus(Qt::OtherFocusReason);
+        edtGroupName->selectAll();
         return;
     }
     group_->setName(name);

@@ -6,6 +6,7 @@
 #include "forms/DialogParts.h"
 #include "forms/DialogRows.h"
 #include "forms/MonitorPages.h"
+#include "forms/ListReader.h"
 #include "forms/MonitorPropLists.h"
 #include "forms/MonitorPropRules.h"
 #include "forms/UserPrompts.h"
@@ -668,30 +669,69 @@ bool TFrmMonitorProp::listed(const char* what, const MonitorPropLists::Listing& 
         return !listing.items.empty();
     // A wrong password and a host that does not answer both leave the list
     // empty: the reason tells them apart.
-    const std::string host = MonitorPropLists::hostOfRoot(rootOf(editedMonitor_));
-    const std::string text = std::string(what) + " of " + (host.empty() ? std::string("the device") : host) +
-                             " cannot be listed: " + listing.error;
+    const std::string text = MonitorPropLists::notListedText(what, rootOf(editedMonitor_), listing.error);
     ORV_LOG(LM_ERROR, ACE_TEXT("%T  %C\n"), text.c_str());
     UserPrompts& prompts = prompts_ ? *prompts_ : UserPrompts::standard();
     prompts.showMessage(this, UserPrompts::Icon::Warning, "Orvanta", text);
     return false;
 }
 
+void TFrmMonitorProp::readList(std::function<MonitorPropLists::Listing()> work,
+                               std::function<void(const MonitorPropLists::Listing&)> done)
+{
+    if (!lists_)
+        lists_ = new ListReader(this);
+    // Asking a computer may take seconds: the refresh buttons wait for the
+    // answer, one list at a time; the rest of the window does not.
+    for (QToolButton* refresh : refreshButtons())
+        refresh->setEnabled(false);
+    lists_->read(std::move(work), [this, done = std::move(done)](const MonitorPropLists::Listing& listing) {
+        for (QToolButton* refresh : refreshButtons())
+            refresh->setEnabled(true);
+        done(listing);
+    });
+}
+
+QList<QToolButton*> TFrmMonitorProp::refreshButtons() const
+{
+    QList<QToolButton*> buttons;
+    for (QToolButton* button : pgcMonitor->findChildren<QToolButton*>())
+        if (button->objectName().endsWith(QLatin1String("Refresh")))
+            buttons << button;
+    return buttons;
+}
+
 void TFrmMonitorProp::refreshServices()
 {
-    const MonitorPropLists::Listing listing = MonitorPropLists::services(
-        rootOf(editedMonitor_), edtAuthUser->text().toStdString(), edtAuthPassword->text().toStdString());
-    if (listed("The services", listing))
-        setItemsKeepingText(control<QComboBox>("cmbSSName"), listing.items);
+    const std::string root = rootOf(editedMonitor_);
+    const std::string user = edtAuthUser->text().toStdString();
+    const std::string password = edtAuthPassword->text().toStdString();
+    readList([root, user, password] { return MonitorPropLists::services(root, user, password); },
+             [this](const MonitorPropLists::Listing& listing) {
+                 if (listed("The services", listing))
+                     setItemsKeepingText(control<QComboBox>("cmbSSName"), listing.items);
+             });
+}
+
+void TFrmMonitorProp::hideEvent(QHideEvent* event)
+{
+    // A list still being read belongs to this use of the dialog.
+    if (lists_)
+        lists_->drop();
+    for (QToolButton* refresh : refreshButtons())
+        refresh->setEnabled(true);
+    QDialog::hideEvent(event);
 }
 
 void TFrmMonitorProp::refreshEventSources()
 {
-    auto* journal = control<QComboBox>("cmbELJournal");
-    const MonitorPropLists::Listing listing =
-        MonitorPropLists::eventSources(rootOf(editedMonitor_), journal->currentText().toStdString());
-    if (listed("The event sources", listing))
-        setItemsKeepingText(control<QComboBox>("cmbELSource"), listing.items);
+    const std::string root = rootOf(editedMonitor_);
+    const std::string log = control<QComboBox>("cmbELJournal")->currentText().toStdString();
+    readList([root, log] { return MonitorPropLists::eventSources(root, log); },
+             [this](const MonitorPropLists::Listing& listing) {
+                 if (listed("The event sources", listing))
+                     setItemsKeepingText(control<QComboBox>("cmbELSource"), listing.items);
+             });
 }
 
 void TFrmMonitorProp::refreshShares()
@@ -699,18 +739,23 @@ void TFrmMonitorProp::refreshShares()
     const auto it = kFileBoxes.find(cboProbeType->currentIndex());
     if (it == kFileBoxes.end())
         return;
-    const MonitorPropLists::Listing listing = MonitorPropLists::shares(
-        rootOf(editedMonitor_), edtAuthUser->text().toStdString(), edtAuthPassword->text().toStdString());
-    if (!listed("The shares", listing))
-        return;
-    for (const char* name : it->second) {
-        auto* box = control<QComboBox>(name);
-        box->clear();
-        for (const std::string& share : listing.items)
-            box->addItem(qt(share));
-        box->setCurrentIndex(0);
-    }
-    enableApply();
+    const std::string root = rootOf(editedMonitor_);
+    const std::string user = edtAuthUser->text().toStdString();
+    const std::string password = edtAuthPassword->text().toStdString();
+    const auto boxes = it->second;
+    readList([root, user, password] { return MonitorPropLists::shares(root, user, password); },
+             [this, boxes](const MonitorPropLists::Listing& listing) {
+                 if (!listed("The shares", listing))
+                     return;
+                 for (const char* name : boxes) {
+                     auto* box = control<QComboBox>(name);
+                     box->clear();
+                     for (const std::string& share : listing.items)
+                         box->addItem(qt(share));
+                     box->setCurrentIndex(0);
+                 }
+                 enableApply();
+             });
 }
 
 void TFrmMonitorProp::insertPattern(const std::string& caption)

@@ -15,6 +15,7 @@
 #include "views/LanguageForm.h"
 
 #include <QDialog>
+#include <QList>
 
 #include <functional>
 #include <memory>
@@ -23,6 +24,7 @@
 #include <vector>
 
 class LCLanguage;
+class ListReader;
 class LNAction;
 class LNDevice;
 class LNMonitor;
@@ -145,6 +147,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void buildCommon(QWidget* page);
@@ -169,6 +172,11 @@ private:
     // True when the list has items; else false, and when the computer could
     // not be asked the reason is shown and written to the maintain log.
     bool listed(const char* what, const MonitorPropLists::Listing& listing);
+    // Reads a list on a worker; `done` gets it on the GUI thread unless the
+    // dialog was closed meanwhile.
+    void readList(std::function<MonitorPropLists::Listing()> work,
+                  std::function<void(const MonitorPropLists::Listing&)> done);
+    QList<QToolButton*> refreshButtons() const;
     bool kindHasRow(int kind) const;
 
     LanguageForm languageForm_;
@@ -185,5 +193,6 @@ private:
     std::function<void(const std::string&)> messageSink_;
     MainWindowDialogs* dialogs_ = nullptr;
     UserPrompts* prompts_ = nullptr;
+    ListReader* lists_ = nullptr;  // made at the first list read
     bool fillingActions_ = false;
 };

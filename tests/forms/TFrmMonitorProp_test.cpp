@@ -2,12 +2,17 @@
 
 #include "support/DialogFixture.h"
 #include "FakeSystemd.h"
+#include "HeldServiceList.h"
+#include "support/HeldListDriver.h"
+#include "PrivateBus.h"
+#include "ScopedEnv.h"
 #include "JournalFixture.h"
 #include "SambaServer.h"
 #include "ServerProcess.h"
 #include "TempDir.h"
 #include "qt/ScreenText.h"
 #include "qt/ScriptedDialogs.h"
+#include "qt/UserInput.h"
 #include "model/LEMessageSink.h"
 #include "model/LNAction.h"
 #include "model/LNEnums.h"
@@ -84,6 +89,15 @@ public:
     }
     template <class T>
     T* c(const char* name) { return dialog.control<T>(name); }
+
+    // A refresh button pressed; the list is read on a worker: waits until
+    // the button is back.
+    void refresh(const char* name)
+    {
+        auto* button = c<QToolButton>(name);
+        button->click();
+        ASSERT_TRUE(QTest::qWaitFor([button] { return button->isEnabled(); }, 60000)) << name;
+    }
 
     DialogFixture fixture;
     TFrmMonitorProp dialog{nullptr, &fixture.language};
@@ -704,6 +718,77 @@ TEST_F(MonitorPropActions, EachPageShowsItsTitleUnitsAndHints)
                                                      QString::fromStdString(dialog.actionConditionText(created->actionList().front()))));
 }
 
+// Short numbers had boxes as wide as the page, "Packet Size" no unit, the
+// sizes "kb" and "mb", the count of lines no "lines", the two compared
+// files boxes of two widths, and the CRC value stayed open for "Changes".
+TEST_F(MonitorPropActions, NumbersFitTheirBoxesAndUnitsAndOpenFieldsFollowTheChoice)
+{
+    created = dialog.newMonitor(&device);
+    dialog.resize(700, dialog.height());
+    dialog.show();
+    struct Narrow { int row; const char* field; const char* widest; const char* unit; const char* unitText; };
+    const Narrow narrow[] = {
+        {MonitorIcmp, "edtRetryCountICMP", "999", nullptr, nullptr},
+        {MonitorIcmp, "edtTTL", "255", nullptr, nullptr},
+        {MonitorIcmp, "edtPacketSize", "65500", "edtPacketSizeUnit", "bytes"},
+        {MonitorSmtp, "edtServerPortSMTP", "65535", nullptr, nullptr},
+        {MonitorPop3, "edtServerPortPOP", "65535", nullptr, nullptr},
+        {MonitorImap, "edtServerPortIMAP", "65535", nullptr, nullptr},
+        {MonitorTelnet, "edtServerPortTelnet", "65535", nullptr, nullptr},
+        {MonitorFileSize, "edtFSMore", nullptr, "lblFSMoreUnit", "KB"},
+        {MonitorFileSize, "edtFSLess", nullptr, "lblFSLessUnit", "KB"},
+        {MonitorDiskSpace, "edtDSValue", nullptr, "lblDSValueUnit", "MB"},
+        {MonitorFileContent, "edtFRValue", nullptr, "lblFRValueUnit", "lines"},
+    };
+    for (const Narrow& n : narrow) {
+        SCOPED_TRACE(n.field);
+        dialog.pickKindRow(n.row);
+        QWidget* page = shownPage(dialog, dialog.tiProbe);
+        auto* field = c<QWidget>(n.field);
+        ASSERT_NE(field, nullptr);
+        if (n.widest) {
+            auto* edit = qobject_cast<QLineEdit*>(field);
+            ASSERT_NE(edit, nullptr);
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, n.widest);
+            // The whole number shows (the box need not scroll to its end), in
+            // a box that leaves the line's room.
+            EXPECT_GE(ScreenText::textRoom(edit), edit->fontMetrics().horizontalAdvance(n.widest));
+            EXPECT_LT(edit->width(), page->width() / 3);
+        }
+        if (n.unit) {
+            auto* unit = c<QLabel>(n.unit);
+            ASSERT_NE(unit, nullptr);
+            EXPECT_EQ(unit->text().toStdString(), n.unitText);
+            EXPECT_TRUE(besideOnItsRight(page, field, unit));
+        }
+        EXPECT_TRUE(ScreenText::cutTexts(&dialog).empty()) << ::testing::PrintToString(ScreenText::cutTexts(&dialog));
+    }
+
+    dialog.pickKindRow(MonitorFileCompare);
+    shownPage(dialog, dialog.tiProbe);
+    EXPECT_EQ(c<QWidget>("cmbFCFirst")->width(), c<QWidget>("cmbFCSecond")->width());
+    EXPECT_EQ(c<QWidget>("cmbFCFirst")->x(), c<QWidget>("cmbFCSecond")->x());
+
+    dialog.pickKindRow(MonitorFileCrc);
+    shownPage(dialog, dialog.tiProbe);
+    auto* what = c<QComboBox>("cmbCRCWhat");
+    auto* value = c<QLineEdit>("edtCRCValue");
+    const std::pair<const char*, bool> choices[] = {{"Equal to", true}, {"Changes", false}, {"Not equal to", true}};
+    for (const auto& [choice, open] : choices) {
+        SCOPED_TRACE(choice);
+        what->setCurrentIndex(what->findText(choice));
+        EXPECT_EQ(value->isEnabled(), open);
+    }
+    // A stored "change" opens the dialog with the value closed.
+    LNMonitor stored(41, &device, "crc", MonitorFileCrc, 60);
+    stored.setParam("what", "change");
+    dialog.editMonitor(&stored);
+    EXPECT_EQ(what->currentText(), "Changes");
+    EXPECT_FALSE(value->isEnabled());
+}
+
 TEST_F(MonitorPropActions, AddEditSwitchAndRemoveActOnTheMonitorAtOnce)
 {
     LNMonitor m(40, &device, "web", 3, 60);
@@ -893,7 +978,7 @@ TEST_F(MonitorPropSamba, SharesFillTheFileBoxesOfTheKindShown)
     dialog.edtAuthUser->setText(SambaServer::user());
     dialog.edtAuthPassword->setText(SambaServer::password());
     c<QComboBox>("cmbFEName")->setEditText("kept");
-    c<QToolButton>("tiFCRefresh")->click();
+    refresh("tiFCRefresh");
     for (const char* name : {"cmbFCFirst", "cmbFCSecond"}) {
         auto* box = c<QComboBox>(name);
         QStringList items;
@@ -910,7 +995,7 @@ TEST_F(MonitorPropSamba, SharesFillTheFileBoxesOfTheKindShown)
     // A wrong password lists nothing and keeps what the boxes held.
     dialog.edtAuthPassword->setText("wrong");
     c<QComboBox>("cmbFCSecond")->setEditText("typed");
-    c<QToolButton>("tiFCRefresh")->click();
+    refresh("tiFCRefresh");
     EXPECT_EQ(c<QComboBox>("cmbFCSecond")->currentText(), "typed");
 }
 
@@ -924,7 +1009,7 @@ TEST_F(MonitorPropSamba, RefreshSaysWhyAListIsEmpty)
     fresh(MonitorFileExists);
     dialog.edtAuthUser->setText(SambaServer::user());
     dialog.edtAuthPassword->setText("wrong");
-    c<QToolButton>("tiFERefresh")->click();
+    refresh("tiFERefresh");
     ASSERT_EQ(fixture.prompts.shown("message").size(), 1u);
     const std::string refused = fixture.prompts.shown("message").back().text;
     EXPECT_NE(refused.find(LCRemoteResource::logon_failure_text()), std::string::npos) << refused;
@@ -936,7 +1021,7 @@ TEST_F(MonitorPropSamba, RefreshSaysWhyAListIsEmpty)
     dialog.pickKindRow(MonitorFileExists);
     dialog.edtAuthUser->setText(SambaServer::user());
     dialog.edtAuthPassword->setText(SambaServer::password());
-    c<QToolButton>("tiFERefresh")->click();
+    refresh("tiFERefresh");
     ASSERT_EQ(fixture.prompts.shown("message").size(), 2u);
     const std::string silent = fixture.prompts.shown("message").back().text;
     EXPECT_EQ(silent.find(LCRemoteResource::logon_failure_text()), std::string::npos) << silent;
@@ -959,7 +1044,9 @@ TEST_F(MonitorPropTest, ServiceListShowsThisComputersUnitsAndStoresThePickedName
     ASSERT_TRUE(systemd.ready()) << systemd.why();
     fresh(11);
     auto* box = c<QComboBox>("cmbSSName");
-    c<QToolButton>("tiSSRefresh")->click();
+    auto* refresh = c<QToolButton>("tiSSRefresh");
+    refresh->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refresh->isEnabled(); }, 30000));
     QStringList items;
     for (int i = 0; i < box->count(); ++i)
         items << box->itemText(i);
@@ -967,6 +1054,75 @@ TEST_F(MonitorPropTest, ServiceListShowsThisComputersUnitsAndStoresThePickedName
     box->setCurrentIndex(1);
     ASSERT_TRUE(dialog.apply());
     EXPECT_EQ(created->getParam("service"), "ssh.service");
+}
+
+// The list came back empty, without a word, when the system bus could not
+// be reached, and the window froze while it was read.
+TEST_F(MonitorPropTest, AServiceListThatCannotBeReadSaysWhy)
+{
+    TempDir dir;
+    PrivateBus withoutSystemd;
+    ASSERT_FALSE(withoutSystemd.address().empty());
+    struct Case { const char* name; std::string bus; const char* reason; };
+    const Case cases[] = {
+        {"no bus", "unix:path=" + dir.file("no-bus"), "The system bus cannot be reached: No such file or directory"},
+        {"no systemd", withoutSystemd.address(), "systemd cannot list the services: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv bus("DBUS_SYSTEM_BUS_ADDRESS", c.bus);
+        fixture.prompts.clear();
+        fresh(11);
+        dialog.show();
+        auto* refresh = this->c<QToolButton>("tiSSRefresh");
+        QTest::mouseClick(refresh, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.prompts.shown("message").empty(); }, 30000));
+        const auto boxes = fixture.prompts.shown("message");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].icon, UserPrompts::Icon::Warning);
+        EXPECT_EQ(boxes[0].text.rfind("The services of 127.0.0.1 cannot be listed: ", 0), 0u) << boxes[0].text;
+        EXPECT_NE(boxes[0].text.find(c.reason), std::string::npos) << boxes[0].text;
+        EXPECT_EQ(this->c<QComboBox>("cmbSSName")->count(), 0);
+        EXPECT_TRUE(refresh->isEnabled());
+        dialog.hide();
+    }
+}
+
+TEST_F(MonitorPropTest, TheWindowAnswersWhileTheServiceListIsRead)
+{
+    HeldServiceList systemd("ssh.service", "OpenBSD Secure Shell server");
+    fresh(11);
+    dialog.show();
+    refreshWhileHeld(systemd, c<QToolButton>("tiSSRefresh"), c<QComboBox>("cmbSSName"));
+    EXPECT_TRUE(fixture.prompts.shown("message").empty());
+}
+
+// "Please enter the registry key." for an empty "Subkey:", and a bare
+// "Connection refused" from the credentials check: the words name the
+// field, and what could not be reached.
+TEST(MonitorPropWords, RefusalsNameTheFieldAndWhatCouldNotBeReached)
+{
+    DialogFixture fixture;
+    TFrmMonitorProp dialog{nullptr, &fixture.language};
+    dialog.setPrompts(&fixture.prompts);
+    // Nothing listens for shares on this loopback address.
+    LNDevice far(1, nullptr, "far", "127.0.0.2");
+    std::unique_ptr<LNMonitor> created = dialog.newMonitor(&far);
+    dialog.pickKindRow(12);
+    dialog.show();
+    QTest::keyClicks(dialog.control<QLineEdit>("edtRSField"), "Version");
+    NextMessageBox box;
+    QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+    EXPECT_TRUE(box.text().contains("subkey")) << box.text().toStdString();
+
+    QTest::mouseClick(dialog.tiAuth, Qt::LeftButton);
+    QTest::keyClicks(dialog.edtAuthUser, "admin");
+    QTest::keyClicks(dialog.edtAuthPassword, "secret");
+    QTest::mouseClick(dialog.tiAuthCheck, Qt::LeftButton);
+    const std::string shown = dialog.lblAuthCorrectness->text().toStdString();
+    EXPECT_EQ(shown.rfind("Cannot connect to \\\\127.0.0.2\\admin$: ", 0), 0u) << shown;
+    EXPECT_GT(shown.size(), std::string("Cannot connect to \\\\127.0.0.2\\admin$: ").size());
+    EXPECT_TRUE(ScreenText::cutTexts(&dialog).empty()) << ::testing::PrintToString(ScreenText::cutTexts(&dialog));
 }
 
 TEST_F(MonitorPropTest, EventSourcesAreThoseOfTheChosenLogOnThisComputer)
@@ -990,17 +1146,17 @@ TEST_F(MonitorPropTest, EventSourcesAreThoseOfTheChosenLogOnThisComputer)
         return items;
     };
     c<QComboBox>("cmbELJournal")->setEditText("Application");
-    c<QToolButton>("tiELRefresh")->click();
+    refresh("tiELRefresh");
     EXPECT_EQ(list(), (QStringList{"webapp", "backup"}));
     c<QComboBox>("cmbELJournal")->setEditText("System");
-    c<QToolButton>("tiELRefresh")->click();
+    refresh("tiELRefresh");
     EXPECT_EQ(list(), (QStringList{"kernel"}));
 
     // Another computer's logs do not reach us: the list stays.
     LNDevice other(2, nullptr, "other", "192.0.2.7");
     created = dialog.newMonitor(&other);
     dialog.pickKindRow(10);
-    c<QToolButton>("tiELRefresh")->click();
+    refresh("tiELRefresh");
     EXPECT_EQ(list(), (QStringList{"kernel"}));
     platform::EventJournal::setDefaultLocation({});
 }

@@ -396,4 +396,16 @@ std::string textOf(const QWidget* caption)
     return {};
 }
 
+int textRoom(const QLineEdit* edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    const QMargins margins = edit->textMargins();
+    // QLineEdit keeps two pixels of its own on either side of the text.
+    return contents.width() - margins.left() - margins.right() - 2 * 2;
+}
+
 } // namespace ScreenText

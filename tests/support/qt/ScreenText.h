@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class QLineEdit;
 class QWidget;
 
 namespace ScreenText {
@@ -28,6 +29,10 @@ std::vector<QWidget*> visibleInputs(QWidget* root);
 // box or radio button with text that sits to its left on its line inside
 // `root`; null without one.
 QWidget* captionBeside(QWidget* root, QWidget* input);
+
+// The width a line edit gives its text (inside its frame and margins): a
+// text wider than this scrolls, and the user sees only part of it.
+int textRoom(const QLineEdit* edit);
 
 // The text of a caption widget (label or button).
 std::string textOf(const QWidget* caption);
