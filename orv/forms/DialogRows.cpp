@@ -270,7 +270,7 @@ ParamRow textParam(const char* key, QObject* control)
             },
             [control]() -> std::optional<std::string> {
                 if (auto* spin = qobject_cast<QSpinBox*>(control))
-                    return spin->text().toStdString();
+                    return spin->cleanText().toStdString();
                 if (auto* box = qobject_cast<QComboBox*>(control))
                     return box->currentText().toStdString();
                 return controlValue(control).toString().toStdString();
@@ -283,7 +283,8 @@ ParamRow spinParam(const char* key, QSpinBox* spin)
             [spin](const std::string& v) {
                 spin->setValue(static_cast<int>(MonitorPropRules::leadingNumber(v)));
             },
-            [spin]() -> std::optional<std::string> { return spin->text().toStdString(); }};
+            // The number alone, whatever unit the field shows beside it.
+            [spin]() -> std::optional<std::string> { return spin->cleanText().toStdString(); }};
 }
 
 ParamRow wordsParam(const char* key, QComboBox* box, std::vector<std::string> words, int fallback,

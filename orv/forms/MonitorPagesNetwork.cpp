@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 
 using namespace MonitorPropRules;
 
@@ -43,10 +44,13 @@ void buildNetwork(const Hooks& hooks, KindRows& rows)
 
     QWidget* p = hooks.page(MonitorIcmp, "tabICMP");
     title(p, "lblICMPTitle", "ICMP ping probe");
+    // The check's own ranges: what the fields take, the check runs.
     rows[MonitorIcmp] = {
-        textParam("retryCount", kit.text(p, "edtRetryCountICMP", {"lblRetryCountICMP", "Retry Count:"})),
-        textParam("ttl", kit.text(p, "edtTTL", {"lblTTL", "TTL:"})),
-        textParam("packetSize", kit.text(p, "edtPacketSize", {"lblPacketSize", "Packet Size:"})),
+        spinParam("retryCount", kit.add(p, "edtRetryCountICMP", {"lblRetryCountICMP", "Retry Count:"},
+                                        numberOf(p, "edtRetryCountICMP", LEParamRules::kRetryCount))),
+        spinParam("ttl", kit.add(p, "edtTTL", {"lblTTL", "TTL:"}, numberOf(p, "edtTTL", LEParamRules::kTtl))),
+        spinParam("packetSize", kit.add(p, "edtPacketSize", {"lblPacketSize", "Packet Size:"},
+                                        numberOf(p, "edtPacketSize", LEParamRules::kPacketSize))),
     };
 
     p = hooks.page(MonitorTcp, "tabTCP");
