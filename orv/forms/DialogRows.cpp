@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QStyleOptionSpinBox>
 
 #include <algorithm>
 #include <cerrno>
@@ -227,6 +228,23 @@ void fitDigits(QLineEdit* edit, int digits)
     edit->setFixedWidth(size.width());
 }
 
+void fitDigits(QAbstractSpinBox* spin, int digits)
+{
+    // As QAbstractSpinBox sizes itself from its range's texts, for these
+    // digits instead; the style adds the frame and the arrows.
+    QStyleOptionSpinBox option;
+    option.initFrom(spin);
+    option.frame = spin->hasFrame();
+    option.buttonSymbols = spin->buttonSymbols();
+    option.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField;
+    if (spin->buttonSymbols() != QAbstractSpinBox::NoButtons)
+        option.subControls |= QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+    const int text = spin->fontMetrics().horizontalAdvance(QString(digits + 1, QLatin1Char('0'))) + 4;
+    const QSize size =
+        spin->style()->sizeFromContents(QStyle::CT_SpinBox, &option, QSize(text, spin->sizeHint().height()), spin);
+    spin->setFixedWidth(size.width());
+}
+
 QSpinBox* RowKit::spin(QWidget* page, const char* name, Caption caption, int minimum, int maximum, int step)
 {
     auto* spin = new QSpinBox(page);
@@ -317,7 +335,7 @@ ParamRow textParam(const char* key, QObject* control)
             },
             [control]() -> std::optional<std::string> {
                 if (auto* spin = qobject_cast<QSpinBox*>(control))
-                    return spin->text().toStdString();
+                    return spin->cleanText().toStdString();
                 if (auto* box = qobject_cast<QComboBox*>(control))
                     return box->currentText().toStdString();
                 return controlValue(control).toString().toStdString();
@@ -330,7 +348,8 @@ ParamRow spinParam(const char* key, QSpinBox* spin)
             [spin](const std::string& v) {
                 spin->setValue(static_cast<int>(MonitorPropRules::leadingNumber(v)));
             },
-            [spin]() -> std::optional<std::string> { return spin->text().toStdString(); }};
+            // The number alone, whatever unit the field shows beside it.
+            [spin]() -> std::optional<std::string> { return spin->cleanText().toStdString(); }};
 }
 
 ParamRow wordsParam(const char* key, QComboBox* box, std::vector<std::string> words, int fallback,

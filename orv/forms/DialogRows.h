@@ -20,6 +20,7 @@ class QAbstractButton;
 class QComboBox;
 class QFormLayout;
 class QLabel;
+class QAbstractSpinBox;
 class QLineEdit;
 class QObject;
 class QPlainTextEdit;
@@ -74,6 +75,7 @@ private:
 // Fixes the edit's width to what `digits` digits need, so a short number
 // does not get a box as wide as the page.
 void fitDigits(QLineEdit* edit, int digits);
+void fitDigits(QAbstractSpinBox* spin, int digits);
 
 // A control made for a line, named; owned by `page` until the line takes it.
 QLabel* lineLabel(QWidget* page, const char* name, const char* text);

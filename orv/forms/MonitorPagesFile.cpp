@@ -151,7 +151,7 @@ void buildDiskSpace(const Hooks& hooks, KindRows& rows)
              (radPercent->isChecked() ? percent : megabytes)->setValue(static_cast<int>(leadingNumber(v)));
          },
          [radPercent, percent, megabytes]() -> std::optional<std::string> {
-             return (radPercent->isChecked() ? percent : megabytes)->text().toStdString();
+             return (radPercent->isChecked() ? percent : megabytes)->cleanText().toStdString();
          }},
     };
 }

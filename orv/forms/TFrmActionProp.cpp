@@ -341,10 +341,22 @@ void TFrmActionProp::buildKindPages()
     auto* scriptTimeout = secondsOf(p, "edtESTimeout", "Timeout:");
     auto [vbscript, jscript] =
         choiceOf(p, "grpESType", "Script type", {"radESVBScript", "VBScript"}, {"radESJScript", "JScript"});
+    // VBScript cannot run here: it is shown only for an action that names
+    // it, as the project keeps it, with the reason beside it.
+    vbscript->setEnabled(false);
+    vbscript->hide();
+    auto* notRunnable = rows.label(p, "lblESNotRunnable",
+                                   "VBScript cannot run on this computer: the action fails when it runs. "
+                                   "Choose JScript and write the script again.");
+    notRunnable->setWordWrap(true);
+    QPalette warning = notRunnable->palette();
+    warning.setColor(QPalette::WindowText, QColor(223, 0, 0));
+    notRunnable->setPalette(warning);
+    notRunnable->hide();
+    connect(vbscript, &QRadioButton::toggled, notRunnable, &QWidget::setVisible);
     auto* source = rows.add(p, "memESSource", {"lblESSource", "Script code:"}, new QPlainTextEdit(p));
     auto* mainFunction = rows.text(p, "edtESMain", {"lblESMain", "Main script function:"});
     mainFunction->setText("Main");
-    connect(vbscript, &QRadioButton::clicked, this, &TFrmActionProp::loadScriptTemplate);
     connect(jscript, &QRadioButton::clicked, this, &TFrmActionProp::loadScriptTemplate);
     kindRows_[11] = {spinParam("timeout", scriptTimeout), choiceParam("type", vbscript, jscript, "vbscript", "jscript"),
                      {"source", [source](const std::string& v) { source->setPlainText(fromStored(v)); },
@@ -409,6 +421,17 @@ void TFrmActionProp::setAlertText(bool enabled, const QString& text)
     tbtMacros->setEnabled(enabled);
 }
 
+void TFrmActionProp::showScriptTypes()
+{
+    // Offered once the action names it; never a new choice.
+    auto* vbscript = control<QRadioButton>("radESVBScript");
+    if (vbscript->isChecked())
+        vbscript->show();
+    else
+        vbscript->hide();
+    control<QLabel>("lblESNotRunnable")->setVisible(vbscript->isChecked());
+}
+
 void TFrmActionProp::loadScriptTemplate()
 {
     const ScriptTemplate& t = control<QRadioButton>("radESVBScript")->isChecked() ? kVBScriptTemplate : kJScriptTemplate;
@@ -437,6 +460,7 @@ void TFrmActionProp::newAction()
     auto* service = control<QComboBox>("cmbRSService");
     service->clear();
     service->setEditText(QString());
+    showScriptTypes();
     loading_ = false;
     refreshBtnOKState();
 }
@@ -477,6 +501,7 @@ void TFrmActionProp::editAction(LNAction* action)
         if (row.load)
             row.load(LNAction::value(params, row.key));
     loadCredentials(kind, params);
+    showScriptTypes();
     setActionImage(kind + 1);
     loading_ = false;
 }
@@ -517,8 +542,13 @@ void TFrmActionProp::cmbActionType1Change(int kind)
         edtActionName->setText(qt(makeDefaultActionName()));
     }
     if (kind == 6) {
-        setAlertText(true, fromStored(options_->getString("mail_body")));
-        control<QLineEdit>("edtSubject")->setText(qt(options_->getString("mail_subject")));
+        // Without texts of the options' own a mail still says which monitor
+        // changed to what.
+        const std::string body = options_->getString("mail_body");
+        const std::string subject = options_->getString("mail_subject");
+        setAlertText(true, fromStored(body.empty() ? defaultAlertText_ : body));
+        control<QLineEdit>("edtSubject")->setText(
+            qt(subject.empty() ? language_->getText("ActionPropMailSubject") : subject));
     } else if (hasAlertText(kind)) {
         setAlertText(true, fromStored(defaultAlertText_));
     } else {

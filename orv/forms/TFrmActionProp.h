@@ -118,6 +118,8 @@ private:
     void setAlertText(bool enabled, const QString& text);
     void setActionImage(int image);
     void loadScriptTemplate();
+    // VBScript shown only while the action names it, with why it cannot run.
+    void showScriptTypes();
     void tiRSRefreshClick();
     void btnHelpClick();
     void btnOKClick();

@@ -9,11 +9,13 @@
 #include "forms/ListReader.h"
 #include "forms/MonitorPropLists.h"
 #include "forms/MonitorPropRules.h"
+#include "forms/NumberSpin.h"
 #include "forms/UserPrompts.h"
 #include "model/LNDevice.h"
 #include "model/LNEnums.h"
 #include "model/LNMonitor.h"
 #include "model/LNMonitorEdit.h"
+#include "monitoring/LEParamRules.h"
 #include "views/OrvIcons.h"
 
 #include <QCheckBox>
@@ -399,6 +401,7 @@ std::unique_ptr<LNMonitor> TFrmMonitorProp::newMonitor(LNDevice* device)
     setIntervalSeconds(60);
     setTimeoutSeconds(1);
     chbCheckOnCreation->setVisible(true);
+    clearActionTest();
     fillActionList();
     // Values the defaults table cannot give: hidden ports, list choices.
     control<QLineEdit>("edtServerPortHTTP")->setText("80");
@@ -407,6 +410,11 @@ std::unique_ptr<LNMonitor> TFrmMonitorProp::newMonitor(LNDevice* device)
     control<QComboBox>("cmbContainHTTP")->setCurrentIndex(0);
     control<QComboBox>("cmbAllHTTP")->setCurrentIndex(0);
     control<QComboBox>("cmbELJournal")->setCurrentIndex(0);
+    // Not among the defaults: the search strings, and the event sources
+    // listed for the last monitor's device.
+    control<QPlainTextEdit>("edtSearchHTTP")->clear();
+    setItemsKeepingText(control<QComboBox>("cmbELSource"), {});
+    control<QComboBox>("cmbELSource")->setEditText(QString());
     auto* service = control<QComboBox>("cmbSSName");
     const QString firstService = service->count() > 0 ? service->itemText(0) : QString();
     service->clear();
@@ -463,6 +471,7 @@ void TFrmMonitorProp::editMonitor(LNMonitor* monitor)
     }
     // The typed credentials reset the label: it says "untested" again.
     showAuthText(language_->getText("MonitorPropPressToCheck"), 128, 128, 128);
+    clearActionTest();
     fillActionList();
     showPage(0);
     loading_ = false;
@@ -483,45 +492,88 @@ void TFrmMonitorProp::loadKind(int row)
 
 void TFrmMonitorProp::message(const std::string& key)
 {
+    say(key, language_->getText(key));
+}
+
+void TFrmMonitorProp::say(const std::string& sinkText, const std::string& text)
+{
     if (messageSink_) {
-        messageSink_(key);
+        messageSink_(sinkText);
         return;
     }
-    QMessageBox::warning(this, "Orvanta", qt(language_->getText(key)));
+    QMessageBox::warning(this, "Orvanta", qt(text));
+}
+
+void TFrmMonitorProp::showField(QWidget* field)
+{
+    if (!field)
+        return;
+    QWidget* page = field;
+    while (page && page->parentWidget() != pgcMonitor)
+        page = page->parentWidget();
+    if (page)
+        showPage(pgcMonitor->indexOf(page));
+    // After the message: its box gives the focus back to where it was.
+    field->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->selectAll();
+    else if (auto* box = qobject_cast<QComboBox*>(field); box && box->lineEdit())
+        box->lineEdit()->selectAll();
+    else if (auto* spin = qobject_cast<QAbstractSpinBox*>(field))
+        spin->selectAll();
+}
+
+bool TFrmMonitorProp::refuse(const char* key, QWidget* field)
+{
+    message(key);
+    showField(field);
+    return false;
+}
+
+bool TFrmMonitorProp::refuseText(const std::string& text, QWidget* field)
+{
+    say(text, text);
+    showField(field);
+    return false;
+}
+
+QWidget* TFrmMonitorProp::fieldOfParam(int row, const std::string& key) const
+{
+    // The parameters the checks' rules name, and the fields that write them.
+    static const std::map<std::pair<int, std::string>, const char*> fields = {
+        {{MonitorIcmp, "retryCount"}, "edtRetryCountICMP"}, {{MonitorIcmp, "ttl"}, "edtTTL"},
+        {{MonitorIcmp, "packetSize"}, "edtPacketSize"},     {{MonitorEventLog, "from"}, "edtELFromDate"},
+        {{MonitorFileCompare, "first"}, "cmbFCFirst"},      {{MonitorFileCompare, "second"}, "cmbFCSecond"},
+        {{MonitorFileCrc, "value"}, "edtCRCValue"},         {{MonitorFileContent, "pattern"}, "edtFRPattern"},
+    };
+    const auto it = fields.find({row, key});
+    if (it != fields.end())
+        return control<QWidget>(it->second);
+    return pgcMonitor->widget(kFirstKindPage + row);
 }
 
 bool TFrmMonitorProp::apply()
 {
     if (!editedMonitor_)
         return false;
-    if (edtMonitorName->text().trimmed().isEmpty()) {
-        message("MonitorPropNoDeviceName");
-        return false;
-    }
+    if (edtMonitorName->text().trimmed().isEmpty())
+        return refuse("MonitorPropNoDeviceName", edtMonitorName);
     const int row = kindless_ ? -1 : cboProbeType->currentIndex();
     auto empty = [this](const char* name) { return control<QComboBox>(name)->currentText().isEmpty(); };
     switch (row) {
     case MonitorServiceState:
-        if (empty("cmbSSName")) {
-            message("MonitorPropNoServiceName");
-            return false;
-        }
+        if (empty("cmbSSName"))
+            return refuse("MonitorPropNoServiceName", control<QWidget>("cmbSSName"));
         break;
     case MonitorRegistry:
-        if (control<QLineEdit>("edtRSSubkey")->text().isEmpty()) {
-            message("MonitorPropNoRegistrySubkey");
-            return false;
-        }
-        if (control<QLineEdit>("edtRSField")->text().isEmpty()) {
-            message("MonitorPropNoRegistryField");
-            return false;
-        }
+        if (control<QLineEdit>("edtRSSubkey")->text().isEmpty())
+            return refuse("MonitorPropNoRegistrySubkey", control<QWidget>("edtRSSubkey"));
+        if (control<QLineEdit>("edtRSField")->text().isEmpty())
+            return refuse("MonitorPropNoRegistryField", control<QWidget>("edtRSField"));
         break;
     case MonitorFileCount:
-        if (empty("cmbFNName")) {
-            message("MonitorPropNoDirectoryName");
-            return false;
-        }
+        if (empty("cmbFNName"))
+            return refuse("MonitorPropNoDirectoryName", control<QWidget>("cmbFNName"));
         break;
     case MonitorFileExists:
     case MonitorFileSize:
@@ -529,24 +581,17 @@ bool TFrmMonitorProp::apply()
     case MonitorFileCrc:
     case MonitorFileContent: {
         // The kind's own name boxes, not another page's leftover text.
-        static const std::map<int, std::vector<const char*>> own = {
-            {MonitorFileExists, {"cmbFEName"}}, {MonitorFileSize, {"cmbFSName"}},
-            {MonitorFileCompare, {"cmbFCFirst", "cmbFCSecond"}}, {MonitorFileCrc, {"cmbCRCName"}},
-            {MonitorFileContent, {"cmbFRName"}}};
+        const std::vector<const char*>& own = kFileBoxes.at(row);
         bool anyName = false;
-        for (const char* name : own.at(row))
+        for (const char* name : own)
             anyName = anyName || !empty(name);
-        if (!anyName) {
-            message("MonitorPropNoFileName");
-            return false;
-        }
+        if (!anyName)
+            return refuse("MonitorPropNoFileName", control<QWidget>(own.front()));
         break;
     }
     case MonitorTcp:
-        if (tcpPortFromControls().empty()) {
-            message("MonitorPropBadPort");
-            return false;
-        }
+        if (tcpPortFromControls().empty())
+            return refuse("MonitorPropBadPort", control<QWidget>("cboServerPortTCP"));
         break;
     case MonitorSmtp:
     case MonitorPop3:
@@ -557,10 +602,9 @@ bool TFrmMonitorProp::apply()
                                                          {MonitorPop3, "edtServerPortPOP"},
                                                          {MonitorImap, "edtServerPortIMAP"},
                                                          {MonitorTelnet, "edtServerPortTelnet"}};
-        if (!portFromText(control<QLineEdit>(ports.at(row))->text().toStdString())) {
-            message("MonitorPropBadPort");
-            return false;
-        }
+        auto* port = control<QLineEdit>(ports.at(row));
+        if (!portFromText(port->text().toStdString()))
+            return refuse("MonitorPropBadPort", port);
         break;
     }
     default:
@@ -570,10 +614,8 @@ bool TFrmMonitorProp::apply()
     // A path that leaves its share would be refused at every check.
     if (const auto it = kFileBoxes.find(row); it != kFileBoxes.end()) {
         for (const char* name : it->second)
-            if (!isFileNameInsideShare(control<QComboBox>(name)->currentText().toStdString())) {
-                message("MonitorPropBadFileName");
-                return false;
-            }
+            if (!isFileNameInsideShare(control<QComboBox>(name)->currentText().toStdString()))
+                return refuse("MonitorPropBadFileName", control<QWidget>(name));
     }
 
     // Everything is read from the page first, then written in one step.
@@ -587,6 +629,8 @@ bool TFrmMonitorProp::apply()
             edit.params.emplace_back("x_passwd", edtAuthPassword->text().toStdString());
         }
         edit.kind = row;
+        if (!passesChecksRules(row, edit.params))
+            return false;
     }
     const int timeout = clampTimeout(intervalSeconds_, timeoutSeconds_);
     edit.name = edtMonitorName->text().toStdString();
@@ -600,6 +644,31 @@ bool TFrmMonitorProp::apply()
     loading_ = wasLoading;
     wasApplied_ = true;
     btnApply->setEnabled(false);
+    return true;
+}
+
+bool TFrmMonitorProp::passesChecksRules(int row, const std::vector<std::pair<std::string, std::string>>& written)
+{
+    // What Apply would leave in the monitor: the page's values over the
+    // keys it keeps.
+    const std::map<std::string, std::string> kept = editedMonitor_->params();
+    const auto read = [&](const std::string& key) {
+        for (const auto& [k, v] : written)
+            if (k == key)
+                return v;
+        const auto it = kept.find(key);
+        return it == kept.end() ? std::string() : it->second;
+    };
+    if (const std::optional<LEParamRules::Fault> fault = LEParamRules::fault(row, read))
+        return refuseText(fault->text, fieldOfParam(row, fault->key));
+    // A number field no rule reads still holds only what it can mean.
+    for (NumberSpin* spin : pgcMonitor->widget(kFirstKindPage + row)->findChildren<NumberSpin*>()) {
+        if (!spin->isEnabled() || spin->holdsNumber())
+            continue;
+        return refuseText("The value \"" + spin->cleanText().toStdString() + "\" is not a whole number from " +
+                              std::to_string(spin->minimum()) + " to " + std::to_string(spin->maximum()) + ".",
+                          spin);
+    }
     return true;
 }
 

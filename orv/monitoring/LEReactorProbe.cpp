@@ -8,6 +8,7 @@
 #include "common/LCUtils.h"
 #include "monitoring/LEFileAccess.h"
 #include "monitoring/LEKindTable.h"
+#include "monitoring/LEParamRules.h"
 #include "model/LEMessageSink.h"
 #include "monitoring/LEReactorHandler.h"
 #include "model/LNDevice.h"
@@ -203,6 +204,9 @@ int LEReactorProbe::run_check()
 
     int r = ColorBlack;
     try {
+        // Settings the check cannot run with end it before any connection.
+        if (const auto fault = LEParamRules::fault(m->monitorKind(), [this](const std::string& key) { return param(key); }))
+            throw LCError(fault->text);
         const std::string share = share_name();
         std::unique_ptr<LCRemoteResource> connection;
         if (!share.empty()) {

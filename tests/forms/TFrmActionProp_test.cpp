@@ -31,6 +31,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -38,6 +39,7 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -365,11 +367,20 @@ TEST_F(ActionPropTest, NewActionStartsFromTheDefaults)
     EXPECT_EQ(monitor.actionCount(), 0);
 }
 
-// VBScript cannot run here: a new script is JScript with its template, and
-// VBScript stays a choice that loads its own.
-TEST_F(ActionPropTest, NewScriptIsJScriptAndVBScriptStaysSelectable)
+// VBScript was offered and failed only when the action ran. A new script
+// is JScript, and VBScript is not among the choices; an old action that
+// names VBScript shows it, as stored, with the reason it cannot run, and OK
+// keeps what the project holds.
+TEST_F(ActionPropTest, OnlyRunnableScriptsAreOfferedAndAStoredVBScriptIsKept)
 {
-    LNAction* js = made(11);
+    dialog.show();
+    LNAction* js = made(11, [](ActionPropTest& t) {
+        t.dialog.tiAction->trigger();
+        EXPECT_EQ(t.dialog.currentPage(), 11);
+        EXPECT_TRUE(t.c<QRadioButton>("radESJScript")->isVisible());
+        EXPECT_FALSE(t.c<QRadioButton>("radESVBScript")->isVisible());
+        EXPECT_FALSE(t.c<QLabel>("lblESNotRunnable")->isVisible());
+    });
     ASSERT_NE(js, nullptr);
     const Params p = js->params();
     EXPECT_EQ(p.at("type"), "jscript");
@@ -377,17 +388,58 @@ TEST_F(ActionPropTest, NewScriptIsJScriptAndVBScriptStaysSelectable)
     EXPECT_EQ(p.at("source").rfind("function Main()\r\n", 0), 0u) << p.at("source");
     EXPECT_EQ(p.count("message"), 0u);
 
-    LNAction* vb = made(11, [](ActionPropTest& t) { t.c<QRadioButton>("radESVBScript")->click(); });
-    EXPECT_EQ(vb->params().at("type"), "vbscript");
-    EXPECT_EQ(vb->params().at("main"), "Main");
-    EXPECT_EQ(vb->params().at("source").rfind("function Main\r\n", 0), 0u);
-    EXPECT_NE(vb->params().at("source"), p.at("source"));
-
-    // A stored script replaces the template the radio choice would load.
-    vb->setParam("source", "function Other\r\nend function\r\n");
+    LNAction* vb = LNActionFactory::create(11, &monitor);
+    vb->setName("old script");
+    const Params stored = {{"type", "vbscript"}, {"timeout", "10"}, {"main", "Other"},
+                           {"source", "function Other\r\nend function\r\n"}};
+    for (const auto& [key, value] : stored)
+        vb->setParam(key, value);
+    monitor.addAction(vb);
     dialog.editAction(vb);
-    EXPECT_TRUE(c<QRadioButton>("radESVBScript")->isChecked());
+    dialog.show();
+    QApplication::processEvents();
+    auto* vbscript = c<QRadioButton>("radESVBScript");
+    EXPECT_TRUE(vbscript->isVisible());
+    EXPECT_TRUE(vbscript->isChecked());
+    EXPECT_FALSE(vbscript->isEnabled());
+    auto* why = c<QLabel>("lblESNotRunnable");
+    EXPECT_TRUE(why->isVisible());
+    EXPECT_NE(why->text().indexOf("VBScript cannot run on this computer"), -1);
+    const std::vector<std::string> cut = ScreenText::cutTexts(dialog.pgcAction->currentWidget());
+    EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
     EXPECT_EQ(c<QPlainTextEdit>("memESSource")->toPlainText(), "function Other\nend function\n");
+    QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+    EXPECT_EQ(vb->params(), stored);
+
+    // Choosing JScript is the user's own change: the reason goes with it.
+    dialog.editAction(vb);
+    dialog.show();
+    auto* jscript = c<QRadioButton>("radESJScript");
+    QTest::mouseClick(jscript, Qt::LeftButton, Qt::NoModifier, QPoint(6, jscript->height() / 2));
+    EXPECT_FALSE(why->isVisible());
+    QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+    EXPECT_EQ(vb->params().at("type"), "jscript");
+}
+
+// A new e-mail action had an empty body when the options give none, so a
+// test mail went out empty: it says which monitor changed to what.
+TEST_F(ActionPropTest, ANewMailSaysWhichMonitorChangedToWhat)
+{
+    fixture.options.setString("mail_body", "");
+    fixture.options.setString("mail_subject", "");
+    LNAction* mail = made(6, [](ActionPropTest& t) {
+        QTest::keyClicks(t.c<QLineEdit>("edtSender"), "orv@orv.test");
+        QTest::keyClicks(t.c<QLineEdit>("edtRecipient"), "bob@orv.test");
+    });
+    ASSERT_NE(mail, nullptr);
+    const Params p = mail->params();
+    EXPECT_EQ(p.at("message"), fixture.language.getText("ActionPropAlertMessage"));
+    EXPECT_EQ(p.at("subject"), "%MONITOR_NAME% on %DEVICE_NAME% is %MONITOR_COLOR%");
+    // Both name the monitor and its colour by their macros.
+    for (const std::string& text : {p.at("message"), p.at("subject")}) {
+        EXPECT_NE(text.find("%MONITOR_NAME%"), std::string::npos) << text;
+        EXPECT_NE(text.find("%MONITOR_COLOR%"), std::string::npos) << text;
+    }
 }
 
 TEST_F(ActionPropTest, EditKeepsWhatTheKindDoesNotWriteAndRestartsTheCount)

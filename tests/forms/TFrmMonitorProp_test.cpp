@@ -9,6 +9,7 @@
 #include "JournalFixture.h"
 #include "SambaServer.h"
 #include "ServerProcess.h"
+#include "ScriptedPeer.h"
 #include "TempDir.h"
 #include "qt/ScreenText.h"
 #include "qt/ScriptedDialogs.h"
@@ -17,6 +18,7 @@
 #include "model/LNAction.h"
 #include "model/LNEnums.h"
 #include "common/LCMaintainLog.h"
+#include "common/LCOptions.h"
 #include "monitoring/LCRemoteResource.h"
 #include "monitoring/QplAoProxy.h"
 #include "platform/EventJournal.h"
@@ -43,6 +45,9 @@
 #include <QApplication>
 #include <QStackedWidget>
 #include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+#include <QDateTimeEdit>
 #include <QPalette>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -248,7 +253,7 @@ std::vector<KindCase> kindCases()
         return p;
     };
     return {
-        {1, [=](MonitorPropTest& t) { ed(t, "edtTTL")->setText("128"); },
+        {1, [=](MonitorPropTest& t) { sp(t, "edtTTL")->setValue(128); },
          {{"retryCount", "2"}, {"ttl", "128"}, {"packetSize", "32"}}},
         {2, [=](MonitorPropTest& t) { cb(t, "cboServerPortTCP")->setCurrentIndex(7); }, {{"serverPort", "80"}}},
         {2, [=](MonitorPropTest& t) { cb(t, "cboServerPortTCP")->setEditText("8080 alt"); }, {{"serverPort", "8080"}}},
@@ -298,12 +303,11 @@ std::vector<KindCase> kindCases()
          },
          withCred({{"name", "data"}, {"status", "up"}, {"rule", "not_equal"}, {"count", "0"}, {"look", "set"},
                    {"subfolders", "set"}})},
-        // Only the second box filled: Apply passes and writes an empty "first".
         {18, [=](MonitorPropTest& t) {
-             cb(t, "cmbFCFirst")->setEditText(""); cb(t, "cmbFCSecond")->setEditText("data/b");
+             cb(t, "cmbFCFirst")->setEditText("data/a"); cb(t, "cmbFCSecond")->setEditText("data/b");
              ck(t, "tiFCDown")->setChecked(true);
          },
-         withCred({{"first", ""}, {"second", "data/b"}, {"status", "down"}, {"content", "unset"}, {"what", "equal"}})},
+         withCred({{"first", "data/a"}, {"second", "data/b"}, {"status", "down"}, {"content", "unset"}, {"what", "equal"}})},
         {19, [=](MonitorPropTest& t) { cb(t, "cmbDSName")->setEditText("data"); sp(t, "edtDSValue")->setValue(700); },
          withCred({{"name", "data"}, {"status", "up"}, {"what", "less"}, {"size", "value"}, {"value", "700"}})},
         {20, [=](MonitorPropTest& t) {
@@ -747,7 +751,10 @@ TEST_F(MonitorPropActions, NumbersFitTheirBoxesAndUnitsAndOpenFieldsFollowTheCho
         auto* field = c<QWidget>(n.field);
         ASSERT_NE(field, nullptr);
         if (n.widest) {
+            // A number field is a line edit or a spin field around one.
             auto* edit = qobject_cast<QLineEdit*>(field);
+            if (!edit)
+                edit = field->findChild<QLineEdit*>();
             ASSERT_NE(edit, nullptr);
             edit->setFocus();
             edit->selectAll();
@@ -755,7 +762,7 @@ TEST_F(MonitorPropActions, NumbersFitTheirBoxesAndUnitsAndOpenFieldsFollowTheCho
             // The whole number shows (the box need not scroll to its end), in
             // a box that leaves the line's room.
             EXPECT_GE(ScreenText::textRoom(edit), edit->fontMetrics().horizontalAdvance(n.widest));
-            EXPECT_LT(edit->width(), page->width() / 3);
+            EXPECT_LT(field->width(), page->width() / 3);
         }
         if (n.unit) {
             auto* unit = c<QLabel>(n.unit);
@@ -869,6 +876,59 @@ TEST_F(MonitorPropActions, TestRunsTheSelectedActionOnce)
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("disk went"), std::string::npos) << text << action->result();
     EXPECT_EQ(text.find("%MONITOR_NAME%"), std::string::npos) << text;
+}
+
+// Test gave no answer in the dialog: the outcome went only to the action
+// log behind it. An e-mail action tested against a scripted mail server on
+// loopback says it was sent and to whom; with no mail server in the options
+// it says that none is set.
+TEST_F(MonitorPropActions, TestShowsWhatTheActionDidInTheDialog)
+{
+    using Step = ScriptedPeer;
+    ScriptedPeer smtp({Step::send("220 peer.test ESMTP\r\n"), Step::expect("HELO "), Step::send("250 hello\r\n"),
+                       Step::expect("MAIL FROM: <orv@orv.test>\r\n"), Step::send("250 ok\r\n"),
+                       Step::expect("RCPT TO: <bob@orv.test>\r\n"), Step::send("250 ok\r\n"),
+                       Step::expect("DATA\r\n"), Step::send("354 go on\r\n"), Step::expect("\r\n.\r\n"),
+                       Step::send("250 queued\r\n"), Step::expect("QUIT\r\n"), Step::send("221 bye\r\n"),
+                       Step::close()});
+    LCOptions& options = *LCOptions::instance();
+    options.setString("mail_smtp", "127.0.0.1");
+    options.setInt("mail_port", smtp.port());
+    options.setBool("mail_auth", false);
+
+    LNMonitor m(43, &device, "web", MonitorHttp, 60);
+    LNAction* mail = LNActionFactory::create(ActionMsgEmail, &m);
+    mail->setName("mail bob");
+    for (const auto& [key, value] : Params{{"from", "orv@orv.test"}, {"to", "bob@orv.test"}, {"transport", "options"},
+                                           {"subject", "%MONITOR_NAME% is %MONITOR_COLOR%"}, {"message", "look"}})
+        mail->setParam(key, value);
+    m.addAction(mail);
+    dialog.editMonitor(&m);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(dialog.tiActions, Qt::LeftButton);
+    auto test = [&] {
+        QTreeWidgetItem* row = dialog.lstActions->topLevelItem(0);
+        QTest::mouseClick(dialog.lstActions->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          dialog.lstActions->visualItemRect(row).center());
+        QTest::mouseClick(dialog.tiActionTest, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.lblActionTest->text().startsWith("Testing"); }, 30000));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_TRUE(dialog.lblActionTest->isVisible());
+        const std::vector<std::string> cut = ScreenText::cutTexts(dialog.pgcMonitor->currentWidget());
+        EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+        return dialog.lblActionTest->text().toStdString();
+    };
+    EXPECT_EQ(test(), "Test of \"mail bob\" done: Mail sent to bob@orv.test.");
+    EXPECT_TRUE(smtp.waitForReceived(0, "QUIT\r\n"));
+    EXPECT_NE(smtp.received(0).find("Subject: web is "), std::string::npos) << smtp.received(0);
+
+    options.setString("mail_smtp", "");
+    EXPECT_EQ(test(), "Test of \"mail bob\" failed: No mail server is set in the options.");
+    options.setString("mail_port", "");
+    options.setString("mail_auth", "");
+    EXPECT_EQ(smtp.connections(), 1);
+    dialog.hide();
 }
 
 // ---- Pattern menu and help
@@ -1152,12 +1212,14 @@ TEST_F(MonitorPropTest, EventSourcesAreThoseOfTheChosenLogOnThisComputer)
     refresh("tiELRefresh");
     EXPECT_EQ(list(), (QStringList{"kernel"}));
 
-    // Another computer's logs do not reach us: the list stays.
+    // Another computer's logs do not reach us: a new monitor of it starts
+    // without this computer's sources, and its refresh lists none.
     LNDevice other(2, nullptr, "other", "192.0.2.7");
     created = dialog.newMonitor(&other);
     dialog.pickKindRow(10);
+    EXPECT_EQ(list(), QStringList{});
     refresh("tiELRefresh");
-    EXPECT_EQ(list(), (QStringList{"kernel"}));
+    EXPECT_EQ(list(), QStringList{});
     platform::EventJournal::setDefaultLocation({});
 }
 
@@ -1292,6 +1354,258 @@ TEST_F(MonitorPropTest, MonitorsOfLocalPeersGetTheirColourFromRealChecks)
     ::shutdown(listener, SHUT_RDWR);
     acceptor.join();
     ::close(listener);
+}
+
+} // namespace
+
+namespace {
+
+// The dialog shown as a user sees it, driven by keys and clicks only.
+struct MonitorPropUser : MonitorPropTest
+{
+    // Opens a new monitor and picks `row` in the kind list with the keyboard.
+    LNMonitor* open(int row)
+    {
+        created = dialog.newMonitor(&device);
+        dialog.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        chooseKind(row);
+        return created.get();
+    }
+    void chooseKind(int row)
+    {
+        QComboBox* kinds = dialog.cboProbeType;
+        kinds->setFocus();
+        for (int guard = 0; kinds->currentIndex() != row && guard < TFrmMonitorProp::kKindRows; ++guard)
+            QTest::keyClick(kinds, kinds->currentIndex() < row ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(kinds->currentIndex(), row);
+    }
+    // A check box or radio button is clicked on its mark.
+    void click(QWidget* w)
+    {
+        const bool marked = qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w);
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, marked ? QPoint(6, w->height() / 2) : w->rect().center());
+    }
+    // Selects what the field holds and types over it.
+    void type(const char* name, const QString& text)
+    {
+        QWidget* field = c<QWidget>(name);
+        ASSERT_NE(field, nullptr) << name;
+        ASSERT_TRUE(field->isVisible()) << name;
+        auto* box = qobject_cast<QComboBox*>(field);
+        QWidget* target = box && box->lineEdit() ? box->lineEdit() : field;
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+        if (text.isEmpty())
+            QTest::keyClick(target, Qt::Key_Delete);
+        else
+            QTest::keyClicks(target, text);
+    }
+    // A list entry picked with the keyboard.
+    void pick(const char* name, int entry)
+    {
+        auto* box = c<QComboBox>(name);
+        box->setFocus();
+        while (box->currentIndex() != entry)
+            QTest::keyClick(box, box->currentIndex() < entry ? Qt::Key_Down : Qt::Key_Up);
+    }
+    bool focusIsIn(const char* name)
+    {
+        QWidget* field = c<QWidget>(name);
+        QWidget* focus = dialog.focusWidget();
+        return focus && (focus == field || field->isAncestorOf(focus));
+    }
+};
+
+// OK took what the check then refused: a retry count of "abc", a TTL of
+// 999, a packet size of -5, a CRC of "zzz", an open group in a pattern, a
+// comparison of one file. Each is refused at OK with the check's own text,
+// from the Common page too, and the kind's page comes up with the focus in
+// the field at fault; nothing is written.
+TEST_F(MonitorPropUser, OkRefusesWhatTheCheckWouldRefuseAndShowsTheField)
+{
+    struct Case
+    {
+        int row;
+        std::function<void()> fill;
+        const char* field;
+        std::string text;
+    };
+    const Case cases[] = {
+        {MonitorIcmp, [this] { type("edtRetryCountICMP", "abc"); }, "edtRetryCountICMP",
+         "The retry count must be at least 1."},
+        {MonitorIcmp, [this] { type("edtTTL", "999"); }, "edtTTL", "The TTL must be between 1 and 255."},
+        {MonitorIcmp, [this] { type("edtPacketSize", "-5"); }, "edtPacketSize",
+         "The packet size must be between 0 and 8191 bytes."},
+        {MonitorFileCrc, [this] { type("cmbCRCName", "data/f"); pick("cmbCRCWhat", 1); type("edtCRCValue", "zzz"); },
+         "edtCRCValue", "The CRC32 value \"zzz\" is not a hexadecimal number of 1 to 8 digits."},
+        {MonitorFileContent,
+         [this] { type("cmbFRName", "data/log"); type("edtFRPattern", "ERROR("); click(c<QWidget>("chbFRUseRegExpr")); },
+         "edtFRPattern", "Regular expression: missing closing parenthesis at offset 6."},
+        {MonitorFileCompare, [this] { type("cmbFCSecond", "data/b"); }, "cmbFCFirst", "The first file is not named."},
+        {MonitorFileCompare, [this] { type("cmbFCFirst", "data/a"); }, "cmbFCSecond", "The second file is not named."},
+        // Number fields no rule of a check reads hold numbers of their range.
+        {MonitorFileCount, [this] { type("cmbFNName", "data"); type("edtFNCount", "many"); }, "edtFNCount",
+         "The value \"many\" is not a whole number from 0 to 2147483647."},
+        {MonitorPerformance, [this] { type("edtSPValue", "500"); }, "edtSPValue",
+         "The value \"500\" is not a whole number from 0 to 100."},
+        // Refusals of the dialog's own show their field as well.
+        {MonitorTelnet, [this] { type("edtServerPortTelnet", "abc"); }, "edtServerPortTelnet", "MonitorPropBadPort"},
+        {MonitorRegistry, [this] { type("edtRSSubkey", "Software"); }, "edtRSField", "MonitorPropNoRegistryField"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        LNMonitor* m = open(k.row);
+        click(dialog.tiProbe);
+        k.fill();
+        click(dialog.tiCommon);
+        messages.clear();
+        click(dialog.btnOK);
+        EXPECT_EQ(messages, std::vector<std::string>{k.text});
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(m->monitorKind(), -1);
+        EXPECT_TRUE(m->params().empty());
+        EXPECT_EQ(dialog.currentPage(), TFrmMonitorProp::kFirstKindPage + k.row);
+        EXPECT_TRUE(dialog.tiProbe->isChecked());
+        EXPECT_TRUE(c<QWidget>(k.field)->isVisible());
+        EXPECT_TRUE(focusIsIn(k.field)) << (dialog.focusWidget() ? dialog.focusWidget()->objectName().toStdString() : "");
+        dialog.reject();
+    }
+}
+
+// The same through the dialog's own loop and the real message box: a port
+// of "abc" typed on the Probe page, OK pressed from the Common page. The box
+// says why; once it is closed, the Probe page is up and the next key goes
+// into the port field.
+TEST_F(MonitorPropUser, ARefusedOkPutsTheFocusInTheFieldAtFault)
+{
+    dialog.setMessageSink(nullptr);
+    created = dialog.newMonitor(&device);
+    std::string boxText;
+    bool checked = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        chooseKind(MonitorSmtp);
+        click(dialog.tiProbe);
+        type("edtServerPortSMTP", "abc");
+        click(dialog.tiCommon);
+        // The box runs its own loop inside the click; this answers every
+        // box that comes, so a second refusal cannot hang the test.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                if (boxText.empty())
+                    boxText = box->text().toStdString();
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+        });
+        poll.start(10);
+        click(dialog.btnOK);
+        EXPECT_EQ(dialog.currentPage(), TFrmMonitorProp::kFirstKindPage + MonitorSmtp);
+        EXPECT_TRUE(c<QWidget>("edtServerPortSMTP")->isVisible());
+        EXPECT_TRUE(focusIsIn("edtServerPortSMTP"));
+        // What the user types next replaces the bad port.
+        QTest::keyClicks(dialog.focusWidget(), "2525");
+        click(dialog.btnOK);
+        poll.stop();
+        checked = true;
+        if (dialog.isVisible())
+            dialog.reject();
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(boxText, fixture.language.getText("MonitorPropBadPort"));
+    EXPECT_EQ(created->getParam("serverPort"), "2525");
+}
+
+// What every input of the dialog shows, by object name; the date and time
+// pickers show the current time and are left out.
+std::map<std::string, std::string> shownInputs(QWidget* dialog)
+{
+    std::map<std::string, std::string> shown;
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        const std::string name = w->objectName().toStdString();
+        if (name.empty() || name.rfind("qt_", 0) == 0 || qobject_cast<QDateTimeEdit*>(w))
+            continue;
+        if (auto* box = qobject_cast<QComboBox*>(w))
+            shown[name] = std::to_string(box->currentIndex()) + " " + box->currentText().toStdString() + " (" +
+                          std::to_string(box->count()) + " entries)";
+        else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w))
+            shown[name] = spin->text().toStdString() + (spin->isEnabled() ? "" : " disabled");
+        else if (auto* edit = qobject_cast<QLineEdit*>(w))
+            shown[name] = edit->text().toStdString() + (edit->isEnabled() ? "" : " disabled");
+        else if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
+            shown[name] = memo->toPlainText().toStdString();
+        else if (auto* button = qobject_cast<QAbstractButton*>(w); button && button->isCheckable() &&
+                                                                   !qobject_cast<QToolButton*>(w))
+            shown[name] = button->isChecked() ? "checked" : "clear";
+    }
+    return shown;
+}
+
+// A new file monitor showed the last monitor's path, and what was typed
+// was added to it. Every field of every kind's page is changed as a user
+// would and the monitor made; the next new monitor shows exactly what the
+// first one did.
+TEST_F(MonitorPropUser, ANewMonitorStartsFromTheDefaultsWhateverTheLastOneHeld)
+{
+    created = dialog.newMonitor(&device);
+    const std::map<std::string, std::string> first = shownInputs(&dialog);
+    ASSERT_FALSE(first.empty());
+    for (int row = 1; row < TFrmMonitorProp::kKindRows; ++row) {
+        if (row == TFrmMonitorProp::WindowsRow || row == TFrmMonitorProp::FileRow)
+            continue;
+        SCOPED_TRACE(row);
+        open(row);
+        click(dialog.tiProbe);
+        QWidget* page = dialog.pgcMonitor->currentWidget();
+        // Ticks first: they open the fields they guard.
+        for (QAbstractButton* button : page->findChildren<QAbstractButton*>())
+            if (button->isCheckable() && button->isVisible() && !button->isChecked())
+                click(button);
+        for (QWidget* input : ScreenText::visibleInputs(page)) {
+            if (!input->isEnabled() || qobject_cast<QDateTimeEdit*>(input))
+                continue;
+            const QByteArray name = input->objectName().toUtf8();
+            auto* box = qobject_cast<QComboBox*>(input);
+            if (box && !box->isEditable())
+                pick(name.constData(), box->count() - 1);
+            else if (qobject_cast<QAbstractSpinBox*>(input))
+                type(name.constData(), "1");
+            else if (auto* memo = qobject_cast<QPlainTextEdit*>(input))
+                QTest::keyClicks(memo, "left over");
+            else if (qobject_cast<QLineEdit*>(input) || box)
+                type(name.constData(), "7left/over");
+        }
+        click(dialog.btnOK);
+        dialog.hide();
+        created = dialog.newMonitor(&device);
+        const std::map<std::string, std::string> again = shownInputs(&dialog);
+        for (const auto& [name, text] : first)
+            EXPECT_EQ(again.at(name), text) << name;
+    }
+}
+
+// An FTP monitor of an old project keeps its password only in the clear
+// key "usrPassword". The dialog shows it, and OK after an edit writes it
+// under the scrambled key: the password is not lost.
+TEST_F(MonitorPropUser, AnOldFtpMonitorKeepsItsClearPasswordThroughOk)
+{
+    LNMonitor old(9, &device, "ftp", MonitorFtp, 60);
+    old.setParam("serverPort", "21");
+    old.setParam("usrName", "anna");
+    old.setParam("usrPassword", "s3cret");
+    dialog.editMonitor(&old);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    click(dialog.tiProbe);
+    // Shown masked, one mark a character.
+    EXPECT_EQ(c<QLineEdit>("edtUserPasswordFTP")->displayText().size(), 6);
+    type("edtUserNameFTP", "bob");
+    click(dialog.btnOK);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(old.getParam("usrName"), "bob");
+    EXPECT_EQ(old.getParam("x_usrPassword"), "s3cret");
+    EXPECT_EQ(old.getParam("usrPassword"), "");
 }
 
 } // namespace
