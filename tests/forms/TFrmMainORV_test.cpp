@@ -139,6 +139,15 @@ struct MainWindow : ::testing::Test
         return monitor;
     }
 
+    // The engine restarted as File New restarts it; the generation of the
+    // engine it replaced.
+    int replaceEngine()
+    {
+        const int old = window->engineGeneration();
+        window->restartEngine();
+        EXPECT_NE(window->engineGeneration(), old);
+        return old;
+    }
     void send(const LEMessage& m, int generation)
     {
         EngineMessageEvent event(m, generation);
@@ -340,9 +349,7 @@ TEST_F(MainWindow, MessagesOfAReplacedEngineAreDropped)
 {
     make();
     LNMonitor* m = addMonitor();
-    const int old = window->engineGeneration();
-    window->restartEngine();
-    ASSERT_NE(window->engineGeneration(), old);
+    const int old = replaceEngine();
     ASSERT_EQ(window->treeInterface()->engine(), static_cast<LNEngineFront*>(window->engineProxy()));
 
     const LEMessage stale = message(LEMessageSink::WM_MONITOR_RESULT, m->id(), "gray", RunScheduled, ColorGreen);
@@ -358,9 +365,7 @@ TEST_F(MainWindow, SlicesOfAReplacedEngineAreDropped)
 {
     make();
     LNMonitor* m = addMonitor();
-    const int old = window->engineGeneration();
-    window->restartEngine();
-    ASSERT_NE(window->engineGeneration(), old);
+    const int old = replaceEngine();
     EngineMessageSink stale(window.get(), old);
     EngineMessageSink current(window.get(), window->engineGeneration());
     window->treePresenter()->showMonitorsOf(1);
