@@ -103,6 +103,11 @@ void LEReactorProbe::request_stop()
     interrupt_check();
 }
 
+std::unique_lock<std::recursive_mutex> LEReactorProbe::hold_results() const
+{
+    return std::unique_lock<std::recursive_mutex>(lock_);
+}
+
 void LEReactorProbe::set_end_notice(std::function<void()> notice)
 {
     Guard guard(lock_);

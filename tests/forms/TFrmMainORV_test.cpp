@@ -1,6 +1,7 @@
 #include "forms/TFrmMainORV.h"
 
 #include "views/EngineMessageEvent.h"
+#include "views/EngineMessageSink.h"
 #include "logs/LCActionLog.h"
 #include "model/LNAction.h"
 #include "common/LCLanguage.h"
@@ -138,6 +139,15 @@ struct MainWindow : ::testing::Test
         return monitor;
     }
 
+    // The engine restarted as File New restarts it; the generation of the
+    // engine it replaced.
+    int replaceEngine()
+    {
+        const int old = window->engineGeneration();
+        window->restartEngine();
+        EXPECT_NE(window->engineGeneration(), old);
+        return old;
+    }
     void send(const LEMessage& m, int generation)
     {
         EngineMessageEvent event(m, generation);
@@ -339,9 +349,7 @@ TEST_F(MainWindow, MessagesOfAReplacedEngineAreDropped)
 {
     make();
     LNMonitor* m = addMonitor();
-    const int old = window->engineGeneration();
-    window->restartEngine();
-    ASSERT_NE(window->engineGeneration(), old);
+    const int old = replaceEngine();
     ASSERT_EQ(window->treeInterface()->engine(), static_cast<LNEngineFront*>(window->engineProxy()));
 
     const LEMessage stale = message(LEMessageSink::WM_MONITOR_RESULT, m->id(), "gray", RunScheduled, ColorGreen);
@@ -349,6 +357,39 @@ TEST_F(MainWindow, MessagesOfAReplacedEngineAreDropped)
     EXPECT_EQ(counters(), (std::vector<int>{0, 0, 0}));
     send(stale, window->engineGeneration());
     EXPECT_EQ(counters(), (std::vector<int>{1, 0, 0}));
+}
+
+// A replaced engine's sink sends what it still has as every sink does,
+// gathered in slices: those slices are dropped whole, the new engine's count.
+TEST_F(MainWindow, SlicesOfAReplacedEngineAreDropped)
+{
+    make();
+    LNMonitor* m = addMonitor();
+    const int old = replaceEngine();
+    EngineMessageSink stale(window.get(), old);
+    EngineMessageSink current(window.get(), window->engineGeneration());
+    window->treePresenter()->showMonitorsOf(1);
+    const int row = window->treePresenter()->findListItem(m->id());
+    ASSERT_GE(row, 0);
+
+    const LEMessage result =
+        message(LEMessageSink::WM_MONITOR_RESULT, m->id(), "gray", RunScheduled, ColorGreen, -1, "Success.");
+    const LEMessage refresh =
+        message(LEMessageSink::WM_MONITOR_REFRESH, m->id(), "HNDL: update state..", RunScheduled, ColorRed);
+    stale.post(result);
+    stale.post(refresh);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(counters(), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(monitorLog.size(), 0u);
+    EXPECT_EQ(window->treePresenter()->listModel()->at(row).runState, RunStopped);
+
+    current.post(result);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(counters(), (std::vector<int>{1, 0, 0}));
+    EXPECT_EQ(monitorLog.size(), 1u);
+    EXPECT_EQ(window->treePresenter()->listModel()->at(row).color, ColorGreen);
 }
 
 TEST_F(MainWindow, LanguageLoadCaptionsTheRootsWithTheirCounts)
