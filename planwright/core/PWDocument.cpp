@@ -1,6 +1,7 @@
 #include "planwright/core/PWDocument.h"
 
 #include "common/LCError.h"
+#include "common/LCProjectDepth.h"
 
 #include <charconv>
 #include <filesystem>
@@ -21,9 +22,44 @@ PWDocument::PWDocument() : doc_(std::make_unique<LCXmlDocument>()) {}
 bool PWDocument::load(const std::string& path, std::string& error)
 {
     std::string bytes;
+    // Taken before the read: a change while it reads counts as a change.
+    const Stamp stamp = stampOf(canonicalOf(path));
     if (!platform::readWholeFile(path, bytes, error))
         return false;
-    return loadText(bytes, path, error);
+    if (!loadText(bytes, path, error))
+        return false;
+    loadedStamp_ = stamp;
+    return true;
+}
+
+bool PWDocument::Stamp::operator==(const Stamp& o) const
+{
+    return known == o.known && dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+}
+
+PWDocument::Stamp PWDocument::stampOf(const std::string& path)
+{
+    Stamp s;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return s;
+    s.known = true;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.size = st.st_size;
+    s.mtime = st.st_mtim;
+    s.ctime = st.st_ctim;
+    return s;
+}
+
+bool PWDocument::changedOnDisk(const std::string& path) const
+{
+    if (loadedPath_.empty() || canonicalOf(path) != loadedCanonical_)
+        return false;
+    const Stamp now = stampOf(loadedCanonical_);
+    // A file gone since is not overwritten by a save.
+    return now.known && !(now == loadedStamp_);
 }
 
 bool PWDocument::loadText(const std::string& bytes, const std::string& path, std::string& error)
@@ -40,9 +76,15 @@ bool PWDocument::loadText(const std::string& bytes, const std::string& path, std
         error = "the document element is <" + doc->root().name() + ">, not <NetProject>";
         return false;
     }
+    // The trees lay out their rows by recursion: orv's limit, in its words.
+    if (const std::string deep = LCProjectDepth::fault(doc->root()); !deep.empty()) {
+        error = deep;
+        return false;
+    }
     doc_ = std::move(doc);
     loadedPath_ = path;
     loadedCanonical_ = canonicalOf(path);
+    loadedStamp_ = Stamp();
     changed_ = false;
     nextId_ = -1;
     findMaxId(doc_->root());
@@ -54,8 +96,11 @@ platform::SaveResult PWDocument::save(const std::string& path)
 {
     const bool overLoaded = !loadedPath_.empty() && canonicalOf(path) == loadedCanonical_;
     const platform::SaveResult r = platform::saveDocumentFile(path, doc_->toString(), 0600, overLoaded ? ".bak" : "");
-    if (r.ok())
+    if (r.ok()) {
         changed_ = false;
+        if (overLoaded)
+            loadedStamp_ = stampOf(loadedCanonical_);
+    }
     return r;
 }
 

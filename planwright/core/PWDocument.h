@@ -9,6 +9,7 @@
 #include "platform/AtomicFile.h"
 
 #include <cstdint>
+#include <sys/stat.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,9 @@ public:
     platform::SaveResult save(const std::string& path);
     // Changed since the last load or save.
     bool isChanged() const { return changed_; }
+    // True when `path` is the loaded file and that file was changed on
+    // disk (by another program) since it was loaded or last saved here.
+    bool changedOnDisk(const std::string& path) const;
     void markChanged() { changed_ = true; }
 
     // NextId: the id the next element made gets.
@@ -84,6 +88,19 @@ private:
     std::unique_ptr<LCXmlDocument> doc_;
     std::string loadedPath_;
     std::string loadedCanonical_;
+    // The loaded file as it was on disk: what tells another program's save.
+    struct Stamp
+    {
+        bool known = false;
+        dev_t dev = 0;
+        ino_t ino = 0;
+        off_t size = 0;
+        timespec mtime{};
+        timespec ctime{};
+        bool operator==(const Stamp& o) const;
+    };
+    static Stamp stampOf(const std::string& path);
+    Stamp loadedStamp_;
     std::int64_t nextId_ = 0;
     bool changed_ = false;
 };

@@ -110,11 +110,20 @@ TEST(PWDocument, SpecialFilesAreRefusedWithAMessage)
     }
 }
 
-// 60,000 nested groups overflowed the stack while the ids were counted.
-TEST(PWDocument, DeeplyNestedGroupsAreCounted)
+// 60,000 nested groups overflowed the stack while the ids were counted;
+// the window's trees lay out deep rows by recursion, so such a file is
+// refused as orv refuses it, and one at the limit is counted.
+TEST(PWDocument, DeeplyNestedGroupsAreCountedToOrvsLimitAndRefusedBeyond)
 {
-    const PWDocument doc = loaded(nestedGroups(60000, "<Device id='60005'/>"));
+    const PWDocument doc = loaded(nestedGroups(99, "<Device id='60005'/>"));
     EXPECT_EQ(doc.nextId(), 60006);
+
+    PWDocument deep;
+    std::string error;
+    EXPECT_FALSE(deep.loadText(nestedGroups(60000, "<Device id='60005'/>"), "/nowhere/p.xml", error));
+    EXPECT_EQ(error, "<Group> nested deeper than 100 levels");
+    EXPECT_FALSE(deep.loadText(nestedGroups(100, "<Device id='60005'/>"), "/nowhere/p.xml", error));
+    EXPECT_EQ(error, "<Device> nested deeper than 100 levels");
 }
 
 // A file declared ISO-8859-1 was written back in UTF-8 under the same
