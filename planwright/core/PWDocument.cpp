@@ -23,7 +23,7 @@ bool PWDocument::load(const std::string& path, std::string& error)
 {
     std::string bytes;
     // Taken before the read: a change while it reads counts as a change.
-    const Stamp stamp = stampOf(canonicalOf(path));
+    const platform::FileStamp stamp = platform::FileStamp::of(canonicalOf(path));
     if (!platform::readWholeFile(path, bytes, error))
         return false;
     if (!loadText(bytes, path, error))
@@ -32,34 +32,11 @@ bool PWDocument::load(const std::string& path, std::string& error)
     return true;
 }
 
-bool PWDocument::Stamp::operator==(const Stamp& o) const
-{
-    return known == o.known && dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
-           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
-}
-
-PWDocument::Stamp PWDocument::stampOf(const std::string& path)
-{
-    Stamp s;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return s;
-    s.known = true;
-    s.dev = st.st_dev;
-    s.ino = st.st_ino;
-    s.size = st.st_size;
-    s.mtime = st.st_mtim;
-    s.ctime = st.st_ctim;
-    return s;
-}
-
 bool PWDocument::changedOnDisk(const std::string& path) const
 {
     if (loadedPath_.empty() || canonicalOf(path) != loadedCanonical_)
         return false;
-    const Stamp now = stampOf(loadedCanonical_);
-    // A file gone since is not overwritten by a save.
-    return now.known && !(now == loadedStamp_);
+    return loadedStamp_.changedSince(platform::FileStamp::of(loadedCanonical_));
 }
 
 bool PWDocument::loadText(const std::string& bytes, const std::string& path, std::string& error)
@@ -84,7 +61,7 @@ bool PWDocument::loadText(const std::string& bytes, const std::string& path, std
     doc_ = std::move(doc);
     loadedPath_ = path;
     loadedCanonical_ = canonicalOf(path);
-    loadedStamp_ = Stamp();
+    loadedStamp_ = platform::FileStamp();
     changed_ = false;
     nextId_ = -1;
     findMaxId(doc_->root());
@@ -99,7 +76,7 @@ platform::SaveResult PWDocument::save(const std::string& path)
     if (r.ok()) {
         changed_ = false;
         if (overLoaded)
-            loadedStamp_ = stampOf(loadedCanonical_);
+            loadedStamp_ = platform::FileStamp::of(loadedCanonical_);
     }
     return r;
 }

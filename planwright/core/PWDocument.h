@@ -7,9 +7,9 @@
 #include "common/LCXmlDocument.h"
 #include "common/LCXmlElement.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileStamp.h"
 
 #include <cstdint>
-#include <sys/stat.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,18 +89,7 @@ private:
     std::string loadedPath_;
     std::string loadedCanonical_;
     // The loaded file as it was on disk: what tells another program's save.
-    struct Stamp
-    {
-        bool known = false;
-        dev_t dev = 0;
-        ino_t ino = 0;
-        off_t size = 0;
-        timespec mtime{};
-        timespec ctime{};
-        bool operator==(const Stamp& o) const;
-    };
-    static Stamp stampOf(const std::string& path);
-    Stamp loadedStamp_;
+    platform::FileStamp loadedStamp_;
     std::int64_t nextId_ = 0;
     bool changed_ = false;
 };

@@ -745,7 +745,8 @@ TEST(QplProject, SavingKeepsOwnerModeAndLinksRefusesWriteProtectionAndSpecialFil
     std::filesystem::create_directory(h.dir.file("real"));
     h.dir.write("real/net.xml", "old");
     ASSERT_EQ(::chmod(h.dir.file("real/net.xml").c_str(), 0644), 0);
-    ASSERT_EQ(::chown(h.dir.file("real/net.xml").c_str(), 65534, 65534), 0);
+    // Owner and group apart, so that a save that swapped them shows.
+    ASSERT_EQ(::chown(h.dir.file("real/net.xml").c_str(), 65534, 4321), 0);
     std::filesystem::create_symlink("real/net.xml", h.dir.file("net.xml"));
     h.user.answers.push_back(true);  // replace the file that exists
     ASSERT_EQ(savedAs(h, h.dir.file("net.xml")), QplProject::Done);
@@ -755,6 +756,7 @@ TEST(QplProject, SavingKeepsOwnerModeAndLinksRefusesWriteProtectionAndSpecialFil
     struct stat st {};
     ASSERT_EQ(::stat(h.dir.file("real/net.xml").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 4321u);
 
     h.dir.write("locked.xml", "kept");
     ASSERT_EQ(::chmod(h.dir.file("locked.xml").c_str(), 0444), 0);
@@ -825,3 +827,4 @@ TEST(QplProject, AStoredValueTooLongToStoreAgainRefusesTheFileNamingIt)
     EXPECT_FALSE(h.project.hasUnsavedChanges());
     EXPECT_NE(h.saved().find("x_passwd="), std::string::npos);
 }
+

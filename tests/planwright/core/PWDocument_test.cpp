@@ -170,7 +170,8 @@ TEST(PWDocument, SavingThroughALinkKeepsTheLinkAndTheFilesModeAndOwner)
     TempDir dir;
     const std::string original = writeOrvSample(dir.file("real.xml"));
     ASSERT_EQ(::chmod(dir.file("real.xml").c_str(), 0644), 0);
-    ASSERT_EQ(::chown(dir.file("real.xml").c_str(), 65534, 65534), 0);
+    // Owner and group apart, so that a save that swapped them shows.
+    ASSERT_EQ(::chown(dir.file("real.xml").c_str(), 65534, 4321), 0);
     std::filesystem::create_symlink("real.xml", dir.file("link.xml"));
     PWDocument doc;
     std::string error;
@@ -184,6 +185,7 @@ TEST(PWDocument, SavingThroughALinkKeepsTheLinkAndTheFilesModeAndOwner)
     ASSERT_EQ(::stat(dir.file("real.xml").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
     EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 4321u);
 }
 
 TEST(PWDocument, OnlyALastConnectionsIsHidden)
