@@ -17,7 +17,9 @@
 // cpu_ratio is the engine's CPU per check over the raw loop's at the same
 // pace; peak_ratio the engine's checks per second over the raw loop's peak,
 // which means the engine's peak only when its run was saturated (more
-// checks due than it could start: lateness grows).
+// checks due than it could start: lateness grows). peak_cpu_ratio is the
+// raw loop's CPU per check at its peak over the engine's in its run: the
+// same comparison, unmoved by what else the machine runs meanwhile.
 // Measuring begins one interval after every monitor has begun its first
 // check and lasts T seconds.
 // checks_per_s: checks ended per second while measuring;
@@ -399,6 +401,12 @@ int main(int argc, char** argv)
         std::printf("engine_cpu_us_per_check=%.1f raw_checks=%lld raw_failed=%lld raw_peak_failed=%lld\n", engineUs,
                     static_cast<long long>(paced.checks), static_cast<long long>(paced.failed),
                     static_cast<long long>(peak.failed));
+        // On a busy machine the two loops get unequal shares of a core, and
+        // the peaks measured one after the other differ by that too; the
+        // CPU each spends on a check at its peak does not.
+        const double rawPeakUs = peak.checks > 0 ? 1e6 * peak.cpu / static_cast<double>(peak.checks) : 0;
+        std::printf("raw_peak_cpu_us_per_check=%.1f peak_cpu_ratio=%.2f\n", rawPeakUs,
+                    engineUs > 0 ? rawPeakUs / engineUs : 0);
         std::printf("raw_cpu_us_per_check=%.1f raw_peak_checks_per_s=%.0f cpu_ratio=%.2f peak_ratio=%.2f\n", rawUs,
                     rawPeak, rawUs > 0 ? engineUs / rawUs : 0, rawPeak > 0 ? checksPerS / rawPeak : 0);
     }

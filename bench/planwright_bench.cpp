@@ -8,7 +8,11 @@
 //              command's state found again (a source and its monitors are
 //              chosen, so the walk looks for a target) and the tree painted;
 //   group_click_ms  the same for the group's own check box, which marks
-//              every device and monitor below it.
+//              every device and monitor below it;
+//   remove_ms  in "Edit structure", removing every device of the group but
+//              the first (selected as Shift+End selects them, the question
+//              answered Yes), until the tree has painted what is left; once,
+//              at the end.
 // Each is run five times (the clicks ten); the lines give the medians and
 // the slowest, the last one:
 //   expand_ms=… click_ms=…
@@ -20,6 +24,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QItemSelectionModel>
+#include <QTabBar>
 #include <QListWidget>
 #include <QTreeView>
 
@@ -46,6 +52,8 @@ public:
     QMessageBox::StandardButton message(QWidget*, QMessageBox::Icon, const QString&, const QString& text,
                                         QMessageBox::StandardButtons) override
     {
+        if (text == "Do you want to remove selected nodes?")
+            return QMessageBox::Yes;
         std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
         return QMessageBox::No;
     }
@@ -167,8 +175,29 @@ int main(int argc, char** argv)
     const Figures groupClick = clicks(groupRow, 10);
     const Figures expanded = figures(expand);
 
-    std::printf("expand_ms_max=%.1f click_ms_max=%.1f group_click_ms=%.1f group_click_ms_max=%.1f\n", expanded.max,
-                click.max, groupClick.median, groupClick.max);
+    // Removing all devices but the first, as Shift+End selects them.
+    form.TabControl1->setCurrentIndex(2);
+    PWSourceTree* source = form.vtvSelect;
+    PWTreeModel* sourceModel = form.sourceModel();
+    source->expand(sourceModel->index(0, 0));
+    const QModelIndex sourceGroup = sourceModel->indexOf(group);
+    source->expand(sourceGroup);
+    settle(source);
+    source->setCurrentIndex(sourceModel->index(1, 0, sourceGroup));
+    source->selectionModel()->select(QItemSelection(sourceModel->index(1, 0, sourceGroup),
+                                                    sourceModel->index(devices - 1, 0, sourceGroup)),
+                                     QItemSelectionModel::ClearAndSelect);
+    const auto removeStart = Clock::now();
+    form.itemRemoveGroupClick();
+    settle(source);
+    const double removeMs = msSince(removeStart);
+    if (sourceModel->rowCount(sourceModel->indexOf(group)) != 1) {
+        std::fprintf(stderr, "the group shows %d rows after the removal, not 1\n", sourceModel->rowCount(sourceModel->indexOf(group)));
+        return 1;
+    }
+
+    std::printf("expand_ms_max=%.1f click_ms_max=%.1f group_click_ms=%.1f group_click_ms_max=%.1f remove_ms=%.1f\n",
+                expanded.max, click.max, groupClick.median, groupClick.max, removeMs);
     std::printf("expand_ms=%.1f click_ms=%.1f\n", expanded.median, click.median);
     std::filesystem::remove_all(folder);
     return 0;

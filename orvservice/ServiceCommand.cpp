@@ -73,11 +73,9 @@ int InstallService()
     }
     const platform::ServiceUnitResult result =
         platform::installServiceUnit(folder, platform::ExistingUnit::SameTextIsSuccess);
-    if (!result.ok()) {
+    if (!result.message.empty())
         ReportMessage(result.message);
-        return kExitFailure;
-    }
-    return kExitSuccess;
+    return result.ok() ? kExitSuccess : kExitFailure;
 }
 
 int UninstallService()

@@ -29,6 +29,8 @@ using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
 const char kMainWindowClass[] = "TFrmMainORV";
+// How long a window may take to answer the close request.
+constexpr long long kWindowAnswerMs = 2000;
 milliseconds waitSetting(const char* name, milliseconds fallback)
 {
     const char* text = std::getenv(name);
@@ -156,10 +158,15 @@ int ServiceMain::ServiceCtrlHandler()
     sd_notify(0, "STOPPING=1");
     if (!childEnded()) {
         // orv's ordinary close path; while it has no window yet (starting
-        // up), SIGTERM takes the same path.
-        if (!platform::sendWindowRequest(kMainWindowClass, "close"))
+        // up), SIGTERM takes the same path. The close wait begins with the
+        // request: a window that does not answer spends it, and the figure
+        // in the message below stays the real one.
+        const auto requested = Clock::now();
+        const int answerWait = static_cast<int>(std::min<long long>(waits_.close.count(), kWindowAnswerMs));
+        if (!platform::sendWindowRequest(kMainWindowClass, "close", answerWait))
             ::kill(pid_, SIGTERM);
-        if (!waitForEnd(waits_.close)) {
+        const auto left = waits_.close - std::chrono::duration_cast<milliseconds>(Clock::now() - requested);
+        if (!waitForEnd(std::max(left, milliseconds(0)))) {
             ::kill(pid_, SIGKILL);
             if (!waitForEnd(waits_.kill)) {
                 ReportMessage("orv (process " + std::to_string(pid_) + ") did not end within " +

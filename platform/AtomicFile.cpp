@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdint>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,9 +83,22 @@ void syncFolderOf(const std::string& path)
         ::fsync(dir.get());
 }
 
+// Whether this process could take away a name of the file `st` in
+// `folder` again: in a sticky folder only the file's owner, the folder's
+// owner and root may.
+bool mayUnlinkIn(const std::string& folder, const struct stat& st)
+{
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) != 0)
+        return false;
+    const uid_t me = ::geteuid();
+    return !(dir.st_mode & S_ISVTX) || me == 0 || st.st_uid == me || dir.st_uid == me;
+}
+
 // A second name for the existing file under a temporary name beside
 // `backup`: a hard link costs no space (the disk may be full), a copy
-// serves where links are not allowed.
+// serves where links are not allowed, and where a link to another user's
+// file could not be removed again after a failure.
 int linkOrCopy(const std::string& path, const std::string& backup, std::string& tmp)
 {
     tmp = backup + ".tmp-XXXXXX";
@@ -91,7 +106,8 @@ int linkOrCopy(const std::string& path, const std::string& backup, std::string& 
     if (fd.get() < 0)
         return errno;
     ::unlink(tmp.c_str());
-    if (::link(path.c_str(), tmp.c_str()) == 0)
+    struct stat file {};
+    if (::stat(path.c_str(), &file) == 0 && mayUnlinkIn(folderOf(tmp), file) && ::link(path.c_str(), tmp.c_str()) == 0)
         return 0;
     std::string old;
     struct stat st {};
@@ -136,6 +152,15 @@ int resolveLinks(const std::string& path, std::string& target)
         target = !link.empty() && link[0] == '/' ? link : folderOf(target) + "/" + link;
     }
     return ELOOP;
+}
+
+// "user root and group nogroup", by number where a name is unknown.
+std::string ownerText(const struct stat& st)
+{
+    const passwd* user = ::getpwuid(st.st_uid);
+    const group* grp = ::getgrgid(st.st_gid);
+    return "user " + (user ? std::string(user->pw_name) : std::to_string(st.st_uid)) + " and group " +
+           (grp ? std::string(grp->gr_name) : std::to_string(st.st_gid));
 }
 
 } // namespace
@@ -188,7 +213,7 @@ SaveResult saveDocumentFile(const std::string& path, const std::string& bytes, m
     }
     if (exists) {
         if (!S_ISREG(st.st_mode))
-            return {S_ISDIR(st.st_mode) ? EISDIR : EINVAL, named + " is no regular file"};
+            return {S_ISDIR(st.st_mode) ? EISDIR : EINVAL, named + " is not a regular file"};
         // Write protection that nobody may override, root included, or that
         // keeps this process out: replacing the file would defeat it.
         if ((st.st_mode & 0222) == 0)
@@ -214,10 +239,12 @@ SaveResult saveDocumentFile(const std::string& path, const std::string& bytes, m
         return SaveResult{err, reason};
     };
     if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
-        // The owner only root may give; the group also its members. What
-        // cannot be kept is not worth failing the save for.
-        if (::chown(tmp.c_str(), st.st_uid, st.st_gid) != 0)
-            (void)!::chown(tmp.c_str(), static_cast<uid_t>(-1), st.st_gid);
+        // The owner only root may give; the group also its members. A file
+        // that would change hands is not replaced: its owner would lose it.
+        if (::chown(tmp.c_str(), st.st_uid, st.st_gid) != 0) {
+            const int err = errno;
+            return fail(err, named + " belongs to " + ownerText(st) + ", which a file saved by this user cannot keep");
+        }
         // A change of owner clears set-id bits: the mode once more.
         ::chmod(tmp.c_str(), mode);
     }
@@ -246,7 +273,7 @@ const char* kindOf(mode_t mode)
         return "a block device";
     if (S_ISSOCK(mode))
         return "a socket";
-    return "no regular file";
+    return "a file of another kind";
 }
 
 std::string sizeText(std::size_t bytes)

@@ -35,12 +35,13 @@ struct SaveResult
 
 // Saves a document the user named (a project file), atomically, over what
 // the name stands for: a symbolic link is followed to the file it names and
-// stays a link; the file replaced keeps its owner, group and mode (as far as
-// this process may set them; `newFileMode` is for a file made anew); a file
+// stays a link; the file replaced keeps its owner, group and mode (a file
+// whose owner or group this process cannot give the new one is refused with
+// the errno of that step; `newFileMode` is for a file made anew); a file
 // that may not be written (no write permission for this process, or none
 // for anybody) is refused with EACCES and left alone. With a non-empty
 // `backupSuffix` the old contents are kept beside the file replaced under
-// its name followed by the suffix.
+// its name followed by the suffix. A refused save leaves no file behind.
 SaveResult saveDocumentFile(const std::string& path, const std::string& bytes, mode_t newFileMode,
                             const std::string& backupSuffix = {});
 

@@ -9,20 +9,55 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-InstanceLock::InstanceLock(std::string path, mode_t mode) : path_(std::move(path)), mode_(mode) {}
+InstanceLock::InstanceLock(std::string path, mode_t mode, bool folderToo)
+    : path_(std::move(path)), mode_(mode), folderToo_(folderToo)
+{
+}
 
 InstanceLock::~InstanceLock()
 {
+    // Lets go of the locks.
     if (fd_ >= 0)
-        ::close(fd_);  // lets go of the lock
+        ::close(fd_);
+    if (folderFd_ >= 0)
+        ::close(folderFd_);
 }
 
 InstanceLock::Claim InstanceLock::claim()
 {
-    if (fd_ >= 0)
+    if (held())
         return Claim::First;
     if (path_.empty())
         return Claim::Unusable;
+    if (folderToo_) {
+        const auto slash = path_.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                folderFd_ = fd;
+            } else {
+                const int error = errno;
+                ::close(fd);
+                if (error == EWOULDBLOCK)
+                    return Claim::Running;
+            }
+        }
+    }
+    const Claim file = claimFile();
+    if (file == Claim::Running && folderFd_ >= 0) {
+        ::close(folderFd_);
+        folderFd_ = -1;
+    }
+    // The folder's lock alone keeps a second orv out (the file may not be
+    // makeable by this user); it names no holder then.
+    if (file == Claim::Unusable && folderFd_ >= 0)
+        return Claim::First;
+    return file;
+}
+
+InstanceLock::Claim InstanceLock::claimFile()
+{
     bool writable = true;
     int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode_);
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {

@@ -18,8 +18,11 @@ public:
         Unusable,  // the lock file can be neither made nor opened
     };
 
-    // `mode` for a lock file made anew.
-    InstanceLock(std::string path, mode_t mode);
+    // `mode` for a lock file made anew. With `folderToo` the folder that
+    // holds the lock file is locked as well (reading it is enough), so the
+    // lock holds where the file cannot be made, and a holder of either
+    // lock counts as running.
+    InstanceLock(std::string path, mode_t mode, bool folderToo = false);
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
@@ -27,13 +30,17 @@ public:
     // Takes the lock, without waiting. A lock file this process may only
     // read (another user's) is locked all the same.
     Claim claim();
-    bool held() const { return fd_ >= 0; }
+    bool held() const { return fd_ >= 0 || folderFd_ >= 0; }
     // The process id the holder wrote into the file; 0 when none is there.
     pid_t holder() const;
     const std::string& path() const { return path_; }
 
 private:
+    Claim claimFile();
+
     const std::string path_;
     const mode_t mode_;
+    const bool folderToo_;
     int fd_ = -1;
+    int folderFd_ = -1;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/SystemErrorText.h"
+#include "platform/Utf8.h"
 
 #include <systemd/sd-bus.h>
 #include <systemd/sd-daemon.h>
@@ -125,6 +126,64 @@ bool sameFolder(const std::string& a, const std::string& b)
     return !ea && !eb && ca == cb;
 }
 
+// The texts this program has written, oldest first: a unit holding one of
+// them for the same folder and user is ours to bring up to date; any other
+// text has been edited by hand.
+enum class UnitVersion { First, Restarting, Current };
+
+std::string unitText(const std::string& base, const std::string& user, UnitVersion version)
+{
+    const bool restarting = version != UnitVersion::First;
+    std::string text = std::string("[Unit]\n") + "Description=" + kServiceDisplayName + "\n";
+    if (restarting)
+        // The first checks at boot go out once the network is up. A crash is
+        // recovered, but a service that fails again and again stays failed
+        // instead of starting for ever.
+        text += std::string("Wants=network-online.target\n") + "After=network-online.target\n" +
+                "StartLimitIntervalSec=600\n" + "StartLimitBurst=5\n";
+    text += "\n[Service]\nType=notify\n";
+    if (restarting)
+        text += "Restart=on-failure\nRestartSec=10\n";
+    // The working folder gets a trailing "/" so that a folder name ending in
+    // a blank is not trimmed.
+    text += "ExecStart=" + commandWord(base + "/" + kServiceProgramName, false) + " -run " +
+            commandWord(base + "/" + kMainProgramName, true) + "\n" + "WorkingDirectory=" + escapeSpecifiers(base) +
+            "/\n" + "User=" + escapeSpecifiers(user) + "\n";
+    // The service user owns the program folder (orv writes its files there)
+    // and so could put any program in orv's place: a capability given to
+    // orv would be given to whatever it put there. ICMP checks go through
+    // the unprivileged echo socket of net.ipv4.ping_group_range instead.
+    if (version != UnitVersion::Current)
+        text += "AmbientCapabilities=CAP_NET_RAW\n";
+    // The stop signal goes to orvservice alone, which closes orv in order.
+    text += std::string("KillMode=mixed\n") + "TimeoutStopSec=40\n" + "\n" + "[Install]\n" +
+            "WantedBy=multi-user.target\n";
+    return text;
+}
+
+
+// The link in "multi-user.target.wants/"; `made` tells whether it was not
+// there before.
+ServiceUnitResult enable(const ServiceUnitPlace& place, bool& made)
+{
+    made = false;
+    const std::string wants = place.folder + "/" + kWantsFolder;
+    const std::string link = linkPath(place);
+    if (::mkdir(wants.c_str(), 0755) != 0 && errno != EEXIST) {
+        const int error = errno;
+        return failure(error, "Cannot make the folder", wants);
+    }
+    // Relative, as it stays right when the whole tree is looked at from
+    // another root (systemctl --root, an image being prepared).
+    if (::symlink(("../" + unitFileName()).c_str(), link.c_str()) == 0) {
+        made = true;
+    } else if (errno != EEXIST) {
+        const int error = errno;
+        return failure(error, "Cannot enable the service with the link", link);
+    }
+    return {};
+}
+
 ServiceUnitResult reloadSystemd(const ServiceUnitPlace& place)
 {
     if (!place.reloadSystemd)
@@ -173,41 +232,33 @@ ServiceUnitResult serviceUnitText(const std::string& programFolder, const std::s
         return failure(EINVAL, "The program folder's path \"" + folder +
                                    "\" holds a line break, another control character, a quote or a backslash, "
                                    "which systemd does not take in a service's program path");
-    const std::string base = folder == "/" ? "" : folder;
-    // The working folder gets a trailing "/" so that a folder name ending in
-    // a blank is not trimmed.
-    text = std::string("[Unit]\n") + "Description=" + kServiceDisplayName + "\n" +
-           // The first checks at boot go out once the network is up.
-           "Wants=network-online.target\n" + "After=network-online.target\n" +
-           // A crash is recovered, but a service that fails again and again
-           // stays failed instead of starting for ever.
-           "StartLimitIntervalSec=600\n" + "StartLimitBurst=5\n" + "\n" + "[Service]\n" +
-           "Type=notify\n" + "Restart=on-failure\n" + "RestartSec=10\n" + "ExecStart=" + commandWord(base + "/" + kServiceProgramName, false) + " -run " +
-           commandWord(base + "/" + kMainProgramName, true) + "\n" + "WorkingDirectory=" +
-           escapeSpecifiers(base) + "/\n" + "User=" + escapeSpecifiers(user) + "\n" +
-           // ICMP echo and ARP for the checks and the discovery wizard.
-           "AmbientCapabilities=CAP_NET_RAW\n" +
-           // The stop signal goes to orvservice alone, which closes orv in order.
-           "KillMode=mixed\n" + "TimeoutStopSec=40\n" + "\n" + "[Install]\n" + "WantedBy=multi-user.target\n";
+    // systemd reads a unit as UTF-8 and ignores a setting that is not: the
+    // service would be installed and never start.
+    if (!isUtf8(folder) || !isUtf8(user))
+        return failure(EINVAL, "The program folder's path \"" + folder +
+                                   "\" is not valid UTF-8, which systemd does not take in a service's program path");
+    text = unitText(folder == "/" ? "" : folder, user, UnitVersion::Current);
     return {};
 }
 
 ServiceUnitResult installServiceUnit(const std::string& programFolder, ExistingUnit existing,
                                      const ServiceUnitPlace& place)
 {
+    const std::string folder = withoutTrailingSlashes(programFolder);
     struct stat folderState {};
-    if (::stat(withoutTrailingSlashes(programFolder).c_str(), &folderState) != 0)
+    if (::stat(folder.c_str(), &folderState) != 0)
         return failure(errno, "Cannot read the program folder", programFolder);
     // A unit whose program is missing would only fail at every start.
-    const std::string orv = withoutTrailingSlashes(programFolder) + "/" + kMainProgramName;
+    const std::string orv = folder + "/" + kMainProgramName;
     struct stat orvState {};
     if (::stat(orv.c_str(), &orvState) != 0 || !S_ISREG(orvState.st_mode))
         return failure(ENOENT, std::string("There is no program ") + kMainProgramName + " in " + programFolder +
                                    " for the service to start: install " + kServiceProgramName + " beside it");
     if ((orvState.st_mode & 0111) == 0)
-        return failure(EACCES, "The service could not start " + orv + ": it is not executable");
+        return failure(EACCES, "The program " + orv + " is not executable, so the service could not start it");
+    const std::string user = userName(folderState.st_uid);
     std::string text;
-    if (ServiceUnitResult made = serviceUnitText(programFolder, userName(folderState.st_uid), text); !made.ok())
+    if (ServiceUnitResult made = serviceUnitText(programFolder, user, text); !made.ok())
         return made;
 
     const std::string file = serviceUnitPath(place);
@@ -220,35 +271,45 @@ ServiceUnitResult installServiceUnit(const std::string& programFolder, ExistingU
                                        " service, which starts " + execStartOf(present) + "; uninstall it first");
         if (existing == ExistingUnit::Refuse)
             return failure(EEXIST, "The service " + std::string(kServiceName) + " is already installed: " + file);
-        if (present == text)
-            return {};
-        // Ours, written by an earlier version: brought up to date.
-        if (const int error = writeFileAtomically(file, text, 0644))
-            return failure(error, "Cannot write the unit file", file);
-        return reloadSystemd(place);
+        bool changed = false;
+        std::string note;
+        if (present != text) {
+            const std::string base = folder == "/" ? "" : folder;
+            const bool earlier = present == unitText(base, user, UnitVersion::First) ||
+                                 present == unitText(base, user, UnitVersion::Restarting);
+            if (earlier) {
+                // Ours, written by an earlier version: brought up to date.
+                if (const int error = writeFileAtomically(file, text, 0644))
+                    return failure(error, "Cannot write the unit file", file);
+                changed = true;
+            } else {
+                note = "The unit file " + file + " has been edited since " + kServiceProgramName +
+                       " wrote it, and is kept as it is; to have it written anew, uninstall the service and "
+                       "install it again (the edits are lost then)";
+            }
+        }
+        // Whoever disabled it, install leaves the service enabled.
+        bool linked = false;
+        if (ServiceUnitResult enabled = enable(place, linked); !enabled.ok())
+            return enabled;
+        if (changed || linked)
+            if (ServiceUnitResult reloaded = reloadSystemd(place); !reloaded.ok())
+                return reloaded;
+        return {0, note};
     }
 
     if (const int error = writeFileAtomically(file, text, 0644))
         return failure(error, "Cannot write the unit file", file);
-    const std::string wants = place.folder + "/" + kWantsFolder;
-    const std::string link = linkPath(place);
-    if (::mkdir(wants.c_str(), 0755) != 0 && errno != EEXIST) {
-        const int error = errno;
+    bool linked = false;
+    if (ServiceUnitResult enabled = enable(place, linked); !enabled.ok()) {
         ::unlink(file.c_str());
-        return failure(error, "Cannot make the folder", wants);
-    }
-    // Relative, as it stays right when the whole tree is looked at from
-    // another root (systemctl --root, an image being prepared).
-    if (::symlink(("../" + unitFileName()).c_str(), link.c_str()) != 0 && errno != EEXIST) {
-        const int error = errno;
-        ::unlink(file.c_str());
-        return failure(error, "Cannot enable the service with the link", link);
+        return enabled;
     }
     // Undone when systemd cannot take it: installing again would find the
     // unit in place and never ask for the reload.
     ServiceUnitResult reloaded = reloadSystemd(place);
     if (!reloaded.ok()) {
-        ::unlink(link.c_str());
+        ::unlink(linkPath(place).c_str());
         ::unlink(file.c_str());
     }
     return reloaded;

@@ -28,7 +28,8 @@ struct ServiceUnitPlace
 ServiceUnitPlace defaultServiceUnitPlace();
 
 // The outcome of a change: 0, or an errno value with a text that names the
-// file and the step that failed, fit to be shown as it is.
+// file and the step that failed, fit to be shown as it is. A success may
+// carry a note for the user.
 struct ServiceUnitResult
 {
     int error = 0;  // EEXIST, ENOENT, EACCES, EINVAL, ...
@@ -53,10 +54,14 @@ std::string serviceUnitPath(const ServiceUnitPlace& place);
 ServiceUnitResult serviceUnitText(const std::string& programFolder, const std::string& user, std::string& text);
 
 // Writes the unit for `programFolder`, run as the folder's owner, and
-// enables it. A unit of that name with another text is never overwritten
-// (EEXIST, naming its file and what it starts); one with the same text is
-// left as it is. Nothing is left half-done: when the link cannot be made,
-// or systemd cannot be asked to reload, the new file is removed again.
+// enables it. A unit of that name that starts something else is never
+// overwritten (EEXIST, naming its file and what it starts). Under
+// SameTextIsSuccess one for the same folder is enabled again if need be;
+// when an earlier version wrote it, it is brought up to date, and when it
+// has been edited by hand it is kept as it is, with a note saying so in the
+// message of the successful result. Nothing is left half-done: when the
+// link cannot be made, or systemd cannot be asked to reload, a new file is
+// removed again.
 ServiceUnitResult installServiceUnit(const std::string& programFolder, ExistingUnit existing,
                                      const ServiceUnitPlace& place = defaultServiceUnitPlace());
 

@@ -4,6 +4,7 @@
 #include "platform/IniDocument.h"
 #include "platform/InterfaceAddresses.h"
 
+#include "platform/SystemErrorText.h"
 #include "platform/SystemdBus.h"
 
 #include <algorithm>
@@ -31,22 +32,25 @@ std::string shortName(const std::string& unit)
     return unit.substr(0, unit.size() - (sizeof kSuffix - 1));
 }
 
-Reply call(sd_bus* bus, const char* method)
+// Null with the bus's reason in `why` when systemd does not answer.
+Reply call(sd_bus* bus, const char* method, std::string& why)
 {
     sd_bus_message* reply = nullptr;
     sd_bus_error error = SD_BUS_ERROR_NULL;
     // Every state; only service units.
     const int r = sd_bus_call_method(bus, kDestination, kPath, kManager, method, &error, &reply,
                                      "asas", 0, 1, "*.service");
+    if (r < 0)
+        why = std::string("systemd cannot list the services: ") + (error.message ? error.message : errnoText(-r));
     sd_bus_error_free(&error);
     if (r < 0)
         return nullptr;
     return Reply(reply);
 }
 
-void addLoadedUnits(sd_bus* bus, std::map<std::string, std::string>& services)
+void addLoadedUnits(sd_bus* bus, std::map<std::string, std::string>& services, std::string& why)
 {
-    Reply reply = call(bus, "ListUnitsByPatterns");
+    Reply reply = call(bus, "ListUnitsByPatterns", why);
     if (!reply || sd_bus_message_enter_container(reply.get(), 'a', "(ssssssouso)") < 0)
         return;
     const char *name, *description, *load, *active, *sub, *following, *path, *jobType, *jobPath;
@@ -74,9 +78,9 @@ std::string descriptionInFile(const std::string& path)
     return ini.readString("Unit", "Description", "");
 }
 
-void addInstalledUnits(sd_bus* bus, std::map<std::string, std::string>& services)
+void addInstalledUnits(sd_bus* bus, std::map<std::string, std::string>& services, std::string& why)
 {
-    Reply reply = call(bus, "ListUnitFilesByPatterns");
+    Reply reply = call(bus, "ListUnitFilesByPatterns", why);
     if (!reply || sd_bus_message_enter_container(reply.get(), 'a', "(ss)") < 0)
         return;
     const char *path, *state;
@@ -106,21 +110,33 @@ bool isThisComputer(const std::string& machine)
     return std::find(addresses.begin(), addresses.end(), machine) != addresses.end();
 }
 
-std::vector<ServiceEntry> listSystemServices(const std::string& machine)
+ServiceListing readSystemServices(const std::string& machine)
 {
-    std::vector<ServiceEntry> out;
+    ServiceListing out;
     if (!isThisComputer(machine))
         return out;
     int r = 0;
     const Bus bus = openSystemBus(kCallTimeoutUs, r);
-    if (!bus)
+    if (!bus) {
+        out.error = "The system bus cannot be reached: " + errnoText(-r);
         return out;
+    }
     std::map<std::string, std::string> services;
-    addLoadedUnits(bus.get(), services);
-    addInstalledUnits(bus.get(), services);
+    addLoadedUnits(bus.get(), services, out.error);
+    // A manager that did not answer the first question is not asked again:
+    // its time-out would only double the wait.
+    if (out.error.empty())
+        addInstalledUnits(bus.get(), services, out.error);
+    if (!out.error.empty())
+        return out;
     for (auto& [name, display] : services)
-        out.push_back(ServiceEntry{name, display});
+        out.services.push_back(ServiceEntry{name, display});
     return out;
+}
+
+std::vector<ServiceEntry> listSystemServices(const std::string& machine)
+{
+    return readSystemServices(machine).services;
 }
 
 } // namespace platform

@@ -386,6 +386,10 @@ void Email::send()
         return;
     }
     const std::string server = options_.getString("mail_smtp");
+    // Without one the resolver would be asked for "" and its failure would
+    // name an address no one gave.
+    if (server.empty())
+        throw LCError("No mail server is set in the options.");
     const auto port = static_cast<std::uint16_t>(options_.getInt("mail_port"));
     if (options_.getBool("mail_auth"))
         transact(server, port, options_.getString("mail_login"), options_.getString("mail_passwd"));

@@ -36,5 +36,6 @@ void LNAMsgEmail::execute()
     expandMacros(s.message);
     expandMacros(s.subject);
     send(s, *LCOptions::instance(), &LNAction::closing);
-    setResult(s.message);
+    // The body may be empty; the result says what happened.
+    setResult("Mail sent to " + s.to + ".");
 }

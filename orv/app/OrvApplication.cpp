@@ -6,7 +6,24 @@
 
 #include <QMessageBox>
 
+#include <cstdio>
 #include <exception>
+
+namespace {
+
+void unattendedMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    const QByteArray line = text.toLocal8Bit();
+    const bool noise = type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg;
+    if (noise && LCMaintainLog::instance()->isOpen()) {
+        ACE_DEBUG((LM_NOTICE, ACE_TEXT("%T  Qt: %C\n"), line.constData()));
+        return;
+    }
+    std::fprintf(stderr, "%s\n", line.constData());
+    std::fflush(stderr);
+}
+
+} // namespace
 
 OrvApplication::OrvApplication(int& argc, char** argv, bool unattended)
     : QApplication(argc, argv), unattended_(unattended)
@@ -16,6 +33,11 @@ OrvApplication::OrvApplication(int& argc, char** argv, bool unattended)
     // The loop ends when the main window closes for good, not when its last
     // visible window goes: hidden to the tray the program keeps running.
     setQuitOnLastWindowClosed(false);
+}
+
+void OrvApplication::keepQtNoiseOutOfTheJournal()
+{
+    qInstallMessageHandler(unattendedMessage);
 }
 
 bool OrvApplication::notify(QObject* receiver, QEvent* event)

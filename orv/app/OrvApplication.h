@@ -20,6 +20,13 @@ public:
     // a maintain-log line when nobody is there to read it.
     void showException(const std::string& message) const;
 
+    // Unattended, Qt's own debug, information and warning lines (an
+    // offscreen window's size hints, a tray that is not there) go to the
+    // maintain log once it is open instead of standard error, which the
+    // service's journal keeps for what its administrator must read. Any
+    // thread; before the application object is made.
+    static void keepQtNoiseOutOfTheJournal();
+
 private:
     const bool unattended_;
 };

@@ -6,7 +6,9 @@
 #include "common/LCLanguage.h"
 #include "common/LCOptions.h"
 #include "forms/MainWindowChannel.h"
+#include "platform/AtomicFile.h"
 #include "platform/InstanceLock.h"
+#include "platform/ServiceUnit.h"
 #include "app/OrvApplication.h"
 #include "app/OrvForms.h"
 #include "app/OrvStartUp.h"
@@ -42,6 +44,16 @@ void reportRunning(pid_t holder, const std::string& where)
     std::fflush(stderr);
 }
 
+// Whether the process holding the program folder is an "orv -service".
+bool runsAsService(pid_t pid)
+{
+    std::string arguments;
+    if (pid <= 0 || !platform::readWholeFile("/proc/" + std::to_string(pid) + "/cmdline", arguments, 4096))
+        return false;
+    const auto first = arguments.find('\0');
+    return first != std::string::npos && arguments.compare(first + 1, std::string::npos, std::string("-service") + '\0') == 0;
+}
+
 int runOrv(int argc, char** argv)
 {
     const bool service = OrvStartUp::isServiceSwitch(argc, argv);
@@ -52,6 +64,8 @@ int runOrv(int argc, char** argv)
     // A peer that closes while we write must not end the program.
     std::signal(SIGPIPE, SIG_IGN);
 
+    if (service)
+        OrvApplication::keepQtNoiseOutOfTheJournal();
     OrvApplication app(argc, argv, service);
     const long openFiles = OrvStartUp::raiseOpenFileLimit();
     ACE_DEBUG((LM_NOTICE, ACE_TEXT("%T  Open files allowed: %d\n"), static_cast<int>(std::min<long>(openFiles, INT_MAX))));
@@ -59,13 +73,33 @@ int runOrv(int argc, char** argv)
         // One orv per program folder, whatever runtime folder its window
         // channel is in: two would write one "config.ini" and one set of logs.
         const std::string folder = options->getString("current_dir");
-        InstanceLock folderLock(folder + kFolderLockName, 0644);
+        InstanceLock folderLock(folder + kFolderLockName, 0644, true);
         MainWindowChannel channel;
-        if (folderLock.claim() == InstanceLock::Claim::Running) {
+        const InstanceLock::Claim claim = folderLock.claim();
+        if (claim == InstanceLock::Claim::Running) {
+            const pid_t holder = folderLock.holder();
+            // The service's window is offscreen or on nobody's desktop:
+            // asking it to show would show nothing.
+            if (!service && runsAsService(holder)) {
+                std::fprintf(stderr,
+                             "orv: the service (process %d) runs the program folder %s; stop it (systemctl stop "
+                             "%s) to open the window on this folder\n",
+                             static_cast<int>(holder), folder.c_str(), platform::kServiceName);
+                return 1;
+            }
             if (!service && channel.askRunningToShow())
                 return 0;
-            reportRunning(folderLock.holder(), "for the program folder " + folder);
+            reportRunning(holder, "for the program folder " + folder);
             return 1;
+        }
+        if (claim == InstanceLock::Claim::Unusable) {
+            // Without it nothing keeps a second orv on another runtime
+            // folder from writing the same files: a service does not start.
+            std::fprintf(stderr, "orv: cannot take the lock %s of the program folder%s\n",
+                         folderLock.path().c_str(), service ? "; the service does not start" : "");
+            std::fflush(stderr);
+            if (service)
+                return 1;
         }
         if (channel.claim() == MainWindowChannel::Claim::Running) {
             // The service has no window to bring forward: its start failed.

@@ -2,10 +2,12 @@
 
 #include <functional>
 
+#include "common/LCBuiltinEnglish.h"
 #include "common/LCError.h"
 #include "common/LCLanguageFile.h"
 #include "common/LCLanguageWindow.h"
 #include "common/LCOptions.h"
+#include "platform/IniDocument.h"
 
 #include <ace/Log_Msg.h>
 
@@ -37,6 +39,16 @@ void logFailure(const std::string& path, const std::string& why)
                path.c_str(), why.c_str()));
 }
 
+std::map<std::string, std::string> builtinMessages()
+{
+    platform::IniDocument english;
+    english.parse(LCBuiltinEnglish::fileText());
+    std::map<std::string, std::string> messages;
+    for (const std::string& key : english.readSection("Messages"))
+        messages.emplace(key, english.readString("Messages", key, ""));
+    return messages;
+}
+
 } // namespace
 
 LCLanguage* LCLanguage::instance()
@@ -46,7 +58,7 @@ LCLanguage* LCLanguage::instance()
 }
 
 LCLanguage::LCLanguage(LCOptions& options)
-    : options_(options), languageName_("english")
+    : options_(options), builtinMessages_(builtinMessages()), languageName_("english")
 {
 }
 
@@ -148,9 +160,20 @@ void LCLanguage::translateWindow(const std::string& name, LCLanguageWindow& wind
 
 std::string LCLanguage::getText(const std::string& key) const
 {
+    {
+        std::shared_lock lock(stateLock_);
+        if (const auto it = messages_.find(key); it != messages_.end() && !it->second.empty())
+            return it->second;
+    }
+    const auto english = builtinMessages_.find(key);
+    return english == builtinMessages_.end() ? std::string() : english->second;
+}
+
+bool LCLanguage::hasOwnText(const std::string& key) const
+{
     std::shared_lock lock(stateLock_);
     const auto it = messages_.find(key);
-    return it == messages_.end() ? std::string() : it->second;
+    return it != messages_.end() && !it->second.empty();
 }
 
 void LCLanguage::applyDefaults(LCLanguageWindow& window, const std::string& prefix) const

@@ -31,7 +31,8 @@ public:
     static LCLanguage* instance();
 
     // Test seam: a manager over any options object (its "current_dir" names
-    // the program folder). Language "english", no messages, no help file.
+    // the program folder). Language "english", the built-in English
+    // messages only, no help file.
     explicit LCLanguage(LCOptions& options);
     LCLanguage(const LCLanguage&) = delete;
     LCLanguage& operator=(const LCLanguage&) = delete;
@@ -47,9 +48,14 @@ public:
     // and option stay. The caller passes the current language name.
     void translateWindow(const std::string& name, LCLanguageWindow& window, const std::string& windowKey);
 
-    // The message text of the key (case-sensitive) in the current language,
-    // empty when the key is missing. Any thread.
+    // The message text of the key (case-sensitive) in the current language;
+    // where the language file leaves the key out or empty (or before any
+    // load) the built-in English text of it, and empty for a key the
+    // program does not know. Any thread.
     std::string getText(const std::string& key) const;
+    // Whether the loaded language file itself gives the key a text. Any
+    // thread.
+    bool hasOwnText(const std::string& key) const;
 
     // Resets the window's controls to the defaults under the prefix ("MP",
     // "AP", "DP", "GP"; any other prefix only resets).
@@ -107,6 +113,7 @@ private:
 
     LCOptions& options_;
     const LCDialogDefaults defaults_;
+    const std::map<std::string, std::string> builtinMessages_;  // English, read-only
     std::atomic<std::uint8_t> charset_{0};
 
     mutable std::shared_mutex stateLock_;

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
@@ -47,6 +49,15 @@ LCMaintainLog::~LCMaintainLog()
     close();
 }
 
+namespace {
+
+u_long priorities(bool details)
+{
+    return LM_INFO | LM_NOTICE | LM_ERROR | (details ? LM_DEBUG : 0);
+}
+
+} // namespace
+
 void LCMaintainLog::open(const std::string& fileName)
 {
     {
@@ -54,19 +65,68 @@ void LCMaintainLog::open(const std::string& fileName)
         if (fd_ >= 0)
             ::close(fd_);
         fd_ = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        struct stat st {};
+        size_ = fd_ >= 0 && ::fstat(fd_, &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
         fileName_ = fileName;
     }
     ACE_Log_Msg* facility = ACE_Log_Msg::instance();
     ACE_Log_Msg::msg_backend(backend_.get());
     facility->clr_flags(ACE_Log_Msg::STDERR | ACE_Log_Msg::LOGGER | ACE_Log_Msg::OSTREAM);
     facility->set_flags(ACE_Log_Msg::CUSTOM);
-    facility->priority_mask(LM_INFO | LM_NOTICE | LM_ERROR, ACE_Log_Msg::PROCESS);
+    facility->priority_mask(priorities(details_), ACE_Log_Msg::PROCESS);
 }
 
 void LCMaintainLog::openInFolder(const std::string& folderWithSlash)
 {
+    if (const char* kb = std::getenv("ORV_MAINTAIN_LOG_LIMIT_KB"); kb && *kb) {
+        char* end = nullptr;
+        const unsigned long long value = std::strtoull(kb, &end, 10);
+        if (*end == '\0' && value > 0 && value < (1ULL << 40))
+            setLimit(static_cast<std::size_t>(value) << 10);
+    }
+    const char* details = std::getenv("ORV_MAINTAIN_LOG_DETAILS");
+    setDetails(details && std::strcmp(details, "1") == 0);
     open(folderWithSlash + "maintain.log");
     ACE_DEBUG((LM_INFO, ACE_TEXT(">>\n%C\n"), timeStamp().c_str()));
+}
+
+void LCMaintainLog::setLimit(std::size_t bytes)
+{
+    std::lock_guard guard(lock_);
+    limit_ = bytes;
+}
+
+void LCMaintainLog::setDetails(bool on)
+{
+    details_ = on;
+    if (isOpen())
+        ACE_Log_Msg::instance()->priority_mask(priorities(on), ACE_Log_Msg::PROCESS);
+}
+
+std::string LCMaintainLog::archiveName(const std::string& fileName)
+{
+    const std::string extension = ".log";
+    if (fileName.size() > extension.size() &&
+        fileName.compare(fileName.size() - extension.size(), extension.size(), extension) == 0)
+        return fileName.substr(0, fileName.size() - extension.size()) + ".1" + extension;
+    return fileName + ".1";
+}
+
+void LCMaintainLog::archive()
+{
+    if (::rename(fileName_.c_str(), archiveName(fileName_).c_str()) == 0) {
+        const int fd = ::open(fileName_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd_);
+            fd_ = fd;
+            size_ = 0;
+            return;
+        }
+    }
+    // A folder that takes no new file (the log was made when it still
+    // did): the file starts again from empty rather than grow.
+    if (::ftruncate(fd_, 0) == 0)
+        size_ = 0;
 }
 
 void LCMaintainLog::close()
@@ -90,6 +150,8 @@ bool LCMaintainLog::isOpen() const
 void LCMaintainLog::write(const char* text, size_t len)
 {
     std::lock_guard guard(lock_);
+    if (fd_ >= 0 && size_ > 0 && size_ + len > limit_)
+        archive();
     while (fd_ >= 0 && len > 0) {
         const ssize_t n = ::write(fd_, text, len);
         if (n < 0) {
@@ -99,6 +161,7 @@ void LCMaintainLog::write(const char* text, size_t len)
         }
         text += n;
         len -= static_cast<size_t>(n);
+        size_ += static_cast<size_t>(n);
     }
 }
 

@@ -1,9 +1,15 @@
 // The diagnostic file "maintain.log" in the program folder. Every line the
 // program logs through ACE's log facility (ACE_DEBUG, ACE_ERROR) lands here,
-// from any thread, ACE's own or not. Process-wide; open() once from the GUI
-// thread before other threads start.
+// from any thread, ACE's own or not. The file is kept within a size limit:
+// when a line would take it past the limit it becomes the archive
+// "maintain.1.log" (replacing the one before) and a new file begins, so a
+// service that runs for months holds at most twice the limit. The details
+// of single checks (LM_DEBUG) are left out unless asked for. Process-wide;
+// open() once from the GUI thread before other threads start.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,13 +24,27 @@ public:
     LCMaintainLog();
     ~LCMaintainLog();
 
+    // The limit unless ORV_MAINTAIN_LOG_LIMIT_KB says otherwise.
+    static constexpr std::size_t kDefaultLimit = std::size_t(10) << 20;
+
     // Appends to the file (created when missing), points ACE's log facility
-    // at it and keeps informational, notice and error lines only. A file that
-    // cannot be opened leaves the program running with nothing written.
+    // at it and keeps informational, notice and error lines only, and the
+    // details (debug) when asked for. A file that cannot be opened leaves
+    // the program running with nothing written.
     void open(const std::string& fileName);
     // Opens "maintain.log" in the program folder and writes the run header
-    // ">>" and the start time.
+    // ">>" and the start time. The limit in kilobytes comes from
+    // ORV_MAINTAIN_LOG_LIMIT_KB, the details are kept when
+    // ORV_MAINTAIN_LOG_DETAILS is 1.
     void openInFolder(const std::string& folderWithSlash);
+
+    // Bytes a file may reach before it is archived; at least one line is
+    // written to each. Any thread.
+    void setLimit(std::size_t bytes);
+    // Whether the details of single checks are written. Any thread.
+    void setDetails(bool on);
+    // "<name>.1.log" beside a file "<name>.log" (otherwise "<file>.1").
+    static std::string archiveName(const std::string& fileName);
     // Detaches the log facility and closes the file; lines logged after this
     // go nowhere.
     void close();
@@ -40,8 +60,14 @@ public:
 
 private:
     class Backend;
-    mutable std::mutex lock_;  // guards fd_ for write/close; a leaf lock
+    // Moves the full file to the archive and begins a new one; under lock_.
+    void archive();
+
+    mutable std::mutex lock_;  // guards fd_, size_, limit_ for write/close; a leaf lock
     int fd_ = -1;
+    std::size_t size_ = 0;
+    std::size_t limit_ = kDefaultLimit;
+    std::atomic<bool> details_ {false};
     std::string fileName_;
     std::unique_ptr<Backend> backend_;
 };

@@ -1,12 +1,14 @@
 #include "common/LCXmlDocument.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/Utf8.h"
 #include "common/LCError.h"
 
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <sstream>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 struct LCXmlDocument::Impl
@@ -21,37 +23,7 @@ namespace {
 // bytes on that no later reader (nor the windows) can show or write back.
 bool isUtf8(const char* s)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(s);
-    while (*p) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int more = 0;
-        unsigned long cp = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            more = 1;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            more = 2;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            more = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        ++p;
-        for (int i = 0; i < more; ++i, ++p) {
-            if ((*p & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (*p & 0x3F);
-        }
-        if ((more == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-    }
-    return true;
+    return platform::isUtf8(s);
 }
 
 std::string where(const pugi::xml_node& n)
@@ -64,10 +36,41 @@ std::string where(const pugi::xml_node& n)
     return std::string("in element <") + (isUtf8(e.name()) ? e.name() : "?") + ">";
 }
 
+// The node after `n` in document order, children first; the empty node
+// after the last. Walks without recursion, so deep nesting costs no stack.
+pugi::xml_node nextInDocument(pugi::xml_node n)
+{
+    if (n.first_child())
+        return n.first_child();
+    while (n && !n.next_sibling())
+        n = n.parent();
+    return n ? n.next_sibling() : n;
+}
+
+// Tab, line feed and carriage return are the only control characters XML
+// 1.0 allows; pugixml reads the others (raw or as "&#1;") and would write
+// them back as a file no XML reader takes.
+const char* controlIn(const char* s)
+{
+    for (; *s; ++s) {
+        const unsigned char c = static_cast<unsigned char>(*s);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return s;
+    }
+    return nullptr;
+}
+
+std::string controlFault(const char* at, const std::string& place)
+{
+    char code[8];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(static_cast<unsigned char>(*at)));
+    return std::string("the control character ") + code + ", which XML does not allow, " + place;
+}
+
 // What pugixml lets through but XML does not allow, and which would lose or
 // mangle data if we read on: a second document element, an attribute given
-// twice, text that is not UTF-8. Walks without recursion, so deep nesting
-// costs no stack.
+// twice, text that is not UTF-8, control characters. Walks without
+// recursion, so deep nesting costs no stack.
 void checkTree(const pugi::xml_document& doc)
 {
     int elements = 0;
@@ -82,27 +85,113 @@ void checkTree(const pugi::xml_document& doc)
     while (n) {
         if (!isUtf8(n.name()) || !isUtf8(n.value()))
             throw LCError("text that is not UTF-8 " + where(n));
+        if (const char* c = controlIn(n.value()))
+            throw LCError(controlFault(c, where(n)));
         names.clear();
         for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
             if (!isUtf8(a.name()) || !isUtf8(a.value()))
                 throw LCError("text that is not UTF-8 " + where(n));
+            if (const char* c = controlIn(a.value()))
+                throw LCError(controlFault(c, "in attribute \"" + std::string(a.name()) + "\" " + where(n)));
             names.emplace_back(a.name());
         }
         std::sort(names.begin(), names.end());
         const auto twice = std::adjacent_find(names.begin(), names.end());
         if (twice != names.end())
             throw LCError("attribute \"" + *twice + "\" given twice " + where(n));
-
-        if (n.first_child()) {
-            n = n.first_child();
-            continue;
-        }
-        while (n && !n.next_sibling())
-            n = n.parent();
-        if (n)
-            n = n.next_sibling();
+        n = nextInDocument(n);
     }
 }
+
+// The references in a value as the file wrote them: "&#0;" would cut the
+// value short where pugixml decodes it, and an entity of the document type
+// ("&b;") would come back as the text "&amp;b;". Neither can be kept.
+void checkReferences(const char* s, const std::string& place)
+{
+    for (const char* amp = std::strchr(s, '&'); amp; amp = std::strchr(amp + 1, '&')) {
+        const char* semi = std::strchr(amp, ';');
+        if (!semi)
+            return;
+        const std::string ref(amp, semi + 1);
+        if (ref.size() > 2 && ref[1] == '#') {
+            const bool hex = ref[2] == 'x';
+            const std::string digits = ref.substr(hex ? 3 : 2, ref.size() - (hex ? 4 : 3));
+            if (digits.empty() || digits.size() > 8 ||
+                digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
+                continue;  // not a reference; pugixml keeps it as text
+            const unsigned long cp = std::stoul(digits, nullptr, hex ? 16 : 10);
+            const bool allowed = cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
+                                 (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+            if (!allowed)
+                throw LCError("the character reference " + ref + ", which names no character XML allows, " + place);
+            continue;
+        }
+        const std::string name = ref.substr(1, ref.size() - 2);
+        if (name == "lt" || name == "gt" || name == "amp" || name == "apos" || name == "quot")
+            continue;
+        if (LCXmlElement::isValidName(name))
+            throw LCError("the entity reference " + ref + ", which this program cannot expand, " + place);
+    }
+}
+
+// The same text read again without decoding references, to look at them.
+void checkReferences(const std::string& text, unsigned options)
+{
+    if (text.find('&') == std::string::npos)
+        return;
+    pugi::xml_document raw;
+    if (!raw.load_buffer(text.data(), text.size(), options & ~pugi::parse_escapes, pugi::encoding_auto))
+        return;
+    pugi::xml_node n = raw.first_child();
+    while (n) {
+        if (n.type() == pugi::node_pcdata)
+            checkReferences(n.value(), where(n));
+        for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+            checkReferences(a.value(), "in attribute \"" + std::string(a.name()) + "\" " + where(n));
+        n = nextInDocument(n);
+    }
+}
+
+// Indentation beyond this many levels adds nothing a reader can follow,
+// and two blanks per level would make a file of deeply nested elements grow
+// with the square of its depth.
+constexpr int kMaxIndentLevels = 32;
+// pugixml indents by one of these per level; the writer below turns them
+// into blanks, capped. The character cannot occur in a document's text:
+// the reader refuses control characters and values hold stand-ins.
+constexpr char kIndentMark = '\x01';
+
+class CappedIndentWriter final : public pugi::xml_writer
+{
+public:
+    explicit CappedIndentWriter(std::string& out) : out_(out) {}
+    void write(const void* data, size_t size) override
+    {
+        const char* p = static_cast<const char*>(data);
+        const char* end = p + size;
+        while (p < end) {
+            if (*p == kIndentMark) {
+                const char* run = p;
+                while (p < end && *p == kIndentMark)
+                    ++p;
+                levels_ += static_cast<int>(std::min<std::ptrdiff_t>(p - run, kMaxIndentLevels));
+                continue;
+            }
+            if (levels_ > 0) {
+                out_.append(static_cast<std::size_t>(std::min(levels_, kMaxIndentLevels)) * 2, ' ');
+                levels_ = 0;
+            }
+            const char* mark = static_cast<const char*>(std::memchr(p, kIndentMark, static_cast<std::size_t>(end - p)));
+            const char* stop = mark ? mark : end;
+            out_.append(p, stop);
+            p = stop;
+        }
+    }
+
+private:
+    std::string& out_;
+    int levels_ = 0;  // marks seen since the last text, capped
+};
 
 } // namespace
 
@@ -119,12 +208,13 @@ void LCXmlDocument::parse(const std::string& text, Keep keep)
     // a value that went out and came back.
     unsigned options = (pugi::parse_default & ~pugi::parse_eol) | pugi::parse_declaration | pugi::parse_ws_pcdata_single;
     if (keep == Keep::Everything)
-        options |= pugi::parse_comments | pugi::parse_pi;
+        options |= pugi::parse_comments | pugi::parse_pi | pugi::parse_doctype;
     const pugi::xml_parse_result r = impl_->doc.load_buffer(text.data(), text.size(), options, pugi::encoding_auto);
     try {
         if (!r)
             throw LCError(std::string(r.description()) + " at byte " + std::to_string(r.offset));
         checkTree(impl_->doc);
+        checkReferences(text, options);
     } catch (const LCError&) {
         impl_->doc.reset();
         throw;
@@ -154,9 +244,11 @@ LCXmlElement LCXmlDocument::createRoot(const std::string& name)
 
 std::string LCXmlDocument::toString() const
 {
-    std::ostringstream out;
-    impl_->doc.save(out, "  ", pugi::format_indent, pugi::encoding_utf8);
-    return out.str();
+    std::string out;
+    CappedIndentWriter writer(out);
+    const char indent[] = {kIndentMark, '\0'};
+    impl_->doc.save(writer, indent, pugi::format_indent, pugi::encoding_utf8);
+    return out;
 }
 
 int LCXmlDocument::saveFile(const std::string& path, mode_t mode) const

@@ -5,6 +5,7 @@
 #include "forms/MainWindowParts.h"
 #include "model/LNMonitor.h"
 #include "views/LNDiagramDrawer.h"
+#include "views/OrvIcons.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -84,6 +85,7 @@ ActivityPage::ActivityPage(LCLanguage& language, QWidget* parent)
     tlbALDiagramControl = new QToolBar(pnlALDiagram);
     tlbALDiagramControl->setObjectName("tlbALDiagramControl");
     tiALClearDiagram = makeAction(tlbALDiagramControl, "tiALClearDiagram", "Clear diagram");
+    tiALClearDiagram->setIcon(OrvIcons::icon("QPL_CONTROL_CLEAR", 16));
     tlbALDiagramControl->addAction(tiALClearDiagram);
     title->addWidget(lblALActivityDiagram);
     title->addStretch(1);

@@ -1,5 +1,7 @@
 #include "forms/DialogParts.h"
 
+#include "views/OrvIcons.h"
+
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -75,5 +77,15 @@ void addToolButtons(QWidget* parent, QBoxLayout* bar, bool checkable, std::initi
         button->setCheckable(checkable);
         bar->addWidget(button);
         *spec.slot = button;
+    }
+}
+
+void setToolPictures(std::initializer_list<std::pair<QToolButton*, const char*>> buttons, int size,
+                     Qt::ToolButtonStyle style)
+{
+    for (const auto& [button, picture] : buttons) {
+        button->setIcon(OrvIcons::icon(picture, size));
+        button->setIconSize(QSize(size, size));
+        button->setToolButtonStyle(style);
     }
 }

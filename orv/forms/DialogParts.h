@@ -4,7 +4,10 @@
 // constructor; the dialog owns the widgets. GUI thread.
 #pragma once
 
+#include <qnamespace.h>
+
 #include <initializer_list>
+#include <utility>
 
 class QBoxLayout;
 class QDialog;
@@ -49,3 +52,8 @@ struct ToolButtonSpec
 
 // The buttons, in order, at the end of `bar`; owned by `parent`.
 void addToolButtons(QWidget* parent, QBoxLayout* bar, bool checkable, std::initializer_list<ToolButtonSpec> specs);
+
+// Each button gets the program's picture of that name at `size` pixels,
+// laid out with its text as `style` says.
+void setToolPictures(std::initializer_list<std::pair<QToolButton*, const char*>> buttons, int size,
+                     Qt::ToolButtonStyle style);

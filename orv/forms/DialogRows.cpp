@@ -15,7 +15,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QStyleOptionSpinBox>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -122,13 +126,29 @@ QVariant controlValue(const QObject* control)
     return {};
 }
 
+void widenToText(QLineEdit* edit, int most)
+{
+    // What QLineEdit itself asks for around a text of that width.
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    const QMargins margins = edit->textMargins();
+    const QSize text(edit->fontMetrics().horizontalAdvance(edit->text()) + 2 * 2 + margins.left() + margins.right() + 1,
+                     edit->fontMetrics().height());
+    const int needs = edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, edit).width();
+    if (needs > edit->minimumWidth())
+        edit->setMinimumWidth(std::min(needs, most));
+}
+
 void setControlValue(QObject* control, const QVariant& value)
 {
     if (auto* ip = qobject_cast<IpAddressEdit*>(control))
         ip->setText(value.toString());
-    else if (auto* edit = qobject_cast<QLineEdit*>(control))
+    else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         edit->setText(value.toString());
-    else if (auto* plain = qobject_cast<QPlainTextEdit*>(control))
+        widenToText(edit);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(control))
         plain->setPlainText(value.toString());
     else if (auto* spin = qobject_cast<QSpinBox*>(control))
         spin->setValue(value.toInt());
@@ -181,6 +201,50 @@ QLineEdit* RowKit::text(QWidget* page, const char* name, Caption caption)
     return add(page, name, caption, new QLineEdit(page));
 }
 
+QLineEdit* RowKit::number(QWidget* page, const char* name, Caption caption, int digits, const char* unit)
+{
+    auto* edit = new QLineEdit(page);
+    edit->setObjectName(name);
+    fitDigits(edit, digits);
+    std::vector<QWidget*> parts{edit};
+    if (unit)
+        parts.push_back(lineLabel(page, (std::string(name) + "Unit").c_str(), unit));
+    line(page, caption, parts);
+    return edit;
+}
+
+void fitDigits(QLineEdit* edit, int digits)
+{
+    // As QLineEdit sizes itself, for these digits instead of its default
+    // seventeen characters.
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    const QMargins margins = edit->textMargins();
+    const int text = edit->fontMetrics().horizontalAdvance(QString(digits + 1, QLatin1Char('0'))) + margins.left()
+                     + margins.right() + 4;
+    const QSize size =
+        edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text, edit->sizeHint().height()), edit);
+    edit->setFixedWidth(size.width());
+}
+
+void fitDigits(QAbstractSpinBox* spin, int digits)
+{
+    // As QAbstractSpinBox sizes itself from its range's texts, for these
+    // digits instead; the style adds the frame and the arrows.
+    QStyleOptionSpinBox option;
+    option.initFrom(spin);
+    option.frame = spin->hasFrame();
+    option.buttonSymbols = spin->buttonSymbols();
+    option.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField;
+    if (spin->buttonSymbols() != QAbstractSpinBox::NoButtons)
+        option.subControls |= QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+    const int text = spin->fontMetrics().horizontalAdvance(QString(digits + 1, QLatin1Char('0'))) + 4;
+    const QSize size =
+        spin->style()->sizeFromContents(QStyle::CT_SpinBox, &option, QSize(text, spin->sizeHint().height()), spin);
+    spin->setFixedWidth(size.width());
+}
+
 QSpinBox* RowKit::spin(QWidget* page, const char* name, Caption caption, int minimum, int maximum, int step)
 {
     auto* spin = new QSpinBox(page);
@@ -218,7 +282,8 @@ QWidget* lineOf(QWidget* page, const std::vector<QWidget*>& parts)
     bool stretched = false;
     for (QWidget* part : parts) {
         auto* box = qobject_cast<QComboBox*>(part);
-        const bool typed = qobject_cast<QLineEdit*>(part) != nullptr || (box && box->isEditable());
+        const bool fixed = part->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed;
+        const bool typed = !fixed && (qobject_cast<QLineEdit*>(part) != nullptr || (box && box->isEditable()));
         layout->addWidget(part, typed ? 1 : 0);
         stretched = stretched || typed;
     }
@@ -270,7 +335,7 @@ ParamRow textParam(const char* key, QObject* control)
             },
             [control]() -> std::optional<std::string> {
                 if (auto* spin = qobject_cast<QSpinBox*>(control))
-                    return spin->text().toStdString();
+                    return spin->cleanText().toStdString();
                 if (auto* box = qobject_cast<QComboBox*>(control))
                     return box->currentText().toStdString();
                 return controlValue(control).toString().toStdString();
@@ -283,7 +348,8 @@ ParamRow spinParam(const char* key, QSpinBox* spin)
             [spin](const std::string& v) {
                 spin->setValue(static_cast<int>(MonitorPropRules::leadingNumber(v)));
             },
-            [spin]() -> std::optional<std::string> { return spin->text().toStdString(); }};
+            // The number alone, whatever unit the field shows beside it.
+            [spin]() -> std::optional<std::string> { return spin->cleanText().toStdString(); }};
 }
 
 ParamRow wordsParam(const char* key, QComboBox* box, std::vector<std::string> words, int fallback,

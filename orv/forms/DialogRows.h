@@ -20,6 +20,7 @@ class QAbstractButton;
 class QComboBox;
 class QFormLayout;
 class QLabel;
+class QAbstractSpinBox;
 class QLineEdit;
 class QObject;
 class QPlainTextEdit;
@@ -50,6 +51,9 @@ public:
         return control;
     }
     QLineEdit* text(QWidget* page, const char* name, Caption caption);
+    // A number typed as text, as wide as `digits` digits, with its unit
+    // (named `name` + "Unit") after it when one is given.
+    QLineEdit* number(QWidget* page, const char* name, Caption caption, int digits, const char* unit = nullptr);
     QSpinBox* spin(QWidget* page, const char* name, Caption caption, int minimum, int maximum, int step = 1);
     QComboBox* list(QWidget* page, const char* name, Caption caption, std::initializer_list<const char*> items,
                     bool editable = false);
@@ -67,6 +71,11 @@ public:
 private:
     void addRow(QWidget* page, const char* name, Caption caption, QWidget* control);
 };
+
+// Fixes the edit's width to what `digits` digits need, so a short number
+// does not get a box as wide as the page.
+void fitDigits(QLineEdit* edit, int digits);
+void fitDigits(QAbstractSpinBox* spin, int digits);
 
 // A control made for a line, named; owned by `page` until the line takes it.
 QLabel* lineLabel(QWidget* page, const char* name, const char* text);
@@ -138,6 +147,10 @@ using DialogRows = std::vector<DialogRow>;
 // edit's or IP edit's text, a spin box's value, a check box's, radio
 // button's or checkable action's tick, a list's index, a button group's
 // checked id. Invalid for other objects.
+// Widens a one-line input to show the text it holds whole, up to `most`
+// pixels; never narrows it.
+void widenToText(QLineEdit* edit, int most = 640);
+
 QVariant controlValue(const QObject* control);
 void setControlValue(QObject* control, const QVariant& value);
 

@@ -7,13 +7,6 @@
 #include <QTextDocument>
 #include <QUrl>
 
-namespace {
-
-// The pictures of help pages are drawn at this size.
-constexpr int kPictureSize = 32;
-
-} // namespace
-
 HelpBrowser::HelpBrowser(QWidget* parent) : QTextBrowser(parent)
 {
     setObjectName("txtHelp");

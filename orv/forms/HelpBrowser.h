@@ -13,6 +13,9 @@ class HelpBrowser final : public QTextBrowser
 public:
     // The scheme of the program's pictures in help pages.
     static constexpr const char* kIconScheme = "orvicon";
+    // The size every such picture is drawn at, whatever the page says: the
+    // size of the windows' menus and lists, which sits in a line of text.
+    static constexpr int kPictureSize = 16;
 
     explicit HelpBrowser(QWidget* parent = nullptr);
 

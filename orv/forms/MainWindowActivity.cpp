@@ -13,6 +13,7 @@
 #include "logs/LCMonitorLog.h"
 #include "model/LNMonitor.h"
 #include "model/LNTreeInterface.h"
+#include "views/OrvIcons.h"
 
 #include <QMenu>
 #include <QProcess>
@@ -142,6 +143,7 @@ void TFrmMainORV::tmrEyeWinkTimer()
 void TFrmMainORV::createCompanionItems()
 {
     sptbxtmToolsStartPW = makeAction(this, "sptbxtmToolsStartPW", "Planwright");
+    sptbxtmToolsStartPW->setIcon(OrvIcons::icon("QPW_MAINICON", 16));
     miTools->addAction(sptbxtmToolsStartPW);
     connect(tmrEyeWink, &QTimer::timeout, this, &TFrmMainORV::tmrEyeWinkTimer);
     connect(miToolsStartQMK, &QAction::triggered, this, [this] { startQuillmark(this); });

@@ -222,6 +222,9 @@ void TFrmMainORV::miViewMapClick()
     }
     updateMapMenus();
     showMapPath();
+    // Following the tree may have changed the group shown.
+    if (syncViews_)
+        showMapContent();
 }
 
 void TFrmMainORV::miGroupAddClick()

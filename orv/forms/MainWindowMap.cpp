@@ -21,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -54,7 +55,10 @@ void TFrmMainORV::createMapCanvas()
         if (treeOperations_)
             treeOperations_->deviceProperties(static_cast<LNDevice*>(device));
     };
-    pbxMap->onGroupEntered = [this] { showMapPath(); };
+    pbxMap->onGroupEntered = [this] {
+        showMapPath();
+        showMapContent();
+    };
     pbxMap->onPopup = [this](QPoint at) { pmMap->popup(pbxMap->mapToGlobal(at)); };
 }
 
@@ -176,7 +180,27 @@ void TFrmMainORV::tmiPathBackClick()
         return;
     mapPresenter_->leaveGroup();
     showMapPath();
+    showMapContent();
+    // The commands now act on the group shown, nothing being selected.
+    updateElementMenus(nullptr);
     updateMapMenus();
+}
+
+void TFrmMainORV::showMapContent()
+{
+    if (!mapPresenter_)
+        return;
+    QScrollBar* across = sbxMapScroller->horizontalScrollBar();
+    QScrollBar* down = sbxMapScroller->verticalScrollBar();
+    const QRect inView(QPoint(across->value(), down->value()), sbxMapScroller->viewport()->size());
+    const QRect content = mapPresenter_->shownContentBounds();
+    if (inView.contains(content))
+        return;
+    // From the content's top left corner, with a little ground around it;
+    // an empty group shows the map's origin.
+    const int margin = 10;
+    across->setValue(content.isEmpty() ? 0 : content.left() - margin);
+    down->setValue(content.isEmpty() ? 0 : content.top() - margin);
 }
 
 void TFrmMainORV::showMapPath()

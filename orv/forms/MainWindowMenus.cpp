@@ -4,6 +4,7 @@
 #include "forms/TFrmMainORV.h"
 
 #include "forms/MainWindowParts.h"
+#include "views/OrvIcons.h"
 
 #include <QActionGroup>
 #include <QTimer>
@@ -113,7 +114,10 @@ void TFrmMainORV::createCommandActions()
 
     miMapArrow = checkable(makeAction(p, "miMapArrow", "Select"), true);
     miMapHand = makeAction(p, "miMapHand", "Hand");
+    // The map moves with its scroll bars and the wheel: a hand tool that
+    // could never be chosen stays out of the menu.
     miMapHand->setEnabled(false);
+    miMapHand->setVisible(false);
     miMapConnectorAdd = checkable(makeAction(p, "miMapConnectorAdd", "Draw connectors"));
     miMapGridShow = checkable(makeAction(p, "miMapGridShow", "Show grid"));
     miMapGridAlign = checkable(makeAction(p, "miMapGridAlign", "Align to grid"));
@@ -373,6 +377,36 @@ void TFrmMainORV::applyMenuImages()
         // The list holds the arrow between the remote host and the modem.
         set(imgDevMap16_, static_cast<std::size_t>(type < kFirstOtherDevice ? type + 1 : type + 2), {item});
     }
+    // Commands the image lists hold no picture for.
+    const auto picture = [](const char* name, std::initializer_list<QAction*> items) {
+        const QIcon icon = OrvIcons::icon(name, 16);
+        for (QAction* item : items)
+            item->setIcon(icon);
+    };
+    picture("QPL_LANGUAGES", {miFileLanguages->menuAction()});
+    picture("QPL_VIEW_SYNCHRONIZE", {miViewSynchronize});
+    picture("QPL_EXPORT_TEXT", {miViewExportLogToFile, pmiExportLogToFile});
+    picture("QPL_EXPORT_HTML", {miViewExportLogToHTML, pmiExportLogToHTML});
+    picture("QPL_EXPORT_XML", {miViewExportLogToXML, pmiExportLogToXML});
+    picture("QPL_CONTROL_CLEAR", {pmiClearLog});
+    picture("QPL_TREE_GROUP_REMOVE", {miGroupRemove, pmiGroupRemove});
+    picture("QPL_TREE_GROUP_PROP", {miGroupProp, pmiGroupProp});
+    picture("QPL_TREE_DEVICE_REMOVE", {miDeviceRemove, pmiDeviceRemove});
+    picture("QPL_TREE_DEVICE_PROP", {miDeviceProp, pmiDeviceProp});
+    picture("QPL_REMOVE", {pmiMapRemove});
+    picture("QPL_PROPERTIES", {pmiMapProp});
+    picture("QPL_MONITOR_PROP", {miMonitorProp, pmiMonitorProp});
+    picture("QPL_MONITOR_CHECK_ALL", {miMonitorCheckAll});
+    picture("QPL_MONITOR_ACTIONS_ENABLE", {miMonitorActionsEnable, pmiMonitorActionsEnable});
+    picture("QPL_MONITOR_ACTIONS_DISABLE", {miMonitorActionsDisable, pmiMonitorActionsDisable});
+    picture("QPL_MONITOR_ACTION_ADD", {miMonitorAddAction, pmiMonitorAddAction});
+    // The log pages look in the menu as they do in the selector.
+    set(imlLogType16_, 0, {miViewAllMonitorLog});
+    set(imlLogType16_, 3, {miViewThisMonitorLog});
+    set(imlLogType16_, 4, {miViewActivityLog});
+    set(imlLogType16_, 5, {miViewActionLog});
+    set(imgDevMap16_, 9, {tiOtherDevicesM});
+    set(imlTrayMenu16_, 0, {pmiTrayShow});
     set(imlTrayMenu16_, 1, {pmiTrayWizard});
     set(imlTrayMenu16_, 2, {pmiTrayOtherPC});
     set(imlTrayMenu16_, 3, {pmiTrayOptions});

@@ -64,23 +64,28 @@ bool TFrmMainORV::event(QEvent* event)
 
 void TFrmMainORV::dispatchEngineMessages(const std::vector<LEMessage>& slice, int generation)
 {
-    // A monitor's own refresh or result redraws its row from the monitor as
-    // it is now and counts it as the message says, the last message winning:
-    // a refresh of a monitor that a later refresh or result of the slice
-    // reports again is passed over. A busy engine's slice holds a monitor's
-    // hand-over, its check's start and its result.
+    // A monitor's own refresh redraws its row from the monitor as it is now,
+    // and a result of a monitor in the engine and not paused redraws it with
+    // the colour it reports: a refresh that such a later message of the
+    // slice redraws again is passed over. A pause's result keeps the colour
+    // the row shows, so it redraws nothing that an earlier refresh would
+    // have left there. A busy engine's slice holds a monitor's hand-over,
+    // its check's start and its result.
     const auto ownReport = [](const LEMessage& m) {
         return m.monitorId != 0 && m.elementId == m.monitorId &&
                (m.message == LEMessageSink::WM_MONITOR_REFRESH || m.message == LEMessageSink::WM_MONITOR_RESULT);
     };
-    std::unordered_map<int, std::size_t> lastReport;
-    lastReport.reserve(slice.size());
+    const auto redrawsRow = [&](const LEMessage& m) {
+        return ownReport(m) && (m.message == LEMessageSink::WM_MONITOR_REFRESH || m.runState != RunPaused);
+    };
+    std::unordered_map<int, std::size_t> lastRedraw;
+    lastRedraw.reserve(slice.size());
     for (std::size_t i = 0; i < slice.size(); ++i)
-        if (ownReport(slice[i]))
-            lastReport[slice[i].monitorId] = i;
+        if (redrawsRow(slice[i]))
+            lastRedraw[slice[i].monitorId] = i;
     for (std::size_t i = 0; i < slice.size(); ++i) {
         const LEMessage& m = slice[i];
-        if (m.message == LEMessageSink::WM_MONITOR_REFRESH && ownReport(m) && lastReport[m.monitorId] != i)
+        if (m.message == LEMessageSink::WM_MONITOR_REFRESH && ownReport(m) && lastRedraw[m.monitorId] != i)
             continue;
         dispatchEngineMessage(m, generation);
     }

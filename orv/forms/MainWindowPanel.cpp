@@ -49,10 +49,12 @@ QString escaped(const std::string& text)
 }
 
 // The words after a count: for exactly one the singular under key + "One",
-// where the language file has it ("1 second", "2 seconds").
+// where the language file has it ("1 second", "2 seconds"). A file that
+// gives the plural but no singular keeps its own plural rather than the
+// built-in English singular.
 std::string countWords(const LCLanguage& language, int count, const std::string& key)
 {
-    if (count == 1)
+    if (count == 1 && (language.hasOwnText(key + "One") || !language.hasOwnText(key)))
         if (std::string one = language.getText(key + "One"); !one.empty())
             return one;
     return language.getText(key);

@@ -1,6 +1,7 @@
 #include "forms/MonitorPages.h"
 
 #include "forms/MonitorPropRules.h"
+#include "forms/NumberSpin.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -72,9 +73,14 @@ QCheckBox* checkOf(QWidget* page, const char* name, const char* text)
 
 QSpinBox* spinOf(QWidget* page, const char* name, int maximum, int step)
 {
-    auto* spin = new QSpinBox(page);
+    return numberOf(page, name, {0, maximum}, step);
+}
+
+QSpinBox* numberOf(QWidget* page, const char* name, LEParamRules::Range range, int step)
+{
+    auto* spin = new NumberSpin(page);
     spin->setObjectName(name);
-    spin->setRange(0, maximum);
+    spin->setRange(static_cast<int>(range.low), static_cast<int>(range.high));
     spin->setSingleStep(step);
     return spin;
 }
@@ -94,7 +100,7 @@ ParamRow optionalParam(const char* key, QCheckBox* box, QObject* control, const 
                 if (!box->isChecked())
                     return std::string(empty);
                 if (auto* spin = qobject_cast<QSpinBox*>(control))
-                    return spin->text().toStdString();
+                    return spin->cleanText().toStdString();
                 return controlValue(control).toString().toStdString();
             }};
 }

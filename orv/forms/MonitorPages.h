@@ -7,6 +7,7 @@
 #pragma once
 
 #include "forms/DialogRows.h"
+#include "monitoring/LEParamRules.h"
 
 #include <functional>
 #include <initializer_list>
@@ -58,6 +59,9 @@ QComboBox* listOf(QWidget* page, const char* name, std::initializer_list<const c
 // A check box, a spin box (0 to `maximum`), not on a row yet.
 QCheckBox* checkOf(QWidget* page, const char* name, const char* text);
 QSpinBox* spinOf(QWidget* page, const char* name, int maximum, int step = 1);
+// A spin box over the range a check reads (a NumberSpin: OK refuses what
+// it holds out of range), not on a row yet.
+QSpinBox* numberOf(QWidget* page, const char* name, LEParamRules::Range range, int step = 1);
 // A value that only stands while its check box is ticked; `empty` is
 // written (and loads as cleared) otherwise.
 ParamRow optionalParam(const char* key, QCheckBox* box, QObject* control, const char* empty);

@@ -65,10 +65,10 @@ void buildSize(const Hooks& hooks, KindRows& rows)
     ParamRow status = statusLine(p, "FS", {lineLabel(p, "lblFSIf", "if selected file size:")});
     auto* chbMore = checkOf(p, "chbFSMore", "is more than");
     auto* more = spinOf(p, "edtFSMore", INT_MAX);
-    kit.line(p, chbMore, {more, lineLabel(p, "lblFSMoreUnit", "kb")});
+    kit.line(p, chbMore, {more, lineLabel(p, "lblFSMoreUnit", "KB")});
     auto* chbLess = checkOf(p, "chbFSLess", "is less than");
     auto* less = spinOf(p, "edtFSLess", INT_MAX);
-    kit.line(p, chbLess, {less, lineLabel(p, "lblFSLessUnit", "kb")});
+    kit.line(p, chbLess, {less, lineLabel(p, "lblFSLessUnit", "KB")});
     for (auto [box, spin] : {std::pair{chbMore, more}, std::pair{chbLess, less}}) {
         spin->setEnabled(false);
         QObject::connect(box, &QCheckBox::toggled, spin, &QWidget::setEnabled);
@@ -98,10 +98,15 @@ void buildCompare(const Hooks& hooks, KindRows& rows)
     RowKit kit;
     QWidget* p = hooks.page(MonitorFileCompare, "tabFileCmp");
     title(p, "lblFCTitle", "File compare probe");
-    auto* first = kit.add(p, "cmbFCFirst", {"lblFCFirst", "First file:"}, listOf(p, "cmbFCFirst", {}, true));
+    auto* first = listOf(p, "cmbFCFirst", {}, true);
     auto* second = listOf(p, "cmbFCSecond", {}, true);
-    kit.line(p, {"lblFCSecond", "Second file:"},
-             {second, toolOf(p, "tiFCRefresh", "Refresh", hooks.refreshShares)});
+    QToolButton* refresh = toolOf(p, "tiFCRefresh", "Refresh", hooks.refreshShares);
+    // The first line keeps the refresh button's room, so both names get
+    // boxes of one width.
+    auto* room = new QWidget(p);
+    room->setFixedSize(refresh->sizeHint());
+    kit.line(p, {"lblFCFirst", "First file:"}, {first, room});
+    kit.line(p, {"lblFCSecond", "Second file:"}, {second, refresh});
     auto* what = listOf(p, "cmbFCWhat", {"Equal", "Not equal"});
     ParamRow status = statusLine(p, "FC", {lineLabel(p, "lblFCIf", "if selected files are"), what});
     auto* content = kit.add(p, "chbFCContent", {}, checkOf(p, "chbFCContent", "Compare content of files"));
@@ -124,7 +129,7 @@ void buildDiskSpace(const Hooks& hooks, KindRows& rows)
     kit.line(p, radPercent, {percent, lineLabel(p, "lblDSPercentUnit", "%")});
     auto* radValue = radioOf(p, "radDSValue", "Size:");
     auto* megabytes = spinOf(p, "edtDSValue", INT_MAX);
-    kit.line(p, radValue, {megabytes, lineLabel(p, "lblDSValueUnit", "mb")});
+    kit.line(p, radValue, {megabytes, lineLabel(p, "lblDSValueUnit", "MB")});
     auto* group = new QButtonGroup(p);
     group->addButton(radPercent);
     group->addButton(radValue);
@@ -146,7 +151,7 @@ void buildDiskSpace(const Hooks& hooks, KindRows& rows)
              (radPercent->isChecked() ? percent : megabytes)->setValue(static_cast<int>(leadingNumber(v)));
          },
          [radPercent, percent, megabytes]() -> std::optional<std::string> {
-             return (radPercent->isChecked() ? percent : megabytes)->text().toStdString();
+             return (radPercent->isChecked() ? percent : megabytes)->cleanText().toStdString();
          }},
     };
 }
@@ -161,6 +166,9 @@ void buildCrc(const Hooks& hooks, KindRows& rows)
     auto* value = new QLineEdit(p);
     value->setObjectName("edtCRCValue");
     ParamRow status = statusLine(p, "CRC", {lineLabel(p, "lblCRCIf", "if CRC32 of file"), what, value});
+    // "Changes" compares with the last CRC the probe saw: no value to give.
+    QObject::connect(what, &QComboBox::currentIndexChanged, value, [value](int row) { value->setEnabled(row != 0); });
+    value->setEnabled(what->currentIndex() != 0);
     QLabel* hint = kit.label(p, "lblCRCHint", "Example: 7426DA8B");
     QPalette palette = hint->palette();
     palette.setColor(QPalette::WindowText, Qt::gray);
@@ -186,7 +194,8 @@ void buildContent(const Hooks& hooks, KindRows& rows)
     auto* name = nameLine(hooks, p, "FR", {"lblFRName", "File name:"});
     auto* rule = comparisonList(p, "cmbFRWhat");
     auto* value = spinOf(p, "edtFRValue", INT_MAX);
-    ParamRow status = statusLine(p, "FR", {lineLabel(p, "lblFRIf", "if pattern matched"), rule, value});
+    ParamRow status =
+        statusLine(p, "FR", {lineLabel(p, "lblFRIf", "if pattern matched"), rule, value, lineLabel(p, "lblFRValueUnit", "lines")});
     auto* pattern = new QLineEdit(p);
     pattern->setObjectName("edtFRPattern");
     QToolButton* menuButton = toolOf(p, "tlbFRRegular", "Pattern", nullptr);

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 
 using namespace MonitorPropRules;
 
@@ -43,10 +44,24 @@ void buildNetwork(const Hooks& hooks, KindRows& rows)
 
     QWidget* p = hooks.page(MonitorIcmp, "tabICMP");
     title(p, "lblICMPTitle", "ICMP ping probe");
+    // The check's own ranges: what the fields take, the check runs. Each a
+    // box as wide as its digits, its unit beside it.
+    const auto icmpNumber = [&kit, p](const char* name, Caption caption, LEParamRules::Range range, int digits,
+                                      const char* unit) {
+        QSpinBox* spin = numberOf(p, name, range);
+        fitDigits(spin, digits);
+        std::vector<QWidget*> parts{spin};
+        if (unit)
+            parts.push_back(lineLabel(p, (std::string(name) + "Unit").c_str(), unit));
+        kit.line(p, caption, parts);
+        return spin;
+    };
     rows[MonitorIcmp] = {
-        textParam("retryCount", kit.text(p, "edtRetryCountICMP", {"lblRetryCountICMP", "Retry Count:"})),
-        textParam("ttl", kit.text(p, "edtTTL", {"lblTTL", "TTL:"})),
-        textParam("packetSize", kit.text(p, "edtPacketSize", {"lblPacketSize", "Packet Size:"})),
+        spinParam("retryCount", icmpNumber("edtRetryCountICMP", {"lblRetryCountICMP", "Retry Count:"},
+                                           LEParamRules::kRetryCount, 3, nullptr)),
+        spinParam("ttl", icmpNumber("edtTTL", {"lblTTL", "TTL:"}, LEParamRules::kTtl, 3, nullptr)),
+        spinParam("packetSize", icmpNumber("edtPacketSize", {"lblPacketSize", "Packet Size:"},
+                                           LEParamRules::kPacketSize, 5, "bytes")),
     };
 
     p = hooks.page(MonitorTcp, "tabTCP");
@@ -96,7 +111,7 @@ void buildNetwork(const Hooks& hooks, KindRows& rows)
         const std::string k = m.suffix;
         p = hooks.page(m.kind, ("tab" + k).c_str());
         title(p, ("lbl" + k + "Title").c_str(), m.title);
-        auto* port = kit.text(p, ("edtServerPort" + k).c_str(), {("lblServerPort" + k).c_str(), "Server Port:"});
+        auto* port = kit.number(p, ("edtServerPort" + k).c_str(), {("lblServerPort" + k).c_str(), "Server Port:"}, 5);
         rows[static_cast<std::size_t>(m.kind)] = {textParam("serverPort", port),
                                                   textParam("login", hiddenEdit(p, "edtLogin" + k)),
                                                   textParam("password", hiddenEdit(p, "edtPass" + k))};

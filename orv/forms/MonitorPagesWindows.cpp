@@ -127,7 +127,9 @@ void buildServiceState(const Hooks& hooks, KindRows& rows)
     RowKit kit;
     QWidget* p = hooks.page(MonitorServiceState, "tabServiceState");
     title(p, "lblSSTitle", "Service state probe");
-    auto* service = listOf(p, "cmbSSName", {"Select or enter name of service to restart"}, true);
+    // A hint, not an entry: taken as the service's name it was saved as one.
+    auto* service = listOf(p, "cmbSSName", {}, true);
+    service->lineEdit()->setPlaceholderText("Select or enter name of service to restart");
     kit.line(p, {"lblSSName", "Service:"}, {service, toolOf(p, "tiSSRefresh", "Refresh", hooks.refreshServices)});
     auto* state = listOf(p, "cmbSSStatus", {"Running", "Paused", "Stopped", "Other status"});
     ParamRow status = statusLine(p, "SS", {lineLabel(p, "lblSSIf", "if service state is"), state});

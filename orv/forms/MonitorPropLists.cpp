@@ -22,12 +22,23 @@ std::string hostOfRoot(const std::string& root)
     return root.substr(first, end == std::string::npos ? std::string::npos : end - first);
 }
 
+std::string notListedText(const std::string& what, const std::string& root, const std::string& error)
+{
+    const std::string host = hostOfRoot(root);
+    return what + " of " + (host.empty() ? std::string("the device") : host) + " cannot be listed: " + error;
+}
+
 Listing services(const std::string& root, const std::string& user, const std::string& password)
 {
     const std::string host = hostOfRoot(root);
-    if (platform::isThisComputer(host))
-        return {serviceItems(host), {}};
     Listing listing;
+    if (platform::isThisComputer(host)) {
+        platform::ServiceListing local = platform::readSystemServices(host);
+        for (const platform::ServiceEntry& s : local.services)
+            listing.items.push_back(s.name + " [" + s.displayName + "]");
+        listing.error = std::move(local.error);
+        return listing;
+    }
     try {
         for (const platform::ServiceEntry& s : platform::SambaNet(host, user, password).services())
             listing.items.push_back(s.name + " [" + s.displayName + "]");
@@ -93,6 +104,10 @@ Logon checkLogon(const std::string& root, const std::string& user, const std::st
     std::string text = connection.error_text();
     if (text.empty())
         text = systemErrorText(connection.result());
+    // A refused logon says so itself; a bare "Connection refused" does not
+    // say what refused.
+    if (text != LCRemoteResource::logon_failure_text())
+        text = "Cannot connect to \\\\" + hostOfRoot(root) + "\\admin$: " + text;
     return {connection.result(), text};
 }
 

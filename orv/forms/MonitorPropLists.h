@@ -2,7 +2,8 @@
 // device, and its credentials test. `root` is the device's share root
 // ("\\host\"). Each asks the computer (this one's systemd or journal, or
 // another's SMB server) and may take a moment; a computer that cannot be
-// asked gives an empty list. No Qt; the GUI thread calls them.
+// asked gives an empty list and the reason. No Qt; any thread (the dialogs
+// read the service lists on a worker).
 #pragma once
 
 #include <string>
@@ -12,6 +13,10 @@ namespace MonitorPropLists {
 
 // The host of a share root without its backslashes.
 std::string hostOfRoot(const std::string& root);
+
+// What a dialog says when the computer could not be asked: "The services
+// of <host> cannot be listed: <reason>"; `what` is "The services" and such.
+std::string notListedText(const std::string& what, const std::string& root, const std::string& error);
 
 // A list, or why there is none: `error` names the reason (a refused logon,
 // a host that does not answer) and is empty when the computer answered,

@@ -2,9 +2,13 @@
 
 #include "common/LCMaintainLog.h"
 #include "forms/UserPrompts.h"
+#include "views/OrvStrings.h"
 
-ProjectUserDialogs::ProjectUserDialogs(bool unattended, UserPrompts& prompts)
-    : unattended_(unattended), prompts_(prompts)
+#include <cstdio>
+#include <utility>
+
+ProjectUserDialogs::ProjectUserDialogs(bool unattended, UserPrompts& prompts, Journal journal)
+    : unattended_(unattended), prompts_(prompts), journal_(std::move(journal))
 {
 }
 
@@ -44,6 +48,10 @@ void ProjectUserDialogs::showWarning(const std::string& title, const std::string
 {
     if (unattended_) {
         ACE_ERROR((LM_ERROR, ACE_TEXT("%T  %C\n"), text.c_str()));
+        std::fprintf(stderr, "%s: %s\n", OrvStrings::kProgramFile, text.c_str());
+        std::fflush(stderr);
+        if (journal_)
+            journal_(text);
         return;
     }
     prompts_.showMessage(nullptr, UserPrompts::Icon::Warning, title, text);

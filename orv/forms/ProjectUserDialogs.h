@@ -1,17 +1,24 @@
 // The project document's dialogs and message boxes, as the main window
 // shows them through its prompts. Run as a service nobody can answer a box,
-// so there the warnings go to the maintain log, questions are answered No
-// and file dialogs cancelled. GUI thread; owned by the main window.
+// so there the warnings go to the maintain log, the journal and standard
+// error (a project that cannot be loaded leaves the service without
+// monitors), questions are answered No and file dialogs cancelled. GUI
+// thread; owned by the main window.
 #pragma once
 
 #include "project/QplProjectUser.h"
+
+#include <functional>
+#include <string>
 
 class UserPrompts;
 
 class ProjectUserDialogs final : public QplProjectUser
 {
 public:
-    ProjectUserDialogs(bool unattended, UserPrompts& prompts);
+    using Journal = std::function<void(const std::string&)>;
+    // `journal` takes the unattended warnings; none is fine.
+    ProjectUserDialogs(bool unattended, UserPrompts& prompts, Journal journal = {});
 
     std::string chooseFileToOpen(const std::string& filter, const std::string& folder) override;
     std::string chooseFileToSave(const std::string& filter, const std::string& folder) override;
@@ -25,4 +32,5 @@ public:
 private:
     const bool unattended_;
     UserPrompts& prompts_;
+    const Journal journal_;
 };

@@ -61,7 +61,8 @@ ScanWizardResultsPage::ScanWizardResultsPage(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
 
     edtToGroup = lineEdit(this, "edtToGroup", true);
-    edtToGroup->setText("My Network Places");
+    // The network root's name until fill() reads it from the project.
+    edtToGroup->setText("My Network");
     edtGroupName = lineEdit(this, "edtGroupName");
     edtGroupName->setText("Workgroup");
     auto* target = new QGridLayout;
@@ -74,7 +75,7 @@ ScanWizardResultsPage::ScanWizardResultsPage(QWidget* parent) : QWidget(parent)
     lstDevices = new QTreeWidget(this);
     lstDevices->setObjectName("lstDevices");
     lstDevices->setRootIsDecorated(false);
-    lstDevices->setHeaderLabels({"", "IP Address", "Host Name", "Existense"});
+    lstDevices->setHeaderLabels({"", "IP Address", "Host Name", "Existence"});
     lstDevices->header()->setSectionsClickable(true);
     lstDevices->header()->setStretchLastSection(true);
     for (int column : {DeviceCheck, DeviceAddress, DeviceHostName})
@@ -106,7 +107,7 @@ ScanWizardResultsPage::ScanWizardResultsPage(QWidget* parent) : QWidget(parent)
     params->addWidget(edtDescription, 4, 1);
     grpDeviceParams->setEnabled(false);
     layout->addWidget(grpDeviceParams);
-    chkPrevDevUpdate = new QCheckBox("Update properties of previosly found devices", this);
+    chkPrevDevUpdate = new QCheckBox("Update properties of previously found devices", this);
     chkPrevDevUpdate->setObjectName("chkPrevDevUpdate");
     layout->addWidget(chkPrevDevUpdate);
 
@@ -137,6 +138,11 @@ void ScanWizardResultsPage::fill(const std::vector<const LSIPResult*>& answers, 
     lstDevices->clear();
     chkPrevDevUpdate->setEnabled(!newOnly);
     chkPrevDevUpdate->setChecked(!newOnly);
+    // New devices go below the network root, under the name it has in
+    // this project.
+    if (tree != nullptr)
+        if (const LNTreeInterface::iterator root = tree->findById(1); root != LNTreeInterface::iterator())
+            edtToGroup->setText(QString::fromStdString(static_cast<const LNGroup*>(*root)->name()));
     const QSignalBlocker quiet(lstDevices);
     for (const LSIPResult* answer : answers) {
         const LSIPResult& r = *answer;
@@ -160,7 +166,7 @@ void ScanWizardResultsPage::fill(const std::vector<const LSIPResult*>& answers, 
         row->setCheckState(DeviceCheck, Qt::Checked);
         row->setText(DeviceAddress, QString::fromStdString(r.ip));
         row->setText(DeviceHostName, QString::fromStdString(r.hostName));
-        row->setText(DeviceExists, known != nullptr ? "Exist" : "");
+        row->setText(DeviceExists, known != nullptr ? "Exists" : "");
         lstDevices->addTopLevelItem(row);
     }
     chkSelectAllDevices->setChecked(true);

@@ -7,18 +7,18 @@
 #include "forms/ActionPropRules.h"
 #include "forms/DialogParts.h"
 #include "forms/DialogRows.h"
+#include "forms/ListReader.h"
 #include "forms/MacroButton.h"
+#include "forms/MonitorPropLists.h"
 #include "forms/MonitorPropRules.h"
 #include "forms/PathEdit.h"
 #include "forms/UserPrompts.h"
 #include "model/LNAction.h"
 #include "model/LNDevice.h"
 #include "model/LNMonitor.h"
-#include "monitoring/LCRemoteResource.h"
-#include "platform/SystemServices.h"
 #include "project/LNActionFactory.h"
 #include "views/OrvIcons.h"
-#include "views/ServiceList.h"
+#include "views/OrvStrings.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -341,10 +341,22 @@ void TFrmActionProp::buildKindPages()
     auto* scriptTimeout = secondsOf(p, "edtESTimeout", "Timeout:");
     auto [vbscript, jscript] =
         choiceOf(p, "grpESType", "Script type", {"radESVBScript", "VBScript"}, {"radESJScript", "JScript"});
+    // VBScript cannot run here: it is shown only for an action that names
+    // it, as the project keeps it, with the reason beside it.
+    vbscript->setEnabled(false);
+    vbscript->hide();
+    auto* notRunnable = rows.label(p, "lblESNotRunnable",
+                                   "VBScript cannot run on this computer: the action fails when it runs. "
+                                   "Choose JScript and write the script again.");
+    notRunnable->setWordWrap(true);
+    QPalette warning = notRunnable->palette();
+    warning.setColor(QPalette::WindowText, QColor(223, 0, 0));
+    notRunnable->setPalette(warning);
+    notRunnable->hide();
+    connect(vbscript, &QRadioButton::toggled, notRunnable, &QWidget::setVisible);
     auto* source = rows.add(p, "memESSource", {"lblESSource", "Script code:"}, new QPlainTextEdit(p));
     auto* mainFunction = rows.text(p, "edtESMain", {"lblESMain", "Main script function:"});
     mainFunction->setText("Main");
-    connect(vbscript, &QRadioButton::clicked, this, &TFrmActionProp::loadScriptTemplate);
     connect(jscript, &QRadioButton::clicked, this, &TFrmActionProp::loadScriptTemplate);
     kindRows_[11] = {spinParam("timeout", scriptTimeout), choiceParam("type", vbscript, jscript, "vbscript", "jscript"),
                      {"source", [source](const std::string& v) { source->setPlainText(fromStored(v)); },
@@ -354,6 +366,7 @@ void TFrmActionProp::buildKindPages()
 
 void TFrmActionProp::setPrompts(UserPrompts* prompts)
 {
+    prompts_ = prompts;
     for (PathEdit* edit : pathEdits_)
         edit->setPrompts(prompts);
 }
@@ -408,6 +421,17 @@ void TFrmActionProp::setAlertText(bool enabled, const QString& text)
     tbtMacros->setEnabled(enabled);
 }
 
+void TFrmActionProp::showScriptTypes()
+{
+    // Offered once the action names it; never a new choice.
+    auto* vbscript = control<QRadioButton>("radESVBScript");
+    if (vbscript->isChecked())
+        vbscript->show();
+    else
+        vbscript->hide();
+    control<QLabel>("lblESNotRunnable")->setVisible(vbscript->isChecked());
+}
+
 void TFrmActionProp::loadScriptTemplate()
 {
     const ScriptTemplate& t = control<QRadioButton>("radESVBScript")->isChecked() ? kVBScriptTemplate : kJScriptTemplate;
@@ -436,6 +460,7 @@ void TFrmActionProp::newAction()
     auto* service = control<QComboBox>("cmbRSService");
     service->clear();
     service->setEditText(QString());
+    showScriptTypes();
     loading_ = false;
     refreshBtnOKState();
 }
@@ -476,6 +501,7 @@ void TFrmActionProp::editAction(LNAction* action)
         if (row.load)
             row.load(LNAction::value(params, row.key));
     loadCredentials(kind, params);
+    showScriptTypes();
     setActionImage(kind + 1);
     loading_ = false;
 }
@@ -516,8 +542,13 @@ void TFrmActionProp::cmbActionType1Change(int kind)
         edtActionName->setText(qt(makeDefaultActionName()));
     }
     if (kind == 6) {
-        setAlertText(true, fromStored(options_->getString("mail_body")));
-        control<QLineEdit>("edtSubject")->setText(qt(options_->getString("mail_subject")));
+        // Without texts of the options' own a mail still says which monitor
+        // changed to what.
+        const std::string body = options_->getString("mail_body");
+        const std::string subject = options_->getString("mail_subject");
+        setAlertText(true, fromStored(body.empty() ? defaultAlertText_ : body));
+        control<QLineEdit>("edtSubject")->setText(
+            qt(subject.empty() ? language_->getText("ActionPropMailSubject") : subject));
     } else if (hasAlertText(kind)) {
         setAlertText(true, fromStored(defaultAlertText_));
     } else {
@@ -589,18 +620,40 @@ void TFrmActionProp::tiRSRefreshClick()
     const std::string user = own ? control<QLineEdit>("edtRSUser")->text().toStdString() : monitorParam("user");
     const std::string password =
         own ? control<QLineEdit>("edtRSPasswd")->text().toStdString() : monitorParam("x_passwd");
-    LNDevice* device = monitor_->device();
-    const std::string machine = device ? (device->ipAddress().empty() ? device->hostName() : device->ipAddress())
-                                       : std::string();
-    auto* box = control<QComboBox>("cmbRSService");
-    // This computer's services need no share; another's need "admin$".
-    if (machine.empty() || platform::isThisComputer(machine)) {
-        listServices(machine, box);
-        return;
-    }
-    LCRemoteResource share(device->uncRoot(), user, password, "admin$");
-    if (share.result() == 0)
-        listServices(machine, box);
+    const LNDevice* device = monitor_->device();
+    const std::string root = device ? device->uncRoot() : std::string();
+    if (!services_)
+        services_ = new ListReader(this);
+    // Asking a computer may take seconds: the button waits for the answer,
+    // the rest of the window does not.
+    auto* refresh = control<QToolButton>("tiRSRefresh");
+    refresh->setEnabled(false);
+    services_->read([root, user, password] { return MonitorPropLists::services(root, user, password); },
+                    [this, refresh, root](const MonitorPropLists::Listing& listing) {
+                        refresh->setEnabled(true);
+                        if (!listing.error.empty()) {
+                            UserPrompts& prompts = prompts_ ? *prompts_ : UserPrompts::standard();
+                            prompts.showMessage(this, UserPrompts::Icon::Warning, OrvStrings::kProductName,
+                                                MonitorPropLists::notListedText("The services", root, listing.error));
+                            return;
+                        }
+                        auto* box = control<QComboBox>("cmbRSService");
+                        const QString typed = box->currentText();
+                        box->clear();
+                        for (const std::string& item : listing.items)
+                            box->addItem(qt(item));
+                        // What the user typed stays, as a picker's edit did.
+                        box->setEditText(typed);
+                    });
+}
+
+void TFrmActionProp::hideEvent(QHideEvent* event)
+{
+    // A list still being read belongs to this use of the dialog.
+    if (services_)
+        services_->drop();
+    control<QToolButton>("tiRSRefresh")->setEnabled(true);
+    QDialog::hideEvent(event);
 }
 
 void TFrmActionProp::btnHelpClick()

@@ -37,6 +37,7 @@ class QRadioButton;
 class QSpinBox;
 class QStackedWidget;
 class QToolButton;
+class ListReader;
 class UserPrompts;
 
 class TFrmActionProp final : public QDialog
@@ -55,7 +56,8 @@ public:
     // editAction and before each further applyToAction. Borrowed.
     void setMonitor(LNMonitor* monitor) { monitor_ = monitor; }
     LNMonitor* monitor() const { return monitor_; }
-    // Null: the standard prompts (the file and folder choosers).
+    // Null: the standard prompts (the file and folder choosers, the reason
+    // a service list could not be read).
     void setPrompts(UserPrompts* prompts);
 
     void newAction();
@@ -101,6 +103,9 @@ public:
     template <class T>
     T* control(const char* name) const { return findChild<T*>(QString::fromLatin1(name)); }
 
+protected:
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void FormCreate();
     void buildCommon(QWidget* page);
@@ -113,6 +118,8 @@ private:
     void setAlertText(bool enabled, const QString& text);
     void setActionImage(int image);
     void loadScriptTemplate();
+    // VBScript shown only while the action names it, with why it cannot run.
+    void showScriptTypes();
     void tiRSRefreshClick();
     void btnHelpClick();
     void btnOKClick();
@@ -131,4 +138,6 @@ private:
     std::vector<PathEdit*> pathEdits_;
     std::vector<QIcon> toolbarImages_;  // image k + 1 for kind k
     bool loading_ = false;  // a preparation fills the controls
+    UserPrompts* prompts_ = nullptr;
+    ListReader* services_ = nullptr;  // made at the first service list read
 };

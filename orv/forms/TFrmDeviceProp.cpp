@@ -39,6 +39,12 @@ QToolButton* toolButton(QWidget* parent, const char* name, const char* picture, 
 
 } // namespace
 
+namespace {
+
+constexpr int kHostNameChars = 72;
+
+} // namespace
+
 TFrmDeviceProp::TFrmDeviceProp(QWidget* parent, LCLanguage* language)
     : QDialog(parent),
       languageForm_(this, kWindowKey, language ? language : LCLanguage::instance()),
@@ -103,6 +109,10 @@ void TFrmDeviceProp::createControls()
 
     edtHostName = new QLineEdit(this);
     edtHostName->setObjectName("edtHostName");
+    // Room for a whole name as a network gives them (host, site, domain),
+    // not only its tail: the name column sets the dialog's width.
+    const QString room(kHostNameChars, QLatin1Char('n'));
+    edtHostName->setMinimumWidth(edtHostName->fontMetrics().horizontalAdvance(room));
     tiHostNameToIpAddress = toolButton(this, "tiHostNameToIpAddress", "QPL_CONTROL_RESOLVE", "Host name to IP address");
     grid->addWidget(captionLabel(this, "lblHostName", "Host Name:"), 3, 0);
     grid->addWidget(edtHostName, 3, 1);

@@ -3,6 +3,7 @@
 #include "views/OrvStrings.h"
 #include "common/LCLanguage.h"
 #include "forms/DialogParts.h"
+#include "forms/DialogRows.h"
 #include "forms/UserPrompts.h"
 #include "model/LNGroup.h"
 #include "model/LNTreeInterface.h"
@@ -70,6 +71,8 @@ void TFrmGroupProp::editGroup(LNGroup* group)
     group_ = group;
     edtGroupName->setText(QString::fromStdString(group->name()));
     edtGroupDescr->setText(QString::fromStdString(group->description()));
+    widenToText(edtGroupName);
+    widenToText(edtGroupDescr);
     lblWhat->setText(QString::fromStdString(language_->getText("GroupPropWhatView")));
     lblInfo->setText(QString::fromStdString(language_->getText("GroupPropInfoView")));
     setResult(0);
@@ -95,6 +98,10 @@ void TFrmGroupProp::btnOKClick()
         UserPrompts& prompts = prompts_ ? *prompts_ : UserPrompts::standard();
         prompts.showMessage(this, UserPrompts::Icon::Warning, OrvStrings::kProductName,
                             language_->getText("GroupPropEnterUniqueName"));
+        // The name is what must change: a space typed next must not press
+        // OK again.
+        edtGroupName->setFocus(Qt::OtherFocusReason);
+        edtGroupName->selectAll();
         return;
     }
     group_->setName(name);

@@ -29,6 +29,7 @@
 #include "common/LCMaintainLog.h"
 #include "common/LCOptions.h"
 #include "common/LCUtils.h"
+#include "forms/ColumnFit.h"
 #include "forms/MainWindowParts.h"
 #include "forms/TFrmUpdate.h"
 #include "forms/UserPrompts.h"
@@ -323,8 +324,10 @@ void TFrmMainORV::createControls()
     lstActionLog->setColumnCount(4);
     lstActionLog->setColumnHidden(3, true);
     tabActionLog->layout()->addWidget(lstActionLog);
-    for (QTreeWidget* list : {lstAllMonitorLog, lstThisMonitorLog, lstActionLog})
+    for (QTreeWidget* list : {lstAllMonitorLog, lstThisMonitorLog, lstActionLog}) {
         list->installEventFilter(this);
+        new ColumnFit(list);
+    }
     logLayout->addWidget(createLogSelector(pnlLogging));
     logLayout->addWidget(pgcLogging);
 
@@ -530,6 +533,9 @@ void TFrmMainORV::createModel()
     treePresenter_->listModel()->setColumns(allTags, columnCaptions());
     lstMonitors->header()->setSectionResizeMode(0, QHeaderView::Fixed);
     lstMonitors->header()->resizeSection(0, kIconColumnWidth);
+    new ColumnFit(lstMonitors);
+    // Long names scroll the tree sideways rather than lose their ends.
+    new ColumnFit(trvNet);
     connect(trvNet->selectionModel(), &QItemSelectionModel::currentChanged, this, &TFrmMainORV::trvNetChange);
     connect(lstMonitors->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { lstMonitorsChange(); });
@@ -546,7 +552,7 @@ void TFrmMainORV::createModel()
     treeOperations_->setDialogs(elementDialogs_);
     treeOperations_->setPrompts(prompts_);
     treeOperations_->setLanguage(&language_);
-    projectUser_ = std::make_unique<ProjectUserDialogs>(options_.getBool("is_service"), *prompts_);
+    projectUser_ = std::make_unique<ProjectUserDialogs>(options_.getBool("is_service"), *prompts_, journal_);
     project_ = std::make_unique<QplProject>(treeInterface_.get(), treePresenter_.get(), mapPresenter_.get(),
                                             projectUser_.get(), &options_, &language_);
 }

@@ -384,6 +384,9 @@ private:
     void pmiMapPropClick();
     void tmiPathBackClick();
     void showMapPath();
+    // Scrolls the map to the shown group's elements when they are not all
+    // in view: a group entered or gone back to may lie elsewhere on the map.
+    void showMapContent();
     void sbxMapScrollerResize();
 
     // The monitor list's column widths by tag into the options

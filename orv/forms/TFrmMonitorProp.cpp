@@ -6,13 +6,17 @@
 #include "forms/DialogParts.h"
 #include "forms/DialogRows.h"
 #include "forms/MonitorPages.h"
+#include "forms/ListReader.h"
 #include "forms/MonitorPropLists.h"
 #include "forms/MonitorPropRules.h"
+#include "forms/NumberSpin.h"
 #include "forms/UserPrompts.h"
 #include "model/LNDevice.h"
 #include "model/LNEnums.h"
 #include "model/LNMonitor.h"
 #include "model/LNMonitorEdit.h"
+#include "monitoring/LEParamRules.h"
+#include "views/OrvIcons.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,6 +50,15 @@ const std::array<const char*, TFrmMonitorProp::kKindRows> kKindTexts = {
     "File CRC32", "File content",
 };
 
+// The family rows show their family's picture, the kinds their own.
+const std::array<const char*, TFrmMonitorProp::kKindRows> kKindPictures = {
+    "QPL_TYPE_INTERNET", "QPL_KIND_ICMP", "QPL_KIND_TCP", "QPL_KIND_HTTP", "QPL_KIND_FTP", "QPL_KIND_SMTP",
+    "QPL_KIND_POP", "QPL_KIND_IMAP", "QPL_KIND_TELNET",
+    "QPL_TYPE_WINDOWS", "QPL_KIND_EVENT_LOG", "QPL_KIND_SERVICE", "QPL_KIND_REGISTRY", "QPL_KIND_PERFORMANCE",
+    "QPL_TYPE_MISC", "QPL_KIND_FILE_EXISTS", "QPL_KIND_FILE_SIZE", "QPL_KIND_FILE_COUNT", "QPL_KIND_FILE_COMPARE",
+    "QPL_KIND_DISK_SPACE", "QPL_KIND_FILE_CRC", "QPL_KIND_FILE_CONTENT",
+};
+
 // The name boxes of each file kind.
 const std::map<int, std::vector<const char*>> kFileBoxes = {
     {MonitorFileExists, {"cmbFEName"}}, {MonitorFileSize, {"cmbFSName"}}, {MonitorFileCount, {"cmbFNName"}},
@@ -68,6 +81,15 @@ bool isNetworkRow(int row)
 bool usesCredentials(int row)
 {
     return row > TFrmMonitorProp::WindowsRow && row < TFrmMonitorProp::kKindRows;
+}
+
+// The picture beside a slider.
+QLabel* sliderPicture(QWidget* page, const char* name, const char* picture)
+{
+    auto* label = new QLabel(page);
+    label->setObjectName(name);
+    label->setPixmap(OrvIcons::icon(picture, 24).pixmap(24, 24));
+    return label;
 }
 
 // A box's list replaced, what it shows kept: typed names outlive a refresh.
@@ -100,6 +122,11 @@ TFrmMonitorProp::TFrmMonitorProp(QWidget* parent, LCLanguage* language)
                     {&tiProbe, "tiProbe", "Probe"},
                     {&tiActions, "tiActions", "Actions"},
                     {&tiAuth, "tiAuth", "Authorization"}});
+    setToolPictures({{tiCommon, "QPL_MONITOR_COMMON"},
+                     {tiProbe, "QPL_MONITOR_PROBE"},
+                     {tiActions, "QPL_MONITOR_ACTIONS"},
+                     {tiAuth, "QPL_MONITOR_AUTH"}},
+                    32, Qt::ToolButtonTextUnderIcon);
     connect(tiCommon, &QToolButton::clicked, this, [this] { showPage(0); });
     connect(tiActions, &QToolButton::clicked, this, [this] { showPage(1); });
     connect(tiAuth, &QToolButton::clicked, this, [this] { showPage(2); });
@@ -165,8 +192,18 @@ void TFrmMonitorProp::buildCommon(QWidget* page)
     edtMonitorName = rows.text(page, "edtMonitorName", {"lblMonitorName", "Name:"});
     edtDescription = rows.text(page, "edtDescription", {"lblDescription", "Description:"});
     cboProbeType = new QComboBox(page);
-    for (const char* kind : kKindTexts)
-        cboProbeType->addItem(QString::fromUtf8(kind));
+    QFont heading = cboProbeType->font();
+    heading.setBold(true);
+    for (int row = 0; row < kKindRows; ++row) {
+        const auto at = static_cast<std::size_t>(row);
+        cboProbeType->addItem(OrvIcons::icon(kKindPictures[at], 16), QString::fromUtf8(kKindTexts[at]));
+        // A family row is a heading over its kinds, not one of them.
+        if (isFamilyRow(row)) {
+            cboProbeType->setItemData(row, heading, Qt::FontRole);
+            cboProbeType->setItemData(row, cboProbeType->palette().color(QPalette::Highlight).darker(140),
+                                      Qt::ForegroundRole);
+        }
+    }
     rows.add(page, "cboProbeType", {"lblProbeType", "Probe type:"}, cboProbeType);
     // A row picked by the user renames the monitor; rows set by the
     // preparations do not.
@@ -176,14 +213,16 @@ void TFrmMonitorProp::buildCommon(QWidget* page)
     sldInterval->setObjectName("sldInterval");
     sldInterval->setRange(1, kIntervalPositions);
     lblInterval = lineLabel(page, "lblInterval", "");
-    rows.line(page, {"lblIntervalName", "Interval:"}, {sldInterval, lblInterval});
+    rows.line(page, {"lblIntervalName", "Interval:"},
+              {sliderPicture(page, "imgInterval", "QPL_MONITOR_INTERVAL"), sldInterval, lblInterval});
     lblTimeoutName = lineLabel(page, "lblTimeoutName", "Timeout:");
     sldTimeout = new QSlider(Qt::Horizontal, page);
     sldTimeout->setObjectName("sldTimeout");
     sldTimeout->setRange(1, kTimeoutPositions);
     lblTimeoutName->setBuddy(sldTimeout);
     lblTimeout = lineLabel(page, "lblTimeout", "");
-    timeoutLine = rows.line(page, lblTimeoutName, {sldTimeout, lblTimeout});
+    timeoutLine = rows.line(page, lblTimeoutName,
+                            {sliderPicture(page, "imgTimeout", "QPL_MONITOR_TIMEOUT"), sldTimeout, lblTimeout});
     // The value beside its slider keeps its place whatever it shows.
     const int valueWidth = lblInterval->fontMetrics().horizontalAdvance(QStringLiteral("55 m"));
     for (QLabel* value : {lblInterval, lblTimeout})
@@ -362,6 +401,7 @@ std::unique_ptr<LNMonitor> TFrmMonitorProp::newMonitor(LNDevice* device)
     setIntervalSeconds(60);
     setTimeoutSeconds(1);
     chbCheckOnCreation->setVisible(true);
+    clearActionTest();
     fillActionList();
     // Values the defaults table cannot give: hidden ports, list choices.
     control<QLineEdit>("edtServerPortHTTP")->setText("80");
@@ -370,6 +410,11 @@ std::unique_ptr<LNMonitor> TFrmMonitorProp::newMonitor(LNDevice* device)
     control<QComboBox>("cmbContainHTTP")->setCurrentIndex(0);
     control<QComboBox>("cmbAllHTTP")->setCurrentIndex(0);
     control<QComboBox>("cmbELJournal")->setCurrentIndex(0);
+    // Not among the defaults: the search strings, and the event sources
+    // listed for the last monitor's device.
+    control<QPlainTextEdit>("edtSearchHTTP")->clear();
+    setItemsKeepingText(control<QComboBox>("cmbELSource"), {});
+    control<QComboBox>("cmbELSource")->setEditText(QString());
     auto* service = control<QComboBox>("cmbSSName");
     const QString firstService = service->count() > 0 ? service->itemText(0) : QString();
     service->clear();
@@ -426,6 +471,7 @@ void TFrmMonitorProp::editMonitor(LNMonitor* monitor)
     }
     // The typed credentials reset the label: it says "untested" again.
     showAuthText(language_->getText("MonitorPropPressToCheck"), 128, 128, 128);
+    clearActionTest();
     fillActionList();
     showPage(0);
     loading_ = false;
@@ -446,45 +492,88 @@ void TFrmMonitorProp::loadKind(int row)
 
 void TFrmMonitorProp::message(const std::string& key)
 {
+    say(key, language_->getText(key));
+}
+
+void TFrmMonitorProp::say(const std::string& sinkText, const std::string& text)
+{
     if (messageSink_) {
-        messageSink_(key);
+        messageSink_(sinkText);
         return;
     }
-    QMessageBox::warning(this, "Orvanta", qt(language_->getText(key)));
+    QMessageBox::warning(this, "Orvanta", qt(text));
+}
+
+void TFrmMonitorProp::showField(QWidget* field)
+{
+    if (!field)
+        return;
+    QWidget* page = field;
+    while (page && page->parentWidget() != pgcMonitor)
+        page = page->parentWidget();
+    if (page)
+        showPage(pgcMonitor->indexOf(page));
+    // After the message: its box gives the focus back to where it was.
+    field->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->selectAll();
+    else if (auto* box = qobject_cast<QComboBox*>(field); box && box->lineEdit())
+        box->lineEdit()->selectAll();
+    else if (auto* spin = qobject_cast<QAbstractSpinBox*>(field))
+        spin->selectAll();
+}
+
+bool TFrmMonitorProp::refuse(const char* key, QWidget* field)
+{
+    message(key);
+    showField(field);
+    return false;
+}
+
+bool TFrmMonitorProp::refuseText(const std::string& text, QWidget* field)
+{
+    say(text, text);
+    showField(field);
+    return false;
+}
+
+QWidget* TFrmMonitorProp::fieldOfParam(int row, const std::string& key) const
+{
+    // The parameters the checks' rules name, and the fields that write them.
+    static const std::map<std::pair<int, std::string>, const char*> fields = {
+        {{MonitorIcmp, "retryCount"}, "edtRetryCountICMP"}, {{MonitorIcmp, "ttl"}, "edtTTL"},
+        {{MonitorIcmp, "packetSize"}, "edtPacketSize"},     {{MonitorEventLog, "from"}, "edtELFromDate"},
+        {{MonitorFileCompare, "first"}, "cmbFCFirst"},      {{MonitorFileCompare, "second"}, "cmbFCSecond"},
+        {{MonitorFileCrc, "value"}, "edtCRCValue"},         {{MonitorFileContent, "pattern"}, "edtFRPattern"},
+    };
+    const auto it = fields.find({row, key});
+    if (it != fields.end())
+        return control<QWidget>(it->second);
+    return pgcMonitor->widget(kFirstKindPage + row);
 }
 
 bool TFrmMonitorProp::apply()
 {
     if (!editedMonitor_)
         return false;
-    if (edtMonitorName->text().trimmed().isEmpty()) {
-        message("MonitorPropNoDeviceName");
-        return false;
-    }
+    if (edtMonitorName->text().trimmed().isEmpty())
+        return refuse("MonitorPropNoDeviceName", edtMonitorName);
     const int row = kindless_ ? -1 : cboProbeType->currentIndex();
     auto empty = [this](const char* name) { return control<QComboBox>(name)->currentText().isEmpty(); };
     switch (row) {
     case MonitorServiceState:
-        if (empty("cmbSSName")) {
-            message("MonitorPropNoServiceName");
-            return false;
-        }
+        if (empty("cmbSSName"))
+            return refuse("MonitorPropNoServiceName", control<QWidget>("cmbSSName"));
         break;
     case MonitorRegistry:
-        if (control<QLineEdit>("edtRSSubkey")->text().isEmpty()) {
-            message("MonitorPropNoRegistrySubkey");
-            return false;
-        }
-        if (control<QLineEdit>("edtRSField")->text().isEmpty()) {
-            message("MonitorPropNoRegistryField");
-            return false;
-        }
+        if (control<QLineEdit>("edtRSSubkey")->text().isEmpty())
+            return refuse("MonitorPropNoRegistrySubkey", control<QWidget>("edtRSSubkey"));
+        if (control<QLineEdit>("edtRSField")->text().isEmpty())
+            return refuse("MonitorPropNoRegistryField", control<QWidget>("edtRSField"));
         break;
     case MonitorFileCount:
-        if (empty("cmbFNName")) {
-            message("MonitorPropNoDirectoryName");
-            return false;
-        }
+        if (empty("cmbFNName"))
+            return refuse("MonitorPropNoDirectoryName", control<QWidget>("cmbFNName"));
         break;
     case MonitorFileExists:
     case MonitorFileSize:
@@ -492,24 +581,17 @@ bool TFrmMonitorProp::apply()
     case MonitorFileCrc:
     case MonitorFileContent: {
         // The kind's own name boxes, not another page's leftover text.
-        static const std::map<int, std::vector<const char*>> own = {
-            {MonitorFileExists, {"cmbFEName"}}, {MonitorFileSize, {"cmbFSName"}},
-            {MonitorFileCompare, {"cmbFCFirst", "cmbFCSecond"}}, {MonitorFileCrc, {"cmbCRCName"}},
-            {MonitorFileContent, {"cmbFRName"}}};
+        const std::vector<const char*>& own = kFileBoxes.at(row);
         bool anyName = false;
-        for (const char* name : own.at(row))
+        for (const char* name : own)
             anyName = anyName || !empty(name);
-        if (!anyName) {
-            message("MonitorPropNoFileName");
-            return false;
-        }
+        if (!anyName)
+            return refuse("MonitorPropNoFileName", control<QWidget>(own.front()));
         break;
     }
     case MonitorTcp:
-        if (tcpPortFromControls().empty()) {
-            message("MonitorPropBadPort");
-            return false;
-        }
+        if (tcpPortFromControls().empty())
+            return refuse("MonitorPropBadPort", control<QWidget>("cboServerPortTCP"));
         break;
     case MonitorSmtp:
     case MonitorPop3:
@@ -520,10 +602,9 @@ bool TFrmMonitorProp::apply()
                                                          {MonitorPop3, "edtServerPortPOP"},
                                                          {MonitorImap, "edtServerPortIMAP"},
                                                          {MonitorTelnet, "edtServerPortTelnet"}};
-        if (!portFromText(control<QLineEdit>(ports.at(row))->text().toStdString())) {
-            message("MonitorPropBadPort");
-            return false;
-        }
+        auto* port = control<QLineEdit>(ports.at(row));
+        if (!portFromText(port->text().toStdString()))
+            return refuse("MonitorPropBadPort", port);
         break;
     }
     default:
@@ -533,10 +614,8 @@ bool TFrmMonitorProp::apply()
     // A path that leaves its share would be refused at every check.
     if (const auto it = kFileBoxes.find(row); it != kFileBoxes.end()) {
         for (const char* name : it->second)
-            if (!isFileNameInsideShare(control<QComboBox>(name)->currentText().toStdString())) {
-                message("MonitorPropBadFileName");
-                return false;
-            }
+            if (!isFileNameInsideShare(control<QComboBox>(name)->currentText().toStdString()))
+                return refuse("MonitorPropBadFileName", control<QWidget>(name));
     }
 
     // Everything is read from the page first, then written in one step.
@@ -550,6 +629,8 @@ bool TFrmMonitorProp::apply()
             edit.params.emplace_back("x_passwd", edtAuthPassword->text().toStdString());
         }
         edit.kind = row;
+        if (!passesChecksRules(row, edit.params))
+            return false;
     }
     const int timeout = clampTimeout(intervalSeconds_, timeoutSeconds_);
     edit.name = edtMonitorName->text().toStdString();
@@ -563,6 +644,31 @@ bool TFrmMonitorProp::apply()
     loading_ = wasLoading;
     wasApplied_ = true;
     btnApply->setEnabled(false);
+    return true;
+}
+
+bool TFrmMonitorProp::passesChecksRules(int row, const std::vector<std::pair<std::string, std::string>>& written)
+{
+    // What Apply would leave in the monitor: the page's values over the
+    // keys it keeps.
+    const std::map<std::string, std::string> kept = editedMonitor_->params();
+    const auto read = [&](const std::string& key) {
+        for (const auto& [k, v] : written)
+            if (k == key)
+                return v;
+        const auto it = kept.find(key);
+        return it == kept.end() ? std::string() : it->second;
+    };
+    if (const std::optional<LEParamRules::Fault> fault = LEParamRules::fault(row, read))
+        return refuseText(fault->text, fieldOfParam(row, fault->key));
+    // A number field no rule reads still holds only what it can mean.
+    for (NumberSpin* spin : pgcMonitor->widget(kFirstKindPage + row)->findChildren<NumberSpin*>()) {
+        if (!spin->isEnabled() || spin->holdsNumber())
+            continue;
+        return refuseText("The value \"" + spin->cleanText().toStdString() + "\" is not a whole number from " +
+                              std::to_string(spin->minimum()) + " to " + std::to_string(spin->maximum()) + ".",
+                          spin);
+    }
     return true;
 }
 
@@ -632,30 +738,69 @@ bool TFrmMonitorProp::listed(const char* what, const MonitorPropLists::Listing& 
         return !listing.items.empty();
     // A wrong password and a host that does not answer both leave the list
     // empty: the reason tells them apart.
-    const std::string host = MonitorPropLists::hostOfRoot(rootOf(editedMonitor_));
-    const std::string text = std::string(what) + " of " + (host.empty() ? std::string("the device") : host) +
-                             " cannot be listed: " + listing.error;
+    const std::string text = MonitorPropLists::notListedText(what, rootOf(editedMonitor_), listing.error);
     ORV_LOG(LM_ERROR, ACE_TEXT("%T  %C\n"), text.c_str());
     UserPrompts& prompts = prompts_ ? *prompts_ : UserPrompts::standard();
     prompts.showMessage(this, UserPrompts::Icon::Warning, "Orvanta", text);
     return false;
 }
 
+void TFrmMonitorProp::readList(std::function<MonitorPropLists::Listing()> work,
+                               std::function<void(const MonitorPropLists::Listing&)> done)
+{
+    if (!lists_)
+        lists_ = new ListReader(this);
+    // Asking a computer may take seconds: the refresh buttons wait for the
+    // answer, one list at a time; the rest of the window does not.
+    for (QToolButton* refresh : refreshButtons())
+        refresh->setEnabled(false);
+    lists_->read(std::move(work), [this, done = std::move(done)](const MonitorPropLists::Listing& listing) {
+        for (QToolButton* refresh : refreshButtons())
+            refresh->setEnabled(true);
+        done(listing);
+    });
+}
+
+QList<QToolButton*> TFrmMonitorProp::refreshButtons() const
+{
+    QList<QToolButton*> buttons;
+    for (QToolButton* button : pgcMonitor->findChildren<QToolButton*>())
+        if (button->objectName().endsWith(QLatin1String("Refresh")))
+            buttons << button;
+    return buttons;
+}
+
 void TFrmMonitorProp::refreshServices()
 {
-    const MonitorPropLists::Listing listing = MonitorPropLists::services(
-        rootOf(editedMonitor_), edtAuthUser->text().toStdString(), edtAuthPassword->text().toStdString());
-    if (listed("The services", listing))
-        setItemsKeepingText(control<QComboBox>("cmbSSName"), listing.items);
+    const std::string root = rootOf(editedMonitor_);
+    const std::string user = edtAuthUser->text().toStdString();
+    const std::string password = edtAuthPassword->text().toStdString();
+    readList([root, user, password] { return MonitorPropLists::services(root, user, password); },
+             [this](const MonitorPropLists::Listing& listing) {
+                 if (listed("The services", listing))
+                     setItemsKeepingText(control<QComboBox>("cmbSSName"), listing.items);
+             });
+}
+
+void TFrmMonitorProp::hideEvent(QHideEvent* event)
+{
+    // A list still being read belongs to this use of the dialog.
+    if (lists_)
+        lists_->drop();
+    for (QToolButton* refresh : refreshButtons())
+        refresh->setEnabled(true);
+    QDialog::hideEvent(event);
 }
 
 void TFrmMonitorProp::refreshEventSources()
 {
-    auto* journal = control<QComboBox>("cmbELJournal");
-    const MonitorPropLists::Listing listing =
-        MonitorPropLists::eventSources(rootOf(editedMonitor_), journal->currentText().toStdString());
-    if (listed("The event sources", listing))
-        setItemsKeepingText(control<QComboBox>("cmbELSource"), listing.items);
+    const std::string root = rootOf(editedMonitor_);
+    const std::string log = control<QComboBox>("cmbELJournal")->currentText().toStdString();
+    readList([root, log] { return MonitorPropLists::eventSources(root, log); },
+             [this](const MonitorPropLists::Listing& listing) {
+                 if (listed("The event sources", listing))
+                     setItemsKeepingText(control<QComboBox>("cmbELSource"), listing.items);
+             });
 }
 
 void TFrmMonitorProp::refreshShares()
@@ -663,18 +808,23 @@ void TFrmMonitorProp::refreshShares()
     const auto it = kFileBoxes.find(cboProbeType->currentIndex());
     if (it == kFileBoxes.end())
         return;
-    const MonitorPropLists::Listing listing = MonitorPropLists::shares(
-        rootOf(editedMonitor_), edtAuthUser->text().toStdString(), edtAuthPassword->text().toStdString());
-    if (!listed("The shares", listing))
-        return;
-    for (const char* name : it->second) {
-        auto* box = control<QComboBox>(name);
-        box->clear();
-        for (const std::string& share : listing.items)
-            box->addItem(qt(share));
-        box->setCurrentIndex(0);
-    }
-    enableApply();
+    const std::string root = rootOf(editedMonitor_);
+    const std::string user = edtAuthUser->text().toStdString();
+    const std::string password = edtAuthPassword->text().toStdString();
+    const auto boxes = it->second;
+    readList([root, user, password] { return MonitorPropLists::shares(root, user, password); },
+             [this, boxes](const MonitorPropLists::Listing& listing) {
+                 if (!listed("The shares", listing))
+                     return;
+                 for (const char* name : boxes) {
+                     auto* box = control<QComboBox>(name);
+                     box->clear();
+                     for (const std::string& share : listing.items)
+                         box->addItem(qt(share));
+                     box->setCurrentIndex(0);
+                 }
+                 enableApply();
+             });
 }
 
 void TFrmMonitorProp::insertPattern(const std::string& caption)

@@ -15,6 +15,7 @@
 #include "views/LanguageForm.h"
 
 #include <QDialog>
+#include <QList>
 
 #include <functional>
 #include <memory>
@@ -23,6 +24,7 @@
 #include <vector>
 
 class LCLanguage;
+class ListReader;
 class LNAction;
 class LNDevice;
 class LNMonitor;
@@ -43,6 +45,7 @@ class QStackedWidget;
 class QTimeEdit;
 class QToolButton;
 class QTreeWidget;
+class QTimer;
 class QTreeWidgetItem;
 
 class TFrmMonitorProp final : public QDialog
@@ -83,7 +86,8 @@ public:
     // A row picked by the user (as the kind list's own change does).
     void pickKindRow(int row);
 
-    // Messages go through here (a box by default) so tests can read them.
+    // Messages go through here (a box by default) so tests can read them:
+    // a language key, or the text of a check's rule.
     void setMessageSink(std::function<void(const std::string& key)> sink) { messageSink_ = std::move(sink); }
     // The action dialog the actions page opens; without one, adding and
     // editing end as Cancel.
@@ -136,6 +140,7 @@ public:
     QToolButton* tiActionEdit = nullptr;
     QToolButton* tiActionDelete = nullptr;
     QToolButton* tiActionTest = nullptr;
+    QLabel* lblActionTest = nullptr;  // the last Test's outcome
     QToolButton* tiAuthCheck = nullptr;
     QToolButton* tlbFRRegular = nullptr;
 
@@ -145,6 +150,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void buildCommon(QWidget* page);
@@ -156,6 +162,9 @@ private:
     void editAction();
     void removeAction();
     void testAction();
+    // The tested action's run ended: its result, or why it failed, shown.
+    void showActionTestEnd();
+    void clearActionTest();
     void actionRowChanged(QTreeWidgetItem* row);
     void showAuthText(const std::string& text, int red, int green, int blue);
     void showHelp();
@@ -166,9 +175,26 @@ private:
     void okClicked();
     void loadKind(int row);
     void message(const std::string& key);
+    // A message by its text; `sinkText` is what the test sink receives.
+    void say(const std::string& sinkText, const std::string& text);
+    // The page that holds `field` shown, the focus in it, its text selected.
+    void showField(QWidget* field);
+    // A refused Apply: the message (by language key, or the check's own
+    // text), then the field at fault shown. Both return false.
+    bool refuse(const char* key, QWidget* field);
+    bool refuseText(const std::string& text, QWidget* field);
+    // The field that writes a kind's parameter; the kind's page without one.
+    QWidget* fieldOfParam(int row, const std::string& key) const;
+    // The checks' rules over what Apply would write; false after refusing.
+    bool passesChecksRules(int row, const std::vector<std::pair<std::string, std::string>>& written);
     // True when the list has items; else false, and when the computer could
     // not be asked the reason is shown and written to the maintain log.
     bool listed(const char* what, const MonitorPropLists::Listing& listing);
+    // Reads a list on a worker; `done` gets it on the GUI thread unless the
+    // dialog was closed meanwhile.
+    void readList(std::function<MonitorPropLists::Listing()> work,
+                  std::function<void(const MonitorPropLists::Listing&)> done);
+    QList<QToolButton*> refreshButtons() const;
     bool kindHasRow(int kind) const;
 
     LanguageForm languageForm_;
@@ -185,5 +211,8 @@ private:
     std::function<void(const std::string&)> messageSink_;
     MainWindowDialogs* dialogs_ = nullptr;
     UserPrompts* prompts_ = nullptr;
+    ListReader* lists_ = nullptr;  // made at the first list read
     bool fillingActions_ = false;
+    QTimer* actionTestPoll_ = nullptr;  // waits for the tested action's run
+    int testedAction_ = -1;             // its id
 };

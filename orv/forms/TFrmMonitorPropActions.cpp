@@ -13,6 +13,8 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -29,6 +31,11 @@ void TFrmMonitorProp::buildActions(QWidget* page)
                     {&tiActionEdit, "tiActionEdit", "Edit"},
                     {&tiActionDelete, "tiActionDelete", "Remove action"},
                     {&tiActionTest, "tiActionTest", "Test"}});
+    setToolPictures({{tiActionAdd, "QPL_CONTROL_ADD"},
+                     {tiActionEdit, "QPL_CONTROL_EDIT"},
+                     {tiActionDelete, "QPL_CONTROL_REMOVE"},
+                     {tiActionTest, "QPL_CONTROL_TEST"}},
+                    16, Qt::ToolButtonTextBesideIcon);
     lstActions = new QTreeWidget(page);
     lstActions->setObjectName("lstActions");
     lstActions->setColumnCount(3);
@@ -46,6 +53,15 @@ void TFrmMonitorProp::buildActions(QWidget* page)
     lstActions->setSortingEnabled(true);
     lstActions->sortByColumn(0, Qt::AscendingOrder);
     page->layout()->addWidget(lstActions);
+    // What the last Test did: the action's own log is behind this dialog.
+    lblActionTest = new QLabel(page);
+    lblActionTest->setObjectName("lblActionTest");
+    lblActionTest->setWordWrap(true);
+    lblActionTest->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    page->layout()->addWidget(lblActionTest);
+    actionTestPoll_ = new QTimer(this);
+    actionTestPoll_->setInterval(50);
+    connect(actionTestPoll_, &QTimer::timeout, this, [this] { showActionTestEnd(); });
     connect(tiActionAdd, &QToolButton::clicked, this, [this] { addAction(); });
     connect(tiActionEdit, &QToolButton::clicked, this, [this] { editAction(); });
     connect(tiActionDelete, &QToolButton::clicked, this, [this] { removeAction(); });
@@ -165,8 +181,47 @@ void TFrmMonitorProp::removeAction()
 
 void TFrmMonitorProp::testAction()
 {
-    if (LNAction* action = selectedAction())
-        action->fire();
+    LNAction* action = selectedAction();
+    if (action) {
+        const QString name = QString::fromStdString(action->name());
+        if (action->running()) {
+            lblActionTest->setText(QString("\"%1\" is still running; test it again when it has ended.").arg(name));
+        } else {
+            testedAction_ = action->id();
+            lblActionTest->setText(QString("Testing \"%1\"...").arg(name));
+            action->fire();
+            actionTestPoll_->start();
+        }
+    }
     lstActions->setFocus();
+}
+
+void TFrmMonitorProp::showActionTestEnd()
+{
+    // Looked up each time: the action may have been removed meanwhile.
+    LNAction* action = editedMonitor_ ? editedMonitor_->findAction(testedAction_) : nullptr;
+    if (!action) {
+        actionTestPoll_->stop();
+        lblActionTest->clear();
+        return;
+    }
+    if (action->running())
+        return;
+    actionTestPoll_->stop();
+    const QString name = QString::fromStdString(action->name());
+    const QString result = QString::fromStdString(action->result());
+    if (action->isError())
+        lblActionTest->setText(QString("Test of \"%1\" failed: %2").arg(name, result));
+    else if (result.isEmpty())
+        lblActionTest->setText(QString("Test of \"%1\" done.").arg(name));
+    else
+        lblActionTest->setText(QString("Test of \"%1\" done: %2").arg(name, result));
+}
+
+void TFrmMonitorProp::clearActionTest()
+{
+    actionTestPoll_->stop();
+    testedAction_ = -1;
+    lblActionTest->clear();
 }
 

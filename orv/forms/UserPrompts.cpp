@@ -3,9 +3,30 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QMessageBox>
+#include <QSortFilterProxyModel>
 
 namespace {
+
+// Folders and the files one may run. Qt's own listing filter for this
+// (QDir::Executable) left the chooser empty, folders included: it asks
+// before the model has read the files' permissions.
+class ProgramsOnly final : public QSortFilterProxyModel
+{
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (!files)
+            return true;
+        const QFileInfo info(files->filePath(files->index(row, 0, parent)));
+        return info.isDir() || info.isExecutable();
+    }
+};
 
 
 QMessageBox::Icon boxIcon(UserPrompts::Icon icon)
@@ -68,7 +89,7 @@ std::string QtUserPrompts::chooseOpenFile(QWidget* owner, const std::string& tit
         QFileDialog chooser(owner, qt(title), qt(start), qt(filter));
         chooser.setOption(QFileDialog::DontUseNativeDialog);
         chooser.setFileMode(QFileDialog::ExistingFile);
-        chooser.setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
+        chooser.setProxyModel(new ProgramsOnly(&chooser));
         if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
             return {};
         return chooser.selectedFiles().first().toStdString();

@@ -202,7 +202,9 @@ LNTreeInterface::iterator LNTreeInterface::insertDevice(std::unique_ptr<LNDevice
     releaseParked();
     if (!device || parent.empty() || parent == tree_->end() || !*parent)
         return iterator();
-    if (isGroup(*parent))
+    // The root groups keep the kind they were made with: a device right
+    // under "My Network" (a file may hold one) must not stop it taking groups.
+    if (isGroup(*parent) && tree_->depth(parent) != 0)
         static_cast<LNGroup*>(*parent)->setGroupType(GroupOfDevices);
     ++tree_->idCounter;
     if (device->id() == 0) {
@@ -231,7 +233,7 @@ LNTreeInterface::iterator LNTreeInterface::insertMonitor(std::unique_ptr<LNMonit
     releaseParked();
     if (!owned || parent.empty() || parent == tree_->end() || !*parent)
         return iterator();
-    if (isGroup(*parent))
+    if (isGroup(*parent) && tree_->depth(parent) != 0)
         static_cast<LNGroup*>(*parent)->setGroupType(GroupOfMonitors);
     ++tree_->idCounter;
     LNMonitor* monitor = owned.release();

@@ -48,6 +48,8 @@ int LEEnginePoller::handle_events(ACE_Time_Value* max_wait_time)
     } while (ready == -1 && errno == EINTR && restart_);
     if (ready == -1)
         return -1;
+    if (waitObserver_)
+        waitObserver_(ready, static_cast<int>(ready_.size()));
     int dispatched = 0;
     for (int i = 0; i < ready; ++i)
         dispatched += dispatch(ready_[static_cast<size_t>(i)]);

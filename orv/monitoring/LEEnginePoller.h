@@ -22,6 +22,7 @@
 #include <ace/Timer_Queuefwd.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct epoll_event;
@@ -50,6 +51,11 @@ public:
     int mask_ops(ACE_Event_Handler* handler, ACE_Reactor_Mask mask, int ops) override;
     int mask_ops(ACE_HANDLE handle, ACE_Reactor_Mask mask, int ops) override;
 
+    // Told after each wait how many descriptors it found ready and how many
+    // one wait takes at most; empty: nobody is told.
+    using WaitObserver = std::function<void(int ready, int most)>;
+    void set_wait_observer(WaitObserver observer) { waitObserver_ = std::move(observer); }
+
     using ACE_Dev_Poll_Reactor::mask_ops;
     using ACE_Dev_Poll_Reactor::register_handler;
     using ACE_Dev_Poll_Reactor::remove_handler;
@@ -70,4 +76,5 @@ private:
     // has the number since.
     std::vector<std::uint32_t> registration_;
     std::vector<epoll_event> ready_;
+    WaitObserver waitObserver_;
 };

@@ -3,6 +3,7 @@
 #include "common/LCError.h"
 #include "common/LCUtils.h"
 #include "monitoring/LEFileAccess.h"
+#include "monitoring/LEParamRules.h"
 #include "monitoring/LEThresholdRule.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -22,14 +23,10 @@ class Expression
 public:
     explicit Expression(const std::string& pattern)
     {
-        int error = 0;
-        PCRE2_SIZE offset = 0;
-        // UTF-8 like every text here; lines that are not valid UTF-8 are
-        // still searched (their bad bytes match nothing).
-        code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                              PCRE2_UTF | PCRE2_MATCH_INVALID_UTF, &error, &offset, nullptr);
+        std::string error;
+        code_ = LEParamRules::compileRegex(pattern, error);
         if (code_ == nullptr)
-            throw LCError(message(error, offset));
+            throw LCError(error);
         match_ = pcre2_match_data_create_from_pattern(code_, nullptr);
         context_ = pcre2_match_context_create(nullptr);
         if (match_ == nullptr || context_ == nullptr)
@@ -57,22 +54,10 @@ public:
         if (rc == PCRE2_ERROR_NOMATCH)
             return false;
         // Match or depth limits: the count would be a guess.
-        throw LCError(message(rc, PCRE2_UNSET));
+        throw LCError(LEParamRules::regexErrorText(rc));
     }
 
 private:
-    static std::string message(int error, PCRE2_SIZE offset)
-    {
-        PCRE2_UCHAR text[256];
-        if (pcre2_get_error_message(error, text, sizeof text) < 0)
-            std::snprintf(reinterpret_cast<char*>(text), sizeof text, "error %d", error);
-        std::string out = "Regular expression: ";
-        out += reinterpret_cast<const char*>(text);
-        if (offset != PCRE2_UNSET)
-            out += " at offset " + std::to_string(offset);
-        return out + ".";
-    }
-
     pcre2_code* code_ = nullptr;
     pcre2_match_data* match_ = nullptr;
     pcre2_match_context* context_ = nullptr;

@@ -3,6 +3,7 @@
 #include "common/LCUtils.h"
 #include "model/LNDevice.h"
 #include "model/LNMonitor.h"
+#include "monitoring/LEParamRules.h"
 
 #include <ace/INET_Addr.h>
 
@@ -105,14 +106,10 @@ int LEInetICMPPing::ping(const std::string& address, long count, int timeout)
         set_error_text("The ICMP library lacks its echo functions.");
         return ColorBlack;
     }
-    // Without a request there is no average and no loss to report.
-    if (count < 1) {
-        set_error_text("The retry count must be at least 1.");
-        return ColorBlack;
-    }
-    const long size = number("packetSize");
-    if (size < 0 || size >= static_cast<long>(kDataSize)) {
-        set_error_text("The packet size must be between 0 and " + std::to_string(kDataSize - 1) + " bytes.");
+    // Without a request there is no average and no loss to report; a size or
+    // a TTL the request cannot carry would be cut to another one.
+    if (const auto fault = LEParamRules::fault(MonitorIcmp, [this](const std::string& key) { return param(key); })) {
+        set_error_text(fault->text);
         return ColorBlack;
     }
     // A worker keeps its handle for the next checks; on any other thread
@@ -164,7 +161,7 @@ int LEInetICMPPing::echo(void* icmp, std::uint32_t address, long count, int time
         data[static_cast<std::size_t>(i)] = static_cast<unsigned char>('A' + i);
 
     OrvIcmpOptions options{};
-    options.ttl = static_cast<unsigned char>(number("ttl") & 0xFF);
+    options.ttl = static_cast<unsigned char>(number("ttl"));
     // Not cleared: the library writes the reply record and what follows it.
     std::unique_ptr<unsigned char[]> reply(new unsigned char[kReplySize]);
     const auto* answer = reinterpret_cast<const OrvIcmpEchoReply*>(reply.get());

@@ -16,6 +16,7 @@
 
 #include "model/LNEnums.h"
 #include "monitoring/LEIcmpSockets.h"
+#include "monitoring/LEParamRules.h"
 #include "monitoring/LEReactorProbe.h"
 #include "platform/icmp/OrvIcmp.h"
 
@@ -29,6 +30,8 @@ public:
     int kind() const override { return MonitorIcmp; }
     static constexpr std::size_t kDataSize = 8192;
     static constexpr std::size_t kReplySize = 8220;
+    static_assert(LEParamRules::kPacketSize.high == static_cast<long>(kDataSize) - 1,
+                  "the largest packet leaves room for the data's closing zero");
 
     // Looks the library's three functions up and notes the calling thread's
     // network namespace.

@@ -152,24 +152,24 @@ int LEReactorFactory::checknow_handler(LNMonitor* monitor)
     if (monitor->runState() == RunPaused)
         return -1;
     if (cancel(probe) == -1) {
-        post_monitor_message(context_, LEMessageSink::WM_ENGINE_ERROR, "FCTR: cancel_timer Error", *monitor, monitor->id());
+        tell(probe, LEMessageSink::WM_ENGINE_ERROR, "FCTR: cancel_timer Error", *monitor, monitor->id());
         return -1;
     }
     const long id = schedule(probe, monitor);
     if (id == -1) {
-        post_monitor_message(context_, LEMessageSink::WM_ENGINE_ERROR, "FCTR: schedule_timer Error", *monitor, monitor->id());
+        tell(probe, LEMessageSink::WM_ENGINE_ERROR, "FCTR: schedule_timer Error", *monitor, monitor->id());
         return -1;
     }
     probe->set_timer_id(id);
-    post_monitor_message(context_, LEMessageSink::WM_MONITOR_REFRESH, "FCTR: checknow_handler..", *monitor, monitor->id());
+    tell(probe, LEMessageSink::WM_MONITOR_REFRESH, "FCTR: checknow_handler..", *monitor, monitor->id());
     return 0;
 }
 
 int LEReactorFactory::pause_handler(LNMonitor* monitor)
 {
-    const char* before = color_before(*monitor, "gray");
     LEReactorProbe* probe = find_probe(monitor);
     if (probe == nullptr) {
+        const char* before = color_before(*monitor, "gray");
         monitor->setRunState(RunPaused);
         post_monitor_message(context_, LEMessageSink::WM_MONITOR_RESULT, before, *monitor, monitor->id());
         return -1;
@@ -178,9 +178,13 @@ int LEReactorFactory::pause_handler(LNMonitor* monitor)
     if (state != RunScheduled && state != RunChecking)
         return -1;
     if (cancel(probe) == -1)
-        post_monitor_message(context_, LEMessageSink::WM_ENGINE_ERROR, "FCTR: cancel_timer Error", *monitor, monitor->id());
+        tell(probe, LEMessageSink::WM_ENGINE_ERROR, "FCTR: cancel_timer Error", *monitor, monitor->id());
     // A tick still waiting for a slot would check the paused monitor.
     handler_->forget(probe);
+    // A check ending meanwhile has written and told its result whole before
+    // the colour is read here, or finds the monitor paused and drops it.
+    const auto held = probe->hold_results();
+    const char* before = color_before(*monitor, "gray");
     set_idle(*monitor, RunPaused, false);
     post_monitor_message(context_, LEMessageSink::WM_MONITOR_RESULT, before, *monitor, monitor->id());
     return 0;
@@ -188,23 +192,29 @@ int LEReactorFactory::pause_handler(LNMonitor* monitor)
 
 int LEReactorFactory::run_handler(LNMonitor* monitor)
 {
-    const char* before = color_before(*monitor, "pause");
     LEReactorProbe* probe = find_probe(monitor);
     if (probe == nullptr) {
+        const char* before = color_before(*monitor, "pause");
         add_handler(monitor, true);
         post_monitor_message(context_, LEMessageSink::WM_MONITOR_RESULT, before, *monitor, monitor->id());
         return 0;
     }
-    if (monitor->runState() == RunScheduled)
-        return -1;
-    monitor->setRunState(RunScheduled);
-    post_monitor_message(context_, LEMessageSink::WM_MONITOR_RESULT, before, *monitor, monitor->id());
+    {
+        // A check left running by the pause may end at any time; it writes
+        // its result only once the monitor runs again.
+        const auto held = probe->hold_results();
+        if (monitor->runState() == RunScheduled)
+            return -1;
+        const char* before = color_before(*monitor, "pause");
+        monitor->setRunState(RunScheduled);
+        post_monitor_message(context_, LEMessageSink::WM_MONITOR_RESULT, before, *monitor, monitor->id());
+    }
     // Re-armed, never doubled: a timer whose id is lost could never be
     // cancelled and would tick into a deleted probe.
     cancel(probe);
     const long id = schedule(probe, monitor);
     if (id == -1)
-        post_monitor_message(context_, LEMessageSink::WM_ENGINE_ERROR, "FCTR: schedule_timer Error", *monitor, monitor->id());
+        tell(probe, LEMessageSink::WM_ENGINE_ERROR, "FCTR: schedule_timer Error", *monitor, monitor->id());
     probe->set_timer_id(id);
     return 0;
 }
@@ -212,9 +222,9 @@ int LEReactorFactory::run_handler(LNMonitor* monitor)
 int LEReactorFactory::remove_handler(LNMonitor* monitor, int reportKind, std::function<void()> ended)
 {
     const int element = report_element(*monitor, reportKind);
-    const char* before = color_before(*monitor, "gray");
     LEReactorProbe* probe = find_probe(monitor);
     if (probe == nullptr) {
+        const char* before = color_before(*monitor, "gray");
         monitor->setRunState(RunStopped);
         post_monitor_message(context_, LEMessageSink::WM_MONITOR_RESULT, before, *monitor, element);
         if (ended)
@@ -222,12 +232,14 @@ int LEReactorFactory::remove_handler(LNMonitor* monitor, int reportKind, std::fu
         return -1;
     }
     if (cancel(probe) == -1)
-        post_monitor_message(context_, LEMessageSink::WM_MONITOR_REFRESH, "cancel_timer Error", *monitor, element);
+        tell(probe, LEMessageSink::WM_MONITOR_REFRESH, "cancel_timer Error", *monitor, element);
     // The monitor's last state and message come before the probe goes to
     // the reaper: its end hands the monitor back to whoever removes it, who
     // may free it at once, and must find it stopped. The stop request made
-    // first keeps a check still ending from writing over that state.
+    // first waits for a result being written and keeps any later one from
+    // writing over that state, so the colour read after it is the last one.
     std::unique_ptr<LEReactorProbe> detached = detach_probe(monitor);
+    const char* before = color_before(*monitor, "gray");
     set_idle(*monitor, RunStopped, true);
     post_monitor_message(context_, LEMessageSink::WM_MONITOR_RESULT, before, *monitor, element);
     reap(std::move(detached), std::move(ended));
@@ -236,17 +248,27 @@ int LEReactorFactory::remove_handler(LNMonitor* monitor, int reportKind, std::fu
 
 int LEReactorFactory::refresh_handler(LNMonitor* monitor)
 {
-    const char* before = color_before(*monitor, "pause");
     LEReactorProbe* probe = find_probe(monitor);
     if (probe != nullptr) {
         if (cancel(probe) == -1)
-            post_monitor_message(context_, LEMessageSink::WM_MONITOR_REFRESH, "cancel_timer Error", *monitor, monitor->id());
+            tell(probe, LEMessageSink::WM_MONITOR_REFRESH, "cancel_timer Error", *monitor, monitor->id());
+        // As in remove: once the probe is let go no result comes any more.
         delete_probe(monitor, {});
+        const char* before = color_before(*monitor, "pause");
         set_idle(*monitor, RunStopped, true);
+        post_monitor_message(context_, LEMessageSink::WM_MONITOR_RESULT, before, *monitor, monitor->id());
     } else {
+        const char* before = color_before(*monitor, "pause");
         monitor->setRunState(RunStopped);
+        post_monitor_message(context_, LEMessageSink::WM_MONITOR_RESULT, before, *monitor, monitor->id());
     }
-    post_monitor_message(context_, LEMessageSink::WM_MONITOR_RESULT, before, *monitor, monitor->id());
     add_handler(monitor, true);
     return 0;
+}
+
+void LEReactorFactory::tell(const LEReactorProbe* probe, int message, const char* text, const LNMonitor& monitor,
+                            int element)
+{
+    const auto held = probe->hold_results();
+    post_monitor_message(context_, message, text, monitor, element);
 }

@@ -77,6 +77,9 @@ private:
     // is over (at once when there is no probe).
     std::unique_ptr<LEReactorProbe> detach_probe(const LNMonitor* monitor);
     void reap(std::unique_ptr<LEReactorProbe> probe, std::function<void()> ended);
+    // A message about the probe's monitor, ordered against its results
+    // (LEReactorProbe::hold_results).
+    void tell(const LEReactorProbe* probe, int message, const char* text, const LNMonitor& monitor, int element);
 
     LEEngineContext context_;
     ProbeMaker maker_;

@@ -60,12 +60,17 @@ bool LEReactorHandler::start_probe(LEReactorProbe* probe, const char* notice)
     LNMonitor* monitor = probe->monitor();
     if (monitor == nullptr)
         return false;
-    monitor->changeResult([](LNMonitor::Result& r) {
-        r.runState = RunChecking;
-        r.statusText = "Checking";
-        r.errorText.clear();
-    });
-    post_monitor_message(context_, LEMessageSink::WM_MONITOR_REFRESH, notice, *monitor, monitor->id());
+    {
+        // Ordered against what the engine thread tells of the monitor
+        // meanwhile (a check now, a run).
+        const auto held = probe->hold_results();
+        monitor->changeResult([](LNMonitor::Result& r) {
+            r.runState = RunChecking;
+            r.statusText = "Checking";
+            r.errorText.clear();
+        });
+        post_monitor_message(context_, LEMessageSink::WM_MONITOR_REFRESH, notice, *monitor, monitor->id());
+    }
     return probe->start() == 0;
 }
 

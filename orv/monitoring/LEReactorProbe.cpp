@@ -8,6 +8,7 @@
 #include "common/LCUtils.h"
 #include "monitoring/LEFileAccess.h"
 #include "monitoring/LEKindTable.h"
+#include "monitoring/LEParamRules.h"
 #include "model/LEMessageSink.h"
 #include "monitoring/LEReactorHandler.h"
 #include "model/LNDevice.h"
@@ -100,6 +101,11 @@ void LEReactorProbe::request_stop()
         stop_.store(true, std::memory_order_relaxed);
     }
     interrupt_check();
+}
+
+std::unique_lock<std::recursive_mutex> LEReactorProbe::hold_results() const
+{
+    return std::unique_lock<std::recursive_mutex>(lock_);
 }
 
 void LEReactorProbe::set_end_notice(std::function<void()> notice)
@@ -203,6 +209,9 @@ int LEReactorProbe::run_check()
 
     int r = ColorBlack;
     try {
+        // Settings the check cannot run with end it before any connection.
+        if (const auto fault = LEParamRules::fault(m->monitorKind(), [this](const std::string& key) { return param(key); }))
+            throw LCError(fault->text);
         const std::string share = share_name();
         std::unique_ptr<LCRemoteResource> connection;
         if (!share.empty()) {

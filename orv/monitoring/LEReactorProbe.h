@@ -11,7 +11,8 @@
 // update_state on the worker running the check (the "probe's thread"). Owned by LEReactorFactory; a probe
 // let go while its check runs is asked to stop and deleted by the factory's
 // reaper once the check has ended, never by the engine thread waiting.
-// Lock: lock_ (recursive) guards monitor_, timerId_, busy_ and the texts.
+// Lock: lock_ (recursive) guards monitor_, timerId_, busy_ and the texts,
+// and orders the messages about the monitor (hold_results).
 // Order: the timer handler's lock, then lock_, then LNMonitor's lock.
 //
 // A kind overrides check() and, when it needs another share than the table
@@ -78,6 +79,13 @@ public:
     // Called on the probe's thread, with no lock of the probe held, each
     // time a check has ended (busy() false).
     void set_end_notice(std::function<void()> notice);
+
+    // Held while a check writes its result into the monitor and tells the
+    // window. Whoever else reads the monitor to tell the window holds it
+    // too, so that message goes wholly before or wholly after the result's,
+    // and carries what the monitor shows at that point. Take it after
+    // whatever takes the timer handler's lock or the reactor's.
+    [[nodiscard]] std::unique_lock<std::recursive_mutex> hold_results() const;
 
     // One check; a worker runs it.
     virtual int svc();

@@ -414,9 +414,10 @@ void LETCPHandlerBase::handle_read_stream(const LEAsynchStream::Result& result)
 void LETCPHandlerBase::log_io_error(const char* step, int error)
 {
     // The result's text stays the fixed one the window shows; the cause is
-    // for whoever reads the maintain log.
+    // a detail for whoever asked the maintain log for them: one line per
+    // failed check would fill it with a thousand monitors down.
     if (error != 0)
-        ACE_DEBUG((LM_NOTICE, ACE_TEXT("%T  HNDL monitor = %d [%C: %C (errno %d)]\n"), monitor_->id(), step,
+        ACE_DEBUG((LM_DEBUG, ACE_TEXT("%T  HNDL monitor = %d [%C: %C (errno %d)]\n"), monitor_->id(), step,
                    systemErrorText(error).c_str(), error));
 }
 

@@ -1,5 +1,7 @@
 #include "monitoring/LETCPLoad.h"
 
+#include "monitoring/LEEnginePoller.h"
+
 #include <ace/Log_Msg.h>
 #include <ace/Reactor.h>
 
@@ -13,18 +15,31 @@ namespace {
 const char* const kMinute = "minute";
 const char* const kRetry = "retry";
 
+// The engine's own poller, whose waits the load follows; null under any
+// other reactor.
+LEEnginePoller* enginePoller(ACE_Reactor* reactor)
+{
+    return reactor != nullptr ? dynamic_cast<LEEnginePoller*>(reactor->implementation()) : nullptr;
+}
+
 } // namespace
 
 LETCPLoad::LETCPLoad(ACE_Reactor* reactor, std::size_t limit)
-    : reactor_(reactor), maxLimit_(limit != 0 ? limit : limit_for_descriptors()), limit_(maxLimit_)
+    : reactor_(reactor), maxLimit_(limit != 0 ? limit : limit_for_descriptors()), cap_(maxLimit_), limit_(maxLimit_)
 {
     take_reserve();
     if (reactor_ != nullptr)
         minute_.schedule(reactor_, this, kMinute, ACE_Time_Value(60));
+    if (auto* poller = enginePoller(reactor_))
+        poller->set_wait_observer([this](int ready, int most) {
+            note_wait(static_cast<std::size_t>(std::max(0, ready)), static_cast<std::size_t>(std::max(1, most)));
+        });
 }
 
 LETCPLoad::~LETCPLoad()
 {
+    if (auto* poller = enginePoller(reactor_))
+        poller->set_wait_observer({});
     minute_.cancel();
     retry_.cancel();
     give_back_reserve();
@@ -144,6 +159,30 @@ void LETCPLoad::note_start(const ACE_Time_Value& late)
     worstLateMsec_ = std::max(worstLateMsec_, msec);
 }
 
+void LETCPLoad::note_wait(std::size_t ready, std::size_t most)
+{
+    // The cap matters only while checks wait for a slot.
+    if (closed_ || line_.empty() || inFlight_ == 0)
+        return;
+    const std::size_t least = std::min(kLeastCap, maxLimit_);
+    const std::size_t step = std::max<std::size_t>(1, cap_ / 16);
+    if (ready >= most || ready * 2 >= inFlight_) {
+        // Thousands of connections to a quick service are what makes the
+        // system's part of a check dearer: ports searched longer at each
+        // connect, more sockets to walk at each close.
+        cap_ = cap_ > least + step ? cap_ - step : least;
+    } else if (ready * 4 <= inFlight_) {
+        cap_ = std::min(maxLimit_, cap_ + step);
+    } else {
+        return;
+    }
+    // Short of descriptors the cut stays until the retry lifts it.
+    if (retry_.armed())
+        return;
+    limit_ = cap_;
+    grant();
+}
+
 void LETCPLoad::report()
 {
     if (lateChecks_ > 0)
@@ -175,7 +214,7 @@ int LETCPLoad::handle_timeout(const ACE_Time_Value&, const void* act)
         retry_.schedule(reactor_, this, kRetry, ACE_Time_Value(0, kRetryMsec * 1000));
         return 0;
     }
-    limit_ = maxLimit_;
+    limit_ = cap_;
     grant();
     return 0;
 }

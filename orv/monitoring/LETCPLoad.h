@@ -8,6 +8,11 @@
 // starts when a check in flight ends. Lateness (a check begun after it was
 // due) is summed up in the maintain log once a minute while the engine is
 // behind.
+//
+// While checks wait, the number in flight follows what the engine's waits
+// find ready (note_wait): connections beyond what keeps the engine busy
+// only wait longer for it and make every connect and close dearer, while
+// connections that wait for their peers call for more of them.
 #pragma once
 
 #include <ace/Event_Handler.h>
@@ -53,6 +58,8 @@ public:
     // take the last one from the logs, a project save, an action's pipes or
     // a sanitizer's own checks.
     static constexpr std::size_t kReserve = 4;
+    // The fewest checks in flight the waits bring the limit down to.
+    static constexpr std::size_t kLeastCap = 128;
 
     // `limit` 0: limit_for_descriptors().
     LETCPLoad(ACE_Reactor* reactor, std::size_t limit = 0);
@@ -85,10 +92,18 @@ public:
 
     // A check began `late` after it was due.
     void note_start(const ACE_Time_Value& late);
+    // One wait of the engine found `ready` descriptors, `most` being what
+    // one wait takes. While checks wait in line: half of those in flight or
+    // more ready at once (or a full wait), the peers answer faster than the
+    // engine takes their answers, and the cap on checks in flight comes
+    // down (not below kLeastCap); a quarter or fewer, most wait for their
+    // peers, and it goes up again (not above the descriptors' limit).
+    void note_wait(std::size_t ready, std::size_t most);
 
     std::size_t in_flight() const { return inFlight_; }
     std::size_t waiting() const { return line_.size(); }
     std::size_t limit() const { return limit_; }
+    std::size_t cap() const { return cap_; }
     std::size_t reserved() const { return reserve_.size(); }
 
     // The minute's report and the retry after a starved start.
@@ -103,7 +118,8 @@ private:
 
     ACE_Reactor* const reactor_;
     const std::size_t maxLimit_;
-    std::size_t limit_;
+    std::size_t cap_;    // what the waits allow, up to maxLimit_
+    std::size_t limit_;  // cap_, or less while short of descriptors
     std::size_t inFlight_ = 0;
     std::list<Waiter*> line_;
     std::vector<int> reserve_;

@@ -3,6 +3,7 @@
 #include "platform/EventJournal.h"
 #include "common/LCError.h"
 #include "common/LCUtils.h"
+#include "monitoring/LEParamRules.h"
 #include "monitoring/LEThresholdRule.h"
 #include "monitoring/LEWinTarget.h"
 #include "model/LNMonitor.h"
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -28,17 +30,6 @@ int typeCode(const std::string& word)
     if (word == "success")
         return platform::kEventSuccess;
     return platform::kEventInformation;  // "information" and every other word
-}
-
-int64_t fromTime(const std::string& text)
-{
-    // A "from" that is no number must neither stop the program nor pass as 0.
-    errno = 0;
-    char* end = nullptr;
-    const long long value = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || end == text.c_str() || *end != '\0')
-        throw LCError("The event filter's \"from\" time \"" + text + "\" is not a number of seconds.");
-    return value;
 }
 
 } // namespace
@@ -63,8 +54,15 @@ int LEWinEventLog::check_monitor(LNMonitor& monitor, std::string& status)
     if (!id.empty())
         filter.eventId = static_cast<uint32_t>(toNumber(id));
     const std::string from = monitor.getParam("from");
-    if (!from.empty())
-        filter.notBefore = fromTime(from);
+    if (!from.empty()) {
+        // A "from" that is no number must neither stop the program nor pass as 0.
+        const std::optional<std::int64_t> seconds = LEParamRules::fromSeconds(from);
+        if (!seconds)
+            throw LCError(LEParamRules::fault(MonitorEventLog, [&](const std::string& key) {
+                              return monitor.getParam(key);
+                          })->text);
+        filter.notBefore = *seconds;
+    }
     const std::string last = monitor.getParam("last");
     if (!last.empty()) {
         const int64_t cutoff = static_cast<int64_t>(std::time(nullptr)) - static_cast<int64_t>(toNumber(last)) * 3600;

@@ -1,6 +1,9 @@
 #include "project/QplProject.h"
 
+#include "common/LCProjectDepth.h"
+
 #include "platform/AtomicFile.h"
+#include "common/Cryptography.h"
 #include "common/LCError.h"
 #include "common/LCLanguage.h"
 #include "common/LCOptions.h"
@@ -71,6 +74,44 @@ bool isMapEnd(const LNElement* e)
 bool hasNoPosition(const LCXmlElement& e)
 {
     return !e.hasAttribute("xpos") || !e.hasAttribute("ypos");
+}
+
+// The first scrambled value of the element (a device's own, a monitor's
+// parameters and its actions' parameters) that would unscramble to more
+// than the scrambler can store again, as the fault's text; empty when none.
+// Such a value opened but could not be written back, not even to compare
+// the project with its file.
+std::string overlongStoredValue(const LCXmlElement& e, const ScramblerKey& key)
+{
+    const auto tooLong = [&key](const std::string& stored, bool multiline) {
+        // Each of the three passes takes one byte off.
+        if (base64Decode(stored).size() > kMaxStoredPassword + 3)
+            return true;
+        // An action's value is stored with its line breaks marked, which
+        // may make it longer than it was read.
+        return multiline && LCOptions::escapeMultiline(LCOptions::unescapeMultiline(decryptPassword(key, stored))).size() >
+                                kMaxStoredPassword;
+    };
+    const std::string owner = "<" + e.name() + "> \"" + e.attribute("name") + "\"";
+    const auto fault = [&](const std::string& what, const std::string& where) {
+        return "\"" + what + "\" of " + where + " holds more than " + std::to_string(kMaxStoredPassword) +
+               " bytes, which cannot be stored scrambled";
+    };
+    if (e.name() == "Device") {
+        for (const auto& [name, value] : e.attributes())
+            if (LNXmlValue::isScrambledName(name) && tooLong(value, false))
+                return fault(name, owner);
+        return {};
+    }
+    const LCXmlElement probe = e.firstChild();
+    for (const auto& [name, value] : probe.attributes())
+        if (LNXmlValue::isScrambledName(name) && tooLong(value, false))
+            return fault(name, owner);
+    for (LCXmlElement action = probe.nextSibling(); action; action = action.nextSibling())
+        for (LCXmlElement param = action.firstChild(); param; param = param.nextSibling())
+            if (LNXmlValue::isScrambledName(param.name()) && tooLong(param.text(), true))
+                return fault(param.name(), "action \"" + action.attribute("name") + "\" of " + owner);
+    return {};
 }
 
 std::string currentFolder()
@@ -208,24 +249,28 @@ void QplProject::refuse(const std::string& text)
 
 void QplProject::validate(const LCXmlElement& e)
 {
-    validateElement(e, e.parent() ? e.parent().name() : std::string(), 0);
+    // The same limit and words as the project file tool's.
+    if (const std::string deep = LCProjectDepth::fault(e); !deep.empty())
+        refuse(deep);
+    validateElement(e, e.parent() ? e.parent().name() : std::string());
 }
 
-void QplProject::validateElement(const LCXmlElement& e, const std::string& parent, int depth)
+void QplProject::validateElement(const LCXmlElement& e, const std::string& parent)
 {
     const std::string name = e.name();
     if (!isKnownName(name))
         refuse("<" + name + ">");
     if (!allowedIn(parent, name))
         refuse("<" + name + "> " + (parent.empty() ? std::string("as the document element") : "in <" + parent + ">"));
-    if (depth > kMaxDepth)
-        refuse("<" + name + "> nested deeper than " + std::to_string(kMaxDepth) + " levels");
     if (name == "NetProject")
         version_ = LNXmlValue::intAttribute(e, "version", 2);
+    if (name == "Device" || name == "Monitor" || name == "Server")
+        if (const std::string fault = overlongStoredValue(e, key_); !fault.empty())
+            refuse(fault);
     if (name == "Monitor" || name == "Server" || name == "Connector")
         return;
     for (LCXmlElement c = e.firstChild(); c; c = c.nextSibling())
-        validateElement(c, name, depth + 1);
+        validateElement(c, name);
 }
 
 int QplProject::highestFileId(const LCXmlElement& e) const

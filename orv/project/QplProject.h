@@ -3,6 +3,7 @@
 // window; GUI thread only; reaches user and views only through interfaces.
 #pragma once
 
+#include "common/LCProjectDepth.h"
 #include "common/LCXmlElement.h"
 #include "project/LNMonitorXml.h"
 #include "model/LNTreeInterface.h"
@@ -28,9 +29,9 @@ class QplProject
 {
 public:
     static constexpr const char* kFilter = "XML files (*.xml)|*.XML";
-    // Elements nest no deeper than this: a sane project has a handful of
-    // levels, and a hostile file must not exhaust the stack.
-    static constexpr int kMaxDepth = 100;
+    // Elements nest no deeper than this (the limit the project file tool
+    // shares).
+    static constexpr int kMaxDepth = LCProjectDepth::kMaxDepth;
     // Ids from a file at or above this are given new ones, so that the id
     // counter can never run over.
     static constexpr int kIdLimit = 1 << 30;
@@ -111,7 +112,7 @@ private:
     };
 
     void refuse(const std::string& text);
-    void validateElement(const LCXmlElement& e, const std::string& parent, int depth);
+    void validateElement(const LCXmlElement& e, const std::string& parent);
     std::string askSavePath();
     // The id an element of the file gets: its own, unless that is missing,
     // a root group's, out of range or already taken.

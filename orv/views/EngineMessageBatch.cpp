@@ -55,7 +55,18 @@ void EngineMessageBatch::deliver(const std::function<void(const std::vector<LEMe
     const std::vector<LEMessage> messages = std::move(slice_);
     slice_.clear();
     sliced_ = false;
+    // The delivery ends the same way whatever the handler does, a throw
+    // included: the posted flag left set, no later message would ever come.
+    struct Ending
+    {
+        EngineMessageBatch& batch;
+        ~Ending() { batch.end_delivery(); }
+    } ending{*this};
     handle(messages);
+}
+
+void EngineMessageBatch::end_delivery()
+{
     if (next_ >= taken_.size()) {
         std::lock_guard<std::mutex> guard(lock_);
         if (incoming_.empty()) {

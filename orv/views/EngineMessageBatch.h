@@ -39,7 +39,8 @@ public:
 
     // Receiver's thread, from the delivery event: hands the next slice (at
     // most kSlice messages, in the order appended) to `handle`, then posts
-    // the next delivery when messages remain or came meanwhile.
+    // the next delivery when messages remain or came meanwhile, also when
+    // `handle` throws.
     void deliver(const std::function<void(const std::vector<LEMessage>&)>& handle);
     // Receiver's thread: the slice the next deliver() hands out, for an
     // event filter that looks before the receiver takes it.
@@ -50,6 +51,8 @@ public:
 private:
     EngineMessageBatch(QObject* receiver, int generation);
     void post();
+    // The next delivery posted, or none wanted until the next append.
+    void end_delivery();
 
     QObject* const receiver_;
     const int generation_;

@@ -154,12 +154,17 @@ public:
     // Snapping on or off; on also shows the grid and moves every group,
     // device and node of the model onto it.
     void alignToGrid(bool on);
-    // A selected group becomes the shown one.
+    // A selected group becomes the shown one, with nothing selected in it.
     void enterSelectedGroup();
-    // Up one level, except at the network root.
+    // Up one level, except at the network root; nothing stays selected.
     void leaveGroup();
+    // Where the shown group's elements are drawn, captions included; empty
+    // for a group without any.
+    QRect shownContentBounds();
 
 private:
+    // No element and no line stays selected.
+    void dropSelection();
     LNElement* pickedElement() const;
     LNElement* splitConnector(LNConnector* connector, int x, int y);
     void countConnection(LNElement* element, int delta);

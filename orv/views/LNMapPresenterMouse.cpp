@@ -371,8 +371,7 @@ void LNMapPresenter::enterSelectedGroup()
     if (!selected || selected->kind() != ElementGroup)
         return;
     shownGroupId_ = selected->id();
-    selectedId_ = 0;
-    selected->setSelected(false);
+    dropSelection();
 }
 
 void LNMapPresenter::leaveGroup()
@@ -382,7 +381,19 @@ void LNMapPresenter::leaveGroup()
     const LNElement* group = treeInterface_->elementById(shownGroupId_);
     const LNElement* parent = group ? treeInterface_->parentOf(group) : nullptr;
     shownGroupId_ = parent ? parent->id() : 1;
+    // What was picked in the group left behind is no longer on the map: the
+    // commands must not act on it from the group now shown.
+    dropSelection();
     paint();
+}
+
+void LNMapPresenter::dropSelection()
+{
+    deselectAllBut(0);
+    selectedId_ = 0;
+    if (selectedConnector_)
+        selectedConnector_->setSelected(false);
+    selectedConnector_ = nullptr;
 }
 
 LNElement* LNMapPresenter::elementAtId(int id) const

@@ -180,6 +180,14 @@ QRect LNMapPresenter::elementBounds(const LNElement* element)
     return bounds | QRect(left, y + 35, caption.width(), caption.height()).adjusted(-3, -3, 3, 3);
 }
 
+QRect LNMapPresenter::shownContentBounds()
+{
+    QRect content;
+    for (const LNElement* child : shownChildren())
+        content |= elementBounds(child);
+    return content;
+}
+
 QRect LNMapPresenter::connectorBounds(const LNConnector* connector)
 {
     // Up to three pixels wide, with square caps.

@@ -253,8 +253,11 @@ void LanguageForm::applyDefaults(const LCDialogDefaults& defaults, const std::st
         else if (auto* spin = qobject_cast<QSpinBox*>(control))
             spin->setValue(toNumber(value));
         else if (auto* combo = qobject_cast<QComboBox*>(control)) {
-            if (combo->count() > 0)
-                combo->setCurrentIndex(0);
+            combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
+            // A typed text is no entry: selecting the first entry again
+            // would leave it standing.
+            if (combo->isEditable())
+                combo->setEditText(combo->count() > 0 ? combo->itemText(0) : QString());
         } else if (qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control))
             setButtonChecked(static_cast<QAbstractButton*>(control), value == "true");
         else if (auto* action = qobject_cast<QAction*>(control)) {

@@ -16,8 +16,8 @@ MapCanvas::MapCanvas(QWidget* parent) : QWidget(parent)
     // Moves without a button show the pointer's position and hover lines.
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // The map's pop-up follows the right button's release, which must reach
-    // the canvas; the main window's own menu must not show instead.
+    // The map's pop-up follows the right button's press on the canvas; the
+    // main window's own menu must not show instead.
     setContextMenuPolicy(Qt::PreventContextMenu);
 }
 
@@ -147,7 +147,17 @@ void MapCanvas::paintEvent(QPaintEvent* event)
 void MapCanvas::mousePressEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
-    pbxMapMouseDown(buttonOf(event->button()), event->modifiers() & Qt::ShiftModifier, at.x(), at.y());
+    const Qt::MouseButton button = buttonOf(event->button());
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    pbxMapMouseDown(button, shift, at.x(), at.y());
+    if (button != Qt::RightButton || !presenter_ || !onPopup)
+        return;
+    // The pop-up opens on the press, as the desktop's other menus do, and
+    // takes the rest of the click: a menu opened on the release was shut
+    // again at once by what the window system still had to deliver. The
+    // gesture ends here, so the commands follow what the press picked.
+    pbxMapMouseUp(button, shift, at.x(), at.y());
+    onPopup(at);
 }
 
 void MapCanvas::mouseMoveEvent(QMouseEvent* event)
@@ -160,9 +170,10 @@ void MapCanvas::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
     const Qt::MouseButton button = buttonOf(event->button());
+    // A right click whose press opened the pop-up has ended already.
+    if (button == Qt::RightButton && onPopup)
+        return;
     pbxMapMouseUp(button, event->modifiers() & Qt::ShiftModifier, at.x(), at.y());
-    if (button == Qt::RightButton && presenter_ && onPopup)
-        onPopup(at);
 }
 
 // Qt delivers the second press as a double click: the double click runs

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QHash>
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -24,11 +25,11 @@ enum class Own {
     OverlayPause,  // a paused monitor's mark over its dot
     OverlayCheck,  // a monitor being checked, the same place
     MainIcon,      // the program's own sign; tray frames add a turning beam
-    Companion,     // the companion program
     EyeOpen,
     EyeHalf,
     EyeClosed,
-    Router,        // the usual network-diagram signs, which the theme lacks
+    DeviceTile,    // a device type: the theme's line picture on a tile of the type's colour
+    Router,        // the usual network-diagram signs, which the theme lacks, on the same tile
     Switch,
 };
 
@@ -38,6 +39,7 @@ struct Entry
     Own own;
     const char* theme;  // freedesktop icon name (Theme, ThemeOff)
     const char* emblem; // theme icon drawn small in the lower right corner
+    QRgb tile = 0;      // the tile's colour (DeviceTile, Router, Switch)
 };
 
 // Every picture of the program. Commands take the theme's icon of the same
@@ -58,6 +60,13 @@ const Entry kTable[] = {
     {"QPL_UPDATE", Own::Theme, "system-software-update", nullptr},
     {"QPL_GLOBE", Own::Theme, "globe", nullptr},
     {"QPL_COPY", Own::Theme, "edit-copy", nullptr},
+    {"QPL_LANGUAGES", Own::Theme, "preferences-desktop-locale", nullptr},
+    {"QPL_VIEW_SYNCHRONIZE", Own::Theme, "link", nullptr},
+    {"QPL_EXPORT_TEXT", Own::Theme, "text-plain", nullptr},
+    {"QPL_EXPORT_HTML", Own::Theme, "text-html", nullptr},
+    {"QPL_EXPORT_XML", Own::Theme, "text-xml", nullptr},
+    {"QPL_REMOVE", Own::Theme, "edit-delete", nullptr},
+    {"QPL_PROPERTIES", Own::Theme, "document-properties", nullptr},
     {"QPL_DISCOVER_WIZARD", Own::Theme, "tools-wizard", nullptr},
     {"QPL_DISCOVER_WIZARD48", Own::Theme, "tools-wizard", nullptr},
     {"QPL_DISCOVER_OTHERPC", Own::Theme, "network-connect", nullptr},
@@ -68,6 +77,10 @@ const Entry kTable[] = {
     {"QPL_MONITOR_PAUSE", Own::Theme, "media-playback-pause", nullptr},
     {"QPL_MONITOR_STOP", Own::Theme, "media-playback-stop", nullptr},
     {"QPL_MONITOR_PROP", Own::Theme, "utilities-system-monitor", nullptr},
+    {"QPL_MONITOR_CHECK_ALL", Own::Theme, "media-seek-forward", nullptr},
+    {"QPL_MONITOR_ACTIONS_ENABLE", Own::Theme, "flag-green", nullptr},
+    {"QPL_MONITOR_ACTIONS_DISABLE", Own::Theme, "flag-black", nullptr},
+    {"QPL_MONITOR_ACTION_ADD", Own::Theme, "flag-red", "list-add"},
     // The tree's toolbar.
     {"QPL_TREE_REFRESH", Own::Theme, "view-refresh", nullptr},
     {"QPL_TREE_EXPAND", Own::Theme, "expand-all", nullptr},
@@ -78,6 +91,10 @@ const Entry kTable[] = {
     {"QPL_TREE_VIEWMODE", Own::Theme, "view-list-details", nullptr},
     {"QPL_TREE_GROUP_ADD", Own::Theme, "folder-network", "list-add"},
     {"QPL_TREE_DEVICE_ADD", Own::Theme, "computer", "list-add"},
+    {"QPL_TREE_GROUP_REMOVE", Own::Theme, "folder-network", "list-remove"},
+    {"QPL_TREE_DEVICE_REMOVE", Own::Theme, "computer", "list-remove"},
+    {"QPL_TREE_GROUP_PROP", Own::Theme, "folder-network", "document-properties"},
+    {"QPL_TREE_DEVICE_PROP", Own::Theme, "computer", "document-properties"},
     // The map's toolbar; the _OFF pictures are the same as a disabled button.
     {"QPL_MAP_HAND_POINT", Own::Theme, "edit-select", nullptr},
     {"QPL_MAP_HAND_POINT_OFF", Own::ThemeOff, "edit-select", nullptr},
@@ -89,7 +106,8 @@ const Entry kTable[] = {
     {"QPL_MAP_ALIGN_OFF", Own::ThemeOff, "snap", nullptr},
     {"QPL_MAP_BACK", Own::Theme, "go-up", nullptr},
     {"QPL_MAP_BACK_OFF", Own::ThemeOff, "go-up", nullptr},
-    {"QPL_ARROW", Own::Theme, "edit-select", nullptr},
+    // The map's device buttons: the drop-down of the other device types.
+    {"QPL_ARROW", Own::Theme, "overflow-menu", nullptr},
     // The log pages' selector: the eye blinks when new records arrive.
     {"QPL_EYE_OPEN", Own::EyeOpen, nullptr, nullptr},
     {"QPL_EYE_HALF", Own::EyeHalf, nullptr, nullptr},
@@ -116,10 +134,29 @@ const Entry kTable[] = {
     {"QPL_OPTIONS_EMAIL", Own::Theme, "internet-mail", nullptr},
     {"QPL_OPTIONS_IM", Own::Theme, "dialog-messages", nullptr},
     {"QPL_OPTIONS_LOGGING", Own::Theme, "text-x-log", nullptr},
-    // The monitor dialog: kind groups, pages, interval and time-out.
+    // The monitor dialog: kind families and kinds, pages, interval and time-out.
     {"QPL_TYPE_INTERNET", Own::Theme, "applications-internet", nullptr},
     {"QPL_TYPE_WINDOWS", Own::Theme, "preferences-system-windows", nullptr},
     {"QPL_TYPE_MISC", Own::Theme, "folder-documents", nullptr},
+    {"QPL_KIND_ICMP", Own::Theme, "network-connect", nullptr},
+    {"QPL_KIND_TCP", Own::Theme, "network-wired", nullptr},
+    {"QPL_KIND_HTTP", Own::Theme, "text-html", nullptr},
+    {"QPL_KIND_FTP", Own::Theme, "folder-remote", nullptr},
+    {"QPL_KIND_SMTP", Own::Theme, "mail-send", nullptr},
+    {"QPL_KIND_POP", Own::Theme, "mail-receive", nullptr},
+    {"QPL_KIND_IMAP", Own::Theme, "mail-folder-inbox", nullptr},
+    {"QPL_KIND_TELNET", Own::Theme, "utilities-terminal", nullptr},
+    {"QPL_KIND_EVENT_LOG", Own::Theme, "view-calendar-list", nullptr},
+    {"QPL_KIND_SERVICE", Own::Theme, "preferences-system-services", nullptr},
+    {"QPL_KIND_REGISTRY", Own::Theme, "preferences-other", nullptr},
+    {"QPL_KIND_PERFORMANCE", Own::Theme, "utilities-system-monitor", nullptr},
+    {"QPL_KIND_FILE_EXISTS", Own::Theme, "text-x-generic", nullptr},
+    {"QPL_KIND_FILE_SIZE", Own::Theme, "measure", nullptr},
+    {"QPL_KIND_FILE_COUNT", Own::Theme, "format-list-ordered", nullptr},
+    {"QPL_KIND_FILE_COMPARE", Own::Theme, "vcs-diff", nullptr},
+    {"QPL_KIND_DISK_SPACE", Own::Theme, "drive-harddisk", nullptr},
+    {"QPL_KIND_FILE_CRC", Own::Theme, "checkmark", nullptr},
+    {"QPL_KIND_FILE_CONTENT", Own::Theme, "edit-find", nullptr},
     {"QPL_MONITOR_COMMON", Own::Theme, "document-properties", nullptr},
     {"QPL_MONITOR_PROBE", Own::Theme, "edit-find-replace", nullptr},
     {"QPL_MONITOR_ACTIONS", Own::Theme, "flag-red", nullptr},
@@ -140,21 +177,24 @@ const Entry kTable[] = {
     {"QPL_ACTION_SERVICES_RESTART", Own::Theme, "run-build", nullptr},
     {"QPL_ACTION_SCRIPT", Own::Theme, "application-x-shellscript", nullptr},
     // Groups and device types (tree, map, device dialog, discovery wizard).
+    // The theme draws its small device pictures as black lines and its large
+    // ones in colour, and has no router, switch or fax: every device type is
+    // one kind of tile instead, told apart by its colour and its picture.
     {"QPL_WORKGROUP_NORMAL", Own::Theme, "folder-network", nullptr},
-    {"QPL_DEVICE_WORKSTATION_NORMAL", Own::Theme, "computer", nullptr},
-    {"QPL_DEVICE_LAPTOP_NORMAL", Own::Theme, "computer-laptop", nullptr},
-    {"QPL_DEVICE_MAC_NORMAL", Own::Theme, "video-display", nullptr},
-    {"QPL_DEVICE_SERVER_NORMAL", Own::Theme, "preferences-system-network-server", nullptr},
-    {"QPL_DEVICE_LINUX_NORMAL", Own::Theme, "preferences-system-linux", nullptr},
-    {"QPL_DEVICE_ROUTER_NORMAL", Own::Router, nullptr, nullptr},
-    {"QPL_DEVICE_SWITCH_NORMAL", Own::Switch, nullptr, nullptr},
-    {"QPL_DEVICE_REMOTE_NORMAL", Own::Theme, "preferences-system-network-server-web", nullptr},
-    {"QPL_DEVICE_MODEM_NORMAL", Own::Theme, "network-modem", nullptr},
-    {"QPL_DEVICE_PRINTER_NORMAL", Own::Theme, "printer", nullptr},
-    {"QPL_DEVICE_PDA_NORMAL", Own::Theme, "tablet", nullptr},
-    {"QPL_DEVICE_MOBILE_NORMAL", Own::Theme, "smartphone", nullptr},
-    {"QPL_DEVICE_FAX_NORMAL", Own::Theme, "printer", "call-start"},
-    {"QPL_DEVICE_SATELLITE_NORMAL", Own::Theme, "kstars_satellites", nullptr},
+    {"QPL_DEVICE_WORKSTATION_NORMAL", Own::DeviceTile, "computer", nullptr, qRgb(40, 110, 190)},
+    {"QPL_DEVICE_LAPTOP_NORMAL", Own::DeviceTile, "computer-laptop", nullptr, qRgb(0, 150, 160)},
+    {"QPL_DEVICE_MAC_NORMAL", Own::DeviceTile, "preferences-desktop-display", nullptr, qRgb(125, 130, 140)},
+    {"QPL_DEVICE_SERVER_NORMAL", Own::DeviceTile, "network-server", nullptr, qRgb(55, 65, 90)},
+    {"QPL_DEVICE_LINUX_NORMAL", Own::DeviceTile, "preferences-system-linux", nullptr, qRgb(225, 150, 20)},
+    {"QPL_DEVICE_ROUTER_NORMAL", Own::Router, nullptr, nullptr, qRgb(205, 85, 30)},
+    {"QPL_DEVICE_SWITCH_NORMAL", Own::Switch, nullptr, nullptr, qRgb(95, 60, 165)},
+    {"QPL_DEVICE_REMOTE_NORMAL", Own::DeviceTile, "globe", nullptr, qRgb(25, 135, 80)},
+    {"QPL_DEVICE_MODEM_NORMAL", Own::DeviceTile, "network-modem", nullptr, qRgb(150, 55, 150)},
+    {"QPL_DEVICE_PRINTER_NORMAL", Own::DeviceTile, "printer", nullptr, qRgb(120, 85, 50)},
+    {"QPL_DEVICE_PDA_NORMAL", Own::DeviceTile, "tablet", nullptr, qRgb(205, 60, 110)},
+    {"QPL_DEVICE_MOBILE_NORMAL", Own::DeviceTile, "smartphone", nullptr, qRgb(160, 150, 20)},
+    {"QPL_DEVICE_FAX_NORMAL", Own::DeviceTile, "input-dialpad", nullptr, qRgb(155, 40, 45)},
+    {"QPL_DEVICE_SATELLITE_NORMAL", Own::DeviceTile, "kstars_satellites", nullptr, qRgb(25, 45, 115)},
     // Colours and run states.
     {"QPL_MONITOR_GRAY", Own::StateDot, nullptr, nullptr},
     {"QPL_MONITOR_GREEN", Own::StateDot, nullptr, nullptr},
@@ -172,7 +212,9 @@ const Entry kTable[] = {
     {"QPL_TRAY_ICON_3", Own::MainIcon, nullptr, nullptr},
     {"QPL_TRAY_ICON_4", Own::MainIcon, nullptr, nullptr},
     {"QPL_TRAY_ICON_5", Own::MainIcon, nullptr, nullptr},
-    {"QPX_MAINICON", Own::Companion, nullptr, nullptr},
+    {"QPX_MAINICON", Own::Theme, "draw-calligraphic", nullptr},
+    // The project-file tool.
+    {"QPW_MAINICON", Own::Theme, "document-edit", nullptr},
 };
 
 const Entry* find(const char* name)
@@ -314,19 +356,47 @@ void drawArrow(QPainter& p, QPointF from, QPointF to, qreal head)
     p.restore();
 }
 
-// The network-diagram signs: a router is a round body with arrows in and
-// out, a switch a square body with two pairs of opposed arrows.
-void drawNetworkSign(QPainter& p, int s, Own look)
+// The tile every device type is drawn on, in the type's colour.
+void drawTile(QPainter& p, int s, const QColor& colour)
 {
-    const QColor body(30, 105, 175);
-    p.setPen(QPen(body.darker(150), penWidth(s, 16)));
-    p.setBrush(body);
-    const QRectF box(s * 0.06, s * 0.06, s * 0.88, s * 0.88);
+    p.setPen(QPen(colour.darker(150), penWidth(s, 16)));
+    p.setBrush(colour);
+    const qreal inset = s * 0.04;
+    p.drawRoundedRect(QRectF(inset, inset, s - 2 * inset, s - 2 * inset), s / 6.0, s / 6.0);
+}
+
+// A device type: the theme's line picture in white on the type's tile. The
+// picture is taken at the theme's own small sizes, where it is a line drawing
+// that reads well in white.
+void drawDeviceTile(QPainter& p, int s, const Entry& e)
+{
+    const QColor colour = QColor::fromRgb(e.tile);
+    const QIcon glyph = themeIcon(e.theme);
+    if (glyph.isNull()) {
+        drawGlyph(p, s, QString(QChar::fromLatin1(e.theme[0]).toUpper()), colour);
+        return;
+    }
+    drawTile(p, s, colour);
+    const int g = s <= 20 ? s * 7 / 8 : s * 11 / 16;
+    QImage white(g, g, QImage::Format_ARGB32_Premultiplied);
+    white.fill(Qt::transparent);
+    QPainter w(&white);
+    glyph.paint(&w, QRect(0, 0, g, g));
+    w.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    w.fillRect(white.rect(), Qt::white);
+    w.end();
+    p.drawImage(QPointF((s - g) / 2.0, (s - g) / 2.0), white);
+}
+
+// The network-diagram signs on a device tile: a router has arrows in and out,
+// a switch two pairs of opposed arrows.
+void drawNetworkSign(QPainter& p, int s, const Entry& e)
+{
+    drawTile(p, s, QColor::fromRgb(e.tile));
     const qreal head = std::max(2.0, s * 0.13);
     const qreal c = s / 2.0;
-    if (look == Own::Router) {
-        p.drawEllipse(box);
-        p.setPen(QPen(Qt::white, penWidth(s, 10), Qt::SolidLine, Qt::FlatCap));
+    p.setPen(QPen(Qt::white, penWidth(s, 10), Qt::SolidLine, Qt::FlatCap));
+    if (e.own == Own::Router) {
         // Two arrows lead out, two lead in.
         drawArrow(p, QPointF(c, c - s * 0.08), QPointF(c, s * 0.2), head);
         drawArrow(p, QPointF(c, c + s * 0.08), QPointF(c, s * 0.8), head);
@@ -334,8 +404,6 @@ void drawNetworkSign(QPainter& p, int s, Own look)
         drawArrow(p, QPointF(s * 0.84, c), QPointF(c + s * 0.1, c), head);
         return;
     }
-    p.drawRoundedRect(box, s / 8.0, s / 8.0);
-    p.setPen(QPen(Qt::white, penWidth(s, 10), Qt::SolidLine, Qt::FlatCap));
     drawArrow(p, QPointF(s * 0.18, s * 0.3), QPointF(s * 0.78, s * 0.3), head);
     drawArrow(p, QPointF(s * 0.82, s * 0.7), QPointF(s * 0.22, s * 0.7), head);
     drawArrow(p, QPointF(s * 0.18, s * 0.5), QPointF(s * 0.78, s * 0.5), head);
@@ -418,17 +486,17 @@ void draw(QPainter& p, const char* name, int s)
     case Own::MainIcon:
         drawMainIcon(p, s, name);
         return;
-    case Own::Companion:
-        drawGlyph(p, s, "Q", QColor(120, 70, 150));
-        return;
     case Own::EyeOpen:
     case Own::EyeHalf:
     case Own::EyeClosed:
         drawEye(p, s, e->own);
         return;
+    case Own::DeviceTile:
+        drawDeviceTile(p, s, *e);
+        return;
     case Own::Router:
     case Own::Switch:
-        drawNetworkSign(p, s, e->own);
+        drawNetworkSign(p, s, *e);
         return;
     }
 }

@@ -5,7 +5,9 @@
 // path) so the windows look the same under any desktop and offscreen. The
 // colours of monitors and their run states stay our own drawn dots, which
 // carry the colour exactly; where the theme has nothing fitting we draw a
-// picture of our own. Without the theme installed, each themed name falls
+// picture of our own. Device types are all one kind of picture: a tile of
+// the type's colour with the theme's line picture (or our router and switch
+// signs) in white. Without the theme installed, each themed name falls
 // back to a drawn tile of its own. An unknown name draws a neutral square.
 // GUI thread.
 #pragma once

@@ -1,6 +1,7 @@
 #include "planwright/core/PWDocument.h"
 
 #include "common/LCError.h"
+#include "common/LCProjectDepth.h"
 
 #include <charconv>
 #include <filesystem>
@@ -21,9 +22,21 @@ PWDocument::PWDocument() : doc_(std::make_unique<LCXmlDocument>()) {}
 bool PWDocument::load(const std::string& path, std::string& error)
 {
     std::string bytes;
+    // Taken before the read: a change while it reads counts as a change.
+    const platform::FileStamp stamp = platform::FileStamp::of(canonicalOf(path));
     if (!platform::readWholeFile(path, bytes, error))
         return false;
-    return loadText(bytes, path, error);
+    if (!loadText(bytes, path, error))
+        return false;
+    loadedStamp_ = stamp;
+    return true;
+}
+
+bool PWDocument::changedOnDisk(const std::string& path) const
+{
+    if (loadedPath_.empty() || canonicalOf(path) != loadedCanonical_)
+        return false;
+    return loadedStamp_.changedSince(platform::FileStamp::of(loadedCanonical_));
 }
 
 bool PWDocument::loadText(const std::string& bytes, const std::string& path, std::string& error)
@@ -40,9 +53,15 @@ bool PWDocument::loadText(const std::string& bytes, const std::string& path, std
         error = "the document element is <" + doc->root().name() + ">, not <NetProject>";
         return false;
     }
+    // The trees lay out their rows by recursion: orv's limit, in its words.
+    if (const std::string deep = LCProjectDepth::fault(doc->root()); !deep.empty()) {
+        error = deep;
+        return false;
+    }
     doc_ = std::move(doc);
     loadedPath_ = path;
     loadedCanonical_ = canonicalOf(path);
+    loadedStamp_ = platform::FileStamp();
     changed_ = false;
     nextId_ = -1;
     findMaxId(doc_->root());
@@ -54,8 +73,11 @@ platform::SaveResult PWDocument::save(const std::string& path)
 {
     const bool overLoaded = !loadedPath_.empty() && canonicalOf(path) == loadedCanonical_;
     const platform::SaveResult r = platform::saveDocumentFile(path, doc_->toString(), 0600, overLoaded ? ".bak" : "");
-    if (r.ok())
+    if (r.ok()) {
         changed_ = false;
+        if (overLoaded)
+            loadedStamp_ = platform::FileStamp::of(loadedCanonical_);
+    }
     return r;
 }
 

@@ -7,6 +7,7 @@
 #include "common/LCXmlDocument.h"
 #include "common/LCXmlElement.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileStamp.h"
 
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,9 @@ public:
     platform::SaveResult save(const std::string& path);
     // Changed since the last load or save.
     bool isChanged() const { return changed_; }
+    // True when `path` is the loaded file and that file was changed on
+    // disk (by another program) since it was loaded or last saved here.
+    bool changedOnDisk(const std::string& path) const;
     void markChanged() { changed_ = true; }
 
     // NextId: the id the next element made gets.
@@ -84,6 +88,8 @@ private:
     std::unique_ptr<LCXmlDocument> doc_;
     std::string loadedPath_;
     std::string loadedCanonical_;
+    // The loaded file as it was on disk: what tells another program's save.
+    platform::FileStamp loadedStamp_;
     std::int64_t nextId_ = 0;
     bool changed_ = false;
 };

@@ -1,6 +1,7 @@
 #include "planwright/core/PWStructure.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 bool PWStructure::groupNameExists(const std::string& name, const NameEqual& equal) const
 {
@@ -30,19 +31,37 @@ PWStructure::AddResult PWStructure::addGroup(const std::string& name, const Name
 
 void PWStructure::remove(const std::vector<LCXmlElement>& rows)
 {
-    std::vector<LCXmlElement> gone;
-    for (const LCXmlElement& e : rows) {
-        // A row below one already removed went with it.
-        const bool taken = std::any_of(gone.begin(), gone.end(), [&](const LCXmlElement& g) { return g.contains(e); });
-        if (taken || !e || e == doc_.root() || e == doc_.hiddenChild())
-            continue;
+    // Linear in the rows: each looks up its own few ancestors among those
+    // going, and every parent settles its marks once, after all are gone.
+    const LCXmlElement root = doc_.root();
+    const LCXmlElement hidden = doc_.hiddenChild();
+    std::unordered_set<const void*> going;
+    for (const LCXmlElement& e : rows)
+        if (e && e != root && e != hidden)
+            going.insert(e.handle());
+    const auto below = [&](const LCXmlElement& e) {
+        for (LCXmlElement a = e.parent(); a; a = a.parent())
+            if (going.count(a.handle()))
+                return true;
+        return false;
+    };
+    std::vector<LCXmlElement> tops;
+    for (const LCXmlElement& e : rows)
+        // A row below another one going goes with it.
+        if (going.count(e.handle()) && !below(e))
+            tops.push_back(e);
+    std::vector<LCXmlElement> parents;
+    std::unordered_set<const void*> seen;
+    for (const LCXmlElement& e : tops) {
         LCXmlElement up = e.parent();
+        if (seen.insert(up.handle()).second)
+            parents.push_back(up);
         marks_.forget(e);
-        gone.push_back(e);
         up.removeChild(e);
-        marks_.settle(up);
         doc_.markChanged();
     }
+    for (const LCXmlElement& p : parents)
+        marks_.settle(p);
 }
 
 bool PWStructure::canDrag(const LCXmlElement& e) const

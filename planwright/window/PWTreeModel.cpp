@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_set>
 
 PWTreeModel::PWTreeModel(const PWDocument& doc, PWCheckMarks* marks, std::vector<QIcon> images, QObject* parent)
     : QAbstractItemModel(parent), doc_(doc), marks_(marks), images_(std::move(images))
@@ -58,8 +59,15 @@ void PWTreeModel::reset()
 
 void PWTreeModel::ViewState::forgetBelow(const std::vector<LCXmlElement>& going)
 {
+    // By the few ancestors of each row, not by every row going.
+    std::unordered_set<const void*> set;
+    for (const LCXmlElement& g : going)
+        set.insert(g.handle());
     const auto gone = [&](const LCXmlElement& e) {
-        return std::any_of(going.begin(), going.end(), [&](const LCXmlElement& g) { return g.contains(e); });
+        for (LCXmlElement a = e; a; a = a.parent())
+            if (set.count(a.handle()))
+                return true;
+        return false;
     };
     std::erase_if(expanded, gone);
     if (current && gone(current))
@@ -135,9 +143,14 @@ std::vector<LCXmlElement> PWTreeModel::elements(QModelIndexList indexes) const
             p.insert(p.begin(), i.row());
         return p;
     };
-    std::sort(indexes.begin(), indexes.end(), [&](const QModelIndex& a, const QModelIndex& b) { return path(a) < path(b); });
-    std::vector<LCXmlElement> list;
+    // Each path made once: a selection may hold every row of a large group.
+    std::vector<std::pair<std::vector<int>, QModelIndex>> sorted;
+    sorted.reserve(static_cast<std::size_t>(indexes.size()));
     for (const QModelIndex& i : indexes)
+        sorted.emplace_back(path(i), i);
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<LCXmlElement> list;
+    for (const auto& [p, i] : sorted)
         if (i.column() == 0 && element(i))
             list.push_back(element(i));
     return list;

@@ -198,7 +198,7 @@ bool TForm1::loadFile(const QString& path)
     // The models forget their rows before the document they refer to goes.
     PWDocument next;
     if (!next.load(path.toStdString(), error)) {
-        warn(path + ": " + QString::fromStdString(error));
+        warn(tr("The project could not be loaded from %1: %2.").arg(path, QString::fromStdString(error)));
         return false;
     }
     sourceModel_->reset();
@@ -386,6 +386,12 @@ bool TForm1::saveDocument()
 
 bool TForm1::saveTo(const QString& path)
 {
+    // Another program's changes would otherwise be lost without a word.
+    if (doc_.changedOnDisk(path.toStdString()) &&
+        dialogs_->message(this, QMessageBox::Question, PWStrings::kTitle,
+                          tr("The file %1 has changed on disk since it was loaded. Do you want to replace it?").arg(path),
+                          QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return false;
     const platform::SaveResult r = doc_.save(path.toStdString());
     if (!r.ok()) {
         warn(tr("The project could not be saved to %1: %2.").arg(path, QString::fromStdString(r.reason)));

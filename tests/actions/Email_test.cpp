@@ -614,6 +614,19 @@ TEST_F(EmailTest, LongLinesReachAStrictServer)
         EXPECT_EQ(decoded[i].subject, c.subject);
         EXPECT_EQ(decoded[i].body, c.body + "\n");
         EXPECT_EQ(decoded[i].encoding, c.encoding);
+        // The encoding's own line limit (RFC 2045 section 6.7), soft breaks
+        // included, well inside the server's.
+        if (std::string(c.encoding) == "quoted-printable") {
+            const std::string& mail = mails[i];
+            const std::size_t bodyStart = mail.find("\r\n\r\n");
+            ASSERT_NE(bodyStart, std::string::npos);
+            for (std::size_t at = bodyStart + 4; at < mail.size();) {
+                const std::size_t end = mail.find("\r\n", at);
+                const std::size_t stop = end == std::string::npos ? mail.size() : end;
+                EXPECT_LE(stop - at, 76u) << mail.substr(at, stop - at);
+                at = stop + 2;
+            }
+        }
     }
     EXPECT_EQ(peer.longLines(), 0u);
 }

@@ -148,3 +148,30 @@ TEST(ActionFailureReportLine, NamesEveryKindAndKeepsToOneLine)
     for (int type = ActionAlertMsg; type <= ActionExecScript; ++type)
         EXPECT_EQ(LCActionFailureReport::kindWord(type), words[type - 1]);
 }
+
+// Each field of the line comes from the project or a peer and may hold a
+// line break or be very long: none may break the line or make it endless.
+TEST(ActionFailureReportLine, EveryFieldKeepsToOneLine)
+{
+    const char* const fields[] = {"ACTION_NAME", "MONITOR_NAME", "DEVICE_NAME", "RESULT"};
+    for (const char* field : fields) {
+        for (const std::string& value : {std::string("up\r\ndown\nagain\r"), "long " + std::string(5000, 'z')}) {
+            SCOPED_TRACE(std::string(field) + ": " + value.substr(0, 20));
+            LCActionRecord record;
+            record.setField("ACTION_NAME", "restart web");
+            record.setField("MONITOR_NAME", "web01");
+            record.setField("DEVICE_NAME", "srv");
+            record.setField("RESULT", "refused");
+            record.setIntField("ACTION_TYPE", ActionRestartServ);
+            record.setBoolField("IS_ERROR", true);
+            record.setField(field, value);
+            const std::string line = LCActionFailureReport::line(record);
+            EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+            EXPECT_LT(line.size(), 1200u);
+            if (value[0] == 'u')
+                EXPECT_NE(line.find("up  down again"), std::string::npos) << line;
+            else
+                EXPECT_NE(line.find("long zzz"), std::string::npos) << line;
+        }
+    }
+}

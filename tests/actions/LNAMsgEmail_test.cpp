@@ -84,7 +84,8 @@ TEST(LNAMsgEmail, FiringMailsTheExpandedTexts)
     const auto ok = recordsOf("mail ok");
     ASSERT_EQ(ok.size(), 1u);
     EXPECT_EQ(ok[0].value("IS_ERROR"), "false");
-    EXPECT_EQ(ok[0].value("RESULT"), "web01 down");
+    // The body may be empty: the result says the mail went, and to whom.
+    EXPECT_EQ(ok[0].value("RESULT"), "Mail sent to Bob <bob@orv.test>.");
     EXPECT_EQ(ok[0].value("ACTION_TYPE"), "6");
     ASSERT_TRUE(sink.box().waitFor(1));
     const std::string mail = sink.box().messages().front();
@@ -99,6 +100,23 @@ TEST(LNAMsgEmail, FiringMailsTheExpandedTexts)
     EXPECT_EQ(text.rfind("SMTP server wrong reply (535", 0), 0u) << text;
     EXPECT_EQ(text.find("n0t-the-pass"), std::string::npos);
     EXPECT_EQ(text.find(base64Encode(std::string("n0t-the-pass"))), std::string::npos);
+}
+
+// With no server in the options the run said "Can not bind address :25.".
+TEST(LNAMsgEmail, WithoutAMailServerTheRunSaysNoneIsSet)
+{
+    ActionHost host;
+    LCOptions& o = *LCOptions::instance();
+    o.setString("mail_smtp", "");
+    o.setInt("mail_port", 25);
+    LNAction* a = host.add(ActionMsgEmail, "mail nowhere",
+                           {{"message", "down"}, {"from", "orv@orv.test"}, {"to", "bob@orv.test"}, {"transport", "smtp"}});
+    host.run(a);
+    o.setString("mail_port", "");
+    const auto records = recordsOf("mail nowhere");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].value("IS_ERROR"), "true");
+    EXPECT_EQ(records[0].value("RESULT"), "No mail server is set in the options.");
 }
 
 TEST(LNAMsgEmail, ClosingSignalEndsAWaitingRun)

@@ -266,23 +266,35 @@ TEST_F(Program, EveryMonitorCheckedIsSaidOnceOnlyWhenAsked)
     }
 }
 
-TEST_F(Program, ASecondStartEndsAtOnceAndSigtermClosesTheFirst)
+// A desktop start beside the service asked the service's offscreen window
+// to show and ended with 0 without a word; the service's start wrote Qt's
+// remarks on its offscreen window and missing tray into the journal.
+TEST_F(Program, ADesktopStartBesideTheServiceSaysTheServiceRunsTheFolder)
 {
     folder.write("config.ini", "[general]\nwelcome=0\ncheck_updates=0\nload_data=0\nmin_close=1\n");
-    Child first({folder.file("orv"), "-service"}, environment());
+    const std::string firstErrors = config.file("first-errors");
+    Child first({folder.file("orv"), "-service"}, environment(), "", firstErrors);
     ASSERT_TRUE(waitFor([&] { return fs::exists(runtime.file("TFrmMainORV")); }));
     ASSERT_TRUE(waitFor([&] { return folder.read("maintain.log").find("Load program options") != std::string::npos; }));
 
-    Child second({folder.file("orv")}, environment(true));
+    Child second({folder.file("orv")}, environment(true), "", config.file("second-errors"));
     int code = -1;
     ASSERT_TRUE(second.wait(std::chrono::seconds(30), code));
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(config.read("second-errors").find("orv: the service (process " + std::to_string(first.pid()) +
+                                                ") runs the program folder " + folder.path() + "/;"),
+              std::string::npos)
+        << config.read("second-errors");
     EXPECT_EQ(count(folder.read("maintain.log"), ">>\n"), 1u) << "the second start touched the maintain log";
 
     ASSERT_EQ(::kill(first.pid(), SIGTERM), 0);
     ASSERT_TRUE(first.wait(std::chrono::seconds(30), code));
     EXPECT_EQ(code, 0);
     EXPECT_EQ(lastLine(folder.read("maintain.log")), "<<");
+    const std::string errors = config.read("first-errors");
+    for (const char* noise : {"propagateSizeHints", "systemTrayWindowChanged"})
+        EXPECT_EQ(errors.find(noise), std::string::npos) << errors;
+    EXPECT_NE(folder.read("maintain.log").find("Qt: "), std::string::npos) << "Qt's remarks are kept";
 }
 
 } // namespace
@@ -290,32 +302,42 @@ TEST_F(Program, ASecondStartEndsAtOnceAndSigtermClosesTheFirst)
 namespace {
 
 // Two orv -service with different runtime folders ran side by side on one
-// program folder, both writing one "config.ini" and one set of logs.
+// program folder, both writing one "config.ini" and one set of logs; so
+// they did where "orv.lock" could not be made.
 TEST_F(Program, ASecondServiceOnTheSameProgramFolderEndsWithOneNamingTheFirst)
 {
-    folder.write("config.ini", "[general]\nwelcome=0\ncheck_updates=0\nload_data=0\n");
-    Child first({folder.file("orv"), "-service"}, environment());
-    ASSERT_TRUE(waitFor([&] { return fs::exists(runtime.file("TFrmMainORV")); }));
-    ASSERT_TRUE(waitFor([&] { return folder.read("maintain.log").find("Load program options") != std::string::npos; }));
+    for (const bool lockFileMade : {true, false}) {
+        SCOPED_TRACE(lockFileMade ? "orv.lock made" : "orv.lock cannot be made");
+        fs::remove_all(folder.file("maintain.log"));
+        fs::remove_all(folder.file("orv.lock"));
+        if (!lockFileMade)
+            fs::create_directory(folder.file("orv.lock"));  // not even root makes the file then
+        folder.write("config.ini", "[general]\nwelcome=0\ncheck_updates=0\nload_data=0\n");
+        Child first({folder.file("orv"), "-service"}, environment());
+        ASSERT_TRUE(waitFor([&] { return fs::exists(runtime.file("TFrmMainORV")); }));
+        ASSERT_TRUE(waitFor([&] { return folder.read("maintain.log").find("Load program options") != std::string::npos; }));
 
-    TempDir otherRuntime;
-    ::chmod(otherRuntime.path().c_str(), 0700);
-    std::vector<std::string> env = environment();
-    env[0] = "XDG_RUNTIME_DIR=" + otherRuntime.path();
-    Child second({folder.file("orv"), "-service"}, env, "", config.file("second-errors"));
-    int code = -1;
-    ASSERT_TRUE(second.wait(std::chrono::seconds(30), code));
-    EXPECT_EQ(code, 1);
-    EXPECT_NE(config.read("second-errors").find("orv: another orv (process " + std::to_string(first.pid()) +
-                                                ") runs already for the program folder " + folder.path() + "/"),
-              std::string::npos)
-        << config.read("second-errors");
-    EXPECT_EQ(count(folder.read("maintain.log"), ">>\n"), 1u) << "the second start touched the maintain log";
-    EXPECT_FALSE(fs::exists(otherRuntime.file("TFrmMainORV")));
+        TempDir otherRuntime;
+        ::chmod(otherRuntime.path().c_str(), 0700);
+        std::vector<std::string> env = environment();
+        env[0] = "XDG_RUNTIME_DIR=" + otherRuntime.path();
+        Child second({folder.file("orv"), "-service"}, env, "", config.file("second-errors"));
+        int code = -1;
+        ASSERT_TRUE(second.wait(std::chrono::seconds(30), code)) << "two services run on one program folder";
+        EXPECT_EQ(code, 1);
+        // Without the file nothing names the first.
+        const std::string who =
+            lockFileMade ? "orv: another orv (process " + std::to_string(first.pid()) + ")" : "orv: another orv";
+        EXPECT_NE(config.read("second-errors").find(who + " runs already for the program folder " + folder.path() + "/"),
+                  std::string::npos)
+            << config.read("second-errors");
+        EXPECT_EQ(count(folder.read("maintain.log"), ">>\n"), 1u) << "the second start touched the maintain log";
+        EXPECT_FALSE(fs::exists(otherRuntime.file("TFrmMainORV")));
 
-    ASSERT_EQ(::kill(first.pid(), SIGTERM), 0);
-    ASSERT_TRUE(first.wait(std::chrono::seconds(30), code));
-    EXPECT_EQ(code, 0);
+        ASSERT_EQ(::kill(first.pid(), SIGTERM), 0);
+        ASSERT_TRUE(first.wait(std::chrono::seconds(30), code));
+        EXPECT_EQ(code, 0);
+    }
 }
 
 } // namespace

@@ -71,10 +71,11 @@ protected:
     LCLanguage language;
 };
 
-TEST_F(LanguageTest, StartsInEnglishWithoutTexts)
+TEST_F(LanguageTest, StartsInEnglishWithTheBuiltInTexts)
 {
     EXPECT_EQ(language.languageName(), "english");
-    EXPECT_EQ(language.getText("MainMyNetworkPlace"), "");
+    EXPECT_EQ(language.getText("MainMyNetworkPlace"), "My Network");
+    EXPECT_FALSE(language.hasOwnText("MainMyNetworkPlace"));
     EXPECT_EQ(language.helpFileName(), "");
     EXPECT_EQ(language.helpTopicFile("index"), "");
 }
@@ -110,14 +111,50 @@ TEST_F(LanguageTest, MarkedUtf8AndLegacyCodePageGiveIdenticalTexts)
     }
 }
 
-TEST_F(LanguageTest, MissingOrMisspelledKeyGivesEmptyText)
+TEST_F(LanguageTest, MissingOrMisspelledKeyGivesTheBuiltInEnglishOrNothing)
 {
-    write("test", withBom(languageText("ANSI_CHARSET", "MainWordDay=d\r\nEmpty=\r\n")));
+    write("test", withBom(languageText("ANSI_CHARSET", "MainWordDay=T\r\nMainWordMinute=\r\nEmpty=\r\n")));
     language.loadLanguage("test");
-    EXPECT_EQ(language.getText("MainWordDay"), "d");
-    EXPECT_EQ(language.getText("MainWordHour"), "");
-    EXPECT_EQ(language.getText("mainwordday"), "");  // keys are case-sensitive
+    EXPECT_EQ(language.getText("MainWordDay"), "T");
+    EXPECT_TRUE(language.hasOwnText("MainWordDay"));
+    // Left out, or left empty: the English text.
+    EXPECT_EQ(language.getText("MainWordHour"), "h");
+    EXPECT_EQ(language.getText("MainWordMinute"), "m");
+    EXPECT_FALSE(language.hasOwnText("MainWordMinute"));
+    EXPECT_EQ(language.getText("MainWantToDelMonitor"), "Do you really want to delete the selected monitor?");
+    // Keys the program does not know, also in another letter case, have none.
+    EXPECT_EQ(language.getText("mainwordday"), "");
     EXPECT_EQ(language.getText("Empty"), "");
+}
+
+// Every message of the English file the program ships is built in, so a
+// file that leaves any of them out still shows the English text.
+TEST_F(LanguageTest, EveryShippedEnglishMessageIsBuiltIn)
+{
+    std::filesystem::create_directories(dir.file("languages"));
+    std::filesystem::copy_file(std::string(ORV_SOURCE_DIR) + "/programfolder/languages/english.ini",
+                               dir.file("languages/english.ini"));
+    LCLanguageFile file(dir.file("languages/english.ini"));
+    const std::vector<std::string> keys = file.readSection("Messages");
+    ASSERT_GT(keys.size(), 50u);
+    write("none", withBom(languageText("ANSI_CHARSET", "")));
+    language.loadLanguage("none");
+    ASSERT_EQ(language.languageName(), "none");
+    for (const std::string& key : keys)
+        EXPECT_EQ(language.getText(key), file.readString("Messages", key)) << key;
+}
+
+// A switch to a language that lacks a message gives that message's English
+// text, not the earlier language's.
+TEST_F(LanguageTest, ASwitchToAFileWithoutAMessageGivesItsEnglishText)
+{
+    write("one", withBom(languageText("ANSI_CHARSET", "MainWordNever=nie\r\nMainWordGreen=grün\r\n")));
+    write("two", withBom(languageText("ANSI_CHARSET", "MainWordGreen=vert\r\n")));
+    language.loadLanguage("one");
+    ASSERT_EQ(language.getText("MainWordNever"), "nie");
+    language.loadLanguage("two");
+    EXPECT_EQ(language.getText("MainWordGreen"), "vert");
+    EXPECT_EQ(language.getText("MainWordNever"), "never");
 }
 
 TEST_F(LanguageTest, RepeatedKeyKeepsItsFirstValue)

@@ -1,10 +1,13 @@
 #include "common/LCMaintainLog.h"
 
+#include "ScopedEnv.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
+#include <string>
 #include <thread>
 
 TEST(LCMaintainLog, KeepsInfoNoticeAndErrorFromEveryThreadAndAppendsRuns)
@@ -46,4 +49,50 @@ TEST(LCMaintainLog, UnwritableFolderLeavesTheProgramRunning)
     ACE_ERROR((LM_ERROR, ACE_TEXT("goes nowhere\n")));
     log.close();
     SUCCEED();
+}
+
+// The file never passes its limit: the full one becomes the archive (one
+// only, the one before it goes), lines stay whole and in order across the
+// two, and a file left over the limit by an earlier run is archived at the
+// first line.
+TEST(LCMaintainLog, StaysWithinItsLimitWithOneArchive)
+{
+    TempDir dir;
+    dir.write("maintain.log", std::string(3000, 'x') + "\n");
+    dir.write("maintain.1.log", "an older archive\n");
+    ScopedEnv limit("ORV_MAINTAIN_LOG_LIMIT_KB", "2");
+    LCMaintainLog log;
+    log.openInFolder(dir.slashed());
+    EXPECT_EQ(dir.read("maintain.1.log"), std::string(3000, 'x') + "\n");
+    for (int line = 0; line < 500; ++line)
+        ACE_DEBUG((LM_NOTICE, ACE_TEXT("line %05d of a long run\n"), line));
+    log.close();
+
+    const std::string text = dir.read("maintain.log");
+    const std::string old = dir.read("maintain.1.log");
+    EXPECT_LE(text.size(), 2048u);
+    EXPECT_LE(old.size(), 2048u);
+    EXPECT_TRUE(text.ends_with("line 00499 of a long run\n")) << text;
+    // The archive ends with the line before the file's first.
+    const int lastArchived = std::stoi(old.substr(old.rfind("line ") + 5, 5));
+    const int firstKept = std::stoi(text.substr(text.find("line ") + 5, 5));
+    EXPECT_EQ(firstKept, lastArchived + 1);
+    EXPECT_EQ(text.find("line ", 0), 0u) << "whole lines only";
+}
+
+TEST(LCMaintainLog, TheDetailsOfSingleChecksOnlyWhenAskedFor)
+{
+    for (const char* asked : {"", "1"}) {
+        SCOPED_TRACE(asked);
+        TempDir dir;
+        ScopedEnv details("ORV_MAINTAIN_LOG_DETAILS", asked);
+        LCMaintainLog log;
+        log.openInFolder(dir.slashed());
+        ACE_DEBUG((LM_DEBUG, ACE_TEXT("a detail\n")));
+        ACE_DEBUG((LM_NOTICE, ACE_TEXT("a notice\n")));
+        log.close();
+        const std::string text = dir.read("maintain.log");
+        EXPECT_EQ(text.find("a detail") != std::string::npos, *asked != '\0') << text;
+        EXPECT_NE(text.find("a notice"), std::string::npos) << text;
+    }
 }

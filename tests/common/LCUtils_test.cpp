@@ -138,13 +138,15 @@ TEST_F(DurationTextTest, PartsInTheLanguagesWords)
             << c.seconds << (c.withSeconds ? " with seconds" : "");
 }
 
-TEST_F(DurationTextTest, WithoutALanguageOnlyNumbersRemain)
+// Before any language file is loaded the words are the built-in English
+// ones, never missing.
+TEST_F(DurationTextTest, WithoutALanguageFileTheEnglishWordsShow)
 {
     TempDir other;
     LCOptions otherOptions(other.path());
-    LCLanguage empty(otherOptions);
-    EXPECT_EQ(durationText(3601, true, empty), "1 1");
-    EXPECT_EQ(durationText(30, false, empty), "< 1");
+    LCLanguage none(otherOptions);
+    EXPECT_EQ(durationText(3601, true, none), "1h 1s");
+    EXPECT_EQ(durationText(30, false, none), "< 1m");
 }
 
 } // namespace

@@ -267,3 +267,76 @@ TEST(LCXmlElement, HandlesRoundTrip)
     EXPECT_FALSE(LCXmlElement::fromHandle(nullptr));
     EXPECT_TRUE(doc.root() < a || a < doc.root());
 }
+
+// "&#0;" cut a value short without a word, "A&#1;B&#0;C" came back as a file
+// no XML reader takes, a document type was dropped and the entity reference
+// "&b;" came back as the text "&amp;b;". What cannot be kept is refused,
+// naming the place; what can is kept.
+TEST(LCXmlDocument, ReferencesThatCannotBeKeptAreRefusedAndTheRestKept)
+{
+    struct Case { const char* name; std::string text; std::string says; };
+    const Case cases[] = {
+        {"zero in an attribute", "<a><b v='x&#0;y'/></a>",
+         "the character reference &#0;, which names no character XML allows, in attribute \"v\" in element <b>"},
+        {"zero in hex", "<a>x&#x0;y</a>", "the character reference &#x0;, which names no character XML allows, in element <a>"},
+        {"a control and a zero", "<a>A&#1;B&#0;C</a>", "the control character U+0001, which XML does not allow, in element <a>"},
+        {"a raw control", "<a><b v='\x02'/></a>",
+         "the control character U+0002, which XML does not allow, in attribute \"v\" in element <b>"},
+        {"an entity of the document type", "<!DOCTYPE a [<!ENTITY b 'bee'>]><a>x &b; y</a>",
+         "the entity reference &b;, which this program cannot expand, in element <a>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parseError(c.text), c.says);
+        LCXmlDocument doc;
+        EXPECT_THROW(doc.parse(c.text, LCXmlDocument::Keep::Everything), LCError);
+    }
+
+    const std::string kept = "<!DOCTYPE NetProject [<!ELEMENT NetProject ANY>]>\n"
+                             "<NetProject v=\"&#x41;&#9;&amp;&lt;&quot;\">&#65; &#x1F600; a &amp; b<!-- &c; --></NetProject>";
+    LCXmlDocument doc;
+    doc.parse(kept, LCXmlDocument::Keep::Everything);
+    EXPECT_EQ(doc.root().attribute("v"), "A\t&<\"");
+    EXPECT_EQ(doc.root().text(), "A \xf0\x9f\x98\x80 a & b");
+    const std::string written = doc.toString();
+    EXPECT_NE(written.find("<!DOCTYPE NetProject [<!ELEMENT NetProject ANY>]>"), std::string::npos) << written;
+    TempDir dir;
+    dir.write("kept.xml", written);
+    const CommandResult lint = runCommand("xmllint --noout " + shellQuote(dir.file("kept.xml")) + " 2>&1");
+    EXPECT_EQ(lint.status, 0) << lint.output;
+    LCXmlDocument back;
+    back.parse(written, LCXmlDocument::Keep::Everything);
+    EXPECT_EQ(back.toString(), written);
+}
+
+// Two blanks per level made a file of 10,000 nested levels (some 500 KB)
+// a 200 MB text: the written size grows with the elements, not with the
+// square of their depth, and shallow levels read as before.
+TEST(LCXmlDocument, DeepNestingIsWrittenInSpaceLinearInTheElements)
+{
+    for (const int depth : {10000, 20000}) {
+        SCOPED_TRACE(depth);
+        LCXmlDocument doc;
+        LCXmlElement e = doc.createRoot("NetProject");
+        for (int i = 0; i < depth; ++i) {
+            e = e.appendChild("Group");
+            e.setAttribute("id", std::to_string(i));
+        }
+        const std::string text = doc.toString();
+        // "<Group id="12345">" and "</Group>" with their line ends: some 30
+        // bytes a level, and at most 64 blanks of indentation per line.
+        EXPECT_LT(text.size(), static_cast<std::size_t>(depth) * (30 + 2 * 64)) << "bytes: " << text.size();
+        EXPECT_NE(text.find("\n  <Group id=\"0\">\n    <Group id=\"1\">\n"), std::string::npos);
+        EXPECT_EQ(text.find(std::string(65, ' ')), std::string::npos) << "no line is indented further than 32 levels";
+        LCXmlDocument back;
+        back.parse(text);
+        LCXmlElement bottom = back.root();
+        int levels = 0;
+        while (bottom.firstChild()) {
+            bottom = bottom.firstChild();
+            ++levels;
+        }
+        EXPECT_EQ(levels, depth);
+        EXPECT_EQ(bottom.attribute("id"), std::to_string(depth - 1));
+    }
+}

@@ -41,7 +41,8 @@ TEST(MonitorPropLists, AComputerThatCannotBeAskedListsNothing)
     }
     const Logon logon = checkLogon("\\\\127.0.0.2\\", "user", "secret");
     EXPECT_NE(logon.code, 0);
-    EXPECT_FALSE(logon.text.empty());
+    // The system's words, and what they are about.
+    EXPECT_EQ(logon.text.rfind("Cannot connect to \\\\127.0.0.2\\admin$: ", 0), 0u) << logon.text;
 }
 
 } // namespace

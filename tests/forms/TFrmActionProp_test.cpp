@@ -11,17 +11,27 @@
 #include "project/LNActionFactory.h"
 #include "support/DialogFixture.h"
 #include "FakeSystemd.h"
+#include "HeldServiceList.h"
+#include "support/HeldListDriver.h"
+#include "ScopedEnv.h"
+#include "TempDir.h"
 
 #include "qt/ScreenText.h"
+#include "qt/UserInput.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QListView>
+#include <QTest>
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -29,10 +39,12 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include <fstream>
+#include <sys/stat.h>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -355,11 +367,20 @@ TEST_F(ActionPropTest, NewActionStartsFromTheDefaults)
     EXPECT_EQ(monitor.actionCount(), 0);
 }
 
-// VBScript cannot run here: a new script is JScript with its template, and
-// VBScript stays a choice that loads its own.
-TEST_F(ActionPropTest, NewScriptIsJScriptAndVBScriptStaysSelectable)
+// VBScript was offered and failed only when the action ran. A new script
+// is JScript, and VBScript is not among the choices; an old action that
+// names VBScript shows it, as stored, with the reason it cannot run, and OK
+// keeps what the project holds.
+TEST_F(ActionPropTest, OnlyRunnableScriptsAreOfferedAndAStoredVBScriptIsKept)
 {
-    LNAction* js = made(11);
+    dialog.show();
+    LNAction* js = made(11, [](ActionPropTest& t) {
+        t.dialog.tiAction->trigger();
+        EXPECT_EQ(t.dialog.currentPage(), 11);
+        EXPECT_TRUE(t.c<QRadioButton>("radESJScript")->isVisible());
+        EXPECT_FALSE(t.c<QRadioButton>("radESVBScript")->isVisible());
+        EXPECT_FALSE(t.c<QLabel>("lblESNotRunnable")->isVisible());
+    });
     ASSERT_NE(js, nullptr);
     const Params p = js->params();
     EXPECT_EQ(p.at("type"), "jscript");
@@ -367,17 +388,58 @@ TEST_F(ActionPropTest, NewScriptIsJScriptAndVBScriptStaysSelectable)
     EXPECT_EQ(p.at("source").rfind("function Main()\r\n", 0), 0u) << p.at("source");
     EXPECT_EQ(p.count("message"), 0u);
 
-    LNAction* vb = made(11, [](ActionPropTest& t) { t.c<QRadioButton>("radESVBScript")->click(); });
-    EXPECT_EQ(vb->params().at("type"), "vbscript");
-    EXPECT_EQ(vb->params().at("main"), "Main");
-    EXPECT_EQ(vb->params().at("source").rfind("function Main\r\n", 0), 0u);
-    EXPECT_NE(vb->params().at("source"), p.at("source"));
-
-    // A stored script replaces the template the radio choice would load.
-    vb->setParam("source", "function Other\r\nend function\r\n");
+    LNAction* vb = LNActionFactory::create(11, &monitor);
+    vb->setName("old script");
+    const Params stored = {{"type", "vbscript"}, {"timeout", "10"}, {"main", "Other"},
+                           {"source", "function Other\r\nend function\r\n"}};
+    for (const auto& [key, value] : stored)
+        vb->setParam(key, value);
+    monitor.addAction(vb);
     dialog.editAction(vb);
-    EXPECT_TRUE(c<QRadioButton>("radESVBScript")->isChecked());
+    dialog.show();
+    QApplication::processEvents();
+    auto* vbscript = c<QRadioButton>("radESVBScript");
+    EXPECT_TRUE(vbscript->isVisible());
+    EXPECT_TRUE(vbscript->isChecked());
+    EXPECT_FALSE(vbscript->isEnabled());
+    auto* why = c<QLabel>("lblESNotRunnable");
+    EXPECT_TRUE(why->isVisible());
+    EXPECT_NE(why->text().indexOf("VBScript cannot run on this computer"), -1);
+    const std::vector<std::string> cut = ScreenText::cutTexts(dialog.pgcAction->currentWidget());
+    EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
     EXPECT_EQ(c<QPlainTextEdit>("memESSource")->toPlainText(), "function Other\nend function\n");
+    QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+    EXPECT_EQ(vb->params(), stored);
+
+    // Choosing JScript is the user's own change: the reason goes with it.
+    dialog.editAction(vb);
+    dialog.show();
+    auto* jscript = c<QRadioButton>("radESJScript");
+    QTest::mouseClick(jscript, Qt::LeftButton, Qt::NoModifier, QPoint(6, jscript->height() / 2));
+    EXPECT_FALSE(why->isVisible());
+    QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+    EXPECT_EQ(vb->params().at("type"), "jscript");
+}
+
+// A new e-mail action had an empty body when the options give none, so a
+// test mail went out empty: it says which monitor changed to what.
+TEST_F(ActionPropTest, ANewMailSaysWhichMonitorChangedToWhat)
+{
+    fixture.options.setString("mail_body", "");
+    fixture.options.setString("mail_subject", "");
+    LNAction* mail = made(6, [](ActionPropTest& t) {
+        QTest::keyClicks(t.c<QLineEdit>("edtSender"), "orv@orv.test");
+        QTest::keyClicks(t.c<QLineEdit>("edtRecipient"), "bob@orv.test");
+    });
+    ASSERT_NE(mail, nullptr);
+    const Params p = mail->params();
+    EXPECT_EQ(p.at("message"), fixture.language.getText("ActionPropAlertMessage"));
+    EXPECT_EQ(p.at("subject"), "%MONITOR_NAME% on %DEVICE_NAME% is %MONITOR_COLOR%");
+    // Both name the monitor and its colour by their macros.
+    for (const std::string& text : {p.at("message"), p.at("subject")}) {
+        EXPECT_NE(text.find("%MONITOR_NAME%"), std::string::npos) << text;
+        EXPECT_NE(text.find("%MONITOR_COLOR%"), std::string::npos) << text;
+    }
 }
 
 TEST_F(ActionPropTest, EditKeepsWhatTheKindDoesNotWriteAndRestartsTheCount)
@@ -535,6 +597,68 @@ TEST_F(ActionPropTest, ProgramChooserOffersExecutables)
     EXPECT_TRUE(dialog.btnOK->isEnabled());
 }
 
+// The chooser listed nothing, not even folders, so no program could be
+// picked: it lists the folders and the programs of the folder it starts in.
+TEST(ActionPropChooser, TheProgramChooserListsFoldersAndProgramsToPick)
+{
+    DialogFixture fx;
+    LNDevice device(1, nullptr, "host", "127.0.0.1");
+    LNMonitor monitor(2, &device, "web", MonitorHttp, 60);
+    TFrmActionProp dialog(nullptr, &fx.language);
+    dialog.setMonitor(&monitor);
+    ASSERT_EQ(::mkdir(fx.file("programs").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(fx.file("programs/tools").c_str(), 0755), 0);
+    std::ofstream(fx.file("programs/probe")) << "#!/bin/sh\nexit 0\n";
+    ASSERT_EQ(::chmod(fx.file("programs/probe").c_str(), 0755), 0);
+    std::ofstream(fx.file("programs/notes.txt")) << "not a program\n";
+
+    dialog.newAction();
+    dialog.chooseKind(5);
+    dialog.show();
+    auto* file = dialog.control<PathEdit>("edtRAName");
+    QTest::mouseClick(file, Qt::LeftButton);
+    typeKeys(&dialog, QString::fromStdString(fx.file("programs/")));
+    QToolButton* browse = nullptr;
+    for (QToolButton* button : file->findChildren<QToolButton*>())
+        if (button->defaultAction() == file->browseAction())
+            browse = button;
+    ASSERT_NE(browse, nullptr);
+
+    QStringList listed;
+    bool sawChooser = false;
+    QElapsedTimer waited;
+    waited.start();
+    auto* poll = new QTimer(&dialog);
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!chooser)
+            return;
+        sawChooser = true;
+        auto* view = chooser->findChild<QListView*>("listView");
+        const int rows = view ? view->model()->rowCount(view->rootIndex()) : 0;
+        // The folder is read on a thread of the chooser's own.
+        if (rows < 2 && waited.elapsed() < 20000)
+            return;
+        poll->stop();
+        for (int row = 0; row < rows; ++row)
+            listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
+        QTest::mouseClick(name, Qt::LeftButton);
+        name->selectAll();
+        typeKeys(chooser, "probe");
+        QTest::keyClick(name, Qt::Key_Return);
+        if (chooser->isVisible())
+            chooser->reject();
+    });
+    poll->start(10);
+    QTest::mouseClick(browse, Qt::LeftButton);
+    delete poll;
+    ASSERT_TRUE(sawChooser);
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({"probe", "tools"}));
+    EXPECT_EQ(file->text().toStdString(), fx.file("programs/probe"));
+}
+
 // The main window's command: one dialog for the first selected monitor,
 // then one more action from the same controls for each further one.
 TEST_F(ActionPropTest, ThreeSelectedMonitorsGetThreeActionsWithTheirOwnCredentials)
@@ -658,7 +782,8 @@ TEST_F(ActionPropTest, WriteToLogFileActionAppendsItsExpandedLine)
 
 // This computer's services come from systemd; a picked entry is stored as
 // its name. Another computer whose "admin$" cannot be reached leaves the
-// list as it was.
+// list as it was. This computer's list is read on a worker: the window
+// answers meanwhile, and a bus that cannot be reached is named.
 TEST_F(ActionPropTest, ServiceListRefreshAndPick)
 {
     FakeSystemd systemd({{"ssh.service", {"loaded", "active", "running", "running", "OpenBSD Secure Shell server"}},
@@ -669,7 +794,10 @@ TEST_F(ActionPropTest, ServiceListRefreshAndPick)
     dialog.chooseKind(10);
     auto* box = c<QComboBox>("cmbRSService");
     box->setEditText("typed");
-    c<QToolButton>("tiRSRefresh")->click();
+    auto* refresh = c<QToolButton>("tiRSRefresh");
+    refresh->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refresh->isEnabled(); }, 30000));
+    EXPECT_TRUE(fixture.prompts.shown("message").empty());
     QStringList items;
     for (int i = 0; i < box->count(); ++i)
         items << box->itemText(i);
@@ -686,9 +814,35 @@ TEST_F(ActionPropTest, ServiceListRefreshAndPick)
     LNMonitor farMonitor(6, &far, "far", MonitorIcmp, 60);
     dialog.setMonitor(&farMonitor);
     dialog.editAction(dialog.action());
-    c<QToolButton>("tiRSRefresh")->click();
+    refresh->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refresh->isEnabled(); }, 60000));
     EXPECT_EQ(box->count(), 2);
+    // ... and says why.
+    ASSERT_EQ(fixture.prompts.shown("message").size(), 1u);
+    const std::string why = fixture.prompts.shown("message")[0].text;
+    EXPECT_EQ(why.rfind("The services of 127.0.0.2 cannot be listed: ", 0), 0u) << why;
     dialog.setMonitor(&monitor);
+}
+
+TEST_F(ActionPropTest, AServiceListIsReadWhileTheWindowAnswersAndSaysWhyItIsMissing)
+{
+    dialog.newAction();
+    dialog.chooseKind(10);
+    dialog.show();
+    auto* box = c<QComboBox>("cmbRSService");
+    auto* refresh = c<QToolButton>("tiRSRefresh");
+    {
+        HeldServiceList systemd("ssh.service", "OpenBSD Secure Shell server");
+        refreshWhileHeld(systemd, refresh, box);
+    }
+    TempDir dir;
+    ScopedEnv bus("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + dir.file("no-bus"));
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refresh->isEnabled(); }, 30000));
+    ASSERT_EQ(fixture.prompts.shown("message").size(), 1u);
+    EXPECT_EQ(fixture.prompts.shown("message")[0].text,
+              "The services of 127.0.0.1 cannot be listed: The system bus cannot be reached: No such file or directory");
+    EXPECT_EQ(box->count(), 1);
 }
 
 } // namespace

@@ -2,8 +2,14 @@
 
 #include "forms/IpAddressEdit.h"
 #include "support/DialogFixture.h"
+#include "qt/UserInput.h"
 
 #include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -28,6 +34,36 @@ TEST(TFrmAddRange, EndFollowsTheStartKeepingItsLastFieldUnlessTheStartIsANetwork
     }
     EXPECT_EQ(dialog.startValue(), 0x0A000000u);
     EXPECT_EQ(dialog.endValue(), 0x0A0000FFu);
+}
+
+// "127.0.0.0" typed into the start gave 120.7.0.0 to 120.7.0.255: a scan
+// of another network.
+TEST(TFrmAddRange, ARangeTypedAfterAClickIsTheRangeScanned)
+{
+    DialogFixture fx;
+    TFrmAddRange dialog(nullptr, &fx.language);
+    struct Case { const char* start; const char* end; const char* rangeStart; const char* rangeEnd; };
+    const Case cases[] = {
+        {"127.0.0.0", "", "127.0.0.0", "127.0.0.255"},
+        {"192.168.10.1", "192.168.10.200", "192.168.10.1", "192.168.10.200"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        dialog.edtStartIP->setText("");
+        dialog.edtEndIP->setText("");
+        QTimer::singleShot(0, &dialog, [&] {
+            QTest::mouseClick(dialog.edtStartIP->field(0), Qt::LeftButton);
+            typeKeys(&dialog, c.start);
+            if (*c.end) {
+                QTest::mouseClick(dialog.edtEndIP->field(0), Qt::LeftButton);
+                typeKeys(&dialog, c.end);
+            }
+            QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        });
+        ASSERT_EQ(dialog.exec(), QDialog::Accepted);
+        EXPECT_EQ(dialog.startText(), c.rangeStart);
+        EXPECT_EQ(dialog.endText(), c.rangeEnd);
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "support/DialogFixture.h"
 #include "support/ResolverNamespace.h"
+#include "qt/UserInput.h"
+#include "qt/ScreenText.h"
 #include "forms/AddressLookup.h"
 #include "forms/IpAddressEdit.h"
 #include "forms/TFrmWinAuth.h"
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -391,6 +394,40 @@ TEST_F(DeviceDialog, AnIpv6AddressIsKeptUnlessEdited)
     EXPECT_EQ(device->ipAddress(), "2001:db8::10");
 }
 
+// "192.168.10.25" typed after a click on the first part was stored as
+// "19.2.168.102".
+TEST_F(DeviceDialog, AStaticAddressTypedByTheUserIsStoredAsTyped)
+{
+    newDevices.push_back(dialog.newDevice(0, group, -1));
+    LNDevice* device = newDevices.back().get();
+    dialog.show();
+    QTest::mouseClick(dialog.edtHostName, Qt::LeftButton);
+    typeKeys(&dialog, "box.test");
+    QTest::mouseClick(dialog.chbStaticIP, Qt::LeftButton, {}, QPoint(6, dialog.chbStaticIP->height() / 2));
+    ASSERT_TRUE(dialog.chbStaticIP->isChecked());
+    QTest::mouseClick(dialog.edtIPAddress->field(0), Qt::LeftButton);
+    typeKeys(&dialog, "192.168.10.25");
+    QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(device->ipAddress(), "192.168.10.25");
+    EXPECT_EQ(device->hostName(), "box.test");
+}
+
+// The dialog was 293 px wide: a long host name showed only its tail.
+TEST_F(DeviceDialog, ALongHostNameShowsWhole)
+{
+    newDevices.push_back(dialog.newDevice(0, group, -1));
+    dialog.show();
+    // Sixty-six characters: a host, a site and a domain as networks name
+    // them.
+    const QString name = "mail-gateway-02.branch-office-munich.north-region.corp.example.org";
+    QTest::mouseClick(dialog.edtHostName, Qt::LeftButton);
+    typeKeys(&dialog, name);
+    ASSERT_EQ(dialog.edtHostName->text(), name);
+    EXPECT_GE(ScreenText::textRoom(dialog.edtHostName), dialog.edtHostName->fontMetrics().horizontalAdvance(name));
+    EXPECT_TRUE(ScreenText::cutTexts(&dialog).empty()) << ::testing::PrintToString(ScreenText::cutTexts(&dialog));
+}
+
 TEST_F(DeviceDialog, WithoutAStaticAddressTheAddressFieldsAreHeld)
 {
     prepareNew("Box", "", true, "10.0.0.5");
@@ -405,7 +442,8 @@ TEST_F(DeviceDialog, WithoutAStaticAddressTheAddressFieldsAreHeld)
         EXPECT_EQ(dialog.edtIPAddress->fieldMinimum(i), values[i]);
         EXPECT_EQ(dialog.edtIPAddress->fieldMaximum(i), values[i]);
     }
-    dialog.edtIPAddress->field(3)->setValue(77);
+    QTest::mouseClick(dialog.edtIPAddress->field(3), Qt::LeftButton);
+    QTest::keyClicks(dialog.edtIPAddress->field(3), "77");
     EXPECT_EQ(dialog.edtIPAddress->text(), "10.0.0.5");
     EXPECT_FALSE(dialog.tiIpAddressToHostName->isEnabled());
     EXPECT_FALSE(dialog.tiHostNameToIpAddress->isEnabled());

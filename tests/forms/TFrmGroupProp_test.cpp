@@ -1,6 +1,7 @@
 #include "forms/TFrmGroupProp.h"
 
 #include "support/DialogFixture.h"
+#include "qt/UserInput.h"
 #include "model/LNGroup.h"
 #include "model/LNTreeInterface.h"
 
@@ -11,6 +12,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -101,6 +103,26 @@ TEST_F(GroupDialog, OnlyANameNoOtherGroupBearsIsAccepted)
         if (c.editServers && c.accepted)
             servers->setName("Servers");
     }
+}
+
+// The refusal left the focus on OK, so the next space pressed OK again.
+TEST_F(GroupDialog, AfterTheRefusalOfAUsedNameTheNameHasTheFocus)
+{
+    std::unique_ptr<LNGroup> created = dialog.newGroup(0, nullptr);
+    dialog.show();
+    QTest::mouseClick(dialog.edtGroupName, Qt::LeftButton);
+    dialog.edtGroupName->selectAll();
+    typeKeys(&dialog, "Servers");
+    QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+    ASSERT_EQ(fx.prompts.shown("message").size(), 1u);
+    EXPECT_EQ(dialog.focusWidget(), dialog.edtGroupName);
+    QTest::keyClick(dialog.focusWidget(), Qt::Key_End);
+    typeKeys(&dialog, " 2");
+    EXPECT_EQ(dialog.edtGroupName->text(), "Servers 2");
+    EXPECT_EQ(fx.prompts.shown("message").size(), 1u);
+    QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(created->name(), "Servers 2");
 }
 
 TEST_F(GroupDialog, ANewGroupStartsFromTheDefaultsWhateverWasShownBefore)

@@ -12,6 +12,7 @@
 #include "support/MainWindowFixture.h"
 #include "views/OrvIcons.h"
 #include "qt/MouseScript.h"
+#include "qt/QtApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,9 @@
 #include <QStackedWidget>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFormat>
+#include <QImage>
+#include <QUrl>
 
 #include <set>
 #include <string>
@@ -233,9 +237,43 @@ TEST(HelpWindow, PagesShowTheProgramsPictures)
     const auto picture = [&](const char* url) { return browser.loadResource(QTextDocument::ImageResource, QUrl(url)); };
     const QVariant router = picture("orvicon:QPL_DEVICE_ROUTER_NORMAL");
     ASSERT_TRUE(router.canConvert<QImage>());
-    EXPECT_EQ(router.value<QImage>(), OrvIcons::picture("QPL_DEVICE_ROUTER_NORMAL", 32).toImage());
+    EXPECT_EQ(router.value<QImage>(), OrvIcons::picture("QPL_DEVICE_ROUTER_NORMAL", HelpBrowser::kPictureSize).toImage());
     EXPECT_NE(router.value<QImage>(),
               picture("orvicon:QPL_DEVICE_SWITCH_NORMAL").value<QImage>());
+}
+
+// Every picture of every page is drawn at one size, and it fits in a line
+// of the text around it.
+TEST(HelpWindow, EveryPictureOfEveryPageHasOneSize)
+{
+    testApplication();
+    HelpBrowser browser;
+    browser.resize(700, 500);
+    browser.show();
+    const int line = browser.fontMetrics().height();
+    int pictures = 0;
+    for (const QFileInfo& page : QDir(kHelpFolder).entryInfoList({"*.html"}, QDir::Files)) {
+        SCOPED_TRACE(page.fileName().toStdString());
+        browser.setSource(QUrl::fromLocalFile(page.absoluteFilePath()));
+        ASSERT_TRUE(browser.pageFound());
+        QTextDocument* document = browser.document();
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                if (!format.isImageFormat())
+                    continue;
+                const QTextImageFormat image = format.toImageFormat();
+                const QImage drawn = document->resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>();
+                // The page's own width and height win over the picture's.
+                const qreal width = image.width() > 0 ? image.width() : drawn.width();
+                const qreal height = image.height() > 0 ? image.height() : drawn.height();
+                EXPECT_EQ(width, HelpBrowser::kPictureSize) << image.name().toStdString();
+                EXPECT_EQ(height, HelpBrowser::kPictureSize) << image.name().toStdString();
+                EXPECT_LE(height, line + 2) << image.name().toStdString();
+                ++pictures;
+            }
+    }
+    EXPECT_GT(pictures, 0);
 }
 
 } // namespace

@@ -13,7 +13,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
+#include <QMouseEvent>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <chrono>
@@ -69,6 +72,38 @@ TEST_F(WindowLogs, TheListKeepsTheNewestRecordsOnTopUpToTheLimit)
     f.window().tmrLoggingTimer();
     EXPECT_EQ(column("lstAllMonitorLog", 0).front(), "t13");
     EXPECT_EQ(column("lstAllMonitorLog", 0).size(), 10u);
+}
+
+// The event column opens as wide as its events; once the user has dragged
+// it narrower, new records leave it at the user's width.
+TEST_F(WindowLogs, ColumnsWidenToTheirEventsUntilTheUserSizesThem)
+{
+    f.make();
+    QTreeWidget* log = list("lstAllMonitorLog");
+    f.monitorLog.add(record(7, "t1", "the web shop's front page", ColorGreen, "ok", "shop.example.lan"));
+    f.window().tmrLoggingTimer();
+    QApplication::processEvents();
+    QHeaderView* header = log->header();
+    const int widened = header->sectionSize(1);
+    EXPECT_GE(widened, static_cast<QAbstractItemView*>(log)->sizeHintForColumn(1));
+    EXPECT_GT(widened, log->fontMetrics().horizontalAdvance(log->topLevelItem(0)->text(1)));
+
+    // The user drags the column's right edge 80 pixels to the left.
+    QWidget* bar = header->viewport();
+    const int edge = header->sectionViewportPosition(1) + widened - 1;
+    const int y = bar->height() / 2;
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, QPoint(edge, y));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(edge - 80, y), bar->mapToGlobal(QPointF(edge - 80, y)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &drag);
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(edge - 80, y));
+    const int usersWidth = header->sectionSize(1);
+    ASSERT_LT(usersWidth, widened);
+
+    f.monitorLog.add(record(7, "t2", "the web shop's front page", ColorRed, "down", "shop.example.lan"));
+    f.window().tmrLoggingTimer();
+    QApplication::processEvents();
+    EXPECT_EQ(header->sectionSize(1), usersWidth);
 }
 
 TEST_F(WindowLogs, RowsAreColouredByTheRecordsColour)

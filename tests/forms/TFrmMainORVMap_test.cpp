@@ -19,6 +19,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <chrono>
 #include <memory>
@@ -328,16 +332,183 @@ TEST_F(MapWindow, PropertiesOpenTheSelectedElementsDialogAndNothingWithoutOne)
     }
 }
 
-TEST_F(MapWindow, ARightReleaseOpensTheMapPopup)
+// The pop-up is up as soon as the right button goes down, like the tree's
+// and the lists' menus, stays up when the button comes up, and does so for
+// every click, on an element or on empty ground. Clicks go through the
+// window system's queue, as a user's do.
+TEST_F(MapWindow, EveryRightPressOpensTheMapPopup)
 {
     auto* popup = f.window().findChild<QMenu*>("pmMap");
     ASSERT_NE(popup, nullptr);
-    click(Qt::RightButton, 110, 110);
-    EXPECT_TRUE(popup->isVisible());
-    EXPECT_TRUE(f.action("pmiMapRemove")->isVisible());
-    EXPECT_TRUE(f.action("pmiMapProp")->isVisible());
-    EXPECT_FALSE(canvas->mapRightHeld);
-    popup->hide();
+    QApplication::processEvents();
+    const struct
+    {
+        QPoint at;
+        bool element;
+    } places[] = {{{110, 110}, true}, {{700, 500}, false}, {{310, 110}, true}, {{900, 200}, false}};
+    for (int round = 0; round < 12; ++round) {
+        const auto& place = places[round % 4];
+        SCOPED_TRACE(round);
+        QTest::mousePress(canvas, Qt::RightButton, Qt::NoModifier, place.at);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 5000)) << "no menu on the press";
+        EXPECT_EQ(QApplication::activePopupWidget(), popup);
+        EXPECT_EQ(f.action("pmiMapRemove")->isVisible(), place.element);
+        EXPECT_EQ(f.action("pmiMapProp")->isVisible(), place.element);
+        QTest::mouseRelease(canvas, Qt::RightButton, Qt::NoModifier, place.at);
+        QApplication::processEvents();
+        EXPECT_TRUE(popup->isVisible()) << "the release shut the menu";
+        EXPECT_FALSE(canvas->mapRightHeld);
+        QTest::keyClick(popup, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->isVisible(); }, 5000));
+    }
+}
+
+// A user's click on a toolbar button.
+void clickButtonOf(QAction* action)
+{
+    ASSERT_NE(action, nullptr);
+    QToolButton* button = nullptr;
+    for (QObject* o : action->associatedObjects())
+        if (auto* b = qobject_cast<QToolButton*>(o); b && b->isVisible())
+            button = b;
+    if (!button)
+        for (QObject* o : action->associatedObjects())
+            if (auto* bar = qobject_cast<QToolBar*>(o); bar && bar->isVisible())
+                button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+    ASSERT_NE(button, nullptr) << action->objectName().toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+const char* const kDeviceButtons[] = {"tiWorkstationM", "tiServerM", "tiModemM", "tiSatelliteM"};
+
+// A device picked inside a group is not picked any more at the group Back
+// leads to: the commands there are those of the network root, which takes
+// groups and no devices.
+TEST_F(MapWindow, BackLeavesNothingSelectedAndTheCommandsFollowTheGroupShown)
+{
+    click(Qt::LeftButton, 110, 110);
+    ASSERT_TRUE(map->isDeviceSelected());
+    ASSERT_TRUE(f.action("tiWorkstationM")->isEnabled());
+
+    clickButtonOf(f.action("tmiPathBack"));
+    ASSERT_EQ(map->shownGroupId(), 1);
+    EXPECT_EQ(map->selectedElement(), nullptr);
+    EXPECT_FALSE(a->selected());
+    for (const char* name : kDeviceButtons)
+        EXPECT_FALSE(f.action(name)->isEnabled()) << name;
+    EXPECT_FALSE(f.action("miDeviceAdd")->isEnabled());
+    EXPECT_FALSE(f.action("miDeviceProp")->isEnabled());
+    EXPECT_TRUE(f.action("tiGroupM")->isEnabled());
+    EXPECT_TRUE(f.action("miGroupAdd")->isEnabled());
+
+    // What the map's pop-up offers follows too.
+    auto* popup = f.window().findChild<QMenu*>("pmMap");
+    QTest::mousePress(canvas, Qt::RightButton, Qt::NoModifier, QPoint(900, 900));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 5000));
+    EXPECT_FALSE(f.action("pmiMapDeviceAdd")->isVisible());
+    EXPECT_FALSE(f.action("pmiMapRemove")->isVisible());
+    EXPECT_TRUE(f.action("pmiMapGroupAdd")->isVisible());
+    QTest::keyClick(popup, Qt::Key_Escape);
+
+    // Network > Add group puts the group under the root.
+    f.dialogs.acceptGroup("Lab");
+    ASSERT_TRUE(f.trigger("miGroupAdd"));
+    const LNElement* lab = named("Lab");
+    ASSERT_NE(lab, nullptr);
+    EXPECT_EQ(f.window().treeInterface()->parentOf(lab)->id(), 1);
+    EXPECT_EQ(f.dialogs.asked(), std::vector<std::string>{"newGroup"});
+}
+
+// A project file may hold a device right under the network root (an older
+// program put one there): the root still takes groups, from the map and
+// from the Network menu.
+TEST_F(MapWindow, ADeviceUnderTheRootInAFileStillLetsTheUserAddGroups)
+{
+    const std::string file = f.dir.file("rooted.xml");
+    f.dir.write("rooted.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<NetProject version=\"3\">\n"
+                              "  <Group id=\"5\" xpos=\"14\" ypos=\"4\" name=\"Office\" descr=\"\" groupType=\"1\" />\n"
+                              "  <Device id=\"6\" xpos=\"200\" ypos=\"300\" cnnCount=\"0\" devType=\"0\" name=\"stray\""
+                              " autoResolve=\"0\" ipAddress=\"10.0.0.7\" descr=\"\" />\n"
+                              "  <Connections />\n</NetProject>\n");
+    f.prompts.answer(false);
+    f.prompts.choose(file);
+    ASSERT_TRUE(f.trigger("miFileOpen"));
+    ASSERT_NE(named("stray"), nullptr);
+    ASSERT_EQ(f.window().treeInterface()->parentOf(named("stray"))->id(), 1);
+
+    f.selectNode(1);
+    EXPECT_TRUE(f.action("miGroupAdd")->isEnabled());
+    f.dialogs.acceptGroup("Lab");
+    ASSERT_TRUE(f.trigger("miGroupAdd"));
+    ASSERT_NE(named("Lab"), nullptr);
+    EXPECT_EQ(f.window().treeInterface()->parentOf(named("Lab"))->id(), 1);
+
+    ASSERT_TRUE(f.trigger("miViewMap"));
+    click(Qt::LeftButton, 900, 900);
+    EXPECT_TRUE(f.action("tiGroupM")->isEnabled());
+    for (const char* name : kDeviceButtons)
+        EXPECT_FALSE(f.action(name)->isEnabled()) << name;
+}
+
+// Whether some of the map's drawing shows at the element's icon in the
+// scroller's viewport, as the user sees it.
+bool iconInView(QScrollArea* scroller, MapCanvas* canvas, const LNElement* element)
+{
+    QWidget* viewport = scroller->viewport();
+    const QRect icon(canvas->mapTo(viewport, QPoint(element->xpos(), element->ypos())), QSize(32, 32));
+    if (!viewport->rect().contains(icon))
+        return false;
+    const QImage shown = viewport->grab().toImage();
+    for (int y = icon.top(); y <= icon.bottom(); ++y)
+        for (int x = icon.left(); x <= icon.right(); ++x)
+            if (shown.pixelColor(x, y) != QColor(Qt::white))
+                return true;
+    return false;
+}
+
+// A map larger than its scroller: going back from a group scrolled to its
+// far corner, and entering a group whose elements lie far from what the
+// scroller shows, both show the group's elements.
+TEST_F(MapWindow, BackAndEnteringShowTheGroupsElements)
+{
+    f.window().resize(900, 700);
+    auto* scroller = f.window().findChild<QScrollArea*>("sbxMapScroller");
+    LNDevice* far = f.addDevice(office, "far", "10.0.0.3");
+    far->setPosition(1900, 1400);
+    a->setPosition(1800, 1400);
+    b->setPosition(1700, 1400);
+    f.rebuild();
+    QApplication::processEvents();
+    ASSERT_LT(scroller->viewport()->width(), 1000);
+
+    scroller->horizontalScrollBar()->setValue(scroller->horizontalScrollBar()->maximum());
+    scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    ASSERT_TRUE(iconInView(scroller, canvas, far));
+
+    clickButtonOf(f.action("tmiPathBack"));
+    ASSERT_EQ(map->shownGroupId(), 1);
+    QApplication::processEvents();
+    EXPECT_TRUE(iconInView(scroller, canvas, office));
+
+    scroller->horizontalScrollBar()->setValue(0);
+    scroller->verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    mouse->doubleClick(Qt::LeftButton, QPoint(210, 310));
+    ASSERT_EQ(map->shownGroupId(), office->id());
+    QApplication::processEvents();
+    EXPECT_TRUE(iconInView(scroller, canvas, far));
+
+    // The map following the tree to a group whose elements lie far away.
+    clickButtonOf(f.action("tmiPathBack"));
+    scroller->horizontalScrollBar()->setValue(0);
+    scroller->verticalScrollBar()->setValue(0);
+    ASSERT_TRUE(f.trigger("miViewTree"));
+    f.selectNode(far->id());
+    ASSERT_TRUE(f.trigger("miViewMap"));
+    ASSERT_EQ(map->shownGroupId(), office->id());
+    QApplication::processEvents();
+    EXPECT_TRUE(iconInView(scroller, canvas, far));
 }
 
 TEST_F(MapWindow, TheScrollerTellsThePresenterWhatItShows)

@@ -188,6 +188,45 @@ TEST_F(Burst, GatheredMessagesLeaveRowsAndCountersAsTheirLastSays)
     }
 }
 
+// A TCP monitor given new settings and paused at once: the engine's messages
+// of both come in one slice. The pause's result keeps the colour its row
+// shows, so the refresh of the monitor's hand-over before it is not passed
+// over: the row shows the monitor's colour under the pause, not the gray of
+// the moment it was taken out of the engine.
+TEST_F(Burst, AMonitorEditedThenPausedInOneSliceKeepsItsColour)
+{
+    build(1, 1);
+    const int id = monitorIds.front();
+    auto* m = static_cast<LNMonitor*>(f.window().treeInterface()->elementById(id));
+    EngineMessageSink sink(&f.window(), f.window().engineGeneration());
+    m->changeResult([](LNMonitor::Result& r) {
+        r.color = ColorGreen;
+        r.runState = RunScheduled;
+        r.statusText = "Success.";
+    });
+    sink.post(message(LEMessageSink::WM_MONITOR_RESULT, id, "gray", RunScheduled, ColorGreen));
+    const auto row = [&] { return list()->at(f.window().treePresenter()->findListItem(id)); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row().color == ColorGreen; }));
+
+    // What the TCP factory sends for the new settings, then for the pause.
+    m->changeResult([](LNMonitor::Result& r) {
+        r.runState = RunPaused;
+        r.statusText.clear();
+    });
+    sink.post(message(LEMessageSink::WM_MONITOR_REFRESH, id, "FCTR: refresh_handler..", RunStopped, ColorGray));
+    sink.post(message(LEMessageSink::WM_MONITOR_RESULT, id, "green", RunStopped, ColorGray));
+    sink.post(message(LEMessageSink::WM_MONITOR_REFRESH, id, "FCTR: add_handler..", RunChecking, ColorGreen));
+    sink.post(message(LEMessageSink::WM_MONITOR_RESULT, id, "green", RunPaused, ColorGray));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row().runState == RunPaused; }));
+    QCoreApplication::sendPostedEvents();  // the repaint queued behind the delivery
+
+    EXPECT_EQ(row().color, ColorGreen);
+    QTreeView* view = f.window().findChild<QTreeView*>("lstMonitors");
+    const QModelIndex shown = view->model()->index(f.window().treePresenter()->findListItem(id), 0);
+    EXPECT_EQ(view->model()->data(shown, MonitorListModel::ColorRole).toInt(), ColorGreen);
+    EXPECT_EQ(counts()->text(), QString("1/0/0"));
+}
+
 TEST_F(Burst, AResultFindsItsRowAfterRowsLeftTheList)
 {
     build(2, 5);

@@ -2,6 +2,9 @@
 
 #include "forms/ActionPropRules.h"
 #include "forms/DeviceTypes.h"
+#include "forms/TFrmActionProp.h"
+#include "forms/TFrmHelp.h"
+#include "forms/TFrmOptions.h"
 #include "forms/TFrmMonitorProp.h"
 #include "logs/LCActionRecord.h"
 #include "model/LNAction.h"
@@ -17,7 +20,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QFont>
+#include <QLabel>
+#include <QSlider>
+#include <QToolButton>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
@@ -52,6 +61,233 @@ void expectNoTwoAlike(const std::string& where, const std::vector<std::pair<std:
         for (std::size_t b = a + 1; b < shown.size(); ++b)
             EXPECT_NE(shown[a].second, shown[b].second)
                 << where << ": " << shown[a].first << " looks like " << shown[b].first;
+}
+
+// Whether a picture shows anything.
+bool drawsSomething(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0)
+                return true;
+    return false;
+}
+
+// Whether an entry's picture is on screen: its place in the widget looks
+// otherwise once the picture is taken away.
+bool pictureOnScreen(QWidget* widget, QAction* item, const QRect& place)
+{
+    const QImage with = widget->grab().toImage().copy(place);
+    const QIcon picture = item->icon();
+    item->setIcon(QIcon());
+    QApplication::processEvents();
+    const QImage without = widget->grab().toImage().copy(place);
+    item->setIcon(picture);
+    QApplication::processEvents();
+    return with != without;
+}
+
+// The menus that are plain lists of choices: columns, languages and the
+// tree's caption modes.
+bool plainList(const QMenu* menu)
+{
+    const QString name = menu->objectName();
+    return name == "pmColumns" || name == "miFileLanguages" || name == "pmTreeViewmode";
+}
+
+// Every shown entry of a menu or toolbar has a picture, and no two of them
+// share one.
+void expectEveryEntryPictured(const std::string& where, const QList<QAction*>& items, int size)
+{
+    SCOPED_TRACE(where);
+    std::vector<std::pair<std::string, QImage>> shown;
+    for (QAction* item : items) {
+        if (!item->isVisible() || item->isSeparator())
+            continue;
+        const std::string name = item->menu() ? item->menu()->objectName().toStdString() : item->objectName().toStdString();
+        const QImage picture = look(item->icon(), size);
+        EXPECT_FALSE(item->icon().isNull() || !drawsSomething(picture))
+            << name << " \"" << item->text().toStdString() << "\" has no picture";
+        shown.emplace_back(name, picture);
+    }
+    expectNoTwoAlike(where, shown);
+}
+
+// What a user sees of a popped-up menu: each entry's picture beside its text.
+void expectMenuShowsPictures(QMenu* menu)
+{
+    menu->popup(QPoint(0, 0));
+    QApplication::processEvents();
+    for (QAction* item : menu->actions()) {
+        if (item->isVisible() && !item->isSeparator()) {
+            EXPECT_TRUE(pictureOnScreen(menu, item, menu->actionGeometry(item)))
+                << menu->objectName().toStdString() << ": " << item->text().toStdString();
+        }
+    }
+    menu->hide();
+    QApplication::processEvents();
+}
+
+TEST(WindowPictures, EveryEntryOfEveryMenuAndToolbarHasAPictureOfItsOwn)
+{
+    MainWindowFixture f;
+    TFrmMainORV& window = f.make();
+    ASSERT_TRUE(OrvIcons::themeAvailable());
+    window.show();
+    int menus = 0;
+    for (QMenu* menu : window.findChildren<QMenu*>()) {
+        // Every menu of ours has a name; the unnamed one is the menu bar's
+        // own overflow list of our menus.
+        if (plainList(menu) || menu->objectName().isEmpty())
+            continue;
+        expectEveryEntryPictured(menu->objectName().toStdString(), menu->actions(), 16);
+        expectMenuShowsPictures(menu);
+        ++menus;
+    }
+    EXPECT_GT(menus, 0);
+    int bars = 0;
+    for (QToolBar* bar : window.findChildren<QToolBar*>()) {
+        expectEveryEntryPictured(bar->objectName().toStdString(), bar->actions(), bar->iconSize().width());
+        ++bars;
+    }
+    EXPECT_GT(bars, 0);
+    // The map's tools, seen on the map's toolbar.
+    ASSERT_TRUE(f.trigger("miViewMap"));
+    auto* mapTools = window.findChild<QToolBar*>("tlbMap");
+    ASSERT_NE(mapTools, nullptr);
+    for (QAction* item : mapTools->actions()) {
+        if (item->isVisible() && !item->isSeparator()) {
+            EXPECT_TRUE(pictureOnScreen(mapTools, item, mapTools->actionGeometry(item)))
+                << item->objectName().toStdString();
+        }
+    }
+    // The hand is not offered where it could never be chosen.
+    const QAction* hand = f.action("miMapHand");
+    EXPECT_FALSE(hand->isVisible() && !hand->isEnabled());
+}
+
+// The monitor dialog's page buttons, its action bar and its kind list: every
+// entry with its picture, the families as headings over their kinds.
+TEST(WindowPictures, TheMonitorDialogsPagesActionBarAndKindsHavePictures)
+{
+    DialogFixture fixture;
+    TFrmMonitorProp dialog{nullptr, &fixture.language};
+    LNDevice device(1, nullptr, "host", "127.0.0.1");
+    dialog.newMonitor(&device);
+    dialog.show();
+    QApplication::processEvents();
+    std::vector<std::pair<std::string, QImage>> pages;
+    for (QToolButton* button : {dialog.tiCommon, dialog.tiProbe, dialog.tiActions, dialog.tiAuth}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        ASSERT_FALSE(button->icon().isNull());
+        // On screen: the button with its picture differs from it without one.
+        const QImage with = button->grab().toImage();
+        const QIcon picture = button->icon();
+        button->setIcon(QIcon());
+        const QImage without = button->grab().toImage();
+        button->setIcon(picture);
+        EXPECT_NE(with, without);
+        pages.emplace_back(button->objectName().toStdString(), look(picture, 32));
+    }
+    expectNoTwoAlike("page buttons", pages);
+    std::vector<std::pair<std::string, QImage>> bar;
+    for (QToolButton* button : {dialog.tiActionAdd, dialog.tiActionEdit, dialog.tiActionDelete, dialog.tiActionTest}) {
+        EXPECT_FALSE(button->icon().isNull()) << button->objectName().toStdString();
+        bar.emplace_back(button->objectName().toStdString(), look(button->icon(), 16));
+    }
+    expectNoTwoAlike("action bar", bar);
+    // The interval and time-out sliders show their pictures beside them.
+    for (const char* name : {"imgInterval", "imgTimeout"}) {
+        auto* label = dialog.findChild<QLabel*>(name);
+        ASSERT_NE(label, nullptr) << name;
+        const QImage shown = label->grab().toImage();
+        const QPixmap picture = label->pixmap();
+        label->setPixmap(QPixmap());
+        EXPECT_NE(shown, label->grab().toImage()) << name;
+        label->setPixmap(picture);
+    }
+
+    QComboBox* kinds = dialog.cboProbeType;
+    std::vector<std::pair<std::string, QImage>> rows;
+    for (int row = 0; row < kinds->count(); ++row) {
+        const QIcon icon = kinds->itemIcon(row);
+        EXPECT_FALSE(icon.isNull()) << kinds->itemText(row).toStdString();
+        rows.emplace_back(kinds->itemText(row).toStdString(), look(icon, 16));
+    }
+    expectNoTwoAlike("kind list", rows);
+    // Opened as a user opens it: a family row stands apart from its kinds.
+    kinds->showPopup();
+    QApplication::processEvents();
+    QAbstractItemView* view = kinds->view();
+    const QImage list = view->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    // How much of a row is drawn in the headings' colour.
+    const QColor headingInk = kinds->itemData(TFrmMonitorProp::InternetRow, Qt::ForegroundRole).value<QBrush>().color();
+    const auto inked = [&](int row) {
+        const QRect at = view->visualRect(kinds->model()->index(row, 0));
+        int count = 0;
+        for (int y = at.top(); y <= at.bottom(); ++y)
+            for (int x = at.left(); x <= at.right(); ++x)
+                if (list.pixelColor(x, y).rgb() == headingInk.rgb())
+                    ++count;
+        return count;
+    };
+    const int families[] = {TFrmMonitorProp::InternetRow, TFrmMonitorProp::WindowsRow, TFrmMonitorProp::FileRow};
+    for (const int family : families) {
+        SCOPED_TRACE(kinds->itemText(family).toStdString());
+        EXPECT_TRUE(kinds->itemData(family, Qt::FontRole).value<QFont>().bold());
+        EXPECT_FALSE(kinds->itemData(family + 1, Qt::FontRole).value<QFont>().bold());
+        EXPECT_GT(inked(family), 0);
+        EXPECT_EQ(inked(family + 1), 0);
+        EXPECT_EQ(inked(family + 2), 0);
+    }
+    kinds->hidePopup();
+}
+
+// The other windows' toolbars: the action dialog's pages and colours, the
+// options dialog's pages, the help window's buttons.
+TEST(WindowPictures, EveryEntryOfTheDialogsToolbarsHasAPictureOfItsOwn)
+{
+    DialogFixture fixture;
+    TFrmActionProp action{nullptr, &fixture.language, &fixture.options};
+    TFrmOptions options{nullptr, &fixture.language};
+    TFrmHelp help;
+    for (QWidget* window : std::initializer_list<QWidget*>{&action, &options, &help}) {
+        window->show();
+        QApplication::processEvents();
+        int bars = 0;
+        for (QToolBar* bar : window->findChildren<QToolBar*>()) {
+            expectEveryEntryPictured(window->objectName().toStdString() + "/" + bar->objectName().toStdString(),
+                                     bar->actions(), bar->iconSize().width());
+            ++bars;
+        }
+        EXPECT_GT(bars, 0) << window->objectName().toStdString();
+        window->hide();
+    }
+}
+
+// Every device type is one kind of picture: a tile of its own colour, told
+// apart from every other type's at a glance.
+TEST(WindowPictures, EveryDeviceTypeIsATileOfItsOwnColour)
+{
+    DialogFixture fixture;
+    std::vector<QColor> tiles;
+    for (int type = 0; type < DeviceTypes::kCount; ++type) {
+        const char* name = DeviceTypes::kPictures[type];
+        SCOPED_TRACE(name);
+        const QImage image = OrvIcons::picture(name, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+        // The tile's colour along all four edges, inside its border.
+        const QColor tile = image.pixelColor(3, 16);
+        EXPECT_EQ(tile.alpha(), 255);
+        EXPECT_EQ(image.pixelColor(28, 16), tile);
+        EXPECT_EQ(image.pixelColor(16, 3), tile);
+        EXPECT_EQ(image.pixelColor(16, 28), tile);
+        for (const QColor& other : tiles) {
+            const int distance = std::abs(tile.red() - other.red()) + std::abs(tile.green() - other.green()) +
+                                 std::abs(tile.blue() - other.blue());
+            EXPECT_GT(distance, 60) << tile.name().toStdString() << " near " << other.name().toStdString();
+        }
+        tiles.push_back(tile);
+    }
 }
 
 TEST(WindowPictures, NoTwoPicturesAlikeInAToolbarAMenuOrTheLogPageSelector)

@@ -380,10 +380,11 @@ TEST_F(Glance, TheResultColumnTakesTheFreeWidthAndKeepsItsOwn)
         bool room;  // the shown columns leave free width
     };
     // Each column rebuild stores the widths first: the Result column's own
-    // width stays its own, not the free width it stretched over.
+    // width stays its own (widened to the result it shows where there is no
+    // free width), not the free width it stretched over.
     const Case cases[] = {{"10000000001", true}, {"11000000001", true}, {"11111111111", false},
                           {"10000000001", true}, {"11111111111", false}};
-    const int own = f.options.getInt("lstMonitors12");
+    int own = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.columns);
         f.options.setString("columns", c.columns);
@@ -393,13 +394,16 @@ TEST_F(Glance, TheResultColumnTakesTheFreeWidthAndKeepsItsOwn)
         const int last = header->count() - 1;
         ASSERT_EQ(view->model()->headerData(last, Qt::Horizontal).toString(), "Result");
         const int right = header->sectionViewportPosition(last) + header->sectionSize(last);
+        const QRect cell = view->visualRect(view->model()->index(0, last));
+        EXPECT_GE(cell.width(), textWidth);
         if (c.room) {
             EXPECT_EQ(right, view->viewport()->width());
-            const QRect cell = view->visualRect(view->model()->index(0, last));
-            EXPECT_GE(cell.width(), textWidth);
         } else {
-            // No free width: the column keeps its own.
+            // No free width: the column has its own width, what its result
+            // needs, the same each time.
             EXPECT_GT(right, view->viewport()->width());
+            if (own == 0)
+                own = static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(last);
             EXPECT_EQ(header->sectionSize(last), own);
         }
     }

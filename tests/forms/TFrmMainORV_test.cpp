@@ -1,6 +1,7 @@
 #include "forms/TFrmMainORV.h"
 
 #include "views/EngineMessageEvent.h"
+#include "views/EngineMessageSink.h"
 #include "logs/LCActionLog.h"
 #include "model/LNAction.h"
 #include "common/LCLanguage.h"
@@ -138,6 +139,15 @@ struct MainWindow : ::testing::Test
         return monitor;
     }
 
+    // The engine restarted as File New restarts it; the generation of the
+    // engine it replaced.
+    int replaceEngine()
+    {
+        const int old = window->engineGeneration();
+        window->restartEngine();
+        EXPECT_NE(window->engineGeneration(), old);
+        return old;
+    }
     void send(const LEMessage& m, int generation)
     {
         EngineMessageEvent event(m, generation);
@@ -339,9 +349,7 @@ TEST_F(MainWindow, MessagesOfAReplacedEngineAreDropped)
 {
     make();
     LNMonitor* m = addMonitor();
-    const int old = window->engineGeneration();
-    window->restartEngine();
-    ASSERT_NE(window->engineGeneration(), old);
+    const int old = replaceEngine();
     ASSERT_EQ(window->treeInterface()->engine(), static_cast<LNEngineFront*>(window->engineProxy()));
 
     const LEMessage stale = message(LEMessageSink::WM_MONITOR_RESULT, m->id(), "gray", RunScheduled, ColorGreen);
@@ -349,6 +357,39 @@ TEST_F(MainWindow, MessagesOfAReplacedEngineAreDropped)
     EXPECT_EQ(counters(), (std::vector<int>{0, 0, 0}));
     send(stale, window->engineGeneration());
     EXPECT_EQ(counters(), (std::vector<int>{1, 0, 0}));
+}
+
+// A replaced engine's sink sends what it still has as every sink does,
+// gathered in slices: those slices are dropped whole, the new engine's count.
+TEST_F(MainWindow, SlicesOfAReplacedEngineAreDropped)
+{
+    make();
+    LNMonitor* m = addMonitor();
+    const int old = replaceEngine();
+    EngineMessageSink stale(window.get(), old);
+    EngineMessageSink current(window.get(), window->engineGeneration());
+    window->treePresenter()->showMonitorsOf(1);
+    const int row = window->treePresenter()->findListItem(m->id());
+    ASSERT_GE(row, 0);
+
+    const LEMessage result =
+        message(LEMessageSink::WM_MONITOR_RESULT, m->id(), "gray", RunScheduled, ColorGreen, -1, "Success.");
+    const LEMessage refresh =
+        message(LEMessageSink::WM_MONITOR_REFRESH, m->id(), "HNDL: update state..", RunScheduled, ColorRed);
+    stale.post(result);
+    stale.post(refresh);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(counters(), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(monitorLog.size(), 0u);
+    EXPECT_EQ(window->treePresenter()->listModel()->at(row).runState, RunStopped);
+
+    current.post(result);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(counters(), (std::vector<int>{1, 0, 0}));
+    EXPECT_EQ(monitorLog.size(), 1u);
+    EXPECT_EQ(window->treePresenter()->listModel()->at(row).color, ColorGreen);
 }
 
 TEST_F(MainWindow, LanguageLoadCaptionsTheRootsWithTheirCounts)
@@ -851,6 +892,46 @@ TEST(MainWindowFolder, AnUnwritableProgramFolderIsReportedOnce)
         if (c.service) {
             EXPECT_NE(journal[0].find(w.options.getString("current_dir")), std::string::npos) << journal[0];
         }
+        w.window.reset();
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+}
+
+// A project the service could not load left it running without monitors,
+// with the reason in the maintain log alone.
+TEST(MainWindowService, AProjectTheServiceCannotLoadIsSaidInTheJournalAndOnStandardError)
+{
+    testApplication();
+    std::string deep;
+    for (int level = 0; level < 120; ++level)
+        deep += "<Group id=\"" + std::to_string(level + 5) + "\" xpos=\"1\" ypos=\"1\" name=\"g" +
+                std::to_string(level) + "\" groupType=\"1\">";
+    for (int level = 0; level < 120; ++level)
+        deep += "</Group>";
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"broken", "<NetProject version=\"3\"><Group></NetProject>", "Start-end tags mismatch"},
+        {"too deep", "<NetProject version=\"3\">" + deep + "<Connections/></NetProject>", "Project parsing failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        TempDir config;
+        ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        dir.write("net.xml", c.text);
+        dir.write("config.ini", "[general]\nload_data=1\ncheck_updates=0\nlast_opened=" + dir.file("net.xml") + "\n");
+        testing::internal::CaptureStderr();
+        JournalWindow w(dir.path(), true);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        const std::vector<std::string> journal = w.journal();
+        ASSERT_EQ(journal.size(), 1u);
+        EXPECT_NE(journal[0].find(c.says), std::string::npos) << journal[0];
+        EXPECT_EQ(occurrences(errors, "orv: " + journal[0] + "\n"), 1u) << errors;
         w.window.reset();
         ::unsetenv("XDG_CONFIG_HOME");
     }

@@ -3,16 +3,23 @@
 #include "support/DialogFixture.h"
 #include "ChildProcess.h"
 #include "FakeSystemd.h"
+#include "HeldServiceList.h"
+#include "support/HeldListDriver.h"
+#include "PrivateBus.h"
+#include "ScopedEnv.h"
 #include "JournalFixture.h"
 #include "SambaServer.h"
 #include "ServerProcess.h"
+#include "ScriptedPeer.h"
 #include "TempDir.h"
 #include "qt/ScreenText.h"
 #include "qt/ScriptedDialogs.h"
+#include "qt/UserInput.h"
 #include "model/LEMessageSink.h"
 #include "model/LNAction.h"
 #include "model/LNEnums.h"
 #include "common/LCMaintainLog.h"
+#include "common/LCOptions.h"
 #include "monitoring/LCRemoteResource.h"
 #include "monitoring/QplAoProxy.h"
 #include "platform/EventJournal.h"
@@ -39,6 +46,9 @@
 #include <QApplication>
 #include <QStackedWidget>
 #include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+#include <QDateTimeEdit>
 #include <QPalette>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -85,6 +95,15 @@ public:
     }
     template <class T>
     T* c(const char* name) { return dialog.control<T>(name); }
+
+    // A refresh button pressed; the list is read on a worker: waits until
+    // the button is back.
+    void refresh(const char* name)
+    {
+        auto* button = c<QToolButton>(name);
+        button->click();
+        ASSERT_TRUE(QTest::qWaitFor([button] { return button->isEnabled(); }, 60000)) << name;
+    }
 
     DialogFixture fixture;
     TFrmMonitorProp dialog{nullptr, &fixture.language};
@@ -235,7 +254,7 @@ std::vector<KindCase> kindCases()
         return p;
     };
     return {
-        {1, [=](MonitorPropTest& t) { ed(t, "edtTTL")->setText("128"); },
+        {1, [=](MonitorPropTest& t) { sp(t, "edtTTL")->setValue(128); },
          {{"retryCount", "2"}, {"ttl", "128"}, {"packetSize", "32"}}},
         {2, [=](MonitorPropTest& t) { cb(t, "cboServerPortTCP")->setCurrentIndex(7); }, {{"serverPort", "80"}}},
         {2, [=](MonitorPropTest& t) { cb(t, "cboServerPortTCP")->setEditText("8080 alt"); }, {{"serverPort", "8080"}}},
@@ -285,12 +304,11 @@ std::vector<KindCase> kindCases()
          },
          withCred({{"name", "data"}, {"status", "up"}, {"rule", "not_equal"}, {"count", "0"}, {"look", "set"},
                    {"subfolders", "set"}})},
-        // Only the second box filled: Apply passes and writes an empty "first".
         {18, [=](MonitorPropTest& t) {
-             cb(t, "cmbFCFirst")->setEditText(""); cb(t, "cmbFCSecond")->setEditText("data/b");
+             cb(t, "cmbFCFirst")->setEditText("data/a"); cb(t, "cmbFCSecond")->setEditText("data/b");
              ck(t, "tiFCDown")->setChecked(true);
          },
-         withCred({{"first", ""}, {"second", "data/b"}, {"status", "down"}, {"content", "unset"}, {"what", "equal"}})},
+         withCred({{"first", "data/a"}, {"second", "data/b"}, {"status", "down"}, {"content", "unset"}, {"what", "equal"}})},
         {19, [=](MonitorPropTest& t) { cb(t, "cmbDSName")->setEditText("data"); sp(t, "edtDSValue")->setValue(700); },
          withCred({{"name", "data"}, {"status", "up"}, {"what", "less"}, {"size", "value"}, {"value", "700"}})},
         {20, [=](MonitorPropTest& t) {
@@ -705,6 +723,80 @@ TEST_F(MonitorPropActions, EachPageShowsItsTitleUnitsAndHints)
                                                      QString::fromStdString(dialog.actionConditionText(created->actionList().front()))));
 }
 
+// Short numbers had boxes as wide as the page, "Packet Size" no unit, the
+// sizes "kb" and "mb", the count of lines no "lines", the two compared
+// files boxes of two widths, and the CRC value stayed open for "Changes".
+TEST_F(MonitorPropActions, NumbersFitTheirBoxesAndUnitsAndOpenFieldsFollowTheChoice)
+{
+    created = dialog.newMonitor(&device);
+    dialog.resize(700, dialog.height());
+    dialog.show();
+    struct Narrow { int row; const char* field; const char* widest; const char* unit; const char* unitText; };
+    const Narrow narrow[] = {
+        {MonitorIcmp, "edtRetryCountICMP", "999", nullptr, nullptr},
+        {MonitorIcmp, "edtTTL", "255", nullptr, nullptr},
+        {MonitorIcmp, "edtPacketSize", "65500", "edtPacketSizeUnit", "bytes"},
+        {MonitorSmtp, "edtServerPortSMTP", "65535", nullptr, nullptr},
+        {MonitorPop3, "edtServerPortPOP", "65535", nullptr, nullptr},
+        {MonitorImap, "edtServerPortIMAP", "65535", nullptr, nullptr},
+        {MonitorTelnet, "edtServerPortTelnet", "65535", nullptr, nullptr},
+        {MonitorFileSize, "edtFSMore", nullptr, "lblFSMoreUnit", "KB"},
+        {MonitorFileSize, "edtFSLess", nullptr, "lblFSLessUnit", "KB"},
+        {MonitorDiskSpace, "edtDSValue", nullptr, "lblDSValueUnit", "MB"},
+        {MonitorFileContent, "edtFRValue", nullptr, "lblFRValueUnit", "lines"},
+    };
+    for (const Narrow& n : narrow) {
+        SCOPED_TRACE(n.field);
+        dialog.pickKindRow(n.row);
+        QWidget* page = shownPage(dialog, dialog.tiProbe);
+        auto* field = c<QWidget>(n.field);
+        ASSERT_NE(field, nullptr);
+        if (n.widest) {
+            // A number field is a line edit or a spin field around one.
+            auto* edit = qobject_cast<QLineEdit*>(field);
+            if (!edit)
+                edit = field->findChild<QLineEdit*>();
+            ASSERT_NE(edit, nullptr);
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, n.widest);
+            // The whole number shows (the box need not scroll to its end), in
+            // a box that leaves the line's room.
+            EXPECT_GE(ScreenText::textRoom(edit), edit->fontMetrics().horizontalAdvance(n.widest));
+            EXPECT_LT(field->width(), page->width() / 3);
+        }
+        if (n.unit) {
+            auto* unit = c<QLabel>(n.unit);
+            ASSERT_NE(unit, nullptr);
+            EXPECT_EQ(unit->text().toStdString(), n.unitText);
+            EXPECT_TRUE(besideOnItsRight(page, field, unit));
+        }
+        EXPECT_TRUE(ScreenText::cutTexts(&dialog).empty()) << ::testing::PrintToString(ScreenText::cutTexts(&dialog));
+    }
+
+    dialog.pickKindRow(MonitorFileCompare);
+    shownPage(dialog, dialog.tiProbe);
+    EXPECT_EQ(c<QWidget>("cmbFCFirst")->width(), c<QWidget>("cmbFCSecond")->width());
+    EXPECT_EQ(c<QWidget>("cmbFCFirst")->x(), c<QWidget>("cmbFCSecond")->x());
+
+    dialog.pickKindRow(MonitorFileCrc);
+    shownPage(dialog, dialog.tiProbe);
+    auto* what = c<QComboBox>("cmbCRCWhat");
+    auto* value = c<QLineEdit>("edtCRCValue");
+    const std::pair<const char*, bool> choices[] = {{"Equal to", true}, {"Changes", false}, {"Not equal to", true}};
+    for (const auto& [choice, open] : choices) {
+        SCOPED_TRACE(choice);
+        what->setCurrentIndex(what->findText(choice));
+        EXPECT_EQ(value->isEnabled(), open);
+    }
+    // A stored "change" opens the dialog with the value closed.
+    LNMonitor stored(41, &device, "crc", MonitorFileCrc, 60);
+    stored.setParam("what", "change");
+    dialog.editMonitor(&stored);
+    EXPECT_EQ(what->currentText(), "Changes");
+    EXPECT_FALSE(value->isEnabled());
+}
+
 TEST_F(MonitorPropActions, AddEditSwitchAndRemoveActOnTheMonitorAtOnce)
 {
     LNMonitor m(40, &device, "web", 3, 60);
@@ -785,6 +877,59 @@ TEST_F(MonitorPropActions, TestRunsTheSelectedActionOnce)
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("disk went"), std::string::npos) << text << action->result();
     EXPECT_EQ(text.find("%MONITOR_NAME%"), std::string::npos) << text;
+}
+
+// Test gave no answer in the dialog: the outcome went only to the action
+// log behind it. An e-mail action tested against a scripted mail server on
+// loopback says it was sent and to whom; with no mail server in the options
+// it says that none is set.
+TEST_F(MonitorPropActions, TestShowsWhatTheActionDidInTheDialog)
+{
+    using Step = ScriptedPeer;
+    ScriptedPeer smtp({Step::send("220 peer.test ESMTP\r\n"), Step::expect("HELO "), Step::send("250 hello\r\n"),
+                       Step::expect("MAIL FROM: <orv@orv.test>\r\n"), Step::send("250 ok\r\n"),
+                       Step::expect("RCPT TO: <bob@orv.test>\r\n"), Step::send("250 ok\r\n"),
+                       Step::expect("DATA\r\n"), Step::send("354 go on\r\n"), Step::expect("\r\n.\r\n"),
+                       Step::send("250 queued\r\n"), Step::expect("QUIT\r\n"), Step::send("221 bye\r\n"),
+                       Step::close()});
+    LCOptions& options = *LCOptions::instance();
+    options.setString("mail_smtp", "127.0.0.1");
+    options.setInt("mail_port", smtp.port());
+    options.setBool("mail_auth", false);
+
+    LNMonitor m(43, &device, "web", MonitorHttp, 60);
+    LNAction* mail = LNActionFactory::create(ActionMsgEmail, &m);
+    mail->setName("mail bob");
+    for (const auto& [key, value] : Params{{"from", "orv@orv.test"}, {"to", "bob@orv.test"}, {"transport", "options"},
+                                           {"subject", "%MONITOR_NAME% is %MONITOR_COLOR%"}, {"message", "look"}})
+        mail->setParam(key, value);
+    m.addAction(mail);
+    dialog.editMonitor(&m);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(dialog.tiActions, Qt::LeftButton);
+    auto test = [&] {
+        QTreeWidgetItem* row = dialog.lstActions->topLevelItem(0);
+        QTest::mouseClick(dialog.lstActions->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          dialog.lstActions->visualItemRect(row).center());
+        QTest::mouseClick(dialog.tiActionTest, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.lblActionTest->text().startsWith("Testing"); }, 30000));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_TRUE(dialog.lblActionTest->isVisible());
+        const std::vector<std::string> cut = ScreenText::cutTexts(dialog.pgcMonitor->currentWidget());
+        EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+        return dialog.lblActionTest->text().toStdString();
+    };
+    EXPECT_EQ(test(), "Test of \"mail bob\" done: Mail sent to bob@orv.test.");
+    EXPECT_TRUE(smtp.waitForReceived(0, "QUIT\r\n"));
+    EXPECT_NE(smtp.received(0).find("Subject: web is "), std::string::npos) << smtp.received(0);
+
+    options.setString("mail_smtp", "");
+    EXPECT_EQ(test(), "Test of \"mail bob\" failed: No mail server is set in the options.");
+    options.setString("mail_port", "");
+    options.setString("mail_auth", "");
+    EXPECT_EQ(smtp.connections(), 1);
+    dialog.hide();
 }
 
 // ---- Pattern menu and help
@@ -894,7 +1039,7 @@ TEST_F(MonitorPropSamba, SharesFillTheFileBoxesOfTheKindShown)
     dialog.edtAuthUser->setText(SambaServer::user());
     dialog.edtAuthPassword->setText(SambaServer::password());
     c<QComboBox>("cmbFEName")->setEditText("kept");
-    c<QToolButton>("tiFCRefresh")->click();
+    refresh("tiFCRefresh");
     for (const char* name : {"cmbFCFirst", "cmbFCSecond"}) {
         auto* box = c<QComboBox>(name);
         QStringList items;
@@ -911,7 +1056,7 @@ TEST_F(MonitorPropSamba, SharesFillTheFileBoxesOfTheKindShown)
     // A wrong password lists nothing and keeps what the boxes held.
     dialog.edtAuthPassword->setText("wrong");
     c<QComboBox>("cmbFCSecond")->setEditText("typed");
-    c<QToolButton>("tiFCRefresh")->click();
+    refresh("tiFCRefresh");
     EXPECT_EQ(c<QComboBox>("cmbFCSecond")->currentText(), "typed");
 }
 
@@ -925,7 +1070,7 @@ TEST_F(MonitorPropSamba, RefreshSaysWhyAListIsEmpty)
     fresh(MonitorFileExists);
     dialog.edtAuthUser->setText(SambaServer::user());
     dialog.edtAuthPassword->setText("wrong");
-    c<QToolButton>("tiFERefresh")->click();
+    refresh("tiFERefresh");
     ASSERT_EQ(fixture.prompts.shown("message").size(), 1u);
     const std::string refused = fixture.prompts.shown("message").back().text;
     EXPECT_NE(refused.find(LCRemoteResource::logon_failure_text()), std::string::npos) << refused;
@@ -937,7 +1082,7 @@ TEST_F(MonitorPropSamba, RefreshSaysWhyAListIsEmpty)
     dialog.pickKindRow(MonitorFileExists);
     dialog.edtAuthUser->setText(SambaServer::user());
     dialog.edtAuthPassword->setText(SambaServer::password());
-    c<QToolButton>("tiFERefresh")->click();
+    refresh("tiFERefresh");
     ASSERT_EQ(fixture.prompts.shown("message").size(), 2u);
     const std::string silent = fixture.prompts.shown("message").back().text;
     EXPECT_EQ(silent.find(LCRemoteResource::logon_failure_text()), std::string::npos) << silent;
@@ -960,7 +1105,9 @@ TEST_F(MonitorPropTest, ServiceListShowsThisComputersUnitsAndStoresThePickedName
     ASSERT_TRUE(systemd.ready()) << systemd.why();
     fresh(11);
     auto* box = c<QComboBox>("cmbSSName");
-    c<QToolButton>("tiSSRefresh")->click();
+    auto* refresh = c<QToolButton>("tiSSRefresh");
+    refresh->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refresh->isEnabled(); }, 30000));
     QStringList items;
     for (int i = 0; i < box->count(); ++i)
         items << box->itemText(i);
@@ -968,6 +1115,75 @@ TEST_F(MonitorPropTest, ServiceListShowsThisComputersUnitsAndStoresThePickedName
     box->setCurrentIndex(1);
     ASSERT_TRUE(dialog.apply());
     EXPECT_EQ(created->getParam("service"), "ssh.service");
+}
+
+// The list came back empty, without a word, when the system bus could not
+// be reached, and the window froze while it was read.
+TEST_F(MonitorPropTest, AServiceListThatCannotBeReadSaysWhy)
+{
+    TempDir dir;
+    PrivateBus withoutSystemd;
+    ASSERT_FALSE(withoutSystemd.address().empty());
+    struct Case { const char* name; std::string bus; const char* reason; };
+    const Case cases[] = {
+        {"no bus", "unix:path=" + dir.file("no-bus"), "The system bus cannot be reached: No such file or directory"},
+        {"no systemd", withoutSystemd.address(), "systemd cannot list the services: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv bus("DBUS_SYSTEM_BUS_ADDRESS", c.bus);
+        fixture.prompts.clear();
+        fresh(11);
+        dialog.show();
+        auto* refresh = this->c<QToolButton>("tiSSRefresh");
+        QTest::mouseClick(refresh, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.prompts.shown("message").empty(); }, 30000));
+        const auto boxes = fixture.prompts.shown("message");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].icon, UserPrompts::Icon::Warning);
+        EXPECT_EQ(boxes[0].text.rfind("The services of 127.0.0.1 cannot be listed: ", 0), 0u) << boxes[0].text;
+        EXPECT_NE(boxes[0].text.find(c.reason), std::string::npos) << boxes[0].text;
+        EXPECT_EQ(this->c<QComboBox>("cmbSSName")->count(), 0);
+        EXPECT_TRUE(refresh->isEnabled());
+        dialog.hide();
+    }
+}
+
+TEST_F(MonitorPropTest, TheWindowAnswersWhileTheServiceListIsRead)
+{
+    HeldServiceList systemd("ssh.service", "OpenBSD Secure Shell server");
+    fresh(11);
+    dialog.show();
+    refreshWhileHeld(systemd, c<QToolButton>("tiSSRefresh"), c<QComboBox>("cmbSSName"));
+    EXPECT_TRUE(fixture.prompts.shown("message").empty());
+}
+
+// "Please enter the registry key." for an empty "Subkey:", and a bare
+// "Connection refused" from the credentials check: the words name the
+// field, and what could not be reached.
+TEST(MonitorPropWords, RefusalsNameTheFieldAndWhatCouldNotBeReached)
+{
+    DialogFixture fixture;
+    TFrmMonitorProp dialog{nullptr, &fixture.language};
+    dialog.setPrompts(&fixture.prompts);
+    // Nothing listens for shares on this loopback address.
+    LNDevice far(1, nullptr, "far", "127.0.0.2");
+    std::unique_ptr<LNMonitor> created = dialog.newMonitor(&far);
+    dialog.pickKindRow(12);
+    dialog.show();
+    QTest::keyClicks(dialog.control<QLineEdit>("edtRSField"), "Version");
+    NextMessageBox box;
+    QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+    EXPECT_TRUE(box.text().contains("subkey")) << box.text().toStdString();
+
+    QTest::mouseClick(dialog.tiAuth, Qt::LeftButton);
+    QTest::keyClicks(dialog.edtAuthUser, "admin");
+    QTest::keyClicks(dialog.edtAuthPassword, "secret");
+    QTest::mouseClick(dialog.tiAuthCheck, Qt::LeftButton);
+    const std::string shown = dialog.lblAuthCorrectness->text().toStdString();
+    EXPECT_EQ(shown.rfind("Cannot connect to \\\\127.0.0.2\\admin$: ", 0), 0u) << shown;
+    EXPECT_GT(shown.size(), std::string("Cannot connect to \\\\127.0.0.2\\admin$: ").size());
+    EXPECT_TRUE(ScreenText::cutTexts(&dialog).empty()) << ::testing::PrintToString(ScreenText::cutTexts(&dialog));
 }
 
 TEST_F(MonitorPropTest, EventSourcesAreThoseOfTheChosenLogOnThisComputer)
@@ -991,18 +1207,20 @@ TEST_F(MonitorPropTest, EventSourcesAreThoseOfTheChosenLogOnThisComputer)
         return items;
     };
     c<QComboBox>("cmbELJournal")->setEditText("Application");
-    c<QToolButton>("tiELRefresh")->click();
+    refresh("tiELRefresh");
     EXPECT_EQ(list(), (QStringList{"webapp", "backup"}));
     c<QComboBox>("cmbELJournal")->setEditText("System");
-    c<QToolButton>("tiELRefresh")->click();
+    refresh("tiELRefresh");
     EXPECT_EQ(list(), (QStringList{"kernel"}));
 
-    // Another computer's logs do not reach us: the list stays.
+    // Another computer's logs do not reach us: a new monitor of it starts
+    // without this computer's sources, and its refresh lists none.
     LNDevice other(2, nullptr, "other", "192.0.2.7");
     created = dialog.newMonitor(&other);
     dialog.pickKindRow(10);
-    c<QToolButton>("tiELRefresh")->click();
-    EXPECT_EQ(list(), (QStringList{"kernel"}));
+    EXPECT_EQ(list(), QStringList{});
+    refresh("tiELRefresh");
+    EXPECT_EQ(list(), QStringList{});
     platform::EventJournal::setDefaultLocation({});
 }
 
@@ -1126,6 +1344,258 @@ TEST_F(MonitorPropTest, MonitorsOfLocalPeersGetTheirColourFromRealChecks)
     ::shutdown(listener, SHUT_RDWR);
     acceptor.join();
     ::close(listener);
+}
+
+} // namespace
+
+namespace {
+
+// The dialog shown as a user sees it, driven by keys and clicks only.
+struct MonitorPropUser : MonitorPropTest
+{
+    // Opens a new monitor and picks `row` in the kind list with the keyboard.
+    LNMonitor* open(int row)
+    {
+        created = dialog.newMonitor(&device);
+        dialog.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        chooseKind(row);
+        return created.get();
+    }
+    void chooseKind(int row)
+    {
+        QComboBox* kinds = dialog.cboProbeType;
+        kinds->setFocus();
+        for (int guard = 0; kinds->currentIndex() != row && guard < TFrmMonitorProp::kKindRows; ++guard)
+            QTest::keyClick(kinds, kinds->currentIndex() < row ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(kinds->currentIndex(), row);
+    }
+    // A check box or radio button is clicked on its mark.
+    void click(QWidget* w)
+    {
+        const bool marked = qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w);
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, marked ? QPoint(6, w->height() / 2) : w->rect().center());
+    }
+    // Selects what the field holds and types over it.
+    void type(const char* name, const QString& text)
+    {
+        QWidget* field = c<QWidget>(name);
+        ASSERT_NE(field, nullptr) << name;
+        ASSERT_TRUE(field->isVisible()) << name;
+        auto* box = qobject_cast<QComboBox*>(field);
+        QWidget* target = box && box->lineEdit() ? box->lineEdit() : field;
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+        if (text.isEmpty())
+            QTest::keyClick(target, Qt::Key_Delete);
+        else
+            QTest::keyClicks(target, text);
+    }
+    // A list entry picked with the keyboard.
+    void pick(const char* name, int entry)
+    {
+        auto* box = c<QComboBox>(name);
+        box->setFocus();
+        while (box->currentIndex() != entry)
+            QTest::keyClick(box, box->currentIndex() < entry ? Qt::Key_Down : Qt::Key_Up);
+    }
+    bool focusIsIn(const char* name)
+    {
+        QWidget* field = c<QWidget>(name);
+        QWidget* focus = dialog.focusWidget();
+        return focus && (focus == field || field->isAncestorOf(focus));
+    }
+};
+
+// OK took what the check then refused: a retry count of "abc", a TTL of
+// 999, a packet size of -5, a CRC of "zzz", an open group in a pattern, a
+// comparison of one file. Each is refused at OK with the check's own text,
+// from the Common page too, and the kind's page comes up with the focus in
+// the field at fault; nothing is written.
+TEST_F(MonitorPropUser, OkRefusesWhatTheCheckWouldRefuseAndShowsTheField)
+{
+    struct Case
+    {
+        int row;
+        std::function<void()> fill;
+        const char* field;
+        std::string text;
+    };
+    const Case cases[] = {
+        {MonitorIcmp, [this] { type("edtRetryCountICMP", "abc"); }, "edtRetryCountICMP",
+         "The retry count must be at least 1."},
+        {MonitorIcmp, [this] { type("edtTTL", "999"); }, "edtTTL", "The TTL must be between 1 and 255."},
+        {MonitorIcmp, [this] { type("edtPacketSize", "-5"); }, "edtPacketSize",
+         "The packet size must be between 0 and 8191 bytes."},
+        {MonitorFileCrc, [this] { type("cmbCRCName", "data/f"); pick("cmbCRCWhat", 1); type("edtCRCValue", "zzz"); },
+         "edtCRCValue", "The CRC32 value \"zzz\" is not a hexadecimal number of 1 to 8 digits."},
+        {MonitorFileContent,
+         [this] { type("cmbFRName", "data/log"); type("edtFRPattern", "ERROR("); click(c<QWidget>("chbFRUseRegExpr")); },
+         "edtFRPattern", "Regular expression: missing closing parenthesis at offset 6."},
+        {MonitorFileCompare, [this] { type("cmbFCSecond", "data/b"); }, "cmbFCFirst", "The first file is not named."},
+        {MonitorFileCompare, [this] { type("cmbFCFirst", "data/a"); }, "cmbFCSecond", "The second file is not named."},
+        // Number fields no rule of a check reads hold numbers of their range.
+        {MonitorFileCount, [this] { type("cmbFNName", "data"); type("edtFNCount", "many"); }, "edtFNCount",
+         "The value \"many\" is not a whole number from 0 to 2147483647."},
+        {MonitorPerformance, [this] { type("edtSPValue", "500"); }, "edtSPValue",
+         "The value \"500\" is not a whole number from 0 to 100."},
+        // Refusals of the dialog's own show their field as well.
+        {MonitorTelnet, [this] { type("edtServerPortTelnet", "abc"); }, "edtServerPortTelnet", "MonitorPropBadPort"},
+        {MonitorRegistry, [this] { type("edtRSSubkey", "Software"); }, "edtRSField", "MonitorPropNoRegistryField"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        LNMonitor* m = open(k.row);
+        click(dialog.tiProbe);
+        k.fill();
+        click(dialog.tiCommon);
+        messages.clear();
+        click(dialog.btnOK);
+        EXPECT_EQ(messages, std::vector<std::string>{k.text});
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(m->monitorKind(), -1);
+        EXPECT_TRUE(m->params().empty());
+        EXPECT_EQ(dialog.currentPage(), TFrmMonitorProp::kFirstKindPage + k.row);
+        EXPECT_TRUE(dialog.tiProbe->isChecked());
+        EXPECT_TRUE(c<QWidget>(k.field)->isVisible());
+        EXPECT_TRUE(focusIsIn(k.field)) << (dialog.focusWidget() ? dialog.focusWidget()->objectName().toStdString() : "");
+        dialog.reject();
+    }
+}
+
+// The same through the dialog's own loop and the real message box: a port
+// of "abc" typed on the Probe page, OK pressed from the Common page. The box
+// says why; once it is closed, the Probe page is up and the next key goes
+// into the port field.
+TEST_F(MonitorPropUser, ARefusedOkPutsTheFocusInTheFieldAtFault)
+{
+    dialog.setMessageSink(nullptr);
+    created = dialog.newMonitor(&device);
+    std::string boxText;
+    bool checked = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        chooseKind(MonitorSmtp);
+        click(dialog.tiProbe);
+        type("edtServerPortSMTP", "abc");
+        click(dialog.tiCommon);
+        // The box runs its own loop inside the click; this answers every
+        // box that comes, so a second refusal cannot hang the test.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                if (boxText.empty())
+                    boxText = box->text().toStdString();
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+        });
+        poll.start(10);
+        click(dialog.btnOK);
+        EXPECT_EQ(dialog.currentPage(), TFrmMonitorProp::kFirstKindPage + MonitorSmtp);
+        EXPECT_TRUE(c<QWidget>("edtServerPortSMTP")->isVisible());
+        EXPECT_TRUE(focusIsIn("edtServerPortSMTP"));
+        // What the user types next replaces the bad port.
+        QTest::keyClicks(dialog.focusWidget(), "2525");
+        click(dialog.btnOK);
+        poll.stop();
+        checked = true;
+        if (dialog.isVisible())
+            dialog.reject();
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(boxText, fixture.language.getText("MonitorPropBadPort"));
+    EXPECT_EQ(created->getParam("serverPort"), "2525");
+}
+
+// What every input of the dialog shows, by object name; the date and time
+// pickers show the current time and are left out.
+std::map<std::string, std::string> shownInputs(QWidget* dialog)
+{
+    std::map<std::string, std::string> shown;
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        const std::string name = w->objectName().toStdString();
+        if (name.empty() || name.rfind("qt_", 0) == 0 || qobject_cast<QDateTimeEdit*>(w))
+            continue;
+        if (auto* box = qobject_cast<QComboBox*>(w))
+            shown[name] = std::to_string(box->currentIndex()) + " " + box->currentText().toStdString() + " (" +
+                          std::to_string(box->count()) + " entries)";
+        else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w))
+            shown[name] = spin->text().toStdString() + (spin->isEnabled() ? "" : " disabled");
+        else if (auto* edit = qobject_cast<QLineEdit*>(w))
+            shown[name] = edit->text().toStdString() + (edit->isEnabled() ? "" : " disabled");
+        else if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
+            shown[name] = memo->toPlainText().toStdString();
+        else if (auto* button = qobject_cast<QAbstractButton*>(w); button && button->isCheckable() &&
+                                                                   !qobject_cast<QToolButton*>(w))
+            shown[name] = button->isChecked() ? "checked" : "clear";
+    }
+    return shown;
+}
+
+// A new file monitor showed the last monitor's path, and what was typed
+// was added to it. Every field of every kind's page is changed as a user
+// would and the monitor made; the next new monitor shows exactly what the
+// first one did.
+TEST_F(MonitorPropUser, ANewMonitorStartsFromTheDefaultsWhateverTheLastOneHeld)
+{
+    created = dialog.newMonitor(&device);
+    const std::map<std::string, std::string> first = shownInputs(&dialog);
+    ASSERT_FALSE(first.empty());
+    for (int row = 1; row < TFrmMonitorProp::kKindRows; ++row) {
+        if (row == TFrmMonitorProp::WindowsRow || row == TFrmMonitorProp::FileRow)
+            continue;
+        SCOPED_TRACE(row);
+        open(row);
+        click(dialog.tiProbe);
+        QWidget* page = dialog.pgcMonitor->currentWidget();
+        // Ticks first: they open the fields they guard.
+        for (QAbstractButton* button : page->findChildren<QAbstractButton*>())
+            if (button->isCheckable() && button->isVisible() && !button->isChecked())
+                click(button);
+        for (QWidget* input : ScreenText::visibleInputs(page)) {
+            if (!input->isEnabled() || qobject_cast<QDateTimeEdit*>(input))
+                continue;
+            const QByteArray name = input->objectName().toUtf8();
+            auto* box = qobject_cast<QComboBox*>(input);
+            if (box && !box->isEditable())
+                pick(name.constData(), box->count() - 1);
+            else if (qobject_cast<QAbstractSpinBox*>(input))
+                type(name.constData(), "1");
+            else if (auto* memo = qobject_cast<QPlainTextEdit*>(input))
+                QTest::keyClicks(memo, "left over");
+            else if (qobject_cast<QLineEdit*>(input) || box)
+                type(name.constData(), "7left/over");
+        }
+        click(dialog.btnOK);
+        dialog.hide();
+        created = dialog.newMonitor(&device);
+        const std::map<std::string, std::string> again = shownInputs(&dialog);
+        for (const auto& [name, text] : first)
+            EXPECT_EQ(again.at(name), text) << name;
+    }
+}
+
+// An FTP monitor of an old project keeps its password only in the clear
+// key "usrPassword". The dialog shows it, and OK after an edit writes it
+// under the scrambled key: the password is not lost.
+TEST_F(MonitorPropUser, AnOldFtpMonitorKeepsItsClearPasswordThroughOk)
+{
+    LNMonitor old(9, &device, "ftp", MonitorFtp, 60);
+    old.setParam("serverPort", "21");
+    old.setParam("usrName", "anna");
+    old.setParam("usrPassword", "s3cret");
+    dialog.editMonitor(&old);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    click(dialog.tiProbe);
+    // Shown masked, one mark a character.
+    EXPECT_EQ(c<QLineEdit>("edtUserPasswordFTP")->displayText().size(), 6);
+    type("edtUserNameFTP", "bob");
+    click(dialog.btnOK);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(old.getParam("usrName"), "bob");
+    EXPECT_EQ(old.getParam("x_usrPassword"), "s3cret");
+    EXPECT_EQ(old.getParam("usrPassword"), "");
 }
 
 } // namespace

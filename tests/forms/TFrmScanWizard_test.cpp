@@ -376,7 +376,7 @@ TEST_F(ScanWizard, EditsOfProjectDevicesWaitForFinish)
         scanToEnd();
         wizard->btnNext->click();
         ASSERT_EQ(wizard->lstDevices->topLevelItemCount(), 2);
-        EXPECT_EQ(wizard->lstDevices->topLevelItem(0)->text(TFrmScanWizard::DeviceExists).toStdString(), "Exist");
+        EXPECT_EQ(wizard->lstDevices->topLevelItem(0)->text(TFrmScanWizard::DeviceExists).toStdString(), "Exists");
         wizard->lstDevices->setCurrentItem(wizard->lstDevices->topLevelItem(0));
         EXPECT_TRUE(wizard->grpDeviceParams->isEnabled());
         EXPECT_EQ(wizard->edtDeviceName->text().toStdString(), "old name");
@@ -394,6 +394,36 @@ TEST_F(ScanWizard, EditsOfProjectDevicesWaitForFinish)
             EXPECT_EQ(known->name(), "old name");
         }
     }
+}
+
+// The page offered "Add to: My Network Places" (the root is another name)
+// and a column "Existense" of "Exist".
+TEST_F(ScanWizard, TheFoundDevicesPageNamesTheRootAndSpellsItsWords)
+{
+    const auto root = document.facade.findById(1);
+    EXPECT_EQ(static_cast<LNGroup*>(*root)->name(), fx.language.getText("MainMyNetworkPlace"));
+    static_cast<LNGroup*>(*root)->setName("Lab network");
+    auto* known = new LNDevice(0, nullptr, "old name", "10.0.0.2");
+    auto* office = new LNGroup(0, "Office");
+    const auto at = document.facade.insertGroup(std::unique_ptr<LNGroup>(office), root);
+    known->setParentGroup(office);
+    document.facade.insertDevice(std::unique_ptr<LNDevice>(known), at);
+    ASSERT_TRUE(wizard->addRange("10.0.0.1", "10.0.0.3"));
+    probes.echoLostBefore[ip("10.0.0.2")] = 0;
+    probes.echoLostBefore[ip("10.0.0.3")] = 0;
+    wizard->show();
+    scanToEnd();
+    wizard->btnNext->click();
+    ASSERT_EQ(wizard->pages->currentWidget(), wizard->page3_Results);
+    auto* toGroup = wizard->findChild<QLineEdit*>("edtToGroup");
+    ASSERT_NE(toGroup, nullptr);
+    EXPECT_EQ(toGroup->text().toStdString(), "Lab network");
+    EXPECT_EQ(ScreenText::textOf(ScreenText::captionBeside(wizard->page3_Results, toGroup)), "Add to:");
+    EXPECT_EQ(wizard->lstDevices->headerItem()->text(TFrmScanWizard::DeviceExists).toStdString(), "Existence");
+    EXPECT_EQ(rows(wizard->lstDevices, TFrmScanWizard::DeviceExists), (std::vector<std::string>{"Exists", ""}));
+    auto* update = wizard->findChild<QCheckBox*>("chkPrevDevUpdate");
+    ASSERT_NE(update, nullptr);
+    EXPECT_EQ(update->text().toStdString(), "Update properties of previously found devices");
 }
 
 TEST_F(ScanWizard, AddressColumnSortsAsNumbersOtherColumnsAsText)

@@ -102,25 +102,10 @@ TEST_F(Windows, NoCaptionNamesAWindowsFacility)
               std::string::npos);
 }
 
-// The cells of a list's column whose text its width cuts.
-std::vector<std::string> cutCells(QTreeWidget* list, int column)
-{
-    std::vector<std::string> cut;
-    const QFontMetrics fm(list->font());
-    // The text's room: the section less the item's own margins.
-    const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
-    for (int row = 0; row < list->topLevelItemCount(); ++row) {
-        const QString text = list->topLevelItem(row)->text(column);
-        if (fm.horizontalAdvance(text) + margin > list->columnWidth(column))
-            cut.push_back(list->objectName().toStdString() + ": " + text.toStdString());
-    }
-    return cut;
-}
-
 // Every window and dialog of the program in each of the states a user meets
-// it in, shown offscreen: no label, button, check box, group box title or
-// column header cuts its text or is drawn over another text or over the
-// writing of a picture.
+// it in, shown offscreen: no label, button, check box, group box title,
+// column header or cell of a list, tree or log cuts its text or is drawn
+// over another text or over the writing of a picture.
 struct EveryWindow : ::testing::Test
 {
     EveryWindow() : document(fx.options, fx.language), device(1, nullptr, "host", "127.0.0.1")
@@ -133,7 +118,7 @@ struct EveryWindow : ::testing::Test
     {
         std::string name;
         std::function<QWidget*()> show;
-        // What else must fit in this state (cells of lists).
+        // What else must fit in this state.
         std::function<std::vector<std::string>()> more = {};
     };
 
@@ -196,7 +181,8 @@ TEST_F(EveryWindow, SmallDialogs)
     std::unique_ptr<LNGroup> newGroup;
     std::unique_ptr<LNDevice> newDevice;
     LNGroup lab(5, "lab");
-    lab.setDescription("the test lab on the second floor");
+    // The default project's group, as a new user first opens it.
+    lab.setDescription("Checks that need nothing but this computer");
     device.setDescription("the file server");
     check({
         {"credentials", [&] { return shown(credentials); }},
@@ -425,9 +411,20 @@ TEST_F(EveryWindow, MainWindowOnEachViewAndLogPage)
 {
     MainWindowFixture f;
     TFrmMainORV& window = f.make();
+    // A desktop's size: the monitor list shows every column.
+    window.resize(1600, 1000);
     LNGroup* group = f.addGroup("servers");
     LNDevice* host = f.addDevice(group, "file server");
     LNMonitor* web = f.addMonitor(host, "web");
+    // A name as long as host names in a branch office get, two groups down.
+    f.addDevice(f.addGroup("branch office", f.addGroup("offices")), "mail-relay-02.branch-office.example.lan");
+    // A monitor that has run: its time stamp and result are in the list.
+    web->changeResult([](LNMonitor::Result& r) {
+        r.runState = RunScheduled;
+        r.color = ColorRed;
+        r.statusText = "Connection refused by 127.0.0.1:80";
+        r.lastChange = platform::toLocalSystemTime(std::chrono::system_clock::now());
+    });
     f.rebuild();
     f.selectNode(host->id());
     f.selectRows({0});
@@ -456,25 +453,15 @@ TEST_F(EveryWindow, MainWindowOnEachViewAndLogPage)
             return static_cast<QWidget*>(&window);
         };
     };
-    auto timestamps = [&] {
-        std::vector<std::string> cut;
-        for (const char* name : {"lstAllMonitorLog", "lstThisMonitorLog", "lstActionLog"}) {
-            auto* list = window.findChild<QTreeWidget*>(name);
-            if (list->isVisible())
-                for (const std::string& c : cutCells(list, 0))
-                    cut.push_back(c);
-        }
-        return cut;
-    };
     check({
         {"tree", [&] {
              f.action("miViewTree")->trigger();
              return static_cast<QWidget*>(&window);
          }},
-        {"all monitors' log", logPage(f.action("miViewAllMonitorLog")), timestamps},
-        {"this monitor's log", logPage(f.action("miViewThisMonitorLog")), timestamps},
+        {"all monitors' log", logPage(f.action("miViewAllMonitorLog"))},
+        {"this monitor's log", logPage(f.action("miViewThisMonitorLog"))},
         {"activity", logPage(f.action("miViewActivityLog"))},
-        {"action log", logPage(f.action("miViewActionLog")), timestamps},
+        {"action log", logPage(f.action("miViewActionLog"))},
         {"map", [&] {
              f.action("miViewMap")->trigger();
              return static_cast<QWidget*>(&window);

@@ -106,7 +106,7 @@ TEST_F(Facade, CreateRootsOnce)
     for (It it = f.tree()->begin(); it != f.tree()->end(); ++it)
         roots.emplace_back((*it)->id(), static_cast<LNGroup*>(*it)->groupType(), static_cast<LNGroup*>(*it)->name());
     EXPECT_EQ(roots, (std::vector<std::tuple<int, int, std::string>>{
-                         {1, 0, "My network"}, {2, 3, "Green"}, {3, 3, "Red"}, {4, 3, ""}}));
+                         {1, 0, "My network"}, {2, 3, "Green"}, {3, 3, "Red"}, {4, 3, "Black monitors"}}));
     EXPECT_EQ(f.tree()->idCounter, 4);
     f.createRoots();
     EXPECT_EQ(f.tree()->size(), 4u);

@@ -137,7 +137,9 @@ TEST(LEFileCRC, EqualAndNotEqual)
     const Case cases[] = {
         {"f", "equal", "cbf43926", ColorGreen}, {"f", "equal", "CBF43927", ColorRed},
         {"f", "not_equal", "CBF43926", ColorRed}, {"f", "", "1", ColorGreen},
-        {"empty", "equal", "", ColorGreen}, {"f", "equal", "0xCBF43926", ColorRed},
+        // A value that is no checksum was read as 0 and compared with that:
+        // the check cannot run with it.
+        {"empty", "equal", "", ColorBlack}, {"f", "equal", "0xCBF43926", ColorBlack},
     };
     ProbeBench bench;
     for (const Case& c : cases) {

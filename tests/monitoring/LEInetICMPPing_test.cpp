@@ -259,13 +259,13 @@ TEST_F(WithFakeLibrary, AStopCutsTheWaitingRequestShortAndTheNextCheckResumesThe
 TEST_F(WithFakeLibrary, WhatEachRequestCarries)
 {
     fake::reset({{1, 0, 1}});
-    LNMonitor* m = bench.monitor(MonitorIcmp, {{"retryCount", "1"}, {"ttl", "300"}, {"packetSize", "300"}}, "127.0.0.9", 3);
+    LNMonitor* m = bench.monitor(MonitorIcmp, {{"retryCount", "1"}, {"ttl", "200"}, {"packetSize", "300"}}, "127.0.0.9", 3);
     run(m);
     std::lock_guard<std::mutex> guard(fake::lock);
     ASSERT_EQ(fake::requests.size(), 1u);
     const fake::Request& q = fake::requests[0];
     EXPECT_EQ(q.destination, ::inet_addr("127.0.0.9"));
-    EXPECT_EQ(q.ttl, 300u & 0xFF);
+    EXPECT_EQ(q.ttl, 200u);
     EXPECT_EQ(q.timeoutMs, 3000u);
     ASSERT_EQ(q.data.size(), 300u);
     EXPECT_EQ(q.data[0], 'A');
@@ -287,6 +287,11 @@ TEST_F(WithFakeLibrary, ChecksThatSendNothing)
         {"a retry count of 0", "127.0.0.1", {{"retryCount", "0"}}, 0, ColorBlack, "The retry count must be at least 1."},
         {"a packet too big", "127.0.0.1", {{"retryCount", "1"}, {"packetSize", "8192"}}, 0, ColorBlack,
          "The packet size must be between 0 and 8191 bytes."},
+        // One byte of it would go out: 300 as 44, 256 as 0.
+        {"a TTL too big", "127.0.0.1", {{"retryCount", "1"}, {"ttl", "300"}}, 0, ColorBlack,
+         "The TTL must be between 1 and 255."},
+        {"no TTL", "127.0.0.1", {{"retryCount", "1"}, {"packetSize", "32"}}, 0, ColorBlack,
+         "The TTL must be between 1 and 255."},
         {"no permission", "127.0.0.1", kParams, EACCES, ColorBlack,
          "No permission to send ICMP echo requests: the process's group is not in net.ipv4.ping_group_range and "
          "it lacks CAP_NET_RAW."},

@@ -102,6 +102,24 @@ private:
     Gate& gate_;
 };
 
+// The engine's reactor with a hook at a timer's cancelling: the test runs it
+// there once, on the engine thread, in the midst of the operation.
+class HookedReactor : public ACE_Reactor
+{
+public:
+    using ACE_Reactor::cancel_timer;
+    int cancel_timer(long timerId, const void** arg, int dontCallHandleClose) override
+    {
+        if (onCancel) {
+            const std::function<void()> hook = std::move(onCancel);
+            onCancel = nullptr;
+            hook();
+        }
+        return ACE_Reactor::cancel_timer(timerId, arg, dontCallHandleClose);
+    }
+    std::function<void()> onCancel;
+};
+
 class ReactorFactoryTest : public ::testing::Test
 {
 protected:
@@ -163,7 +181,7 @@ protected:
     }
 
     ProbeBench bench;
-    ACE_Reactor reactor;
+    HookedReactor reactor;
     Gate gate;
     std::unique_ptr<LEReactorFactory> factory;
 };
@@ -297,6 +315,55 @@ TEST_F(ReactorFactoryTest, AMonitorPausedWhileItsCheckRunsStaysPausedAndRunsAgai
     ASSERT_TRUE(pump([&] { return m->statistics().countedChecks() == 1; }));
     EXPECT_EQ(m->color(), ColorGreen);
     EXPECT_EQ(gate.started().size(), 2u);
+}
+
+// A check that ends while a pause, a removal or a refresh takes its monitor
+// (here: while the operation cancels the probe's timer) has told its result
+// by then. The operation's own message comes after it and names the colour
+// the result left, so the window takes the monitor out of that colour's
+// count; the monitor shows what the operation set.
+TEST_F(ReactorFactoryTest, ACheckEndingDuringAnOperationIsToldBeforeIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<int(LNMonitor*)> operation;
+        int runState;  // what the operation leaves
+    };
+    const Case cases[] = {
+        {"pause", [&](LNMonitor* m) { return factory->pause_handler(m); }, RunPaused},
+        {"remove", [&](LNMonitor* m) { return factory->remove_handler(m, ElementMonitor); }, RunStopped},
+        {"refresh", [&](LNMonitor* m) { return factory->refresh_handler(m); }, RunChecking},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LNMonitor* m = slowMonitor();
+        addAndTick(m, 1, 0);
+        ASSERT_TRUE(gate.waitInside(1));
+        reactor.onCancel = [&] {
+            gate.open(m->id());
+            EXPECT_TRUE(bench.sink.waitFor(LEMessageSink::WM_MONITOR_RESULT, "gray", m->id()));
+        };
+        ASSERT_EQ(c.operation(m), 0);
+        ASSERT_FALSE(static_cast<bool>(reactor.onCancel)) << "the operation cancelled no timer";
+
+        std::vector<LEMessage> told = bench.sink.messagesFor(m->id());
+        const auto result = std::find_if(told.begin(), told.end(), [](const LEMessage& x) {
+            return x.message == LEMessageSink::WM_MONITOR_RESULT && std::string(x.text) == "gray";
+        });
+        ASSERT_NE(result, told.end());
+        EXPECT_EQ(result->color, ColorGreen);
+        const auto own = std::find_if(result + 1, told.end(), [](const LEMessage& x) {
+            return x.message == LEMessageSink::WM_MONITOR_RESULT;
+        });
+        ASSERT_NE(own, told.end()) << "the operation's message came before the result";
+        EXPECT_STREQ(own->text, "green");
+        EXPECT_EQ(own->color, ColorGray);
+        EXPECT_EQ(m->runState(), c.runState);
+        ASSERT_TRUE(pump([&] { return handler().running_count() == 0; }));
+        factory->remove_handler(m, ElementMonitor);
+        bench.sink.clear();
+    }
 }
 
 TEST_F(ReactorFactoryTest, APausedWaitingMonitorLeavesTheQueue)

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -186,6 +187,7 @@ TEST_F(LETCPHandlerBaseTest, AnIOFailureNamesItsErrnoInTheMaintainLog)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
+        LCMaintainLog::instance()->setDetails(true);
         LCMaintainLog::instance()->open(dir.file("maintain.log"));
         Peer peer(c.script);
         LNMonitor* m = newMonitor(c.refused ? Peer::closedPort() : peer.port());
@@ -194,9 +196,64 @@ TEST_F(LETCPHandlerBaseTest, AnIOFailureNamesItsErrnoInTheMaintainLog)
         ASSERT_EQ(handler.schedule_tick(ACE_Time_Value::zero), 0);
         ASSERT_TRUE(reactor.runUntil([&] { return m->statistics().countedChecks() == 1; }));
         LCMaintainLog::instance()->close();
+        LCMaintainLog::instance()->setDetails(false);
         // The window's text stays the fixed one; the cause is in the log.
         EXPECT_EQ(m->statusText(), "Can not connect to port");
         EXPECT_NE(dir.read("maintain.log").find(c.logged), std::string::npos) << dir.read("maintain.log");
+    }
+}
+
+// Every refused connect wrote a line: with thousands of monitors down the
+// maintain log grew by gigabytes a day.
+TEST_F(LETCPHandlerBaseTest, ALongRunOfFailingChecksKeepsTheMaintainLogWithinItsLimit)
+{
+    constexpr std::size_t kLimit = 4096;
+    constexpr int kChecks = 400;
+    for (const bool details : {false, true}) {
+        SCOPED_TRACE(details ? "details asked for" : "no details");
+        TempDir dir;
+        LCMaintainLog* log = LCMaintainLog::instance();
+        log->setLimit(kLimit);
+        log->setDetails(details);
+        log->open(dir.file("maintain.log"));
+        ACE_DEBUG((LM_INFO, ACE_TEXT("run begins\n")));
+        LNMonitor* m = newMonitor(Peer::closedPort());
+        LineHandler handler(context());
+        handler.set_monitor(m);
+        std::size_t largest = 0;
+        for (int check = 1; check <= kChecks; ++check) {
+            ASSERT_EQ(handler.schedule_tick(ACE_Time_Value::zero), 0);
+            ASSERT_TRUE(reactor.runUntil([&] { return m->statistics().countedChecks() == check; }));
+            largest = std::max<std::size_t>(largest, std::filesystem::file_size(dir.file("maintain.log")));
+        }
+        log->close();
+        log->setLimit(LCMaintainLog::kDefaultLimit);
+        log->setDetails(false);
+
+        const std::string text = dir.read("maintain.log");
+        const bool archived = std::filesystem::exists(dir.file("maintain.1.log"));
+        const std::string old = archived ? dir.read("maintain.1.log") : "";
+        EXPECT_LE(largest, kLimit);
+        EXPECT_LE(old.size(), kLimit);
+        const auto lines = [](const std::string& t, const std::string& part) {
+            std::size_t n = 0;
+            for (auto at = t.find(part); at != std::string::npos; at = t.find(part, at + 1))
+                ++n;
+            return n;
+        };
+        if (details) {
+            // Far more than the limit was written: the newest lines are kept,
+            // whole, and the archive holds the ones just before.
+            EXPECT_TRUE(archived);
+            EXPECT_GT(lines(text, "connect: Connection refused (errno 111)]\n"), 0u) << text;
+            EXPECT_GT(lines(old, "connect: Connection refused (errno 111)]\n"), 0u) << old;
+            EXPECT_EQ(text.back(), '\n');
+            EXPECT_EQ(text.find("run begins"), std::string::npos);
+        } else {
+            EXPECT_EQ(text.find("HNDL monitor"), std::string::npos) << text;
+            EXPECT_NE(text.find("run begins"), std::string::npos) << text;
+            EXPECT_FALSE(archived);
+        }
     }
 }
 

@@ -289,6 +289,91 @@ TEST(LETCPLoadTest, TheReserveGoesBackToTheProcessWhileDescriptorsAreShort)
     EXPECT_EQ(load.limit(), 4u);
 }
 
+// Past the peak the checks in flight follow what the engine's waits find
+// ready: many of them ready at once (the service answers faster than the
+// engine takes the answers) bring the cap down, never below its least; few
+// ready (the checks wait for their peers) let it rise again, never above
+// what the descriptors allow. Nothing moves while no check waits.
+TEST(LETCPLoadTest, ChecksInFlightFollowWhatTheWaitsFindReady)
+{
+    constexpr std::size_t kMost = 512;  // what one wait takes
+    LETCPLoad load(nullptr, 1000);
+    std::vector<int> order;
+    std::vector<Check> c = checks(load, order, 1010);
+    for (Check& check : c)
+        load.acquire(&check);
+    ASSERT_EQ(load.in_flight(), 1000u);
+    ASSERT_EQ(load.waiting(), 10u);
+
+    struct Wait
+    {
+        const char* name;
+        std::size_t ready;
+        int direction;  // -1 down, 0 unchanged, 1 up
+    };
+    const Wait waits[] = {
+        {"a full wait", kMost, -1},
+        {"half of those in flight ready", 500, -1},
+        {"between a quarter and a half", 300, 0},
+        {"a quarter or fewer", 200, 1},
+        {"none ready", 0, 1},
+    };
+    for (const Wait& w : waits) {
+        SCOPED_TRACE(w.name);
+        LETCPLoad lowered(nullptr, 1000);
+        std::vector<int> unused;
+        std::vector<Check> held = checks(lowered, unused, 1001);
+        for (Check& check : held)
+            lowered.acquire(&check);
+        lowered.note_wait(kMost, kMost);  // room to rise
+        const std::size_t before = lowered.cap();
+        lowered.note_wait(w.ready, kMost);
+        const std::size_t after = lowered.cap();
+        EXPECT_EQ(after > before ? 1 : after < before ? -1 : 0, w.direction) << before << " -> " << after;
+        EXPECT_EQ(lowered.limit(), after);
+        for (Check& check : held)  // out of line before they go
+            lowered.cancel(&check);
+    }
+
+    // Down to the least, and no slot is granted above the cap.
+    for (int i = 0; i < 200; ++i)
+        load.note_wait(kMost, kMost);
+    EXPECT_EQ(load.cap(), LETCPLoad::kLeastCap);
+    EXPECT_EQ(load.limit(), LETCPLoad::kLeastCap);
+    load.release();
+    EXPECT_TRUE(order.empty());
+    EXPECT_EQ(load.in_flight(), 999u);
+    // Up to the descriptors' limit, the slot under it to the first in line.
+    for (int i = 0; i < 200; ++i)
+        load.note_wait(0, kMost);
+    EXPECT_EQ(load.cap(), 1000u);
+    EXPECT_EQ(order, std::vector<int>({1000}));
+    // With nobody in line the waits change nothing.
+    for (int i = 0; i < 9; ++i)
+        load.release();
+    ASSERT_EQ(load.waiting(), 0u);
+    load.note_wait(kMost, kMost);
+    EXPECT_EQ(load.cap(), 1000u);
+}
+
+// The engine's poller tells the load of each wait: a load lowered past the
+// peak rises again when the engine's wait finds nothing ready.
+TEST(LETCPLoadTest, TheEnginesWaitsReachTheLoad)
+{
+    TestReactor reactor;
+    LETCPLoad load(reactor.reactor(), 1000);
+    std::vector<int> order;
+    std::vector<Check> c = checks(load, order, 1001);
+    for (Check& check : c)
+        load.acquire(&check);
+    load.note_wait(512, 512);
+    const std::size_t lowered = load.cap();
+    ASSERT_LT(lowered, 1000u);
+    reactor.runOnce();
+    EXPECT_GT(load.cap(), lowered);
+    load.cancel(&c.back());
+}
+
 class LETCPLoadEngineTest : public EngineTest
 {
 };

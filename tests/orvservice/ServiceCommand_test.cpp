@@ -163,6 +163,37 @@ TEST_F(Command, TheUnitRestartsAfterAFailureAndWaitsForTheNetwork)
     EXPECT_EQ(verified.status, 0) << verified.output;
 }
 
+// An administrator's edits were overwritten, and a unit disabled by hand
+// stayed disabled while install ended with 0 and no word.
+TEST_F(Command, InstallKeepsAnEditedUnitSaysSoAndEnablesIt)
+{
+    const std::string program = install("p");
+    ASSERT_EQ(run(program, {"install"}).code, 0);
+    std::string text = root.read("etc/systemd/system/ORVService.service");
+    text.insert(text.find("\nUser=") + 1, "Environment=ORV_MAINTAIN_LOG_DETAILS=1\n");
+    root.write("etc/systemd/system/ORVService.service", text);
+    fs::remove(unitFolder() + "/multi-user.target.wants/ORVService.service");
+    ASSERT_FALSE(enabled());
+
+    const Outcome o = run(program, {"install"});
+    EXPECT_EQ(o.code, 0) << o.stderrText;
+    EXPECT_EQ(o.stderrText, "orvservice: The unit file " + unitFile() +
+                                " has been edited since orvservice wrote it, and is kept as it is; to have it "
+                                "written anew, uninstall the service and install it again (the edits are lost then)\n");
+    EXPECT_EQ(root.read("etc/systemd/system/ORVService.service"), text);
+    EXPECT_TRUE(enabled());
+}
+
+// A folder path that is not UTF-8 was installed, and systemd then ignored
+// the unit's ExecStart.
+TEST_F(Command, AFolderPathThatIsNoUtf8IsRefused)
+{
+    const Outcome o = run(install("caf\xe9"), {"install"});
+    EXPECT_EQ(o.code, 1);
+    EXPECT_NE(o.stderrText.find("is not valid UTF-8, which systemd does not take"), std::string::npos) << o.stderrText;
+    EXPECT_FALSE(fs::exists(unitFile()));
+}
+
 TEST_F(Command, AnUnwritableUnitFolderFailsWithTheSystemsText)
 {
     // A file where the unit folder should be.

@@ -147,6 +147,45 @@ TEST_F(Service, AStopClosesOrvThroughItsWindowOrTermAndKillsOneThatStays)
     }
 }
 
+// A window that took the connection but never answered held the close
+// request for its own 2 s time-out before the close wait began, so orv was
+// killed seconds after the stop while the journal said 300 ms.
+TEST_F(Service, TheCloseWaitCountsFromTheCloseRequestAndSaysItsRealLength)
+{
+    auto service = start(FAKE_ORV_PROGRAM, {"FAKE_ORV_MODE=deaf", "ORV_SERVICE_CLOSE_WAIT_MS=300",
+                                            "ORV_SERVICE_KILL_WAIT_MS=5000"});
+    ASSERT_TRUE(notify.waitFor("READY=1"));
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(runtime.file("TFrmMainORV")); }));
+    ASSERT_EQ(::kill(service->pid(), SIGTERM), 0);
+    ASSERT_TRUE(service->wait(30s));
+    EXPECT_EQ(service->code(), 1) << said();
+    EXPECT_NE(said().find("did not end within 300 ms of the close request and was killed"), std::string::npos)
+        << said();
+    // Killed (and so ended) within the close wait of the request, not after
+    // the request's own 2 s time-out and the close wait on top.
+    const std::string log = recorded();
+    const auto at = log.find("request ");
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::chrono::nanoseconds request(std::stoll(log.substr(at + 8)));
+    EXPECT_LT(service->endedAt().time_since_epoch() - request, 2200ms) << log;
+}
+
+// A test that failed before stopping the service left its orv running,
+// and the orphan kept ctest's output pipe open until the time-out.
+TEST_F(Service, ATestThatLetsGoOfTheServiceLeavesNoOrvBehind)
+{
+    auto service = start(FAKE_ORV_PROGRAM, {"FAKE_ORV_MODE=stubborn"});
+    ASSERT_TRUE(notify.waitFor("READY=1"));
+    const std::vector<pid_t> orv = childrenOf(service->pid());
+    ASSERT_EQ(orv.size(), 1u);
+    ProcessWatch orvEnd(orv[0]);
+    service.reset();
+    const bool orvEnded = orvEnd.wait(30s);
+    EXPECT_TRUE(orvEnded) << "orv was left running";
+    if (!orvEnded)
+        ::kill(orv[0], SIGKILL);
+}
+
 // SIGHUP ended orvservice and left orv running on its own.
 TEST_F(Service, SighupStopsLikeSigtermAndLeavesNoOrvBehind)
 {

@@ -8,6 +8,7 @@
 #include "qt/QtApplication.h"
 
 #include <QAbstractItemModelTester>
+#include <QTest>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -276,15 +277,29 @@ TEST(TForm1, GroupsAddedAndRemovedThroughTheContextMenu)
     EXPECT_FALSE(w.form->document().isChanged());
 }
 
+// A load error was the parser's bare line, where a save error leads with
+// what failed.
 TEST(TForm1, ARefusedFileIsReportedAndTheLoadedOneStays)
 {
-    Window w;
-    w.dir.write("bad.xml", "<Project/>");
-    w.script.files.push_back(QString::fromStdString(w.dir.file("bad.xml")));
-    w.form->itemLoadClick();
-    ASSERT_EQ(w.script.messages.size(), 1u);
-    EXPECT_NE(w.script.messages[0].indexOf("not <NetProject>"), -1) << w.script.messages[0].toStdString();
-    EXPECT_TRUE(w.e(O::kSiteA));
+    const struct
+    {
+        const char* text;
+        const char* why;
+    } kCases[] = {
+        {"<Project/>", "the document element is <Project>, not <NetProject>"},
+        {"<NetProject><Group></NetProject>", "Start-end tags mismatch at byte 21"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        Window w;
+        w.dir.write("bad.xml", c.text);
+        w.script.files.push_back(QString::fromStdString(w.dir.file("bad.xml")));
+        w.form->itemLoadClick();
+        ASSERT_EQ(w.script.messages.size(), 1u);
+        EXPECT_EQ(w.script.messages[0].toStdString(),
+                  "Planwright|The project could not be loaded from " + w.dir.file("bad.xml") + ": " + c.why + ".");
+        EXPECT_TRUE(w.e(O::kSiteA));
+    }
 }
 
 namespace {
@@ -361,18 +376,49 @@ TEST(TForm1, TheTreeModelsPassQtsModelChecksThroughLoadsTabsAndEdits)
 }
 
 // 60,000 nested groups exhausted the stack on loading (the id count) and on
-// checking and removing (the check marks).
-TEST(TForm1, ADeeplyNestedFileIsLoadedCheckedEditedAndSaved)
+// checking and removing (the check marks); 30,000 crashed the window when
+// the root was expanded whole (keypad "*"): the tree lays out its rows by
+// recursion. A file nested deeper than orv takes is refused in orv's words;
+// one at the limit is expanded, checked, edited and saved.
+TEST(TForm1, ADeeplyNestedFileIsRefusedAsOrvRefusesItAndOneAtTheLimitWorks)
 {
-    Window w(nestedGroups(60000, "<Device id=\"60001\" name=\"bottom\" ipAddress=\"127.0.0.1\"/>",
-                          "<Group id=\"70000\" name=\"flat\"/>"));
-    ASSERT_TRUE(w.script.messages.empty()) << w.script.messages.front().toStdString();
+    Window w;
+    w.dir.write("deep.xml", nestedGroups(30000, "<Device id=\"60001\" name=\"bottom\" ipAddress=\"127.0.0.1\"/>"));
+    w.script.files.push_back(QString::fromStdString(w.dir.file("deep.xml")));
+    w.form->itemLoadClick();
+    ASSERT_EQ(w.script.messages.size(), 1u);
+    EXPECT_EQ(w.script.messages[0],
+              "Planwright|" + QString::fromStdString(w.dir.file("deep.xml")) + ": <Group> nested deeper than 100 levels");
+    EXPECT_EQ(readWithOrv(w.dir.file("deep.xml")).problem,
+              "orv refused the file: Error. Project parsing failed (<Group> nested deeper than 100 levels)!");
+    EXPECT_TRUE(w.e(O::kSiteA)) << "the loaded file stays";
+
+    w.dir.write("limit.xml", nestedGroups(99, "<Device id=\"60001\" name=\"bottom\" ipAddress=\"127.0.0.1\"/>",
+                                          "<Group id=\"70000\" name=\"flat\"/>"));
+    w.script.files.push_back(QString::fromStdString(w.dir.file("limit.xml")));
+    w.form->itemLoadClick();
+    ASSERT_EQ(w.script.messages.size(), 1u) << w.script.messages.back().toStdString();
     EXPECT_EQ(w.form->document().nextId(), 70001);
+
+    PWSourceTree* tree = w.form->vtvSelect;
+    PWTreeModel* source = w.form->sourceModel();
+    tree->setFocus();
+    tree->setCurrentIndex(source->index(0, 0));
+    QTest::keyClick(tree, Qt::Key_Asterisk, Qt::KeypadModifier);
+    QApplication::processEvents();
+    const QModelIndex bottom = source->indexOf(w.e(60001));
+    ASSERT_TRUE(bottom.isValid());
+    int expanded = 0;
+    for (QModelIndex i = bottom.parent(); i.isValid(); i = i.parent())
+        expanded += tree->isExpanded(i) ? 1 : 0;
+    EXPECT_EQ(expanded, 100) << "the root and every group down to the bottom are expanded";
+    tree->scrollTo(bottom);
+    tree->viewport()->repaint();
 
     PWTreeModel* m = w.form->targetModel();
     ASSERT_TRUE(m->setData(m->index(0, 0), Qt::Checked, Qt::CheckStateRole));
     EXPECT_EQ(m->data(m->index(0, 0, m->index(0, 0)), Qt::CheckStateRole).toInt(), Qt::Checked);
-    w.form->vtvSelect->setCurrentIndex(w.form->sourceModel()->index(0, 0, w.form->sourceModel()->index(0, 0)));
+    tree->setCurrentIndex(source->index(0, 0, source->index(0, 0)));
     w.form->TabControl1->setCurrentIndex(2);
     w.script.answers = {QMessageBox::Yes};
     w.form->itemRemoveGroupClick();
@@ -501,4 +547,126 @@ TEST(TForm1, AWriteProtectedFileIsRefusedWithAMessage)
                                         QString::fromStdString(w.dir.file("locked.xml")) +
                                         ": the file is write-protected.");
     EXPECT_EQ(w.dir.read("locked.xml"), "kept");
+}
+
+// A file changed on disk after it was loaded (by orv, or by hand) was
+// replaced by the next save without a word. The save asks first; No keeps
+// the other program's file.
+TEST(TForm1, SavingOverAFileChangedOnDiskAsksFirst)
+{
+    Window w;
+    w.form->TabControl1->setCurrentIndex(2);
+    const QString loaded = QString::fromStdString(w.dir.file("orv.xml"));
+    const std::string original = w.dir.read("orv.xml");
+    const std::string theirs = original + "<!-- saved elsewhere -->\n";
+
+    w.script.files.push_back(loaded);
+    w.form->itemSave->trigger();
+    EXPECT_TRUE(w.script.messages.empty()) << "unchanged on disk: no question";
+
+    w.dir.write("orv.xml", theirs);
+    w.script.files.push_back(loaded);
+    w.script.answers = {QMessageBox::No};
+    w.form->itemSave->trigger();
+    ASSERT_EQ(w.script.messages.size(), 1u);
+    EXPECT_EQ(w.script.messages[0], "Planwright|The file " + loaded +
+                                        " has changed on disk since it was loaded. Do you want to replace it?");
+    EXPECT_EQ(w.dir.read("orv.xml"), theirs) << "No keeps the other program's file";
+
+    w.script.files.push_back(QString::fromStdString(w.dir.file("other.xml")));
+    w.form->itemSave->trigger();
+    EXPECT_EQ(w.script.messages.size(), 1u) << "another file is no concern of it";
+
+    w.script.files.push_back(loaded);
+    w.script.answers = {QMessageBox::Yes};
+    w.form->itemSave->trigger();
+    EXPECT_EQ(w.script.messages.size(), 2u);
+    EXPECT_EQ(w.dir.read("orv.xml.bak"), theirs);
+    EXPECT_EQ(readWithOrv(w.dir.file("orv.xml")).problem, "");
+
+    w.script.files.push_back(loaded);
+    w.form->itemSave->trigger();
+    EXPECT_EQ(w.script.messages.size(), 2u) << "after its own save the file is known again";
+}
+
+// Every copy test ticked every item, so a copy that ignored the list's
+// marks passed. With one of the source's two monitors ticked, the target
+// receives that one alone.
+TEST(TForm1, ACopyTakesOnlyTheTickedItems)
+{
+    Window w;
+    w.choose(O::kRouter);
+    ASSERT_EQ(w.form->CheckListBox1->count(), 2);
+    QListWidgetItem* second = w.form->CheckListBox1->item(1);
+    const QRect row = w.form->CheckListBox1->visualItemRect(second);
+    // The check box sits at the row's start.
+    QTest::mouseClick(w.form->CheckListBox1->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(row.left() + row.height() / 2, row.center().y()));
+    ASSERT_EQ(second->checkState(), Qt::Checked);
+    EXPECT_EQ(w.form->CheckListBox1->item(0)->checkState(), Qt::Unchecked);
+    w.check(O::kPrinter, true);
+    ASSERT_TRUE(w.form->itemCopySave->isEnabled());
+    w.script.files.push_back(QString::fromStdString(w.dir.file("copied.xml")));
+    w.form->itemCopySave->trigger();
+    EXPECT_TRUE(w.script.messages.empty());
+    const std::vector<LCXmlElement> copies = w.e(O::kPrinter).children();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].attribute("name"), w.e(O::kTcp).attribute("name"));
+    EXPECT_EQ(copies[0].attribute("type"), "TCP");
+    OrvReading orv = readWithOrv(w.dir.file("copied.xml"));
+    EXPECT_EQ(orv.problem, "");
+}
+
+namespace {
+
+// Group "small" (id 5, one device) before group "big" (id 6) of `devices`
+// devices (ids from 100), each with one monitor.
+std::string bigLastGroup(int devices)
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<NetProject version=\"3\">"
+                      "<Group id=\"5\" name=\"small\" groupType=\"1\"><Device id=\"7\" name=\"s\" ipAddress=\"127.0.0.2\"/>"
+                      "</Group><Group id=\"6\" name=\"big\" groupType=\"1\">";
+    int id = 100;
+    for (int d = 0; d < devices; ++d) {
+        xml += "<Device id=\"" + std::to_string(id++) + "\" name=\"d" + std::to_string(d) + "\" ipAddress=\"127.0.0.1\">";
+        xml += "<Monitor id=\"" + std::to_string(id++) + "\" name=\"m\"/></Device>";
+    }
+    return xml + "</Group><Connections/></NetProject>\n";
+}
+
+} // namespace
+
+// Removing 20,000 rows (Shift+End, Remove) froze the window for seconds:
+// each row was checked against every row removed before it and the marks
+// of their group were settled once per row. The rows chosen go, the rest
+// stays, and the marks above follow (the timing is in planwright_bench).
+TEST(TForm1, RemovingTwentyThousandRowsTakesTheChosenOnes)
+{
+    const int devices = 20000;
+    Window w(bigLastGroup(devices));
+    w.check(100 + 2 * 5, true);  // a device of the big group: the root is mixed
+    w.check(7, true);
+    w.form->TabControl1->setCurrentIndex(2);
+    PWSourceTree* tree = w.form->vtvSelect;
+    PWTreeModel* m = w.form->sourceModel();
+    tree->expand(m->index(0, 0));
+    const QModelIndex big = m->indexOf(w.e(6));
+    tree->expand(big);
+    QApplication::processEvents();
+    tree->setFocus();
+    tree->setCurrentIndex(m->index(2, 0, big));
+    QTest::keyClick(tree, Qt::Key_End, Qt::ShiftModifier);
+    ASSERT_EQ(tree->selectedElements().size(), static_cast<std::size_t>(devices - 2));
+    w.script.answers = {QMessageBox::Yes};
+    w.form->itemRemoveGroup->trigger();
+    EXPECT_EQ(w.script.messages.back(), "Remove nodes|Do you want to remove selected nodes?");
+
+    EXPECT_EQ(shape(w.form->document().root()), "5(7) 6(100(101) 102(103))");
+    EXPECT_EQ(m->rowCount(m->indexOf(w.e(6))), 2) << "the tree shows what is left";
+    PWTreeModel* t = w.form->targetModel();
+    EXPECT_EQ(t->data(t->indexOf(w.e(6)), Qt::CheckStateRole).toInt(), Qt::Unchecked) << "the checked device went";
+    EXPECT_EQ(t->data(t->index(0, 0), Qt::CheckStateRole).toInt(), Qt::PartiallyChecked);
+    w.script.files.push_back(QString::fromStdString(w.dir.file("left.xml")));
+    w.form->itemSave->trigger();
+    EXPECT_EQ(readWithOrv(w.dir.file("left.xml")).problem, "");
 }

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <algorithm>
 #include <functional>
+#include <vector>
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -200,14 +202,15 @@ TEST(AtomicFile, SavingADocumentKeepsOwnerModeAndLinksAndRefusesWriteProtection)
     TempDir dir;
     const std::string project = dir.file("p.xml");
     dir.write("p.xml", "old");
-    ASSERT_EQ(::chown(project.c_str(), 65534, 65534), 0);
+    // Owner and group apart, so that a save that swapped them shows.
+    ASSERT_EQ(::chown(project.c_str(), 65534, 4321), 0);
     ASSERT_EQ(::chmod(project.c_str(), 0644), 0);
     platform::SaveResult r = platform::saveDocumentFile(project, "new", 0600, ".bak");
     ASSERT_TRUE(r.ok()) << r.reason;
     EXPECT_EQ(dir.read("p.xml"), "new");
     EXPECT_EQ(dir.read("p.xml.bak"), "old");
     EXPECT_EQ(statOf(project).st_uid, 65534u);
-    EXPECT_EQ(statOf(project).st_gid, 65534u);
+    EXPECT_EQ(statOf(project).st_gid, 4321u);
     EXPECT_EQ(statOf(project).st_mode & 07777, 0644u);
 
     ASSERT_TRUE(platform::saveDocumentFile(dir.file("fresh.xml"), "x", 0600).ok());
@@ -230,6 +233,33 @@ TEST(AtomicFile, SavingADocumentKeepsOwnerModeAndLinksAndRefusesWriteProtection)
     EXPECT_EQ(r.reason, "the file is write-protected");
     EXPECT_EQ(dir.read("locked.xml"), "kept");
     EXPECT_EQ(entries(dir), 6) << "no temporary file is left";
+}
+
+TEST(AtomicFile, ASaveOverSomethingElseThanAFileSaysWhatItIs)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("pipe.xml").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.file("folder.xml"));
+    std::filesystem::create_symlink(dir.file("pipe.xml"), dir.file("link.xml"));
+    const struct
+    {
+        const char* name;
+        int error;
+        const char* says;
+    } kCases[] = {
+        {"pipe.xml", EINVAL, "the file is not a regular file"},
+        {"folder.xml", EISDIR, "the file is not a regular file"},
+        {"link.xml", EINVAL, "the file it links to, PIPE, is not a regular file"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const platform::SaveResult r = platform::saveDocumentFile(dir.file(c.name), "x", 0600);
+        EXPECT_EQ(r.error, c.error);
+        std::string says = c.says;
+        if (const auto at = says.find("PIPE"); at != std::string::npos)
+            says.replace(at, 4, dir.file("pipe.xml"));
+        EXPECT_EQ(r.reason, says);
+    }
 }
 
 TEST(AtomicFile, AnOrdinaryUserIsToldWhetherTheFileOrTheFolderIsProtected)
@@ -269,5 +299,67 @@ TEST(AtomicFile, AnOrdinaryUserIsToldWhetherTheFileOrTheFolderIsProtected)
         });
         EXPECT_EQ(said, std::to_string(EACCES) + "|" + c.reason);
         EXPECT_EQ(dir.read(c.path.substr(dir.path().size() + 1)), c.kept);
+    }
+}
+
+namespace {
+
+std::vector<std::string> names(const std::string& folder)
+{
+    std::vector<std::string> list;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        list.push_back(e.path().filename().string());
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+} // namespace
+
+// As nobody, saving over root's group-writable file in a folder of its
+// group left the file nobody's; in a sticky folder every refused save left
+// one more "p.xml.bak.tmp-XXXXXX", a link to root's file nobody could take
+// away. A file that cannot keep its owner is refused, and a refused save
+// leaves the folder as it was.
+TEST(AtomicFile, AFileThatWouldChangeItsOwnerIsRefusedAndLeavesNothingBehind)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    std::filesystem::create_directory(dir.file("group"));
+    ASSERT_EQ(::chown(dir.file("group").c_str(), 0, 65534), 0);
+    ASSERT_EQ(::chmod(dir.file("group").c_str(), 0775), 0);
+    std::filesystem::create_directory(dir.file("sticky"));
+    ASSERT_EQ(::chmod(dir.file("sticky").c_str(), 01777), 0);
+
+    struct Case
+    {
+        const char* name;
+        std::string folder;
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {"a folder of the file's group", dir.file("group"), 0660},
+        {"a sticky folder", dir.file("sticky"), 0666},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string project = c.folder + "/p.xml";
+        dir.write(project.substr(dir.path().size() + 1), "root's");
+        ASSERT_EQ(::chown(project.c_str(), 0, 65534), 0);
+        ASSERT_EQ(::chmod(project.c_str(), c.mode), 0);
+        const std::vector<std::string> before = names(c.folder);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const std::string said = asNobody([&] {
+                const platform::SaveResult r = platform::saveDocumentFile(project, "nobody's", 0600, ".bak");
+                return std::to_string(r.error) + "|" + r.reason;
+            });
+            EXPECT_EQ(said, std::to_string(EPERM) +
+                                "|the file belongs to user root and group nogroup, which a file saved by this user cannot keep");
+        }
+        EXPECT_EQ(dir.read(project.substr(dir.path().size() + 1)), "root's");
+        EXPECT_EQ(statOf(project).st_uid, 0u);
+        EXPECT_EQ(statOf(project).st_gid, 65534u);
+        EXPECT_EQ(names(c.folder), before) << "nothing is left behind";
     }
 }

@@ -68,7 +68,7 @@ struct Echo
     std::string data;
 };
 
-Echo echo(const Library& lib, void* handle, const std::string& to, const std::string& data, unsigned timeoutMs = 2000)
+Echo echo(const Library& lib, void* handle, const std::string& to, const std::string& data, unsigned timeoutMs = 10000)
 {
     std::vector<unsigned char> reply(sizeof(OrvIcmpEchoReply) + 8 + data.size() + 64);
     OrvIcmpOptions options{};

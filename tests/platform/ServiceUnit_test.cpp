@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -88,11 +89,15 @@ TEST_F(Unit, TheTextRunsOrvServiceForOrvAsTheFolderOwner)
     EXPECT_NE(text.find("\nWorkingDirectory=/opt/a b%%c$d/\n"), std::string::npos) << text;
     // Restarted after a crash, within a limit; started once the network is up.
     for (const char* line : {"Description=Orvanta Service", "Type=notify", "User=orvanta",
-                             "AmbientCapabilities=CAP_NET_RAW", "KillMode=mixed", "TimeoutStopSec=40",
+                             "KillMode=mixed", "TimeoutStopSec=40",
                              "WantedBy=multi-user.target", "Restart=on-failure", "RestartSec=10",
                              "StartLimitIntervalSec=600", "StartLimitBurst=5", "Wants=network-online.target",
                              "After=network-online.target"})
         EXPECT_NE(text.find(std::string("\n") + line + "\n"), std::string::npos) << line;
+    // The user owns the folder and could swap any program in for orv; echo
+    // requests go through the ping group range.
+    EXPECT_EQ(text.find("CAP_NET_RAW"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Capabilit"), std::string::npos) << text;
 
     const std::string folder = programFolder("owned");
     ASSERT_EQ(::chown(folder.c_str(), 4321, 4321), 0);
@@ -102,7 +107,10 @@ TEST_F(Unit, TheTextRunsOrvServiceForOrvAsTheFolderOwner)
 
 TEST_F(Unit, AFolderSystemdCannotTakeIsRefusedAndNothingIsWritten)
 {
-    const char* const kFolders[] = {"two\nlines", "tab\there", "say \"hi\"", "it's", "back\\slash"};
+    // The last three are no UTF-8: a Latin-1 letter, an overlong "/" and a
+    // UTF-16 surrogate.
+    const char* const kFolders[] = {"two\nlines", "tab\there", "say \"hi\"", "it's", "back\\slash",
+                                    "caf\xe9", "over\xc0\xaflong", "half\xed\xa0\x80pair"};
     for (const char* name : kFolders) {
         SCOPED_TRACE(name);
         const auto result = platform::installServiceUnit(programFolder(name), ExistingUnit::Refuse, place());
@@ -141,7 +149,28 @@ TEST_F(Unit, AFolderWithoutOrvIsRefusedAndNothingIsWritten)
     fs::permissions(fs::path(idle) / platform::kMainProgramName, fs::perms::owner_read);
     result = platform::installServiceUnit(idle, ExistingUnit::SameTextIsSuccess, place());
     EXPECT_EQ(result.error, EACCES);
+    EXPECT_EQ(result.message, "The program " + idle + "/orv is not executable, so the service could not start it");
     EXPECT_TRUE(fs::is_empty(unitFolder()));
+}
+
+// What earlier versions wrote for the same folder and user, made from the
+// current text: the first had no restart and no network wait; both gave
+// orv CAP_NET_RAW.
+std::vector<std::string> earlierUnitTexts(const std::string& current)
+{
+    auto without = [](std::string text, const std::string& line) {
+        const auto at = text.find(line);
+        return at == std::string::npos ? text : text.erase(at, line.size());
+    };
+    std::string restarting = current;
+    const auto user = restarting.find("\nUser=");
+    restarting.insert(restarting.find('\n', user + 1) + 1, "AmbientCapabilities=CAP_NET_RAW\n");
+    std::string first = restarting;
+    for (const char* line : {"Wants=network-online.target\n", "After=network-online.target\n",
+                             "StartLimitIntervalSec=600\n", "StartLimitBurst=5\n", "Restart=on-failure\n",
+                             "RestartSec=10\n"})
+        first = without(first, line);
+    return {first, restarting};
 }
 
 TEST_F(Unit, AUnitOfAnEarlierVersionForTheSameFolderIsBroughtUpToDate)
@@ -149,14 +178,57 @@ TEST_F(Unit, AUnitOfAnEarlierVersionForTheSameFolderIsBroughtUpToDate)
     const std::string folder = programFolder("p");
     ASSERT_TRUE(platform::installServiceUnit(folder, ExistingUnit::SameTextIsSuccess, place()).ok());
     const std::string current = unitText();
-    std::string older = current;
-    older.erase(older.find("Restart=on-failure\n"), std::string("Restart=on-failure\n").size());
-    root.write("etc/systemd/system/ORVService.service", older);
-    EXPECT_EQ(platform::installServiceUnit(folder, ExistingUnit::Refuse, place()).error, EEXIST);
-    EXPECT_EQ(unitText(), older) << "the options dialog only reports it";
+    for (const std::string& older : earlierUnitTexts(current)) {
+        SCOPED_TRACE(older);
+        root.write("etc/systemd/system/ORVService.service", older);
+        EXPECT_EQ(platform::installServiceUnit(folder, ExistingUnit::Refuse, place()).error, EEXIST);
+        EXPECT_EQ(unitText(), older) << "the options dialog only reports it";
+        const auto result = platform::installServiceUnit(folder, ExistingUnit::SameTextIsSuccess, place());
+        ASSERT_TRUE(result.ok()) << result.message;
+        EXPECT_EQ(result.message, "");
+        EXPECT_EQ(unitText(), current);
+        EXPECT_EQ(enabled(), "enabled");
+    }
+}
+
+// An administrator's edits were replaced by the next install, and a unit
+// disabled by hand stayed disabled though install said it was done.
+TEST_F(Unit, InstallingAgainKeepsAnAdministratorsEditsAndLeavesTheUnitEnabled)
+{
+    const std::string folder = programFolder("p");
     ASSERT_TRUE(platform::installServiceUnit(folder, ExistingUnit::SameTextIsSuccess, place()).ok());
-    EXPECT_EQ(unitText(), current);
-    EXPECT_EQ(enabled(), "enabled");
+    const std::string current = unitText();
+    std::string edited = current;
+    const auto user = edited.find("\nUser=") + 1;
+    edited.replace(user, edited.find('\n', user) - user, "User=monitor\nEnvironment=LANG=de_DE.UTF-8");
+    root.write("etc/systemd/system/ORVService.service", edited);
+
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        const char* says;  // a part of the note; "" for none
+    };
+    const Case kCases[] = {
+        {"as written", current, ""},
+        {"edited", edited, "has been edited since orvservice wrote it, and is kept as it is"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        root.write("etc/systemd/system/ORVService.service", c.text);
+        fs::remove(unitFolder() + "/multi-user.target.wants/ORVService.service");
+        ASSERT_NE(enabled(), "enabled");
+        const auto result = platform::installServiceUnit(folder, ExistingUnit::SameTextIsSuccess, place());
+        ASSERT_TRUE(result.ok()) << result.message;
+        EXPECT_EQ(unitText(), c.text);
+        EXPECT_EQ(enabled(), "enabled");
+        if (*c.says) {
+            EXPECT_NE(result.message.find(c.says), std::string::npos) << result.message;
+            EXPECT_NE(result.message.find(unitFile()), std::string::npos) << result.message;
+        } else {
+            EXPECT_EQ(result.message, "");
+        }
+    }
 }
 
 TEST_F(Unit, AUnitForAnotherFolderIsNeverOverwritten)
@@ -254,10 +326,26 @@ TEST_F(Unit, SystemdReloadsAfterEveryChangeAndOnlyThen)
     EXPECT_EQ(systemd.reloads, 1);
     EXPECT_TRUE(platform::installServiceUnit(folder, ExistingUnit::SameTextIsSuccess, reloading).ok());
     EXPECT_EQ(systemd.reloads, 1) << "nothing changed";
+    // An earlier version's unit rewritten: systemd keeps the old settings
+    // until it reloads.
+    const std::string current = unitText();
+    for (const std::string& older : earlierUnitTexts(current)) {
+        const int before = systemd.reloads;
+        root.write("etc/systemd/system/ORVService.service", older);
+        EXPECT_TRUE(platform::installServiceUnit(folder, ExistingUnit::SameTextIsSuccess, reloading).ok());
+        EXPECT_EQ(unitText(), current);
+        EXPECT_EQ(systemd.reloads, before + 1) << older;
+    }
+    // Enabled again by a new link, which systemd learns of by a reload.
+    fs::remove(unitFolder() + "/multi-user.target.wants/ORVService.service");
+    int before = systemd.reloads;
+    EXPECT_TRUE(platform::installServiceUnit(folder, ExistingUnit::SameTextIsSuccess, reloading).ok());
+    EXPECT_EQ(systemd.reloads, before + 1);
+    before = systemd.reloads;
     EXPECT_TRUE(platform::uninstallServiceUnit(MissingUnit::IsSuccess, reloading).ok());
-    EXPECT_EQ(systemd.reloads, 2);
+    EXPECT_EQ(systemd.reloads, before + 1);
     EXPECT_TRUE(platform::uninstallServiceUnit(MissingUnit::IsSuccess, reloading).ok());
-    EXPECT_EQ(systemd.reloads, 2) << "nothing changed";
+    EXPECT_EQ(systemd.reloads, before + 1) << "nothing changed";
 }
 
 TEST_F(Unit, AnInstallThatSystemdCannotTakeIsUndone)

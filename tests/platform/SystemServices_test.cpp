@@ -127,7 +127,9 @@ TEST_F(SystemServicesTest, ThisComputerListsLoadedAndInstalledServicesByName)
     ServiceListSystemd systemd(bus.address(), units);
     ASSERT_TRUE(systemd.ready());
 
-    const std::vector<platform::ServiceEntry> services = platform::listSystemServices("");
+    const platform::ServiceListing listing = platform::readSystemServices("");
+    EXPECT_TRUE(listing.error.empty()) << listing.error;
+    const std::vector<platform::ServiceEntry>& services = listing.services;
 
     std::vector<std::string> items;
     for (const auto& s : services)
@@ -156,6 +158,12 @@ TEST_F(SystemServicesTest, AnotherMachineIsNotAsked)
 TEST_F(SystemServicesTest, BusWithoutSystemdGivesAnEmptyList)
 {
     EXPECT_TRUE(platform::listSystemServices("localhost").empty());
+    // ... and says so: an empty list alone looked like a computer without
+    // services.
+    const platform::ServiceListing listing = platform::readSystemServices("localhost");
+    EXPECT_TRUE(listing.services.empty());
+    EXPECT_EQ(listing.error.rfind("systemd cannot list the services: ", 0), 0u) << listing.error;
+    EXPECT_NE(listing.error.find("org.freedesktop.systemd1"), std::string::npos) << listing.error;
 }
 
 TEST(SystemServices, NoBusGivesAnEmptyList)
@@ -163,6 +171,11 @@ TEST(SystemServices, NoBusGivesAnEmptyList)
     TempDir dir;
     ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + dir.file("no-bus")).c_str(), 1);
     EXPECT_TRUE(platform::listSystemServices("").empty());
+    const platform::ServiceListing listing = platform::readSystemServices("");
+    EXPECT_TRUE(listing.services.empty());
+    EXPECT_EQ(listing.error, "The system bus cannot be reached: No such file or directory") << listing.error;
+    // Another computer is not this one's bus's business.
+    EXPECT_TRUE(platform::readSystemServices("192.0.2.7").error.empty());
 }
 
 TEST(SystemServices, ThisComputerByItsNames)

@@ -745,7 +745,8 @@ TEST(QplProject, SavingKeepsOwnerModeAndLinksRefusesWriteProtectionAndSpecialFil
     std::filesystem::create_directory(h.dir.file("real"));
     h.dir.write("real/net.xml", "old");
     ASSERT_EQ(::chmod(h.dir.file("real/net.xml").c_str(), 0644), 0);
-    ASSERT_EQ(::chown(h.dir.file("real/net.xml").c_str(), 65534, 65534), 0);
+    // Owner and group apart, so that a save that swapped them shows.
+    ASSERT_EQ(::chown(h.dir.file("real/net.xml").c_str(), 65534, 4321), 0);
     std::filesystem::create_symlink("real/net.xml", h.dir.file("net.xml"));
     h.user.answers.push_back(true);  // replace the file that exists
     ASSERT_EQ(savedAs(h, h.dir.file("net.xml")), QplProject::Done);
@@ -755,6 +756,7 @@ TEST(QplProject, SavingKeepsOwnerModeAndLinksRefusesWriteProtectionAndSpecialFil
     struct stat st {};
     ASSERT_EQ(::stat(h.dir.file("real/net.xml").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 4321u);
 
     h.dir.write("locked.xml", "kept");
     ASSERT_EQ(::chmod(h.dir.file("locked.xml").c_str(), 0444), 0);
@@ -775,3 +777,54 @@ TEST(QplProject, SavingKeepsOwnerModeAndLinksRefusesWriteProtectionAndSpecialFil
     EXPECT_EQ(h.user.warnings[2], "Error. Project file \"" + h.dir.file("zero.xml") +
                                       "\" could not be read: it is a character device, not a regular file.");
 }
+
+// A stored value that unscrambles to more than 506 bytes opened, and then
+// taking the unsaved-changes baseline threw from the scrambler: the open
+// ended half done, and at start-up the exception reached main. Such a file
+// is refused before anything is built, naming the value and its element;
+// one of 506 bytes opens and saves back.
+TEST(QplProject, AStoredValueTooLongToStoreAgainRefusesTheFileNamingIt)
+{
+    const std::string tooLong = base64Encode(std::string(kMaxStoredPassword + 4, 'p'));
+    const std::string longest = encryptPassword(ScramblerKey(), std::string(kMaxStoredPassword, 'p'));
+    const auto file = [](const std::string& device, const std::string& probe, const std::string& action) {
+        return "<NetProject><Group id='5' name='g'><Device id='6' name='d' ipAddress='127.0.0.1'" + device + ">"
+               "<Monitor id='7' name='m' type='FTP'><Probe" + probe + "/><Action type='1' name='a'>" + action +
+               "</Action></Monitor></Device></Group><Connections/></NetProject>";
+    };
+    struct Case { const char* name; std::string xml; std::string says; };
+    const Case cases[] = {
+        {"device password", file(" x_passwd='" + tooLong + "'", "", ""),
+         "\"x_passwd\" of <Device> \"d\" holds more than 506 bytes, which cannot be stored scrambled"},
+        {"monitor parameter", file("", " x_password='" + tooLong + "'", ""),
+         "\"x_password\" of <Monitor> \"m\" holds more than 506 bytes, which cannot be stored scrambled"},
+        {"action parameter", file("", "", "<x_secret>" + tooLong + "</x_secret>"),
+         "\"x_secret\" of action \"a\" of <Monitor> \"m\" holds more than 506 bytes, which cannot be stored scrambled"},
+        {"action parameter whose line breaks would be marked",
+         file("", "", "<x_secret>" + encryptPassword(ScramblerKey(), std::string(kMaxStoredPassword - 1, 'p') + "\n") +
+                          "</x_secret>"),
+         "\"x_secret\" of action \"a\" of <Monitor> \"m\" holds more than 506 bytes, which cannot be stored scrambled"},
+        {"far past the scrambler's buffer", file(" x_passwd='" + base64Encode(std::string(2000, 'p')) + "'", "", ""),
+         "\"x_passwd\" of <Device> \"d\" holds more than 506 bytes, which cannot be stored scrambled"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectHarness h;
+        ASSERT_EQ(h.project.openFile(fixturePath("planwright.xml")), QplProject::Done);
+        const std::string before = h.saved();
+        EXPECT_EQ(h.openText(c.xml), QplProject::Refused);
+        EXPECT_EQ(h.user.warnings, std::vector<std::string>{"Error. Project parsing failed (" + c.says + ")!"});
+        EXPECT_EQ(h.saved(), before) << "the project stays as it was";
+        EXPECT_FALSE(h.project.hasUnsavedChanges());
+    }
+
+    ProjectHarness h;
+    ASSERT_EQ(h.openText(file(" x_passwd='" + longest + "'", " x_password='" + longest + "'",
+                              "<x_secret>" + longest + "</x_secret>")),
+              QplProject::Done);
+    EXPECT_TRUE(h.user.warnings.empty());
+    EXPECT_EQ(h.device(6)->password().size(), kMaxStoredPassword);
+    EXPECT_FALSE(h.project.hasUnsavedChanges());
+    EXPECT_NE(h.saved().find("x_passwd="), std::string::npos);
+}
+

@@ -33,10 +33,16 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
     if (!stderrFile.empty())
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
+    // A process group of its own, so that what it starts ends with it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     std::vector<char*> args = pointers(argv);
     std::vector<char*> envp = pointers(env);
-    if (::posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
+    if (::posix_spawn(&pid_, args[0], &actions, &attributes, args.data(), envp.data()) != 0)
         pid_ = -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (pid_ > 0)
         watch_ = std::make_unique<ProcessWatch>(pid_);
@@ -44,23 +50,27 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
 
 ChildProcess::~ChildProcess()
 {
-    if (pid_ > 0 && !reaped_) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
+    if (pid_ <= 0)
+        return;
+    // Its children too (orv under orvservice): one left behind would keep
+    // ctest's output pipe open until the test's time-out. The child is
+    // reaped only now, so its id still names this group alone.
+    ::kill(-pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
 }
 
 bool ChildProcess::wait(std::chrono::milliseconds limit)
 {
-    if (reaped_ || pid_ <= 0)
-        return reaped_;
+    if (ended_ || pid_ <= 0)
+        return ended_;
     if (!watch_->wait(limit))
         return false;
-    int status = 0;
-    if (::waitpid(pid_, &status, 0) != pid_)
+    // Left unreaped (see the destructor).
+    siginfo_t info {};
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 || info.si_pid != pid_)
         return false;
-    reaped_ = true;
-    code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    ended_ = true;
+    code_ = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
     return true;
 }
 

@@ -1,7 +1,9 @@
 // A program a test starts with an argument vector and an environment of its
 // own, its standard error going to a file. Its end is learnt through a
-// pidfd, so waiting needs no polling. Killed and reaped if the test leaves
-// it running. One test thread.
+// pidfd, so waiting needs no polling. It runs in a process group of its
+// own, which is killed when the test lets go of it, with whatever it
+// started and left running; only then is the program reaped. One test
+// thread.
 #pragma once
 
 #include <chrono>
@@ -53,7 +55,7 @@ public:
 private:
     pid_t pid_ = -1;
     std::unique_ptr<ProcessWatch> watch_;
-    bool reaped_ = false;
+    bool ended_ = false;
     int code_ = -1;
 };
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -27,16 +28,22 @@ public:
             return QObject::event(e);
         ++deliveries;
         EngineMessageBatch& batch = static_cast<EngineMessageBatchEvent*>(e)->batch();
-        batch.deliver([&](const std::vector<LEMessage>& slice) {
-            largestDelivery = std::max(largestDelivery, slice.size());
-            for (const LEMessage& m : slice) {
-                types.push_back(m.message);
-                messages.push_back(m);
-                generations.push_back(batch.generation());
-                if (during)
-                    during(m);
-            }
-        });
+        // Caught here as the application object catches what a window's
+        // handler throws.
+        try {
+            batch.deliver([&](const std::vector<LEMessage>& slice) {
+                largestDelivery = std::max(largestDelivery, slice.size());
+                for (const LEMessage& m : slice) {
+                    types.push_back(m.message);
+                    messages.push_back(m);
+                    generations.push_back(batch.generation());
+                    if (during)
+                        during(m);
+                }
+            });
+        } catch (const std::exception&) {
+            ++thrown;
+        }
         return true;
     }
     std::vector<int> types;
@@ -44,6 +51,7 @@ public:
     std::vector<int> generations;
     int deliveries = 0;
     std::size_t largestDelivery = 0;
+    int thrown = 0;
     std::function<void(const LEMessage&)> during;
 };
 
@@ -164,6 +172,50 @@ TEST(EngineMessageSink, AMessagePostedDuringADeliveryComesAfterIt)
     EXPECT_EQ(receiver.messages[1].elementId, 2);
     EXPECT_EQ(receiver.messages[2].elementId, 99);
     EXPECT_EQ(receiver.deliveries, 2);
+}
+
+// A handler that throws while it takes a slice ends that delivery only: the
+// rest of a long burst and every later message still come, each in a
+// delivery of its own.
+TEST(EngineMessageSink, AThrowingHandlerStopsNoLaterDelivery)
+{
+    testApplication();
+    struct Case
+    {
+        const char* name;
+        std::size_t burst;  // messages before the throw
+        std::size_t expected;  // messages received in the end
+    };
+    const Case cases[] = {
+        // the throw on the only slice's first message: the rest of the
+        // slice is lost, the next message comes
+        {"one slice", 3, 2},
+        // the throw in the first of two slices: the second follows
+        {"two slices", EngineMessageBatch::kSlice + 5, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Receiver receiver;
+        EngineMessageSink sink(&receiver, 2);
+        for (std::size_t i = 1; i <= c.burst; ++i)
+            sink.post(refresh(static_cast<int>(i)));
+        bool threw = false;
+        receiver.during = [&](const LEMessage&) {
+            if (!threw) {
+                threw = true;
+                throw std::runtime_error("the window failed");
+            }
+        };
+        QCoreApplication::processEvents();
+        ASSERT_EQ(receiver.thrown, 1);
+        sink.post(refresh(100000));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+
+        ASSERT_EQ(receiver.messages.size(), c.expected);
+        EXPECT_EQ(receiver.messages.back().elementId, 100000);
+        EXPECT_EQ(receiver.thrown, 1);
+    }
 }
 
 // A filter looking at a delivery first sees exactly what the receiver then

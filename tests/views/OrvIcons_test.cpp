@@ -156,6 +156,30 @@ TEST(OrvIcons, MonitorColoursKeepTheirOwnColour)
     }
 }
 
+// Only the colours, run states, the log selector's eye, the program's own
+// sign and the network-diagram signs are ours; every command, program and
+// page shows a picture of the theme, never a letter tile.
+TEST(OrvIcons, EveryCommandAndProgramPictureComesFromTheTheme)
+{
+    testApplication();
+    ASSERT_TRUE(OrvIcons::themeAvailable());
+    const std::vector<std::string> ours = {"QPL_MONITOR_GRAY", "QPL_MONITOR_GREEN", "QPL_MONITOR_RED",
+                                           "QPL_MONITOR_BLACK", "QPL_LOG_", "QPL_MONITOR_OVERLAY_",
+                                           "QPL_DEVICE_OVERLAY_", "QPL_EYE_", "MAINICON", "QPL_TRAY_ICON_",
+                                           "QPL_DEVICE_ROUTER_", "QPL_DEVICE_SWITCH_"};
+    for (const char* name : OrvIcons::names()) {
+        const std::string resource = name;
+        bool own = false;
+        for (const std::string& prefix : ours)
+            own = own || resource.rfind(prefix, 0) == 0;
+        if (own)
+            continue;
+        const QString theme = OrvIcons::themeName(name);
+        EXPECT_FALSE(theme.isEmpty()) << name;
+        EXPECT_TRUE(QIcon::hasThemeIcon(theme)) << name << " " << theme.toStdString();
+    }
+}
+
 TEST(OrvIcons, AnUnknownNameDrawsANeutralSquareUnlikeAnyKnownPicture)
 {
     testApplication();

@@ -5,6 +5,9 @@
 //   close     listens on the main window's socket; "close" ends it with 0
 //   term      no socket; SIGTERM ends it with 0
 //   stubborn  listens and answers "close", but neither it nor SIGTERM ends it
+//   deaf      takes the first request on the window's socket without an
+//             answer, recording "request <monotonic ns>"; SIGTERM does not
+//             end it
 //   exit:N    exits with N after FAKE_ORV_DELAY_MS (default 0)
 //   signal    ends itself by SIGKILL
 #include "platform/WindowChannel.h"
@@ -39,13 +42,18 @@ void onTerm(int)
     ::_exit(0);
 }
 
-void exitNow(int code)
+void recordTime(const char* what)
 {
     timespec now {};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
-    const std::string line =
-        "exit " + std::to_string(static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec) + "\n";
+    const std::string line = std::string(what) + " " +
+                             std::to_string(static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec) + "\n";
     record(line.c_str());
+}
+
+void exitNow(int code)
+{
+    recordTime("exit");
     ::_exit(code);
 }
 
@@ -110,6 +118,15 @@ int main(int argc, char** argv)
     if (mode == "stubborn") {
         std::signal(SIGTERM, SIG_IGN);
         serve(listenOnWindowSocket(), false);
+    }
+    if (mode == "deaf") {
+        std::signal(SIGTERM, SIG_IGN);
+        const int peer = ::accept(listenOnWindowSocket(), nullptr, nullptr);
+        char buffer[64] = {};
+        if (peer >= 0 && ::recv(peer, buffer, sizeof(buffer) - 1, 0) > 0)
+            recordTime("request");
+        for (;;)
+            ::pause();
     }
     if (mode.rfind("exit:", 0) == 0) {
         const char* delay = std::getenv("FAKE_ORV_DELAY_MS");

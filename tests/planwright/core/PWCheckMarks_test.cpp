@@ -89,12 +89,12 @@ TEST(PWCheckMarks, NewRowsFollowACheckedParentOnlyAndMarksNeverSpread)
 }
 
 // 60,000 nested groups overflowed the stack when a row was checked and when
-// rows were forgotten.
+// rows were forgotten; files are now held to orv's limit of nesting.
 TEST(PWCheckMarks, DeeplyNestedRowsAreMarkedSettledAndForgotten)
 {
     PWDocument doc;
     std::string error;
-    ASSERT_TRUE(doc.loadText(nestedGroups(60000, "<Device id='0'/><Device id='-1'/>"), "/nowhere/p.xml", error)) << error;
+    ASSERT_TRUE(doc.loadText(nestedGroups(99, "<Device id='0'/><Device id='-1'/>"), "/nowhere/p.xml", error)) << error;
     LCXmlElement bottom = doc.root();
     while (bottom.firstChild())
         bottom = bottom.firstChild();

@@ -110,11 +110,20 @@ TEST(PWDocument, SpecialFilesAreRefusedWithAMessage)
     }
 }
 
-// 60,000 nested groups overflowed the stack while the ids were counted.
-TEST(PWDocument, DeeplyNestedGroupsAreCounted)
+// 60,000 nested groups overflowed the stack while the ids were counted;
+// the window's trees lay out deep rows by recursion, so such a file is
+// refused as orv refuses it, and one at the limit is counted.
+TEST(PWDocument, DeeplyNestedGroupsAreCountedToOrvsLimitAndRefusedBeyond)
 {
-    const PWDocument doc = loaded(nestedGroups(60000, "<Device id='60005'/>"));
+    const PWDocument doc = loaded(nestedGroups(99, "<Device id='60005'/>"));
     EXPECT_EQ(doc.nextId(), 60006);
+
+    PWDocument deep;
+    std::string error;
+    EXPECT_FALSE(deep.loadText(nestedGroups(60000, "<Device id='60005'/>"), "/nowhere/p.xml", error));
+    EXPECT_EQ(error, "<Group> nested deeper than 100 levels");
+    EXPECT_FALSE(deep.loadText(nestedGroups(100, "<Device id='60005'/>"), "/nowhere/p.xml", error));
+    EXPECT_EQ(error, "<Device> nested deeper than 100 levels");
 }
 
 // A file declared ISO-8859-1 was written back in UTF-8 under the same
@@ -161,7 +170,8 @@ TEST(PWDocument, SavingThroughALinkKeepsTheLinkAndTheFilesModeAndOwner)
     TempDir dir;
     const std::string original = writeOrvSample(dir.file("real.xml"));
     ASSERT_EQ(::chmod(dir.file("real.xml").c_str(), 0644), 0);
-    ASSERT_EQ(::chown(dir.file("real.xml").c_str(), 65534, 65534), 0);
+    // Owner and group apart, so that a save that swapped them shows.
+    ASSERT_EQ(::chown(dir.file("real.xml").c_str(), 65534, 4321), 0);
     std::filesystem::create_symlink("real.xml", dir.file("link.xml"));
     PWDocument doc;
     std::string error;
@@ -175,6 +185,7 @@ TEST(PWDocument, SavingThroughALinkKeepsTheLinkAndTheFilesModeAndOwner)
     ASSERT_EQ(::stat(dir.file("real.xml").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
     EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 4321u);
 }
 
 TEST(PWDocument, OnlyALastConnectionsIsHidden)

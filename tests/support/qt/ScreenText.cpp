@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPixmap>
 #include <QPushButton>
@@ -18,8 +19,12 @@
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
+#include <QStyleOptionViewItem>
+#include <QTableView>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <algorithm>
 #include <cstdlib>
@@ -115,6 +120,102 @@ void checkHeader(const QHeaderView* header, std::vector<std::string>& cut)
         if (needs > has)
             cut.push_back(describe(header, text, needs, has));
     }
+}
+
+// The style's icon size for an item view that sets none.
+QSize decorationSizeOf(const QAbstractItemView* view)
+{
+    if (view->iconSize().isValid())
+        return view->iconSize();
+    const int side = view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view);
+    return QSize(side, side);
+}
+
+bool isInput(const QWidget* w);
+
+// One cell: what its delegate asks for against the width the view gives it.
+void checkCell(const QAbstractItemView* view, const QModelIndex& index, std::vector<std::string>& cut)
+{
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty())
+        return;
+    const QRect has = view->visualRect(index);
+    if (has.isEmpty())
+        return;
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.font = view->font();
+    option.fontMetrics = view->fontMetrics();
+    option.decorationSize = decorationSizeOf(view);
+    option.rect = has;
+    const int needs = view->itemDelegateForIndex(index)->sizeHint(option, index).width();
+    if (needs > has.width())
+        cut.push_back(describe(view, text + " [row " + QString::number(index.row()) + ", column " +
+                                         QString::number(index.column()) + "]",
+                               needs, has.width()));
+}
+
+// Every cell of the rows the view shows (a tree's expanded rows included),
+// in the columns it shows.
+void checkCells(const QAbstractItemView* view, std::vector<std::string>& cut)
+{
+    const QAbstractItemModel* model = view->model();
+    if (!model)
+        return;
+    const QRect shown = view->viewport()->rect();
+    auto* tree = qobject_cast<const QTreeView*>(view);
+    auto* table = qobject_cast<const QTableView*>(view);
+    auto* list = qobject_cast<const QListView*>(view);
+    const auto columnShown = [&](int column) {
+        if (tree)
+            return !tree->isColumnHidden(column);
+        if (table)
+            return !table->isColumnHidden(column);
+        return !list || column == list->modelColumn();
+    };
+    const auto checkRow = [&](const QModelIndex& parent, int row) {
+        for (int column = 0; column < model->columnCount(parent); ++column) {
+            const QModelIndex index = model->index(row, column, parent);
+            if (columnShown(column) && view->visualRect(index).intersects(shown))
+                checkCell(view, index, cut);
+        }
+    };
+    if (tree) {
+        for (QModelIndex row = tree->indexAt(QPoint(1, 1)); row.isValid();
+             row = tree->indexBelow(row)) {
+            if (tree->visualRect(row).top() > shown.bottom())
+                break;
+            checkRow(row.parent(), row.row());
+        }
+        return;
+    }
+    for (int row = 0; row < model->rowCount(view->rootIndex()); ++row)
+        if (!(table && table->isRowHidden(row)) && !(list && list->isRowHidden(row)))
+            checkRow(view->rootIndex(), row);
+}
+
+// A one-line input shows its text from the start: the text must fit in
+// the room between its frame and its margins (what the user typed later may
+// scroll; what the window put there must not).
+void checkLineEdit(const QLineEdit* edit, std::vector<std::string>& cut)
+{
+    const QString text = edit->displayText();
+    if (text.isEmpty() || !isInput(edit))
+        return;
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    option.features = QStyleOptionFrame::None;
+    const QMargins margins = edit->textMargins();
+    // QLineEdit keeps two pixels free on each side of its text.
+    const int has = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width() -
+                    margins.left() - margins.right() - 2 * 2;
+    const int needs = QFontMetrics(edit->font()).horizontalAdvance(text);
+    if (needs > has)
+        cut.push_back(describe(edit, text, needs, has));
 }
 
 // Where a label or button draws its text, in `window`'s coordinates; empty
@@ -244,6 +345,10 @@ std::vector<std::string> cutTexts(QWidget* window)
             checkGroup(group, cut);
         else if (auto* header = qobject_cast<QHeaderView*>(w))
             checkHeader(header, cut);
+        else if (auto* view = qobject_cast<QAbstractItemView*>(w))
+            checkCells(view, cut);
+        else if (auto* edit = qobject_cast<QLineEdit*>(w))
+            checkLineEdit(edit, cut);
     }
     checkOverlaps(window, all, cut);
     return cut;
@@ -289,6 +394,18 @@ std::string textOf(const QWidget* caption)
     if (auto* button = qobject_cast<const QAbstractButton*>(caption))
         return button->text().toStdString();
     return {};
+}
+
+int textRoom(const QLineEdit* edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    const QMargins margins = edit->textMargins();
+    // QLineEdit keeps two pixels of its own on either side of the text.
+    return contents.width() - margins.left() - margins.right() - 2 * 2;
 }
 
 } // namespace ScreenText

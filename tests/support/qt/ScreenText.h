@@ -6,14 +6,16 @@
 #include <string>
 #include <vector>
 
+class QLineEdit;
 class QWidget;
 
 namespace ScreenText {
 
-// Every visible label, button (push, tool, check, radio), group box title
-// and item-view column header under `window` (itself included) whose text
-// does not fit in the space it is given, as "objectName: text (needs N,
-// has M)". Word-wrapped labels count as cut when their wrapped height does
+// Every visible label, button (push, tool, check, radio), group box title,
+// item-view column header and cell of a list, tree or table (the rows in
+// view, against what the cell's delegate asks for) under `window` (itself
+// included) whose text does not fit in the space it is given, as
+// "objectName: text (needs N, has M)". Word-wrapped labels count as cut when their wrapped height does
 // not fit. A one-line text drawn over another, or over what a picture under
 // it shows (a title drawn in it), counts as cut too.
 std::vector<std::string> cutTexts(QWidget* window);
@@ -27,6 +29,10 @@ std::vector<QWidget*> visibleInputs(QWidget* root);
 // box or radio button with text that sits to its left on its line inside
 // `root`; null without one.
 QWidget* captionBeside(QWidget* root, QWidget* input);
+
+// The width a line edit gives its text (inside its frame and margins): a
+// text wider than this scrolls, and the user sees only part of it.
+int textRoom(const QLineEdit* edit);
 
 // The text of a caption widget (label or button).
 std::string textOf(const QWidget* caption);

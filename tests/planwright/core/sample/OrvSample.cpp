@@ -85,6 +85,8 @@ OrvReading readWithOrv(const std::string& path)
     ProjectHarness& h = *reading.orv;
     if (h.project.openFile(path) != QplProject::Done || !h.user.warnings.empty()) {
         reading.problem = "orv refused the file";
+        if (!h.user.warnings.empty())
+            reading.problem += ": " + h.user.warnings.front();
         return reading;
     }
     LCXmlDocument doc;

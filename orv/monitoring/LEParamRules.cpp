@@ -1,0 +1,133 @@
+#include "monitoring/LEParamRules.h"
+
+#include "model/LNEnums.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace LEParamRules {
+
+namespace {
+
+bool within(long value, Range range)
+{
+    return value >= range.low && value <= range.high;
+}
+
+std::optional<Fault> icmpFault(const Reader& param)
+{
+    if (leadingLong(param("retryCount")) < kRetryCount.low)
+        return Fault{"retryCount", "The retry count must be at least 1."};
+    if (!within(leadingLong(param("packetSize")), kPacketSize))
+        return Fault{"packetSize", "The packet size must be between " + std::to_string(kPacketSize.low) + " and " +
+                                       std::to_string(kPacketSize.high) + " bytes."};
+    // The request carries one byte of it: 300 would go out as 44.
+    if (!within(leadingLong(param("ttl")), kTtl))
+        return Fault{"ttl", "The TTL must be between " + std::to_string(kTtl.low) + " and " +
+                                std::to_string(kTtl.high) + "."};
+    return std::nullopt;
+}
+
+std::optional<Fault> eventLogFault(const Reader& param)
+{
+    const std::string from = param("from");
+    if (!from.empty() && !fromSeconds(from))
+        return Fault{"from", "The event filter's \"from\" time \"" + from + "\" is not a number of seconds."};
+    return std::nullopt;
+}
+
+std::optional<Fault> compareFault(const Reader& param)
+{
+    // Two empty names would read as the same file and pass for ever.
+    if (param("first").empty())
+        return Fault{"first", "The first file is not named."};
+    if (param("second").empty())
+        return Fault{"second", "The second file is not named."};
+    return std::nullopt;
+}
+
+std::optional<Fault> crcFault(const Reader& param)
+{
+    if (param("what") == "change")
+        return std::nullopt;
+    // Any other character read as a checksum of 0 and compared with that.
+    const std::string value = param("value");
+    bool hex = !value.empty() && value.size() <= 8;
+    for (char c : value) {
+        const bool digit = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+        hex = hex && digit;
+    }
+    if (!hex)
+        return Fault{"value", "The CRC32 value \"" + value + "\" is not a hexadecimal number of 1 to 8 digits."};
+    return std::nullopt;
+}
+
+std::optional<Fault> contentFault(const Reader& param)
+{
+    if (param("use") != "true")
+        return std::nullopt;
+    std::string error;
+    pcre2_code* code = compileRegex(param("pattern"), error);
+    if (code == nullptr)
+        return Fault{"pattern", error};
+    pcre2_code_free(code);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Fault> fault(int kind, const Reader& param)
+{
+    switch (kind) {
+    case MonitorIcmp: return icmpFault(param);
+    case MonitorEventLog: return eventLogFault(param);
+    case MonitorFileCompare: return compareFault(param);
+    case MonitorFileCrc: return crcFault(param);
+    case MonitorFileContent: return contentFault(param);
+    default: return std::nullopt;
+    }
+}
+
+long leadingLong(const std::string& text)
+{
+    return std::strtol(text.c_str(), nullptr, 10);
+}
+
+std::optional<std::int64_t> fromSeconds(const std::string& text)
+{
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || end == text.c_str() || *end != '\0')
+        return std::nullopt;
+    return value;
+}
+
+pcre2_real_code_8* compileRegex(const std::string& pattern, std::string& error)
+{
+    int code = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                         PCRE2_UTF | PCRE2_MATCH_INVALID_UTF, &code, &offset, nullptr);
+    if (compiled == nullptr)
+        error = regexErrorText(code, offset);
+    return compiled;
+}
+
+std::string regexErrorText(int code, std::size_t offset)
+{
+    PCRE2_UCHAR text[256];
+    if (pcre2_get_error_message(code, text, sizeof text) < 0)
+        std::snprintf(reinterpret_cast<char*>(text), sizeof text, "error %d", code);
+    std::string out = "Regular expression: ";
+    out += reinterpret_cast<const char*>(text);
+    if (offset != std::string::npos)
+        out += " at offset " + std::to_string(offset);
+    return out + ".";
+}
+
+} // namespace LEParamRules

@@ -1,0 +1,60 @@
+// The rules a monitor's parameters must meet for its check to run at all.
+// A check that finds one broken ends black with the rule's text; the monitor
+// dialog refuses the same input at OK with the same text, so what OK takes
+// is what the check can run. No Qt, no lock; any thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+
+struct pcre2_real_code_8;
+
+namespace LEParamRules {
+
+// The whole numbers a parameter may hold, both ends included.
+struct Range
+{
+    long low;
+    long high;
+};
+// ICMP: requests per check, their time to live and their bytes of data.
+constexpr Range kRetryCount{1, std::numeric_limits<int>::max()};
+constexpr Range kTtl{1, 255};
+constexpr Range kPacketSize{0, 8191};
+
+// The parameter that breaks a rule, and why, in the words of the check.
+struct Fault
+{
+    std::string key;
+    std::string text;
+};
+
+// Reads one parameter of the monitor; a missing one reads "".
+using Reader = std::function<std::string(const std::string& key)>;
+
+// The first broken rule of a monitor of `kind`, its parameters read through
+// `param` (only those the kind's check reads, in its order); nothing when
+// the check can run. Kinds without rules always pass.
+std::optional<Fault> fault(int kind, const Reader& param);
+
+// A decimal number as the checks read it (`strtol`: leading blanks, a sign,
+// digits up to the first other character; 0 without digits).
+long leadingLong(const std::string& text);
+
+// The event filter's "from": a whole decimal number of seconds and nothing
+// else; nothing for any other text.
+std::optional<std::int64_t> fromSeconds(const std::string& text);
+
+// A pattern compiled as the file-content check matches it (UTF-8, lines that
+// are not valid UTF-8 still searched); null with `error` set to the reason
+// when it does not compile. The caller frees it (pcre2_code_free).
+pcre2_real_code_8* compileRegex(const std::string& pattern, std::string& error);
+// PCRE2's text for an error code, and where in the pattern it lies
+// (`offset` npos: nowhere).
+std::string regexErrorText(int code, std::size_t offset = std::string::npos);
+
+} // namespace LEParamRules

@@ -1,0 +1,138 @@
+#include "monitoring/LEParamRules.h"
+
+#include "model/LNEnums.h"
+#include "support/ProbeBench.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+using Params = std::map<std::string, std::string>;
+
+std::optional<LEParamRules::Fault> faultOf(int kind, const Params& params)
+{
+    return LEParamRules::fault(kind, [&params](const std::string& key) {
+        const auto it = params.find(key);
+        return it == params.end() ? std::string() : it->second;
+    });
+}
+
+// Each file kind's settings that its check cannot run with: the check ends
+// black with the rule's text before it touches a file, and the rule names
+// the parameter at fault.
+TEST(LEParamRules, ChecksRefuseWhatTheirRulesRefuse)
+{
+    TempDir dir;
+    dir.write("log", "ERROR one\nfine\n");
+    const std::string file = dir.file("log");
+    struct Case
+    {
+        const char* name;
+        int kind;
+        Params params;
+        const char* key;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a CRC of letters", MonitorFileCrc, {{"name", file}, {"what", "equal"}, {"value", "zzz"}}, "value",
+         "The CRC32 value \"zzz\" is not a hexadecimal number of 1 to 8 digits."},
+        {"a CRC of nine digits", MonitorFileCrc, {{"name", file}, {"what", "not_equal"}, {"value", "123456789"}},
+         "value", "The CRC32 value \"123456789\" is not a hexadecimal number of 1 to 8 digits."},
+        {"no CRC to compare with", MonitorFileCrc, {{"name", file}, {"what", "equal"}, {"value", ""}}, "value",
+         "The CRC32 value \"\" is not a hexadecimal number of 1 to 8 digits."},
+        {"an open group", MonitorFileContent, {{"name", file}, {"use", "true"}, {"pattern", "ERROR("}, {"rule", "more"}},
+         "pattern", "Regular expression: missing closing parenthesis at offset 6."},
+        {"no first file", MonitorFileCompare, {{"first", ""}, {"second", file}}, "first",
+         "The first file is not named."},
+        {"no file at all", MonitorFileCompare, {{"first", ""}, {"second", ""}}, "first",
+         "The first file is not named."},
+        {"no second file", MonitorFileCompare, {{"first", file}, {"second", ""}}, "second",
+         "The second file is not named."},
+        {"a time that is no number", MonitorEventLog, {{"from", "yesterday"}, {"journal", "System"}}, "from",
+         "The event filter's \"from\" time \"yesterday\" is not a number of seconds."},
+    };
+    ProbeBench bench;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto fault = faultOf(c.kind, c.params);
+        ASSERT_TRUE(fault.has_value());
+        EXPECT_EQ(fault->key, c.key);
+        EXPECT_EQ(fault->text, c.text);
+        const LNMonitor::Result r = bench.run(bench.monitor(c.kind, c.params, ""));
+        EXPECT_EQ(r.color, ColorBlack);
+        EXPECT_EQ(r.statusText, c.text);
+    }
+}
+
+// What the rules take runs: the same kinds with settings a check can use.
+TEST(LEParamRules, WhatTheRulesTakeTheChecksRun)
+{
+    TempDir dir;
+    dir.write("log", "ERROR one\nfine\nERROR(two)\n");
+    const std::string file = dir.file("log");
+    struct Case
+    {
+        const char* name;
+        int kind;
+        Params params;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"a lower-case CRC", MonitorFileCrc, {{"name", file}, {"what", "not_equal"}, {"value", "7426da8b"}}, nullptr},
+        {"a watched CRC needs no value", MonitorFileCrc, {{"name", file}, {"what", "change"}, {"value", "zzz"}}, nullptr},
+        {"a closed group", MonitorFileContent,
+         {{"name", file}, {"use", "true"}, {"pattern", "ERROR\\("}, {"rule", "equal"}, {"value", "1"}},
+         "Pattern matched 1 times."},
+        {"plain text is not compiled", MonitorFileContent,
+         {{"name", file}, {"use", "false"}, {"pattern", "ERROR("}, {"rule", "equal"}, {"value", "1"}},
+         "Pattern matched 1 times."},
+        {"the same file twice", MonitorFileCompare, {{"first", file}, {"second", file}, {"what", "equal"}},
+         "Files are the same."},
+    };
+    ProbeBench bench;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(faultOf(c.kind, c.params).has_value());
+        const LNMonitor::Result r = bench.run(bench.monitor(c.kind, c.params, ""));
+        EXPECT_NE(r.color, ColorBlack) << r.statusText;
+        if (c.status) {
+            EXPECT_EQ(r.statusText, c.status);
+        }
+    }
+}
+
+// The ICMP rules at their edges; the ICMP test runs them through the check.
+TEST(LEParamRules, IcmpNumbersAtTheirEdges)
+{
+    struct Case
+    {
+        Params params;
+        const char* key;  // null: no fault
+    };
+    const Case cases[] = {
+        {{{"retryCount", "1"}, {"ttl", "1"}, {"packetSize", "0"}}, nullptr},
+        {{{"retryCount", "2"}, {"ttl", "255"}, {"packetSize", "8191"}}, nullptr},
+        {{{"retryCount", "abc"}, {"ttl", "64"}, {"packetSize", "32"}}, "retryCount"},
+        {{{"retryCount", "2"}, {"ttl", "64"}, {"packetSize", "-5"}}, "packetSize"},
+        {{{"retryCount", "2"}, {"ttl", "64"}, {"packetSize", "8192"}}, "packetSize"},
+        {{{"retryCount", "2"}, {"ttl", "999"}, {"packetSize", "32"}}, "ttl"},
+        {{{"retryCount", "2"}, {"ttl", "0"}, {"packetSize", "32"}}, "ttl"},
+        {{{"retryCount", "2"}, {"ttl", ""}, {"packetSize", "32"}}, "ttl"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.params));
+        const auto fault = faultOf(MonitorIcmp, c.params);
+        if (!c.key) {
+            EXPECT_FALSE(fault.has_value());
+            continue;
+        }
+        ASSERT_TRUE(fault.has_value());
+        EXPECT_EQ(fault->key, c.key);
+    }
+}
+
+} // namespace
