@@ -19,6 +19,7 @@
 #include "model/LNMonitor.h"
 #include "views/OrvIcons.h"
 #include "qt/MouseScript.h"
+#include "qt/QtApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -400,6 +401,7 @@ TEST(HelpWindow, HelpFromEveryDialogIsUsableWhileTheDialogStaysOpen)
 // view after the user scrolled away from it.
 TEST(HelpWindow, TheSamePageAndAnchorAgainScrollsBackToTheAnchor)
 {
+    testApplication();
     TFrmHelp* window = TFrmHelp::showTopic(kHelpFolder + "probes.html", "anchor6");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     QScrollBar* bar = window->txtHelp->verticalScrollBar();
