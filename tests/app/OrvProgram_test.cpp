@@ -269,9 +269,12 @@ TEST_F(Program, EveryMonitorCheckedIsSaidOnceOnlyWhenAsked)
 TEST_F(Program, ASecondStartEndsAtOnceAndSigtermClosesTheFirst)
 {
     folder.write("config.ini", "[general]\nwelcome=0\ncheck_updates=0\nload_data=0\nmin_close=1\n");
-    Child first({folder.file("orv"), "-service"}, environment());
+    Child first({folder.file("orv"), "-service"}, environment(), "", folder.file("first.err"));
     ASSERT_TRUE(waitFor([&] { return fs::exists(runtime.file("TFrmMainORV")); }));
     ASSERT_TRUE(waitFor([&] { return folder.read("maintain.log").find("Load program options") != std::string::npos; }));
+    // The start's own notes go to the maintain log, not to standard error.
+    ASSERT_TRUE(waitFor([&] { return folder.read("maintain.log").find("Open files allowed: ") != std::string::npos; }));
+    EXPECT_EQ(folder.read("first.err").find("Open files allowed"), std::string::npos) << folder.read("first.err");
 
     Child second({folder.file("orv")}, environment(true));
     int code = -1;
@@ -294,9 +297,12 @@ namespace {
 TEST_F(Program, ASecondServiceOnTheSameProgramFolderEndsWithOneNamingTheFirst)
 {
     folder.write("config.ini", "[general]\nwelcome=0\ncheck_updates=0\nload_data=0\n");
-    Child first({folder.file("orv"), "-service"}, environment());
+    Child first({folder.file("orv"), "-service"}, environment(), "", folder.file("first.err"));
     ASSERT_TRUE(waitFor([&] { return fs::exists(runtime.file("TFrmMainORV")); }));
     ASSERT_TRUE(waitFor([&] { return folder.read("maintain.log").find("Load program options") != std::string::npos; }));
+    // The start's own notes go to the maintain log, not to standard error.
+    ASSERT_TRUE(waitFor([&] { return folder.read("maintain.log").find("Open files allowed: ") != std::string::npos; }));
+    EXPECT_EQ(folder.read("first.err").find("Open files allowed"), std::string::npos) << folder.read("first.err");
 
     TempDir otherRuntime;
     ::chmod(otherRuntime.path().c_str(), 0700);
