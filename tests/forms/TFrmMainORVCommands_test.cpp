@@ -643,7 +643,10 @@ TEST_F(WindowCommands, RemovingRowsAndDecliningKeepSelection)
     ASSERT_EQ(f.rowCount(), 1);
     EXPECT_EQ(selected(), (std::vector<int>{0}));  // the new last row
     EXPECT_EQ(f.window().treeInterface()->monitorCount(), 1);
-    EXPECT_EQ(f.prompts.shown("question").front().text, "Do you really want to delete the selected monitors?");
+    // Each question names what it deletes.
+    EXPECT_EQ(f.prompts.shown("question").front().text,
+              "Do you really want to delete the selected monitors?\n\n\"b\"\n\"c\"");
+    EXPECT_EQ(f.prompts.shown("question").back().text, "Do you really want to delete the selected monitor?\n\n\"d\"");
 }
 
 TEST_F(WindowCommands, PropertiesPauseTheMonitorAndRefreshWhatWasApplied)
