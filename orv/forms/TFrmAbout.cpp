@@ -3,6 +3,7 @@
 #include "views/OrvStrings.h"
 #include "common/LCLanguage.h"
 #include "views/OrvIcons.h"
+#include "forms/UserPrompts.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -111,7 +112,12 @@ bool TFrmAbout::eventFilter(QObject* watched, QEvent* event)
 
 void TFrmAbout::lblProductClick()
 {
-    QDesktopServices::openUrl(QUrl(QString::fromUtf8(OrvStrings::kHomePage)));
+    openWebPage(prompts(), this, OrvStrings::kHomePage, language_->getText("MainNoBrowser"));
+}
+
+UserPrompts& TFrmAbout::prompts() const
+{
+    return prompts_ ? *prompts_ : UserPrompts::standard();
 }
 
 void TFrmAbout::lblHelpClick()
@@ -121,5 +127,5 @@ void TFrmAbout::lblHelpClick()
 
 void TFrmAbout::lblSupportClick()
 {
-    QDesktopServices::openUrl(QUrl(QString::fromUtf8(OrvStrings::kSupportPage)));
+    openWebPage(prompts(), this, OrvStrings::kSupportPage, language_->getText("MainNoBrowser"));
 }

@@ -18,6 +18,7 @@
 #include "views/LNTreePresenter.h"
 #include "views/MonitorListModel.h"
 #include "views/NetTreeModel.h"
+#include "views/OrvStrings.h"
 
 #include <gtest/gtest.h>
 
@@ -823,6 +824,21 @@ TEST_F(WindowCommands, CaptionModesFindAndSort)
     EXPECT_EQ(f.prompts.shown("message").front().text, "Nothing was found.");
     ASSERT_TRUE(f.trigger("tiTreeFind"));  // cancelled: nothing said
     EXPECT_EQ(f.prompts.shown("message").size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// Offscreen no browser opens: "Visit the web site" said nothing to the user.
+TEST_F(WindowCommands, VisitingTheWebSiteWithoutABrowserSaysSoWithTheAddress)
+{
+    f.make();
+    ASSERT_TRUE(f.trigger("miHelpVisit"));
+    const auto shown = f.prompts.shown("message");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].text.find(OrvStrings::kHomePage), std::string::npos) << shown[0].text;
+    EXPECT_NE(shown[0].text.find("No web browser"), std::string::npos) << shown[0].text;
 }
 
 } // namespace
