@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -41,6 +42,9 @@ DialogButtons::DialogButtons(QDialog* dialog, bool withHelp, bool withApply)
     if (withHelp) {
         help = button(dialog, "btnHelp", "&Help");
         row->addWidget(help);
+        // F1 asks for the same help as the button, wherever the focus is.
+        auto* f1 = new QShortcut(QKeySequence::HelpContents, dialog);
+        QObject::connect(f1, &QShortcut::activated, help, &QPushButton::click);
     }
     row->addStretch();
     ok = button(dialog, "btnOK", "OK");

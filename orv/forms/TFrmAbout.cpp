@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -35,6 +36,8 @@ TFrmAbout::TFrmAbout(QWidget* parent, LCLanguage* language)
     lblProduct = link("lblProduct", "Visit homepage");
     lblHelp = link("lblHelp", "Help contents");
     lblSupport = link("lblSupport", "Support");
+    // F1 opens the help contents, as the link does.
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, &TFrmAbout::lblHelpClick);
     const auto footer = [this](const char* name, const char* text) {
         auto* label = new QLabel(text, this);
         label->setObjectName(name);

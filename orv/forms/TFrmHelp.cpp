@@ -5,6 +5,7 @@
 #include "views/OrvIcons.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
@@ -232,6 +233,21 @@ TFrmHelp::TFrmHelp(QWidget* parent) : QWidget(parent, Qt::Window)
     connect(txtHelp, &QTextBrowser::backwardAvailable, tiBack, &QAction::setEnabled);
     connect(txtHelp, &QTextBrowser::forwardAvailable, tiForward, &QAction::setEnabled);
     connect(txtHelp, &QTextBrowser::sourceChanged, this, &TFrmHelp::txtHelpSourceChanged);
+}
+
+TFrmHelp::~TFrmHelp()
+{
+    // Forgotten before the widget's own destructor hides it: the follower
+    // looks at the open window on that Hide, when it is no TFrmHelp any more.
+    if (openWindow() == this)
+        openWindow() = nullptr;
+}
+
+void TFrmHelp::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted() && openWindow() == this)
+        openWindow() = nullptr;
 }
 
 QUrl TFrmHelp::pageUrl(const QString& file, const QString& anchor)

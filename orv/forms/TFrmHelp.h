@@ -34,6 +34,7 @@ public:
     static QUrl pageUrl(const QString& file, const QString& anchor);
 
     explicit TFrmHelp(QWidget* parent = nullptr);
+    ~TFrmHelp() override;
 
     void openPage(const QString& file, const QString& anchor);
     // Whether the page shown is installed and holds the anchor asked for.
@@ -52,6 +53,10 @@ public:
     QAction* tiContents = nullptr;
     QAction* tiClose = nullptr;
     QLabel* lblStatus = nullptr;
+
+protected:
+    // A closed window goes (deleted later): the next topic makes a new one.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     friend class HelpModalFollower;

@@ -330,6 +330,14 @@ void useHelpBeside(QDialog* dialog, QWidget* helpButton)
     QTest::keyClick(help->windowHandle(), close.key(), close.keyboardModifiers());
     EXPECT_TRUE(QTest::qWaitFor([] { return TFrmHelp::current() == nullptr; }, 5000));
     EXPECT_TRUE(dialog->isVisible());
+
+    // Back in the dialog, F1 asks for the same help as its Help button.
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_F1);
+    ASSERT_TRUE(QTest::qWaitFor([] { return TFrmHelp::current() != nullptr && TFrmHelp::current()->isVisible(); },
+                                5000));
+    EXPECT_EQ(TFrmHelp::current()->txtHelp->source(), first);
 }
 
 } // namespace
