@@ -26,6 +26,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QGroupBox>
+#include <QAbstractButton>
+#include <QSet>
+#include <QRegularExpression>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -424,3 +429,54 @@ TEST(HelpWindow, TheSamePageAndAnchorAgainScrollsBackToTheAnchor)
     window->close();
     QApplication::processEvents();
 }
+
+namespace {
+
+// What a caption reads without its mnemonic and closing colon.
+QString plainCaption(QString text)
+{
+    text.remove('&');
+    text = text.trimmed();
+    if (text.endsWith(':'))
+        text.chop(1);
+    return text.trimmed().toLower();
+}
+
+// The options page named fields the dialog no longer has ("Run program on
+// Windows startup"): every field the page's tables name is a caption of the
+// options dialog, and the pages of this system speak of no other.
+TEST(HelpWindow, TheOptionsPageNamesTheOptionsDialogsCaptions)
+{
+    DialogFixture fx;
+    fx.options.loadOptions();
+    TFrmOptions options(nullptr, &fx.language);
+    QSet<QString> captions;
+    for (const QWidget* widget : options.findChildren<QWidget*>()) {
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            captions.insert(plainCaption(label->text()));
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            captions.insert(plainCaption(button->text()));
+        else if (const auto* box = qobject_cast<const QGroupBox*>(widget))
+            captions.insert(plainCaption(box->title()));
+    }
+    QFile page(kHelpFolder + "options.html");
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    const QRegularExpression field("<tr><td>([^<]*)</td>");
+    int fields = 0;
+    for (auto it = field.globalMatch(html); it.hasNext();) {
+        const QString named = it.next().captured(1);
+        for (const QString& part : named.split(", ")) {
+            ++fields;
+            EXPECT_TRUE(captions.contains(plainCaption(part))) << part.toStdString();
+        }
+    }
+    EXPECT_GT(fields, 20);
+    for (const char* file : {"options.html", "linux.html"}) {
+        QFile other(kHelpFolder + file);
+        ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(QString::fromUtf8(other.readAll()).contains("Windows startup")) << file;
+    }
+}
+
+} // namespace
