@@ -28,8 +28,9 @@ void unattendedMessage(QtMsgType type, const QMessageLogContext&, const QString&
 OrvApplication::OrvApplication(int& argc, char** argv, bool unattended)
     : QApplication(argc, argv), unattended_(unattended)
 {
+    // No display name: the desktop would append it to every title, which
+    // names the program already.
     setApplicationName(kProductName);
-    setApplicationDisplayName(kProductName);
     // The loop ends when the main window closes for good, not when its last
     // visible window goes: hidden to the tray the program keeps running.
     setQuitOnLastWindowClosed(false);

@@ -68,7 +68,6 @@ int runOrv(int argc, char** argv)
         OrvApplication::keepQtNoiseOutOfTheJournal();
     OrvApplication app(argc, argv, service);
     const long openFiles = OrvStartUp::raiseOpenFileLimit();
-    ACE_DEBUG((LM_NOTICE, ACE_TEXT("%T  Open files allowed: %d\n"), static_cast<int>(std::min<long>(openFiles, INT_MAX))));
     try {
         // One orv per program folder, whatever runtime folder its window
         // channel is in: two would write one "config.ini" and one set of logs.
@@ -125,6 +124,9 @@ int runOrv(int argc, char** argv)
         services.channel = &channel;
         OrvForms forms(services);
         TFrmMainORV& window = forms.main();
+        // Said once the main window has opened the maintain log: before
+        // that ACE's log facility writes to standard error.
+        ACE_DEBUG((LM_NOTICE, ACE_TEXT("%T  Open files allowed: %d\n"), static_cast<int>(std::min<long>(openFiles, INT_MAX))));
         QObject::connect(&termination, &TerminationSignal::terminationRequested, &window,
                          &TFrmMainORV::terminationRequest);
         QObject::connect(&window, &TFrmMainORV::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);

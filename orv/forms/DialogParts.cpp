@@ -3,9 +3,11 @@
 #include "views/OrvIcons.h"
 
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -39,21 +41,28 @@ DialogHeader::DialogHeader(QWidget* dialog)
 
 DialogButtons::DialogButtons(QDialog* dialog, bool withHelp, bool withApply)
 {
+    // The platform's button box sets the order of the buttons (Help first,
+    // OK before or after Cancel as the desktop has it) and their keys.
     row = new QHBoxLayout;
+    box = new QDialogButtonBox(dialog);
+    box->setObjectName("bbxButtons");
+    row->addWidget(box);
     if (withHelp) {
         help = button(dialog, "btnHelp", "&Help");
-        row->addWidget(help);
+        box->addButton(help, QDialogButtonBox::HelpRole);
+        // F1 asks for the same help as the button, wherever the focus is.
+        auto* f1 = new QShortcut(QKeySequence::HelpContents, dialog);
+        QObject::connect(f1, &QShortcut::activated, help, &QPushButton::click);
     }
-    row->addStretch();
     ok = button(dialog, "btnOK", "OK");
-    ok->setDefault(true);
     cancel = button(dialog, "btnCancel", "Cancel");
-    row->addWidget(ok);
-    row->addWidget(cancel);
+    box->addButton(ok, QDialogButtonBox::AcceptRole);
+    box->addButton(cancel, QDialogButtonBox::RejectRole);
     if (withApply) {
         apply = button(dialog, "btnApply", "Apply");
-        row->addWidget(apply);
+        box->addButton(apply, QDialogButtonBox::ApplyRole);
     }
+    ok->setDefault(true);
 }
 
 QLabel* captionLabel(QWidget* parent, const char* name, const char* text, bool bold)

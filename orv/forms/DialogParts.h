@@ -11,6 +11,7 @@
 
 class QBoxLayout;
 class QDialog;
+class QDialogButtonBox;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -26,13 +27,15 @@ struct DialogHeader
     QLabel* info;  // lblInfo
 };
 
-// "&Help" on the left when asked for, then OK (the default button), Cancel
-// and, when asked for, Apply. Nothing is connected.
+// "&Help" when asked for, OK (the default button), Cancel and, when asked
+// for, Apply, in the platform's button box and order. Nothing is connected:
+// the dialogs handle the buttons' own clicks.
 struct DialogButtons
 {
     DialogButtons(QDialog* dialog, bool help, bool apply = false);
 
     QHBoxLayout* row;
+    QDialogButtonBox* box;  // bbxButtons
     QPushButton* ok;      // btnOK
     QPushButton* cancel;  // btnCancel
     QPushButton* apply = nullptr;  // btnApply

@@ -323,7 +323,7 @@ void TFrmMainORV::miHelpContentsClick()
 
 void TFrmMainORV::miHelpVisitClick()
 {
-    QDesktopServices::openUrl(QUrl(OrvStrings::kHomePage));
+    openWebPage(prompts(), this, OrvStrings::kHomePage, text("MainNoBrowser"));
 }
 
 void TFrmMainORV::miHelpAboutClick()

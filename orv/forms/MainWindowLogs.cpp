@@ -21,6 +21,9 @@
 #include "project/QplProject.h"
 #include "views/OrvIcons.h"
 
+#include <QStandardPaths>
+#include <QDir>
+#include <QFileInfo>
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
@@ -322,7 +325,13 @@ void TFrmMainORV::exportLog(int style)
     static const char* const filters[] = {"Text files (*.log *.txt)", "WEB files (*.htm *.html)",
                                           "XML files (*.xml)"};
     static const char* const names[] = {"log.txt", "log.html", "log.xml"};
-    const std::string file = prompts().chooseSaveFile(this, std::string(), names[style], filters[style]);
+    // The user's documents, not the program folder the process runs in.
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty() || !QFileInfo(documents).isDir())
+        documents = QDir::homePath();
+    const std::string file = prompts().chooseSaveFile(this, std::string(),
+                                                      QDir(documents).filePath(names[style]).toStdString(),
+                                                      filters[style]);
     if (file.empty())
         return;
     bool written = false;

@@ -206,6 +206,20 @@ void TFrmMainORV::createCommandActions()
 
     languageItems_ = new QActionGroup(p);
     languageItems_->setExclusive(true);
+
+    // The desktop's own keys where it has them; where its scheme has none
+    // (Quit under the Windows scheme, Refresh under GNOME's) the usual one.
+    const auto keys = [](QAction* item, QKeySequence::StandardKey key, const QKeySequence& usual) {
+        QList<QKeySequence> bound = QKeySequence::keyBindings(key);
+        item->setShortcuts(bound.isEmpty() ? QList<QKeySequence>{usual} : bound);
+    };
+    keys(miFileNew, QKeySequence::New, QKeySequence(Qt::CTRL | Qt::Key_N));
+    keys(miFileOpen, QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O));
+    keys(miFileSave, QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S));
+    keys(miFileExit, QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    keys(miMonitorRemove, QKeySequence::Delete, QKeySequence(Qt::Key_Delete));
+    keys(miMonitorCheck, QKeySequence::Refresh, QKeySequence(Qt::Key_F5));
+    keys(miHelpContents, QKeySequence::HelpContents, QKeySequence(Qt::Key_F1));
 }
 
 void TFrmMainORV::createCommandMenus()

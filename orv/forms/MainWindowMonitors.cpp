@@ -4,6 +4,7 @@
 // states.
 #include "forms/TFrmMainORV.h"
 
+#include "views/NamedQuestion.h"
 #include "views/OrvStrings.h"
 #include "forms/MainWindowDialogs.h"
 #include "forms/UserPrompts.h"
@@ -153,13 +154,17 @@ void TFrmMainORV::miMonitorRemoveClick()
     if (model->size() == 0 || rows.empty())
         return;
     int remembered = rows.front();
+    std::vector<std::string> names;
+    for (const int row : rows)
+        if (const LNMonitor* monitor = monitorAt(row))
+            names.push_back(monitor->name());
     if (rows.size() == 1) {
-        if (prompts().askYesNo(this, OrvStrings::kProductName, text("MainWantToDelMonitor")))
+        if (prompts().askYesNo(this, OrvStrings::kProductName, namedQuestion(text("MainWantToDelMonitor"), names)))
             if (LNMonitor* monitor = monitorAt(remembered))
                 treeOperations_->removeMonitor(monitor, remembered, true);
     } else {
         // Declined: the selection stays as the user made it.
-        if (!prompts().askYesNo(this, OrvStrings::kProductName, text("MainWantToDelMonitors")))
+        if (!prompts().askYesNo(this, OrvStrings::kProductName, namedQuestion(text("MainWantToDelMonitors"), names)))
             return;
         listCommandBusy_ = true;
         for (auto row = rows.rbegin(); row != rows.rend(); ++row)

@@ -103,8 +103,10 @@ void OrvDialogs::showOptions()
 
 void OrvDialogs::showAbout()
 {
-    if (w_.about)
+    if (w_.about) {
+        w_.about->setPrompts(prompts_);
         w_.about->exec();
+    }
 }
 
 bool OrvDialogs::runScanWizard(LNTreeInterface* treeInterface)

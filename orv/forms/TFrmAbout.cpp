@@ -3,6 +3,7 @@
 #include "views/OrvStrings.h"
 #include "common/LCLanguage.h"
 #include "views/OrvIcons.h"
+#include "forms/UserPrompts.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -34,6 +36,8 @@ TFrmAbout::TFrmAbout(QWidget* parent, LCLanguage* language)
     lblProduct = link("lblProduct", "Visit homepage");
     lblHelp = link("lblHelp", "Help contents");
     lblSupport = link("lblSupport", "Support");
+    // F1 opens the help contents, as the link does.
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, &TFrmAbout::lblHelpClick);
     const auto footer = [this](const char* name, const char* text) {
         auto* label = new QLabel(text, this);
         label->setObjectName(name);
@@ -111,7 +115,12 @@ bool TFrmAbout::eventFilter(QObject* watched, QEvent* event)
 
 void TFrmAbout::lblProductClick()
 {
-    QDesktopServices::openUrl(QUrl(QString::fromUtf8(OrvStrings::kHomePage)));
+    openWebPage(prompts(), this, OrvStrings::kHomePage, language_->getText("MainNoBrowser"));
+}
+
+UserPrompts& TFrmAbout::prompts() const
+{
+    return prompts_ ? *prompts_ : UserPrompts::standard();
 }
 
 void TFrmAbout::lblHelpClick()
@@ -121,5 +130,5 @@ void TFrmAbout::lblHelpClick()
 
 void TFrmAbout::lblSupportClick()
 {
-    QDesktopServices::openUrl(QUrl(QString::fromUtf8(OrvStrings::kSupportPage)));
+    openWebPage(prompts(), this, OrvStrings::kSupportPage, language_->getText("MainNoBrowser"));
 }

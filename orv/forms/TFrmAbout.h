@@ -10,6 +10,7 @@
 
 class LCLanguage;
 class QLabel;
+class UserPrompts;
 
 class TFrmAbout final : public QDialog
 {
@@ -20,6 +21,9 @@ public:
 
     // `language` null: the process's language manager.
     explicit TFrmAbout(QWidget* parent = nullptr, LCLanguage* language = nullptr);
+
+    // The boxes it shows; null: Qt's own.
+    void setPrompts(UserPrompts* prompts) { prompts_ = prompts; }
 
     void lblProductClick();
     void lblHelpClick();
@@ -41,7 +45,9 @@ protected:
 
 private:
     QLabel* link(const char* name, const char* caption);
+    UserPrompts& prompts() const;
 
     LanguageForm languageForm_;
     LCLanguage* language_;
+    UserPrompts* prompts_ = nullptr;
 };

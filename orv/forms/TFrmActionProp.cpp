@@ -547,8 +547,9 @@ void TFrmActionProp::cmbActionType1Change(int kind)
         const std::string body = options_->getString("mail_body");
         const std::string subject = options_->getString("mail_subject");
         setAlertText(true, fromStored(body.empty() ? defaultAlertText_ : body));
-        control<QLineEdit>("edtSubject")->setText(
-            qt(subject.empty() ? language_->getText("ActionPropMailSubject") : subject));
+        auto* edtSubject = control<QLineEdit>("edtSubject");
+        edtSubject->setText(qt(subject.empty() ? language_->getText("ActionPropMailSubject") : subject));
+        widenToText(edtSubject);
     } else if (hasAlertText(kind)) {
         setAlertText(true, fromStored(defaultAlertText_));
     } else {

@@ -3,7 +3,9 @@
 // help opens offline and on a desktop without a browser. Every help entry
 // point (Help > Contents, the dialogs' Help buttons, the About window's link)
 // reaches it through the language manager's showHelpTopic. One window for
-// the program: it deletes itself when closed. GUI thread.
+// the program: it deletes itself when closed. While a modal dialog is up the
+// window belongs to it (a dialog's modal loop blocks every other window), and
+// it stands beside the dialog, clear of its buttons. GUI thread.
 #pragma once
 
 #include <QWidget>
@@ -11,6 +13,8 @@
 class HelpBrowser;
 class QAction;
 class QLabel;
+class QRect;
+class QSize;
 class QUrl;
 
 class TFrmHelp final : public QWidget
@@ -30,6 +34,7 @@ public:
     static QUrl pageUrl(const QString& file, const QString& anchor);
 
     explicit TFrmHelp(QWidget* parent = nullptr);
+    ~TFrmHelp() override;
 
     void openPage(const QString& file, const QString& anchor);
     // Whether the page shown is installed and holds the anchor asked for.
@@ -37,13 +42,30 @@ public:
     bool anchorFound() const { return anchorFound_; }
     QString anchor() const { return anchor_; }
 
+    // Where the window goes beside `dialog` on `screen` (both frame
+    // rectangles in screen coordinates), leaving the dialog's `buttons`
+    // uncovered: the largest free side, at most `wanted` big.
+    static QRect placeBeside(const QRect& screen, const QRect& dialog, const QRect& buttons, const QSize& wanted);
+
     HelpBrowser* txtHelp = nullptr;
     QAction* tiBack = nullptr;
     QAction* tiForward = nullptr;
     QAction* tiContents = nullptr;
+    QAction* tiClose = nullptr;
     QLabel* lblStatus = nullptr;
 
+protected:
+    // A closed window goes (deleted later): the next topic makes a new one.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    friend class HelpModalFollower;
+    // Makes the window a child window of `dialog` (null: a window of its
+    // own), keeping it shown where it was.
+    void belongTo(QWidget* dialog);
+    // Moves the window beside the modal dialog it belongs to.
+    void standBesideDialog();
+
     void tiContentsClick();
     void txtHelpSourceChanged(const QUrl& source);
 

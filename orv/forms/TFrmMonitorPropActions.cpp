@@ -1,6 +1,7 @@
 // The monitor dialog's actions page: the monitor's actions as a list whose
 // commands act on the monitor at once, whatever Apply or Cancel do later.
 #include "forms/TFrmMonitorProp.h"
+#include "views/NamedQuestion.h"
 
 #include "forms/ActionPropRules.h"
 #include "views/OrvIcons.h"
@@ -172,7 +173,8 @@ void TFrmMonitorProp::removeAction()
     if (!action)
         return;
     UserPrompts& prompts = prompts_ ? *prompts_ : UserPrompts::standard();
-    if (prompts.askYesNo(this, "Orvanta", language_->getText("MonitorPropWantToDeleteAction"))) {
+    if (prompts.askYesNo(this, "Orvanta",
+                         namedQuestion(language_->getText("MonitorPropWantToDeleteAction"), {action->name()}))) {
         editedMonitor_->removeAction(action);
         fillActionList();
     }

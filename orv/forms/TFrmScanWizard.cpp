@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -133,6 +134,8 @@ void TFrmScanWizard::createButtons()
         showHelp(pages->currentWidget() == page1_Start ? "anchor1"
                  : pages->currentWidget() == page2_Scan ? "anchor2" : "anchor3");
     });
+    // F1 is the Help button, while it is enabled.
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, btnHelp, &QPushButton::click);
 }
 
 void TFrmScanWizard::applyButtonCaptions()

@@ -1,7 +1,9 @@
 #include "forms/UserPrompts.h"
 #include "views/QtText.h"
 
+#include <QDesktopServices>
 #include <QDir>
+#include <QUrl>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QMessageBox>
@@ -47,6 +49,17 @@ QMessageBox::Icon boxIcon(UserPrompts::Icon icon)
 }
 
 } // namespace
+
+void openWebPage(UserPrompts& prompts, QWidget* owner, const std::string& url, const std::string& noBrowser)
+{
+    if (QDesktopServices::openUrl(QUrl(qt(url))))
+        return;
+    QString text = qt(noBrowser);
+    if (!text.contains("%s"))
+        text = "No web browser could be opened for %s. Open this address in a browser.";
+    text.replace(text.indexOf("%s"), 2, qt(url));
+    prompts.showMessage(owner, UserPrompts::Icon::Information, "Orvanta", text.toStdString());
+}
 
 UserPrompts& UserPrompts::standard()
 {

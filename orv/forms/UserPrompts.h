@@ -39,6 +39,12 @@ public:
     static UserPrompts& standard();
 };
 
+// Opens the web address in the desktop's browser; where none opens, says so
+// in a box with the address, so a click never seems to do nothing.
+// `noBrowser` is the box's text, "%s" standing for the address (an English
+// text when empty).
+void openWebPage(UserPrompts& prompts, QWidget* owner, const std::string& url, const std::string& noBrowser);
+
 // Qt's modal message boxes and file dialogs.
 class QtUserPrompts final : public UserPrompts
 {

@@ -1,5 +1,6 @@
 #include "views/LNTreeOperations.h"
 
+#include "views/NamedQuestion.h"
 #include "views/OrvStrings.h"
 #include "common/LCLanguage.h"
 #include "forms/UserPrompts.h"
@@ -47,11 +48,11 @@ LNElementDialogs& LNTreeOperations::dialogs() const
     return dialogs_ ? *dialogs_ : none;
 }
 
-bool LNTreeOperations::ask(const char* key) const
+bool LNTreeOperations::ask(const char* key, const std::string& name) const
 {
     const LCLanguage& language = language_ ? *language_ : *LCLanguage::instance();
     UserPrompts& prompts = prompts_ ? *prompts_ : UserPrompts::standard();
-    return prompts.askYesNo(nullptr, OrvStrings::kProductName, language.getText(key));
+    return prompts.askYesNo(nullptr, OrvStrings::kProductName, namedQuestion(language.getText(key), {name}));
 }
 
 int LNTreeOperations::nodeIndexOf(const LNElement* element) const
@@ -97,7 +98,7 @@ bool LNTreeOperations::addGroup(LNElement* parent, int x, int y)
 
 void LNTreeOperations::removeGroup(LNGroup* group)
 {
-    if (!group || !ask("MapPresenterDeleteAllGroups"))
+    if (!group || !ask("MapPresenterDeleteAllGroups", group->name()))
         return;
     const int index = nodeIndexOf(group);
     const LNTreeInterface::iterator at = treeInterface_->find(group);
@@ -166,7 +167,7 @@ bool LNTreeOperations::addDevice(LNElement* parent, int deviceType, int x, int y
 
 void LNTreeOperations::removeDevice(LNDevice* device)
 {
-    if (!device || !ask("MapPresenterDeleteAllDevices"))
+    if (!device || !ask("MapPresenterDeleteAllDevices", device->name()))
         return;
     const int index = nodeIndexOf(device);
     if (treeInterface_->find(device) == treeInterface_->tree()->end())

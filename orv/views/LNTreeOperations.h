@@ -61,7 +61,7 @@ public:
 
 private:
     LNElementDialogs& dialogs() const;
-    bool ask(const char* key) const;
+    bool ask(const char* key, const std::string& name) const;
     // The element's tree-view node; -1 when it has none, and then the views
     // are left alone (index 0 is the network root, never a stand-in).
     int nodeIndexOf(const LNElement* element) const;

@@ -276,6 +276,9 @@ TEST_F(Program, ADesktopStartBesideTheServiceSaysTheServiceRunsTheFolder)
     Child first({folder.file("orv"), "-service"}, environment(), "", firstErrors);
     ASSERT_TRUE(waitFor([&] { return fs::exists(runtime.file("TFrmMainORV")); }));
     ASSERT_TRUE(waitFor([&] { return folder.read("maintain.log").find("Load program options") != std::string::npos; }));
+    // The start's own notes go to the maintain log, not to standard error.
+    ASSERT_TRUE(waitFor([&] { return folder.read("maintain.log").find("Open files allowed: ") != std::string::npos; }));
+    EXPECT_EQ(config.read("first-errors").find("Open files allowed"), std::string::npos) << config.read("first-errors");
 
     Child second({folder.file("orv")}, environment(true), "", config.file("second-errors"));
     int code = -1;

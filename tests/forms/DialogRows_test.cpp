@@ -1,4 +1,5 @@
 #include "forms/DialogRows.h"
+#include "forms/DialogParts.h"
 
 #include "common/LCOptions.h"
 #include "forms/IpAddressEdit.h"
@@ -8,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -105,6 +110,42 @@ TEST(DialogRows, FillAndApplyWalkEveryKindOfControl)
     options.setString("combo", "7");
     fillRows(rows, options);
     EXPECT_EQ(combo->currentIndex(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The dialogs' rows of Help, OK, Cancel and Apply were laid out by hand in
+// one fixed order: they sit in the platform's button box, in the roles that
+// give them its order and keys, under the names the language files use.
+TEST(DialogButtons, TheRowIsThePlatformsButtonBox)
+{
+    testApplication();
+    QDialog dialog;
+    DialogButtons buttons(&dialog, true, true);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addLayout(buttons.row);
+    dialog.show();
+    auto* box = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_NE(box, nullptr);
+    const struct
+    {
+        const char* name;
+        QDialogButtonBox::ButtonRole role;
+    } cases[] = {{"btnHelp", QDialogButtonBox::HelpRole},
+                 {"btnOK", QDialogButtonBox::AcceptRole},
+                 {"btnCancel", QDialogButtonBox::RejectRole},
+                 {"btnApply", QDialogButtonBox::ApplyRole}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* button = dialog.findChild<QPushButton*>(c.name);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(box->buttonRole(button), c.role);
+        EXPECT_TRUE(button->isVisible());
+    }
+    EXPECT_TRUE(buttons.ok->isDefault());
+    EXPECT_EQ(buttons.help->text(), "&Help");
 }
 
 } // namespace

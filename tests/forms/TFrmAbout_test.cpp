@@ -52,6 +52,7 @@ TEST(AboutWindow, LinksOpenTheirPagesAndThePictureCloses)
     DialogFixture fx;
     LinkRecorder links;
     TFrmAbout about(nullptr, &fx.language);
+    about.setPrompts(&fx.prompts);
     about.show();
     EXPECT_EQ(about.lblVersionNum->text(), "1.1.3 (build 1550)");
     EXPECT_EQ(about.lblFooter1->text(), OrvStrings::kFooterLine1);
@@ -62,6 +63,7 @@ TEST(AboutWindow, LinksOpenTheirPagesAndThePictureCloses)
     ASSERT_EQ(links.opened.size(), 2u);
     EXPECT_EQ(links.opened[0], QUrl(OrvStrings::kHomePage));
     EXPECT_EQ(links.opened[1], QUrl(OrvStrings::kSupportPage));
+    EXPECT_TRUE(fx.prompts.shown("message").empty());
 
     pressAndRelease(about.lblHelp);
     ASSERT_EQ(fx.helpShown().size(), 1u);
@@ -71,6 +73,23 @@ TEST(AboutWindow, LinksOpenTheirPagesAndThePictureCloses)
 
     pressAndRelease(about.imgAbout, QPoint(5, 5));
     EXPECT_FALSE(about.isVisible());
+}
+
+// Offscreen no browser opens: a link click said nothing to the user.
+TEST(AboutWindow, WithoutABrowserTheLinksSaySoAndNameTheirAddress)
+{
+    DialogFixture fx;
+    TFrmAbout about(nullptr, &fx.language);
+    about.setPrompts(&fx.prompts);
+    about.show();
+    click(about.lblProduct);
+    click(about.lblSupport);
+    const auto shown = fx.prompts.shown("message");
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NE(shown[0].text.find(OrvStrings::kHomePage), std::string::npos) << shown[0].text;
+    EXPECT_NE(shown[0].text.find("No web browser"), std::string::npos) << shown[0].text;
+    EXPECT_NE(shown[1].text.find(OrvStrings::kSupportPage), std::string::npos) << shown[1].text;
+    EXPECT_TRUE(about.isVisible());
 }
 
 } // namespace

@@ -4,12 +4,19 @@
 #include "forms/HelpBrowser.h"
 #include "forms/MonitorPropRules.h"
 #include "forms/TFrmAbout.h"
+#include "forms/TFrmActionProp.h"
 #include "forms/TFrmDeviceProp.h"
 #include "forms/TFrmGroupProp.h"
+#include "forms/TFrmMonitorProp.h"
+#include "forms/OrvDialogs.h"
 #include "forms/TFrmOptions.h"
 #include "forms/TFrmScanWizard.h"
 #include "support/DialogFixture.h"
 #include "support/MainWindowFixture.h"
+#include "model/LNAction.h"
+#include "model/LNDevice.h"
+#include "model/LNGroup.h"
+#include "model/LNMonitor.h"
 #include "views/OrvIcons.h"
 #include "qt/MouseScript.h"
 #include "qt/QtApplication.h"
@@ -19,9 +26,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QGroupBox>
+#include <QAbstractButton>
+#include <QSet>
+#include <QRegularExpression>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
 #include <QStackedWidget>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -274,6 +290,230 @@ TEST(HelpWindow, EveryPictureOfEveryPageHasOneSize)
             }
     }
     EXPECT_GT(pictures, 0);
+}
+
+// Where `widget` is in its window, for events given to the window as the
+// window system gives them (a blocked window drops them).
+QPoint inWindow(const QWidget* widget, QPoint at)
+{
+    return widget->mapTo(widget->window(), at);
+}
+
+void clickInWindow(QWidget* widget, QPoint at)
+{
+    QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, inWindow(widget, at));
+}
+
+// The first link of the page shown that lies wholly in the view.
+QRect visibleLink(HelpBrowser* browser)
+{
+    for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().anchorHref().isEmpty())
+                continue;
+            QTextCursor cursor(browser->document());
+            cursor.setPosition(it.fragment().position() + 1);
+            const QRect at = browser->cursorRect(cursor);
+            if (browser->viewport()->rect().contains(at.center()))
+                return at;
+        }
+    return {};
+}
+
+// Inside the dialog's own modal loop: Help as the user presses it, then the
+// help window scrolled, a link followed, Back, and the window closed, all
+// through the window system; the dialog stays open with its buttons in view.
+void useHelpBeside(QDialog* dialog, QWidget* helpButton)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    clickInWindow(helpButton, helpButton->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return TFrmHelp::current() != nullptr && TFrmHelp::current()->isVisible(); },
+                                5000));
+    TFrmHelp* help = TFrmHelp::current();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+    HelpBrowser* browser = help->txtHelp;
+    const QUrl first = browser->source();
+    // Every closing button of the dialog stays in view beside the help.
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (!button->isVisible() || !QStringList{"btnOK", "btnCancel", "btnApply", "btnHelp"}.contains(button->objectName()))
+            continue;
+        EXPECT_FALSE(help->frameGeometry().intersects(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())))
+            << button->objectName().toStdString() << " help " << help->frameGeometry().x() << ","
+            << help->frameGeometry().y() << " " << help->frameGeometry().width() << "x"
+            << help->frameGeometry().height() << " dialog " << dialog->frameGeometry().x() << ","
+            << dialog->frameGeometry().y() << " " << dialog->frameGeometry().width() << "x"
+            << dialog->frameGeometry().height();
+    }
+
+    QScrollBar* bar = browser->verticalScrollBar();
+    bar->setValue(0);
+    ASSERT_GT(bar->maximum(), 0) << first.toString().toStdString();
+    browser->setFocus();
+    QTest::keyClick(help->windowHandle(), Qt::Key_PageDown);
+    EXPECT_GT(bar->value(), 0);
+
+    for (int page = 0; bar->value() > 0 && page < 20; ++page)
+        QTest::keyClick(help->windowHandle(), Qt::Key_PageUp);
+    EXPECT_EQ(bar->value(), 0);
+    QRect link = visibleLink(browser);
+    for (int page = 0; link.isNull() && page < 20; ++page) {
+        QTest::keyClick(help->windowHandle(), Qt::Key_PageDown);
+        link = visibleLink(browser);
+    }
+    ASSERT_FALSE(link.isNull());
+    clickInWindow(browser->viewport(), link.center());
+    EXPECT_TRUE(help->tiBack->isEnabled());
+    QWidget* back = help->findChild<QToolBar*>("tlbHelp")->widgetForAction(help->tiBack);
+    clickInWindow(back, back->rect().center());
+    EXPECT_EQ(browser->source(), first);
+
+    // The desktop's key to close a document window.
+    const QKeyCombination close = QKeySequence::keyBindings(QKeySequence::Close).value(0)[0];
+    QTest::keyClick(help->windowHandle(), close.key(), close.keyboardModifiers());
+    EXPECT_TRUE(QTest::qWaitFor([] { return TFrmHelp::current() == nullptr; }, 5000));
+    EXPECT_TRUE(dialog->isVisible());
+
+    // Back in the dialog, F1 asks for the same help as its Help button.
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_F1);
+    ASSERT_TRUE(QTest::qWaitFor([] { return TFrmHelp::current() != nullptr && TFrmHelp::current()->isVisible(); },
+                                5000));
+    EXPECT_EQ(TFrmHelp::current()->txtHelp->source(), first);
+}
+
+} // namespace
+
+// A dialog's modal loop blocked the help window its Help button opened: no
+// scrolling, links, Back or closing until the dialog closed.
+TEST(HelpWindow, HelpFromEveryDialogIsUsableWhileTheDialogStaysOpen)
+{
+    DialogFixture fx;
+    fx.options.loadOptions();
+    fx.language.setHelpOpener([](const std::string& file, const std::string& anchor) {
+        TFrmHelp::showTopic(kHelpFolder + QFileInfo(QString::fromStdString(file)).fileName(),
+                            QString::fromStdString(anchor));
+    });
+    QWidget owner;
+    owner.resize(780, 560);
+    owner.show();
+    TFrmGroupProp group(&owner, &fx.language);
+    TFrmDeviceProp device(&owner, &fx.language);
+    TFrmMonitorProp monitor(&owner, &fx.language);
+    TFrmActionProp action(&owner, &fx.language, &fx.options);
+    TFrmOptions options(&owner, &fx.language);
+    options.setOptions(&fx.options);
+    TFrmAbout about(&owner, &fx.language);
+    OrvDialogWindows windows;
+    windows.group = &group;
+    windows.device = &device;
+    windows.monitor = &monitor;
+    windows.action = &action;
+    windows.options = &options;
+    windows.about = &about;
+    OrvDialogs dialogs(&fx.prompts, windows);
+    LNGroup parent(0, "lab");
+    LNDevice host(0, &parent, "host", "127.0.0.1");
+    LNMonitor watched(0, &host, "ping", 1, 60);
+
+    struct Case
+    {
+        const char* name;
+        QDialog* dialog;
+        QWidget* help;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"group", &group, group.btnHelp, [&] { (void)dialogs.newGroup(nullptr, &parent); }},
+        {"device", &device, device.btnHelp, [&] { (void)dialogs.newDevice(nullptr, &parent, 0); }},
+        {"monitor", &monitor, monitor.btnHelp, [&] { (void)dialogs.newMonitor(&host); }},
+        {"action", &action, action.btnHelp, [&] { LNAction::dispose(dialogs.newAction(&watched)); }},
+        {"options", &options, options.btnHelp, [&] { dialogs.showOptions(); }},
+        {"about", &about, about.lblHelp, [&] { dialogs.showAbout(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool used = false;
+        QTimer::singleShot(0, c.dialog, [&] {
+            useHelpBeside(c.dialog, c.help);
+            used = true;
+            if (TFrmHelp* left = TFrmHelp::current())
+                left->close();
+            c.dialog->reject();
+        });
+        c.open();
+        EXPECT_TRUE(used);
+        EXPECT_FALSE(c.dialog->isVisible());
+    }
+}
+
+// Asking again for the page and section shown brings the section back into
+// view after the user scrolled away from it.
+TEST(HelpWindow, TheSamePageAndAnchorAgainScrollsBackToTheAnchor)
+{
+    testApplication();
+    TFrmHelp* window = TFrmHelp::showTopic(kHelpFolder + "probes.html", "anchor6");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QScrollBar* bar = window->txtHelp->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }, 5000));
+    const int atAnchor = bar->value();
+    bar->setValue(0);
+    TFrmHelp::showTopic(kHelpFolder + "probes.html", "anchor6");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == atAnchor; }, 5000)) << bar->value() << " " << atAnchor;
+    bar->setValue(bar->maximum());
+    TFrmHelp::showTopic(kHelpFolder + "probes.html", "anchor6");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == atAnchor; }, 5000)) << bar->value() << " " << atAnchor;
+    window->close();
+    QApplication::processEvents();
+}
+
+namespace {
+
+// What a caption reads without its mnemonic and closing colon.
+QString plainCaption(QString text)
+{
+    text.remove('&');
+    text = text.trimmed();
+    if (text.endsWith(':'))
+        text.chop(1);
+    return text.trimmed().toLower();
+}
+
+// The options page named fields the dialog no longer has ("Run program on
+// Windows startup"): every field the page's tables name is a caption of the
+// options dialog, and the pages of this system speak of no other.
+TEST(HelpWindow, TheOptionsPageNamesTheOptionsDialogsCaptions)
+{
+    DialogFixture fx;
+    fx.options.loadOptions();
+    TFrmOptions options(nullptr, &fx.language);
+    QSet<QString> captions;
+    for (const QWidget* widget : options.findChildren<QWidget*>()) {
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            captions.insert(plainCaption(label->text()));
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            captions.insert(plainCaption(button->text()));
+        else if (const auto* box = qobject_cast<const QGroupBox*>(widget))
+            captions.insert(plainCaption(box->title()));
+    }
+    QFile page(kHelpFolder + "options.html");
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    const QRegularExpression field("<tr><td>([^<]*)</td>");
+    int fields = 0;
+    for (auto it = field.globalMatch(html); it.hasNext();) {
+        const QString named = it.next().captured(1);
+        for (const QString& part : named.split(", ")) {
+            ++fields;
+            EXPECT_TRUE(captions.contains(plainCaption(part))) << part.toStdString();
+        }
+    }
+    EXPECT_GT(fields, 20);
+    for (const char* file : {"options.html", "linux.html"}) {
+        QFile other(kHelpFolder + file);
+        ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(QString::fromUtf8(other.readAll()).contains("Windows startup")) << file;
+    }
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "views/LNTreePresenter.h"
 #include "views/MonitorListModel.h"
 #include "views/NetTreeModel.h"
+#include "views/OrvStrings.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -643,7 +645,10 @@ TEST_F(WindowCommands, RemovingRowsAndDecliningKeepSelection)
     ASSERT_EQ(f.rowCount(), 1);
     EXPECT_EQ(selected(), (std::vector<int>{0}));  // the new last row
     EXPECT_EQ(f.window().treeInterface()->monitorCount(), 1);
-    EXPECT_EQ(f.prompts.shown("question").front().text, "Do you really want to delete the selected monitors?");
+    // Each question names what it deletes.
+    EXPECT_EQ(f.prompts.shown("question").front().text,
+              "Do you really want to delete the selected monitors?\n\n\"b\"\n\"c\"");
+    EXPECT_EQ(f.prompts.shown("question").back().text, "Do you really want to delete the selected monitor?\n\n\"d\"");
 }
 
 TEST_F(WindowCommands, PropertiesPauseTheMonitorAndRefreshWhatWasApplied)
@@ -820,6 +825,64 @@ TEST_F(WindowCommands, CaptionModesFindAndSort)
     EXPECT_EQ(f.prompts.shown("message").front().text, "Nothing was found.");
     ASSERT_TRUE(f.trigger("tiTreeFind"));  // cancelled: nothing said
     EXPECT_EQ(f.prompts.shown("message").size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// Offscreen no browser opens: "Visit the web site" said nothing to the user.
+TEST_F(WindowCommands, VisitingTheWebSiteWithoutABrowserSaysSoWithTheAddress)
+{
+    f.make();
+    ASSERT_TRUE(f.trigger("miHelpVisit"));
+    const auto shown = f.prompts.shown("message");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].text.find(OrvStrings::kHomePage), std::string::npos) << shown[0].text;
+    EXPECT_NE(shown[0].text.find("No web browser"), std::string::npos) << shown[0].text;
+}
+
+} // namespace
+
+namespace {
+
+// The window's commands had no keys: the desktop's standard ones now, shown
+// in their menus, and F1 opens the help as Help > Contents does.
+TEST_F(WindowCommands, CommandsHaveTheDesktopsStandardKeysAndF1OpensHelp)
+{
+    f.make();
+    struct Case
+    {
+        const char* item;
+        QKeySequence::StandardKey key;
+        QKeySequence usual;
+    };
+    const Case cases[] = {
+        {"miFileNew", QKeySequence::New, QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {"miFileOpen", QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {"miFileSave", QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {"miFileExit", QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {"miMonitorRemove", QKeySequence::Delete, QKeySequence(Qt::Key_Delete)},
+        {"miMonitorCheck", QKeySequence::Refresh, QKeySequence(Qt::Key_F5)},
+        {"miHelpContents", QKeySequence::HelpContents, QKeySequence(Qt::Key_F1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        const QList<QKeySequence> bound = QKeySequence::keyBindings(c.key);
+        const QKeySequence expected = bound.isEmpty() ? c.usual : bound.first();
+        QAction* item = f.window().findChild<QAction*>(c.item);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->shortcut(), expected);
+    }
+
+    std::vector<std::string> asked;
+    f.language.setHelpOpener([&](const std::string& file, const std::string&) { asked.push_back(file); });
+    f.window().show();
+    f.window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window()));
+    QTest::keyClick(f.window().windowHandle(), Qt::Key_F1);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("welcome.html"), std::string::npos) << asked[0];
 }
 
 } // namespace

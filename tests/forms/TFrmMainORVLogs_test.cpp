@@ -9,6 +9,9 @@
 #include "project/QplProject.h"
 
 #include <gtest/gtest.h>
+#include <QFileInfo>
+#include <QDir>
+#include <QStandardPaths>
 
 #include <QAction>
 #include <QApplication>
@@ -204,6 +207,11 @@ TEST_F(WindowLogs, ExportsAppendTextReplaceMarkupAndWriteOnlyThePagesMonitor)
         return f.dir.read(name);
     };
     const std::string once = exportTo("miViewExportLogToFile", "log.txt");
+    // The chooser starts in the user's documents, not in the program folder.
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo(documents).isDir())
+        documents = QDir::homePath();
+    EXPECT_EQ(f.prompts.shown("save").back().text, QDir(documents).filePath("log.txt").toStdString());
     EXPECT_NE(once.find("mail"), std::string::npos);
     EXPECT_EQ(exportTo("pmiExportLogToFile", "log.txt"), once + once);
     const std::string html = exportTo("miViewExportLogToHTML", "log.html");

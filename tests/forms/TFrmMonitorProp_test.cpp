@@ -851,7 +851,8 @@ TEST_F(MonitorPropActions, AddEditSwitchAndRemoveActOnTheMonitorAtOnce)
     EXPECT_EQ(m.actionCount(), 1);
     EXPECT_EQ(dialog.lstActions->topLevelItemCount(), 1);
     EXPECT_EQ(fixture.prompts.shown("question").size(), 2u);
-    EXPECT_EQ(fixture.prompts.shown("question").back().text, fixture.language.getText("MonitorPropWantToDeleteAction"));
+    EXPECT_EQ(fixture.prompts.shown("question").back().text,
+              fixture.language.getText("MonitorPropWantToDeleteAction") + "\n\n\"zeta\"");
 
     // Cancelling the monitor dialog keeps all of it.
     dialog.btnCancel->click();

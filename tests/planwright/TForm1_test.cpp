@@ -388,7 +388,8 @@ TEST(TForm1, ADeeplyNestedFileIsRefusedAsOrvRefusesItAndOneAtTheLimitWorks)
     w.form->itemLoadClick();
     ASSERT_EQ(w.script.messages.size(), 1u);
     EXPECT_EQ(w.script.messages[0],
-              "Planwright|" + QString::fromStdString(w.dir.file("deep.xml")) + ": <Group> nested deeper than 100 levels");
+              "Planwright|The project could not be loaded from " + QString::fromStdString(w.dir.file("deep.xml")) +
+                  ": <Group> nested deeper than 100 levels.");
     EXPECT_EQ(readWithOrv(w.dir.file("deep.xml")).problem,
               "orv refused the file: Error. Project parsing failed (<Group> nested deeper than 100 levels)!");
     EXPECT_TRUE(w.e(O::kSiteA)) << "the loaded file stays";

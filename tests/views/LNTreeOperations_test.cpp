@@ -178,7 +178,7 @@ TEST_F(TreeOperations, RemovingADeviceAsksThenTakesItsLinesFirst)
     EXPECT_EQ(facade.elementById(id), nullptr);
     EXPECT_EQ(lines(), (std::vector<std::string>{"b-"}));
     EXPECT_EQ(b->cnnCount(), 1);
-    EXPECT_EQ(prompts.shown("question").back().text, "Delete the device with all its monitors?");
+    EXPECT_EQ(prompts.shown("question").back().text, "Delete the device with all its monitors?\n\n\"a\"");
     EXPECT_EQ(presenter->selectedElementId(), office->id());
 }
 
@@ -209,7 +209,8 @@ TEST_F(TreeOperations, RefusedGroupRemovalsKeepEveryLine)
     EXPECT_EQ(facade.elementById(officeId), nullptr);
     EXPECT_TRUE(lines().empty());
     EXPECT_EQ(far->cnnCount(), 0);
-    EXPECT_EQ(prompts.shown("question").back().text, "Delete the group with all its groups, devices and monitors?");
+    EXPECT_EQ(prompts.shown("question").back().text,
+              "Delete the group with all its groups, devices and monitors?\n\n\"Office\"");
 }
 
 TEST_F(TreeOperations, ANodeWithTwoLinesIsBridgedWhenRemoved)
