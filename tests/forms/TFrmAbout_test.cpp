@@ -82,8 +82,8 @@ TEST(AboutWindow, WithoutABrowserTheLinksSaySoAndNameTheirAddress)
     TFrmAbout about(nullptr, &fx.language);
     about.setPrompts(&fx.prompts);
     about.show();
-    click(about.lblProduct);
-    click(about.lblSupport);
+    pressAndRelease(about.lblProduct);
+    pressAndRelease(about.lblSupport);
     const auto shown = fx.prompts.shown("message");
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_NE(shown[0].text.find(OrvStrings::kHomePage), std::string::npos) << shown[0].text;
