@@ -62,13 +62,13 @@ TEST_F(PartialLanguage, MessagesTheFileLeavesOutReadInEnglish)
     EXPECT_EQ(cell("Name"), "web");
     EXPECT_EQ(cell("Interval"), "1m");
 
-    // The delete question has its text.
+    // The delete question has its text, then the names of what it deletes.
     f.selectRows({0});
     f.prompts.answer(false);
     ASSERT_TRUE(f.trigger("miMonitorRemove"));
     const std::vector<ScriptedPrompts::Shown> asked = f.prompts.shown("question");
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked.front().text, "Do you really want to delete the selected monitor?");
+    EXPECT_EQ(asked.front().text, "Do you really want to delete the selected monitor?\n\n\"web\"");
 }
 
 } // namespace
