@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <ctime>
 #include <sys/stat.h>
 
@@ -227,7 +229,13 @@ TEST(RestartActions, LogindShowsTheMessageAndPowersOffLater)
     ASSERT_TRUE(logind.ready()) << logind.why();
     const ActionParams params = {{"shutdown", "set"}, {"timeout", "30"}, {"message", "%MONITOR_NAME% down"},
                                  {"force", "set"}, {"user", "ignored"}};
-    const long long before = static_cast<long long>(std::time(nullptr));
+    // The request's clock: time() reads a coarser one, which can still show
+    // the last second when the request has taken the next.
+    const auto seconds = [] {
+        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    const long long before = seconds();
     EXPECT_EQ(outcome([&] { return shutdownComputer(localTarget(), params, expandWeb01); }), "web01 down");
     const std::vector<std::string> calls = logind.calls();
     ASSERT_EQ(calls.size(), 2u);
@@ -235,7 +243,7 @@ TEST(RestartActions, LogindShowsTheMessageAndPowersOffLater)
     ASSERT_EQ(calls[1].rfind("ScheduleShutdown poweroff ", 0), 0u) << calls[1];
     const long long at = std::stoll(calls[1].substr(26)) / 1000000;
     EXPECT_GE(at, before + 30);
-    EXPECT_LE(at, static_cast<long long>(std::time(nullptr)) + 30);
+    EXPECT_LE(at, seconds() + 30);
 
     EXPECT_EQ(outcome([&] { return shutdownComputer(localTarget(), {{"message", std::string(3000, 'm')}}, expandWeb01); }),
               std::string(2047, 'm'));
