@@ -502,10 +502,12 @@ QString helpPage(const char* file)
 }
 
 // The fields a page's tables name in their first column, each a caption of
-// `dialog`; how many the page names.
-int expectTableFieldsAreCaptions(const char* file, const QWidget& dialog)
+// one of `dialogs`; how many the page names.
+int expectTableFieldsAreCaptions(const char* file, std::initializer_list<const QWidget*> dialogs)
 {
-    const QSet<QString> captions = captionsOf(dialog);
+    QSet<QString> captions;
+    for (const QWidget* dialog : dialogs)
+        captions.unite(captionsOf(*dialog));
     const QRegularExpression field("<tr><td>([^<]*)</td>");
     int fields = 0;
     for (auto it = field.globalMatch(helpPage(file)); it.hasNext();) {
@@ -526,9 +528,24 @@ TEST(HelpWindow, TheOptionsPageNamesTheOptionsDialogsCaptions)
     DialogFixture fx;
     fx.options.loadOptions();
     TFrmOptions options(nullptr, &fx.language);
-    EXPECT_GT(expectTableFieldsAreCaptions("options.html", options), 20);
+    EXPECT_GT(expectTableFieldsAreCaptions("options.html", {&options}), 20);
     for (const char* file : {"options.html", "linux.html"})
         EXPECT_FALSE(helpPage(file).contains("Windows startup")) << file;
+}
+
+// The pages of the tree, the monitors and the actions name the fields of
+// the dialogs they tell of as those dialogs show them.
+TEST(HelpWindow, TheDialogPagesNameTheirDialogsCaptions)
+{
+    DialogFixture fx;
+    fx.options.loadOptions();
+    TFrmGroupProp group(nullptr, &fx.language);
+    TFrmDeviceProp device(nullptr, &fx.language);
+    TFrmMonitorProp monitor(nullptr, &fx.language);
+    TFrmActionProp action(nullptr, &fx.language, &fx.options);
+    EXPECT_GT(expectTableFieldsAreCaptions("tree.html", {&group, &device}), 5);
+    EXPECT_GT(expectTableFieldsAreCaptions("operations.html", {&monitor}), 3);
+    EXPECT_GT(expectTableFieldsAreCaptions("actions.html", {&action}), 5);
 }
 
 // The kinds page named the HTTP check's port as 80 alone, where the check
@@ -539,7 +556,7 @@ TEST(HelpWindow, TheKindsPageNamesTheMonitorDialogsCaptions)
     DialogFixture fx;
     fx.options.loadOptions();
     TFrmMonitorProp monitor(nullptr, &fx.language);
-    EXPECT_GT(expectTableFieldsAreCaptions("probes.html", monitor), 8);
+    EXPECT_GT(expectTableFieldsAreCaptions("probes.html", {&monitor}), 8);
     const QString page = helpPage("probes.html");
     const qsizetype begin = page.indexOf("<h2><a name=\"anchor3\">");
     const qsizetype end = page.indexOf("<h2>", begin + 1);
