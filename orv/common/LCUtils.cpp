@@ -44,6 +44,36 @@ int portFromAddress(std::string text)
     return 0;
 }
 
+UrlPort urlPort(const std::string& url)
+{
+    UrlPort found;
+    if (url.empty() || url[0] == '/')
+        return found;
+    std::size_t hostBegin = 0;
+    if (const std::size_t scheme = url.find("://"); scheme != std::string::npos && scheme < url.find_first_of("/?#"))
+        hostBegin = scheme + 3;
+    const std::size_t hostEnd = std::min(url.find_first_of("/?#", hostBegin), url.size());
+    if (const std::size_t at = url.rfind('@', hostEnd - 1); at != std::string::npos && at >= hostBegin)
+        hostBegin = at + 1;
+    // A bracketed address has colons of its own.
+    if (hostBegin < hostEnd && url[hostBegin] == '[') {
+        const std::size_t close = url.find(']', hostBegin);
+        hostBegin = close == std::string::npos || close > hostEnd ? hostEnd : close + 1;
+    }
+    for (std::size_t colon = url.find(':', hostBegin); colon < hostEnd; colon = url.find(':', colon + 1)) {
+        std::size_t i = colon + 1;
+        if (i >= hostEnd || !isDigit(url[i]))
+            continue;
+        while (i < hostEnd && isDigit(url[i]))
+            ++i;
+        found.begin = colon;
+        found.end = i;
+        found.port = portFromAddress(url.substr(colon, i - colon));
+        return found;
+    }
+    return found;
+}
+
 bool isLocalAddress(const std::string& address)
 {
     // Every file check asks this, thousands of times a second, and each

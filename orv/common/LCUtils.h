@@ -16,6 +16,19 @@ class LCLanguage;
 // number beyond the 32-bit range (it names no port either).
 int portFromAddress(std::string text);
 
+// The port a URL's host part names: in "http://user@host:8080/a:1?t=10:30"
+// the ":8080", never a colon of the scheme, the user, the path or the
+// query. `begin`/`end` span the ':' and its digits (both npos when there is
+// none, as for a URL that begins with "/"); `port` is their value, 0 when
+// there is none or it lies beyond the 32-bit range.
+struct UrlPort
+{
+    std::size_t begin = std::string::npos;
+    std::size_t end = std::string::npos;
+    int port = 0;
+};
+UrlPort urlPort(const std::string& url);
+
 // True when the address text equals one of this computer's interface
 // addresses; false when none does or they cannot be listed. The list is at
 // most a second old. Any thread.

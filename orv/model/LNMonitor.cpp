@@ -130,7 +130,7 @@ int LNMonitor::servicePortLocked()
     switch (monitorKind_) {
     case MonitorTcp:
     case MonitorHttp: {
-        const int port = portFromAddress(param("request"));
+        const int port = urlPort(param("request")).port;
         return port > 0 && port <= 65535 ? port : portNumber(param("serverPort"));
     }
     case MonitorFtp:

@@ -80,8 +80,8 @@ public:
 
     // The device's IP address text; empty without a device.
     std::string ipAddress() const;
-    // The service port of the kind: TCP and HTTP take the port in "request"
-    // ("host:8080/...") or else "serverPort"; FTP to Telnet take
+    // The service port of the kind: TCP and HTTP take the port the host part
+    // of "request" names ("host:8080/...") or else "serverPort"; FTP to Telnet take
     // "serverPort"; the mail round trip, NNTP and DNS take "serverPort"
     // when it holds a port, else 25, 119 and 53; every other kind 0. Adds
     // missing keys like getParam, except for those last three kinds.

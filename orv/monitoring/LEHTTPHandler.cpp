@@ -1,5 +1,6 @@
 #include "monitoring/LEHTTPHandler.h"
 
+#include "common/LCUtils.h"
 #include "monitoring/LEProtocolText.h"
 #include "monitoring/LEStatusText.h"
 #include "model/LNDevice.h"
@@ -48,15 +49,10 @@ LEHTTPHandler::LEHTTPHandler(const LEEngineContext& context) : LETCPHandlerBase(
 LEHTTPHandler::Request LEHTTPHandler::parseUrl(const std::string& given)
 {
     std::string url = given.empty() ? std::string("/") : given;
-    for (std::size_t colon = url.find(':'); colon != std::string::npos; colon = url.find(':', colon + 1)) {
-        std::size_t end = colon + 1;
-        while (end < url.size() && isDigit(url[end]))
-            ++end;
-        if (end > colon + 1) {
-            url.erase(colon, end - colon);
-            break;
-        }
-    }
+    // The port is where the check connects (the monitor's service port);
+    // colons of the path and query are the page's own.
+    if (const UrlPort port = urlPort(url); port.begin != std::string::npos)
+        url.erase(port.begin, port.end - port.begin);
     Request request;
     if (url[0] == '/') {
         request.target = url;

@@ -25,8 +25,9 @@ public:
         std::string target;  // "/" at least
         std::string host;    // "" when the URL names none: the device's name then
     };
-    // The request target and host a URL asks for; a port in it is dropped,
-    // since the connection goes to the monitor's port.
+    // The request target and host a URL asks for; a port in its host part
+    // is dropped, since the connection goes to the monitor's service port,
+    // which is that port.
     static Request parseUrl(const std::string& url);
     // The content test on `page`: each non-empty line of `search` sought as
     // is; with no lines at all the test yields `all`.

@@ -33,6 +33,36 @@ TEST(LCUtils, PortFromAddress)
         EXPECT_EQ(portFromAddress(c.text), c.port) << c.text;
 }
 
+TEST(LCUtils, UrlPortIsTheHostPartsOnly)
+{
+    struct Case { const char* url; int port; const char* withoutPort; };
+    const Case cases[] = {
+        {"http://srv:8080/status/page.html", 8080, "http://srv/status/page.html"},
+        {"srv:8080", 8080, "srv"},
+        {"HTTP://srv:81", 81, "HTTP://srv"},
+        {"http://srv/report?at=10:30", 0, "http://srv/report?at=10:30"},
+        {"srv?at=10:30", 0, "srv?at=10:30"},
+        {"srv#t:5", 0, "srv#t:5"},
+        {"/page:80x", 0, "/page:80x"},
+        {"http://user:1234@srv:8080/a:1", 8080, "http://user:1234@srv/a:1"},
+        {"http://[::1]:8080/", 8080, "http://[::1]/"},
+        {"http://[::1]/", 0, "http://[::1]/"},
+        {"srv/go?to=http://other:9/", 0, "srv/go?to=http://other:9/"},
+        {"srv:/x", 0, "srv:/x"},
+        {"srv:99999999999/", 0, "srv/"},
+        {"", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        const UrlPort p = urlPort(c.url);
+        EXPECT_EQ(p.port, c.port);
+        std::string rest = c.url;
+        if (p.begin != std::string::npos)
+            rest.erase(p.begin, p.end - p.begin);
+        EXPECT_EQ(rest, c.withoutPort);
+    }
+}
+
 TEST(LCUtils, ToNumber)
 {
     struct Case { const char* text; int value; };

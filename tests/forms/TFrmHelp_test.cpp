@@ -479,6 +479,47 @@ QString plainCaption(QString text)
     return text.trimmed().toLower();
 }
 
+// Every caption a dialog shows: labels, buttons and group titles, plain.
+QSet<QString> captionsOf(const QWidget& dialog)
+{
+    QSet<QString> captions;
+    for (const QWidget* widget : dialog.findChildren<QWidget*>()) {
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            captions.insert(plainCaption(label->text()));
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            captions.insert(plainCaption(button->text()));
+        else if (const auto* box = qobject_cast<const QGroupBox*>(widget))
+            captions.insert(plainCaption(box->title()));
+    }
+    return captions;
+}
+
+QString helpPage(const char* file)
+{
+    QFile page(kHelpFolder + file);
+    EXPECT_TRUE(page.open(QIODevice::ReadOnly)) << file;
+    return QString::fromUtf8(page.readAll());
+}
+
+// The fields a page's tables name in their first column, each a caption of
+// one of `dialogs`; how many the page names.
+int expectTableFieldsAreCaptions(const char* file, std::initializer_list<const QWidget*> dialogs)
+{
+    QSet<QString> captions;
+    for (const QWidget* dialog : dialogs)
+        captions.unite(captionsOf(*dialog));
+    const QRegularExpression field("<tr><td>([^<]*)</td>");
+    int fields = 0;
+    for (auto it = field.globalMatch(helpPage(file)); it.hasNext();) {
+        const QString named = it.next().captured(1);
+        for (const QString& part : named.split(", ")) {
+            ++fields;
+            EXPECT_TRUE(captions.contains(plainCaption(part))) << file << ": " << part.toStdString();
+        }
+    }
+    return fields;
+}
+
 // The options page named fields the dialog no longer has ("Run program on
 // Windows startup"): every field the page's tables name is a caption of the
 // options dialog, and the pages of this system speak of no other.
@@ -487,33 +528,42 @@ TEST(HelpWindow, TheOptionsPageNamesTheOptionsDialogsCaptions)
     DialogFixture fx;
     fx.options.loadOptions();
     TFrmOptions options(nullptr, &fx.language);
-    QSet<QString> captions;
-    for (const QWidget* widget : options.findChildren<QWidget*>()) {
-        if (const auto* label = qobject_cast<const QLabel*>(widget))
-            captions.insert(plainCaption(label->text()));
-        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
-            captions.insert(plainCaption(button->text()));
-        else if (const auto* box = qobject_cast<const QGroupBox*>(widget))
-            captions.insert(plainCaption(box->title()));
-    }
-    QFile page(kHelpFolder + "options.html");
-    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
-    const QString html = QString::fromUtf8(page.readAll());
-    const QRegularExpression field("<tr><td>([^<]*)</td>");
-    int fields = 0;
-    for (auto it = field.globalMatch(html); it.hasNext();) {
-        const QString named = it.next().captured(1);
-        for (const QString& part : named.split(", ")) {
-            ++fields;
-            EXPECT_TRUE(captions.contains(plainCaption(part))) << part.toStdString();
-        }
-    }
-    EXPECT_GT(fields, 20);
-    for (const char* file : {"options.html", "linux.html"}) {
-        QFile other(kHelpFolder + file);
-        ASSERT_TRUE(other.open(QIODevice::ReadOnly));
-        EXPECT_FALSE(QString::fromUtf8(other.readAll()).contains("Windows startup")) << file;
-    }
+    EXPECT_GT(expectTableFieldsAreCaptions("options.html", {&options}), 20);
+    for (const char* file : {"options.html", "linux.html"})
+        EXPECT_FALSE(helpPage(file).contains("Windows startup")) << file;
+}
+
+// The pages of the tree, the monitors and the actions name the fields of
+// the dialogs they tell of as those dialogs show them.
+TEST(HelpWindow, TheDialogPagesNameTheirDialogsCaptions)
+{
+    DialogFixture fx;
+    fx.options.loadOptions();
+    TFrmGroupProp group(nullptr, &fx.language);
+    TFrmDeviceProp device(nullptr, &fx.language);
+    TFrmMonitorProp monitor(nullptr, &fx.language);
+    TFrmActionProp action(nullptr, &fx.language, &fx.options);
+    EXPECT_GT(expectTableFieldsAreCaptions("tree.html", {&group, &device}), 5);
+    EXPECT_GT(expectTableFieldsAreCaptions("operations.html", {&monitor}), 3);
+    EXPECT_GT(expectTableFieldsAreCaptions("actions.html", {&action}), 5);
+}
+
+// The kinds page named the HTTP check's port as 80 alone, where the check
+// connects to the port its URL names: the fields of its tables are the
+// monitor dialog's captions, and the HTTP section speaks of the URL's port.
+TEST(HelpWindow, TheKindsPageNamesTheMonitorDialogsCaptions)
+{
+    DialogFixture fx;
+    fx.options.loadOptions();
+    TFrmMonitorProp monitor(nullptr, &fx.language);
+    EXPECT_GT(expectTableFieldsAreCaptions("probes.html", {&monitor}), 8);
+    const QString page = helpPage("probes.html");
+    const qsizetype begin = page.indexOf("<h2><a name=\"anchor3\">");
+    const qsizetype end = page.indexOf("<h2>", begin + 1);
+    ASSERT_GE(begin, 0);
+    const QString http = page.mid(begin, end - begin);
+    EXPECT_FALSE(http.contains("device's port 80")) << http.toStdString();
+    EXPECT_TRUE(QRegularExpression("http://[^<]*:\\d+/").match(http).hasMatch()) << http.toStdString();
 }
 
 } // namespace

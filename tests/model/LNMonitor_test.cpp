@@ -113,6 +113,9 @@ TEST(LNMonitor, ServicePortAndAddress)
     const Case cases[] = {
         {"HTTP request names the port", MonitorHttp, "http://host:8080/x", "80", 8080},
         {"HTTP request without a port", MonitorHttp, "http://host/x", "81", 81},
+        {"HTTP colons of the path and query are no port", MonitorHttp, "http://host/a:1/b?at=10:30", "81", 81},
+        {"HTTP page without a host", MonitorHttp, "/page:8080", "81", 81},
+        {"HTTP user before the host", MonitorHttp, "http://user:1234@host:8080/", "80", 8080},
         {"TCP host and port", MonitorTcp, "host:2222", "22", 2222},
         {"SMTP uses serverPort", MonitorSmtp, "host:99", "25", 25},
         {"Telnet", MonitorTelnet, "", "23", 23},

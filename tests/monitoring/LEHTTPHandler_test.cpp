@@ -44,7 +44,9 @@ TEST_F(LEHTTPHandlerTest, RequestTargetAndHostFromTheUrl)
         {"srv/a/b?x=1", "/a/b?x=1", "srv"},
         {"HTTP://srv/", "/", "srv"},
         {"srv/go?to=http://other/", "/go?to=http://other/", "srv"},
-        {"/page:80x", "/pagex", ""},
+        {"/page:80x", "/page:80x", ""},
+        {"http://srv/report?at=10:30", "/report?at=10:30", "srv"},
+        {"srv:81/a:1", "/a:1", "srv"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
@@ -180,21 +182,29 @@ TEST_F(LEHTTPHandlerTest, AnUnboundedReplyCodeIsCutAndCleaned)
 
 TEST_F(LEHTTPHandlerTest, SendsTheRequestWithItsHost)
 {
-    // "%d" stands for the peer's port: a port in the URL is the one connected to.
+    // "%d" stands for the peer's port: a port in the URL is the one connected
+    // to, and the monitor's own port then names a port nothing listens on.
+    // Without one the monitor's own port is the peer's, and the colons of a
+    // path or a query are the page's.
     struct Case { const char* url; const char* hostName; const char* request; };
     const Case cases[] = {
         {"http://srv:%d/status/page.html", "", "GET /status/page.html HTTP/1.0\r\nHost: srv\r\n\r\n"},
+        {"srv:%d", "", "GET / HTTP/1.0\r\nHost: srv\r\n\r\n"},
+        {"http://srv:%d/a:1?at=10:30", "", "GET /a:1?at=10:30 HTTP/1.0\r\nHost: srv\r\n\r\n"},
         {"/index.html", "web.example", "GET /index.html HTTP/1.0\r\nHost: web.example\r\n\r\n"},
         {"/index.html", "", "GET /index.html HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n"},
+        {"http://srv/report?at=10:30", "", "GET /report?at=10:30 HTTP/1.0\r\nHost: srv\r\n\r\n"},
+        {"/status:2/page", "", "GET /status:2/page HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
         Peer peer({Peer::expect("\r\n\r\n"), Peer::send(page("ok"))});
         device.setHostName(c.hostName);
         std::string url = c.url;
-        if (const std::size_t at = url.find("%d"); at != std::string::npos)
+        const std::size_t at = url.find("%d");
+        if (at != std::string::npos)
             url.replace(at, 2, std::to_string(peer.port()));
-        LNMonitor* m = newMonitor(MonitorHttp, url.find(':') != std::string::npos ? 1 : peer.port(), {{"request", url}});
+        LNMonitor* m = newMonitor(MonitorHttp, at != std::string::npos ? 1 : peer.port(), {{"request", url}});
         ASSERT_TRUE(check<LEHTTPHandler>(m).ended);
         EXPECT_EQ(peer.received(0), c.request);
     }
