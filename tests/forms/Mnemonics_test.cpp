@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -183,6 +184,32 @@ TEST_F(CaptionMnemonics, ActionDialogForEveryKind)
         dialog.tiAction->trigger();
         expectCaptionMnemonics(&dialog);
     }
+}
+
+// A language file's captions: one without a mnemonic gets one, one with its
+// own keeps it, and the next language brings the form's own text back.
+TEST_F(CaptionMnemonics, TranslatedCaptionsGetOneAndKeepTheirOwn)
+{
+    TFrmMonitorProp dialog(nullptr, &fx.language);
+    dialog.setPrompts(&fx.prompts);
+    std::unique_ptr<LNMonitor> made = dialog.newMonitor(&device);
+    dialog.show();
+    dialog.tiCommon->click();
+    std::ofstream(fx.file("languages/testish.ini"))
+        << "[Translation]\nName=testish\n[MonitorPropWindow.Captions]\nlblMonitorName=Nom:\n"
+           "lblDescription=&Beschreibung:\n";
+    fx.language.loadLanguage("testish");
+    auto* name = dialog.findChild<QLabel*>("lblMonitorName");
+    auto* description = dialog.findChild<QLabel*>("lblDescription");
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(description, nullptr);
+    EXPECT_EQ(description->text(), "&Beschreibung:");
+    EXPECT_EQ(name->text().remove(QLatin1Char('&')), "Nom:");
+    expectCaptionMnemonics(&dialog);
+    fx.language.loadLanguage("english");
+    EXPECT_EQ(name->text().remove(QLatin1Char('&')), "Name:");
+    EXPECT_EQ(description->text().remove(QLatin1Char('&')), "Description:");
+    expectCaptionMnemonics(&dialog);
 }
 
 // Inside the dialog's own loop: Alt and each shown caption's letter puts
