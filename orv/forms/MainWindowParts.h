@@ -2,6 +2,7 @@
 // class in several files, one per concern); nothing else includes this.
 #pragma once
 
+#include "views/Mnemonics.h"
 #include "views/QtText.h"
 
 #include <QAbstractItemView>
@@ -53,6 +54,8 @@ inline QMenu* makeMenu(QWidget* parent, const char* name, const QString& caption
 {
     auto* menu = new QMenu(caption, parent);
     menu->setObjectName(name);
+    // Given as the menu opens, so entries added or translated since have one.
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] { giveMenuMnemonics(menu); });
     return menu;
 }
 

@@ -1,4 +1,5 @@
 #include "views/LanguageForm.h"
+#include "views/Mnemonics.h"
 #include "views/QtText.h"
 
 #include "common/LCDialogDefaults.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMetaClassInfo>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -134,7 +136,7 @@ void LanguageForm::translateText(QObject* control, const std::string& slot, cons
     if (!value.empty()) {
         const QString text = qt(value);
         if (replaced == replaced_.end())
-            replaced_.emplace(id, Replaced{control, get(), text});
+            replaced_.emplace(id, Replaced{control, ownMnemonicText(control, get()), text});
         else
             replaced->second.given = text;
         set(text);
@@ -144,7 +146,7 @@ void LanguageForm::translateText(QObject* control, const std::string& slot, cons
         return;
     // The form's own text comes back, unless the program has shown another
     // text there since (a window caption naming the project).
-    if (get() == replaced->second.given)
+    if (withoutMnemonic(get()) == withoutMnemonic(replaced->second.given))
         set(replaced->second.own);
     replaced_.erase(replaced);
 }
@@ -218,6 +220,10 @@ void LanguageForm::applyCaptions(const LCLanguageFile& file, const std::string& 
                   [form](const QString& v) { form->setWindowTitle(v); });
     for (QObject* control : controlsOf(form_))
         applyCaption(control, control->objectName().toStdString(), file, section);
+    // A caption the file replaced without a mnemonic gets one.
+    for (QMenuBar* bar : form_->findChildren<QMenuBar*>())
+        giveMenuBarMnemonics(bar);
+    giveCaptionMnemonics(form_);
 }
 
 void LanguageForm::applyHints(const LCLanguageFile& file, const std::string& section)

@@ -387,12 +387,28 @@ QWidget* captionBeside(QWidget* root, QWidget* input)
     return best;
 }
 
+namespace {
+
+// As the caption is drawn: a mnemonic's '&' is an underline, "&&" one '&'.
+std::string asDrawn(const QString& text)
+{
+    QString drawn;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        drawn += text[i];
+    }
+    return drawn.toStdString();
+}
+
+} // namespace
+
 std::string textOf(const QWidget* caption)
 {
     if (auto* label = qobject_cast<const QLabel*>(caption))
-        return label->text().toStdString();
+        return label->textFormat() == Qt::RichText ? label->text().toStdString() : asDrawn(label->text());
     if (auto* button = qobject_cast<const QAbstractButton*>(caption))
-        return button->text().toStdString();
+        return asDrawn(button->text());
     return {};
 }
 

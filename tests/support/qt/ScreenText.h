@@ -34,7 +34,8 @@ QWidget* captionBeside(QWidget* root, QWidget* input);
 // text wider than this scrolls, and the user sees only part of it.
 int textRoom(const QLineEdit* edit);
 
-// The text of a caption widget (label or button).
+// The text of a caption widget (label or button) as it reads on screen,
+// without the mnemonic's ampersand.
 std::string textOf(const QWidget* caption);
 
 } // namespace ScreenText
