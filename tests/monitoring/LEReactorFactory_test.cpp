@@ -360,6 +360,10 @@ TEST_F(ReactorFactoryTest, ACheckEndingDuringAnOperationIsToldBeforeIt)
         EXPECT_STREQ(own->text, "green");
         EXPECT_EQ(own->color, ColorGray);
         EXPECT_EQ(m->runState(), c.runState);
+        // A refresh starts a check of its own at once: let it through too,
+        // or it holds its slot in the gate and the engine never goes idle.
+        if (c.runState == RunChecking)
+            gate.open(m->id());
         ASSERT_TRUE(pump([&] { return handler().running_count() == 0; }));
         factory->remove_handler(m, ElementMonitor);
         bench.sink.clear();
