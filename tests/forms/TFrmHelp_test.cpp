@@ -11,6 +11,7 @@
 #include "forms/OrvDialogs.h"
 #include "forms/TFrmOptions.h"
 #include "forms/TFrmScanWizard.h"
+#include "forms/TFrmUpdate.h"
 #include "support/DialogFixture.h"
 #include "support/MainWindowFixture.h"
 #include "model/LNAction.h"
@@ -25,8 +26,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QAbstractButton>
 #include <QSet>
 #include <QRegularExpression>
@@ -479,7 +482,9 @@ QString plainCaption(QString text)
     return text.trimmed().toLower();
 }
 
-// Every caption a dialog shows: labels, buttons and group titles, plain.
+// Every caption a dialog shows: labels, buttons, group titles, the entries
+// of its lists, the headers of its columns and the items of its page
+// bars, plain.
 QSet<QString> captionsOf(const QWidget& dialog)
 {
     QSet<QString> captions;
@@ -490,7 +495,15 @@ QSet<QString> captionsOf(const QWidget& dialog)
             captions.insert(plainCaption(button->text()));
         else if (const auto* box = qobject_cast<const QGroupBox*>(widget))
             captions.insert(plainCaption(box->title()));
+        else if (const auto* list = qobject_cast<const QComboBox*>(widget))
+            for (int entry = 0; entry < list->count(); ++entry)
+                captions.insert(plainCaption(list->itemText(entry)));
+        else if (const auto* header = qobject_cast<const QHeaderView*>(widget); header && header->model())
+            for (int column = 0; column < header->count(); ++column)
+                captions.insert(plainCaption(header->model()->headerData(column, header->orientation()).toString()));
     }
+    for (const QAction* item : dialog.findChildren<QAction*>())
+        captions.insert(plainCaption(item->text()));
     return captions;
 }
 
@@ -501,23 +514,46 @@ QString helpPage(const char* file)
     return QString::fromUtf8(page.readAll());
 }
 
-// The fields a page's tables name in their first column, each a caption of
-// one of `dialogs`; how many the page names.
-int expectTableFieldsAreCaptions(const char* file, std::initializer_list<const QWidget*> dialogs)
+// Where a page names a dialog's fields: in the first column of its tables
+// only, or also in bold in its running text.
+enum class Names { InTables, InTablesAndBold };
+
+// The fields a page names: each table row's first cell and, with bold
+// names, every bold text that is neither a menu path ("File > Options")
+// nor the lead-in of a note ("On Linux").
+QStringList namedFields(const char* file, Names names)
+{
+    const QString page = helpPage(file);
+    QStringList named;
+    const QRegularExpression cell("<tr><td>([^<]*)</td>");
+    for (auto it = cell.globalMatch(page); it.hasNext();)
+        named += it.next().captured(1).split(", ");
+    if (names == Names::InTablesAndBold) {
+        const QRegularExpression bold("<b>([^<]*)</b>");
+        for (auto it = bold.globalMatch(page); it.hasNext();) {
+            const QString text = it.next().captured(1).simplified();
+            if (!text.contains("&gt;") && text != "On Linux")
+                named += text;
+        }
+    }
+    return named;
+}
+
+// The fields `file` names, each a caption of one of `dialogs` (or a text
+// one of their buttons takes in another state, `otherStates`); how many
+// the page names.
+int expectTableFieldsAreCaptions(const char* file, std::vector<const QWidget*> dialogs,
+                                 Names names = Names::InTables, const QStringList& otherStates = {})
 {
     QSet<QString> captions;
     for (const QWidget* dialog : dialogs)
         captions.unite(captionsOf(*dialog));
-    const QRegularExpression field("<tr><td>([^<]*)</td>");
-    int fields = 0;
-    for (auto it = field.globalMatch(helpPage(file)); it.hasNext();) {
-        const QString named = it.next().captured(1);
-        for (const QString& part : named.split(", ")) {
-            ++fields;
-            EXPECT_TRUE(captions.contains(plainCaption(part))) << file << ": " << part.toStdString();
-        }
-    }
-    return fields;
+    for (const QString& text : otherStates)
+        captions.insert(plainCaption(text));
+    const QStringList named = namedFields(file, names);
+    for (const QString& part : named)
+        EXPECT_TRUE(captions.contains(plainCaption(part))) << file << ": " << part.toStdString();
+    return static_cast<int>(named.size());
 }
 
 // The options page named fields the dialog no longer has ("Run program on
@@ -533,8 +569,10 @@ TEST(HelpWindow, TheOptionsPageNamesTheOptionsDialogsCaptions)
         EXPECT_FALSE(helpPage(file).contains("Windows startup")) << file;
 }
 
-// The pages of the tree, the monitors and the actions name the fields of
-// the dialogs they tell of as those dialogs show them.
+// The pages of the tree, the monitors, the actions, the discovery wizard,
+// the updates, the service and Linux name the fields of the dialogs they tell of
+// as those dialogs show them; the wizard's page named settings its pages
+// call otherwise ("Resolve names", "Scan new devices only").
 TEST(HelpWindow, TheDialogPagesNameTheirDialogsCaptions)
 {
     DialogFixture fx;
@@ -543,9 +581,35 @@ TEST(HelpWindow, TheDialogPagesNameTheirDialogsCaptions)
     TFrmDeviceProp device(nullptr, &fx.language);
     TFrmMonitorProp monitor(nullptr, &fx.language);
     TFrmActionProp action(nullptr, &fx.language, &fx.options);
-    EXPECT_GT(expectTableFieldsAreCaptions("tree.html", {&group, &device}), 5);
-    EXPECT_GT(expectTableFieldsAreCaptions("operations.html", {&monitor}), 3);
-    EXPECT_GT(expectTableFieldsAreCaptions("actions.html", {&action}), 5);
+    TFrmScanWizard wizard(nullptr, &fx.language, &fx.options);
+    TFrmOptions options(nullptr, &fx.language);
+    TFrmUpdate update(nullptr, &fx.language);
+    const auto text = [&](const char* key) { return QString::fromStdString(fx.language.getText(key)); };
+    struct Case
+    {
+        const char* page;
+        std::vector<const QWidget*> dialogs;
+        Names names;
+        QStringList otherStates;
+        int least;
+    };
+    const Case cases[] = {
+        {"tree.html", {&group, &device}, Names::InTables, {}, 5},
+        {"operations.html", {&monitor}, Names::InTables, {}, 3},
+        {"actions.html", {&action}, Names::InTables, {}, 5},
+        // The wizard's Next button reads Stop while a scan runs.
+        {"wizard.html", {&wizard}, Names::InTablesAndBold, {text("ScanWizardStop")}, 12},
+        {"actdesc.html", {&action}, Names::InTablesAndBold, {}, 20},
+        // The download button reads Install once the setup is fetched.
+        {"update.html", {&update, &options}, Names::InTablesAndBold, {text("UpdateWordInstall")}, 4},
+        {"service.html", {&options}, Names::InTablesAndBold, {}, 3},
+        // The kinds as the monitor and action dialogs list them.
+        {"linux.html", {&options, &monitor, &action}, Names::InTablesAndBold, {}, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        EXPECT_GE(expectTableFieldsAreCaptions(c.page, c.dialogs, c.names, c.otherStates), c.least);
+    }
 }
 
 // The kinds page named the HTTP check's port as 80 alone, where the check
