@@ -13,6 +13,7 @@
 #include "model/LNGroup.h"
 #include "model/LNMonitor.h"
 #include "support/DialogFixture.h"
+#include "support/OwnedDialogs.h"
 #include "qt/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -132,20 +133,13 @@ TEST(DialogChoosers, EveryChooserPicksIntoItsFieldAndCancelsInsideTheDialogsLoop
     std::ofstream(fx.file("chosen/probe")) << "#!/bin/sh\nexit 0\n";
     ASSERT_EQ(::chmod(fx.file("chosen/probe").c_str(), 0755), 0);
 
-    QWidget owner;
-    owner.resize(780, 560);
-    owner.show();
-    TFrmActionProp action(&owner, &fx.language, &fx.options);
-    TFrmOptions options(&owner, &fx.language);
-    options.setOptions(&fx.options);
-    TFrmMonitorProp monitor(&owner, &fx.language);
-    OrvDialogWindows windows;
-    windows.action = &action;
-    windows.monitor = &monitor;
-    windows.options = &options;
     // The program's own choosers, not scripted ones.
     QtUserPrompts prompts;
-    OrvDialogs dialogs(&prompts, windows);
+    OwnedDialogs owned(fx, &prompts);
+    OrvDialogs& dialogs = owned.dialogs;
+    TFrmActionProp& action = owned.action;
+    TFrmOptions& options = owned.options;
+    TFrmMonitorProp& monitor = owned.monitor;
     LNGroup parent(0, "lab");
     LNDevice host(0, &parent, "host", "127.0.0.1");
     LNMonitor watched(0, &host, "ping", 1, 60);

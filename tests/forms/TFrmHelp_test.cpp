@@ -14,6 +14,7 @@
 #include "forms/TFrmUpdate.h"
 #include "support/DialogFixture.h"
 #include "support/MainWindowFixture.h"
+#include "support/OwnedDialogs.h"
 #include "model/LNAction.h"
 #include "model/LNDevice.h"
 #include "model/LNGroup.h"
@@ -397,24 +398,8 @@ TEST(HelpWindow, HelpFromEveryDialogIsUsableWhileTheDialogStaysOpen)
         TFrmHelp::showTopic(kHelpFolder + QFileInfo(QString::fromStdString(file)).fileName(),
                             QString::fromStdString(anchor));
     });
-    QWidget owner;
-    owner.resize(780, 560);
-    owner.show();
-    TFrmGroupProp group(&owner, &fx.language);
-    TFrmDeviceProp device(&owner, &fx.language);
-    TFrmMonitorProp monitor(&owner, &fx.language);
-    TFrmActionProp action(&owner, &fx.language, &fx.options);
-    TFrmOptions options(&owner, &fx.language);
-    options.setOptions(&fx.options);
-    TFrmAbout about(&owner, &fx.language);
-    OrvDialogWindows windows;
-    windows.group = &group;
-    windows.device = &device;
-    windows.monitor = &monitor;
-    windows.action = &action;
-    windows.options = &options;
-    windows.about = &about;
-    OrvDialogs dialogs(&fx.prompts, windows);
+    OwnedDialogs owned(fx, &fx.prompts);
+    OrvDialogs& dialogs = owned.dialogs;
     LNGroup parent(0, "lab");
     LNDevice host(0, &parent, "host", "127.0.0.1");
     LNMonitor watched(0, &host, "ping", 1, 60);
@@ -427,12 +412,12 @@ TEST(HelpWindow, HelpFromEveryDialogIsUsableWhileTheDialogStaysOpen)
         std::function<void()> open;
     };
     const Case cases[] = {
-        {"group", &group, group.btnHelp, [&] { (void)dialogs.newGroup(nullptr, &parent); }},
-        {"device", &device, device.btnHelp, [&] { (void)dialogs.newDevice(nullptr, &parent, 0); }},
-        {"monitor", &monitor, monitor.btnHelp, [&] { (void)dialogs.newMonitor(&host); }},
-        {"action", &action, action.btnHelp, [&] { LNAction::dispose(dialogs.newAction(&watched)); }},
-        {"options", &options, options.btnHelp, [&] { dialogs.showOptions(); }},
-        {"about", &about, about.lblHelp, [&] { dialogs.showAbout(); }},
+        {"group", &owned.group, owned.group.btnHelp, [&] { (void)dialogs.newGroup(nullptr, &parent); }},
+        {"device", &owned.device, owned.device.btnHelp, [&] { (void)dialogs.newDevice(nullptr, &parent, 0); }},
+        {"monitor", &owned.monitor, owned.monitor.btnHelp, [&] { (void)dialogs.newMonitor(&host); }},
+        {"action", &owned.action, owned.action.btnHelp, [&] { LNAction::dispose(dialogs.newAction(&watched)); }},
+        {"options", &owned.options, owned.options.btnHelp, [&] { dialogs.showOptions(); }},
+        {"about", &owned.about, owned.about.lblHelp, [&] { dialogs.showAbout(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -34,6 +34,21 @@
 
 namespace {
 
+LCMonitorRecord monitorRecord(int id, const std::string& time, const std::string& monitor, int color,
+                              const std::string& result, const std::string& device = "server")
+{
+    LCMonitorRecord r;
+    r.setField("TIME_STAMP", time);
+    r.setField("MONITOR_NAME", monitor);
+    r.setField("DEVICE_NAME", device);
+    r.setField("IP_ADDRESS", "10.0.0.1");
+    r.setField("RESULT", result);
+    r.setIntField("ID", id);
+    r.setIntField("PORT", 80);
+    r.setIntField("MONITOR_COLOR", color);
+    return r;
+}
+
 struct WindowLogs : ::testing::Test
 {
     MainWindowFixture f;
@@ -41,16 +56,7 @@ struct WindowLogs : ::testing::Test
     LCMonitorRecord record(int id, const std::string& time, const std::string& monitor, int color,
                            const std::string& result, const std::string& device = "server")
     {
-        LCMonitorRecord r;
-        r.setField("TIME_STAMP", time);
-        r.setField("MONITOR_NAME", monitor);
-        r.setField("DEVICE_NAME", device);
-        r.setField("IP_ADDRESS", "10.0.0.1");
-        r.setField("RESULT", result);
-        r.setIntField("ID", id);
-        r.setIntField("PORT", 80);
-        r.setIntField("MONITOR_COLOR", color);
-        return r;
+        return monitorRecord(id, time, monitor, color, result, device);
     }
     QTreeWidget* list(const char* name) const { return f.window().findChild<QTreeWidget*>(name); }
     std::vector<std::string> column(const char* name, int c) const
@@ -142,16 +148,8 @@ TEST(WindowLogColumns, ATimeStampAndItsDotFitAsTheWindowOpens)
                         delete dynamic_cast<ColumnFit*>(child);
             }
             const std::string stamp = dateTimeText(platform::SystemTime{2026, 12, 0, 28, 20, 58, 58, 0});
-            for (int color : {ColorGreen, ColorRed, ColorBlack}) {
-                LCMonitorRecord r;
-                r.setField("TIME_STAMP", stamp);
-                r.setField("MONITOR_NAME", web->name());
-                r.setField("DEVICE_NAME", "shop");
-                r.setField("RESULT", "ok");
-                r.setIntField("ID", web->id());
-                r.setIntField("MONITOR_COLOR", color);
-                f.monitorLog.add(r);
-            }
+            for (int color : {ColorGreen, ColorRed, ColorBlack})
+                f.monitorLog.add(monitorRecord(web->id(), stamp, web->name(), color, "ok", "shop"));
             LCActionRecord action;
             action.setField("TIME_STAMP", stamp);
             action.setField("ACTION_NAME", "mail");
