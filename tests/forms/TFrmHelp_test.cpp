@@ -20,6 +20,7 @@
 #include "model/LNGroup.h"
 #include "model/LNMonitor.h"
 #include "views/OrvIcons.h"
+#include "qt/HelpPageNames.h"
 #include "qt/MouseScript.h"
 #include "qt/QtApplication.h"
 
@@ -27,12 +28,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QAbstractButton>
-#include <QSet>
 #include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
@@ -457,40 +455,7 @@ TEST(HelpWindow, TheSamePageAndAnchorAgainScrollsBackToTheAnchor)
 
 namespace {
 
-// What a caption reads without its mnemonic and closing colon.
-QString plainCaption(QString text)
-{
-    text.remove('&');
-    text = text.trimmed();
-    if (text.endsWith(':'))
-        text.chop(1);
-    return text.trimmed().toLower();
-}
-
-// Every caption a dialog shows: labels, buttons, group titles, the entries
-// of its lists, the headers of its columns and the items of its page
-// bars, plain.
-QSet<QString> captionsOf(const QWidget& dialog)
-{
-    QSet<QString> captions;
-    for (const QWidget* widget : dialog.findChildren<QWidget*>()) {
-        if (const auto* label = qobject_cast<const QLabel*>(widget))
-            captions.insert(plainCaption(label->text()));
-        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
-            captions.insert(plainCaption(button->text()));
-        else if (const auto* box = qobject_cast<const QGroupBox*>(widget))
-            captions.insert(plainCaption(box->title()));
-        else if (const auto* list = qobject_cast<const QComboBox*>(widget))
-            for (int entry = 0; entry < list->count(); ++entry)
-                captions.insert(plainCaption(list->itemText(entry)));
-        else if (const auto* header = qobject_cast<const QHeaderView*>(widget); header && header->model())
-            for (int column = 0; column < header->count(); ++column)
-                captions.insert(plainCaption(header->model()->headerData(column, header->orientation()).toString()));
-    }
-    for (const QAction* item : dialog.findChildren<QAction*>())
-        captions.insert(plainCaption(item->text()));
-    return captions;
-}
+using HelpPageNames::Names;
 
 QString helpPage(const char* file)
 {
@@ -499,46 +464,16 @@ QString helpPage(const char* file)
     return QString::fromUtf8(page.readAll());
 }
 
-// Where a page names a dialog's fields: in the first column of its tables
-// only, or also in bold in its running text.
-enum class Names { InTables, InTablesAndBold };
-
-// The fields a page names: each table row's first cell and, with bold
-// names, every bold text that is neither a menu path ("File > Options")
-// nor the lead-in of a note ("On Linux").
-QStringList namedFields(const char* file, Names names)
-{
-    const QString page = helpPage(file);
-    QStringList named;
-    const QRegularExpression cell("<tr><td>([^<]*)</td>");
-    for (auto it = cell.globalMatch(page); it.hasNext();)
-        named += it.next().captured(1).split(", ");
-    if (names == Names::InTablesAndBold) {
-        const QRegularExpression bold("<b>([^<]*)</b>");
-        for (auto it = bold.globalMatch(page); it.hasNext();) {
-            const QString text = it.next().captured(1).simplified();
-            if (!text.contains("&gt;") && text != "On Linux")
-                named += text;
-        }
-    }
-    return named;
-}
-
 // The fields `file` names, each a caption of one of `dialogs` (or a text
 // one of their buttons takes in another state, `otherStates`); how many
 // the page names.
-int expectTableFieldsAreCaptions(const char* file, std::vector<const QWidget*> dialogs,
+int expectTableFieldsAreCaptions(const char* file, const std::vector<const QWidget*>& dialogs,
                                  Names names = Names::InTables, const QStringList& otherStates = {})
 {
-    QSet<QString> captions;
-    for (const QWidget* dialog : dialogs)
-        captions.unite(captionsOf(*dialog));
-    for (const QString& text : otherStates)
-        captions.insert(plainCaption(text));
-    const QStringList named = namedFields(file, names);
-    for (const QString& part : named)
-        EXPECT_TRUE(captions.contains(plainCaption(part))) << file << ": " << part.toStdString();
-    return static_cast<int>(named.size());
+    int named = 0;
+    const QStringList unknown = HelpPageNames::unknownFields(helpPage(file), dialogs, names, otherStates, named);
+    EXPECT_TRUE(unknown.isEmpty()) << file << ": " << unknown.join(" | ").toStdString();
+    return named;
 }
 
 // The options page named fields the dialog no longer has ("Run program on
