@@ -112,16 +112,22 @@ void pickByName(QFileDialog* chooser, const QString& name)
     pressThroughWindow(edit);
     edit->selectAll();
     typeKeys(chooser, name);
+    // A question before taking the name (whether to replace the file) is
+    // noted and closed, and the chooser stays open.
+    const NextMessageBox question;
     QTest::keyClick(chooser->windowHandle(), Qt::Key_Return);
+    EXPECT_TRUE(question.text().isEmpty()) << "the chooser asked: " << question.text().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([chooser] { return !chooser->isVisible(); }, 5000));
 }
 
 } // namespace
 
 // Every path field of the dialogs: inside the dialog's modal loop its
-// chooser comes up usable, starts where the field points, hands the path
-// picked back to the field, and once cancelled leaves the field as it was
-// and the dialog usable to its buttons.
+// chooser comes up usable, starts where the field points, lists what it
+// offers, hands the path picked back to the field without a question (the
+// log file's chooser asked whether to replace an existing log the program
+// appends to), and once cancelled leaves the field as it was and the
+// dialog usable to its buttons.
 TEST(DialogChoosers, EveryChooserPicksIntoItsFieldAndCancelsInsideTheDialogsLoop)
 {
     DialogFixture fx;
@@ -186,8 +192,9 @@ TEST(DialogChoosers, EveryChooserPicksIntoItsFieldAndCancelsInsideTheDialogsLoop
         {"edtRAName", &action, newAction, actionKind(5), "probe", "probe"},
         {"edtRAWorkingPath", &action, newAction, actionKind(5), "work", "work"},
         {"edtPSFile", &action, actionOfNewMonitor, actionKind(4), "bell.wav", "bell.wav"},
-        // A log file that does not exist yet.
+        // A log file that does not exist yet, and one to go on appending to.
         {"edtLogFileName", &options, [&] { dialogs.showOptions(); }, loggingPage, "orvanta.log", "alerts.log"},
+        {"edtLogFileName", &options, [&] { dialogs.showOptions(); }, loggingPage, "alerts.log", "alerts.log"},
         {"edtLogArchiveFolder", &options, [&] { dialogs.showOptions(); }, loggingPage, "work", "work"},
     };
     const QString folder = QString::fromStdString(fx.file("chosen"));
