@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTreeView>
 
 #include <algorithm>
@@ -28,6 +30,43 @@ ColumnFit::ColumnFit(QTreeView* list) : QObject(list), list_(list)
                         schedule();
                 });
     }
+}
+
+ColumnFit* ColumnFit::of(const QTreeView* list)
+{
+    for (QObject* child : list->children())
+        if (auto* fit = dynamic_cast<ColumnFit*>(child))
+            return fit;
+    return nullptr;
+}
+
+int ColumnFit::cellWidth(const QAbstractItemView* list, const QString& text, bool decorated)
+{
+    // As the view hands an item to its delegate (QAbstractItemView's own
+    // item option is protected).
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.widget = list;
+    option.font = list->font();
+    option.fontMetrics = list->fontMetrics();
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.textElideMode = list->textElideMode();
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = text;
+    if (decorated) {
+        const int side = list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, list);
+        option.features |= QStyleOptionViewItem::HasDecoration;
+        option.decorationSize = list->iconSize().isValid() ? list->iconSize() : QSize(side, side);
+        option.decorationPosition = QStyleOptionViewItem::Left;
+        option.decorationAlignment = Qt::AlignCenter;
+    }
+    return list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), list).width();
+}
+
+void ColumnFit::setSample(int column, const QString& text, bool decorated)
+{
+    samples_[column] = {text, decorated};
+    fit();
 }
 
 bool ColumnFit::eventFilter(QObject* watched, QEvent* event)
@@ -65,7 +104,9 @@ void ColumnFit::fit()
         // The view's own measure (protected in QTreeView, public above it):
         // each row in view through its delegate, icons and indentation included.
         const int cells = static_cast<const QAbstractItemView*>(list_)->sizeHintForColumn(column);
-        const int needs = std::max(header->sectionSizeHint(column), cells);
+        int needs = std::max(header->sectionSizeHint(column), cells);
+        if (const auto sample = samples_.find(column); sample != samples_.end())
+            needs = std::max(needs, cellWidth(list_, sample->second.text, sample->second.decorated));
         if (needs > header->sectionSize(column))
             header->resizeSection(column, needs);
     }

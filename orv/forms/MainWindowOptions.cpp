@@ -3,6 +3,7 @@
 #include "forms/TFrmMainORV.h"
 
 #include "forms/AutoStartEntry.h"
+#include "forms/ColumnFit.h"
 #include "forms/MainWindowParts.h"
 #include "common/LCUtils.h"
 #include "views/OrvStrings.h"
@@ -27,11 +28,12 @@
 
 void TFrmMainORV::readListWidths(QTreeWidget* list, const std::string& name)
 {
-    // Every log list's first column holds the records' time stamps.
-    const QString stamp = qt(dateTimeText(platform::SystemTime {2000, 12, 0, 28, 20, 58, 58, 0}));
     for (int i = 0; i < list->columnCount(); ++i)
         if (const int width = options_.getInt(name + std::to_string(i + 1)); width > 0)
-            list->header()->resizeSection(i, mainwindow::shownWidth(list, i, width, i == 0 ? stamp : QString()));
+            list->header()->resizeSection(i, mainwindow::shownWidth(list, i, width));
+    // A stored width narrower than the time stamps and their dots.
+    if (ColumnFit* fit = ColumnFit::of(list))
+        fit->fit();
 }
 
 void TFrmMainORV::writeListWidths(QTreeWidget* list, const std::string& name)
@@ -68,6 +70,8 @@ void TFrmMainORV::applyOptions(bool startUp)
         for (int i = 1; i < columns; ++i)
             if (const int width = options_.getInt("lstMonitors" + std::to_string(i + 1)); width > 0)
                 header->resizeSection(i, width);
+        if (ColumnFit* fit = ColumnFit::of(lstMonitors))
+            fit->fit();
         readListWidths(lstAllMonitorLog, "lstAllMonitorLog");
         readListWidths(lstThisMonitorLog, "lstThisMonitorLog");
         readListWidths(lstActionLog, "lstActionLog");

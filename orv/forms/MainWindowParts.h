@@ -2,6 +2,7 @@
 // class in several files, one per concern); nothing else includes this.
 #pragma once
 
+#include "common/LCUtils.h"
 #include "views/Mnemonics.h"
 #include "views/QtText.h"
 
@@ -27,20 +28,21 @@ inline constexpr const char* kColumnNames[] = {"",           "Name",     "Device
                                                "IP address", "Type",     "Interval",  "Time stamp",
                                                "Duration",   "Stability", "Green/Red/Black", "Result"};
 inline constexpr int kIconColumnWidth = 25;
+inline constexpr int kTimeStampTag = 7;
 
-// A stored column width, widened to what the column's caption needs and,
-// given one, to a value of the column (a time stamp) in the list's font: a
-// missing width reads as 100 px, which cut "Green/Red/Black" and the time
-// stamps ("2026-12-…").
-inline int shownWidth(const QAbstractItemView* list, int column, int stored, const QString& value = QString())
+// A stored column width, widened to what the column's caption needs: a
+// missing width reads as 100 px, which cut "Green/Red/Black". A column's
+// values (a time stamp) are the list's ColumnFit's.
+inline int shownWidth(const QAbstractItemView* list, int column, int stored)
 {
     const auto* header = qobject_cast<const QTreeView*>(list) ? static_cast<const QTreeView*>(list)->header() : nullptr;
-    int needs = header ? header->sectionSizeHint(column) : 0;
-    if (!value.isEmpty()) {
-        const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
-        needs = std::max(needs, list->fontMetrics().horizontalAdvance(value) + 2 * margin + 4);
-    }
-    return std::max(stored, needs);
+    return std::max(stored, header ? header->sectionSizeHint(column) : 0);
+}
+
+// The widest time stamp the lists show, for their time stamp columns.
+inline QString widestTimeStamp()
+{
+    return qt(dateTimeText(platform::SystemTime {2000, 12, 0, 28, 20, 58, 58, 0}));
 }
 
 inline QAction* makeAction(QObject* parent, const char* name, const QString& caption)

@@ -8,6 +8,7 @@
 #include "common/LCLanguage.h"
 #include "common/LCOptions.h"
 #include "common/TUTFIniFile.h"
+#include "forms/ColumnFit.h"
 #include "forms/MainWindowParts.h"
 #include "model/LNDevice.h"
 #include "model/LNTreeInterface.h"
@@ -70,6 +71,12 @@ void TFrmMainORV::rebuildMonitorColumns()
     for (int column = 1; column < static_cast<int>(shown.size()); ++column) {
         const int width = options_.getInt("lstMonitors" + std::to_string(shown[static_cast<std::size_t>(column)] + 1));
         header->resizeSection(column, mainwindow::shownWidth(lstMonitors, column, width > 0 ? width : kIconColumnWidth));
+    }
+    // The time stamp column holds each monitor's last change, without a dot.
+    if (ColumnFit* fit = ColumnFit::of(lstMonitors)) {
+        fit->clearSamples();
+        if (const int column = model->columnOfTag(mainwindow::kTimeStampTag); column >= 0)
+            fit->setSample(column, mainwindow::widestTimeStamp(), false);
     }
     if (const int selected = treePresenter_->selectedElementId(); selected != 0 && !monitorListAtShow_)
         treePresenter_->showMonitorsOf(selected);

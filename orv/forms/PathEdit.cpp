@@ -23,7 +23,7 @@ void PathEdit::browse()
         chosen = prompts.chooseOpenFile(window(), title_.toStdString(), start, filter_.toStdString());
         break;
     case Mode::SaveFile:
-        chosen = prompts.chooseSaveFile(window(), title_.toStdString(), start, filter_.toStdString());
+        chosen = prompts.chooseFileToWrite(window(), title_.toStdString(), start, filter_.toStdString());
         break;
     case Mode::Folder:
         chosen = prompts.chooseFolder(window(), title_.toStdString(), start);

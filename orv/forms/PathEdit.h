@@ -13,6 +13,8 @@ class PathEdit final : public QLineEdit
 {
     Q_OBJECT
 public:
+    // SaveFile: a file the program writes on to (a log), new or existing;
+    // choosing an existing one asks nothing.
     enum class Mode { OpenFile, SaveFile, Folder };
 
     explicit PathEdit(Mode mode, QWidget* parent = nullptr);

@@ -324,9 +324,11 @@ void TFrmMainORV::createControls()
     lstActionLog->setColumnCount(4);
     lstActionLog->setColumnHidden(3, true);
     tabActionLog->layout()->addWidget(lstActionLog);
+    // Every log list's first column holds the records' time stamps, each
+    // beside its colour dot or its action's picture.
     for (QTreeWidget* list : {lstAllMonitorLog, lstThisMonitorLog, lstActionLog}) {
         list->installEventFilter(this);
-        new ColumnFit(list);
+        (new ColumnFit(list))->setSample(0, mainwindow::widestTimeStamp(), true);
     }
     logLayout->addWidget(createLogSelector(pnlLogging));
     logLayout->addWidget(pgcLogging);

@@ -116,6 +116,14 @@ std::string QtUserPrompts::chooseSaveFile(QWidget* owner, const std::string& tit
     return QFileDialog::getSaveFileName(owner, qt(title), qt(start), qt(filter)).toStdString();
 }
 
+std::string QtUserPrompts::chooseFileToWrite(QWidget* owner, const std::string& title, const std::string& start,
+                                             const std::string& filter)
+{
+    return QFileDialog::getSaveFileName(owner, qt(title), qt(start), qt(filter), nullptr,
+                                        QFileDialog::DontConfirmOverwrite)
+        .toStdString();
+}
+
 std::string QtUserPrompts::chooseFolder(QWidget* owner, const std::string& title, const std::string& start)
 {
     return QFileDialog::getExistingDirectory(owner, qt(title), qt(start)).toStdString();

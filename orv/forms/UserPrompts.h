@@ -32,6 +32,13 @@ public:
                                        const std::string& filter) = 0;
     virtual std::string chooseSaveFile(QWidget* owner, const std::string& title, const std::string& start,
                                        const std::string& filter) = 0;
+    // A file the program writes on to, new or existing: unlike a save, the
+    // chooser does not ask whether to replace an existing one.
+    virtual std::string chooseFileToWrite(QWidget* owner, const std::string& title, const std::string& start,
+                                          const std::string& filter)
+    {
+        return chooseSaveFile(owner, title, start, filter);
+    }
     virtual std::string chooseFolder(QWidget* owner, const std::string& title, const std::string& start) = 0;
 
     // The prompts every window uses unless it was given others: Qt's own
@@ -56,5 +63,7 @@ public:
                                const std::string& filter) override;
     std::string chooseSaveFile(QWidget* owner, const std::string& title, const std::string& start,
                                const std::string& filter) override;
+    std::string chooseFileToWrite(QWidget* owner, const std::string& title, const std::string& start,
+                                  const std::string& filter) override;
     std::string chooseFolder(QWidget* owner, const std::string& title, const std::string& start) override;
 };

@@ -11,13 +11,16 @@
 #include "forms/OrvDialogs.h"
 #include "forms/TFrmOptions.h"
 #include "forms/TFrmScanWizard.h"
+#include "forms/TFrmUpdate.h"
 #include "support/DialogFixture.h"
 #include "support/MainWindowFixture.h"
+#include "support/OwnedDialogs.h"
 #include "model/LNAction.h"
 #include "model/LNDevice.h"
 #include "model/LNGroup.h"
 #include "model/LNMonitor.h"
 #include "views/OrvIcons.h"
+#include "qt/HelpPageNames.h"
 #include "qt/MouseScript.h"
 #include "qt/QtApplication.h"
 
@@ -28,7 +31,6 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QAbstractButton>
-#include <QSet>
 #include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
@@ -394,24 +396,8 @@ TEST(HelpWindow, HelpFromEveryDialogIsUsableWhileTheDialogStaysOpen)
         TFrmHelp::showTopic(kHelpFolder + QFileInfo(QString::fromStdString(file)).fileName(),
                             QString::fromStdString(anchor));
     });
-    QWidget owner;
-    owner.resize(780, 560);
-    owner.show();
-    TFrmGroupProp group(&owner, &fx.language);
-    TFrmDeviceProp device(&owner, &fx.language);
-    TFrmMonitorProp monitor(&owner, &fx.language);
-    TFrmActionProp action(&owner, &fx.language, &fx.options);
-    TFrmOptions options(&owner, &fx.language);
-    options.setOptions(&fx.options);
-    TFrmAbout about(&owner, &fx.language);
-    OrvDialogWindows windows;
-    windows.group = &group;
-    windows.device = &device;
-    windows.monitor = &monitor;
-    windows.action = &action;
-    windows.options = &options;
-    windows.about = &about;
-    OrvDialogs dialogs(&fx.prompts, windows);
+    OwnedDialogs owned(fx, &fx.prompts);
+    OrvDialogs& dialogs = owned.dialogs;
     LNGroup parent(0, "lab");
     LNDevice host(0, &parent, "host", "127.0.0.1");
     LNMonitor watched(0, &host, "ping", 1, 60);
@@ -424,12 +410,12 @@ TEST(HelpWindow, HelpFromEveryDialogIsUsableWhileTheDialogStaysOpen)
         std::function<void()> open;
     };
     const Case cases[] = {
-        {"group", &group, group.btnHelp, [&] { (void)dialogs.newGroup(nullptr, &parent); }},
-        {"device", &device, device.btnHelp, [&] { (void)dialogs.newDevice(nullptr, &parent, 0); }},
-        {"monitor", &monitor, monitor.btnHelp, [&] { (void)dialogs.newMonitor(&host); }},
-        {"action", &action, action.btnHelp, [&] { LNAction::dispose(dialogs.newAction(&watched)); }},
-        {"options", &options, options.btnHelp, [&] { dialogs.showOptions(); }},
-        {"about", &about, about.lblHelp, [&] { dialogs.showAbout(); }},
+        {"group", &owned.group, owned.group.btnHelp, [&] { (void)dialogs.newGroup(nullptr, &parent); }},
+        {"device", &owned.device, owned.device.btnHelp, [&] { (void)dialogs.newDevice(nullptr, &parent, 0); }},
+        {"monitor", &owned.monitor, owned.monitor.btnHelp, [&] { (void)dialogs.newMonitor(&host); }},
+        {"action", &owned.action, owned.action.btnHelp, [&] { LNAction::dispose(dialogs.newAction(&watched)); }},
+        {"options", &owned.options, owned.options.btnHelp, [&] { dialogs.showOptions(); }},
+        {"about", &owned.about, owned.about.lblHelp, [&] { dialogs.showAbout(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -469,30 +455,7 @@ TEST(HelpWindow, TheSamePageAndAnchorAgainScrollsBackToTheAnchor)
 
 namespace {
 
-// What a caption reads without its mnemonic and closing colon.
-QString plainCaption(QString text)
-{
-    text.remove('&');
-    text = text.trimmed();
-    if (text.endsWith(':'))
-        text.chop(1);
-    return text.trimmed().toLower();
-}
-
-// Every caption a dialog shows: labels, buttons and group titles, plain.
-QSet<QString> captionsOf(const QWidget& dialog)
-{
-    QSet<QString> captions;
-    for (const QWidget* widget : dialog.findChildren<QWidget*>()) {
-        if (const auto* label = qobject_cast<const QLabel*>(widget))
-            captions.insert(plainCaption(label->text()));
-        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
-            captions.insert(plainCaption(button->text()));
-        else if (const auto* box = qobject_cast<const QGroupBox*>(widget))
-            captions.insert(plainCaption(box->title()));
-    }
-    return captions;
-}
+using HelpPageNames::Names;
 
 QString helpPage(const char* file)
 {
@@ -501,23 +464,16 @@ QString helpPage(const char* file)
     return QString::fromUtf8(page.readAll());
 }
 
-// The fields a page's tables name in their first column, each a caption of
-// one of `dialogs`; how many the page names.
-int expectTableFieldsAreCaptions(const char* file, std::initializer_list<const QWidget*> dialogs)
+// The fields `file` names, each a caption of one of `dialogs` (or a text
+// one of their buttons takes in another state, `otherStates`); how many
+// the page names.
+int expectTableFieldsAreCaptions(const char* file, const std::vector<const QWidget*>& dialogs,
+                                 Names names = Names::InTables, const QStringList& otherStates = {})
 {
-    QSet<QString> captions;
-    for (const QWidget* dialog : dialogs)
-        captions.unite(captionsOf(*dialog));
-    const QRegularExpression field("<tr><td>([^<]*)</td>");
-    int fields = 0;
-    for (auto it = field.globalMatch(helpPage(file)); it.hasNext();) {
-        const QString named = it.next().captured(1);
-        for (const QString& part : named.split(", ")) {
-            ++fields;
-            EXPECT_TRUE(captions.contains(plainCaption(part))) << file << ": " << part.toStdString();
-        }
-    }
-    return fields;
+    int named = 0;
+    const QStringList unknown = HelpPageNames::unknownFields(helpPage(file), dialogs, names, otherStates, named);
+    EXPECT_TRUE(unknown.isEmpty()) << file << ": " << unknown.join(" | ").toStdString();
+    return named;
 }
 
 // The options page named fields the dialog no longer has ("Run program on
@@ -533,8 +489,10 @@ TEST(HelpWindow, TheOptionsPageNamesTheOptionsDialogsCaptions)
         EXPECT_FALSE(helpPage(file).contains("Windows startup")) << file;
 }
 
-// The pages of the tree, the monitors and the actions name the fields of
-// the dialogs they tell of as those dialogs show them.
+// The pages of the tree, the monitors, the actions, the discovery wizard,
+// the updates, the service and Linux name the fields of the dialogs they tell of
+// as those dialogs show them; the wizard's page named settings its pages
+// call otherwise ("Resolve names", "Scan new devices only").
 TEST(HelpWindow, TheDialogPagesNameTheirDialogsCaptions)
 {
     DialogFixture fx;
@@ -543,9 +501,35 @@ TEST(HelpWindow, TheDialogPagesNameTheirDialogsCaptions)
     TFrmDeviceProp device(nullptr, &fx.language);
     TFrmMonitorProp monitor(nullptr, &fx.language);
     TFrmActionProp action(nullptr, &fx.language, &fx.options);
-    EXPECT_GT(expectTableFieldsAreCaptions("tree.html", {&group, &device}), 5);
-    EXPECT_GT(expectTableFieldsAreCaptions("operations.html", {&monitor}), 3);
-    EXPECT_GT(expectTableFieldsAreCaptions("actions.html", {&action}), 5);
+    TFrmScanWizard wizard(nullptr, &fx.language, &fx.options);
+    TFrmOptions options(nullptr, &fx.language);
+    TFrmUpdate update(nullptr, &fx.language);
+    const auto text = [&](const char* key) { return QString::fromStdString(fx.language.getText(key)); };
+    struct Case
+    {
+        const char* page;
+        std::vector<const QWidget*> dialogs;
+        Names names;
+        QStringList otherStates;
+        int least;
+    };
+    const Case cases[] = {
+        {"tree.html", {&group, &device}, Names::InTables, {}, 5},
+        {"operations.html", {&monitor}, Names::InTables, {}, 3},
+        {"actions.html", {&action}, Names::InTables, {}, 5},
+        // The wizard's Next button reads Stop while a scan runs.
+        {"wizard.html", {&wizard}, Names::InTablesAndBold, {text("ScanWizardStop")}, 12},
+        {"actdesc.html", {&action}, Names::InTablesAndBold, {}, 20},
+        // The download button reads Install once the setup is fetched.
+        {"update.html", {&update, &options}, Names::InTablesAndBold, {text("UpdateWordInstall")}, 4},
+        {"service.html", {&options}, Names::InTablesAndBold, {}, 3},
+        // The kinds as the monitor and action dialogs list them.
+        {"linux.html", {&options, &monitor, &action}, Names::InTablesAndBold, {}, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        EXPECT_GE(expectTableFieldsAreCaptions(c.page, c.dialogs, c.names, c.otherStates), c.least);
+    }
 }
 
 // The kinds page named the HTTP check's port as 80 alone, where the check

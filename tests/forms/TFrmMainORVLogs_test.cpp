@@ -1,6 +1,10 @@
 #include "support/MainWindowFixture.h"
 
 #include "RunCommand.h"
+#include "common/LCUtils.h"
+#include "forms/ColumnFit.h"
+#include "platform/SystemTime.h"
+#include "qt/ScreenText.h"
 #include "logs/LCActionRecord.h"
 #include "logs/LCMonitorRecord.h"
 #include "model/LNDevice.h"
@@ -20,13 +24,30 @@
 #include <QMouseEvent>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace {
+
+LCMonitorRecord monitorRecord(int id, const std::string& time, const std::string& monitor, int color,
+                              const std::string& result, const std::string& device = "server")
+{
+    LCMonitorRecord r;
+    r.setField("TIME_STAMP", time);
+    r.setField("MONITOR_NAME", monitor);
+    r.setField("DEVICE_NAME", device);
+    r.setField("IP_ADDRESS", "10.0.0.1");
+    r.setField("RESULT", result);
+    r.setIntField("ID", id);
+    r.setIntField("PORT", 80);
+    r.setIntField("MONITOR_COLOR", color);
+    return r;
+}
 
 struct WindowLogs : ::testing::Test
 {
@@ -35,16 +56,7 @@ struct WindowLogs : ::testing::Test
     LCMonitorRecord record(int id, const std::string& time, const std::string& monitor, int color,
                            const std::string& result, const std::string& device = "server")
     {
-        LCMonitorRecord r;
-        r.setField("TIME_STAMP", time);
-        r.setField("MONITOR_NAME", monitor);
-        r.setField("DEVICE_NAME", device);
-        r.setField("IP_ADDRESS", "10.0.0.1");
-        r.setField("RESULT", result);
-        r.setIntField("ID", id);
-        r.setIntField("PORT", 80);
-        r.setIntField("MONITOR_COLOR", color);
-        return r;
+        return monitorRecord(id, time, monitor, color, result, device);
     }
     QTreeWidget* list(const char* name) const { return f.window().findChild<QTreeWidget*>(name); }
     std::vector<std::string> column(const char* name, int c) const
@@ -107,6 +119,97 @@ TEST_F(WindowLogs, ColumnsWidenToTheirEventsUntilTheUserSizesThem)
     f.window().tmrLoggingTimer();
     QApplication::processEvents();
     EXPECT_EQ(header->sectionSize(1), usersWidth);
+}
+
+// A time stamp column opened as wide as a stamp's text alone: the colour
+// dot beside the stamp cut it until rows came and the columns were fitted
+// to them. Each log list opens, with or without a stored width, with its
+// stamps and their dots whole (the lists' fitter left out), and the width
+// an empty list opens with is the one its rows then keep.
+TEST(WindowLogColumns, ATimeStampAndItsDotFitAsTheWindowOpens)
+{
+    const char* stored[] = {"", "[columns]\nlstAllMonitorLog=3\nlstAllMonitorLog1=60\nlstThisMonitorLog=2\n"
+                                "lstThisMonitorLog1=60\nlstActionLog=3\nlstActionLog1=60\n"};
+    for (const char* columns : stored)
+        for (const bool fitted : {false, true}) {
+            SCOPED_TRACE(std::string(columns) + (fitted ? " fitted" : " unfitted"));
+            MainWindowFixture f("", columns);
+            TFrmMainORV& window = f.make();
+            window.resize(1200, 800);
+            LNMonitor* web = f.addMonitor(f.addDevice(f.addGroup("servers"), "shop"), "web");
+            f.rebuild();
+            f.selectNode(web->device()->id());
+            f.selectRows({0});
+            std::map<const QTreeWidget*, int> opened;
+            for (QTreeWidget* log : window.findChildren<QTreeWidget*>()) {
+                opened[log] = log->header()->sectionSize(0);
+                for (QObject* child : log->children())
+                    if (!fitted)
+                        delete dynamic_cast<ColumnFit*>(child);
+            }
+            const std::string stamp = dateTimeText(platform::SystemTime{2026, 12, 0, 28, 20, 58, 58, 0});
+            for (int color : {ColorGreen, ColorRed, ColorBlack})
+                f.monitorLog.add(monitorRecord(web->id(), stamp, web->name(), color, "ok", "shop"));
+            LCActionRecord action;
+            action.setField("TIME_STAMP", stamp);
+            action.setField("ACTION_NAME", "mail");
+            action.setField("MONITOR_NAME", web->name());
+            action.setIntField("ACTION_TYPE", 6);
+            f.actionLog.add(action);
+            for (const char* page : {"miViewAllMonitorLog", "miViewThisMonitorLog", "miViewActionLog"}) {
+                SCOPED_TRACE(page);
+                f.action(page)->trigger();
+                window.tmrLoggingTimer();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QApplication::processEvents();
+                auto* tabs = window.findChild<QTabWidget*>("pgcLogging");
+                auto* log = tabs->currentWidget()->findChild<QTreeWidget*>();
+                ASSERT_NE(log, nullptr);
+                ASSERT_GT(log->topLevelItemCount(), 0);
+                ASSERT_FALSE(log->topLevelItem(0)->icon(0).isNull());
+                // The other columns' texts are the project's own: the fitter's.
+                std::vector<std::string> cut;
+                for (const std::string& text : ScreenText::cutTexts(log))
+                    if (text.find(", column 0]") != std::string::npos)
+                        cut.push_back(text);
+                EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+                EXPECT_EQ(log->header()->sectionSize(0), opened[log]);
+            }
+        }
+}
+
+// The monitor list's time stamp column opened as narrow as its stored
+// width or caption: its stamps show whole before any fitting.
+TEST(WindowLogColumns, TheMonitorListsTimeStampFitsAsTheWindowOpens)
+{
+    MainWindowFixture f("", "[columns]\nlstMonitors=12\nlstMonitors8=30\n");
+    TFrmMainORV& window = f.make();
+    window.resize(1600, 800);
+    auto* list = window.findChild<QTreeView*>("lstMonitors");
+    ASSERT_NE(list, nullptr);
+    delete ColumnFit::of(list);
+    LNMonitor* web = f.addMonitor(f.addDevice(f.addGroup("servers"), "shop"), "web");
+    const platform::SystemTime changed{2026, 12, 0, 28, 20, 58, 58, 0};
+    web->changeResult([&](LNMonitor::Result& r) {
+        r.runState = RunScheduled;
+        r.color = ColorGreen;
+        r.lastChange = changed;
+    });
+    f.rebuild();
+    f.selectNode(web->device()->id());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QApplication::processEvents();
+    ASSERT_EQ(f.rowCount(), 1);
+    const std::string stamp = dateTimeText(changed);
+    bool shown = false;
+    for (int column = 0; column < list->model()->columnCount(); ++column)
+        shown = shown || list->model()->index(0, column).data().toString().toStdString() == stamp;
+    ASSERT_TRUE(shown);
+    std::vector<std::string> cut;
+    for (const std::string& text : ScreenText::cutTexts(list))
+        if (text.find(stamp) != std::string::npos)
+            cut.push_back(text);
+    EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
 }
 
 TEST_F(WindowLogs, RowsAreColouredByTheRecordsColour)

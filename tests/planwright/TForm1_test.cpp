@@ -5,6 +5,7 @@
 #include "planwright/window/PWTreeModel.h"
 #include "core/sample/OrvSample.h"
 #include "TempDir.h"
+#include "qt/HelpPageNames.h"
 #include "qt/QtApplication.h"
 
 #include <QAbstractItemModelTester>
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -155,6 +157,27 @@ TEST(TForm1, StartsWithTheTextsAndNothingEnabledUntilALoad)
     EXPECT_FALSE(form.itemSave->isVisible());
     EXPECT_EQ(form.sourceModel()->rowCount(), 0);
     EXPECT_EQ(form.findChild<QTreeView*>("vtvCheck"), form.vtvCheck);
+}
+
+// The help page names the window's captions as the window shows them on
+// each of its tabs.
+TEST(TForm1, TheHelpPageNamesTheWindowsCaptions)
+{
+    app();
+    Script script;
+    TForm1 form(std::make_unique<ScriptedDialogs>(script));
+    QStringList shown;
+    for (int tab = 0; tab < form.TabControl1->count(); ++tab) {
+        form.TabControl1->setCurrentIndex(tab);
+        shown += HelpPageNames::captionsOf(form).values();
+    }
+    QFile file(ORV_SOURCE_DIR "/programfolder/help/qplhelp-en/planwright.html");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    int named = 0;
+    const QStringList unknown = HelpPageNames::unknownFields(QString::fromUtf8(file.readAll()), {&form},
+                                                             HelpPageNames::Names::InTablesAndBold, shown, named);
+    EXPECT_TRUE(unknown.isEmpty()) << unknown.join(" | ").toStdString();
+    EXPECT_GE(named, 10);
 }
 
 TEST(TForm1, AMixedTargetRowATabSwitchAndBackCopiesOnlyToCheckedDevices)
