@@ -9,6 +9,7 @@
 #include "forms/TFrmGroupProp.h"
 #include "forms/TFrmMonitorProp.h"
 #include "forms/TFrmOptions.h"
+#include "forms/TFrmScanWizard.h"
 #include "forms/TFrmWinAuth.h"
 
 #include "model/LNDevice.h"
@@ -16,6 +17,9 @@
 #include "model/LNMonitor.h"
 #include "support/DialogFixture.h"
 #include "support/MainWindowFixture.h"
+#include "support/ProjectDocument.h"
+#include "ScriptedProbes.h"
+#include "discovery/LSIPRange.h"
 
 #include "qt/MnemonicCheck.h"
 
@@ -28,9 +32,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStackedWidget>
 #include <QToolBar>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QPushButton>
 
 #include <algorithm>
 #include <fstream>
@@ -341,6 +348,49 @@ TEST_F(CaptionMnemonics, EveryDialogsCaptionsTakeTheFocusToTheirFields)
         std::unique_ptr<QDialog> dialog = c.make();
         expectCaptionsReachTheirFields(*dialog, c.views);
     }
+}
+
+// The discovery wizard's pages: the ranges and how to scan, and the found
+// devices with the parameters of the one selected.
+TEST_F(CaptionMnemonics, TheWizardsPagesCaptionsTakeTheFocusToTheirFields)
+{
+    fx.options.loadOptions();
+    ProjectDocument document(fx.options, fx.language);
+    ScriptedProbes probes;
+    std::uint32_t answering = 0;
+    ASSERT_TRUE(LSAddress::parse("10.0.0.2", answering));
+    probes.echoLostBefore[answering] = 0;
+    TFrmAddRange range(nullptr, &fx.language);
+    TFrmScanWizard wizard(nullptr, &fx.language, &fx.options);
+    wizard.setTreeInterface(&document.facade);
+    wizard.setPrompts(&fx.prompts);
+    wizard.setRangeDialog(&range);
+    wizard.setProbes(&probes);
+    ASSERT_TRUE(wizard.addRange("10.0.0.1", "10.0.0.3"));
+    const auto toFoundDevices = [&](QDialog&) {
+        clickOn(wizard.btnNext);
+        ASSERT_TRUE(waitForMnemonicState([&] { return !wizard.scanning() && wizard.btnNext->isEnabled(); }));
+        clickOn(wizard.btnNext);
+        ASSERT_EQ(wizard.pages->currentWidget(), wizard.page3_Results);
+        ASSERT_GT(wizard.lstDevices->topLevelItemCount(), 0);
+        QTreeWidgetItem* row = wizard.lstDevices->topLevelItem(0);
+        QTest::mouseClick(wizard.lstDevices->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          wizard.lstDevices->visualItemRect(row).center());
+        EXPECT_TRUE(wizard.grpDeviceParams->isEnabled());
+    };
+    expectCaptionsReachTheirFields(
+        wizard, {{"ranges",
+                  nullptr,
+                  {{"lblRanges", "lstRanges"}, {"lblRetryCount", "edtRetryCount"}, {"lblTimeout", "edtTimeout"}}},
+                 {"found devices",
+                  toFoundDevices,
+                  {{"lblToGroup", "edtToGroup"},
+                   {"lblGroupName", "edtGroupName"},
+                   {"lblDeviceType", "cboDeviceType"},
+                   {"lblDeviceName", "edtDeviceName"},
+                   {"lblHostName", "edtHostName"},
+                   {"lblMACAddress", "edtMACAddress"},
+                   {"lblDescription", "edtDescription"}}}});
 }
 
 } // namespace
