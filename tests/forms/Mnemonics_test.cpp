@@ -36,6 +36,7 @@
 #include <QToolBar>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QPushButton>
 
@@ -106,6 +107,49 @@ TEST(MenuMnemonics, EveryMenuOpensByItsLetterAndEachEntryHasItsOwn)
         title->menu()->close();
         ASSERT_TRUE(waitForMnemonicState([] { return QApplication::activePopupWidget() == nullptr; }));
     }
+}
+
+// The tree's pop-up menu, opened by a right press on a node as a user
+// opens it: each entry shown underlines a letter of its own, and the
+// letter alone carries out its entry.
+TEST(MenuMnemonics, TheTreePopupsEntriesEachHaveALetterThatCarriesThemOut)
+{
+    MainWindowFixture f;
+    f.make();
+    LNGroup* group = f.addGroup("lab");
+    f.addDevice(group, "host");
+    f.rebuild();
+    f.window().show();
+    f.window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window()));
+    auto* tree = f.window().findChild<QTreeView*>("trvNet");
+    auto* popup = f.window().findChild<QMenu*>("pmTree");
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(popup, nullptr);
+    tree->expandAll();
+    const QModelIndexList nodes =
+        tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, "lab", 1, Qt::MatchRecursive);
+    ASSERT_EQ(nodes.size(), 1);
+    // Through the window, as the desktop delivers it: the right press is
+    // what becomes the tree's context menu request.
+    const QPoint at = tree->viewport()->mapTo(&f.window(), tree->visualRect(nodes[0]).center());
+    QTest::mousePress(f.window().windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseRelease(f.window().windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+    ASSERT_TRUE(waitForMnemonicState([&] { return QApplication::activePopupWidget() == popup; }));
+
+    const auto entries = entriesShownIn(popup->actions());
+    // A group's node: its entries for groups.
+    EXPECT_GE(entries.size(), 3u);
+    EXPECT_TRUE(mnemonicFaults(entries).empty()) << ::testing::PrintToString(mnemonicFaults(entries));
+    QAction* properties = f.action("pmiGroupProp");
+    ASSERT_NE(properties, nullptr);
+    ASSERT_TRUE(properties->isEnabled());
+    const QChar letter = underlinedLetter(properties->text());
+    ASSERT_FALSE(letter.isNull());
+    QTest::keyClick(popup, static_cast<Qt::Key>(letter.toUpper().unicode()));
+    ASSERT_TRUE(waitForMnemonicState([&] { return !f.dialogs.asked().empty(); }));
+    EXPECT_EQ(f.dialogs.asked(), std::vector<std::string>{"editGroup"});
+    EXPECT_FALSE(popup->isVisible());
 }
 
 struct CaptionMnemonics : ::testing::Test
