@@ -1,5 +1,6 @@
 #include "forms/DialogParts.h"
 
+#include "views/Mnemonics.h"
 #include "views/OrvIcons.h"
 
 #include <QDialog>
@@ -74,6 +75,13 @@ QLabel* captionLabel(QWidget* parent, const char* name, const char* text, bool b
         font.setBold(true);
         label->setFont(font);
     }
+    return label;
+}
+
+QLabel* fieldCaption(QWidget* parent, const char* name, const char* text, QWidget* field, bool bold)
+{
+    QLabel* label = captionLabel(parent, name, text, bold);
+    tieCaption(label, field);
     return label;
 }
 

@@ -44,6 +44,9 @@ struct DialogButtons
 
 // A caption named for translation.
 QLabel* captionLabel(QWidget* parent, const char* name, const char* text, bool bold = false);
+// A caption of `field`, its buddy: it takes a mnemonic that puts the focus
+// in the field.
+QLabel* fieldCaption(QWidget* parent, const char* name, const char* text, QWidget* field, bool bold = false);
 
 // One tool button of a bar: where it is kept, its object name, its text.
 struct ToolButtonSpec

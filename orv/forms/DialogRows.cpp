@@ -10,7 +10,6 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -180,34 +179,6 @@ void applyRows(const DialogRows& rows, LCOptions& options)
 
 // ---- The row kit
 
-namespace {
-
-// Gives the captions of a page's window their mnemonics each time the page
-// is shown: by then the page is complete, translated, and the captions of
-// the other pages shown beside it are known.
-class CaptionMnemonics final : public QObject
-{
-public:
-    using QObject::QObject;
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show)
-            giveCaptionMnemonics(static_cast<QWidget*>(watched)->window());
-        return false;
-    }
-};
-
-void watchCaptions(QWidget* page)
-{
-    if (page->property("orvCaptionMnemonics").toBool())
-        return;
-    page->setProperty("orvCaptionMnemonics", true);
-    page->installEventFilter(new CaptionMnemonics(page));
-}
-
-} // namespace
-
 QFormLayout* RowKit::formOf(QWidget* page)
 {
     return static_cast<QFormLayout*>(page->layout());
@@ -222,8 +193,7 @@ void RowKit::addRow(QWidget* page, const char* name, Caption caption, QWidget* c
         return;
     }
     QLabel* label = captionLabel(page, caption.name, caption.text);
-    label->setBuddy(control);
-    watchCaptions(page);
+    tieCaption(label, control);
     formOf(page)->addRow(label, control);
 }
 
@@ -333,10 +303,9 @@ QWidget* RowKit::line(QWidget* page, Caption caption, const std::vector<QWidget*
         return line;
     }
     QLabel* label = captionLabel(page, caption.name, caption.text);
-    watchCaptions(page);
     for (QWidget* part : parts)
         if (part->focusPolicy() != Qt::NoFocus && !qobject_cast<QLabel*>(part)) {
-            label->setBuddy(part);
+            tieCaption(label, part);
             break;
         }
     formOf(page)->addRow(label, line);

@@ -67,6 +67,10 @@ IpAddressEdit::IpAddressEdit(QWidget* parent) : QWidget(parent)
     other_->hide();
     row->addWidget(other_);
     connect(other_, &QLineEdit::textEdited, this, &IpAddressEdit::fieldChanged);
+    // The focus given to the edit (a caption's mnemonic, setFocus) goes to
+    // the part a user types into first.
+    setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(fields_[0]);
     lastText_ = text();
 }
 
@@ -77,6 +81,7 @@ void IpAddressEdit::showOther(bool other)
     for (QWidget* w : dots_)
         w->setVisible(!other);
     other_->setVisible(other);
+    setFocusProxy(other ? other_ : fields_[0]);
 }
 
 QString IpAddressEdit::text() const

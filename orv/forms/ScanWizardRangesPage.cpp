@@ -62,11 +62,11 @@ ScanWizardRangesPage::ScanWizardRangesPage(QWidget* parent) : QWidget(parent)
     tools->addWidget(tiRangeRemove);
     tools->addWidget(tiRangeClear);
     tools->addStretch(1);
-    layout->addWidget(captionLabel(this, "lblRanges", "IP address ranges to scan:", true));
-    layout->addLayout(tools);
-
     lstRanges = new QTreeWidget(this);
     lstRanges->setObjectName("lstRanges");
+    layout->addWidget(fieldCaption(this, "lblRanges", "IP address ranges to scan:", lstRanges, true));
+    layout->addLayout(tools);
+
     lstRanges->setColumnCount(2);
     lstRanges->setHeaderHidden(true);
     lstRanges->setRootIsDecorated(false);
@@ -102,9 +102,9 @@ ScanWizardRangesPage::ScanWizardRangesPage(QWidget* parent) : QWidget(parent)
     grid->addWidget(rdbICMPPing, 1, 0);
     grid->addWidget(rdbARPPing, 1, 1);
     grid->addWidget(chkPing, 2, 0, 1, 2);
-    grid->addWidget(captionLabel(this, "lblRetryCount", "Retry count:"), 3, 0);
+    grid->addWidget(fieldCaption(this, "lblRetryCount", "Retry count:", edtRetryCount), 3, 0);
     grid->addWidget(edtRetryCount, 3, 1);
-    grid->addWidget(captionLabel(this, "lblTimeout", "Time-out (ms):"), 4, 0);
+    grid->addWidget(fieldCaption(this, "lblTimeout", "Time-out (ms):", edtTimeout), 4, 0);
     grid->addWidget(edtTimeout, 4, 1);
     grid->addWidget(chkResolveNames, 5, 0, 1, 2);
     grid->addWidget(chkScanNewOnly, 6, 0, 1, 2);

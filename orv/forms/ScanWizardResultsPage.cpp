@@ -66,9 +66,9 @@ ScanWizardResultsPage::ScanWizardResultsPage(QWidget* parent) : QWidget(parent)
     edtGroupName = lineEdit(this, "edtGroupName");
     edtGroupName->setText("Workgroup");
     auto* target = new QGridLayout;
-    target->addWidget(captionLabel(this, "lblToGroup", "Add to:"), 0, 0);
+    target->addWidget(fieldCaption(this, "lblToGroup", "Add to:", edtToGroup), 0, 0);
     target->addWidget(edtToGroup, 0, 1);
-    target->addWidget(captionLabel(this, "lblGroupName", "Group name:"), 1, 0);
+    target->addWidget(fieldCaption(this, "lblGroupName", "Group name:", edtGroupName), 1, 0);
     target->addWidget(edtGroupName, 1, 1);
     layout->addLayout(target);
 
@@ -95,15 +95,15 @@ ScanWizardResultsPage::ScanWizardResultsPage(QWidget* parent) : QWidget(parent)
     edtMACAddress = lineEdit(grpDeviceParams, "edtMACAddress", true);
     edtDescription = lineEdit(grpDeviceParams, "edtDescription");
     auto* params = new QGridLayout(grpDeviceParams);
-    params->addWidget(captionLabel(grpDeviceParams, "lblDeviceType", "Type:"), 0, 0);
+    params->addWidget(fieldCaption(grpDeviceParams, "lblDeviceType", "Type:", cboDeviceType), 0, 0);
     params->addWidget(cboDeviceType, 0, 1);
-    params->addWidget(captionLabel(grpDeviceParams, "lblDeviceName", "Name:"), 1, 0);
+    params->addWidget(fieldCaption(grpDeviceParams, "lblDeviceName", "Name:", edtDeviceName), 1, 0);
     params->addWidget(edtDeviceName, 1, 1);
-    params->addWidget(captionLabel(grpDeviceParams, "lblHostName", "Host name:"), 2, 0);
+    params->addWidget(fieldCaption(grpDeviceParams, "lblHostName", "Host name:", edtHostName), 2, 0);
     params->addWidget(edtHostName, 2, 1);
-    params->addWidget(captionLabel(grpDeviceParams, "lblMACAddress", "MAC address:"), 3, 0);
+    params->addWidget(fieldCaption(grpDeviceParams, "lblMACAddress", "MAC address:", edtMACAddress), 3, 0);
     params->addWidget(edtMACAddress, 3, 1);
-    params->addWidget(captionLabel(grpDeviceParams, "lblDescription", "Description:"), 4, 0);
+    params->addWidget(fieldCaption(grpDeviceParams, "lblDescription", "Description:", edtDescription), 4, 0);
     params->addWidget(edtDescription, 4, 1);
     grpDeviceParams->setEnabled(false);
     layout->addWidget(grpDeviceParams);

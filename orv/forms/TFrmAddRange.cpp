@@ -36,9 +36,9 @@ TFrmAddRange::TFrmAddRange(QWidget* parent, LCLanguage* language)
     edtStartIP->setObjectName("edtStartIP");
     edtEndIP = new IpAddressEdit(this);
     edtEndIP->setObjectName("edtEndIP");
-    grid->addWidget(captionLabel(this, "lblStartIP", "Start address:"), 0, 0);
+    grid->addWidget(fieldCaption(this, "lblStartIP", "Start address:", edtStartIP), 0, 0);
     grid->addWidget(edtStartIP, 0, 1);
-    grid->addWidget(captionLabel(this, "lblEndIP", "End address:"), 1, 0);
+    grid->addWidget(fieldCaption(this, "lblEndIP", "End address:", edtEndIP), 1, 0);
     grid->addWidget(edtEndIP, 1, 1);
     layout->addLayout(grid);
     DialogButtons buttons(this, false);

@@ -92,19 +92,19 @@ void TFrmDeviceProp::createControls()
     edtDeviceName = new QLineEdit(this);
     edtDeviceName->setObjectName("edtDeviceName");
     tiAuth = toolButton(this, "tiAuth", "QPL_CONTROL_AUTH", "Default credentials of the device");
-    grid->addWidget(captionLabel(this, "lblDeviceName", "Name:", true), 0, 0);
+    grid->addWidget(fieldCaption(this, "lblDeviceName", "Name:", edtDeviceName, true), 0, 0);
     grid->addWidget(edtDeviceName, 0, 1);
     grid->addWidget(tiAuth, 0, 2);
 
     cboDeviceType = new QComboBox(this);
     cboDeviceType->setObjectName("cboDeviceType");
     DeviceTypes::fill(cboDeviceType);
-    grid->addWidget(captionLabel(this, "lblDeviceType", "Type:"), 1, 0);
+    grid->addWidget(fieldCaption(this, "lblDeviceType", "Type:", cboDeviceType), 1, 0);
     grid->addWidget(cboDeviceType, 1, 1);
 
     edtDescription = new QLineEdit(this);
     edtDescription->setObjectName("edtDescription");
-    grid->addWidget(captionLabel(this, "lblDescription", "Description:"), 2, 0);
+    grid->addWidget(fieldCaption(this, "lblDescription", "Description:", edtDescription), 2, 0);
     grid->addWidget(edtDescription, 2, 1);
 
     edtHostName = new QLineEdit(this);
@@ -114,7 +114,7 @@ void TFrmDeviceProp::createControls()
     const QString room(kHostNameChars, QLatin1Char('n'));
     edtHostName->setMinimumWidth(edtHostName->fontMetrics().horizontalAdvance(room));
     tiHostNameToIpAddress = toolButton(this, "tiHostNameToIpAddress", "QPL_CONTROL_RESOLVE", "Host name to IP address");
-    grid->addWidget(captionLabel(this, "lblHostName", "Host Name:"), 3, 0);
+    grid->addWidget(fieldCaption(this, "lblHostName", "Host Name:", edtHostName), 3, 0);
     grid->addWidget(edtHostName, 3, 1);
     grid->addWidget(tiHostNameToIpAddress, 3, 2);
 
@@ -122,9 +122,9 @@ void TFrmDeviceProp::createControls()
     chbStaticIP->setObjectName("chbStaticIP");
     grid->addWidget(chbStaticIP, 4, 1);
 
-    lblIPAddress = captionLabel(this, "lblIPAddress", "IP Address:");
     edtIPAddress = new IpAddressEdit(this);
     edtIPAddress->setObjectName("edtIPAddress");
+    lblIPAddress = fieldCaption(this, "lblIPAddress", "IP Address:", edtIPAddress);
     tiIpAddressToHostName =
         toolButton(this, "tiIpAddressToHostName", "QPL_CONTROL_RESOLVE_BACK", "IP address to host name");
     grid->addWidget(lblIPAddress, 5, 0);

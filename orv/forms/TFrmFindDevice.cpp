@@ -21,7 +21,7 @@ TFrmFindDevice::TFrmFindDevice(QWidget* parent, LCLanguage* language)
     edtDevice = new QLineEdit(this);
     edtDevice->setObjectName("edtDevice");
     layout->addWidget(
-        captionLabel(this, "lblFind", "Enter the name (or its part) of the device or group to find:"));
+        fieldCaption(this, "lblFind", "Enter the name (or its part) of the device or group to find:", edtDevice));
     layout->addWidget(edtDevice);
     DialogButtons buttons(this, false);
     btnOK = buttons.ok;

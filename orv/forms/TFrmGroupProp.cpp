@@ -37,9 +37,9 @@ TFrmGroupProp::TFrmGroupProp(QWidget* parent, LCLanguage* language)
     edtGroupName->setObjectName("edtGroupName");
     edtGroupDescr = new QLineEdit(this);
     edtGroupDescr->setObjectName("edtGroupDescr");
-    layout->addWidget(captionLabel(this, "lblGroupName", "Name:", true));
+    layout->addWidget(fieldCaption(this, "lblGroupName", "Name:", edtGroupName, true));
     layout->addWidget(edtGroupName);
-    layout->addWidget(captionLabel(this, "lblGroupDescr", "Description:"));
+    layout->addWidget(fieldCaption(this, "lblGroupDescr", "Description:", edtGroupDescr));
     layout->addWidget(edtGroupDescr);
 
     DialogButtons buttons(this, true);

@@ -159,10 +159,10 @@ QWidget* TFrmOptions::createGeneralPage()
     auto* mapForm = new QGridLayout(map);
     edtMapWidth = spin(map, "edtMapWidth", 1, MapCanvas::kMaxSide);
     edtMapHeight = spin(map, "edtMapHeight", 1, MapCanvas::kMaxSide);
-    mapForm->addWidget(captionLabel(map, "lblMapWidth", "Map width:"), 0, 0);
+    mapForm->addWidget(fieldCaption(map, "lblMapWidth", "Map width:", edtMapWidth), 0, 0);
     mapForm->addWidget(edtMapWidth, 0, 1);
     mapForm->addWidget(captionLabel(map, "lblMapWidthPx", "px"), 0, 2);
-    mapForm->addWidget(captionLabel(map, "lblMapHeight", "Map height:"), 1, 0);
+    mapForm->addWidget(fieldCaption(map, "lblMapHeight", "Map height:", edtMapHeight), 1, 0);
     mapForm->addWidget(edtMapHeight, 1, 1);
     mapForm->addWidget(captionLabel(map, "lblMapHeightPx", "px"), 1, 2);
     QLabel* mapLimit = captionLabel(map, "lblMapSizeLimit", "");
@@ -176,9 +176,9 @@ QWidget* TFrmOptions::createGeneralPage()
     edtMaxCheckTime = spin(monitoring, "edtMaxCheckTime", 1, INT_MAX);
     edtMaxCheckTime->setReadOnly(true);
     edtMaxCheckTime->setEnabled(false);
-    QLabel* maxTime = captionLabel(monitoring, "lblMaxCheckTime", "Max monitor probe time:");
+    QLabel* maxTime = fieldCaption(monitoring, "lblMaxCheckTime", "Max monitor probe time:", edtMaxCheckTime);
     QLabel* maxTimeUnit = captionLabel(monitoring, "lblMaxCheckTimeSec", "sec.");
-    monForm->addWidget(captionLabel(monitoring, "lblMaxCheckNum", "Max # of probes at one time:"), 0, 0);
+    monForm->addWidget(fieldCaption(monitoring, "lblMaxCheckNum", "Max # of probes at one time:", edtMaxCheckNum), 0, 0);
     monForm->addWidget(edtMaxCheckNum, 0, 1);
     monForm->addWidget(maxTime, 1, 0);
     monForm->addWidget(edtMaxCheckTime, 1, 1);
@@ -210,12 +210,12 @@ QWidget* TFrmOptions::createLoggingPage()
 
     auto* top = new QGridLayout;
     edtLogRecordsLimit = spin(page, "edtLogRecordsLimit", 100, INT_MAX);
-    top->addWidget(captionLabel(page, "lblLogRecordsLimit", "Keep in memory up to log records:"), 0, 0);
+    top->addWidget(fieldCaption(page, "lblLogRecordsLimit", "Keep in memory up to log records:", edtLogRecordsLimit), 0, 0);
     top->addWidget(edtLogRecordsLimit, 0, 1);
     cmbLogStyle = new QComboBox(page);
     cmbLogStyle->setObjectName("cmbLogStyle");
     cmbLogStyle->addItems({"Text", "HTML", "XML"});
-    QLabel* style = captionLabel(page, "lblLogStyle", "Default log style:");
+    QLabel* style = fieldCaption(page, "lblLogStyle", "Default log style:", cmbLogStyle);
     top->addWidget(style, 1, 0);
     top->addWidget(cmbLogStyle, 1, 1);
     style->setVisible(false);
@@ -268,9 +268,9 @@ QWidget* TFrmOptions::createLoggingPage()
     edtLogArchiveFolder = new PathEdit(PathEdit::Mode::Folder, grpArchive);
     edtLogArchiveFolder->setObjectName("edtLogArchiveFolder");
     edtLogArchiveLimit = spin(grpArchive, "edtLogArchiveLimit", 100, INT_MAX);
-    archive->addWidget(captionLabel(grpArchive, "lblLogArchiveFolder", "Archive folder:"), 0, 0);
+    archive->addWidget(fieldCaption(grpArchive, "lblLogArchiveFolder", "Archive folder:", edtLogArchiveFolder), 0, 0);
     archive->addWidget(edtLogArchiveFolder, 0, 1, 1, 2);
-    archive->addWidget(captionLabel(grpArchive, "lblLogArchiveLimit", "Size limit:"), 1, 0);
+    archive->addWidget(fieldCaption(grpArchive, "lblLogArchiveLimit", "Size limit:", edtLogArchiveLimit), 1, 0);
     archive->addWidget(edtLogArchiveLimit, 1, 1);
     archive->addWidget(captionLabel(grpArchive, "lblLogArchiveLimitKB", "KB"), 1, 2);
     layout->addWidget(grpArchive);
@@ -284,7 +284,7 @@ QWidget* TFrmOptions::createLoggingPage()
     tbtLogMacros->setMacros({"%TIME_STAMP%", "%MONITOR_NAME%", "%MONITOR_COLOR%", "%DEVICE_NAME%", "%HOST_NAME%",
                              "%IP_ADDRESS%", "%PORT%", "%RESULT%"},
                             [] { return QString(kLogRecordFormat); });
-    layout->addWidget(captionLabel(page, "lblLogRecordFormat", "Format of monitor log record:"));
+    layout->addWidget(fieldCaption(page, "lblLogRecordFormat", "Format of monitor log record:", edtLogRecordFormat));
     format->addWidget(edtLogRecordFormat);
     format->addWidget(tbtLogMacros);
     layout->addLayout(format);
@@ -299,19 +299,19 @@ QWidget* TFrmOptions::createEmailPage()
     auto* layout = new QGridLayout(page);
     edtMailSmtp = edit(page, "edtMailSmtp");
     edtMailPort = spin(page, "edtMailPort", 1, 65535);
-    layout->addWidget(captionLabel(page, "lblMailSmtp", "SMTP server:"), 0, 0);
+    layout->addWidget(fieldCaption(page, "lblMailSmtp", "SMTP server:", edtMailSmtp), 0, 0);
     layout->addWidget(edtMailSmtp, 0, 1);
-    layout->addWidget(captionLabel(page, "lblMailPort", "Port:"), 0, 2);
+    layout->addWidget(fieldCaption(page, "lblMailPort", "Port:", edtMailPort), 0, 2);
     layout->addWidget(edtMailPort, 0, 3);
 
     chbMailAuth = check(page, "chbMailAuth", "Server requires authorization");
     layout->addWidget(chbMailAuth, 1, 0, 1, 4);
     QGroupBox* auth = group(page, "grpMailAuth", "Authorization");
     auto* authLayout = new QGridLayout(auth);
-    lblMailLogin = captionLabel(auth, "lblMailLogin", "Login:");
     edtMailLogin = edit(auth, "edtMailLogin");
-    lblMailPasswd = captionLabel(auth, "lblMailPasswd", "Password:");
+    lblMailLogin = fieldCaption(auth, "lblMailLogin", "Login:", edtMailLogin);
     edtMailPasswd = edit(auth, "edtMailPasswd");
+    lblMailPasswd = fieldCaption(auth, "lblMailPasswd", "Password:", edtMailPasswd);
     edtMailPasswd->setEchoMode(QLineEdit::Password);
     authLayout->addWidget(lblMailLogin, 0, 0);
     authLayout->addWidget(edtMailLogin, 0, 1);
@@ -320,11 +320,11 @@ QWidget* TFrmOptions::createEmailPage()
     layout->addWidget(auth, 2, 0, 1, 4);
 
     edtMailSubject = edit(page, "edtMailSubject");
-    layout->addWidget(captionLabel(page, "lblMailSubject", "Default message subject:"), 3, 0);
+    layout->addWidget(fieldCaption(page, "lblMailSubject", "Default message subject:", edtMailSubject), 3, 0);
     layout->addWidget(edtMailSubject, 3, 1, 1, 3);
     memMailBody = new QPlainTextEdit(page);
     memMailBody->setObjectName("memMailBody");
-    layout->addWidget(captionLabel(page, "lblMailBody", "Default message body:"), 4, 0);
+    layout->addWidget(fieldCaption(page, "lblMailBody", "Default message body:", memMailBody), 4, 0);
     auto* macros = new QHBoxLayout;
     macros->addStretch();
     macros->addWidget(captionLabel(page, "lblMailMacros", "You can use macros:"));
@@ -355,12 +355,12 @@ QWidget* TFrmOptions::createMessengersPage()
     edtJHost = edit(jabber, "edtJHost");
     QLabel* example = captionLabel(jabber, "lblJidExample", "user@example.org");
     example->setStyleSheet("color: gray;");
-    grid->addWidget(captionLabel(jabber, "lblJid", "Jid:"), 0, 0);
+    grid->addWidget(fieldCaption(jabber, "lblJid", "Jid:", edtJid), 0, 0);
     grid->addWidget(edtJid, 0, 1);
     grid->addWidget(example, 1, 1);
-    grid->addWidget(captionLabel(jabber, "lblJPasswd", "Password:"), 2, 0);
+    grid->addWidget(fieldCaption(jabber, "lblJPasswd", "Password:", edtJPasswd), 2, 0);
     grid->addWidget(edtJPasswd, 2, 1);
-    grid->addWidget(captionLabel(jabber, "lblJPort", "Port:"), 3, 0);
+    grid->addWidget(fieldCaption(jabber, "lblJPort", "Port:", edtJPort), 3, 0);
     grid->addWidget(edtJPort, 3, 1);
     grid->addWidget(chbJManual, 4, 0, 1, 2);
     grid->addWidget(edtJHost, 5, 1);
@@ -377,10 +377,10 @@ QWidget* TFrmOptions::createHiddenPage()
     edtLoggingMaxSize = spin(page, "edtLoggingMaxSize", 0, INT_MAX);
     QLineEdit* maintainLog = edit(page, "edtLoggingFileName");
     maintainLog->setText("maintain.log");
-    layout->addWidget(captionLabel(page, "lblLoggingMaxSize", "Truncate maintain log to:"), 0, 0);
+    layout->addWidget(fieldCaption(page, "lblLoggingMaxSize", "Truncate maintain log to:", edtLoggingMaxSize), 0, 0);
     layout->addWidget(edtLoggingMaxSize, 0, 1);
     layout->addWidget(captionLabel(page, "lblLoggingMaxSizeKB", "KB"), 0, 2);
-    layout->addWidget(captionLabel(page, "lblLoggingFileName", "Maintain log file name:"), 1, 0);
+    layout->addWidget(fieldCaption(page, "lblLoggingFileName", "Maintain log file name:", maintainLog), 1, 0);
     layout->addWidget(maintainLog, 1, 1);
     page->setVisible(false);
     return page;

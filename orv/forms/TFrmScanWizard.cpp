@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,14 +62,16 @@ TFrmScanWizard::TFrmScanWizard(QWidget* parent, LCLanguage* language, LCOptions*
     publishControls();
     layout->addWidget(pages, 1);
     createButtons();
-    layout->addLayout([this] {
-        auto* row = new QHBoxLayout;
-        row->addWidget(btnHelp);
-        row->addStretch(1);
-        for (QPushButton* b : {btnBack, btnNext, btnFinish, btnCancel})
-            row->addWidget(b);
-        return row;
-    }());
+    // The platform's button box orders the row: Help apart, Back before
+    // Next, Finish and Cancel where the desktop puts OK and Cancel.
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->setObjectName("bbxButtons");
+    buttons->addButton(btnHelp, QDialogButtonBox::HelpRole);
+    buttons->addButton(btnBack, QDialogButtonBox::ActionRole);
+    buttons->addButton(btnNext, QDialogButtonBox::ActionRole);
+    buttons->addButton(btnFinish, QDialogButtonBox::AcceptRole);
+    buttons->addButton(btnCancel, QDialogButtonBox::RejectRole);
+    layout->addWidget(buttons);
 
     connect(ranges_->tiRangeAdd, &QToolButton::clicked, this, &TFrmScanWizard::tiRangeAddClick);
     connect(ranges_, &ScanWizardRangesPage::rangesChanged, this, &TFrmScanWizard::updateStartButtons);
@@ -152,6 +155,8 @@ void TFrmScanWizard::showPage(QWidget* page)
     pages->setCurrentWidget(page);
     const char* title = page == page1_Start ? "ScanWizardStep1" : page == page2_Scan ? "ScanWizardStep2" : "ScanWizardStep3";
     lblHeader->setText(QString::fromStdString(text(title)));
+    // Enter goes on: Next (or Stop) until the last page, Finish there.
+    (page == page3_Results ? btnFinish : btnNext)->setDefault(true);
     btnHelp->setEnabled(true);
     btnCancel->setEnabled(true);
     if (page == page1_Start) {

@@ -26,9 +26,9 @@ TFrmWinAuth::TFrmWinAuth(QWidget* parent, LCLanguage* language)
     edtPasswd->setEchoMode(QLineEdit::Password);
     chbReset = new QCheckBox("Reset for all device monitors", this);
     chbReset->setObjectName("chbReset");
-    layout->addWidget(captionLabel(this, "lblUser", "User:", true));
+    layout->addWidget(fieldCaption(this, "lblUser", "User:", edtUser, true));
     layout->addWidget(edtUser);
-    layout->addWidget(captionLabel(this, "lblPasswd", "Password:"));
+    layout->addWidget(fieldCaption(this, "lblPasswd", "Password:", edtPasswd));
     layout->addWidget(edtPasswd);
     layout->addWidget(chbReset);
 

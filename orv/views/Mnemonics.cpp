@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -73,6 +74,22 @@ void giveMnemonics(const std::vector<MnemonicEntry>& entries, std::set<QChar> ta
     }
 }
 
+// Gives the captions of a caption's window their letters each time the
+// caption is shown: by then its page is complete and translated, and the
+// captions shown beside it are known.
+class CaptionWatch final : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            giveCaptionMnemonics(static_cast<QWidget*>(watched)->window());
+        return false;
+    }
+};
+
 std::vector<MnemonicEntry> entriesOf(const QList<QAction*>& actions)
 {
     std::vector<MnemonicEntry> entries;
@@ -139,4 +156,12 @@ void giveCaptionMnemonics(QWidget* window)
             taken.insert(mnemonicOf(box->title()));
     }
     giveMnemonics(captions, taken);
+}
+
+void tieCaption(QLabel* caption, QWidget* field)
+{
+    caption->setBuddy(field);
+    if (caption->findChild<CaptionWatch*>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    caption->installEventFilter(new CaptionWatch(caption));
 }

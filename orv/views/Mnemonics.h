@@ -8,6 +8,7 @@
 
 #include <QString>
 
+class QLabel;
 class QMenu;
 class QMenuBar;
 class QObject;
@@ -27,3 +28,7 @@ void giveMenuBarMnemonics(QMenuBar* bar);
 // The captions of the window's rows (labels with a buddy) that are shown
 // with it, apart from the letters its buttons and other captions hold.
 void giveCaptionMnemonics(QWidget* window);
+// Makes `field` the caption's buddy. Each time the caption is shown (its
+// window opens, its page comes up) the captions of its window are given
+// their letters again, so the captions shown together never share one.
+void tieCaption(QLabel* caption, QWidget* field);

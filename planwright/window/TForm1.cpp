@@ -1,5 +1,6 @@
 #include "planwright/window/TForm1.h"
 
+#include "views/Mnemonics.h"
 #include "views/OrvIcons.h"
 #include "planwright/window/PWSourceTree.h"
 #include "planwright/window/PWStrings.h"
@@ -110,6 +111,10 @@ void TForm1::createControls()
     vtvCheck->setHeaderHidden(true);
     vtvCheck->setUniformRowHeights(true);
     vtvCheck->setGeometry(336, 50, 321, 415);
+    // The captions above the lists name them for the keyboard too.
+    tieCaption(Label1, vtvSelect);
+    tieCaption(Label2, CheckListBox1);
+    tieCaption(Label3, vtvCheck);
     Label4 = new QLabel(client);
     Label4->setObjectName("Label4");
     Label4->setWordWrap(true);
@@ -243,6 +248,7 @@ void TForm1::TabControl1Change(int index)
         Label1->setText(t(tab == PWTab::CopyMonitors ? 8 : 11));
         Label2->setText(t(tab == PWTab::CopyMonitors ? 9 : 12));
         Label3->setText(t(tab == PWTab::CopyMonitors ? 10 : 13));
+        giveCaptionMnemonics(this);
         itemCopySave->setText(t(tab == PWTab::CopyMonitors ? 3 : 14));
         reinitialiseBoth();
     }

@@ -3,27 +3,44 @@
 // no two entries of one menu or captions shown together share a letter,
 // and Alt with a caption's letter takes the focus to its field.
 #include "forms/TFrmActionProp.h"
+#include "forms/TFrmAddRange.h"
+#include "forms/TFrmDeviceProp.h"
+#include "forms/TFrmFindDevice.h"
+#include "forms/TFrmGroupProp.h"
 #include "forms/TFrmMonitorProp.h"
+#include "forms/TFrmOptions.h"
+#include "forms/TFrmScanWizard.h"
+#include "forms/TFrmWinAuth.h"
 
 #include "model/LNDevice.h"
 #include "model/LNGroup.h"
 #include "model/LNMonitor.h"
 #include "support/DialogFixture.h"
 #include "support/MainWindowFixture.h"
+#include "support/ProjectDocument.h"
+#include "ScriptedProbes.h"
+#include "discovery/LSIPRange.h"
+
+#include "qt/MnemonicCheck.h"
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStackedWidget>
+#include <QToolBar>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QPushButton>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -42,39 +59,6 @@ bool waitForMnemonicState(const std::function<bool()>& done)
     return done();
 }
 
-// The letter a text underlines (lower case), read as Qt reads it: "&&" is an
-// ampersand; null without one.
-QChar underlinedLetter(const QString& text)
-{
-    for (int i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != QLatin1Char('&'))
-            continue;
-        if (text[i + 1] != QLatin1Char('&'))
-            return text[i + 1].toLower();
-        ++i;
-    }
-    return {};
-}
-
-// What is wrong with the mnemonics of these named texts: one without, or
-// a letter two of them share.
-std::vector<std::string> mnemonicFaults(const std::vector<std::pair<std::string, QString>>& entries)
-{
-    std::vector<std::string> faults;
-    std::map<QChar, std::string> holders;
-    for (const auto& [name, text] : entries) {
-        const QChar letter = underlinedLetter(text);
-        if (letter.isNull()) {
-            faults.push_back("none: " + name + " \"" + text.toStdString() + "\"");
-            continue;
-        }
-        auto [held, added] = holders.emplace(letter, name);
-        if (!added)
-            faults.push_back("shared '" + QString(letter).toStdString() + "': " + held->second + ", " + name);
-    }
-    return faults;
-}
-
 std::vector<std::pair<std::string, QString>> entriesShownIn(const QList<QAction*>& actions)
 {
     std::vector<std::pair<std::string, QString>> entries;
@@ -82,20 +66,6 @@ std::vector<std::pair<std::string, QString>> entriesShownIn(const QList<QAction*
         if (action->isVisible() && !action->isSeparator() && !action->text().isEmpty())
             entries.emplace_back(action->objectName().toStdString(), action->text());
     return entries;
-}
-
-// The row captions shown in the window (labels with a field), and the
-// letters its shown buttons underline.
-std::vector<std::pair<std::string, QString>> captionsShownIn(QWidget* window)
-{
-    std::vector<std::pair<std::string, QString>> captions;
-    for (QLabel* label : window->findChildren<QLabel*>())
-        if (label->isVisible() && label->buddy() && !label->text().isEmpty())
-            captions.emplace_back(label->objectName().toStdString(), label->text());
-    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
-        if (button->isVisible() && !underlinedLetter(button->text()).isNull())
-            captions.emplace_back(button->objectName().toStdString(), button->text());
-    return captions;
 }
 
 void expectCaptionMnemonics(QWidget* window)
@@ -137,6 +107,49 @@ TEST(MenuMnemonics, EveryMenuOpensByItsLetterAndEachEntryHasItsOwn)
         title->menu()->close();
         ASSERT_TRUE(waitForMnemonicState([] { return QApplication::activePopupWidget() == nullptr; }));
     }
+}
+
+// The tree's pop-up menu, opened by a right press on a node as a user
+// opens it: each entry shown underlines a letter of its own, and the
+// letter alone carries out its entry.
+TEST(MenuMnemonics, TheTreePopupsEntriesEachHaveALetterThatCarriesThemOut)
+{
+    MainWindowFixture f;
+    f.make();
+    LNGroup* group = f.addGroup("lab");
+    f.addDevice(group, "host");
+    f.rebuild();
+    f.window().show();
+    f.window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window()));
+    auto* tree = f.window().findChild<QTreeView*>("trvNet");
+    auto* popup = f.window().findChild<QMenu*>("pmTree");
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(popup, nullptr);
+    tree->expandAll();
+    const QModelIndexList nodes =
+        tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, "lab", 1, Qt::MatchRecursive);
+    ASSERT_EQ(nodes.size(), 1);
+    // Through the window, as the desktop delivers it: the right press is
+    // what becomes the tree's context menu request.
+    const QPoint at = tree->viewport()->mapTo(&f.window(), tree->visualRect(nodes[0]).center());
+    QTest::mousePress(f.window().windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseRelease(f.window().windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+    ASSERT_TRUE(waitForMnemonicState([&] { return QApplication::activePopupWidget() == popup; }));
+
+    const auto entries = entriesShownIn(popup->actions());
+    // A group's node: its entries for groups.
+    EXPECT_GE(entries.size(), 3u);
+    EXPECT_TRUE(mnemonicFaults(entries).empty()) << ::testing::PrintToString(mnemonicFaults(entries));
+    QAction* properties = f.action("pmiGroupProp");
+    ASSERT_NE(properties, nullptr);
+    ASSERT_TRUE(properties->isEnabled());
+    const QChar letter = underlinedLetter(properties->text());
+    ASSERT_FALSE(letter.isNull());
+    QTest::keyClick(popup, static_cast<Qt::Key>(letter.toUpper().unicode()));
+    ASSERT_TRUE(waitForMnemonicState([&] { return !f.dialogs.asked().empty(); }));
+    EXPECT_EQ(f.dialogs.asked(), std::vector<std::string>{"editGroup"});
+    EXPECT_FALSE(popup->isVisible());
 }
 
 struct CaptionMnemonics : ::testing::Test
@@ -220,39 +233,208 @@ TEST_F(CaptionMnemonics, AltAndTheLetterTakeTheFocusToTheField)
     dialog.setPrompts(&fx.prompts);
     std::unique_ptr<LNMonitor> made = dialog.newMonitor(&device);
     dialog.pickKindRow(1);
-    std::vector<std::string> reached;
-    std::vector<std::string> missed;
-    QTimer drive;
-    drive.setInterval(10);
-    QObject::connect(&drive, &QTimer::timeout, &dialog, [&] {
-        if (QApplication::activeModalWidget() != &dialog || !dialog.isActiveWindow())
-            return;
-        drive.stop();
+    CaptionKeys keys;
+    execDriven(&dialog, [&] {
         dialog.tiProbe->click();
         QApplication::processEvents();
-        for (QLabel* label : dialog.findChildren<QLabel*>()) {
-            if (!label->isVisible() || !label->buddy() || !label->buddy()->isEnabled())
-                continue;
-            const QChar letter = underlinedLetter(label->text()).toUpper();
-            if (letter.isNull()) {
-                missed.push_back(label->objectName().toStdString());
-                continue;
-            }
-            QTest::keyClick(dialog.windowHandle(), static_cast<Qt::Key>(letter.unicode()), Qt::AltModifier);
-            QWidget* field = label->buddy();
-            if (field->focusProxy())
-                field = field->focusProxy();
-            if (QApplication::focusWidget() == field || field->isAncestorOf(QApplication::focusWidget()))
-                reached.push_back(label->objectName().toStdString());
-            else
-                missed.push_back(label->objectName().toStdString());
-        }
+        keys = pressCaptionLetters(&dialog);
         QTest::keyClick(dialog.windowHandle(), Qt::Key_Escape);
     });
-    drive.start();
-    dialog.exec();
-    EXPECT_FALSE(reached.empty());
-    EXPECT_TRUE(missed.empty()) << ::testing::PrintToString(missed);
+    EXPECT_FALSE(keys.reached.empty());
+    EXPECT_TRUE(keys.missed.empty()) << ::testing::PrintToString(keys.missed);
+}
+
+// ---- The captions of the other dialogs, each in its own loop
+
+// One view of a dialog: how the user gets there (clicks, keys), and the
+// captions it shows with the field each one names.
+struct CaptionView
+{
+    std::string name;
+    std::function<void(QDialog&)> reach;
+    std::map<std::string, std::string> fields;  // caption -> its field
+};
+
+// On each view in turn, inside the dialog's own loop: every caption named
+// is shown with its field as buddy, the captions and buttons shown
+// together each underline a letter of their own, and Alt with a caption's
+// letter puts the focus in its field. Escape ends the dialog.
+void expectCaptionsReachTheirFields(QDialog& dialog, const CaptionView& view)
+{
+    SCOPED_TRACE(view.name);
+    if (view.reach)
+        view.reach(dialog);
+    QApplication::processEvents();
+    for (const auto& [caption, field] : view.fields) {
+        auto* label = dialog.findChild<QLabel*>(QString::fromStdString(caption));
+        ASSERT_NE(label, nullptr) << caption;
+        EXPECT_TRUE(label->isVisible()) << caption;
+        EXPECT_EQ(label->buddy() ? label->buddy()->objectName().toStdString() : "<none>", field) << caption;
+    }
+    const std::vector<std::string> faults = mnemonicFaults(captionsShownIn(&dialog));
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+    const CaptionKeys keys = pressCaptionLetters(&dialog);
+    EXPECT_TRUE(keys.missed.empty()) << ::testing::PrintToString(keys.missed);
+    for (const auto& [caption, field] : view.fields)
+        EXPECT_TRUE(std::find(keys.reached.begin(), keys.reached.end(), caption) != keys.reached.end())
+            << caption << " did not reach " << field;
+}
+
+void expectCaptionsReachTheirFields(QDialog& dialog, const std::vector<CaptionView>& views)
+{
+    execDriven(&dialog, [&] {
+        for (const CaptionView& view : views)
+            expectCaptionsReachTheirFields(dialog, view);
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_Escape);
+    });
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+// What the user clicks to get somewhere in a dialog: a button's middle, a
+// check box's box (its text may end well before its middle).
+void clickOn(QWidget* target)
+{
+    const QPoint at = qobject_cast<QCheckBox*>(target) ? QPoint(6, target->height() / 2) : target->rect().center();
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void clickPage(TFrmOptions& dialog, QAction* page)
+{
+    clickOn(dialog.tlbOptions->widgetForAction(page));
+}
+
+// The dialogs whose captions were plain labels beside their fields: no
+// letter, and no way to their fields but the mouse or Tab.
+TEST_F(CaptionMnemonics, EveryDialogsCaptionsTakeTheFocusToTheirFields)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<std::unique_ptr<QDialog>()> make;
+        std::vector<CaptionView> views;
+    };
+    std::vector<std::unique_ptr<LNGroup>> groups;
+    std::vector<std::unique_ptr<LNDevice>> devices;
+    const std::vector<Case> cases = {
+        {"options",
+         [&] {
+             auto dialog = std::make_unique<TFrmOptions>(nullptr, &fx.language);
+             dialog->setOptions(&fx.options);
+             dialog->setPrompts(&fx.prompts);
+             return dialog;
+         },
+         {{"general",
+           [](QDialog& d) { clickPage(static_cast<TFrmOptions&>(d), static_cast<TFrmOptions&>(d).tiGeneral); },
+           {{"lblMapWidth", "edtMapWidth"}, {"lblMapHeight", "edtMapHeight"}, {"lblMaxCheckNum", "edtMaxCheckNum"}}},
+          {"logging",
+           [](QDialog& d) {
+               auto& options = static_cast<TFrmOptions&>(d);
+               clickPage(options, options.tiLogging);
+               if (!options.chbLogUseArchive->isChecked())
+                   clickOn(options.chbLogUseArchive);
+               EXPECT_TRUE(options.chbLogUseArchive->isChecked());
+           },
+           {{"lblLogRecordsLimit", "edtLogRecordsLimit"},
+            {"lblLogArchiveFolder", "edtLogArchiveFolder"},
+            {"lblLogArchiveLimit", "edtLogArchiveLimit"},
+            {"lblLogRecordFormat", "edtLogRecordFormat"}}},
+          {"email",
+           [](QDialog& d) {
+               auto& options = static_cast<TFrmOptions&>(d);
+               clickPage(options, options.tiEmail);
+               if (!options.chbMailAuth->isChecked())
+                   clickOn(options.chbMailAuth);
+               EXPECT_TRUE(options.chbMailAuth->isChecked());
+           },
+           {{"lblMailSmtp", "edtMailSmtp"},
+            {"lblMailPort", "edtMailPort"},
+            {"lblMailLogin", "edtMailLogin"},
+            {"lblMailPasswd", "edtMailPasswd"},
+            {"lblMailSubject", "edtMailSubject"},
+            {"lblMailBody", "memMailBody"}}},
+          {"messengers",
+           [](QDialog& d) { clickPage(static_cast<TFrmOptions&>(d), static_cast<TFrmOptions&>(d).tiMessangers); },
+           {{"lblJid", "edtJid"}, {"lblJPasswd", "edtJPasswd"}, {"lblJPort", "edtJPort"}}}}},
+        {"device",
+         [&] {
+             auto dialog = std::make_unique<TFrmDeviceProp>(nullptr, &fx.language);
+             devices.push_back(dialog->newDevice(7, nullptr, -1));
+             return dialog;
+         },
+         {{"static address",
+           [](QDialog& d) {
+               auto& device = static_cast<TFrmDeviceProp&>(d);
+               if (!device.chbStaticIP->isChecked())
+                   clickOn(device.chbStaticIP);
+               EXPECT_TRUE(device.chbStaticIP->isChecked());
+           },
+           {{"lblDeviceName", "edtDeviceName"},
+            {"lblDeviceType", "cboDeviceType"},
+            {"lblDescription", "edtDescription"},
+            {"lblHostName", "edtHostName"},
+            {"lblIPAddress", "edtIPAddress"}}}}},
+        {"group",
+         [&] {
+             auto dialog = std::make_unique<TFrmGroupProp>(nullptr, &fx.language);
+             groups.push_back(dialog->newGroup(8, nullptr));
+             return dialog;
+         },
+         {{"new", nullptr, {{"lblGroupName", "edtGroupName"}, {"lblGroupDescr", "edtGroupDescr"}}}}},
+        {"address range", [&] { return std::make_unique<TFrmAddRange>(nullptr, &fx.language); },
+         {{"range", nullptr, {{"lblStartIP", "edtStartIP"}, {"lblEndIP", "edtEndIP"}}}}},
+        {"credentials", [&] { return std::make_unique<TFrmWinAuth>(nullptr, &fx.language); },
+         {{"credentials", nullptr, {{"lblUser", "edtUser"}, {"lblPasswd", "edtPasswd"}}}}},
+        {"find", [&] { return std::make_unique<TFrmFindDevice>(nullptr, &fx.language); },
+         {{"find", nullptr, {{"lblFind", "edtDevice"}}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QDialog> dialog = c.make();
+        expectCaptionsReachTheirFields(*dialog, c.views);
+    }
+}
+
+// The discovery wizard's pages: the ranges and how to scan, and the found
+// devices with the parameters of the one selected.
+TEST_F(CaptionMnemonics, TheWizardsPagesCaptionsTakeTheFocusToTheirFields)
+{
+    fx.options.loadOptions();
+    ProjectDocument document(fx.options, fx.language);
+    ScriptedProbes probes;
+    std::uint32_t answering = 0;
+    ASSERT_TRUE(LSAddress::parse("10.0.0.2", answering));
+    probes.echoLostBefore[answering] = 0;
+    TFrmAddRange range(nullptr, &fx.language);
+    TFrmScanWizard wizard(nullptr, &fx.language, &fx.options);
+    wizard.setTreeInterface(&document.facade);
+    wizard.setPrompts(&fx.prompts);
+    wizard.setRangeDialog(&range);
+    wizard.setProbes(&probes);
+    ASSERT_TRUE(wizard.addRange("10.0.0.1", "10.0.0.3"));
+    const auto toFoundDevices = [&](QDialog&) {
+        clickOn(wizard.btnNext);
+        ASSERT_TRUE(waitForMnemonicState([&] { return !wizard.scanning() && wizard.btnNext->isEnabled(); }));
+        clickOn(wizard.btnNext);
+        ASSERT_EQ(wizard.pages->currentWidget(), wizard.page3_Results);
+        ASSERT_GT(wizard.lstDevices->topLevelItemCount(), 0);
+        QTreeWidgetItem* row = wizard.lstDevices->topLevelItem(0);
+        QTest::mouseClick(wizard.lstDevices->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          wizard.lstDevices->visualItemRect(row).center());
+        EXPECT_TRUE(wizard.grpDeviceParams->isEnabled());
+    };
+    expectCaptionsReachTheirFields(
+        wizard, {{"ranges",
+                  nullptr,
+                  {{"lblRanges", "lstRanges"}, {"lblRetryCount", "edtRetryCount"}, {"lblTimeout", "edtTimeout"}}},
+                 {"found devices",
+                  toFoundDevices,
+                  {{"lblToGroup", "edtToGroup"},
+                   {"lblGroupName", "edtGroupName"},
+                   {"lblDeviceType", "cboDeviceType"},
+                   {"lblDeviceName", "edtDeviceName"},
+                   {"lblHostName", "edtHostName"},
+                   {"lblMACAddress", "edtMACAddress"},
+                   {"lblDescription", "edtDescription"}}}});
 }
 
 } // namespace

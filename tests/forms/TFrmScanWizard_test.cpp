@@ -12,6 +12,7 @@
 #include "support/DialogFixture.h"
 #include "support/ProjectDocument.h"
 
+#include "qt/MnemonicCheck.h"
 #include "qt/ScreenText.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QTest>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -448,6 +451,59 @@ TEST_F(ScanWizard, HelpOpensTheWizardTopicAtThePagesAnchor)
     ASSERT_EQ(fx.helpShown().size(), 1u);
     EXPECT_NE(fx.helpShown()[0].first.find("wizard"), std::string::npos);
     EXPECT_EQ(fx.helpShown()[0].second, "anchor1");
+}
+
+// The row of Help, Back, Next, Finish and Cancel was laid out by hand in
+// one fixed order, and Enter did nothing. It is the platform's button box,
+// each button in the role that places it, and the keys work the wizard:
+// Enter goes on through the pages to Finish, Escape cancels.
+TEST_F(ScanWizard, TheButtonRowIsThePlatformsButtonBoxAndEnterGoesOn)
+{
+    auto* box = wizard->findChild<QDialogButtonBox*>("bbxButtons");
+    ASSERT_NE(box, nullptr);
+    const struct
+    {
+        QPushButton* button;
+        QDialogButtonBox::ButtonRole role;
+    } roles[] = {{wizard->btnHelp, QDialogButtonBox::HelpRole},
+                 {wizard->btnBack, QDialogButtonBox::ActionRole},
+                 {wizard->btnNext, QDialogButtonBox::ActionRole},
+                 {wizard->btnFinish, QDialogButtonBox::AcceptRole},
+                 {wizard->btnCancel, QDialogButtonBox::RejectRole}};
+    for (const auto& r : roles) {
+        SCOPED_TRACE(r.button->objectName().toStdString());
+        EXPECT_EQ(box->buttonRole(r.button), r.role);
+    }
+
+    ASSERT_TRUE(wizard->addRange("10.0.0.1", "10.0.0.3"));
+    probes.echoLostBefore[ip("10.0.0.2")] = 0;
+    std::vector<QWidget*> pagesReached;
+    const auto enterThrough = [&] {
+        QWindow* window = wizard->windowHandle();
+        EXPECT_LT(wizard->btnBack->x(), wizard->btnNext->x());
+        QTest::keyClick(window, Qt::Key_Return);
+        pagesReached.push_back(wizard->pages->currentWidget());
+        ASSERT_TRUE(pumpUntil([&] { return !wizard->scanning() && wizard->btnNext->isEnabled(); }));
+        QTest::keyClick(window, Qt::Key_Return);
+        pagesReached.push_back(wizard->pages->currentWidget());
+        QTest::keyClick(window, Qt::Key_Return);
+    };
+    const int result = execDriven(wizard.get(), [&] {
+        enterThrough();
+        // Where the keys did not end it, the wizard must not be left open.
+        if (wizard->isVisible())
+            wizard->done(-1);
+    });
+    EXPECT_EQ(pagesReached, (std::vector<QWidget*>{wizard->page2_Scan, wizard->page3_Results}));
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_NE(document.facade.findGroupByName("Workgroup"), LNTreeInterface::iterator());
+
+    // A new wizard, and Escape on its first page.
+    TFrmScanWizard again(nullptr, &fx.language, &fx.options);
+    again.setTreeInterface(&document.facade);
+    again.setPrompts(&fx.prompts);
+    again.setProbes(&probes);
+    EXPECT_EQ(execDriven(&again, [&] { QTest::keyClick(again.windowHandle(), Qt::Key_Escape); }), QDialog::Rejected);
 }
 
 } // namespace

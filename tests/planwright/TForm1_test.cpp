@@ -6,6 +6,7 @@
 #include "core/sample/OrvSample.h"
 #include "TempDir.h"
 #include "qt/HelpPageNames.h"
+#include "qt/MnemonicCheck.h"
 #include "qt/QtApplication.h"
 
 #include <QAbstractItemModelTester>
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <sys/stat.h>
 
@@ -195,7 +197,8 @@ TEST(TForm1, AMixedTargetRowATabSwitchAndBackCopiesOnlyToCheckedDevices)
     EXPECT_EQ(m->data(m->indexOf(w.e(O::kSiteB)), Qt::CheckStateRole).toInt(), Qt::PartiallyChecked);
 
     w.form->TabControl1->setCurrentIndex(1);
-    EXPECT_EQ(w.form->Label1->text(), "Select base monitor:");
+    // As shown: the '&' before its letter is no character of the text.
+    EXPECT_EQ(w.form->Label1->text().remove(QLatin1Char('&')), "Select base monitor:");
     EXPECT_EQ(w.form->CheckListBox1->count(), 0) << "a device is no source for actions";
     w.form->TabControl1->setCurrentIndex(0);
     EXPECT_EQ(m->data(m->indexOf(w.e(O::kDeep)), Qt::CheckStateRole).toInt(), Qt::Unchecked) << "marks never spread";
@@ -693,4 +696,29 @@ TEST(TForm1, RemovingTwentyThousandRowsTakesTheChosenOnes)
     w.script.files.push_back(QString::fromStdString(w.dir.file("left.xml")));
     w.form->itemSave->trigger();
     EXPECT_EQ(readWithOrv(w.dir.file("left.xml")).problem, "");
+}
+
+// The captions above the lists had no letter: only the mouse or Tab
+// reached the lists. On each copying tab, and back from the editing tab,
+// each caption underlines a letter of its own and Alt with it puts the
+// focus in its list.
+TEST(TForm1, TheCaptionsTakeTheFocusToTheirLists)
+{
+    Window w;
+    w.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.form.get()));
+    for (int tab : {0, 1, 2, 0}) {
+        SCOPED_TRACE(tab);
+        QTest::mouseClick(w.form->TabControl1, Qt::LeftButton, Qt::NoModifier,
+                          w.form->TabControl1->tabRect(tab).center());
+        ASSERT_EQ(w.form->TabControl1->currentIndex(), tab);
+        const NamedTexts captions = captionsShownIn(w.form.get());
+        EXPECT_EQ(captions.size(), tab == 2 ? 0u : 3u);
+        EXPECT_TRUE(mnemonicFaults(captions).empty()) << ::testing::PrintToString(mnemonicFaults(captions));
+        CaptionKeys keys = pressCaptionLetters(w.form.get());
+        std::sort(keys.reached.begin(), keys.reached.end());
+        EXPECT_EQ(keys.reached, tab == 2 ? std::vector<std::string>{}
+                                         : (std::vector<std::string>{"Label1", "Label2", "Label3"}));
+        EXPECT_TRUE(keys.missed.empty()) << ::testing::PrintToString(keys.missed);
+    }
 }
