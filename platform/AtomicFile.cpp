@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/SystemErrorText.h"
 
 #include <cerrno>
@@ -15,19 +16,6 @@
 namespace platform {
 
 namespace {
-
-class Fd
-{
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { if (fd_ >= 0) ::close(fd_); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { int f = fd_; fd_ = -1; return f; }
-private:
-    int fd_;
-};
 
 std::string folderOf(const std::string& path)
 {
@@ -45,7 +33,7 @@ int writeTemporary(const std::string& path, const std::string& bytes, mode_t mod
                    bool* created = nullptr)
 {
     tmp = path + ".tmp-XXXXXX";
-    Fd fd(::mkstemp(tmp.data()));
+    FileDescriptor fd(::mkstemp(tmp.data()));
     if (fd.get() < 0)
         return errno;
     if (created)
@@ -78,7 +66,7 @@ int writeTemporary(const std::string& path, const std::string& bytes, mode_t mod
 // The rename is durable only once the folder entry is on disk.
 void syncFolderOf(const std::string& path)
 {
-    Fd dir(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY));
+    FileDescriptor dir(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY));
     if (dir.get() >= 0)
         ::fsync(dir.get());
 }
@@ -102,7 +90,7 @@ bool mayUnlinkIn(const std::string& folder, const struct stat& st)
 int linkOrCopy(const std::string& path, const std::string& backup, std::string& tmp)
 {
     tmp = backup + ".tmp-XXXXXX";
-    Fd fd(::mkstemp(tmp.data()));
+    FileDescriptor fd(::mkstemp(tmp.data()));
     if (fd.get() < 0)
         return errno;
     ::unlink(tmp.c_str());
@@ -288,7 +276,7 @@ std::string sizeText(std::size_t bytes)
 bool readWholeFile(const std::string& path, std::string& bytes, std::string& why, std::size_t limit)
 {
     // Not blocking: a FIFO would otherwise wait in open() for a writer.
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) {
         why = errnoText(errno);
         return false;

@@ -1,5 +1,6 @@
 #include "platform/SambaNet.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/SystemErrorText.h"
 
 #include <atomic>
@@ -64,26 +65,6 @@ public:
 
 private:
     std::string path_;
-};
-
-class Fd
-{
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    void reset()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
 };
 
 std::string bareHost(const std::string& host)
@@ -231,10 +212,10 @@ NetOutput SambaNet::run(const std::vector<std::string>& command, const std::vect
     int outPipe[2], errPipe[2];
     if (::pipe2(outPipe, O_CLOEXEC) != 0)
         throw std::runtime_error("net cannot be started: " + errnoText(errno));
-    Fd outRead(outPipe[0]), outWrite(outPipe[1]);
+    FileDescriptor outRead(outPipe[0]), outWrite(outPipe[1]);
     if (::pipe2(errPipe, O_CLOEXEC) != 0)
         throw std::runtime_error("net cannot be started: " + errnoText(errno));
-    Fd errRead(errPipe[0]), errWrite(errPipe[1]);
+    FileDescriptor errRead(errPipe[0]), errWrite(errPipe[1]);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -16,11 +16,9 @@ namespace platform {
 
 namespace {
 
-using namespace systemd;
-
 const char kSuffix[] = ".service";
 // A picker must not hang on a bus that does not answer.
-const uint64_t kCallTimeoutUs = 5 * 1000 * 1000;
+const uint64_t kListTimeoutUs = 5 * 1000 * 1000;
 
 bool endsWith(const std::string& s, const std::string& tail)
 {
@@ -33,24 +31,23 @@ std::string shortName(const std::string& unit)
 }
 
 // Null with the bus's reason in `why` when systemd does not answer.
-Reply call(sd_bus* bus, const char* method, std::string& why)
+systemd::Reply listCall(sd_bus* bus, const char* method, std::string& why)
 {
     sd_bus_message* reply = nullptr;
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    systemd::BusError error;
     // Every state; only service units.
-    const int r = sd_bus_call_method(bus, kDestination, kPath, kManager, method, &error, &reply,
-                                     "asas", 0, 1, "*.service");
-    if (r < 0)
-        why = std::string("systemd cannot list the services: ") + (error.message ? error.message : errnoText(-r));
-    sd_bus_error_free(&error);
-    if (r < 0)
+    const int r = sd_bus_call_method(bus, systemd::kDestination, systemd::kPath, systemd::kManager, method,
+                                     &error.error, &reply, "asas", 0, 1, "*.service");
+    if (r < 0) {
+        why = "systemd cannot list the services: " + error.text(r);
         return nullptr;
-    return Reply(reply);
+    }
+    return systemd::Reply(reply);
 }
 
 void addLoadedUnits(sd_bus* bus, std::map<std::string, std::string>& services, std::string& why)
 {
-    Reply reply = call(bus, "ListUnitsByPatterns", why);
+    systemd::Reply reply = listCall(bus, "ListUnitsByPatterns", why);
     if (!reply || sd_bus_message_enter_container(reply.get(), 'a', "(ssssssouso)") < 0)
         return;
     const char *name, *description, *load, *active, *sub, *following, *path, *jobType, *jobPath;
@@ -80,7 +77,7 @@ std::string descriptionInFile(const std::string& path)
 
 void addInstalledUnits(sd_bus* bus, std::map<std::string, std::string>& services, std::string& why)
 {
-    Reply reply = call(bus, "ListUnitFilesByPatterns", why);
+    systemd::Reply reply = listCall(bus, "ListUnitFilesByPatterns", why);
     if (!reply || sd_bus_message_enter_container(reply.get(), 'a', "(ss)") < 0)
         return;
     const char *path, *state;
@@ -116,7 +113,7 @@ ServiceListing readSystemServices(const std::string& machine)
     if (!isThisComputer(machine))
         return out;
     int r = 0;
-    const Bus bus = openSystemBus(kCallTimeoutUs, r);
+    const systemd::Bus bus = systemd::openSystemBus(kListTimeoutUs, r);
     if (!bus) {
         out.error = "The system bus cannot be reached: " + errnoText(-r);
         return out;

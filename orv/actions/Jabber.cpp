@@ -147,7 +147,9 @@ void Jabber::fail(const std::string& text)
 
 std::string Jabber::digest(const std::string& streamId, const std::string& password)
 {
-    SHA1 sha;
+    // "class": OpenSSL's SHA1() function, declared by a file batched with
+    // this one, would otherwise hide our class.
+    class SHA1 sha;
     sha.input(streamId.data(), streamId.size());
     sha.input(password.data(), password.size());
     return sha.hexDigest();

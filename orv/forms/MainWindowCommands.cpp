@@ -31,15 +31,7 @@
 #include <QTreeView>
 #include <QUrl>
 
-
 namespace {
-
-constexpr int kNetworkRoot = 1;
-
-bool isKind(const LNElement* element, int kind)
-{
-    return element && element->kind() == kind;
-}
 
 // Sets a flag for the length of a scope, whichever way the scope ends.
 class FlagScope
@@ -216,7 +208,7 @@ void TFrmMainORV::miViewMapClick()
         return;
     if (syncViews_) {
         const LNElement* selected = selectedTreeElement();
-        mapPresenter_->showGroupOf(selected ? selected->id() : kNetworkRoot);
+        mapPresenter_->showGroupOf(selected ? selected->id() : kNetworkRootId);
     } else {
         pbxMap->update();
     }
@@ -241,7 +233,7 @@ void TFrmMainORV::miGroupAddClick()
 void TFrmMainORV::miGroupRemoveClick()
 {
     LNElement* element = commandElement();
-    if (treeOperations_ && isKind(element, ElementGroup))
+    if (treeOperations_ && isElementKind(element, ElementGroup))
         treeOperations_->removeGroup(static_cast<LNGroup*>(element));
     showDeviceCount();
 }
@@ -249,7 +241,7 @@ void TFrmMainORV::miGroupRemoveClick()
 void TFrmMainORV::miGroupPropClick()
 {
     LNElement* element = commandElement();
-    if (treeOperations_ && isKind(element, ElementGroup))
+    if (treeOperations_ && isElementKind(element, ElementGroup))
         treeOperations_->groupProperties(static_cast<LNGroup*>(element));
 }
 
@@ -261,7 +253,7 @@ void TFrmMainORV::miDeviceAddClick()
         treeOperations_->addDevice(mapPresenter_->shownGroup(), -1, pbxMap->mapClickX, pbxMap->mapClickY);
     } else {
         LNElement* parent = selectedTreeElement();
-        if (parent && !isKind(parent, ElementGroup))
+        if (parent && !isElementKind(parent, ElementGroup))
             parent = treeInterface_->parentOf(parent);
         // No node selected: nothing to add to (the operation would take a
         // missing parent as "no group" and the device would be lost).
@@ -275,7 +267,7 @@ void TFrmMainORV::miDeviceAddClick()
 void TFrmMainORV::miDeviceRemoveClick()
 {
     LNElement* element = commandElement();
-    if (treeOperations_ && isKind(element, ElementDevice))
+    if (treeOperations_ && isElementKind(element, ElementDevice))
         treeOperations_->removeDevice(static_cast<LNDevice*>(element));
     showDeviceCount();
 }
@@ -283,7 +275,7 @@ void TFrmMainORV::miDeviceRemoveClick()
 void TFrmMainORV::miDevicePropClick()
 {
     LNElement* element = commandElement();
-    if (treeOperations_ && isKind(element, ElementDevice))
+    if (treeOperations_ && isElementKind(element, ElementDevice))
         treeOperations_->deviceProperties(static_cast<LNDevice*>(element));
 }
 
@@ -389,6 +381,6 @@ void TFrmMainORV::tiTreeRefreshClick()
 void TFrmMainORV::trvNetDblClick()
 {
     LNElement* element = selectedTreeElement();
-    if (treeOperations_ && isKind(element, ElementDevice))
+    if (treeOperations_ && isElementKind(element, ElementDevice))
         treeOperations_->deviceProperties(static_cast<LNDevice*>(element));
 }

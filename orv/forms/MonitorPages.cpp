@@ -11,8 +11,6 @@
 #include <QSpinBox>
 #include <QToolButton>
 
-using namespace MonitorPropRules;
-
 namespace MonitorPages {
 
 void title(QWidget* page, const char* name, const char* text)
@@ -45,12 +43,12 @@ QComboBox* comparisonList(QWidget* page, const char* name)
 
 ParamRow comparisonParam(const char* key, QComboBox* box)
 {
-    return {key, [box](const std::string& v) { box->setCurrentIndex(comparisonRow(v)); },
+    return {key, [box](const std::string& v) { box->setCurrentIndex(MonitorPropRules::comparisonRow(v)); },
             [box]() -> std::optional<std::string> {
                 const int row = box->currentIndex();
                 if (row < 0 || row > 3)
                     return std::nullopt;
-                return std::string(kComparisonWords[static_cast<std::size_t>(row)]);
+                return std::string(MonitorPropRules::kComparisonWords[static_cast<std::size_t>(row)]);
             }};
 }
 
@@ -92,7 +90,7 @@ ParamRow optionalParam(const char* key, QCheckBox* box, QObject* control, const 
                 const bool set = v != empty;
                 box->setChecked(set);
                 if (auto* spin = qobject_cast<QSpinBox*>(control))
-                    spin->setValue(set ? static_cast<int>(leadingNumber(v)) : 0);
+                    spin->setValue(set ? static_cast<int>(MonitorPropRules::leadingNumber(v)) : 0);
                 else
                     setControlValue(control, set ? QString::fromStdString(v) : QString());
             },
@@ -121,13 +119,13 @@ std::string tcpPortOf(const QComboBox* box)
     int row = box->currentIndex();
     if (row >= 0 && box->itemText(row) != box->currentText())
         row = -1;
-    return tcpPortFromText(box->currentText().toStdString(), row);
+    return MonitorPropRules::tcpPortFromText(box->currentText().toStdString(), row);
 }
 
 void selectTcpPort(QComboBox* box, const std::string& stored)
 {
-    const long long port = leadingNumber(stored);
-    const int row = port > 0 && port <= 65535 ? tcpRowOfPort(static_cast<int>(port)) : -1;
+    const long long port = MonitorPropRules::leadingNumber(stored);
+    const int row = port > 0 && port <= 65535 ? MonitorPropRules::tcpRowOfPort(static_cast<int>(port)) : -1;
     if (row >= 0)
         box->setCurrentIndex(row);
     else {

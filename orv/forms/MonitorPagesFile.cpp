@@ -21,8 +21,6 @@
 #include <climits>
 #include <utility>
 
-using namespace MonitorPropRules;
-
 namespace MonitorPages {
 
 namespace {
@@ -148,7 +146,8 @@ void buildDiskSpace(const Hooks& hooks, KindRows& rows)
         choiceParam("size", radPercent, radValue, "percent", "value"),
         {"value",
          [radPercent, percent, megabytes](const std::string& v) {
-             (radPercent->isChecked() ? percent : megabytes)->setValue(static_cast<int>(leadingNumber(v)));
+             const int number = static_cast<int>(MonitorPropRules::leadingNumber(v));
+             (radPercent->isChecked() ? percent : megabytes)->setValue(number);
          },
          [radPercent, percent, megabytes]() -> std::optional<std::string> {
              return (radPercent->isChecked() ? percent : megabytes)->cleanText().toStdString();
@@ -201,7 +200,7 @@ void buildContent(const Hooks& hooks, KindRows& rows)
     QToolButton* menuButton = toolOf(p, "tlbFRRegular", "Pattern", nullptr);
     menuButton->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(menuButton);
-    for (const PatternMenu& group : kPatternMenus) {
+    for (const MonitorPropRules::PatternMenu& group : MonitorPropRules::kPatternMenus) {
         QMenu* sub = menu->addMenu(QString::fromUtf8(group.title));
         for (const char* item : group.items)
             QObject::connect(sub->addAction(QString::fromUtf8(item)), &QAction::triggered, p,

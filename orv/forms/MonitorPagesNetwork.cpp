@@ -12,8 +12,6 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 
-using namespace MonitorPropRules;
-
 namespace MonitorPages {
 
 namespace {
@@ -67,7 +65,7 @@ void buildNetwork(const Hooks& hooks, KindRows& rows)
     p = hooks.page(MonitorTcp, "tabTCP");
     title(p, "lblTCPTitle", "TCP port probe");
     auto* tcp = kit.list(p, "cboServerPortTCP", {"lblServerPortTCP", "Server Port:"}, {}, true);
-    for (const auto& port : kTcpPorts)
+    for (const auto& port : MonitorPropRules::kTcpPorts)
         tcp->addItem(port.text);
     rows[MonitorTcp] = {{"serverPort", [tcp](const std::string& v) { selectTcpPort(tcp, v); },
                          [tcp]() -> std::optional<std::string> { return tcpPortOf(tcp); }}};

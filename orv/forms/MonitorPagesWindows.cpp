@@ -21,8 +21,6 @@
 #include <climits>
 #include <utility>
 
-using namespace MonitorPropRules;
-
 namespace MonitorPages {
 
 namespace {
@@ -137,7 +135,7 @@ void buildServiceState(const Hooks& hooks, KindRows& rows)
         status,
         {"service", [service](const std::string& v) { service->setEditText(QString::fromStdString(v)); },
          [service]() -> std::optional<std::string> {
-             return serviceNameFromText(service->currentText().toStdString());
+             return MonitorPropRules::serviceNameFromText(service->currentText().toStdString());
          }},
         wordsParam("state", state, {"running", "paused", "stopped", "other"}, 0, "running"),
     };
@@ -199,7 +197,9 @@ void buildPerformance(const Hooks& hooks, KindRows& rows)
              return std::string(words[row]);
          }},
         {"index",
-         [what](const std::string& v) { what->setCurrentIndex(std::clamp(static_cast<int>(leadingNumber(v)), 0, 4)); },
+         [what](const std::string& v) {
+             what->setCurrentIndex(std::clamp(static_cast<int>(MonitorPropRules::leadingNumber(v)), 0, 4));
+         },
          [what]() -> std::optional<std::string> { return std::to_string(what->currentIndex()); }},
         comparisonParam("rule", rule), spinParam("value", value),
     };

@@ -42,8 +42,6 @@
 #include <optional>
 #include <utility>
 
-using namespace ActionPropRules;
-
 namespace {
 
 // Stored texts end their lines with CR LF; the memos show plain lines.
@@ -108,7 +106,7 @@ TFrmActionProp::TFrmActionProp(QWidget* parent, LCLanguage* language, LCOptions*
       languageForm_(this, kWindowKey, language ? language : LCLanguage::instance()),
       language_(language ? language : LCLanguage::instance()),
       options_(options ? options : LCOptions::instance()),
-      kindRows_(kKinds + 1)
+      kindRows_(ActionPropRules::kKinds + 1)
 {
     setObjectName("FrmActionProp");
     setWindowTitle("Action properties");
@@ -126,7 +124,7 @@ void TFrmActionProp::FormCreate()
     bar->setIconSize(QSize(32, 32));
     bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     layout->addWidget(bar);
-    for (const char* image : kToolbarImages)
+    for (const char* image : ActionPropRules::kToolbarImages)
         toolbarImages_.push_back(OrvIcons::icon(image, 32));
     tiCommon = bar->addAction(toolbarImages_[0], "Common");
     tiCommon->setObjectName("tiCommon");
@@ -140,7 +138,7 @@ void TFrmActionProp::FormCreate()
     pgcAction = new QStackedWidget(this);
     pgcAction->setObjectName("pgcAction");
     layout->addWidget(pgcAction);
-    for (int i = 0; i <= kKinds; ++i) {
+    for (int i = 0; i <= ActionPropRules::kKinds; ++i) {
         auto* page = new QWidget(pgcAction);
         new QFormLayout(page);
         pgcAction->addWidget(page);
@@ -179,8 +177,9 @@ void TFrmActionProp::buildCommon(QWidget* page)
     lblActionName = control<QLabel>("lblActionName");
     cmbActionType = new QComboBox(page);
     cmbActionType->setIconSize(QSize(16, 16));
-    for (int i = 0; i <= kKinds; ++i)
-        cmbActionType->addItem(OrvIcons::icon(kListImages[i], 16), QString::fromUtf8(kKindTexts[i]));
+    for (int i = 0; i <= ActionPropRules::kKinds; ++i)
+        cmbActionType->addItem(OrvIcons::icon(ActionPropRules::kListImages[i], 16),
+                               QString::fromUtf8(ActionPropRules::kKindTexts[i]));
     rows.add(page, "cmbActionType", {"lblActionType", "Type:"}, cmbActionType);
     // Only the user's choice renames and refills; the preparations select
     // kinds without that.
@@ -217,7 +216,7 @@ void TFrmActionProp::buildCommon(QWidget* page)
     tbtMacros->setObjectName("tbtMacros");
     tbtMacros->setTarget(memAlertText);
     QStringList macros;
-    for (const char* macro : kMacros)
+    for (const char* macro : ActionPropRules::kMacros)
         macros << QString::fromUtf8(macro);
     tbtMacros->setMacros(macros, [this] { return fromStored(language_->getText("ActionPropAlertMessage")); });
     auto* alertRow = new QHBoxLayout;
@@ -407,7 +406,7 @@ void TFrmActionProp::tiActionClick()
 
 void TFrmActionProp::setActionImage(int image)
 {
-    if (image < 0 || image > kKinds + 1)
+    if (image < 0 || image > ActionPropRules::kKinds + 1)
         image = 1;
     actionImage_ = image;
     tiAction->setIcon(toolbarImages_[static_cast<std::size_t>(image)]);
@@ -434,7 +433,9 @@ void TFrmActionProp::showScriptTypes()
 
 void TFrmActionProp::loadScriptTemplate()
 {
-    const ScriptTemplate& t = control<QRadioButton>("radESVBScript")->isChecked() ? kVBScriptTemplate : kJScriptTemplate;
+    const ActionPropRules::ScriptTemplate& t = control<QRadioButton>("radESVBScript")->isChecked()
+                                                   ? ActionPropRules::kVBScriptTemplate
+                                                   : ActionPropRules::kJScriptTemplate;
     control<QPlainTextEdit>("memESSource")->setPlainText(fromStored(t.source));
     control<QLineEdit>("edtESMain")->setText(t.main);
 }
@@ -470,7 +471,7 @@ void TFrmActionProp::editAction(LNAction* action)
     if (!action)
         return;
     loading_ = true;
-    const int kind = action->type() >= 1 && action->type() <= kKinds ? action->type() : 0;
+    const int kind = action->type() >= 1 && action->type() <= ActionPropRules::kKinds ? action->type() : 0;
     btnOK->setEnabled(true);
     newMode_ = false;
     tiCommon->setChecked(false);
@@ -493,7 +494,7 @@ void TFrmActionProp::editAction(LNAction* action)
 
     // A copy: a missing key reads empty without being added to the action.
     const LNAction::Params params = action->params();
-    if (hasAlertText(kind))
+    if (ActionPropRules::hasAlertText(kind))
         setAlertText(true, fromStored(LNAction::value(params, "message")));
     else
         setAlertText(false, qt(language_->getText("ActionPropNoAlertMessage")));
@@ -523,7 +524,7 @@ void TFrmActionProp::loadCredentials(int kind, const std::map<std::string, std::
 
 void TFrmActionProp::chooseKind(int kind)
 {
-    if (kind < 0 || kind > kKinds)
+    if (kind < 0 || kind > ActionPropRules::kKinds)
         return;
     cmbActionType->setCurrentIndex(kind);
     cmbActionType1Change(kind);
@@ -550,7 +551,7 @@ void TFrmActionProp::cmbActionType1Change(int kind)
         auto* edtSubject = control<QLineEdit>("edtSubject");
         edtSubject->setText(qt(subject.empty() ? language_->getText("ActionPropMailSubject") : subject));
         widenToText(edtSubject);
-    } else if (hasAlertText(kind)) {
+    } else if (ActionPropRules::hasAlertText(kind)) {
         setAlertText(true, fromStored(defaultAlertText_));
     } else {
         setAlertText(false, qt(language_->getText("ActionPropNoAlertMessage")));
@@ -563,7 +564,7 @@ void TFrmActionProp::cmbActionType1Change(int kind)
 std::string TFrmActionProp::makeDefaultActionName() const
 {
     const std::string kindText = cmbActionType->currentText().toStdString();
-    return defaultActionName(kindText, [this](const std::string& name) {
+    return ActionPropRules::defaultActionName(kindText, [this](const std::string& name) {
         return monitor_ && monitor_->hasActionNamed(name);
     });
 }
@@ -572,7 +573,7 @@ void TFrmActionProp::refreshBtnOKState()
 {
     if (loading_)
         return;
-    const bool ok = okAllowed(edtActionName->text().toStdString(), cmbActionType->currentIndex(),
+    const bool ok = ActionPropRules::okAllowed(edtActionName->text().toStdString(), cmbActionType->currentIndex(),
                               [this](const char* name) -> std::string {
                                   if (auto* box = control<QComboBox>(name))
                                       return box->currentText().toStdString();
@@ -595,7 +596,7 @@ LNAction* TFrmActionProp::applyToAction()
     }
     if (!target)
         return nullptr;
-    const int kind = target->type() >= 1 && target->type() <= kKinds ? target->type() : 0;
+    const int kind = target->type() >= 1 && target->type() <= ActionPropRules::kKinds ? target->type() : 0;
     // Everything is read from the page first, then written in one step.
     LNAction::Edit edit;
     for (const ParamRow& row : kindRows_[kind])
@@ -659,7 +660,7 @@ void TFrmActionProp::hideEvent(QHideEvent* event)
 
 void TFrmActionProp::btnHelpClick()
 {
-    const HelpTopic help = helpTopic(currentPage());
+    const ActionPropRules::HelpTopic help = ActionPropRules::helpTopic(currentPage());
     language_->showHelpTopic(help.topic, help.anchor);
 }
 

@@ -39,8 +39,6 @@
 #include <map>
 #include <utility>
 
-using namespace MonitorPropRules;
-
 namespace {
 
 const std::array<const char*, TFrmMonitorProp::kKindRows> kKindTexts = {
@@ -211,14 +209,14 @@ void TFrmMonitorProp::buildCommon(QWidget* page)
 
     sldInterval = new QSlider(Qt::Horizontal, page);
     sldInterval->setObjectName("sldInterval");
-    sldInterval->setRange(1, kIntervalPositions);
+    sldInterval->setRange(1, MonitorPropRules::kIntervalPositions);
     lblInterval = lineLabel(page, "lblInterval", "");
     rows.line(page, {"lblIntervalName", "Interval:"},
               {sliderPicture(page, "imgInterval", "QPL_MONITOR_INTERVAL"), sldInterval, lblInterval});
     lblTimeoutName = lineLabel(page, "lblTimeoutName", "Timeout:");
     sldTimeout = new QSlider(Qt::Horizontal, page);
     sldTimeout->setObjectName("sldTimeout");
-    sldTimeout->setRange(1, kTimeoutPositions);
+    sldTimeout->setRange(1, MonitorPropRules::kTimeoutPositions);
     lblTimeoutName->setBuddy(sldTimeout);
     lblTimeout = lineLabel(page, "lblTimeout", "");
     timeoutLine = rows.line(page, lblTimeoutName,
@@ -230,13 +228,13 @@ void TFrmMonitorProp::buildCommon(QWidget* page)
     for (QSlider* slider : {sldInterval, sldTimeout})
         slider->setMinimumWidth(200);
     connect(sldInterval, &QSlider::valueChanged, this, [this](int p) {
-        const SliderValue v = intervalAt(p);
+        const MonitorPropRules::SliderValue v = MonitorPropRules::intervalAt(p);
         lblInterval->setText(QString::asprintf("%d %c", v.number, v.unit));
         intervalSeconds_ = v.seconds;
         enableApply();
     });
     connect(sldTimeout, &QSlider::valueChanged, this, [this](int p) {
-        const SliderValue v = timeoutAt(p);
+        const MonitorPropRules::SliderValue v = MonitorPropRules::timeoutAt(p);
         lblTimeout->setText(QString::asprintf("%d %c", v.number, v.unit));
         timeoutSeconds_ = v.seconds;
         enableApply();
@@ -360,18 +358,18 @@ void TFrmMonitorProp::enableApply()
 
 void TFrmMonitorProp::setIntervalSeconds(int seconds)
 {
-    const int p = intervalPosition(seconds);
+    const int p = MonitorPropRules::intervalPosition(seconds);
     sldInterval->setValue(p);
-    const SliderValue v = intervalAt(p);
+    const MonitorPropRules::SliderValue v = MonitorPropRules::intervalAt(p);
     lblInterval->setText(QString::asprintf("%d %c", v.number, v.unit));
     intervalSeconds_ = v.seconds;
 }
 
 void TFrmMonitorProp::setTimeoutSeconds(int seconds)
 {
-    const int p = timeoutPosition(seconds);
+    const int p = MonitorPropRules::timeoutPosition(seconds);
     sldTimeout->setValue(p);
-    const SliderValue v = timeoutAt(p);
+    const MonitorPropRules::SliderValue v = MonitorPropRules::timeoutAt(p);
     lblTimeout->setText(QString::asprintf("%d %c", v.number, v.unit));
     timeoutSeconds_ = v.seconds;
 }
@@ -603,7 +601,7 @@ bool TFrmMonitorProp::apply()
                                                          {MonitorImap, "edtServerPortIMAP"},
                                                          {MonitorTelnet, "edtServerPortTelnet"}};
         auto* port = control<QLineEdit>(ports.at(row));
-        if (!portFromText(port->text().toStdString()))
+        if (!MonitorPropRules::portFromText(port->text().toStdString()))
             return refuse("MonitorPropBadPort", port);
         break;
     }
@@ -614,7 +612,7 @@ bool TFrmMonitorProp::apply()
     // A path that leaves its share would be refused at every check.
     if (const auto it = kFileBoxes.find(row); it != kFileBoxes.end()) {
         for (const char* name : it->second)
-            if (!isFileNameInsideShare(control<QComboBox>(name)->currentText().toStdString()))
+            if (!MonitorPropRules::isFileNameInsideShare(control<QComboBox>(name)->currentText().toStdString()))
                 return refuse("MonitorPropBadFileName", control<QWidget>(name));
     }
 
@@ -632,7 +630,7 @@ bool TFrmMonitorProp::apply()
         if (!passesChecksRules(row, edit.params))
             return false;
     }
-    const int timeout = clampTimeout(intervalSeconds_, timeoutSeconds_);
+    const int timeout = MonitorPropRules::clampTimeout(intervalSeconds_, timeoutSeconds_);
     edit.name = edtMonitorName->text().toStdString();
     edit.description = edtDescription->text().toStdString();
     edit.interval = intervalSeconds_;
@@ -829,7 +827,7 @@ void TFrmMonitorProp::refreshShares()
 
 void TFrmMonitorProp::insertPattern(const std::string& caption)
 {
-    const std::optional<std::string> text = patternInsertion(caption);
+    const std::optional<std::string> text = MonitorPropRules::patternInsertion(caption);
     if (!text)
         return;
     auto* pattern = control<QLineEdit>("edtFRPattern");
@@ -843,6 +841,6 @@ void TFrmMonitorProp::insertPattern(const std::string& caption)
 
 void TFrmMonitorProp::showHelp()
 {
-    if (const std::optional<HelpTopic> help = helpTopicOfPage(currentPage()))
+    if (const std::optional<MonitorPropRules::HelpTopic> help = MonitorPropRules::helpTopicOfPage(currentPage()))
         language_->showHelpTopic(help->topic, help->anchor);
 }

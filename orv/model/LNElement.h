@@ -39,3 +39,12 @@ private:
     int ypos_ = 0;
     bool selected_ = false;
 };
+
+// The id of the network root, the first of the tree's four root groups.
+inline constexpr int kNetworkRootId = 1;
+
+// Whether `element` is there and of the LNElementKind `kind`.
+inline bool isElementKind(const LNElement* element, int kind)
+{
+    return element && element->kind() == kind;
+}

@@ -13,8 +13,6 @@
 
 namespace {
 
-using Guard = std::lock_guard<std::recursive_mutex>;
-
 // The leading decimal number of a parameter text ("25", " 8080x"); 0 for
 // none or for a value that is no port.
 int portNumber(const std::string& text)
@@ -47,7 +45,7 @@ LNMonitor::~LNMonitor()
 {
     std::map<int, LNAction*> actions;
     {
-        Guard guard(lock_);
+        std::lock_guard guard(lock_);
         actions.swap(actions_);
         cursor_ = actions_.end();
     }
@@ -58,12 +56,12 @@ LNMonitor::~LNMonitor()
 #define ORV_MONITOR_FIELD(type, getter, setter, member) \
     type LNMonitor::getter() const                      \
     {                                                   \
-        Guard guard(lock_);                             \
+        std::lock_guard guard(lock_);                   \
         return member;                                  \
     }                                                   \
     void LNMonitor::setter(type value)                  \
     {                                                   \
-        Guard guard(lock_);                             \
+        std::lock_guard guard(lock_);                   \
         member = value;                                 \
     }
 
@@ -80,12 +78,12 @@ ORV_MONITOR_FIELD(bool, handedToEngine, setHandedToEngine, handedToEngine_)
 #define ORV_MONITOR_TEXT(getter, setter, member)     \
     std::string LNMonitor::getter() const            \
     {                                                \
-        Guard guard(lock_);                          \
+        std::lock_guard guard(lock_);                \
         return member;                               \
     }                                                \
     void LNMonitor::setter(const std::string& text)  \
     {                                                \
-        Guard guard(lock_);                          \
+        std::lock_guard guard(lock_);                \
         member = text;                               \
     }
 
@@ -98,19 +96,19 @@ ORV_MONITOR_TEXT(errorText, setErrorText, result_.errorText)
 
 void LNMonitor::setParam(const std::string& key, const std::string& value)
 {
-    Guard guard(lock_);
+    std::lock_guard guard(lock_);
     params_[key] = value;
 }
 
 std::string LNMonitor::getParam(const std::string& key)
 {
-    Guard guard(lock_);
+    std::lock_guard guard(lock_);
     return params_[key];
 }
 
 std::map<std::string, std::string> LNMonitor::params() const
 {
-    Guard guard(lock_);
+    std::lock_guard guard(lock_);
     return params_;
 }
 
@@ -156,7 +154,7 @@ int LNMonitor::servicePortLocked()
 
 int LNMonitor::servicePort()
 {
-    Guard guard(lock_);
+    std::lock_guard guard(lock_);
     return servicePortLocked();
 }
 
@@ -208,19 +206,19 @@ std::string LNMonitor::kindName(int kind)
 
 LNMonitor::Result LNMonitor::result() const
 {
-    Guard guard(lock_);
+    std::lock_guard guard(lock_);
     return result_;
 }
 
 int LNMonitor::getActiveColor() const
 {
-    Guard guard(lock_);
+    std::lock_guard guard(lock_);
     return result_.runState == RunScheduled || result_.runState == RunChecking ? result_.color : ColorGray;
 }
 
 LNMonStat LNMonitor::statistics() const
 {
-    Guard guard(lock_);
+    std::lock_guard guard(lock_);
     return stat_;
 }
 
@@ -231,25 +229,25 @@ void LNMonitor::updateStatistics()
 
 void LNMonitor::updateStatistics(const platform::SystemTime& now, std::uint32_t tick)
 {
-    Guard guard(lock_);
+    std::lock_guard guard(lock_);
     stat_.record(result_.color, interval_, result_.responseTime, now, tick);
 }
 
 void LNMonitor::clearHistory()
 {
-    Guard guard(lock_);
+    std::lock_guard guard(lock_);
     stat_.history.clear();
 }
 
 bool LNMonitor::statisticsChanged() const
 {
-    Guard guard(lock_);
+    std::lock_guard guard(lock_);
     return stat_.changed;
 }
 
 void LNMonitor::setStatisticsChanged(bool value)
 {
-    Guard guard(lock_);
+    std::lock_guard guard(lock_);
     stat_.changed = value;
 }
 
@@ -257,7 +255,7 @@ bool LNMonitor::addAction(LNAction* action)
 {
     if (!action)
         return false;
-    Guard guard(lock_);
+    std::lock_guard guard(lock_);
     return actions_.emplace(action->id(), action).second;
 }
 
@@ -266,7 +264,7 @@ void LNMonitor::removeAction(LNAction* action)
     if (!action)
         return;
     {
-        Guard guard(lock_);
+        std::lock_guard guard(lock_);
         const auto it = actions_.find(action->id());
         if (it == actions_.end() || it->second != action)
             return;
@@ -280,46 +278,46 @@ void LNMonitor::removeAction(LNAction* action)
 
 int LNMonitor::actionCount() const
 {
-    Guard guard(lock_);
+    std::lock_guard guard(lock_);
     return static_cast<int>(actions_.size());
 }
 
 LNAction* LNMonitor::findAction(int id) const
 {
-    Guard guard(lock_);
+    std::lock_guard guard(lock_);
     const auto it = actions_.find(id);
     return it == actions_.end() ? nullptr : it->second;
 }
 
 void LNMonitor::firstAction()
 {
-    Guard guard(lock_);
+    std::lock_guard guard(lock_);
     if (!actions_.empty())
         cursor_ = actions_.begin();
 }
 
 void LNMonitor::nextAction()
 {
-    Guard guard(lock_);
+    std::lock_guard guard(lock_);
     if (cursor_ != actions_.end())
         ++cursor_;
 }
 
 LNAction* LNMonitor::currentAction() const
 {
-    Guard guard(lock_);
+    std::lock_guard guard(lock_);
     return cursor_ == actions_.end() ? nullptr : cursor_->second;
 }
 
 bool LNMonitor::hasActionNamed(const std::string& name) const
 {
-    Guard guard(lock_);
+    std::lock_guard guard(lock_);
     return std::any_of(actions_.begin(), actions_.end(), [&](const auto& entry) { return entry.second->name() == name; });
 }
 
 std::vector<LNAction*> LNMonitor::actionList() const
 {
-    Guard guard(lock_);
+    std::lock_guard guard(lock_);
     std::vector<LNAction*> list;
     list.reserve(actions_.size());
     for (const auto& [id, action] : actions_)
@@ -329,7 +327,7 @@ std::vector<LNAction*> LNMonitor::actionList() const
 
 int LNMonitor::fireActions()
 {
-    Guard guard(lock_);
+    std::lock_guard guard(lock_);
     if (actions_.empty())
         return 0;
     const int color = result_.color;
@@ -359,7 +357,7 @@ LNActionSource LNMonitor::actionSource()
     s.hasMonitor = true;
     s.monitorId = id();
     {
-        Guard guard(lock_);
+        std::lock_guard guard(lock_);
         s.monitorName = name_;
         s.description = description_;
         s.statusText = result_.statusText;

@@ -13,17 +13,17 @@ public:
 };
 
 NoAlerts builtIn;
-std::atomic<LNUserAlerts*> installed{nullptr};
+std::atomic<LNUserAlerts*> installedAlerts{nullptr};
 
 } // namespace
 
 LNUserAlerts& LNUserAlerts::current()
 {
-    LNUserAlerts* alerts = installed.load(std::memory_order_acquire);
+    LNUserAlerts* alerts = installedAlerts.load(std::memory_order_acquire);
     return alerts ? *alerts : builtIn;
 }
 
 void LNUserAlerts::install(LNUserAlerts* alerts)
 {
-    installed.store(alerts, std::memory_order_release);
+    installedAlerts.store(alerts, std::memory_order_release);
 }

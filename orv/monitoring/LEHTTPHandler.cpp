@@ -12,11 +12,6 @@
 
 namespace {
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 std::string lowered(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -159,7 +154,7 @@ void LEHTTPHandler::take_reply_part()
             return;
         const std::string head = lowered(r.substr(0, bodyStart));
         const std::string length = headerValue(head, "content-length:");
-        hasLength_ = !length.empty() && isDigit(length[0]);
+        hasLength_ = !length.empty() && LEProtocolText::isDigit(length[0]);
         if (hasLength_)
             contentLength_ = std::strtoull(length.c_str(), nullptr, 10);
         else

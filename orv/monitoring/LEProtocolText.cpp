@@ -11,12 +11,12 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-bool isDigit(char c)
+} // namespace
+
+bool LEProtocolText::isDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
-
-} // namespace
 
 bool LEProtocolText::lineComplete(const std::string& reply)
 {

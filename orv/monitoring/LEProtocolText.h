@@ -30,6 +30,8 @@ public:
     static std::string token(const std::string& reply, int index);
 
     static bool hasLineBreak(const std::string& text);
+    // An ASCII digit, whatever the locale.
+    static bool isDigit(char c);
     // This computer's name for greeting a mail server: a bare HELO is
     // refused by real servers, so "localhost" when the system has none.
     static std::string localHostName();

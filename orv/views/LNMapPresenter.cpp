@@ -13,17 +13,10 @@
 
 namespace {
 
-constexpr int kNetworkRoot = 1;
-
-bool isKind(const LNElement* element, int kind)
-{
-    return element && element->kind() == kind;
-}
-
 // Lines end at devices and map nodes, both devices underneath.
 void dropConnection(LNElement* end)
 {
-    if (isKind(end, ElementDevice) || isKind(end, ElementNode)) {
+    if (isElementKind(end, ElementDevice) || isElementKind(end, ElementNode)) {
         auto* device = static_cast<LNDevice*>(end);
         device->setCnnCount(std::max(0, device->cnnCount() - 1));
     }
@@ -31,7 +24,7 @@ void dropConnection(LNElement* end)
 
 void addConnection(LNElement* end)
 {
-    if (isKind(end, ElementDevice) || isKind(end, ElementNode)) {
+    if (isElementKind(end, ElementDevice) || isElementKind(end, ElementNode)) {
         auto* device = static_cast<LNDevice*>(end);
         device->setCnnCount(device->cnnCount() + 1);
     }
@@ -88,15 +81,15 @@ void LNMapPresenter::paint(const QRect& area)
 LNElement* LNMapPresenter::shownGroup()
 {
     if (shownGroupId_ == 0)
-        shownGroupId_ = kNetworkRoot;
+        shownGroupId_ = kNetworkRootId;
     LNElement* shown = treeInterface_->elementById(shownGroupId_);
-    return shown ? shown : treeInterface_->elementById(kNetworkRoot);
+    return shown ? shown : treeInterface_->elementById(kNetworkRootId);
 }
 
 std::string LNMapPresenter::pathText()
 {
     LNElement* shown = shownGroup();
-    return isKind(shown, ElementGroup) ? treeInterface_->groupPath(static_cast<LNGroup*>(shown)) : std::string();
+    return isElementKind(shown, ElementGroup) ? treeInterface_->groupPath(static_cast<LNGroup*>(shown)) : std::string();
 }
 
 void LNMapPresenter::showGroupOf(int elementId)
@@ -105,8 +98,8 @@ void LNMapPresenter::showGroupOf(int elementId)
     if (!element)
         return;
     LNElement* parent = treeInterface_->parentOf(element);
-    shownGroupId_ = parent ? parent->id() : kNetworkRoot;
-    if (elementId == kNetworkRoot) {
+    shownGroupId_ = parent ? parent->id() : kNetworkRootId;
+    if (elementId == kNetworkRootId) {
         selectedId_ = 0;
     } else {
         selectedId_ = elementId;
@@ -123,17 +116,17 @@ LNElement* LNMapPresenter::selectedElement() const
 
 bool LNMapPresenter::isGroupSelected() const
 {
-    return isKind(selectedElement(), ElementGroup);
+    return isElementKind(selectedElement(), ElementGroup);
 }
 
 bool LNMapPresenter::isDeviceSelected() const
 {
-    return isKind(selectedElement(), ElementDevice);
+    return isElementKind(selectedElement(), ElementDevice);
 }
 
 bool LNMapPresenter::isNodeSelected() const
 {
-    return isKind(selectedElement(), ElementNode);
+    return isElementKind(selectedElement(), ElementNode);
 }
 
 void LNMapPresenter::selectConnector(LNConnector* connector)
@@ -161,7 +154,7 @@ void LNMapPresenter::removeConnectorsOf(LNElement* element)
 {
     if (!element)
         return;
-    const bool bridging = isKind(element, ElementNode) && static_cast<LNDevice*>(element)->cnnCount() == 2;
+    const bool bridging = isElementKind(element, ElementNode) && static_cast<LNDevice*>(element)->cnnCount() == 2;
     std::vector<LNConnector*> ending;
     LNElement* neighbours[2] = {nullptr, nullptr};
     for (LNConnector* c : connectors_) {

@@ -29,11 +29,6 @@ public:
     MonitorEdit editMonitor(LNMonitor*) override { return {}; }
 };
 
-bool isKind(const LNElement* element, int kind)
-{
-    return element && element->kind() == kind;
-}
-
 } // namespace
 
 LNTreeOperations::LNTreeOperations(LNTreeInterface* treeInterface, LNTreePresenter* treePresenter,
@@ -79,7 +74,7 @@ void LNTreeOperations::newTree()
 
 bool LNTreeOperations::addGroup(LNElement* parent, int x, int y)
 {
-    if (!isKind(parent, ElementGroup) || static_cast<LNGroup*>(parent)->groupType() != GroupOfGroups)
+    if (!isElementKind(parent, ElementGroup) || static_cast<LNGroup*>(parent)->groupType() != GroupOfGroups)
         return false;
     auto* parentGroup = static_cast<LNGroup*>(parent);
     std::unique_ptr<LNGroup> made = dialogs().newGroup(treeInterface_, parentGroup);
@@ -111,7 +106,7 @@ void LNTreeOperations::removeGroup(LNGroup* group)
         std::vector<LNElement*> ends;
         std::function<void(LNTree::iterator)> collect = [&](LNTree::iterator pos) {
             for (auto c = tree->child_begin(pos); c != tree->child_end(pos); ++c) {
-                if (isKind(*c, ElementDevice) || isKind(*c, ElementNode))
+                if (isElementKind(*c, ElementDevice) || isElementKind(*c, ElementNode))
                     ends.push_back(*c);
                 collect(LNTree::iterator::fromChildIterator(c));
             }
@@ -145,7 +140,7 @@ bool LNTreeOperations::addDevice(LNElement* parent, int deviceType, int x, int y
 {
     LNGroup* parentGroup = nullptr;
     if (parent) {
-        if (!isKind(parent, ElementGroup))
+        if (!isElementKind(parent, ElementGroup))
             return false;
         parentGroup = static_cast<LNGroup*>(parent);
         if (parentGroup->groupType() != GroupOfGroups && parentGroup->groupType() != GroupOfDevices)
@@ -209,10 +204,10 @@ void LNTreeOperations::removeMapNode()
 
 bool LNTreeOperations::addMonitor(LNElement* element)
 {
-    if (!element || isKind(element, ElementGroup))
+    if (!element || isElementKind(element, ElementGroup))
         return false;
     const int index = nodeIndexOf(element);
-    LNDevice* device = isKind(element, ElementDevice) ? static_cast<LNDevice*>(element) : nullptr;
+    LNDevice* device = isElementKind(element, ElementDevice) ? static_cast<LNDevice*>(element) : nullptr;
     LNElementDialogs::NewMonitor made = dialogs().newMonitor(device);
     if (!made.monitor)
         return false;

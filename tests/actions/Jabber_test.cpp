@@ -122,7 +122,9 @@ TEST(JabberParse, GetAttribute)
 
 TEST(JabberParse, Digest)
 {
-    SHA1 plain;
+    // "class": OpenSSL's SHA1() function, declared by a file batched with
+    // this one, would otherwise hide our class.
+    class SHA1 plain;
     plain.input("abc123", 6);
     EXPECT_EQ(Jabber::digest("abc123", ""), plain.hexDigest()) << "an empty password digests the id alone";
     EXPECT_EQ(Jabber::digest("abc", ""), "a9993e364706816aba3e25717850c26c9cd0d89d");

@@ -6,8 +6,6 @@
 #include <set>
 #include <string>
 
-using namespace ActionPropRules;
-
 TEST(ActionPropRules, OkNeedsANameAKindAndEveryTextOfTheKind)
 {
     struct Case
@@ -40,7 +38,7 @@ TEST(ActionPropRules, OkNeedsANameAKindAndEveryTextOfTheKind)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const bool ok = okAllowed(c.name, c.kind, [&c](const char* control) {
+        const bool ok = ActionPropRules::okAllowed(c.name, c.kind, [&c](const char* control) {
             const auto it = c.texts.find(control);
             return it == c.texts.end() ? std::string() : it->second;
         });
@@ -61,20 +59,21 @@ TEST(ActionPropRules, DefaultNameTakesTheFirstFreeNumber)
         {{"Play sound [2]"}, "Play sound [1]"},
         {{"play sound [1]", "Play sound"}, "Play sound [1]"},  // exact and case-sensitive
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(defaultActionName("Play sound", [&c](const std::string& n) { return c.taken.count(n) > 0; }),
-                  c.expected);
+    for (const Case& c : cases) {
+        const auto taken = [&c](const std::string& n) { return c.taken.count(n) > 0; };
+        EXPECT_EQ(ActionPropRules::defaultActionName("Play sound", taken), c.expected);
+    }
 }
 
 TEST(ActionPropRules, HelpTopicsByPage)
 {
-    const std::pair<int, HelpTopic> cases[] = {
+    const std::pair<int, ActionPropRules::HelpTopic> cases[] = {
         {0, {"actions", "anchor1"}},  {1, {"actdesc", "anchor1"}}, {9, {"actdesc", "anchor9"}},
         {11, {"actdesc", "anchor11"}}, {12, {"actions", "anchor1"}}, {-1, {"actions", "anchor1"}},
     };
     for (const auto& [page, expected] : cases) {
         SCOPED_TRACE(page);
-        const HelpTopic got = helpTopic(page);
+        const ActionPropRules::HelpTopic got = ActionPropRules::helpTopic(page);
         EXPECT_EQ(got.topic, expected.topic);
         EXPECT_EQ(got.anchor, expected.anchor);
     }
@@ -83,18 +82,19 @@ TEST(ActionPropRules, HelpTopicsByPage)
 TEST(ActionPropRules, AlertTextKindsAndPictures)
 {
     std::set<int> withAlert;
-    for (int kind = -1; kind <= kKinds + 1; ++kind)
-        if (hasAlertText(kind))
+    for (int kind = -1; kind <= ActionPropRules::kKinds + 1; ++kind)
+        if (ActionPropRules::hasAlertText(kind))
             withAlert.insert(kind);
     EXPECT_EQ(withAlert, (std::set<int>{1, 2, 3, 6, 7, 8, 9}));
     // Toolbar image k + 1 and list image k show the same kind.
-    for (int kind = 1; kind <= kKinds; ++kind)
-        EXPECT_STREQ(kToolbarImages[kind + 1], kListImages[kind]) << kind;
+    for (int kind = 1; kind <= ActionPropRules::kKinds; ++kind)
+        EXPECT_STREQ(ActionPropRules::kToolbarImages[kind + 1], ActionPropRules::kListImages[kind]) << kind;
 }
 
 TEST(ActionPropRules, ScriptTemplatesEndEveryLine)
 {
-    for (const ScriptTemplate& t : {kVBScriptTemplate, kJScriptTemplate}) {
+    for (const ActionPropRules::ScriptTemplate& t :
+         {ActionPropRules::kVBScriptTemplate, ActionPropRules::kJScriptTemplate}) {
         const std::string source = t.source;
         ASSERT_GE(source.size(), 2u);
         EXPECT_EQ(source.substr(source.size() - 2), "\r\n");

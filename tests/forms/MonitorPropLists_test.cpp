@@ -4,8 +4,6 @@
 
 #include <string>
 
-using namespace MonitorPropLists;
-
 namespace {
 
 TEST(MonitorPropLists, TheHostOfAShareRoot)
@@ -15,7 +13,7 @@ TEST(MonitorPropLists, TheHostOfAShareRoot)
         {"\\\\srv\\share\\dir", "srv"}, {"\\\\\\", ""}, {"", ""},
     };
     for (const auto& [root, host] : cases)
-        EXPECT_EQ(hostOfRoot(root), host) << root;
+        EXPECT_EQ(MonitorPropLists::hostOfRoot(root), host) << root;
 }
 
 // A device without an address proves no password: the test says so
@@ -23,7 +21,7 @@ TEST(MonitorPropLists, TheHostOfAShareRoot)
 TEST(MonitorPropLists, ACredentialsTestWithoutAHostFails)
 {
     for (const char* root : {"", "\\\\\\"}) {
-        const Logon logon = checkLogon(root, "user", "secret");
+        const MonitorPropLists::Logon logon = MonitorPropLists::checkLogon(root, "user", "secret");
         EXPECT_NE(logon.code, 0) << root;
         EXPECT_FALSE(logon.text.empty()) << root;
     }
@@ -33,13 +31,15 @@ TEST(MonitorPropLists, ACredentialsTestWithoutAHostFails)
 // computer's interface address, and nothing listens there).
 TEST(MonitorPropLists, AComputerThatCannotBeAskedListsNothing)
 {
-    for (const Listing& listing : {services("\\\\127.0.0.2\\", "user", "secret"), shares("\\\\127.0.0.2\\", "user", "secret"),
-                                   shares("", "user", "secret"), eventSources("\\\\127.0.0.2\\", "Application")}) {
+    for (const MonitorPropLists::Listing& listing :
+         {MonitorPropLists::services("\\\\127.0.0.2\\", "user", "secret"),
+          MonitorPropLists::shares("\\\\127.0.0.2\\", "user", "secret"), MonitorPropLists::shares("", "user", "secret"),
+          MonitorPropLists::eventSources("\\\\127.0.0.2\\", "Application")}) {
         EXPECT_TRUE(listing.items.empty());
         // Why it is empty, not only that it is.
         EXPECT_FALSE(listing.error.empty());
     }
-    const Logon logon = checkLogon("\\\\127.0.0.2\\", "user", "secret");
+    const MonitorPropLists::Logon logon = MonitorPropLists::checkLogon("\\\\127.0.0.2\\", "user", "secret");
     EXPECT_NE(logon.code, 0);
     // The system's words, and what they are about.
     EXPECT_EQ(logon.text.rfind("Cannot connect to \\\\127.0.0.2\\admin$: ", 0), 0u) << logon.text;

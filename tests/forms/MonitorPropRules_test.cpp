@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-using namespace MonitorPropRules;
-
 namespace {
 
 // A pattern compiled as the file-content check compiles it; null when it
@@ -57,8 +55,8 @@ TEST(MonitorPropRules, IntervalSecondsMapOntoTheGridAndBack)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seconds);
-        EXPECT_EQ(intervalPosition(c.seconds), c.position);
-        const SliderValue v = intervalAt(c.position);
+        EXPECT_EQ(MonitorPropRules::intervalPosition(c.seconds), c.position);
+        const MonitorPropRules::SliderValue v = MonitorPropRules::intervalAt(c.position);
         EXPECT_EQ(v.number, c.number);
         EXPECT_EQ(v.unit, c.unit);
         EXPECT_EQ(v.seconds, c.shownSeconds);
@@ -67,12 +65,14 @@ TEST(MonitorPropRules, IntervalSecondsMapOntoTheGridAndBack)
 
 TEST(MonitorPropRules, IntervalPositionsSixteenAndSeventeenBothGiveFiveMinutes)
 {
-    EXPECT_EQ(intervalAt(16).seconds, 300);
-    EXPECT_EQ(intervalAt(17).seconds, 300);
-    EXPECT_EQ(intervalAt(18).seconds, 600);
+    EXPECT_EQ(MonitorPropRules::intervalAt(16).seconds, 300);
+    EXPECT_EQ(MonitorPropRules::intervalAt(17).seconds, 300);
+    EXPECT_EQ(MonitorPropRules::intervalAt(18).seconds, 600);
     // Every position's value leads back to a position showing the same value.
-    for (int p = 1; p <= kIntervalPositions; ++p)
-        EXPECT_EQ(intervalAt(intervalPosition(intervalAt(p).seconds)).seconds, intervalAt(p).seconds) << p;
+    for (int p = 1; p <= MonitorPropRules::kIntervalPositions; ++p) {
+        const int seconds = MonitorPropRules::intervalAt(p).seconds;
+        EXPECT_EQ(MonitorPropRules::intervalAt(MonitorPropRules::intervalPosition(seconds)).seconds, seconds) << p;
+    }
 }
 
 TEST(MonitorPropRules, TimeoutSecondsMapOntoTheGridAndBack)
@@ -86,14 +86,14 @@ TEST(MonitorPropRules, TimeoutSecondsMapOntoTheGridAndBack)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seconds);
-        EXPECT_EQ(timeoutPosition(c.seconds), c.position);
-        const SliderValue v = timeoutAt(c.position);
+        EXPECT_EQ(MonitorPropRules::timeoutPosition(c.seconds), c.position);
+        const MonitorPropRules::SliderValue v = MonitorPropRules::timeoutAt(c.position);
         EXPECT_EQ(v.number, c.number);
         EXPECT_EQ(v.unit, c.unit);
         EXPECT_EQ(v.seconds, c.shownSeconds);
     }
-    EXPECT_EQ(timeoutAt(16).seconds, 60);
-    EXPECT_EQ(timeoutAt(17).seconds, 60);
+    EXPECT_EQ(MonitorPropRules::timeoutAt(16).seconds, 60);
+    EXPECT_EQ(MonitorPropRules::timeoutAt(17).seconds, 60);
 }
 
 TEST(MonitorPropRules, TimeoutStaysBelowTheInterval)
@@ -104,7 +104,7 @@ TEST(MonitorPropRules, TimeoutStaysBelowTheInterval)
         {3600, 3600, 3595}, {86400, 86400, 3600}, {10, 1, 1},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(clampTimeout(c.interval, c.timeout), c.stored) << c.interval << " " << c.timeout;
+        EXPECT_EQ(MonitorPropRules::clampTimeout(c.interval, c.timeout), c.stored) << c.interval << " " << c.timeout;
 }
 
 TEST(MonitorPropRules, TcpPortComesFromTheTextElseTheRow)
@@ -116,10 +116,10 @@ TEST(MonitorPropRules, TcpPortComesFromTheTextElseTheRow)
         {"99999999999999999999", -1, ""}, {"65535", -1, "65535"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(tcpPortFromText(c.text, c.row), c.port) << c.text;
-    EXPECT_EQ(tcpRowOfPort(443), 13);
-    EXPECT_EQ(tcpRowOfPort(8080), -1);
-    EXPECT_EQ(kTcpPorts.size(), 15u);
+        EXPECT_EQ(MonitorPropRules::tcpPortFromText(c.text, c.row), c.port) << c.text;
+    EXPECT_EQ(MonitorPropRules::tcpRowOfPort(443), 13);
+    EXPECT_EQ(MonitorPropRules::tcpRowOfPort(8080), -1);
+    EXPECT_EQ(MonitorPropRules::kTcpPorts.size(), 15u);
 }
 
 TEST(MonitorPropRules, APortFieldTakesDigitsOneTo65535Only)
@@ -131,7 +131,7 @@ TEST(MonitorPropRules, APortFieldTakesDigitsOneTo65535Only)
         {"", std::nullopt}, {"25a", std::nullopt}, {"999999999999", std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(portFromText(c.text), c.port) << c.text;
+        EXPECT_EQ(MonitorPropRules::portFromText(c.text), c.port) << c.text;
 }
 
 TEST(MonitorPropRules, AFileNameStaysInsideItsShare)
@@ -142,7 +142,7 @@ TEST(MonitorPropRules, AFileNameStaysInsideItsShare)
         {"data/f\tx", false}, {"data/f\n", false},
     };
     for (const auto& [name, inside] : cases)
-        EXPECT_EQ(isFileNameInsideShare(name), inside) << name;
+        EXPECT_EQ(MonitorPropRules::isFileNameInsideShare(name), inside) << name;
 }
 
 TEST(MonitorPropRules, ServiceNameIsCutFromAListEntryOnly)
@@ -152,15 +152,15 @@ TEST(MonitorPropRules, ServiceNameIsCutFromAListEntryOnly)
         {"cron", "cron"}, {"[odd]", "[odd]"}, {"a[b]", "a[b]"}, {"x [y] [z]", "x"}, {"", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(serviceNameFromText(c.text), c.name) << c.text;
+        EXPECT_EQ(MonitorPropRules::serviceNameFromText(c.text), c.name) << c.text;
 }
 
 TEST(MonitorPropRules, ComparisonWordsLoadBackOrFallToNotEqual)
 {
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(comparisonRow(kComparisonWords[i]), i);
-    EXPECT_EQ(comparisonRow("More"), 3);
-    EXPECT_EQ(comparisonRow(""), 3);
+        EXPECT_EQ(MonitorPropRules::comparisonRow(MonitorPropRules::kComparisonWords[i]), i);
+    EXPECT_EQ(MonitorPropRules::comparisonRow("More"), 3);
+    EXPECT_EQ(MonitorPropRules::comparisonRow(""), 3);
 }
 
 } // namespace
@@ -178,7 +178,7 @@ TEST(MonitorPropRules, EachPatternItemInsertsTheTextAfterItsColon)
         {"ends in a colon:", ""},
     };
     for (const auto& [caption, inserted] : some)
-        EXPECT_EQ(patternInsertion(caption).value_or("<none>"), inserted) << caption;
+        EXPECT_EQ(MonitorPropRules::patternInsertion(caption).value_or("<none>"), inserted) << caption;
 }
 
 // Every item, put where it belongs after a character ("a" then the item),
@@ -187,9 +187,9 @@ TEST(MonitorPropRules, EachPatternItemInsertsTheTextAfterItsColon)
 TEST(MonitorPropRules, EveryPatternItemCompilesWhereItBelongs)
 {
     int items = 0;
-    for (const PatternMenu& menu : kPatternMenus) {
+    for (const MonitorPropRules::PatternMenu& menu : MonitorPropRules::kPatternMenus) {
         for (const char* caption : menu.items) {
-            const std::optional<std::string> text = patternInsertion(caption);
+            const std::optional<std::string> text = MonitorPropRules::patternInsertion(caption);
             ASSERT_TRUE(text) << caption;
             ASSERT_FALSE(text->empty()) << caption;
             std::string pattern = "a" + *text;
@@ -224,11 +224,11 @@ TEST(MonitorPropRules, ClassItemsMatchTheirClassAndNothingElse)
         {"xdigit", {"0", "a", "F"}, {"g", "G"}},
         {"blank", {" ", "\t"}, {"\n", "a"}},
     };
-    const std::vector<const char*>& sets = kPatternMenus[1].items;
+    const std::vector<const char*>& sets = MonitorPropRules::kPatternMenus[1].items;
     ASSERT_EQ(sets.size(), std::size(cases));
     for (size_t i = 0; i < sets.size(); ++i) {
         const Case& c = cases[i];
-        const std::string text = patternInsertion(sets[i]).value_or("");
+        const std::string text = MonitorPropRules::patternInsertion(sets[i]).value_or("");
         EXPECT_EQ(text, std::string("[[:") + c.cls + ":]]") << sets[i];
         const auto code = compiled("^" + text + "$");
         ASSERT_TRUE(code) << text;
@@ -252,7 +252,7 @@ TEST(MonitorPropRules, EachPageHasItsHelpTopic)
         {24, {"probes", "anchor16"}},
     };
     for (int page = -1; page <= 28; ++page) {
-        const std::optional<MonitorPropRules::HelpTopic> help = helpTopicOfPage(page);
+        const std::optional<MonitorPropRules::HelpTopic> help = MonitorPropRules::helpTopicOfPage(page);
         const auto it = topics.find(page);
         if (it == topics.end()) {
             EXPECT_FALSE(help) << page;
