@@ -152,7 +152,7 @@ TEST(TForm1, StartsWithTheTextsAndNothingEnabledUntilALoad)
     EXPECT_EQ(form.subitemProject->title(), "Project");
     EXPECT_EQ(form.itemCopySave->text(), "Copy monitors and save project");
     EXPECT_EQ(form.TabControl1->tabText(2), "Edit structure");
-    EXPECT_EQ(form.CheckBox2->text(), "All");
+    EXPECT_EQ(form.CheckBox2->text().remove(QLatin1Char('&')), "All");
     EXPECT_FALSE(form.vtvSelect->isEnabled());
     EXPECT_FALSE(form.itemCopySave->isEnabled());
     EXPECT_FALSE(form.itemSave->isEnabled());
@@ -713,7 +713,8 @@ TEST(TForm1, TheCaptionsTakeTheFocusToTheirLists)
                           w.form->TabControl1->tabRect(tab).center());
         ASSERT_EQ(w.form->TabControl1->currentIndex(), tab);
         const NamedTexts captions = captionsShownIn(w.form.get());
-        EXPECT_EQ(captions.size(), tab == 2 ? 0u : 3u);
+        // The three captions on the copying tabs, and the check boxes.
+        EXPECT_EQ(captions.size(), tab == 2 ? 1u : 4u);
         EXPECT_TRUE(mnemonicFaults(captions).empty()) << ::testing::PrintToString(mnemonicFaults(captions));
         CaptionKeys keys = pressCaptionLetters(w.form.get());
         std::sort(keys.reached.begin(), keys.reached.end());
