@@ -149,7 +149,7 @@ TEST(TForm1, StartsWithTheTextsAndNothingEnabledUntilALoad)
     Script script;
     TForm1 form(std::make_unique<ScriptedDialogs>(script));
     EXPECT_EQ(form.windowTitle(), "Planwright");
-    EXPECT_EQ(form.subitemProject->title(), "Project");
+    EXPECT_EQ(form.subitemProject->title().remove(QLatin1Char('&')), "Project");
     EXPECT_EQ(form.itemCopySave->text(), "Copy monitors and save project");
     EXPECT_EQ(form.TabControl1->tabText(2), "Edit structure");
     EXPECT_EQ(form.CheckBox2->text().remove(QLatin1Char('&')), "All");
@@ -721,5 +721,68 @@ TEST(TForm1, TheCaptionsTakeTheFocusToTheirLists)
         EXPECT_EQ(keys.reached, tab == 2 ? std::vector<std::string>{}
                                          : (std::vector<std::string>{"Label1", "Label2", "Label3"}));
         EXPECT_TRUE(keys.missed.empty()) << ::testing::PrintToString(keys.missed);
+    }
+}
+
+namespace {
+
+NamedTexts visibleEntries(const QMenu* menu)
+{
+    NamedTexts entries;
+    for (QAction* action : menu->actions())
+        if (action->isVisible() && !action->isSeparator() && !action->text().isEmpty())
+            entries.emplace_back(action->objectName().toStdString(), action->text());
+    return entries;
+}
+
+bool waitForPopup(const QWidget* popup)
+{
+    return QTest::qWaitFor([popup] { return QApplication::activePopupWidget() == popup; }, 30000);
+}
+
+} // namespace
+
+// The menus had no letters: only the mouse opened them. Alt with the
+// menu's letter opens it, and the tree's pop-up, opened by a right press
+// on the root and on a group, shows each entry with a letter of its own.
+TEST(TForm1, TheMenusOpenByTheirLettersAndEachEntryHasItsOwn)
+{
+    Window w;
+    w.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.form.get()));
+    const NamedTexts titles = {{"subitemProject", w.form->subitemProject->title()}};
+    EXPECT_TRUE(mnemonicFaults(titles).empty()) << ::testing::PrintToString(mnemonicFaults(titles));
+    for (int tab : {0, 1}) {
+        SCOPED_TRACE(tab);
+        QTest::mouseClick(w.form->TabControl1, Qt::LeftButton, Qt::NoModifier,
+                          w.form->TabControl1->tabRect(tab).center());
+        const QChar letter = underlinedLetter(w.form->subitemProject->title());
+        ASSERT_FALSE(letter.isNull());
+        QTest::keyClick(w.form->windowHandle(), static_cast<Qt::Key>(letter.toUpper().unicode()), Qt::AltModifier);
+        ASSERT_TRUE(waitForPopup(w.form->subitemProject));
+        const NamedTexts entries = visibleEntries(w.form->subitemProject);
+        EXPECT_GE(entries.size(), 2u);
+        EXPECT_TRUE(mnemonicFaults(entries).empty()) << ::testing::PrintToString(mnemonicFaults(entries));
+        w.form->subitemProject->close();
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 30000));
+    }
+
+    QTest::mouseClick(w.form->TabControl1, Qt::LeftButton, Qt::NoModifier, w.form->TabControl1->tabRect(2).center());
+    ASSERT_EQ(w.form->TabControl1->currentIndex(), 2);
+    QTreeView* tree = w.form->vtvSelect;
+    tree->expandAll();
+    for (const QModelIndex& node : {w.form->sourceModel()->index(0, 0), w.form->sourceModel()->indexOf(w.e(O::kSiteA))}) {
+        SCOPED_TRACE(node.data().toString().toStdString());
+        // Through the window, as the desktop delivers it: the right press
+        // is what becomes the tree's context menu request.
+        const QPoint at = tree->viewport()->mapTo(w.form.get(), tree->visualRect(node).center());
+        QTest::mousePress(w.form->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+        QTest::mouseRelease(w.form->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+        ASSERT_TRUE(waitForPopup(w.form->popupRoot));
+        const NamedTexts entries = visibleEntries(w.form->popupRoot);
+        EXPECT_EQ(entries.size(), 1u);
+        EXPECT_TRUE(mnemonicFaults(entries).empty()) << ::testing::PrintToString(mnemonicFaults(entries));
+        w.form->popupRoot->close();
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 30000));
     }
 }
