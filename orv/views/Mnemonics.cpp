@@ -20,6 +20,8 @@ namespace {
 
 // Where a text given a mnemonic here is kept on its object.
 constexpr const char* kGivenText = "orvGivenMnemonicText";
+// Marks a push button that takes a letter as a check box does.
+constexpr const char* kWantsMnemonic = "orvWantsMnemonic";
 
 // One entry that may take a mnemonic: its object and how its text is read
 // and written.
@@ -203,7 +205,8 @@ void giveCaptionMnemonics(QWidget* window)
     const auto shown = [window](QWidget* w) { return w->isVisibleTo(window) || w == window; };
     for (QWidget* w : window->findChildren<QWidget*>()) {
         auto* choice = qobject_cast<QAbstractButton*>(w);
-        if (choice && !qobject_cast<QCheckBox*>(w) && !qobject_cast<QRadioButton*>(w))
+        if (choice && !qobject_cast<QCheckBox*>(w) && !qobject_cast<QRadioButton*>(w) &&
+            !w->property(kWantsMnemonic).toBool())
             choice = nullptr;
         auto* box = qobject_cast<QGroupBox*>(w);
         // A check box or box coming up (its page shown, its row enabled)
@@ -224,6 +227,12 @@ void giveCaptionMnemonics(QWidget* window)
             taken.insert(mnemonicOf(button->text()));
     }
     giveMnemonics(captions, taken);
+}
+
+void giveButtonMnemonic(QAbstractButton* button)
+{
+    button->setProperty(kWantsMnemonic, true);
+    watchShowing(button);
 }
 
 void tieCaption(QLabel* caption, QWidget* field)

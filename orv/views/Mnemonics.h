@@ -8,6 +8,7 @@
 
 #include <QString>
 
+class QAbstractButton;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -28,6 +29,9 @@ void giveMenuBarMnemonics(QMenuBar* bar);
 // The captions of the window's rows (labels with a buddy) that are shown
 // with it, apart from the letters its buttons and other captions hold.
 void giveCaptionMnemonics(QWidget* window);
+// Has the button, whose text comes without a letter, given one with the
+// captions of its window, as a check box is.
+void giveButtonMnemonic(QAbstractButton* button);
 // Makes `field` the caption's buddy. Each time the caption is shown (its
 // window opens, its page comes up) the captions of its window are given
 // their letters again, so the captions shown together never share one.

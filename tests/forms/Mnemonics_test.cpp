@@ -493,6 +493,17 @@ TEST_F(CaptionMnemonics, TheWizardsPagesCaptionsTakeTheFocusToTheirFields)
                    {"lblMACAddress", "edtMACAddress"},
                    {"lblDescription", "edtDescription"}},
                   {"chkSelectAllDevices"}}});
+    // The buttons' words are the language file's, each with a letter.
+    const std::map<QPushButton*, const char*> buttons = {{wizard.btnBack, "ScanWizardBack"},
+                                                         {wizard.btnNext, "ScanWizardNext"},
+                                                         {wizard.btnFinish, "ScanWizardFinish"},
+                                                         {wizard.btnCancel, "ScanWizardCancel"},
+                                                         {wizard.btnHelp, "ScanWizardHelp"}};
+    for (const auto& [button, key] : buttons) {
+        SCOPED_TRACE(key);
+        EXPECT_FALSE(underlinedLetter(button->text()).isNull()) << button->text().toStdString();
+        EXPECT_EQ(button->text().remove(QLatin1Char('&')).toStdString(), fx.language.getText(key));
+    }
 }
 
 } // namespace
