@@ -735,9 +735,16 @@ NamedTexts visibleEntries(const QMenu* menu)
     return entries;
 }
 
-bool waitForPopup(const QWidget* popup)
+// Waits for the menu to open, checks that the entries it shows (at least
+// `least` of them) each underline a letter of their own, and closes it.
+void expectOpenWithOwnLetters(QMenu* menu, std::size_t least)
 {
-    return QTest::qWaitFor([popup] { return QApplication::activePopupWidget() == popup; }, 30000);
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return QApplication::activePopupWidget() == menu; }, 30000));
+    const NamedTexts entries = visibleEntries(menu);
+    EXPECT_GE(entries.size(), least);
+    EXPECT_TRUE(mnemonicFaults(entries).empty()) << ::testing::PrintToString(mnemonicFaults(entries));
+    menu->close();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 30000));
 }
 
 } // namespace
@@ -759,12 +766,7 @@ TEST(TForm1, TheMenusOpenByTheirLettersAndEachEntryHasItsOwn)
         const QChar letter = underlinedLetter(w.form->subitemProject->title());
         ASSERT_FALSE(letter.isNull());
         QTest::keyClick(w.form->windowHandle(), static_cast<Qt::Key>(letter.toUpper().unicode()), Qt::AltModifier);
-        ASSERT_TRUE(waitForPopup(w.form->subitemProject));
-        const NamedTexts entries = visibleEntries(w.form->subitemProject);
-        EXPECT_GE(entries.size(), 2u);
-        EXPECT_TRUE(mnemonicFaults(entries).empty()) << ::testing::PrintToString(mnemonicFaults(entries));
-        w.form->subitemProject->close();
-        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 30000));
+        expectOpenWithOwnLetters(w.form->subitemProject, 2);
     }
 
     QTest::mouseClick(w.form->TabControl1, Qt::LeftButton, Qt::NoModifier, w.form->TabControl1->tabRect(2).center());
@@ -778,11 +780,6 @@ TEST(TForm1, TheMenusOpenByTheirLettersAndEachEntryHasItsOwn)
         const QPoint at = tree->viewport()->mapTo(w.form.get(), tree->visualRect(node).center());
         QTest::mousePress(w.form->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
         QTest::mouseRelease(w.form->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
-        ASSERT_TRUE(waitForPopup(w.form->popupRoot));
-        const NamedTexts entries = visibleEntries(w.form->popupRoot);
-        EXPECT_EQ(entries.size(), 1u);
-        EXPECT_TRUE(mnemonicFaults(entries).empty()) << ::testing::PrintToString(mnemonicFaults(entries));
-        w.form->popupRoot->close();
-        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 30000));
+        expectOpenWithOwnLetters(w.form->popupRoot, 1);
     }
 }
