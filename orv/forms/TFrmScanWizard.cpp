@@ -1,5 +1,6 @@
 #include "forms/TFrmScanWizard.h"
 
+#include "views/Mnemonics.h"
 #include "views/OrvStrings.h"
 #include "common/LCLanguage.h"
 #include "common/LCOptions.h"
@@ -112,6 +113,9 @@ void TFrmScanWizard::createButtons()
         auto* b = new QPushButton(this);
         b->setObjectName(name);
         b->setAutoDefault(false);
+        // The language file's words carry no letter: one is given beside
+        // the pages' captions.
+        giveButtonMnemonic(b);
         return b;
     };
     btnHelp = button("btnHelp");

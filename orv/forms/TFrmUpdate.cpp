@@ -8,6 +8,7 @@
 
 #include <QClipboard>
 #include <QFont>
+#include <QDialogButtonBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -115,6 +116,13 @@ TFrmUpdate::TFrmUpdate(QWidget* parent, LCLanguage* language)
     btnUpdate->setFont(bold);
     btnHide = new QPushButton("Hide", this);
     btnHide->setObjectName("btnHide");
+    // The platform's order and keys: Enter downloads, Escape hides.
+    auto* box = new QDialogButtonBox(this);
+    box->setObjectName("bbxButtons");
+    box->addButton(btnCopyURL, QDialogButtonBox::ActionRole);
+    box->addButton(btnUpdate, QDialogButtonBox::AcceptRole);
+    box->addButton(btnHide, QDialogButtonBox::RejectRole);
+    btnUpdate->setDefault(true);
 
     auto* progress = new QVBoxLayout;
     progress->setSpacing(2);
@@ -123,9 +131,7 @@ TFrmUpdate::TFrmUpdate(QWidget* parent, LCLanguage* language)
     auto* buttons = new QHBoxLayout;
     buttons->addLayout(progress);
     buttons->addStretch();
-    buttons->addWidget(btnCopyURL);
-    buttons->addWidget(btnUpdate);
-    buttons->addWidget(btnHide);
+    buttons->addWidget(box);
     auto* bottom = new QVBoxLayout;
     bottom->setContentsMargins(8, 4, 8, 8);
     bottom->addWidget(bvlDivider);

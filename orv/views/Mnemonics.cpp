@@ -2,14 +2,17 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRadioButton>
 #include <QVariant>
 
 #include <functional>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -17,6 +20,8 @@ namespace {
 
 // Where a text given a mnemonic here is kept on its object.
 constexpr const char* kGivenText = "orvGivenMnemonicText";
+// Marks a push button that takes a letter as a check box does.
+constexpr const char* kWantsMnemonic = "orvWantsMnemonic";
 
 // One entry that may take a mnemonic: its object and how its text is read
 // and written.
@@ -40,8 +45,45 @@ int mnemonicMark(const QString& text)
     return -1;
 }
 
-// Gives each entry without a mnemonic of its own the first free letter of
-// its text; the entries with one keep it, and so do the `taken` letters.
+// The letters of a text that a mnemonic may take, in the text's order:
+// each with its position, "&&" (an ampersand) passed over.
+std::vector<std::pair<QChar, int>> lettersOf(const QString& text)
+{
+    std::vector<std::pair<QChar, int>> letters;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&')) {
+            ++i;
+            continue;
+        }
+        if (text[i].isLetterOrNumber())
+            letters.emplace_back(text[i].toLower(), i);
+    }
+    return letters;
+}
+
+// Finds entry `at` a free letter, moving an entry given one before to
+// another of its letters where that frees one (so that many entries sharing
+// few letters all get one); the earlier letters of a text come first.
+bool findLetter(std::size_t at, const std::vector<std::vector<std::pair<QChar, int>>>& letters,
+                std::map<QChar, std::size_t>& holder, std::vector<int>& chosen, std::set<QChar>& tried)
+{
+    for (std::size_t k = 0; k < letters[at].size(); ++k) {
+        const QChar letter = letters[at][k].first;
+        if (!tried.insert(letter).second)
+            continue;
+        const auto held = holder.find(letter);
+        if (held == holder.end() || findLetter(held->second, letters, holder, chosen, tried)) {
+            holder[letter] = at;
+            chosen[at] = static_cast<int>(k);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Gives each entry without a mnemonic of its own a free letter of its text,
+// the first free one where it can; the entries with one keep it, and so do
+// the `taken` letters.
 void giveMnemonics(const std::vector<MnemonicEntry>& entries, std::set<QChar> taken)
 {
     std::vector<const MnemonicEntry*> open;
@@ -55,22 +97,27 @@ void giveMnemonics(const std::vector<MnemonicEntry>& entries, std::set<QChar> ta
         else
             taken.insert(letter);
     }
+    std::vector<std::vector<std::pair<QChar, int>>> letters;
     for (const MnemonicEntry* entry : open) {
-        const QString text = entry->get();
-        for (int i = 0; i < text.size(); ++i) {
-            if (text[i] == QLatin1Char('&')) {
-                ++i;  // "&&" is an ampersand
-                continue;
-            }
-            const QChar letter = text[i].toLower();
-            if (!text[i].isLetterOrNumber() || taken.count(letter))
-                continue;
-            taken.insert(letter);
-            const QString given = text.left(i) + QLatin1Char('&') + text.mid(i);
-            entry->object->setProperty(kGivenText, given);
-            entry->set(given);
-            break;
-        }
+        letters.push_back({});
+        for (const auto& letter : lettersOf(entry->get()))
+            if (!taken.count(letter.first))
+                letters.back().push_back(letter);
+    }
+    std::map<QChar, std::size_t> holder;
+    std::vector<int> chosen(open.size(), -1);
+    for (std::size_t at = 0; at < open.size(); ++at) {
+        std::set<QChar> tried;
+        findLetter(at, letters, holder, chosen, tried);
+    }
+    for (std::size_t at = 0; at < open.size(); ++at) {
+        if (chosen[at] < 0)
+            continue;
+        const QString text = open[at]->get();
+        const int i = letters[at][static_cast<std::size_t>(chosen[at])].second;
+        const QString given = text.left(i) + QLatin1Char('&') + text.mid(i);
+        open[at]->object->setProperty(kGivenText, given);
+        open[at]->set(given);
     }
 }
 
@@ -89,6 +136,18 @@ public:
         return false;
     }
 };
+
+// Has the window's mnemonics given out again whenever `widget` is shown.
+// The watch is marked by a property: it has no meta-object of its own to be
+// found by.
+void watchShowing(QWidget* widget)
+{
+    constexpr const char* kWatched = "orvMnemonicWatch";
+    if (widget->property(kWatched).toBool())
+        return;
+    widget->setProperty(kWatched, true);
+    widget->installEventFilter(new CaptionWatch(widget));
+}
 
 std::vector<MnemonicEntry> entriesOf(const QList<QAction*>& actions)
 {
@@ -145,23 +204,39 @@ void giveCaptionMnemonics(QWidget* window)
     std::set<QChar> taken;
     const auto shown = [window](QWidget* w) { return w->isVisibleTo(window) || w == window; };
     for (QWidget* w : window->findChildren<QWidget*>()) {
+        auto* choice = qobject_cast<QAbstractButton*>(w);
+        if (choice && !qobject_cast<QCheckBox*>(w) && !qobject_cast<QRadioButton*>(w) &&
+            !w->property(kWantsMnemonic).toBool())
+            choice = nullptr;
+        auto* box = qobject_cast<QGroupBox*>(w);
+        // A check box or box coming up (its page shown, its row enabled)
+        // may take a letter a caption shown before it holds.
+        if (choice || box)
+            watchShowing(w);
         if (!shown(w))
             continue;
         if (auto* label = qobject_cast<QLabel*>(w); label && label->buddy() && label->textFormat() != Qt::RichText)
             captions.push_back({label, [label] { return label->text(); },
                                 [label](const QString& v) { label->setText(v); }});
+        else if (choice && !choice->text().isEmpty())
+            captions.push_back({choice, [choice] { return choice->text(); },
+                                [choice](const QString& v) { choice->setText(v); }});
+        else if (box && !box->title().isEmpty())
+            captions.push_back({box, [box] { return box->title(); }, [box](const QString& v) { box->setTitle(v); }});
         else if (auto* button = qobject_cast<QAbstractButton*>(w); button && !mnemonicOf(button->text()).isNull())
             taken.insert(mnemonicOf(button->text()));
-        else if (auto* box = qobject_cast<QGroupBox*>(w); box && !mnemonicOf(box->title()).isNull())
-            taken.insert(mnemonicOf(box->title()));
     }
     giveMnemonics(captions, taken);
+}
+
+void giveButtonMnemonic(QAbstractButton* button)
+{
+    button->setProperty(kWantsMnemonic, true);
+    watchShowing(button);
 }
 
 void tieCaption(QLabel* caption, QWidget* field)
 {
     caption->setBuddy(field);
-    if (caption->findChild<CaptionWatch*>(QString(), Qt::FindDirectChildrenOnly))
-        return;
-    caption->installEventFilter(new CaptionWatch(caption));
+    watchShowing(caption);
 }

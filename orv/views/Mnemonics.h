@@ -8,6 +8,7 @@
 
 #include <QString>
 
+class QAbstractButton;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -25,9 +26,14 @@ QString ownMnemonicText(const QObject* object, const QString& text);
 // The menu's entries, sub-menus included.
 void giveMenuMnemonics(QMenu* menu);
 void giveMenuBarMnemonics(QMenuBar* bar);
-// The captions of the window's rows (labels with a buddy) that are shown
-// with it, apart from the letters its buttons and other captions hold.
+// The captions of the window's rows (labels with a buddy), its check boxes,
+// radio buttons and titled group boxes that are shown with it, apart from
+// the letters its buttons and other captions hold. A check box or group box
+// shown later (its page, its row coming up) has the round run again.
 void giveCaptionMnemonics(QWidget* window);
+// Has the button, whose text comes without a letter, given one with the
+// captions of its window, as a check box is.
+void giveButtonMnemonic(QAbstractButton* button);
 // Makes `field` the caption's buddy. Each time the caption is shown (its
 // window opens, its page comes up) the captions of its window are given
 // their letters again, so the captions shown together never share one.

@@ -150,6 +150,10 @@ void TForm1::createMenus()
     itemAddGroup->setObjectName("itemAddGroup");
     itemRemoveGroup = popupRoot->addAction(QString(), this, &TForm1::itemRemoveGroupClick);
     itemRemoveGroup->setObjectName("itemRemoveGroup");
+    // The entries' texts change with the tab; their letters are given as
+    // the menu opens.
+    for (QMenu* menu : {subitemProject, popupRoot})
+        connect(menu, &QMenu::aboutToShow, menu, [menu] { giveMenuMnemonics(menu); });
 }
 
 void TForm1::FormCreate()
@@ -168,6 +172,7 @@ void TForm1::FormCreate()
     CheckBox2->setText(t(26));
     itemAddGroup->setText(t(19));
     itemRemoveGroup->setText("Remove");
+    giveMenuBarMnemonics(menuBar());
 }
 
 void TForm1::setLoaded(bool loaded)

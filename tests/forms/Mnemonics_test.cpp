@@ -253,12 +253,15 @@ struct CaptionView
     std::string name;
     std::function<void(QDialog&)> reach;
     std::map<std::string, std::string> fields;  // caption -> its field
+    std::vector<std::string> choices = {};      // check boxes, radio buttons shown
 };
 
 // On each view in turn, inside the dialog's own loop: every caption named
-// is shown with its field as buddy, the captions and buttons shown
-// together each underline a letter of their own, and Alt with a caption's
-// letter puts the focus in its field. Escape ends the dialog.
+// is shown with its field as buddy, the captions, check boxes, radio
+// buttons, group boxes and buttons shown together each underline a letter
+// of their own, Alt with a caption's letter puts the focus in its field,
+// and Alt with a check box's letter toggles it, a radio button's selects
+// it. Escape ends the dialog.
 void expectCaptionsReachTheirFields(QDialog& dialog, const CaptionView& view)
 {
     SCOPED_TRACE(view.name);
@@ -278,6 +281,11 @@ void expectCaptionsReachTheirFields(QDialog& dialog, const CaptionView& view)
     for (const auto& [caption, field] : view.fields)
         EXPECT_TRUE(std::find(keys.reached.begin(), keys.reached.end(), caption) != keys.reached.end())
             << caption << " did not reach " << field;
+    const CaptionKeys choices = pressChoiceLetters(&dialog);
+    EXPECT_TRUE(choices.missed.empty()) << ::testing::PrintToString(choices.missed);
+    for (const std::string& choice : view.choices)
+        EXPECT_TRUE(std::find(choices.reached.begin(), choices.reached.end(), choice) != choices.reached.end())
+            << choice << " was not toggled or selected by its letter";
 }
 
 void expectCaptionsReachTheirFields(QDialog& dialog, const std::vector<CaptionView>& views)
@@ -315,7 +323,50 @@ TEST_F(CaptionMnemonics, EveryDialogsCaptionsTakeTheFocusToTheirFields)
     };
     std::vector<std::unique_ptr<LNGroup>> groups;
     std::vector<std::unique_ptr<LNDevice>> devices;
+    std::vector<std::unique_ptr<LNMonitor>> monitors;
+    LNMonitor actionsMonitor(2, &device, "web", MonitorHttp, 60);
+    std::vector<CaptionView> monitorViews = {
+        {"common", [](QDialog& d) { clickOn(static_cast<TFrmMonitorProp&>(d).tiCommon); }, {}, {"chbCheckOnCreation"}},
+        {"actions", [](QDialog& d) { clickOn(static_cast<TFrmMonitorProp&>(d).tiActions); }, {}}};
+    for (int row = 1; row < TFrmMonitorProp::kKindRows; ++row)
+        monitorViews.push_back({"probe of kind " + std::to_string(row),
+                                [row](QDialog& d) {
+                                    auto& monitor = static_cast<TFrmMonitorProp&>(d);
+                                    monitor.pickKindRow(row);
+                                    clickOn(monitor.tiProbe);
+                                },
+                                {}});
+    std::vector<CaptionView> actionViews = {
+        {"common",
+         [](QDialog& d) { static_cast<TFrmActionProp&>(d).tiCommon->trigger(); },
+         {},
+         {"chbRunsRepeatedly", "chbRunsOnStartup"}}};
+    for (int kind = 1; kind <= 11; ++kind)
+        actionViews.push_back({"action of kind " + std::to_string(kind),
+                               [kind](QDialog& d) {
+                                   auto& action = static_cast<TFrmActionProp&>(d);
+                                   action.chooseKind(kind);
+                                   action.tiAction->trigger();
+                               },
+                               {}});
     const std::vector<Case> cases = {
+        {"monitor",
+         [&] {
+             auto dialog = std::make_unique<TFrmMonitorProp>(nullptr, &fx.language);
+             dialog->setPrompts(&fx.prompts);
+             monitors.push_back(dialog->newMonitor(&device));
+             return dialog;
+         },
+         monitorViews},
+        {"action",
+         [&] {
+             auto dialog = std::make_unique<TFrmActionProp>(nullptr, &fx.language);
+             dialog->setMonitor(&actionsMonitor);
+             dialog->setPrompts(&fx.prompts);
+             dialog->newAction();
+             return dialog;
+         },
+         actionViews},
         {"options",
          [&] {
              auto dialog = std::make_unique<TFrmOptions>(nullptr, &fx.language);
@@ -325,7 +376,8 @@ TEST_F(CaptionMnemonics, EveryDialogsCaptionsTakeTheFocusToTheirFields)
          },
          {{"general",
            [](QDialog& d) { clickPage(static_cast<TFrmOptions&>(d), static_cast<TFrmOptions&>(d).tiGeneral); },
-           {{"lblMapWidth", "edtMapWidth"}, {"lblMapHeight", "edtMapHeight"}, {"lblMaxCheckNum", "edtMaxCheckNum"}}},
+           {{"lblMapWidth", "edtMapWidth"}, {"lblMapHeight", "edtMapHeight"}, {"lblMaxCheckNum", "edtMaxCheckNum"}},
+           {"chbAutoStartup", "chbCheckUpdates", "chbTrayIcon", "chbMapMiddle"}},
           {"logging",
            [](QDialog& d) {
                auto& options = static_cast<TFrmOptions&>(d);
@@ -337,7 +389,8 @@ TEST_F(CaptionMnemonics, EveryDialogsCaptionsTakeTheFocusToTheirFields)
            {{"lblLogRecordsLimit", "edtLogRecordsLimit"},
             {"lblLogArchiveFolder", "edtLogArchiveFolder"},
             {"lblLogArchiveLimit", "edtLogArchiveLimit"},
-            {"lblLogRecordFormat", "edtLogRecordFormat"}}},
+            {"lblLogRecordFormat", "edtLogRecordFormat"}},
+           {"chbLogUseArchive", "radLogFileNo"}},
           {"email",
            [](QDialog& d) {
                auto& options = static_cast<TFrmOptions&>(d);
@@ -351,10 +404,12 @@ TEST_F(CaptionMnemonics, EveryDialogsCaptionsTakeTheFocusToTheirFields)
             {"lblMailLogin", "edtMailLogin"},
             {"lblMailPasswd", "edtMailPasswd"},
             {"lblMailSubject", "edtMailSubject"},
-            {"lblMailBody", "memMailBody"}}},
+            {"lblMailBody", "memMailBody"}},
+           {"chbMailAuth"}},
           {"messengers",
            [](QDialog& d) { clickPage(static_cast<TFrmOptions&>(d), static_cast<TFrmOptions&>(d).tiMessangers); },
-           {{"lblJid", "edtJid"}, {"lblJPasswd", "edtJPasswd"}, {"lblJPort", "edtJPort"}}}}},
+           {{"lblJid", "edtJid"}, {"lblJPasswd", "edtJPasswd"}, {"lblJPort", "edtJPort"}},
+           {"chbJManual"}}}},
         {"device",
          [&] {
              auto dialog = std::make_unique<TFrmDeviceProp>(nullptr, &fx.language);
@@ -372,7 +427,8 @@ TEST_F(CaptionMnemonics, EveryDialogsCaptionsTakeTheFocusToTheirFields)
             {"lblDeviceType", "cboDeviceType"},
             {"lblDescription", "edtDescription"},
             {"lblHostName", "edtHostName"},
-            {"lblIPAddress", "edtIPAddress"}}}}},
+            {"lblIPAddress", "edtIPAddress"}},
+           {"chbStaticIP"}}}},
         {"group",
          [&] {
              auto dialog = std::make_unique<TFrmGroupProp>(nullptr, &fx.language);
@@ -383,7 +439,7 @@ TEST_F(CaptionMnemonics, EveryDialogsCaptionsTakeTheFocusToTheirFields)
         {"address range", [&] { return std::make_unique<TFrmAddRange>(nullptr, &fx.language); },
          {{"range", nullptr, {{"lblStartIP", "edtStartIP"}, {"lblEndIP", "edtEndIP"}}}}},
         {"credentials", [&] { return std::make_unique<TFrmWinAuth>(nullptr, &fx.language); },
-         {{"credentials", nullptr, {{"lblUser", "edtUser"}, {"lblPasswd", "edtPasswd"}}}}},
+         {{"credentials", nullptr, {{"lblUser", "edtUser"}, {"lblPasswd", "edtPasswd"}}, {"chbReset"}}}},
         {"find", [&] { return std::make_unique<TFrmFindDevice>(nullptr, &fx.language); },
          {{"find", nullptr, {{"lblFind", "edtDevice"}}}}},
     };
@@ -425,7 +481,8 @@ TEST_F(CaptionMnemonics, TheWizardsPagesCaptionsTakeTheFocusToTheirFields)
     expectCaptionsReachTheirFields(
         wizard, {{"ranges",
                   nullptr,
-                  {{"lblRanges", "lstRanges"}, {"lblRetryCount", "edtRetryCount"}, {"lblTimeout", "edtTimeout"}}},
+                  {{"lblRanges", "lstRanges"}, {"lblRetryCount", "edtRetryCount"}, {"lblTimeout", "edtTimeout"}},
+                  {"chkPing", "chkResolveNames"}},
                  {"found devices",
                   toFoundDevices,
                   {{"lblToGroup", "edtToGroup"},
@@ -434,7 +491,19 @@ TEST_F(CaptionMnemonics, TheWizardsPagesCaptionsTakeTheFocusToTheirFields)
                    {"lblDeviceName", "edtDeviceName"},
                    {"lblHostName", "edtHostName"},
                    {"lblMACAddress", "edtMACAddress"},
-                   {"lblDescription", "edtDescription"}}}});
+                   {"lblDescription", "edtDescription"}},
+                  {"chkSelectAllDevices"}}});
+    // The buttons' words are the language file's, each with a letter.
+    const std::map<QPushButton*, const char*> buttons = {{wizard.btnBack, "ScanWizardBack"},
+                                                         {wizard.btnNext, "ScanWizardNext"},
+                                                         {wizard.btnFinish, "ScanWizardFinish"},
+                                                         {wizard.btnCancel, "ScanWizardCancel"},
+                                                         {wizard.btnHelp, "ScanWizardHelp"}};
+    for (const auto& [button, key] : buttons) {
+        SCOPED_TRACE(key);
+        EXPECT_FALSE(underlinedLetter(button->text()).isNull()) << button->text().toStdString();
+        EXPECT_EQ(button->text().remove(QLatin1Char('&')).toStdString(), fx.language.getText(key));
+    }
 }
 
 } // namespace

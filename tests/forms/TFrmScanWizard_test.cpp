@@ -426,7 +426,7 @@ TEST_F(ScanWizard, TheFoundDevicesPageNamesTheRootAndSpellsItsWords)
     EXPECT_EQ(rows(wizard->lstDevices, TFrmScanWizard::DeviceExists), (std::vector<std::string>{"Exists", ""}));
     auto* update = wizard->findChild<QCheckBox*>("chkPrevDevUpdate");
     ASSERT_NE(update, nullptr);
-    EXPECT_EQ(update->text().toStdString(), "Update properties of previously found devices");
+    EXPECT_EQ(update->text().remove(QLatin1Char('&')).toStdString(), "Update properties of previously found devices");
 }
 
 TEST_F(ScanWizard, AddressColumnSortsAsNumbersOtherColumnsAsText)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -180,6 +181,36 @@ TEST_F(TFrmUpdateTest, CloseDuringADownloadInstallsNothing)
     window.reset();
     EXPECT_EQ(runs(), "");
     EXPECT_TRUE(std::filesystem::is_empty(setupTemp));
+}
+
+} // namespace
+
+namespace {
+
+// The buttons were a row of their own: no order of the platform's, and
+// Enter did nothing. In the platform's button box Download is the default
+// (Enter), Hide the rejecting one (Escape), keeping their names.
+TEST_F(TFrmUpdateTest, TheButtonsSitInTheButtonBoxWithEnterDownloadingAndEscapeHiding)
+{
+    server.publishSetup(setup, signer);
+    QSignalSpy checked(window.get(), &TFrmUpdate::updateChecked);
+    ASSERT_TRUE(window->startCheck(false));
+    ASSERT_TRUE(checked.wait(30000));
+    ASSERT_TRUE(window->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->btnUpdate->isEnabled(); }, 30000));
+    auto* box = window->findChild<QDialogButtonBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->buttonRole(window->findChild<QPushButton*>("btnCopyURL")), QDialogButtonBox::ActionRole);
+    EXPECT_EQ(box->buttonRole(window->findChild<QPushButton*>("btnUpdate")), QDialogButtonBox::AcceptRole);
+    EXPECT_EQ(box->buttonRole(window->findChild<QPushButton*>("btnHide")), QDialogButtonBox::RejectRole);
+
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    EXPECT_TRUE(window->downloading());
+    waitDownloaded();
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 30000));
 }
 
 } // namespace

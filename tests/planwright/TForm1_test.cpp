@@ -149,10 +149,10 @@ TEST(TForm1, StartsWithTheTextsAndNothingEnabledUntilALoad)
     Script script;
     TForm1 form(std::make_unique<ScriptedDialogs>(script));
     EXPECT_EQ(form.windowTitle(), "Planwright");
-    EXPECT_EQ(form.subitemProject->title(), "Project");
+    EXPECT_EQ(form.subitemProject->title().remove(QLatin1Char('&')), "Project");
     EXPECT_EQ(form.itemCopySave->text(), "Copy monitors and save project");
     EXPECT_EQ(form.TabControl1->tabText(2), "Edit structure");
-    EXPECT_EQ(form.CheckBox2->text(), "All");
+    EXPECT_EQ(form.CheckBox2->text().remove(QLatin1Char('&')), "All");
     EXPECT_FALSE(form.vtvSelect->isEnabled());
     EXPECT_FALSE(form.itemCopySave->isEnabled());
     EXPECT_FALSE(form.itemSave->isEnabled());
@@ -713,12 +713,73 @@ TEST(TForm1, TheCaptionsTakeTheFocusToTheirLists)
                           w.form->TabControl1->tabRect(tab).center());
         ASSERT_EQ(w.form->TabControl1->currentIndex(), tab);
         const NamedTexts captions = captionsShownIn(w.form.get());
-        EXPECT_EQ(captions.size(), tab == 2 ? 0u : 3u);
+        // The three captions on the copying tabs, and the check boxes.
+        EXPECT_EQ(captions.size(), tab == 2 ? 1u : 4u);
         EXPECT_TRUE(mnemonicFaults(captions).empty()) << ::testing::PrintToString(mnemonicFaults(captions));
         CaptionKeys keys = pressCaptionLetters(w.form.get());
         std::sort(keys.reached.begin(), keys.reached.end());
         EXPECT_EQ(keys.reached, tab == 2 ? std::vector<std::string>{}
                                          : (std::vector<std::string>{"Label1", "Label2", "Label3"}));
         EXPECT_TRUE(keys.missed.empty()) << ::testing::PrintToString(keys.missed);
+    }
+}
+
+namespace {
+
+NamedTexts visibleEntries(const QMenu* menu)
+{
+    NamedTexts entries;
+    for (QAction* action : menu->actions())
+        if (action->isVisible() && !action->isSeparator() && !action->text().isEmpty())
+            entries.emplace_back(action->objectName().toStdString(), action->text());
+    return entries;
+}
+
+// Waits for the menu to open, checks that the entries it shows (at least
+// `least` of them) each underline a letter of their own, and closes it.
+void expectOpenWithOwnLetters(QMenu* menu, std::size_t least)
+{
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return QApplication::activePopupWidget() == menu; }, 30000));
+    const NamedTexts entries = visibleEntries(menu);
+    EXPECT_GE(entries.size(), least);
+    EXPECT_TRUE(mnemonicFaults(entries).empty()) << ::testing::PrintToString(mnemonicFaults(entries));
+    menu->close();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 30000));
+}
+
+} // namespace
+
+// The menus had no letters: only the mouse opened them. Alt with the
+// menu's letter opens it, and the tree's pop-up, opened by a right press
+// on the root and on a group, shows each entry with a letter of its own.
+TEST(TForm1, TheMenusOpenByTheirLettersAndEachEntryHasItsOwn)
+{
+    Window w;
+    w.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.form.get()));
+    const NamedTexts titles = {{"subitemProject", w.form->subitemProject->title()}};
+    EXPECT_TRUE(mnemonicFaults(titles).empty()) << ::testing::PrintToString(mnemonicFaults(titles));
+    for (int tab : {0, 1}) {
+        SCOPED_TRACE(tab);
+        QTest::mouseClick(w.form->TabControl1, Qt::LeftButton, Qt::NoModifier,
+                          w.form->TabControl1->tabRect(tab).center());
+        const QChar letter = underlinedLetter(w.form->subitemProject->title());
+        ASSERT_FALSE(letter.isNull());
+        QTest::keyClick(w.form->windowHandle(), static_cast<Qt::Key>(letter.toUpper().unicode()), Qt::AltModifier);
+        expectOpenWithOwnLetters(w.form->subitemProject, 2);
+    }
+
+    QTest::mouseClick(w.form->TabControl1, Qt::LeftButton, Qt::NoModifier, w.form->TabControl1->tabRect(2).center());
+    ASSERT_EQ(w.form->TabControl1->currentIndex(), 2);
+    QTreeView* tree = w.form->vtvSelect;
+    tree->expandAll();
+    for (const QModelIndex& node : {w.form->sourceModel()->index(0, 0), w.form->sourceModel()->indexOf(w.e(O::kSiteA))}) {
+        SCOPED_TRACE(node.data().toString().toStdString());
+        // Through the window, as the desktop delivers it: the right press
+        // is what becomes the tree's context menu request.
+        const QPoint at = tree->viewport()->mapTo(w.form.get(), tree->visualRect(node).center());
+        QTest::mousePress(w.form->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+        QTest::mouseRelease(w.form->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+        expectOpenWithOwnLetters(w.form->popupRoot, 1);
     }
 }

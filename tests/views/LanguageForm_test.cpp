@@ -1,4 +1,5 @@
 #include "views/LanguageForm.h"
+#include "views/Mnemonics.h"
 
 #include "common/LCLanguage.h"
 #include "common/LCOptions.h"
@@ -176,10 +177,11 @@ TEST_F(LanguageFormTest, CaptionsAndHintsComeFromTheWindowsSections)
     EXPECT_FALSE(f.lblPicture->pixmap().isNull());
     EXPECT_EQ(f.btnApply->text(), "Apply");
     EXPECT_EQ(f.btnEmpty->text(), "design empty");  // an empty value changes nothing
-    EXPECT_EQ(f.chbCheckOnCreation->text(), "Check now");
-    EXPECT_EQ(f.chbStaticIP->text(), "static");    // no entry: keeps its caption
-    EXPECT_EQ(f.grpMain->title(), "General");
-    EXPECT_EQ(f.radDSPercent->text(), "Percent");
+    // As shown: the letter each is given is no part of the language's text.
+    EXPECT_EQ(withoutMnemonic(f.chbCheckOnCreation->text()), "Check now");
+    EXPECT_EQ(withoutMnemonic(f.chbStaticIP->text()), "static");  // no entry: keeps its caption
+    EXPECT_EQ(withoutMnemonic(f.grpMain->title()), "General");
+    EXPECT_EQ(withoutMnemonic(f.radDSPercent->text()), "Percent");
     EXPECT_EQ(f.pgcMain->tabText(0), "design general");
     EXPECT_EQ(f.pgcMain->tabText(1), "Actions");
     EXPECT_EQ(f.cmbKind->itemText(0), "ICMP");
@@ -205,6 +207,7 @@ TEST_F(LanguageFormTest, CaptionsAndHintsComeFromTheWindowsSections)
 }
 
 // Every caption and hint of the fixture form that a language file may set.
+// The texts as they read on screen (a mnemonic given is no part of them).
 std::vector<std::string> shownTexts(const FixtureForm& f)
 {
     std::vector<QString> texts = {
@@ -219,7 +222,7 @@ std::vector<std::string> shownTexts(const FixtureForm& f)
         texts.push_back(f.lstMonitors->headerItem()->text(i));
     std::vector<std::string> shown;
     for (const QString& text : texts)
-        shown.push_back(text.toStdString());
+        shown.push_back(withoutMnemonic(text).toStdString());
     return shown;
 }
 

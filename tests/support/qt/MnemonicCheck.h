@@ -25,8 +25,12 @@ QChar underlinedLetter(const QString& text);
 // a letter two of them share ("shared 'x': name, name").
 std::vector<std::string> mnemonicFaults(const NamedTexts& texts);
 
-// The captions shown in the window (labels with a field), and its shown
-// buttons whose texts underline a letter.
+// Whether the widget is a check box or a radio button.
+bool isChoice(const QWidget* widget);
+
+// The captions shown in the window (labels with a field), its shown check
+// boxes, radio buttons and titled group boxes, and its other shown buttons
+// whose texts underline a letter.
 NamedTexts captionsShownIn(QWidget* window);
 
 // Alt and the letter of each shown caption that is enabled, as its field
@@ -38,6 +42,13 @@ struct CaptionKeys
     std::vector<std::string> missed;
 };
 CaptionKeys pressCaptionLetters(QWidget* window);
+
+// Alt and the letter of each shown, enabled check box, checkable group box
+// and unchecked radio button, pressed in the window: those the letter
+// toggled (a check box, pressed twice, back as it was) or selected (a
+// radio button, the one checked before selected again by its letter), and
+// those it did not or that have no letter.
+CaptionKeys pressChoiceLetters(QWidget* window);
 
 // Runs the dialog's own loop (exec()) and `drive` once inside it, as soon
 // as the dialog is the active modal window; returns exec()'s result. The
