@@ -54,6 +54,17 @@ bool runsAsService(pid_t pid)
     return first != std::string::npos && arguments.compare(first + 1, std::string::npos, std::string("-service") + '\0') == 0;
 }
 
+// What escaped the start or the event loop: in the maintain log (and a box
+// on the desktop), and on standard error, which the service's journal keeps;
+// the exit code tells the service manager that the run failed.
+int startFailed(const OrvApplication& app, const std::string& message)
+{
+    app.showException(message);
+    std::fprintf(stderr, "orv: the program failed%s%s\n", message.empty() ? "" : ": ", message.c_str());
+    std::fflush(stderr);
+    return 1;
+}
+
 int runOrv(int argc, char** argv)
 {
     const bool service = OrvStartUp::isServiceSwitch(argc, argv);
@@ -143,9 +154,11 @@ int runOrv(int argc, char** argv)
         window.showAtStart();
         app.exec();
     } catch (const LCError& e) {
-        app.showException(e.message());
+        return startFailed(app, e.message());
+    } catch (const std::exception& e) {
+        return startFailed(app, e.what());
     } catch (...) {
-        app.showException(std::string());
+        return startFailed(app, std::string());
     }
     return 0;
 }

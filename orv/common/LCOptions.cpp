@@ -288,9 +288,18 @@ int LCOptions::saveOptions()
         case Type::Text:
             ini.writeString(row.section, row.key, getString(row.option));
             break;
-        case Type::Scrambled:
-            ini.writeString(row.section, row.key, encryptPassword(key_, getString(row.option)));
+        case Type::Scrambled: {
+            // One that cannot be stored leaves the file's own value: written
+            // empty, the password would be gone at the next start.
+            const std::string password = getString(row.option);
+            if (!isStorablePassword(password)) {
+                ACE_ERROR((LM_ERROR, ACE_TEXT("%T  common\\options(%d): [%C] %C is longer than %d bytes and cannot be stored; the file keeps its own\n"),
+                           __LINE__, row.section, row.key, static_cast<int>(kMaxStoredPassword)));
+                break;
+            }
+            ini.writeString(row.section, row.key, encryptPassword(key_, password));
             break;
+        }
         case Type::Escaped:
             ini.writeString(row.section, row.key, escapeMultiline(getString(row.option)));
             break;

@@ -1,6 +1,7 @@
 #include "forms/TFrmOptions.h"
 
 #include "views/OrvStrings.h"
+#include "common/Cryptography.h"
 #include "common/LCLanguage.h"
 #include "common/LCOptions.h"
 #include "forms/DialogParts.h"
@@ -588,20 +589,40 @@ bool TFrmOptions::numbersInRange()
             refused = spin;
     if (!refused)
         return true;
-    for (int page = 0; page < pgcOptions->count(); ++page)
-        if (pgcOptions->widget(page)->isAncestorOf(refused))
-            showPage(page);
-    const std::string text = "Please enter a number from " + std::to_string(refused->minimum()) + " to " +
-                             std::to_string(refused->maximum()) + ".";
-    prompts().showMessage(this, UserPrompts::Icon::Warning, "Orvanta", text);
-    refused->setFocus();
-    refused->selectAll();
+    refuseField(refused, "Please enter a number from " + std::to_string(refused->minimum()) + " to " +
+                             std::to_string(refused->maximum()) + ".");
     return false;
+}
+
+bool TFrmOptions::passwordsStorable()
+{
+    // Written empty, a longer one would be gone at the next start. The mail
+    // password counts only where it is kept (see applyToOptions).
+    const bool mailKept = chbMailAuth->isChecked() && !edtMailLogin->text().isEmpty();
+    for (QLineEdit* edit : {edtMailPasswd, edtJPasswd})
+        if ((edit != edtMailPasswd || mailKept) && !isStorablePassword(edit->text().toStdString())) {
+            refuseField(edit, unstorablePasswordText());
+            return false;
+        }
+    return true;
+}
+
+void TFrmOptions::refuseField(QWidget* field, const std::string& text)
+{
+    for (int page = 0; page < pgcOptions->count(); ++page)
+        if (pgcOptions->widget(page)->isAncestorOf(field))
+            showPage(page);
+    prompts().showMessage(this, UserPrompts::Icon::Warning, "Orvanta", text);
+    field->setFocus();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(field))
+        spin->selectAll();
+    else if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->selectAll();
 }
 
 void TFrmOptions::btnApplyClick()
 {
-    if (!numbersInRange())
+    if (!numbersInRange() || !passwordsStorable())
         return;
     applyToOptions();
     btnApply->setEnabled(false);
@@ -610,7 +631,7 @@ void TFrmOptions::btnApplyClick()
 
 void TFrmOptions::btnOKClick()
 {
-    if (!numbersInRange())
+    if (!numbersInRange() || !passwordsStorable())
         return;
     if (btnApply->isEnabled())
         btnApplyClick();

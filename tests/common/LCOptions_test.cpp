@@ -165,6 +165,28 @@ TEST(LCOptions, SaveThenLoadGivesEveryValueBack)
     }
 }
 
+// A password the scrambler cannot take was written empty, and the next
+// start had none. The file keeps what it held instead.
+TEST(LCOptions, APasswordTooLongToStoreLeavesTheFilesOwn)
+{
+    TempDir dir;
+    LCOptions a(dir.path());
+    a.loadOptions();
+    a.setString("mail_passwd", "mail secret");
+    a.setString("jabber_passwd", "xmpp secret");
+    ASSERT_EQ(a.saveOptions(), 0);
+    a.setString("mail_passwd", std::string(kMaxStoredPassword + 1, 'm'));
+    a.setString("jabber_passwd", std::string(kMaxStoredPassword + 1, 'j'));
+    a.setInt("width", 701);
+    ASSERT_EQ(a.saveOptions(), 0);
+
+    LCOptions b(dir.path());
+    b.loadOptions();
+    EXPECT_EQ(b.getString("mail_passwd"), "mail secret");
+    EXPECT_EQ(b.getString("jabber_passwd"), "xmpp secret");
+    EXPECT_EQ(b.getInt("width"), 701) << "the rest is saved";
+}
+
 TEST(LCOptions, UnknownSectionsAndRangesBeyondTheCountSurvive)
 {
     TempDir dir;
