@@ -115,7 +115,8 @@ struct MainWindow : ::testing::Test
         dir.write("config.ini", "[general]\n" + general + "load_data=0\ncheck_updates=0\n" + more);
     }
 
-    TFrmMainORV& make()
+    // `prompts` null: Qt's own boxes.
+    TFrmMainORV& make(UserPrompts* prompts = nullptr)
     {
         TFrmMainORV::Services services;
         services.options = &options;
@@ -123,6 +124,7 @@ struct MainWindow : ::testing::Test
         services.monitorLog = &monitorLog;
         services.actionLog = &actionLog;
         services.trayAvailable = trayAvailable;
+        services.prompts = prompts;
         window = std::make_unique<TFrmMainORV>(services);
         return *window;
     }
@@ -681,13 +683,7 @@ public:
 TEST_F(MainWindow, AFailedCloseLeavesTheProgramClosable)
 {
     FirstQuestionFails prompts;
-    TFrmMainORV::Services services;
-    services.options = &options;
-    services.language = &language;
-    services.monitorLog = &monitorLog;
-    services.actionLog = &actionLog;
-    services.prompts = &prompts;
-    window = std::make_unique<TFrmMainORV>(services);
+    make(&prompts);
     window->show();
     LNTreeInterface* facade = window->treeInterface();
     facade->insertGroup(std::make_unique<LNGroup>(0, "unsaved"), facade->findById(1));
@@ -698,6 +694,7 @@ TEST_F(MainWindow, AFailedCloseLeavesTheProgramClosable)
     window->terminationRequest();  // answered No by the script
     EXPECT_TRUE(window->closedForGood());
     EXPECT_EQ(prompts.script.shown("question").size(), 1u);
+    window.reset();  // before the prompts it was given
 }
 
 // A close right after start (or after a save) has nothing to save and
