@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
+#include <QHeaderView>
 #include <QTreeView>
 
 namespace {
@@ -111,6 +112,14 @@ void TForm1::createControls()
     vtvCheck->setHeaderHidden(true);
     vtvCheck->setUniformRowHeights(true);
     vtvCheck->setGeometry(336, 50, 321, 415);
+    for (QTreeView* tree : {static_cast<QTreeView*>(vtvSelect), vtvCheck}) {
+        // The column as wide as its rows, so that a deep row's text is
+        // reached by scrolling sideways instead of being cut off beyond
+        // the view's edge.
+        tree->header()->setStretchLastSection(false);
+        tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+        tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
     // The captions above the lists name them for the keyboard too.
     tieCaption(Label1, vtvSelect);
     tieCaption(Label2, CheckListBox1);
@@ -123,6 +132,8 @@ void TForm1::createControls()
     connect(TabControl1, &QTabBar::currentChanged, this, &TForm1::TabControl1Change);
     connect(vtvSelect->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { vtvSelectChange(); });
     connect(vtvSelect, &QWidget::customContextMenuRequested, this, &TForm1::vtvSelectMouseUp);
+    connect(vtvSelect, &PWSourceTree::dropRefused, this,
+            [this](const QString& why) { warn(tr("The rows were not moved: this move puts %1.").arg(why)); });
     connect(vtvSelect, &PWSourceTree::structureChanged, this, [this] {
         // The target tree shows the moved rows in their new places too.
         targetModel_->reinitialise(vtvCheck);
@@ -317,7 +328,11 @@ void TForm1::itemCopySaveClick()
         warn(tr("The copies would need ids beyond %1; nothing was copied.").arg(PWDocument::kMaxId));
         return;
     }
-    saveTo(path);
+    // A copy lands only with its save: after a declined or refused one the
+    // document is as it was, so the command tried again copies once. The
+    // copies are no rows of either tree in the copy tabs.
+    if (!saveTo(path))
+        copier_.undo(r);
     vtvCheck->viewport()->update();
 }
 

@@ -1,5 +1,7 @@
 #include "planwright/core/PWDocument.h"
 
+#include "common/LCProjectDepth.h"
+
 #include "platform/SystemErrorText.h"
 #include "sample/OrvSample.h"
 #include "RunCommand.h"
@@ -121,9 +123,9 @@ TEST(PWDocument, DeeplyNestedGroupsAreCountedToOrvsLimitAndRefusedBeyond)
     PWDocument deep;
     std::string error;
     EXPECT_FALSE(deep.loadText(nestedGroups(60000, "<Device id='60005'/>"), "/nowhere/p.xml", error));
-    EXPECT_EQ(error, "<Group> nested deeper than 100 levels");
+    EXPECT_EQ(error, "a group on level 101: " + LCProjectDepth::limitText());
     EXPECT_FALSE(deep.loadText(nestedGroups(100, "<Device id='60005'/>"), "/nowhere/p.xml", error));
-    EXPECT_EQ(error, "<Device> nested deeper than 100 levels");
+    EXPECT_EQ(error, "a device on level 101: " + LCProjectDepth::limitText());
 }
 
 // A file declared ISO-8859-1 was written back in UTF-8 under the same
