@@ -7,10 +7,9 @@
 #include <QMimeData>
 
 PWSourceTree::PWSourceTree(PWTreeModel* model, PWStructure* structure, QWidget* parent)
-    : QTreeView(parent), model_(model), structure_(structure)
+    : PWTreeView(parent), model_(model), structure_(structure)
 {
     setModel(model);
-    setHeaderHidden(true);
     setDragDropMode(QAbstractItemView::NoDragDrop);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { keepSiblings(); });
 }

@@ -5,11 +5,11 @@
 
 #include "planwright/core/PWStructure.h"
 
-#include <QTreeView>
+#include "planwright/window/PWTreeView.h"
 
 class PWTreeModel;
 
-class PWSourceTree : public QTreeView
+class PWSourceTree : public PWTreeView
 {
     Q_OBJECT
 

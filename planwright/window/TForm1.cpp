@@ -3,6 +3,7 @@
 #include "views/Mnemonics.h"
 #include "views/OrvIcons.h"
 #include "planwright/window/PWSourceTree.h"
+#include "planwright/window/PWTreeView.h"
 #include "planwright/window/PWStrings.h"
 #include "planwright/window/PWTreeModel.h"
 
@@ -16,7 +17,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
-#include <QHeaderView>
 #include <QTreeView>
 
 namespace {
@@ -106,20 +106,11 @@ void TForm1::createControls()
     Label3 = new QLabel(client);
     Label3->setObjectName("Label3");
     Label3->setGeometry(336, 32, 321, 16);
-    vtvCheck = new QTreeView(client);
+    vtvCheck = new PWTreeView(client);
     vtvCheck->setObjectName("vtvCheck");
     vtvCheck->setModel(targetModel_);
-    vtvCheck->setHeaderHidden(true);
     vtvCheck->setUniformRowHeights(true);
     vtvCheck->setGeometry(336, 50, 321, 415);
-    for (QTreeView* tree : {static_cast<QTreeView*>(vtvSelect), vtvCheck}) {
-        // The column as wide as its rows, so that a deep row's text is
-        // reached by scrolling sideways instead of being cut off beyond
-        // the view's edge.
-        tree->header()->setStretchLastSection(false);
-        tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-        tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    }
     // The captions above the lists name them for the keyboard too.
     tieCaption(Label1, vtvSelect);
     tieCaption(Label2, CheckListBox1);

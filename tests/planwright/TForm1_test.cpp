@@ -24,6 +24,8 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QTreeView>
+#include <QHeaderView>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -522,7 +524,8 @@ TEST(TForm1, ADeeplyNestedFileIsRefusedAsOrvRefusesItAndOneAtTheLimitWorks)
                   "inside a monitor.");
     EXPECT_EQ(readWithOrv(w.dir.file("deep.xml")).problem,
               "orv refused the file: Error. Project parsing failed (a group on level 101: groups and devices nest at "
-              "most 100 levels deep, and so do the elements inside a monitor)!");
+              "most 100 levels deep, and so do the elements inside a monitor)! The project file \"" +
+                  w.dir.file("deep.xml") + "\" was not loaded.");
     EXPECT_TRUE(w.e(O::kSiteA)) << "the loaded file stays";
 
     w.dir.write("limit.xml", nestedGroups(99, "<Device id=\"60001\" name=\"bottom\" ipAddress=\"127.0.0.1\"/>",
