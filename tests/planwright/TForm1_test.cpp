@@ -647,6 +647,30 @@ TEST(TForm1, TheWindowKeepsItsFixedSize)
 
 // A file whose document element is <html> was reported as "the document
 // element is , not": the message box read its text as markup.
+// A name of 200 MB cost seconds of CPU on every repaint: Qt laid out the
+// whole text to cut it to the row. A row shows a name's first thousand
+// characters and "…"; the document keeps the whole name.
+TEST(TForm1, ARowShowsTheStartOfALongName)
+{
+    const std::string name(5'000'000, 'n');
+    Window w("<NetProject><Group id=\"5\" name=\"" + name + "\"><Device id=\"6\" name=\"" + name +
+             "\" ipAddress=\"127.0.0.1\"/></Group><Connections/></NetProject>");
+    ASSERT_TRUE(w.script.messages.empty());
+    for (PWTreeModel* m : {w.form->sourceModel(), w.form->targetModel()}) {
+        for (const int id : {5, 6}) {
+            SCOPED_TRACE(id);
+            const QString shown = m->data(m->indexOf(w.e(id)), Qt::DisplayRole).toString();
+            EXPECT_EQ(shown.size(), 1001);
+            EXPECT_EQ(shown.left(1000), QString(1000, QLatin1Char('n')));
+            EXPECT_EQ(shown.back(), QChar(0x2026));
+        }
+    }
+    w.form->vtvSelect->expandAll();
+    w.form->vtvCheck->expandAll();
+    EXPECT_FALSE(w.form->grab().isNull());
+    EXPECT_EQ(w.e(6).attribute("name"), name);
+}
+
 TEST(TForm1, MessagesShowTheirTextAsWritten)
 {
     Window w("<html><body/></html>");
