@@ -558,7 +558,9 @@ void TFrmMainORV::createModel()
     projectUser_ = std::make_unique<ProjectUserDialogs>(options_.getBool("is_service"), *prompts_, journal_);
     project_ = std::make_unique<QplProject>(treeInterface_.get(), treePresenter_.get(), mapPresenter_.get(),
                                             projectUser_.get(), &options_, &language_);
-    project_->setStopRequest(stopRequested_);
+    // A stop during a long load is the service's close or a SIGTERM.
+    project_->setStopRequest(
+        [this] { return (stopRequested_ && stopRequested_()) || (channel_ && channel_->closeWaiting()); });
 }
 
 QString TFrmMainORV::caption() const

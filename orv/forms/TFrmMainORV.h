@@ -90,7 +90,7 @@ struct TFrmMainORVServices
     // (QSystemTrayIcon::isSystemTrayAvailable).
     std::function<bool()> trayAvailable;
     // Whether a stop is waiting (SIGTERM); asked during a project's load,
-    // which it ends. Null: never.
+    // which it ends, as a "close" waiting on the channel does. Null: never.
     std::function<bool()> stopRequested;
 };
 
