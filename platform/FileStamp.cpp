@@ -60,7 +60,14 @@ bool KnownFile::is(const std::string& path) const
 
 bool KnownFile::changedOnDisk(const std::string& path) const
 {
-    return is(path) && stamp_.changedSince(FileStamp::of(canonical_));
+    if (!is(path))
+        return false;
+    // Only another program's save counts: what is no file now (a folder in
+    // its place) is for the save to refuse, not a question to ask.
+    struct stat st {};
+    if (::stat(canonical_.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return stamp_.changedSince(FileStamp::of(canonical_));
 }
 
 } // namespace platform

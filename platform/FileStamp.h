@@ -40,7 +40,7 @@ public:
     void forget();
     // The path leads to the remembered file.
     bool is(const std::string& path) const;
-    // The path leads to the remembered file and that file is there and was
+    // The path leads to the remembered file and a file is there that was
     // written or replaced since.
     bool changedOnDisk(const std::string& path) const;
 
