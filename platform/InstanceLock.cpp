@@ -1,6 +1,7 @@
 #include "platform/InstanceLock.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FileAttributes.h"
 
 #include <cerrno>
 #include <charconv>
@@ -59,7 +60,13 @@ InstanceLock::Claim InstanceLock::claim()
 InstanceLock::Claim InstanceLock::claimFile()
 {
     bool writable = true;
-    int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode_);
+    int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode_);
+    if (fd >= 0)
+        // Made by root in the service user's folder, it is that user's:
+        // the service can then write its process id into it.
+        platform::giveFolderOwner(fd, platform::folderOf(path_));
+    else if (errno == EEXIST)
+        fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
         writable = false;
         fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);

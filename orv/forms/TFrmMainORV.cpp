@@ -504,9 +504,13 @@ void TFrmMainORV::reportUnwritableFolder()
     const std::string folder = options_.getString("current_dir");
     if (platform::folderWritable(folder))
         return;
-    const std::string notice = "The program folder \"" + folder +
-                               "\" is not writable: options and logs cannot be saved there.";
+    reportFileNotice("The program folder \"" + folder + "\" is not writable: options and logs cannot be saved there.");
+}
+
+void TFrmMainORV::reportFileNotice(const std::string& notice)
+{
     std::fprintf(stderr, "%s: %s\n", OrvStrings::kProgramFile, notice.c_str());
+    std::fflush(stderr);
     lblStatus->setText(qt(notice));
     if (options_.getBool("is_service"))
         journal_(notice);

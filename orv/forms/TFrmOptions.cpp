@@ -526,9 +526,10 @@ void TFrmOptions::loadFromOptions()
     // present state, and an Apply must not write them back stale.
     LCOptions& live = options();
     LCOptions stored(live.getString("current_dir"));
-    stored.loadOptions();
-    for (const std::string& key : optionKeys())
-        live.setString(key, stored.getString(key));
+    // A file that cannot be read gives defaults, not the stored options.
+    if (stored.loadOptions())
+        for (const std::string& key : optionKeys())
+            live.setString(key, stored.getString(key));
 
     // Emptied first: a change of the file name selects the single-file
     // choice, which the stored choice then overrides.
