@@ -58,6 +58,20 @@ bool OrvApplication::notify(QObject* receiver, QEvent* event)
     return false;
 }
 
+void OrvApplication::tellStartRefused(const std::string& text, int showBox) const
+{
+    std::fprintf(stderr, "orv: %s\n", text.c_str());
+    std::fflush(stderr);
+    const QString platform = platformName();
+    const bool desktop = !unattended_ && platform != "offscreen" && platform != "minimal";
+    if (showBox == 1 || (showBox < 0 && desktop)) {
+        QString shown = QString::fromStdString(text);
+        if (!shown.isEmpty())
+            shown[0] = shown[0].toUpper();
+        QMessageBox::warning(nullptr, kProductName, shown);
+    }
+}
+
 void OrvApplication::showException(const std::string& message) const
 {
     ACE_ERROR((LM_ERROR, ACE_TEXT("%T  Exception: %C\n"), message.c_str()));

@@ -27,6 +27,13 @@ public:
     // thread; before the application object is made.
     static void keepQtNoiseOutOfTheJournal();
 
+    // A start that ends because another orv runs the program folder: the
+    // line on standard error, and where a desktop is at hand (not
+    // unattended, not drawing offscreen), the same words in a box, since a
+    // start from a menu or launcher has no terminal. `showBox` overrides
+    // the desktop test (tests).
+    void tellStartRefused(const std::string& text, int showBox = -1) const;
+
 private:
     const bool unattended_;
 };

@@ -328,9 +328,8 @@ TEST_F(Program, ASecondServiceOnTheSameProgramFolderEndsWithOneNamingTheFirst)
         int code = -1;
         ASSERT_TRUE(second.wait(std::chrono::seconds(30), code)) << "two services run on one program folder";
         EXPECT_EQ(code, 1);
-        // Without the file nothing names the first.
-        const std::string who =
-            lockFileMade ? "orv: another orv (process " + std::to_string(first.pid()) + ")" : "orv: another orv";
+        // Without the file the kernel's list of locks names the first.
+        const std::string who = "orv: another orv (process " + std::to_string(first.pid()) + ")";
         EXPECT_NE(config.read("second-errors").find(who + " runs already for the program folder " + folder.path() + "/"),
                   std::string::npos)
             << config.read("second-errors");
