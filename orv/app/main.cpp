@@ -140,6 +140,8 @@ int runOrv(int argc, char** argv)
         services.channel = &channel;
         OrvForms forms(services);
         TFrmMainORV& window = forms.main();
+        if (service)
+            OrvApplication::writeHeldQtNoise();
         // Said once the main window has opened the maintain log: before
         // that ACE's log facility writes to standard error.
         ACE_DEBUG((LM_NOTICE, ACE_TEXT("%T  Open files allowed: %d\n"), static_cast<int>(std::min<long>(openFiles, INT_MAX))));

@@ -509,11 +509,8 @@ void TFrmMainORV::reportUnwritableFolder()
 
 void TFrmMainORV::reportFileNotice(const std::string& notice)
 {
-    std::fprintf(stderr, "%s: %s\n", OrvStrings::kProgramFile, notice.c_str());
-    std::fflush(stderr);
+    ProjectUserDialogs::tellUnattended(notice, options_.getBool("is_service") ? journal_ : nullptr);
     lblStatus->setText(qt(notice));
-    if (options_.getBool("is_service"))
-        journal_(notice);
 }
 
 void TFrmMainORV::startEngine()
