@@ -76,6 +76,17 @@ int appendToFile(const std::string& path, const std::string& bytes)
     return err;
 }
 
+// A file or folder just made, by root in the service user's folder: that
+// user's, as the folder's owner would have made it.
+void giveFolderOwnerTo(const std::string& path)
+{
+    const int made = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (made >= 0) {
+        platform::giveFolderOwner(made, platform::folderOf(path));
+        ::close(made);
+    }
+}
+
 // insertBeforeTail: the file is missing or does not end with the tail.
 constexpr int kNoTail = -1;
 
@@ -390,12 +401,7 @@ bool LCBaseLog<T>::archive()
     if (folder.back() != '/')
         folder += '/';
     if (::mkdir(folder.c_str(), 0755) == 0) {
-        // Made by root in the service user's folder, it is that user's.
-        const int made = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (made >= 0) {
-            platform::giveFolderOwner(made, platform::folderOf(folder.substr(0, folder.size() - 1)));
-            ::close(made);
-        }
+        giveFolderOwnerTo(folder.substr(0, folder.size() - 1));
     } else if (errno != EEXIST) {
         const int err = errno;
         ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): archive folder \"%C\" not made: %C\n"), __LINE__,
@@ -448,7 +454,8 @@ bool LCBaseLog<T>::copyReportElements(const std::string& folder)
         return false;
     std::error_code ec;
     const fs::path target = fs::path(folder) / "elements";
-    fs::create_directory(target, ec);
+    if (fs::create_directory(target, ec))
+        giveFolderOwnerTo(target.string());
 
     const fs::path source = fs::path(options().getString("current_dir") + "elements");
     bool found = false;
@@ -457,7 +464,8 @@ bool LCBaseLog<T>::copyReportElements(const std::string& folder)
         if (it->is_directory(ec))
             continue;
         // Files already there stay: the user may have put his own style in.
-        fs::copy_file(it->path(), target / it->path().filename(), fs::copy_options::skip_existing, ec);
+        if (fs::copy_file(it->path(), target / it->path().filename(), fs::copy_options::skip_existing, ec))
+            giveFolderOwnerTo((target / it->path().filename()).string());
         ec.clear();
     }
     return found;
