@@ -234,7 +234,7 @@ bool LCOptions::loadOptions()
     platform::IniDocument ini;
     std::string why;
     unread_.clear();
-    if (!ini.load(fileName(), &why) && errno != ENOENT) {
+    if (!ini.load(fileName(), &why) && errno != ENOENT && errno != ENOTDIR) {
         // Defaults stand in for the options the file holds; writing them
         // back would lose those for good.
         unread_ = "The options file \"" + fileName() + "\" cannot be read (" + why +
@@ -296,7 +296,7 @@ int LCOptions::saveOptions()
                                   "\": the file could not be read at the start, and would lose what it holds.");
     platform::IniDocument ini;
     std::string why;
-    if (!ini.load(fileName(), &why) && errno != ENOENT) {
+    if (!ini.load(fileName(), &why) && errno != ENOENT && errno != ENOTDIR) {
         const int err = errno;
         return refuse(err, "The options are not written to \"" + fileName() + "\": it cannot be read (" + why +
                                "), and would lose what it holds.");

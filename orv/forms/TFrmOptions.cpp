@@ -557,7 +557,10 @@ void TFrmOptions::applyToOptions()
         live.setString("mail_passwd", "");
     }
     live.setString("log_file", edtLogFileName->text().toStdString());
-    live.saveOptions();
+    // In force now, but not in the file: the user must know before the
+    // next start takes the file's options again.
+    if (live.saveOptions() != 0)
+        prompts().showMessage(this, UserPrompts::Icon::Warning, OrvStrings::kProductName, live.saveFailure());
 }
 
 void TFrmOptions::enableApply()
