@@ -130,16 +130,6 @@ TEST(LCMaintainLog, EachArchiveHoldsAFullFileOfLines)
     EXPECT_EQ(linesIn(text), 149 - lastArchived);
 }
 
-namespace {
-
-struct stat statOfLog(const std::string& path)
-{
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    return st;
-}
-
-} // namespace
 
 // Root's run in the service user's folder made "maintain.log" root's (when
 // it began it, or at its archive); the service could not write it after.
@@ -163,10 +153,10 @@ TEST(LCMaintainLog, ARunAsRootLeavesTheLogTheFolderOwners)
         ACE_DEBUG((LM_NOTICE, ACE_TEXT("a line of root's run\n")));
         log.close();
         EXPECT_NE(dir.read("maintain.log").find("a line of root's run"), std::string::npos);
-        EXPECT_EQ(statOfLog(file).st_uid, kNobodyUid);
-        EXPECT_EQ(statOfLog(file).st_gid, present ? 4321u : kNogroupGid);
+        EXPECT_EQ(fileStat(file).st_uid, kNobodyUid);
+        EXPECT_EQ(fileStat(file).st_gid, present ? 4321u : kNogroupGid);
         if (present) {
-            EXPECT_EQ(statOfLog(file).st_mode & 07777, 0640u);
+            EXPECT_EQ(fileStat(file).st_mode & 07777, 0640u);
         }
     }
 }

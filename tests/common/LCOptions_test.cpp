@@ -291,16 +291,6 @@ TEST(LCOptions, EscapingTable)
     EXPECT_EQ(LCOptions::unescapeMultiline("!!$"), "!\n");
 }
 
-namespace {
-
-struct stat statOfOptions(const std::string& path)
-{
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    return st;
-}
-
-} // namespace
 
 // One desktop run as root in the service user's folder left "config.ini"
 // root's and 0600: the service then read nothing, ran on defaults and wrote
@@ -321,15 +311,15 @@ TEST(LCOptions, ARunAsRootLeavesTheServiceUsersOptionsReadable)
               }),
               "0");
     const std::string file = dir.file("config.ini");
-    const struct stat before = statOfOptions(file);
+    const struct stat before = fileStat(file);
 
     LCOptions desktop(dir.path());
     ASSERT_TRUE(desktop.loadOptions());
     desktop.setString("language", "deutsch");
     ASSERT_EQ(desktop.saveOptions(), 0) << desktop.saveFailure();
-    EXPECT_EQ(statOfOptions(file).st_uid, before.st_uid);
-    EXPECT_EQ(statOfOptions(file).st_gid, before.st_gid);
-    EXPECT_EQ(statOfOptions(file).st_mode & 07777, before.st_mode & 07777);
+    EXPECT_EQ(fileStat(file).st_uid, before.st_uid);
+    EXPECT_EQ(fileStat(file).st_gid, before.st_gid);
+    EXPECT_EQ(fileStat(file).st_mode & 07777, before.st_mode & 07777);
 
     EXPECT_EQ(asNobody([&] {
                   LCOptions service(dir.path());
@@ -372,5 +362,5 @@ TEST(LCOptions, AnOptionsFileThatCannotBeReadIsToldAndNeverOverwritten)
                         "|The options are not written to \"" + file +
                         "\": the file could not be read at the start, and would lose what it holds.");
     EXPECT_EQ(dir.read("config.ini"), kept);
-    EXPECT_EQ(statOfOptions(file).st_uid, 0u);
+    EXPECT_EQ(fileStat(file).st_uid, 0u);
 }

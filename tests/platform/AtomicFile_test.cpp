@@ -118,13 +118,6 @@ struct RefusedRead
     const char* says;
 };
 
-struct stat statOf(const std::string& path)
-{
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    return st;
-}
-
 } // namespace
 
 // A FIFO named like a project blocked the load for ever; a link to
@@ -182,12 +175,12 @@ TEST(AtomicFile, SavingADocumentKeepsOwnerModeAndLinksAndRefusesWriteProtection)
     ASSERT_TRUE(r.ok()) << r.reason;
     EXPECT_EQ(dir.read("p.xml"), "new");
     EXPECT_EQ(dir.read("p.xml.bak"), "old");
-    EXPECT_EQ(statOf(project).st_uid, 65534u);
-    EXPECT_EQ(statOf(project).st_gid, 4321u);
-    EXPECT_EQ(statOf(project).st_mode & 07777, 0644u);
+    EXPECT_EQ(fileStat(project).st_uid, 65534u);
+    EXPECT_EQ(fileStat(project).st_gid, 4321u);
+    EXPECT_EQ(fileStat(project).st_mode & 07777, 0644u);
 
     ASSERT_TRUE(platform::saveDocumentFile(dir.file("fresh.xml"), "x", 0600).ok());
-    EXPECT_EQ(statOf(dir.file("fresh.xml")).st_mode & 07777, 0600u) << "a new file holds secrets";
+    EXPECT_EQ(fileStat(dir.file("fresh.xml")).st_mode & 07777, 0600u) << "a new file holds secrets";
 
     std::filesystem::create_directory(dir.file("real"));
     dir.write("real/target.xml", "before");
@@ -331,8 +324,8 @@ TEST(AtomicFile, AFileThatWouldChangeItsOwnerIsRefusedAndLeavesNothingBehind)
                                 "|the file belongs to user root and group nogroup, which a file saved by this user cannot keep");
         }
         EXPECT_EQ(dir.read(project.substr(dir.path().size() + 1)), "root's");
-        EXPECT_EQ(statOf(project).st_uid, 0u);
-        EXPECT_EQ(statOf(project).st_gid, 65534u);
+        EXPECT_EQ(fileStat(project).st_uid, 0u);
+        EXPECT_EQ(fileStat(project).st_gid, 65534u);
         EXPECT_EQ(names(c.folder), before) << "nothing is left behind";
     }
 }
@@ -413,13 +406,13 @@ TEST(AtomicFile, AWholeFileWriteKeepsGroupModeAccessListAndAttributes)
         ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
         ASSERT_EQ(::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
         ASSERT_EQ(::setxattr(path.c_str(), "user.orvanta.note", "kept", 4, 0), 0);
-        const mode_t mode = statOf(path).st_mode & 07777;
+        const mode_t mode = fileStat(path).st_mode & 07777;
 
         EXPECT_EQ(runAsUser(kNobodyUid, kNogroupGid, {shared}, [&] { return w.write(path); }), "");
         EXPECT_EQ(dir.read("home/shared.xml"), "new");
-        EXPECT_EQ(statOf(path).st_uid, kNobodyUid);
-        EXPECT_EQ(statOf(path).st_gid, shared) << "the shared group, not the user's primary one";
-        EXPECT_EQ(statOf(path).st_mode & 07777, mode);
+        EXPECT_EQ(fileStat(path).st_uid, kNobodyUid);
+        EXPECT_EQ(fileStat(path).st_gid, shared) << "the shared group, not the user's primary one";
+        EXPECT_EQ(fileStat(path).st_mode & 07777, mode);
         EXPECT_EQ(attributeOf(path, "system.posix_acl_access"), acl);
         EXPECT_EQ(attributeOf(path, "user.orvanta.note"), "kept");
         std::filesystem::remove(dir.file("home/shared.xml.bak"));
@@ -443,13 +436,13 @@ TEST(AtomicFile, RootKeepsAnotherUsersFileTheirsAndMakesNewOnesTheFolderOwners)
     ASSERT_EQ(platform::writeFileAtomically(dir.file("home/new.ini"), "x", 0600), 0);
     for (const char* name : {"home/config.ini", "home/new.ini"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(statOf(dir.file(name)).st_uid, kNobodyUid);
-        EXPECT_EQ(statOf(dir.file(name)).st_gid, kNogroupGid);
-        EXPECT_EQ(statOf(dir.file(name)).st_mode & 07777, 0600u);
+        EXPECT_EQ(fileStat(dir.file(name)).st_uid, kNobodyUid);
+        EXPECT_EQ(fileStat(dir.file(name)).st_gid, kNogroupGid);
+        EXPECT_EQ(fileStat(dir.file(name)).st_mode & 07777, 0600u);
     }
     // Root's own folder keeps root's new files root's.
     ASSERT_EQ(platform::writeFileAtomically(dir.file("root.ini"), "x", 0600), 0);
-    EXPECT_EQ(statOf(dir.file("root.ini")).st_uid, 0u);
+    EXPECT_EQ(fileStat(dir.file("root.ini")).st_uid, 0u);
 }
 
 // In a sticky folder another user's backup cannot be replaced: the refusal

@@ -39,3 +39,10 @@ std::string asNobody(const std::function<std::string()>& work)
 {
     return runAsUser(kNobodyUid, kNogroupGid, {}, work);
 }
+
+struct stat fileStat(const std::string& path)
+{
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st;
+}

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -19,3 +20,6 @@ std::string runAsUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups, co
 
 // As runAsUser for nobody:nogroup without supplementary groups.
 std::string asNobody(const std::function<std::string()>& work);
+
+// The owner, group and mode a file has now (all zero when it is not there).
+struct stat fileStat(const std::string& path);
