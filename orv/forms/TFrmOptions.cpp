@@ -527,9 +527,10 @@ void TFrmOptions::loadFromOptions()
     // present state, and an Apply must not write them back stale.
     LCOptions& live = options();
     LCOptions stored(live.getString("current_dir"));
-    stored.loadOptions();
-    for (const std::string& key : optionKeys())
-        live.setString(key, stored.getString(key));
+    // A file that cannot be read gives defaults, not the stored options.
+    if (stored.loadOptions())
+        for (const std::string& key : optionKeys())
+            live.setString(key, stored.getString(key));
 
     // Emptied first: a change of the file name selects the single-file
     // choice, which the stored choice then overrides.
@@ -557,7 +558,10 @@ void TFrmOptions::applyToOptions()
         live.setString("mail_passwd", "");
     }
     live.setString("log_file", edtLogFileName->text().toStdString());
-    live.saveOptions();
+    // In force now, but not in the file: the user must know before the
+    // next start takes the file's options again.
+    if (live.saveOptions() != 0)
+        prompts().showMessage(this, UserPrompts::Icon::Warning, OrvStrings::kProductName, live.saveFailure());
 }
 
 void TFrmOptions::enableApply()

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -370,5 +372,44 @@ TEST_F(LogFixture, HostileNamesGiveWellFormedFiles)
         std::string report;
         EXPECT_TRUE(xmllintAccepts(path, c.html, &report)) << report;
         EXPECT_NE(dir.read(c.file).find("Zürich"), std::string::npos);
+    }
+}
+
+namespace {
+
+std::vector<std::string> notOwnedBy(const std::string& folder, uid_t uid)
+{
+    std::vector<std::string> foreign;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        struct stat st {};
+        if (::lstat(entry.path().c_str(), &st) == 0 && st.st_uid != uid)
+            foreign.push_back(entry.path().string());
+    }
+    return foreign;
+}
+
+} // namespace
+
+// Root's run in the service user's folder left root's logs, archive folder,
+// archives and style files behind, which the service could then neither
+// extend nor archive.
+TEST_F(ArchiveFixture, ARunAsRootLeavesEveryLogFileTheFolderOwners)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
+    options.setString("current_dir", std::string(ORV_SOURCE_DIR) + "/programfolder/");
+    for (const int style : {LCMonitorLog::Text, LCMonitorLog::Html, LCMonitorLog::Xml}) {
+        SCOPED_TRACE(style);
+        fs::remove_all(dir.file("old"));
+        fs::remove_all(dir.file("elements"));
+        log.clear();
+        options.setInt("log_style", style);
+        options.setInt("log_archive_limit", 1);
+        addRecords(10);
+        options.setInt("log_archive_limit", 0);
+        addRecords(10, 11);
+        EXPECT_FALSE(folderEntries(dir.file("old")).empty());
+        EXPECT_EQ(notOwnedBy(dir.path(), 65534), std::vector<std::string>{});
     }
 }
