@@ -4,11 +4,14 @@
 #include "monitoring/LEReactorProbe.h"
 #include "monitoring/LETCPFactory.h"
 #include "ChildProcess.h"
+#include "HeldLookup.h"
 #include "IcmpCounter.h"
 #include "ScriptedPeer.h"
 #include "support/NetNamespace.h"
 #include "support/ProbeBench.h"
 #include "monitoring/QplAoProxy.h"
+#include "model/LNDevice.h"
+#include "model/LNMonitor.h"
 #include "TempDir.h"
 
 #include <ace/Reactor.h>
@@ -572,6 +575,90 @@ TEST_F(ThroughTheEngine, RemoveAnswersOnlyOnceTheMonitorIsStopped)
     for (LNMonitor* m : monitors) {
         remove(m);
         ASSERT_EQ(m->runState(), RunStopped) << "monitor " << m->id();
+    }
+}
+
+// A removal answers only once every check of the monitor has ended, whatever
+// let an earlier probe of it go (a stop, an edit, a kind change, a pause):
+// its owner frees the monitor and its device at the answer. The check here
+// is held inside its name lookup, a step that does not look at the stop
+// flag; after it the check writes the device's address and reads the
+// monitor's settings.
+TEST_F(ThroughTheEngine, ARemovalAnswersOnlyOnceEveryCheckOfTheMonitorHasEnded)
+{
+    ScriptedPeer peer({ScriptedPeer::send("ready\r\n")});
+    struct Case
+    {
+        const char* name;
+        std::function<void(LNMonitor*)> before;
+        std::vector<const char*> notices;  // what the engine has done before the removal
+    };
+    const Case cases[] = {
+        {"stop", [&](LNMonitor* m) { proxy->remove_handler(m, ElementMonitor); }, {"SCHD: MR_HANDLERREMOVE.."}},
+        {"edit", [&](LNMonitor* m) { proxy->refresh_handler(m); }, {"SCHD: MR_HANDLERREFRESH.."}},
+        {"pause and edit",
+         [&](LNMonitor* m) {
+             proxy->pause_handler(m);
+             proxy->refresh_handler(m);
+         },
+         {"SCHD: MR_HANDLERPAUSE..", "SCHD: MR_HANDLERREFRESH.."}},
+        {"kind change to TCP",
+         [&](LNMonitor* m) {
+             m->setMonitorKind(MonitorTcp);
+             m->setParam("serverPort", std::to_string(peer.port()));
+             proxy->refresh_handler(m);
+         },
+         {"SCHD: MR_HANDLERREFRESH.."}},
+        {"pause", [&](LNMonitor* m) { proxy->pause_handler(m); }, {"SCHD: MR_HANDLERPAUSE.."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bench.sink.clear();
+        HeldLookup names(std::map<std::string, std::string>{{"held.test", "127.0.0.1"}});
+        ProcessLookupScope scope(names);
+        start(nullptr);
+        auto device = std::make_unique<LNDevice>(900, nullptr, "far", "");
+        device->setHostName("held.test");
+        device->setAutoResolve(true);
+        auto monitor = std::make_unique<LNMonitor>(901, device.get(), "ping", MonitorIcmp, 3600);
+        for (const auto& [key, value] : std::map<std::string, std::string>{{"retryCount", "1"}, {"ttl", "64"}, {"packetSize", "32"}})
+            monitor->setParam(key, value);
+        monitor->setTimeout(1);
+        LNMonitor* m = monitor.get();
+        names.hold(1);
+        proxy->add_handler(m, true);
+        ASSERT_TRUE(names.waitUntilHeld(1)) << "the check never reached its name lookup";
+
+        c.before(m);
+        for (const char* notice : c.notices)
+            ASSERT_TRUE(bench.sink.waitFor(LEMessageSink::WM_ENGINE_NOTICE, notice)) << notice;
+        const int removals = bench.sink.count(LEMessageSink::WM_ENGINE_NOTICE, "SCHD: MR_HANDLERREMOVE..");
+        ACE_Future<int> removed = proxy->remove_handler(m, ElementMonitor);
+        ASSERT_TRUE(bench.sink.waitUntil([&] {
+            return bench.sink.count(LEMessageSink::WM_ENGINE_NOTICE, "SCHD: MR_HANDLERREMOVE..") > removals;
+        })) << "the engine never took the removal";
+        // The reaper answers on its own thread: an answer that should not
+        // come is given a moment to come.
+        int answer = 0;
+        ACE_Time_Value soon = ACE_OS::gettimeofday() + ACE_Time_Value(0, 300000);
+        EXPECT_NE(removed.get(answer, &soon), 0) << "the removal answered while a check of the monitor still ran";
+        const bool early = removed.ready() != 0;
+        if (early) {
+            // What the window does at the answer.
+            monitor.reset();
+            device.reset();
+        }
+        names.release();
+        int value = 0;
+        ACE_Time_Value until = ACE_OS::gettimeofday() + ACE_Time_Value(20);
+        ASSERT_EQ(removed.get(value, &until), 0) << "the removal never answered";
+        if (monitor) {
+            EXPECT_EQ(m->runState(), RunStopped);
+            EXPECT_EQ(device->ipAddress(), "127.0.0.1");
+        }
+        proxy->stop_engine();
+        proxy->stop_scheduler();
+        proxy.reset();
     }
 }
 
