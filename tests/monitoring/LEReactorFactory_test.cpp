@@ -373,6 +373,107 @@ TEST_F(ReactorFactoryTest, ACheckEndingDuringAnOperationIsToldBeforeIt)
     }
 }
 
+// Forwards every message to a recording sink; the post of one monitor's
+// result made on a check's thread waits inside until the test lets it go, so
+// a check is held in the midst of telling its result: written into the
+// monitor, holding the probe's result lock, not yet told.
+class ResultHoldingSink : public LEMessageSink
+{
+public:
+    explicit ResultHoldingSink(LEMessageSink& next) : next_(next) {}
+    using LEMessageSink::post;
+    void post(const LEMessage& message) override
+    {
+        {
+            std::unique_lock<std::mutex> guard(lock_);
+            if (message.monitorId == held_ && message.message == LEMessageSink::WM_MONITOR_RESULT &&
+                std::this_thread::get_id() != test_) {
+                held_ = 0;
+                inside_ = true;
+                changed_.notify_all();
+                changed_.wait(guard, [&] { return released_; });
+            }
+        }
+        next_.post(message);
+    }
+    void holdResultOf(int monitorId)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        held_ = monitorId;
+    }
+    bool waitInside()
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        return changed_.wait_for(guard, std::chrono::seconds(20), [&] { return inside_; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    LEMessageSink& next_;
+    const std::thread::id test_ = std::this_thread::get_id();
+    std::mutex lock_;
+    std::condition_variable changed_;
+    int held_ = 0;
+    bool inside_ = false;
+    bool released_ = false;
+};
+
+// A check that writes its result once a pause has cancelled its timer, and
+// is held telling it: the pause waits until the result is told, so its own
+// message comes after it and names the colour the result left; the window
+// ends with the monitor paused and counted out of that colour.
+TEST_F(ReactorFactoryTest, APauseWhileACheckTellsItsResultComesAfterIt)
+{
+    ResultHoldingSink holding(bench.sink);
+    LEEngineContext context = bench.context;
+    context.sink = &holding;
+    factory = std::make_unique<LEReactorFactory>(context);
+    ASSERT_EQ(factory->open(&reactor), 0);
+    factory->set_probe_maker([this](int, const LEEngineContext& c, LEReactorHandler* handler) {
+        return std::make_unique<GateProbe>(c, handler, gate);
+    });
+    LNMonitor* m = slowMonitor();
+    addAndTick(m, 1, 0);
+    ASSERT_TRUE(gate.waitInside(1));
+    holding.holdResultOf(m->id());
+    // Once the pause has cancelled the probe's timer, the check ends and is
+    // held telling its result.
+    bool heldInside = false;
+    reactor.onCancel = [&] {
+        gate.open(m->id());
+        heldInside = holding.waitInside();
+    };
+    // The engine thread, for the pause's time: this one lets the result go.
+    std::future<int> paused = std::async(std::launch::async, [&] { return factory->pause_handler(m); });
+    // A pause that does not wait for the result tells its own first; one
+    // that waits is still waiting after this moment.
+    paused.wait_for(std::chrono::milliseconds(200));
+    holding.release();
+    ASSERT_EQ(paused.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the pause never ended";
+    ASSERT_EQ(paused.get(), 0);
+    ASSERT_FALSE(static_cast<bool>(reactor.onCancel)) << "the pause cancelled no timer";
+    ASSERT_TRUE(heldInside) << "the check never told its result";
+
+    std::vector<LEMessage> told = bench.sink.messagesFor(m->id());
+    const auto result = std::find_if(told.begin(), told.end(), [](const LEMessage& x) {
+        return x.message == LEMessageSink::WM_MONITOR_RESULT && std::string(x.text) == "gray";
+    });
+    ASSERT_NE(result, told.end()) << "the check's result was never told";
+    EXPECT_EQ(result->color, ColorGreen);
+    const auto own = std::find_if(result + 1, told.end(), [](const LEMessage& x) {
+        return x.message == LEMessageSink::WM_MONITOR_RESULT && x.runState == RunPaused;
+    });
+    ASSERT_NE(own, told.end()) << "the pause's message came before the result";
+    EXPECT_STREQ(own->text, "green");
+    EXPECT_EQ(m->runState(), RunPaused);
+    ASSERT_TRUE(pump([&] { return handler().running_count() == 0; }));
+}
+
 TEST_F(ReactorFactoryTest, APausedWaitingMonitorLeavesTheQueue)
 {
     const std::vector<LNMonitor*> m = fillSlots();
