@@ -206,7 +206,7 @@ TEST_F(ReactorFactoryTest, FiveSlowChecksRunTwoAtATimeAndWaitInTurn)
     gate.open(m[4]->id());
     ASSERT_TRUE(pump([&] { return handler().running_count() == 0; }));
     for (LNMonitor* x : m)
-        factory->find_probe(x)->join();
+        awaitCheckEnd(*factory->find_probe(x));
 
     // The first two run side by side; the waiting ones start in turn.
     std::vector<int> started = gate.started();
@@ -307,7 +307,7 @@ TEST_F(ReactorFactoryTest, AMonitorPausedWhileItsCheckRunsStaysPausedAndRunsAgai
 
     gate.open(m->id());
     ASSERT_TRUE(pump([&] { return handler().running_count() == 0; }));
-    factory->find_probe(m)->join();
+    awaitCheckEnd(*factory->find_probe(m));
     EXPECT_EQ(m->runState(), RunPaused);
     EXPECT_EQ(m->color(), ColorGray);
     EXPECT_EQ(m->statistics().countedChecks(), 0);
