@@ -2,6 +2,7 @@
 // its thread.
 #include "support/EngineTest.h"
 #include "monitoring/QplAoRequest.h"
+#include "HeldLookup.h"
 #include "TempDir.h"
 
 #include <map>
@@ -178,6 +179,34 @@ TEST_F(QplAoSchedulerTest, EveryMonitorIsCheckedAgainAtEachOfItsIntervals)
             << "the removal never answered";
         stopProxy();
     }
+}
+
+// A TCP check of a device addressed by its host name, a name that no longer
+// resolves: the check could not run, so it ends black, and never reaches the
+// address the device had before, where a server still answers.
+TEST_F(QplAoSchedulerTest, ATcpCheckWhoseHostNameNoLongerResolvesEndsBlack)
+{
+    Peer peer({Peer::expect("\r\n"), Peer::send("ok\r\n")});
+    HeldLookup names(std::map<std::string, std::string>{});
+    ProcessLookupScope scope(names);
+    LNDevice device(1, nullptr, "d", "127.0.0.1");
+    device.setHostName("gone.test");
+    device.setAutoResolve(true);
+    auto m = std::make_unique<LNMonitor>(2, &device, "m", MonitorTcp, 3600);
+    m->setTimeout(5);
+    m->setParam("serverPort", std::to_string(peer.port()));
+    openProxy(&sink);
+    proxy->start_engine();
+    proxy->add_handler(m.get(), true);
+    ASSERT_TRUE(sink.waitUntil([&] { return m->statistics().countedChecks() >= 1; }, std::chrono::seconds(10)))
+        << "the check never ended";
+    EXPECT_EQ(m->color(), ColorBlack) << m->statusText();
+    EXPECT_EQ(m->statusText(), "Can not resolve IP address.");
+    EXPECT_GE(names.answered(), 1);
+    EXPECT_EQ(peer.connections(), 0);
+    int value = 0;
+    ASSERT_TRUE(EngineTest::waitFuture(proxy->remove_handler(m.get(), ElementMonitor), value));
+    stopProxy();
 }
 
 TEST_F(QplAoSchedulerTest, RequestsAfterSchedulerStopAreNeverCarriedOut)
