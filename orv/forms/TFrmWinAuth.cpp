@@ -47,7 +47,7 @@ void TFrmWinAuth::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     chbReset->setChecked(false);
-    edtUser->setFocus();
+    focusFirstField(edtUser);
     refreshBtnOKState();
 }
 
