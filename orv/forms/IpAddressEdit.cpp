@@ -96,7 +96,8 @@ IpAddressEdit::IpAddressEdit(QWidget* parent) : QWidget(parent)
             row->addWidget(dots_[i - 1]);
         }
         auto* field = new QLineEdit(QStringLiteral("0"), this);
-        field->setMaxLength(kPartDigits);
+        // No length limit: it would cut a pasted text down before the
+        // check sees it ("2001:db8::1" would go in as "200").
         field->setAlignment(Qt::AlignCenter);
         field->setMinimumWidth(36);
         // Keys, pastes, drops and the middle button go through the key

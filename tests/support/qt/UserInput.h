@@ -7,12 +7,23 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 
 class QTimer;
 class QWidget;
 
 // Each character of `keys` as a key click to the focus widget of `window`.
 void typeKeys(QWidget* window, const QString& keys);
+
+// Right-clicks `target` as a user does and, in the context menu that comes
+// up, clicks the enabled entry whose text (without "&" and the shortcut) is
+// `entry`. False, with the menu closed, when no menu came up or it had no
+// such entry enabled.
+bool chooseContextMenuEntry(QWidget* target, const QString& entry);
+
+// "" when `field` (through its focus proxy) has its window's focus with its
+// whole text selected, as a dialog should open; otherwise what it shows.
+std::string openedOn(QWidget* field);
 
 // Watches for the next modal message box, notes its text and closes it.
 class NextMessageBox
