@@ -455,22 +455,26 @@ TEST_F(DeviceDialog, AnIpv6AddressIsKeptUnlessEdited)
 }
 
 // "192.168.10.25" typed after a click on the first part was stored as
-// "19.2.168.102".
+// "19.2.168.102"; after a click on the third part, as 0.0.192.168.
 TEST_F(DeviceDialog, AStaticAddressTypedByTheUserIsStoredAsTyped)
 {
-    newDevices.push_back(dialog.newDevice(0, group, -1));
-    LNDevice* device = newDevices.back().get();
-    dialog.show();
-    QTest::mouseClick(dialog.edtHostName, Qt::LeftButton);
-    typeKeys(&dialog, "box.test");
-    QTest::mouseClick(dialog.chbStaticIP, Qt::LeftButton, {}, QPoint(6, dialog.chbStaticIP->height() / 2));
-    ASSERT_TRUE(dialog.chbStaticIP->isChecked());
-    QTest::mouseClick(dialog.edtIPAddress->field(0), Qt::LeftButton);
-    typeKeys(&dialog, "192.168.10.25");
-    QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(device->ipAddress(), "192.168.10.25");
-    EXPECT_EQ(device->hostName(), "box.test");
+    for (int clicked : {0, 2, 3}) {
+        SCOPED_TRACE(clicked);
+        newDevices.push_back(dialog.newDevice(0, group, -1));
+        LNDevice* device = newDevices.back().get();
+        const int shown = execDriven(&dialog, [&] {
+            QTest::mouseClick(dialog.edtHostName, Qt::LeftButton);
+            typeKeys(&dialog, "box.test");
+            QTest::mouseClick(dialog.chbStaticIP, Qt::LeftButton, {}, QPoint(6, dialog.chbStaticIP->height() / 2));
+            ASSERT_TRUE(dialog.chbStaticIP->isChecked());
+            QTest::mouseClick(dialog.edtIPAddress->field(clicked), Qt::LeftButton);
+            typeKeys(&dialog, "192.168.10.25");
+            QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        });
+        EXPECT_EQ(shown, QDialog::Accepted);
+        EXPECT_EQ(device->ipAddress(), "192.168.10.25");
+        EXPECT_EQ(device->hostName(), "box.test");
+    }
 }
 
 // The dialog was 293 px wide: a long host name showed only its tail.
