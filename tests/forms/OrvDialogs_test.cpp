@@ -11,32 +11,15 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace {
-
-// Runs `drive` once inside the dialog's own loop, as soon as it is the
-// active modal window.
-void whenOpen(QWidget* dialog, const std::function<void()>& drive)
-{
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, dialog, drive] {
-        if (QApplication::activeModalWidget() != dialog)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        drive();
-    });
-    poll->start(5);
-}
 
 // The dialogs are made once and reused: from their second showing they
 // opened with the focus where the last showing left it (the device dialog
@@ -103,7 +86,7 @@ TEST(ReusedDialogs, OpenOnTheirFirstFieldAtEveryShowing)
         for (int showing = 1; showing <= 2; ++showing) {
             SCOPED_TRACE(std::string(d.name) + ", showing " + std::to_string(showing));
             bool opened = false;
-            whenOpen(d.dialog, [&] {
+            whenModal(d.dialog, [&] {
                 opened = true;
                 EXPECT_EQ(openedOn(d.first), "");
                 d.use();

@@ -21,10 +21,8 @@
 
 #include <set>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QImage>
-#include <QTimer>
 #include <QToolButton>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -482,11 +480,7 @@ TEST_F(ScanWizard, TheRangeDialogOpensAsFreshAtEveryShowing)
     for (const Showing& s : showings) {
         SCOPED_TRACE(s.typed);
         bool driven = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (QApplication::activeModalWidget() != &range)
-                return;
-            poll.stop();
+        whenModal(&range, [&] {
             driven = true;
             EXPECT_EQ(openedOn(range.edtStartIP), "");
             EXPECT_EQ(range.startText(), "0.0.0.0");
@@ -495,7 +489,6 @@ TEST_F(ScanWizard, TheRangeDialogOpensAsFreshAtEveryShowing)
             typeKeys(&range, s.typed);
             QTest::keyClick(range.focusWidget(), Qt::Key_Return);
         });
-        poll.start(5);
         QTest::mouseClick(add, Qt::LeftButton);
         EXPECT_TRUE(driven);
         ASSERT_EQ(wizard->lstRanges->topLevelItemCount(), 1);

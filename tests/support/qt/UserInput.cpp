@@ -51,6 +51,19 @@ bool chooseContextMenuEntry(QWidget* target, const QString& entry)
     return outcome == 2;
 }
 
+void whenModal(QWidget* dialog, const std::function<void()>& drive)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, dialog, drive] {
+        if (QApplication::activeModalWidget() != dialog)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        drive();
+    });
+    poll->start(5);
+}
+
 std::string openedOn(QWidget* field)
 {
     QWidget* shown = field;

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,10 @@ void typeKeys(QWidget* window, const QString& keys);
 // `entry`. False, with the menu closed, when no menu came up or it had no
 // such entry enabled.
 bool chooseContextMenuEntry(QWidget* target, const QString& entry);
+
+// Runs `drive` once, from the event loop, as soon as `dialog` is the active
+// modal window (inside its own exec() loop, started by whatever opens it).
+void whenModal(QWidget* dialog, const std::function<void()>& drive);
 
 // "" when `field` (through its focus proxy) has its window's focus with its
 // whole text selected, as a dialog should open; otherwise what it shows.
