@@ -7,6 +7,8 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QShortcut>
 #include <QToolButton>
@@ -83,6 +85,24 @@ QLabel* fieldCaption(QWidget* parent, const char* name, const char* text, QWidge
     QLabel* label = captionLabel(parent, name, text, bold);
     tieCaption(label, field);
     return label;
+}
+
+void focusFirstField(QWidget* field)
+{
+    field->setFocus(Qt::OtherFocusReason);
+    QWidget* shown = field;
+    while (shown->focusProxy() != nullptr)
+        shown = shown->focusProxy();
+    if (auto* line = qobject_cast<QLineEdit*>(shown))
+        line->selectAll();
+}
+
+void showReadOnly(QLineEdit* line)
+{
+    line->setReadOnly(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    line->setPalette(palette);
 }
 
 void addToolButtons(QWidget* parent, QBoxLayout* bar, bool checkable, std::initializer_list<ToolButtonSpec> specs)

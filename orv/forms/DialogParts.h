@@ -14,6 +14,7 @@ class QDialog;
 class QDialogButtonBox;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QToolButton;
 class QWidget;
@@ -47,6 +48,15 @@ QLabel* captionLabel(QWidget* parent, const char* name, const char* text, bool b
 // A caption of `field`, its buddy: it takes a mnemonic that puts the focus
 // in the field.
 QLabel* fieldCaption(QWidget* parent, const char* name, const char* text, QWidget* field, bool bold = false);
+
+// Puts the focus in `field` (through its focus proxy) with its whole text
+// selected, as a dialog opens: a dialog that is reused opens as a fresh one
+// does, whatever its last showing left behind. Called from showEvent.
+void focusFirstField(QWidget* field);
+
+// A line the user reads but does not edit: read only, and drawn on the
+// button-face colour rather than an edit's white, so it does not look editable.
+void showReadOnly(QLineEdit* line);
 
 // One tool button of a bar: where it is kept, its object name, its text.
 struct ToolButtonSpec

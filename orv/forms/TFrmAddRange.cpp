@@ -71,6 +71,14 @@ std::uint32_t TFrmAddRange::endValue() const
     return valueOf(edtEndIP);
 }
 
+void TFrmAddRange::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    edtStartIP->setText(QString());
+    edtEndIP->setText(QString());
+    focusFirstField(edtStartIP);
+}
+
 void TFrmAddRange::edtStartIPKeyUp()
 {
     QStringList start = edtStartIP->text().split('.');

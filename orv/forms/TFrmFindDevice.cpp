@@ -40,5 +40,5 @@ void TFrmFindDevice::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     edtDevice->clear();
-    edtDevice->setFocus();
+    focusFirstField(edtDevice);
 }

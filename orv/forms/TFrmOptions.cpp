@@ -517,6 +517,7 @@ void TFrmOptions::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     loadFromOptions();
     showPage(0);
+    focusFirstField(chbAutoStartup);
     btnApply->setEnabled(false);
 }
 

@@ -49,7 +49,7 @@ void TFrmWinAuth::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     chbReset->setChecked(false);
-    edtUser->setFocus();
+    focusFirstField(edtUser);
     refreshBtnOKState();
 }
 
