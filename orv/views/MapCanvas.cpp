@@ -19,6 +19,8 @@ MapCanvas::MapCanvas(QWidget* parent) : QWidget(parent)
     // The map's pop-up follows the right button's press on the canvas; the
     // main window's own menu must not show instead.
     setContextMenuPolicy(Qt::PreventContextMenu);
+    // A click makes the map the view that Delete and the other keys act on.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void MapCanvas::setMapSize(int width, int height)

@@ -22,6 +22,7 @@
 #include "discovery/LSIPRange.h"
 
 #include "qt/MnemonicCheck.h"
+#include "views/Mnemonics.h"
 
 #include <gtest/gtest.h>
 
@@ -503,6 +504,75 @@ TEST_F(CaptionMnemonics, TheWizardsPagesCaptionsTakeTheFocusToTheirFields)
         SCOPED_TRACE(key);
         EXPECT_FALSE(underlinedLetter(button->text()).isNull()) << button->text().toStdString();
         EXPECT_EQ(button->text().remove(QLatin1Char('&')).toStdString(), fx.language.getText(key));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A letter a text carries itself (a language file's "&") was not kept from
+// the others: the next caption or entry took it as well, and Alt with it
+// reached only one of the two.
+TEST(OwnLetters, ALetterATextCarriesIsNotGivenToAnother)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<QString> captions;  // labels with a field, in order
+        std::vector<QString> buttons;   // push buttons with their own letters
+    };
+    const Case cases[] = {
+        {"caption after", {"Name:", "&Notes:"}, {}},
+        {"caption before", {"&Notes:", "Name:"}, {}},
+        {"push button", {"Name:"}, {"&New"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDialog dialog;
+        auto* layout = new QVBoxLayout(&dialog);
+        NamedTexts shown;
+        std::vector<QLabel*> labels;
+        for (const QString& text : c.captions) {
+            auto* label = new QLabel(text, &dialog);
+            auto* field = new QLineEdit(&dialog);
+            label->setBuddy(field);
+            layout->addWidget(label);
+            layout->addWidget(field);
+            labels.push_back(label);
+        }
+        std::vector<QPushButton*> buttons;
+        for (const QString& text : c.buttons) {
+            buttons.push_back(new QPushButton(text, &dialog));
+            layout->addWidget(buttons.back());
+        }
+        dialog.show();
+        giveCaptionMnemonics(&dialog);
+        for (QLabel* label : labels)
+            shown.push_back({label->text().toStdString(), label->text()});
+        for (QPushButton* button : buttons) {
+            shown.push_back({button->text().toStdString(), button->text()});
+            EXPECT_EQ(button->text(), c.buttons[0]);
+        }
+        EXPECT_TRUE(mnemonicFaults(shown).empty()) << ::testing::PrintToString(mnemonicFaults(shown));
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            if (c.captions[i].contains('&')) {
+                EXPECT_EQ(labels[i]->text(), c.captions[i]);
+            }
+        }
+    }
+
+    // The same in a menu: "&Send" keeps its letter, "Save" takes another.
+    for (const std::vector<QString>& entries : {std::vector<QString>{"Save", "&Send"},
+                                               std::vector<QString>{"&Send", "Save"}}) {
+        QMenu menu;
+        for (const QString& text : entries)
+            menu.addAction(text);
+        giveMenuMnemonics(&menu);
+        NamedTexts shown;
+        for (QAction* item : menu.actions())
+            shown.push_back({item->text().toStdString(), item->text()});
+        EXPECT_TRUE(mnemonicFaults(shown).empty()) << ::testing::PrintToString(mnemonicFaults(shown));
     }
 }
 

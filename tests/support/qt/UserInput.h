@@ -14,11 +14,13 @@ class QWidget;
 // Each character of `keys` as a key click to the focus widget of `window`.
 void typeKeys(QWidget* window, const QString& keys);
 
-// Watches for the next modal message box, notes its text and closes it.
+// Watches for the next modal message box, notes its text and closes it:
+// with OK where it has one, else as Escape would (a question's No), or with
+// the button given.
 class NextMessageBox
 {
 public:
-    NextMessageBox();
+    explicit NextMessageBox(int button = 0);
     ~NextMessageBox();
     NextMessageBox(const NextMessageBox&) = delete;
     NextMessageBox& operator=(const NextMessageBox&) = delete;
