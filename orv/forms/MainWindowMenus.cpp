@@ -255,7 +255,9 @@ void TFrmMainORV::bindViewKeys()
     bind(lstMonitors, miMonitorRemove, remove);
     bind(lstMonitors, miMonitorProp, open);
     bind(pbxMap, pmiMapRemove, remove);
-    bind(pbxMap, pmiMapProp, open);
+    // Enter on the map goes into a group, as a double click does (the
+    // canvas's own key).
+    bind(pbxMap, pmiMapProp, properties);
     bind(pbxMap, tmiPathBack, back);
 }
 

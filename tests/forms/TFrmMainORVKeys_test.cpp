@@ -78,11 +78,18 @@ struct WindowKeys : ::testing::Test
             ASSERT_TRUE(f.trigger("tmiPathBack"));
         QApplication::processEvents();
     }
+    // Into the group by Enter on it, selected by a click.
+    void enterOfficeByKey()
+    {
+        clickMap(QPoint(210, 310));
+        ASSERT_TRUE(f.window().mapPresenter()->isGroupSelected());
+        press(QKeyCombination(Qt::Key_Return));
+        ASSERT_EQ(f.window().mapPresenter()->shownGroupId(), office->id());
+    }
     void enterOffice()
     {
         QApplication::processEvents();
         mouse->doubleClick(Qt::LeftButton, QPoint(210, 310));
-        mouse->release(Qt::LeftButton, QPoint(210, 310));
         ASSERT_EQ(f.window().mapPresenter()->shownGroupId(), office->id());
     }
 
@@ -156,6 +163,12 @@ TEST_F(WindowKeys, DeleteAsksAboutWhatTheFocusedViewHasSelected)
              t.enterOffice();
          },
          ""},
+        {"inside a group entered by Enter",
+         [](WindowKeys& t) {
+             t.showMap();
+             t.enterOfficeByKey();
+         },
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,6 +239,19 @@ TEST_F(WindowKeys, PropertiesKeysOpenTheFocusedViewsSelection)
              t.enterOffice();
          },
          Qt::ALT | Qt::Key_Return, {}},
+        {"Alt+Enter inside a group entered by Enter",
+         [](WindowKeys& t) {
+             t.showMap();
+             t.enterOfficeByKey();
+         },
+         Qt::ALT | Qt::Key_Return, {}},
+        {"Enter on a device on the map",
+         [](WindowKeys& t) {
+             t.showMap();
+             t.enterOfficeByKey();
+             t.clickMap(QPoint(110, 110));
+         },
+         QKeyCombination(Qt::Key_Return), {"editDevice"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
