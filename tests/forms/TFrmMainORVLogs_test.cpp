@@ -454,9 +454,10 @@ TEST(WindowListColumns, ALongerNameScrolledIntoViewShowsWhole)
             if (text.find("longer name") != std::string::npos)
                 cut.push_back(text);
         EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+        if (key == Qt::Key_End) {
+            EXPECT_TRUE(list->viewport()->rect().intersects(list->visualRect(list->model()->index(79, 0))));
+        }
     }
-    const QRect shown = list->visualRect(list->model()->index(79, 0));
-    EXPECT_TRUE(list->viewport()->rect().intersects(shown));
 }
 
 } // namespace
