@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -257,6 +258,25 @@ struct CaptionView
     std::vector<std::string> choices = {};      // check boxes, radio buttons shown
 };
 
+// The command buttons shown whose words underline no letter: push buttons
+// (OK, Cancel, Apply, Install) and tool buttons that show their words
+// (Refresh, Check, Add new action, Test). Page selectors are left out.
+std::vector<std::string> buttonsWithoutLetter(QDialog& dialog)
+{
+    std::vector<std::string> without;
+    for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(&dialog) || isChoice(button) || button->text().isEmpty() ||
+            button->objectName().startsWith("qt_") || button->isCheckable())
+            continue;
+        auto* tool = qobject_cast<QToolButton*>(button);
+        if (!qobject_cast<QPushButton*>(button) && !(tool && tool->toolButtonStyle() != Qt::ToolButtonIconOnly))
+            continue;
+        if (underlinedLetter(button->text()).isNull())
+            without.push_back(button->objectName().toStdString() + " \"" + button->text().toStdString() + "\"");
+    }
+    return without;
+}
+
 // On each view in turn, inside the dialog's own loop: every caption named
 // is shown with its field as buddy, the captions, check boxes, radio
 // buttons, group boxes and buttons shown together each underline a letter
@@ -277,6 +297,10 @@ void expectCaptionsReachTheirFields(QDialog& dialog, const CaptionView& view)
     }
     const std::vector<std::string> faults = mnemonicFaults(captionsShownIn(&dialog));
     EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+    // Push buttons had no letters (OK, Cancel and Apply of the options,
+    // Install, Refresh, Check, Add new action, Test).
+    const std::vector<std::string> unlettered = buttonsWithoutLetter(dialog);
+    EXPECT_TRUE(unlettered.empty()) << ::testing::PrintToString(unlettered);
     const CaptionKeys keys = pressCaptionLetters(&dialog);
     EXPECT_TRUE(keys.missed.empty()) << ::testing::PrintToString(keys.missed);
     for (const auto& [caption, field] : view.fields)
@@ -328,7 +352,16 @@ TEST_F(CaptionMnemonics, EveryDialogsCaptionsTakeTheFocusToTheirFields)
     LNMonitor actionsMonitor(2, &device, "web", MonitorHttp, 60);
     std::vector<CaptionView> monitorViews = {
         {"common", [](QDialog& d) { clickOn(static_cast<TFrmMonitorProp&>(d).tiCommon); }, {}, {"chbCheckOnCreation"}},
-        {"actions", [](QDialog& d) { clickOn(static_cast<TFrmMonitorProp&>(d).tiActions); }, {}}};
+        {"actions", [](QDialog& d) { clickOn(static_cast<TFrmMonitorProp&>(d).tiActions); }, {}},
+        // A service check asks for credentials: the page with its Check.
+        {"authorization",
+         [](QDialog& d) {
+             auto& monitor = static_cast<TFrmMonitorProp&>(d);
+             monitor.pickKindRow(11);
+             clickOn(monitor.tiAuth);
+             EXPECT_TRUE(monitor.tiAuthCheck->isVisible());
+         },
+         {}}};
     for (int row = 1; row < TFrmMonitorProp::kKindRows; ++row)
         monitorViews.push_back({"probe of kind " + std::to_string(row),
                                 [row](QDialog& d) {
