@@ -267,6 +267,24 @@ TEST_F(WindowKeys, PropertiesKeysOpenTheFocusedViewsSelection)
     }
 }
 
+// Ctrl+A in the monitor list takes every row, and Delete then names each
+// monitor that would go.
+TEST_F(WindowKeys, CtrlASelectsEveryRowAndDeleteNamesThemAll)
+{
+    f.addMonitor(router, "db");
+    f.addMonitor(router, "mail");
+    f.rebuild();
+    clickNode(router->id());
+    clickRow(0);
+    press(Qt::CTRL | Qt::Key_A);
+    EXPECT_EQ(list->selectionModel()->selectedRows().size(), 3);
+    const NextMessageBox box(QMessageBox::No);
+    press(QKeyCombination(Qt::Key_Delete));
+    for (const char* name : {"\"web\"", "\"db\"", "\"mail\""})
+        EXPECT_TRUE(box.text().contains(name)) << box.text().toStdString();
+    EXPECT_EQ(f.rowCount(), 3);
+}
+
 // The map's Back had only its toolbar button: it has keys and a Map menu
 // item now.
 TEST_F(WindowKeys, MapBackHasKeysAndAMenuItem)
