@@ -21,6 +21,10 @@ QPushButton* button(QDialog* dialog, const char* name, const char* caption)
     auto* made = new QPushButton(QString::fromUtf8(caption), dialog);
     made->setObjectName(name);
     made->setAutoDefault(false);
+    // OK, Cancel and Apply come without a letter (and so do a language
+    // file's words for them): each gets one beside the dialog's captions.
+    if (!QString::fromUtf8(caption).contains(QLatin1Char('&')))
+        giveButtonMnemonic(made);
     return made;
 }
 
@@ -112,6 +116,11 @@ void addToolButtons(QWidget* parent, QBoxLayout* bar, bool checkable, std::initi
         button->setObjectName(spec.objectName);
         button->setText(spec.text);
         button->setCheckable(checkable);
+        // A command button's words take a letter, as a caption does; a
+        // page selector's do not, so that the page's own captions keep
+        // letters enough.
+        if (!checkable)
+            giveButtonMnemonic(button);
         bar->addWidget(button);
         *spec.slot = button;
     }

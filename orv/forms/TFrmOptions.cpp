@@ -1,5 +1,6 @@
 #include "forms/TFrmOptions.h"
 
+#include "views/Mnemonics.h"
 #include "views/OrvStrings.h"
 #include "common/Cryptography.h"
 #include "common/LCLanguage.h"
@@ -197,6 +198,8 @@ QWidget* TFrmOptions::createGeneralPage()
     btnUninstall = new QPushButton("Uninstall", service);
     btnUninstall->setObjectName("btnUninstall");
     btnUninstall->setAutoDefault(false);
+    giveButtonMnemonic(btnInstall);
+    giveButtonMnemonic(btnUninstall);
     serviceLayout->addWidget(btnInstall);
     serviceLayout->addWidget(btnUninstall);
     grid->addWidget(service, 2, 1);

@@ -1,5 +1,6 @@
 #include "forms/TFrmUpdate.h"
 
+#include "views/Mnemonics.h"
 #include "common/LCLanguage.h"
 #include "common/LCMaintainLog.h"
 #include "common/ProductName.h"
@@ -116,6 +117,8 @@ TFrmUpdate::TFrmUpdate(QWidget* parent, LCLanguage* language)
     btnUpdate->setFont(bold);
     btnHide = new QPushButton("Hide", this);
     btnHide->setObjectName("btnHide");
+    for (QPushButton* button : {btnCopyURL, btnUpdate, btnHide})
+        giveButtonMnemonic(button);
     // The platform's order and keys: Enter downloads, Escape hides.
     auto* box = new QDialogButtonBox(this);
     box->setObjectName("bbxButtons");
