@@ -205,6 +205,15 @@ protected:
                 QTimer::singleShot(0, help, [help] { help->placeIfShown(); });
             return false;
         }
+        if (event->type() == QEvent::FocusIn) {
+            // A field the help covers gets the focus (a refusal points at
+            // it): the help makes way.
+            auto* field = qobject_cast<QWidget*>(watched);
+            if (field != nullptr && field->window() != help && field->window()->isModal() &&
+                help->frameGeometry().intersects(QRect(field->mapToGlobal(QPoint(0, 0)), field->size())))
+                help->placeWhenShown();
+            return false;
+        }
         if (event->type() != QEvent::Show && event->type() != QEvent::Hide)
             return false;
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -215,6 +224,10 @@ protected:
             help->belongTo(widget);
             help->placeWhenShown();
         } else if (event->type() == QEvent::Hide && help->parentWidget() == widget) {
+            // The keys go back to the dialog the user returns to, as the
+            // window manager hands them to a closed box's owner, not to the
+            // help shown again in its new place.
+            help->returnKeys_ = QApplication::activeWindow() != help;
             help->belongTo(modalOwner(widget->parentWidget(), help, widget));
             help->placeWhenShown();
         }
@@ -259,8 +272,12 @@ void TFrmHelp::belongTo(QWidget* dialog)
     setWindowModality(Qt::NonModal);
     resize(size);
     move(at);
-    if (shown)
+    if (shown) {
+        const bool quiet = testAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_ShowWithoutActivating);
         show();
+        setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+    }
 }
 
 void TFrmHelp::placeWhenShown()
@@ -276,6 +293,9 @@ void TFrmHelp::placeIfShown()
         return;
     placePending_ = false;
     placeNow();
+    if (returnKeys_ && parentWidget() != nullptr)
+        parentWidget()->activateWindow();
+    returnKeys_ = false;
 }
 
 void TFrmHelp::placeNow()

@@ -88,4 +88,5 @@ private:
     QString anchor_;
     bool anchorFound_ = true;
     bool placePending_ = false;
+    bool returnKeys_ = false;  // the owner gets the keys once placed
 };

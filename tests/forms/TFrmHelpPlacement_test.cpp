@@ -139,7 +139,9 @@ bool placedWell(const TFrmHelp* help, const QDialog* dialog, const QWidget* fiel
     const QRect screen = dialog->screen()->availableGeometry();
     std::ostringstream out;
     out << "help " << rectText(frame) << " dialog " << rectText(dialog->frameGeometry()) << " screen "
-        << rectText(screen);
+        << rectText(screen) << " in view:";
+    for (const QRect& kept : mustStayInView(dialog, field))
+        out << " " << rectText(kept);
     *why = out.str();
     if (!screen.contains(frame))
         return false;
@@ -224,41 +226,72 @@ struct PlacedHelp : ::testing::Test
 };
 
 // A refusal's message box took the help beside itself; after OK the help
-// stayed there, over the group dialog and its buttons.
+// stayed there, over the group dialog and its buttons. In the monitor
+// dialog, which leaves no room beside it, the help stayed over the very
+// field the refusal names.
 TEST_F(PlacedHelp, AfterARefusalTheHelpStandsClearOfTheDialogAndTheFieldToMend)
 {
-    TFrmGroupProp& dialog = owned.group;
-    bool boxSeen = false;
-    bool done = false;
-    QTimer::singleShot(0, &dialog, [&] {
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-        placedClick(dialog.btnHelp);
-        expectPlacedWell(&dialog, nullptr);
-        dialog.edtGroupName->setFocus();
-        dialog.edtGroupName->selectAll();
-        typeKeys(&dialog, "Servers");
-        whenShown<QMessageBox>([&](QMessageBox* box) {
-            boxSeen = true;
-            // The help is no box's prisoner, and covers neither the box
-            // nor the dialog behind it.
+    LNGroup parent(0, "lab");
+    LNDevice host(0, &parent, "host", "127.0.0.1");
+    struct Case
+    {
+        const char* name;
+        QDialog* dialog;
+        QPushButton* help;
+        QPushButton* ok;
+        QLineEdit* field;
+        const char* refused;  // typed into the field
+        bool fillScreen;      // as large as the screen, as the user made it
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"group", &owned.group, owned.group.btnHelp, owned.group.btnOK, owned.group.edtGroupName, "Servers", false,
+         [&] { (void)owned.dialogs.newGroup(&facade, nullptr); }},
+        {"monitor", &owned.monitor, owned.monitor.btnHelp, owned.monitor.btnOK, owned.monitor.edtMonitorName, "",
+         true, [&] { (void)owned.dialogs.newMonitor(&host); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool boxSeen = false;
+        bool done = false;
+        QTimer::singleShot(0, c.dialog, [&] {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(c.dialog));
+            if (c.fillScreen) {
+                const QRect screen = c.dialog->screen()->availableGeometry();
+                const QRect frame = c.dialog->frameGeometry();
+                const QRect inner = c.dialog->geometry();
+                c.dialog->setGeometry(screen.adjusted(inner.left() - frame.left(), inner.top() - frame.top(),
+                                                      inner.right() - frame.right(), inner.bottom() - frame.bottom()));
+            }
+            placedClick(c.help);
+            expectPlacedWell(c.dialog, nullptr);
+            c.field->setFocus();
+            c.field->selectAll();
+            QTest::keyClick(c.field, Qt::Key_Backspace);
+            typeKeys(c.dialog, c.refused);
+            whenShown<QMessageBox>([&](QMessageBox* box) {
+                boxSeen = true;
+                // The help is no box's prisoner, and does not cover it.
+                expectHelpScrolls();
+                TFrmHelp* help = shownHelp();
+                ASSERT_NE(help, nullptr);
+                EXPECT_FALSE(help->frameGeometry().intersects(box->frameGeometry()))
+                    << rectText(help->frameGeometry()) << " box " << rectText(box->frameGeometry());
+                box->activateWindow();
+                QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+            });
+            placedClick(c.ok);
+            EXPECT_TRUE(c.dialog->isVisible());
+            EXPECT_EQ(c.dialog->focusWidget(), c.field);
+            expectPlacedWell(c.dialog, c.field);
             expectHelpScrolls();
-            TFrmHelp* help = shownHelp();
-            ASSERT_NE(help, nullptr);
-            EXPECT_FALSE(help->frameGeometry().intersects(box->frameGeometry()))
-                << rectText(help->frameGeometry()) << " box " << rectText(box->frameGeometry());
-            box->activateWindow();
-            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+            done = true;
+            c.dialog->reject();
         });
-        placedClick(dialog.btnOK);
-        EXPECT_TRUE(dialog.isVisible());
-        expectPlacedWell(&dialog, dialog.edtGroupName);
-        expectHelpScrolls();
-        done = true;
-        dialog.reject();
-    });
-    (void)owned.dialogs.newGroup(&facade, nullptr);
-    EXPECT_TRUE(boxSeen);
-    EXPECT_TRUE(done);
+        c.open();
+        EXPECT_TRUE(boxSeen);
+        EXPECT_TRUE(done);
+    }
 }
 
 // Help opened from the main window moved beside the options dialog before

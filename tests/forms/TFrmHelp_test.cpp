@@ -15,6 +15,7 @@
 #include "forms/TFrmOptions.h"
 #include "forms/TFrmScanWizard.h"
 #include "forms/TFrmUpdate.h"
+#include "forms/TFrmWinAuth.h"
 #include "support/DialogFixture.h"
 #include "support/MainWindowFixture.h"
 #include "support/OwnedDialogs.h"
@@ -103,7 +104,9 @@ std::vector<Topic> topicsTheProgramAsksFor()
     {
         TFrmFindDevice find(nullptr, &fx.language);
         TFrmAddRange range(nullptr, &fx.language);
-        for (QDialog* dialog : std::initializer_list<QDialog*>{&find, &range}) {
+        TFrmWinAuth credentials(nullptr, &fx.language);
+        TFrmUpdate update(nullptr, &fx.language);
+        for (QDialog* dialog : std::initializer_list<QDialog*>{&find, &range, &credentials, &update}) {
             dialog->show();
             EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
             QTest::keyClick(dialog->windowHandle(), Qt::Key_F1);
@@ -130,8 +133,9 @@ std::vector<Topic> topicsTheProgramAsksFor()
 TEST(HelpWindow, EveryTopicAndAnchorTheProgramAsksForIsInstalled)
 {
     const std::vector<Topic> asked = topicsTheProgramAsksFor();
-    // Options 4, group, device, About, wizard 3, find, range, monitor pages, action pages, Help > Contents.
-    ASSERT_GE(asked.size(), 32u);
+    // Options 4, group, device, About, wizard 3, find, range, credentials, update, monitor pages, action
+    // pages, Help > Contents.
+    ASSERT_GE(asked.size(), 34u);
     std::set<Topic> seen;
     TFrmHelp window;
     for (const auto& [file, anchor] : asked) {
@@ -455,6 +459,8 @@ TEST(HelpWindow, F1InTheDialogsWithoutAHelpButtonOpensTheirSection)
     DialogFixture fx;
     TFrmFindDevice find(nullptr, &fx.language);
     TFrmAddRange range(nullptr, &fx.language);
+    TFrmWinAuth credentials(nullptr, &fx.language);
+    TFrmUpdate update(nullptr, &fx.language);
     struct Case
     {
         QDialog* dialog;
@@ -465,6 +471,8 @@ TEST(HelpWindow, F1InTheDialogsWithoutAHelpButtonOpensTheirSection)
     const Case cases[] = {
         {&find, find.edtDevice, "mainwindow.html", "find"},
         {&range, range.edtEndIP, "wizard.html", "anchor1"},
+        {&credentials, credentials.edtPasswd, "tree.html", "credentials"},
+        {&update, update.btnHide, "update.html", "window"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
