@@ -2,20 +2,11 @@
 #include "views/QtText.h"
 
 #include "common/LCLanguage.h"
-#include "common/LCMaintainLog.h"
 #include "forms/DialogParts.h"
 #include "forms/DialogRows.h"
-#include "forms/MonitorPages.h"
 #include "forms/ListReader.h"
-#include "forms/MonitorPropLists.h"
+#include "forms/MonitorPages.h"
 #include "forms/MonitorPropRules.h"
-#include "forms/NumberSpin.h"
-#include "forms/UserPrompts.h"
-#include "model/LNDevice.h"
-#include "model/LNEnums.h"
-#include "model/LNMonitor.h"
-#include "model/LNMonitorEdit.h"
-#include "monitoring/LEParamRules.h"
 #include "views/OrvIcons.h"
 
 #include <QCheckBox>
@@ -28,7 +19,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -36,7 +26,6 @@
 #include <QVBoxLayout>
 
 #include <array>
-#include <map>
 #include <utility>
 
 namespace {
@@ -57,30 +46,6 @@ const std::array<const char*, TFrmMonitorProp::kKindRows> kKindPictures = {
     "QPL_KIND_DISK_SPACE", "QPL_KIND_FILE_CRC", "QPL_KIND_FILE_CONTENT",
 };
 
-// The name boxes of each file kind.
-const std::map<int, std::vector<const char*>> kFileBoxes = {
-    {MonitorFileExists, {"cmbFEName"}}, {MonitorFileSize, {"cmbFSName"}}, {MonitorFileCount, {"cmbFNName"}},
-    {MonitorFileCompare, {"cmbFCFirst", "cmbFCSecond"}}, {MonitorDiskSpace, {"cmbDSName"}},
-    {MonitorFileCrc, {"cmbCRCName"}}, {MonitorFileContent, {"cmbFRName"}}};
-
-bool isFamilyRow(int row)
-{
-    return row == TFrmMonitorProp::InternetRow || row == TFrmMonitorProp::WindowsRow ||
-           row == TFrmMonitorProp::FileRow;
-}
-
-// The network kinds carry the time-out.
-bool isNetworkRow(int row)
-{
-    return row < TFrmMonitorProp::WindowsRow;
-}
-
-// The Windows and file kinds check with the authorization page's credentials.
-bool usesCredentials(int row)
-{
-    return row > TFrmMonitorProp::WindowsRow && row < TFrmMonitorProp::kKindRows;
-}
-
 // The picture beside a slider.
 QLabel* sliderPicture(QWidget* page, const char* name, const char* picture)
 {
@@ -88,16 +53,6 @@ QLabel* sliderPicture(QWidget* page, const char* name, const char* picture)
     label->setObjectName(name);
     label->setPixmap(OrvIcons::icon(picture, 24).pixmap(24, 24));
     return label;
-}
-
-// A box's list replaced, what it shows kept: typed names outlive a refresh.
-void setItemsKeepingText(QComboBox* box, const std::vector<std::string>& items)
-{
-    const QString typed = box->currentText();
-    box->clear();
-    for (const std::string& item : items)
-        box->addItem(qt(item));
-    box->setEditText(typed);
 }
 
 } // namespace
@@ -281,59 +236,6 @@ void TFrmMonitorProp::buildKindPages()
     tlbFRRegular = control<QToolButton>("tlbFRRegular");
 }
 
-bool TFrmMonitorProp::kindHasRow(int kind) const
-{
-    return kind >= 0 && kind < kKindRows;
-}
-
-void TFrmMonitorProp::kindChanged(int row)
-{
-    tiProbe->setEnabled(true);
-    tiActions->setEnabled(true);
-    tiAuth->setVisible(false);
-    tiAuth->setEnabled(false);
-    btnOK->setEnabled(true);
-    btnApply->setEnabled(true);
-    if (row < 0)
-        row = 0;
-    bool timeoutShown = true;
-    if (isFamilyRow(row)) {
-        if (kindListEntered_) {
-            row += 1;
-            cboProbeType->setCurrentIndex(row);
-        } else {
-            tiProbe->setEnabled(false);
-            tiActions->setEnabled(false);
-            btnOK->setEnabled(false);
-            btnApply->setEnabled(false);
-            timeoutShown = false;
-        }
-    }
-    if (!isNetworkRow(row))
-        timeoutShown = false;
-    for (QWidget* w : {static_cast<QWidget*>(lblTimeoutName), static_cast<QWidget*>(sldTimeout),
-                       static_cast<QWidget*>(lblTimeout), timeoutLine})
-        w->setVisible(timeoutShown);
-    if (usesCredentials(row)) {
-        tiAuth->setVisible(true);
-        tiAuth->setEnabled(true);
-    }
-    if (kindListEntered_)
-        edtMonitorName->setText(cboProbeType->itemText(row));
-    kindRow_ = row;
-}
-
-void TFrmMonitorProp::pickKindRow(int row)
-{
-    // Up or the wheel from a family's first kind: the family row is passed
-    // upwards, to the last kind of the family above, not back down.
-    if (isFamilyRow(row) && row > InternetRow && row < kindRow_)
-        row -= 1;
-    kindListEntered_ = true;
-    cboProbeType->setCurrentIndex(row);
-    kindChanged(row);
-}
-
 void TFrmMonitorProp::showPage(int page)
 {
     if (page < 0 || page >= pgcMonitor->count())
@@ -384,110 +286,6 @@ void TFrmMonitorProp::selectTcpPort(const std::string& stored)
     MonitorPages::selectTcpPort(control<QComboBox>("cboServerPortTCP"), stored);
 }
 
-std::unique_ptr<LNMonitor> TFrmMonitorProp::newMonitor(LNDevice* device)
-{
-    loading_ = true;
-    language_->applyDefaults(languageForm_, "MP");
-    wasApplied_ = false;
-    kindless_ = false;
-    auto monitor = std::make_unique<LNMonitor>(0, device, "", -1, 0);
-    editedMonitor_ = monitor.get();
-    kindListEntered_ = false;
-    cboProbeType->setEnabled(true);
-    cboProbeType->setCurrentIndex(1);
-    kindChanged(1);
-    setIntervalSeconds(60);
-    setTimeoutSeconds(1);
-    chbCheckOnCreation->setVisible(true);
-    clearActionTest();
-    fillActionList();
-    // Values the defaults table cannot give: hidden ports, list choices.
-    control<QLineEdit>("edtServerPortHTTP")->setText("80");
-    control<QLineEdit>("edtServerPortFTP")->setText("21");
-    control<QComboBox>("cboServerPortTCP")->setCurrentIndex(0);
-    control<QComboBox>("cmbContainHTTP")->setCurrentIndex(0);
-    control<QComboBox>("cmbAllHTTP")->setCurrentIndex(0);
-    control<QComboBox>("cmbELJournal")->setCurrentIndex(0);
-    // Not among the defaults: the search strings, and the event sources
-    // listed for the last monitor's device.
-    control<QPlainTextEdit>("edtSearchHTTP")->clear();
-    setItemsKeepingText(control<QComboBox>("cmbELSource"), {});
-    control<QComboBox>("cmbELSource")->setEditText(QString());
-    auto* service = control<QComboBox>("cmbSSName");
-    const QString firstService = service->count() > 0 ? service->itemText(0) : QString();
-    service->clear();
-    service->setEditText(firstService);
-    for (const char* name : {"cmbELRule", "cmbSPRule", "cmbFNWhat", "cmbFRWhat"})
-        control<QComboBox>(name)->setCurrentIndex(0);
-    control<QRadioButton>("radDSPercent")->setChecked(true);
-    if (device) {
-        edtAuthUser->setText(qt(device->user()));
-        edtAuthPassword->setText(qt(device->password()));
-    }
-    showAuthText(language_->getText("MonitorPropPressToCheck"), 128, 128, 128);
-    showPage(0);
-    loading_ = false;
-    btnApply->setEnabled(true);
-    return monitor;
-}
-
-void TFrmMonitorProp::editMonitor(LNMonitor* monitor)
-{
-    loading_ = true;
-    wasApplied_ = false;
-    editedMonitor_ = monitor;
-    kindListEntered_ = false;
-    const int kind = monitor->monitorKind();
-    kindless_ = !kindHasRow(kind) || isFamilyRow(kind);
-    cboProbeType->setEnabled(false);
-    if (kindless_) {
-        // No page fits: the common settings only, the kind list empty.
-        cboProbeType->setCurrentIndex(-1);
-        kindChanged(0);
-        tiProbe->setEnabled(false);
-        tiActions->setEnabled(true);
-        btnOK->setEnabled(true);
-        for (QWidget* w : {static_cast<QWidget*>(lblTimeoutName), static_cast<QWidget*>(sldTimeout),
-                           static_cast<QWidget*>(lblTimeout), timeoutLine})
-            w->setVisible(true);
-    } else {
-        cboProbeType->setCurrentIndex(kind);
-        kindChanged(kind);
-    }
-    edtMonitorName->setText(qt(monitor->name()));
-    edtDescription->setText(qt(monitor->description()));
-    setIntervalSeconds(monitor->interval());
-    setTimeoutSeconds(monitor->timeout());
-    chbCheckOnCreation->setVisible(false);
-    setItemsKeepingText(control<QComboBox>("cmbSSName"), {});
-    lblAuthCorrectness->setText(qt(language_->getText("MonitorPropPressToCheck")));
-    if (!kindless_)
-        loadKind(kind);
-    if (usesCredentials(kind)) {
-        edtAuthUser->setText(qt(monitor->getParam("user")));
-        edtAuthPassword->setText(qt(monitor->getParam("x_passwd")));
-    }
-    // The typed credentials reset the label: it says "untested" again.
-    showAuthText(language_->getText("MonitorPropPressToCheck"), 128, 128, 128);
-    clearActionTest();
-    fillActionList();
-    showPage(0);
-    loading_ = false;
-    btnApply->setEnabled(false);
-}
-
-void TFrmMonitorProp::loadKind(int row)
-{
-    for (const ParamRow& param : kindRows_[row]) {
-        // Read even when the page does not show it: loading adds a missing key.
-        std::string value = editedMonitor_->getParam(param.key);
-        if (row == MonitorFtp && std::string(param.key) == "x_usrPassword" && value.empty())
-            value = editedMonitor_->getParam("usrPassword");
-        if (param.load)
-            param.load(value);
-    }
-}
-
 void TFrmMonitorProp::message(const std::string& key)
 {
     say(key, language_->getText(key));
@@ -500,181 +298,6 @@ void TFrmMonitorProp::say(const std::string& sinkText, const std::string& text)
         return;
     }
     QMessageBox::warning(this, "Orvanta", qt(text));
-}
-
-void TFrmMonitorProp::showField(QWidget* field)
-{
-    if (!field)
-        return;
-    QWidget* page = field;
-    while (page && page->parentWidget() != pgcMonitor)
-        page = page->parentWidget();
-    if (page)
-        showPage(pgcMonitor->indexOf(page));
-    // After the message: its box gives the focus back to where it was.
-    field->setFocus(Qt::OtherFocusReason);
-    if (auto* edit = qobject_cast<QLineEdit*>(field))
-        edit->selectAll();
-    else if (auto* box = qobject_cast<QComboBox*>(field); box && box->lineEdit())
-        box->lineEdit()->selectAll();
-    else if (auto* spin = qobject_cast<QAbstractSpinBox*>(field))
-        spin->selectAll();
-}
-
-bool TFrmMonitorProp::refuse(const char* key, QWidget* field)
-{
-    message(key);
-    showField(field);
-    return false;
-}
-
-bool TFrmMonitorProp::refuseText(const std::string& text, QWidget* field)
-{
-    say(text, text);
-    showField(field);
-    return false;
-}
-
-QWidget* TFrmMonitorProp::fieldOfParam(int row, const std::string& key) const
-{
-    // The parameters the checks' rules name, and the fields that write them.
-    static const std::map<std::pair<int, std::string>, const char*> fields = {
-        {{MonitorIcmp, "retryCount"}, "edtRetryCountICMP"}, {{MonitorIcmp, "ttl"}, "edtTTL"},
-        {{MonitorIcmp, "packetSize"}, "edtPacketSize"},     {{MonitorEventLog, "from"}, "edtELFromDate"},
-        {{MonitorFileCompare, "first"}, "cmbFCFirst"},      {{MonitorFileCompare, "second"}, "cmbFCSecond"},
-        {{MonitorFileCrc, "value"}, "edtCRCValue"},         {{MonitorFileContent, "pattern"}, "edtFRPattern"},
-    };
-    const auto it = fields.find({row, key});
-    if (it != fields.end())
-        return control<QWidget>(it->second);
-    return pgcMonitor->widget(kFirstKindPage + row);
-}
-
-bool TFrmMonitorProp::apply()
-{
-    if (!editedMonitor_)
-        return false;
-    if (edtMonitorName->text().trimmed().isEmpty())
-        return refuse("MonitorPropNoDeviceName", edtMonitorName);
-    const int row = kindless_ ? -1 : cboProbeType->currentIndex();
-    auto empty = [this](const char* name) { return control<QComboBox>(name)->currentText().isEmpty(); };
-    switch (row) {
-    case MonitorServiceState:
-        if (empty("cmbSSName"))
-            return refuse("MonitorPropNoServiceName", control<QWidget>("cmbSSName"));
-        break;
-    case MonitorRegistry:
-        if (control<QLineEdit>("edtRSSubkey")->text().isEmpty())
-            return refuse("MonitorPropNoRegistrySubkey", control<QWidget>("edtRSSubkey"));
-        if (control<QLineEdit>("edtRSField")->text().isEmpty())
-            return refuse("MonitorPropNoRegistryField", control<QWidget>("edtRSField"));
-        break;
-    case MonitorFileCount:
-        if (empty("cmbFNName"))
-            return refuse("MonitorPropNoDirectoryName", control<QWidget>("cmbFNName"));
-        break;
-    case MonitorFileExists:
-    case MonitorFileSize:
-    case MonitorFileCompare:
-    case MonitorFileCrc:
-    case MonitorFileContent: {
-        // The kind's own name boxes, not another page's leftover text.
-        const std::vector<const char*>& own = kFileBoxes.at(row);
-        bool anyName = false;
-        for (const char* name : own)
-            anyName = anyName || !empty(name);
-        if (!anyName)
-            return refuse("MonitorPropNoFileName", control<QWidget>(own.front()));
-        break;
-    }
-    case MonitorTcp:
-        if (tcpPortFromControls().empty())
-            return refuse("MonitorPropBadPort", control<QWidget>("cboServerPortTCP"));
-        break;
-    case MonitorSmtp:
-    case MonitorPop3:
-    case MonitorImap:
-    case MonitorTelnet: {
-        // A typo would be saved and then look like a dead service.
-        static const std::map<int, const char*> ports = {{MonitorSmtp, "edtServerPortSMTP"},
-                                                         {MonitorPop3, "edtServerPortPOP"},
-                                                         {MonitorImap, "edtServerPortIMAP"},
-                                                         {MonitorTelnet, "edtServerPortTelnet"}};
-        auto* port = control<QLineEdit>(ports.at(row));
-        if (!MonitorPropRules::portFromText(port->text().toStdString()))
-            return refuse("MonitorPropBadPort", port);
-        break;
-    }
-    default:
-        break;
-    }
-
-    // A path that leaves its share would be refused at every check.
-    if (const auto it = kFileBoxes.find(row); it != kFileBoxes.end()) {
-        for (const char* name : it->second)
-            if (!MonitorPropRules::isFileNameInsideShare(control<QComboBox>(name)->currentText().toStdString()))
-                return refuse("MonitorPropBadFileName", control<QWidget>(name));
-    }
-
-    // Everything is read from the page first, then written in one step.
-    LNMonitorEdit edit;
-    if (row >= 0 && row < kKindRows) {
-        for (const ParamRow& param : kindRows_[row])
-            if (auto value = param.save())
-                edit.params.emplace_back(param.key, *value);
-        if (usesCredentials(row)) {
-            edit.params.emplace_back("user", edtAuthUser->text().toStdString());
-            edit.params.emplace_back("x_passwd", edtAuthPassword->text().toStdString());
-        }
-        edit.kind = row;
-        if (!passesChecksRules(row, edit.params))
-            return false;
-    }
-    const int timeout = MonitorPropRules::clampTimeout(intervalSeconds_, timeoutSeconds_);
-    edit.name = edtMonitorName->text().toStdString();
-    edit.description = edtDescription->text().toStdString();
-    edit.interval = intervalSeconds_;
-    edit.timeout = timeout;
-    edit.applyTo(*editedMonitor_);
-    // The slider shows what the monitor holds, clamped or not.
-    const bool wasLoading = std::exchange(loading_, true);
-    setTimeoutSeconds(timeout);
-    loading_ = wasLoading;
-    wasApplied_ = true;
-    btnApply->setEnabled(false);
-    return true;
-}
-
-bool TFrmMonitorProp::passesChecksRules(int row, const std::vector<std::pair<std::string, std::string>>& written)
-{
-    // What Apply would leave in the monitor: the page's values over the
-    // keys it keeps.
-    const std::map<std::string, std::string> kept = editedMonitor_->params();
-    const auto read = [&](const std::string& key) {
-        for (const auto& [k, v] : written)
-            if (k == key)
-                return v;
-        const auto it = kept.find(key);
-        return it == kept.end() ? std::string() : it->second;
-    };
-    if (const std::optional<LEParamRules::Fault> fault = LEParamRules::fault(row, read))
-        return refuseText(fault->text, fieldOfParam(row, fault->key));
-    // A number field no rule reads still holds only what it can mean.
-    for (NumberSpin* spin : pgcMonitor->widget(kFirstKindPage + row)->findChildren<NumberSpin*>()) {
-        if (!spin->isEnabled() || spin->holdsNumber())
-            continue;
-        return refuseText("The value \"" + spin->cleanText().toStdString() + "\" is not a whole number from " +
-                              std::to_string(spin->minimum()) + " to " + std::to_string(spin->maximum()) + ".",
-                          spin);
-    }
-    return true;
-}
-
-void TFrmMonitorProp::okClicked()
-{
-    if (btnApply->isEnabled() && !apply())
-        return;
-    accept();
 }
 
 bool TFrmMonitorProp::checkOnCreation() const
@@ -695,91 +318,6 @@ void TFrmMonitorProp::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-// ---- Authorization and the lists of the device
-
-void TFrmMonitorProp::showAuthText(const std::string& text, int red, int green, int blue)
-{
-    lblAuthCorrectness->setText(qt(text));
-    QPalette palette = lblAuthCorrectness->palette();
-    palette.setColor(QPalette::WindowText, QColor(red, green, blue));
-    lblAuthCorrectness->setPalette(palette);
-}
-
-void TFrmMonitorProp::checkCredentials()
-{
-    const std::string user = edtAuthUser->text().toStdString();
-    const std::string password = edtAuthPassword->text().toStdString();
-    if (user.empty() || password.empty() || !editedMonitor_)
-        return;
-    const LNDevice* device = editedMonitor_->device();
-    const MonitorPropLists::Logon logon =
-        MonitorPropLists::checkLogon(device ? device->uncRoot() : std::string(), user, password);
-    if (logon.code == 0)
-        showAuthText(language_->getText("MonitorPropAuthOk"), 0, 183, 0);
-    else
-        showAuthText(logon.text, 223, 0, 0);
-}
-
-namespace {
-
-std::string rootOf(const LNMonitor* monitor)
-{
-    const LNDevice* device = monitor ? monitor->device() : nullptr;
-    return device ? device->uncRoot() : std::string();
-}
-
-} // namespace
-
-bool TFrmMonitorProp::listed(const char* what, const MonitorPropLists::Listing& listing)
-{
-    if (listing.error.empty())
-        return !listing.items.empty();
-    // A wrong password and a host that does not answer both leave the list
-    // empty: the reason tells them apart.
-    const std::string text = MonitorPropLists::notListedText(what, rootOf(editedMonitor_), listing.error);
-    ORV_LOG(LM_ERROR, ACE_TEXT("%T  %C\n"), text.c_str());
-    UserPrompts& prompts = prompts_ ? *prompts_ : UserPrompts::standard();
-    prompts.showMessage(this, UserPrompts::Icon::Warning, "Orvanta", text);
-    return false;
-}
-
-void TFrmMonitorProp::readList(std::function<MonitorPropLists::Listing()> work,
-                               std::function<void(const MonitorPropLists::Listing&)> done)
-{
-    if (!lists_)
-        lists_ = new ListReader(this);
-    // Asking a computer may take seconds: the refresh buttons wait for the
-    // answer, one list at a time; the rest of the window does not.
-    for (QToolButton* refresh : refreshButtons())
-        refresh->setEnabled(false);
-    lists_->read(std::move(work), [this, done = std::move(done)](const MonitorPropLists::Listing& listing) {
-        for (QToolButton* refresh : refreshButtons())
-            refresh->setEnabled(true);
-        done(listing);
-    });
-}
-
-QList<QToolButton*> TFrmMonitorProp::refreshButtons() const
-{
-    QList<QToolButton*> buttons;
-    for (QToolButton* button : pgcMonitor->findChildren<QToolButton*>())
-        if (button->objectName().endsWith(QLatin1String("Refresh")))
-            buttons << button;
-    return buttons;
-}
-
-void TFrmMonitorProp::refreshServices()
-{
-    const std::string root = rootOf(editedMonitor_);
-    const std::string user = edtAuthUser->text().toStdString();
-    const std::string password = edtAuthPassword->text().toStdString();
-    readList([root, user, password] { return MonitorPropLists::services(root, user, password); },
-             [this](const MonitorPropLists::Listing& listing) {
-                 if (listed("The services", listing))
-                     setItemsKeepingText(control<QComboBox>("cmbSSName"), listing.items);
-             });
-}
-
 void TFrmMonitorProp::hideEvent(QHideEvent* event)
 {
     // A list still being read belongs to this use of the dialog.
@@ -788,41 +326,6 @@ void TFrmMonitorProp::hideEvent(QHideEvent* event)
     for (QToolButton* refresh : refreshButtons())
         refresh->setEnabled(true);
     QDialog::hideEvent(event);
-}
-
-void TFrmMonitorProp::refreshEventSources()
-{
-    const std::string root = rootOf(editedMonitor_);
-    const std::string log = control<QComboBox>("cmbELJournal")->currentText().toStdString();
-    readList([root, log] { return MonitorPropLists::eventSources(root, log); },
-             [this](const MonitorPropLists::Listing& listing) {
-                 if (listed("The event sources", listing))
-                     setItemsKeepingText(control<QComboBox>("cmbELSource"), listing.items);
-             });
-}
-
-void TFrmMonitorProp::refreshShares()
-{
-    const auto it = kFileBoxes.find(cboProbeType->currentIndex());
-    if (it == kFileBoxes.end())
-        return;
-    const std::string root = rootOf(editedMonitor_);
-    const std::string user = edtAuthUser->text().toStdString();
-    const std::string password = edtAuthPassword->text().toStdString();
-    const auto boxes = it->second;
-    readList([root, user, password] { return MonitorPropLists::shares(root, user, password); },
-             [this, boxes](const MonitorPropLists::Listing& listing) {
-                 if (!listed("The shares", listing))
-                     return;
-                 for (const char* name : boxes) {
-                     auto* box = control<QComboBox>(name);
-                     box->clear();
-                     for (const std::string& share : listing.items)
-                         box->addItem(qt(share));
-                     box->setCurrentIndex(0);
-                 }
-                 enableApply();
-             });
 }
 
 void TFrmMonitorProp::insertPattern(const std::string& caption)

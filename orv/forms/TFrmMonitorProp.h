@@ -18,6 +18,7 @@
 #include <QList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -196,6 +197,14 @@ private:
                   std::function<void(const MonitorPropLists::Listing&)> done);
     QList<QToolButton*> refreshButtons() const;
     bool kindHasRow(int kind) const;
+    // The kind list's family rows: a heading each, no kind of their own.
+    static bool isFamilyRow(int row);
+    // The Windows and file kinds check with the authorization page's credentials.
+    static bool usesCredentials(int row);
+    // The name boxes of each file kind.
+    static const std::map<int, std::vector<const char*>>& fileBoxes();
+    // A box's list replaced, what it shows kept: typed names outlive a refresh.
+    static void setItemsKeepingText(QComboBox* box, const std::vector<std::string>& items);
 
     LanguageForm languageForm_;
     LCLanguage* language_;

@@ -1,0 +1,195 @@
+// The monitor dialog's OK and Apply: the input checked against what each
+// kind's check reads, a refusal shown on the field at fault, then the
+// monitor written in one step.
+#include "forms/TFrmMonitorProp.h"
+
+#include "forms/MonitorPropRules.h"
+#include "forms/NumberSpin.h"
+#include "model/LNEnums.h"
+#include "model/LNMonitor.h"
+#include "model/LNMonitorEdit.h"
+#include "monitoring/LEParamRules.h"
+
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include <map>
+#include <utility>
+
+void TFrmMonitorProp::showField(QWidget* field)
+{
+    if (!field)
+        return;
+    QWidget* page = field;
+    while (page && page->parentWidget() != pgcMonitor)
+        page = page->parentWidget();
+    if (page)
+        showPage(pgcMonitor->indexOf(page));
+    // After the message: its box gives the focus back to where it was.
+    field->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->selectAll();
+    else if (auto* box = qobject_cast<QComboBox*>(field); box && box->lineEdit())
+        box->lineEdit()->selectAll();
+    else if (auto* spin = qobject_cast<QAbstractSpinBox*>(field))
+        spin->selectAll();
+}
+
+bool TFrmMonitorProp::refuse(const char* key, QWidget* field)
+{
+    message(key);
+    showField(field);
+    return false;
+}
+
+bool TFrmMonitorProp::refuseText(const std::string& text, QWidget* field)
+{
+    say(text, text);
+    showField(field);
+    return false;
+}
+
+QWidget* TFrmMonitorProp::fieldOfParam(int row, const std::string& key) const
+{
+    // The parameters the checks' rules name, and the fields that write them.
+    static const std::map<std::pair<int, std::string>, const char*> fields = {
+        {{MonitorIcmp, "retryCount"}, "edtRetryCountICMP"}, {{MonitorIcmp, "ttl"}, "edtTTL"},
+        {{MonitorIcmp, "packetSize"}, "edtPacketSize"},     {{MonitorEventLog, "from"}, "edtELFromDate"},
+        {{MonitorFileCompare, "first"}, "cmbFCFirst"},      {{MonitorFileCompare, "second"}, "cmbFCSecond"},
+        {{MonitorFileCrc, "value"}, "edtCRCValue"},         {{MonitorFileContent, "pattern"}, "edtFRPattern"},
+    };
+    const auto it = fields.find({row, key});
+    if (it != fields.end())
+        return control<QWidget>(it->second);
+    return pgcMonitor->widget(kFirstKindPage + row);
+}
+
+bool TFrmMonitorProp::apply()
+{
+    if (!editedMonitor_)
+        return false;
+    if (edtMonitorName->text().trimmed().isEmpty())
+        return refuse("MonitorPropNoDeviceName", edtMonitorName);
+    const int row = kindless_ ? -1 : cboProbeType->currentIndex();
+    auto empty = [this](const char* name) { return control<QComboBox>(name)->currentText().isEmpty(); };
+    switch (row) {
+    case MonitorServiceState:
+        if (empty("cmbSSName"))
+            return refuse("MonitorPropNoServiceName", control<QWidget>("cmbSSName"));
+        break;
+    case MonitorRegistry:
+        if (control<QLineEdit>("edtRSSubkey")->text().isEmpty())
+            return refuse("MonitorPropNoRegistrySubkey", control<QWidget>("edtRSSubkey"));
+        if (control<QLineEdit>("edtRSField")->text().isEmpty())
+            return refuse("MonitorPropNoRegistryField", control<QWidget>("edtRSField"));
+        break;
+    case MonitorFileCount:
+        if (empty("cmbFNName"))
+            return refuse("MonitorPropNoDirectoryName", control<QWidget>("cmbFNName"));
+        break;
+    case MonitorFileExists:
+    case MonitorFileSize:
+    case MonitorFileCompare:
+    case MonitorFileCrc:
+    case MonitorFileContent: {
+        // The kind's own name boxes, not another page's leftover text.
+        const std::vector<const char*>& own = fileBoxes().at(row);
+        bool anyName = false;
+        for (const char* name : own)
+            anyName = anyName || !empty(name);
+        if (!anyName)
+            return refuse("MonitorPropNoFileName", control<QWidget>(own.front()));
+        break;
+    }
+    case MonitorTcp:
+        if (tcpPortFromControls().empty())
+            return refuse("MonitorPropBadPort", control<QWidget>("cboServerPortTCP"));
+        break;
+    case MonitorSmtp:
+    case MonitorPop3:
+    case MonitorImap:
+    case MonitorTelnet: {
+        // A typo would be saved and then look like a dead service.
+        static const std::map<int, const char*> ports = {{MonitorSmtp, "edtServerPortSMTP"},
+                                                         {MonitorPop3, "edtServerPortPOP"},
+                                                         {MonitorImap, "edtServerPortIMAP"},
+                                                         {MonitorTelnet, "edtServerPortTelnet"}};
+        auto* port = control<QLineEdit>(ports.at(row));
+        if (!MonitorPropRules::portFromText(port->text().toStdString()))
+            return refuse("MonitorPropBadPort", port);
+        break;
+    }
+    default:
+        break;
+    }
+
+    // A path that leaves its share would be refused at every check.
+    if (const auto it = fileBoxes().find(row); it != fileBoxes().end()) {
+        for (const char* name : it->second)
+            if (!MonitorPropRules::isFileNameInsideShare(control<QComboBox>(name)->currentText().toStdString()))
+                return refuse("MonitorPropBadFileName", control<QWidget>(name));
+    }
+
+    // Everything is read from the page first, then written in one step.
+    LNMonitorEdit edit;
+    if (row >= 0 && row < kKindRows) {
+        for (const ParamRow& param : kindRows_[row])
+            if (auto value = param.save())
+                edit.params.emplace_back(param.key, *value);
+        if (usesCredentials(row)) {
+            edit.params.emplace_back("user", edtAuthUser->text().toStdString());
+            edit.params.emplace_back("x_passwd", edtAuthPassword->text().toStdString());
+        }
+        edit.kind = row;
+        if (!passesChecksRules(row, edit.params))
+            return false;
+    }
+    const int timeout = MonitorPropRules::clampTimeout(intervalSeconds_, timeoutSeconds_);
+    edit.name = edtMonitorName->text().toStdString();
+    edit.description = edtDescription->text().toStdString();
+    edit.interval = intervalSeconds_;
+    edit.timeout = timeout;
+    edit.applyTo(*editedMonitor_);
+    // The slider shows what the monitor holds, clamped or not.
+    const bool wasLoading = std::exchange(loading_, true);
+    setTimeoutSeconds(timeout);
+    loading_ = wasLoading;
+    wasApplied_ = true;
+    btnApply->setEnabled(false);
+    return true;
+}
+
+bool TFrmMonitorProp::passesChecksRules(int row, const std::vector<std::pair<std::string, std::string>>& written)
+{
+    // What Apply would leave in the monitor: the page's values over the
+    // keys it keeps.
+    const std::map<std::string, std::string> kept = editedMonitor_->params();
+    const auto read = [&](const std::string& key) {
+        for (const auto& [k, v] : written)
+            if (k == key)
+                return v;
+        const auto it = kept.find(key);
+        return it == kept.end() ? std::string() : it->second;
+    };
+    if (const std::optional<LEParamRules::Fault> fault = LEParamRules::fault(row, read))
+        return refuseText(fault->text, fieldOfParam(row, fault->key));
+    // A number field no rule reads still holds only what it can mean.
+    for (NumberSpin* spin : pgcMonitor->widget(kFirstKindPage + row)->findChildren<NumberSpin*>()) {
+        if (!spin->isEnabled() || spin->holdsNumber())
+            continue;
+        return refuseText("The value \"" + spin->cleanText().toStdString() + "\" is not a whole number from " +
+                              std::to_string(spin->minimum()) + " to " + std::to_string(spin->maximum()) + ".",
+                          spin);
+    }
+    return true;
+}
+
+void TFrmMonitorProp::okClicked()
+{
+    if (btnApply->isEnabled() && !apply())
+        return;
+    accept();
+}
