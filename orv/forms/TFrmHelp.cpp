@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QMessageBox>
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
@@ -70,17 +72,23 @@ bool isShownWindow(const QWidget* window)
     return window->isVisible() && window->windowHandle() != nullptr && window->windowHandle()->isExposed();
 }
 
-// The row of a dialog's closing buttons, in screen coordinates; empty when
-// it has none of ours (a message box, which is all buttons).
+// What of a dialog must stay in view, in screen coordinates: its row of
+// buttons (its button box, else its closing buttons by name); all of a
+// message box, or of a dialog with no such buttons.
 QRect buttonRowOf(const QWidget* dialog)
 {
     QRect row;
+    if (qobject_cast<const QMessageBox*>(dialog) != nullptr)
+        return frameOf(dialog);
+    for (const QDialogButtonBox* box : dialog->findChildren<QDialogButtonBox*>())
+        if (box->isVisible())
+            row |= QRect(box->mapToGlobal(QPoint(0, 0)), box->size());
     for (const QPushButton* button : dialog->findChildren<QPushButton*>()) {
         static const QStringList kRowButtons{"btnOK", "btnCancel", "btnApply", "btnHelp", "btnClose"};
         if (button->isVisible() && kRowButtons.contains(button->objectName()))
             row |= QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
     }
-    return row;
+    return row.isEmpty() ? frameOf(dialog) : row;
 }
 
 // The modal windows shown but the help window's own, innermost first.
@@ -308,8 +316,7 @@ void TFrmHelp::placeNow()
     std::vector<QRect> keep;
     for (const QWidget* dialog : openDialogs(this)) {
         avoid.push_back(frameOf(dialog));
-        const QRect buttons = buttonRowOf(dialog);
-        keep.push_back(buttons.isEmpty() ? frameOf(dialog) : buttons);
+        keep.push_back(buttonRowOf(dialog));
         // The field a refusal put the focus in, which the user mends next.
         if (const QWidget* field = dialog->focusWidget();
             field != nullptr && field->window() == dialog && qobject_cast<const QPushButton*>(field) == nullptr)
