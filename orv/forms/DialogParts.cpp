@@ -1,5 +1,7 @@
 #include "forms/DialogParts.h"
 
+#include "common/LCLanguage.h"
+
 #include "views/Mnemonics.h"
 #include "views/OrvIcons.h"
 
@@ -13,6 +15,8 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <string>
 
 namespace {
 
@@ -70,6 +74,14 @@ DialogButtons::DialogButtons(QDialog* dialog, bool withHelp, bool withApply)
         box->addButton(apply, QDialogButtonBox::ApplyRole);
     }
     ok->setDefault(true);
+}
+
+void addHelpKey(QDialog* dialog, LCLanguage* language, const char* topic, const char* anchor)
+{
+    auto* f1 = new QShortcut(QKeySequence::HelpContents, dialog);
+    QObject::connect(f1, &QShortcut::activated, dialog, [language, topic = std::string(topic), anchor = std::string(anchor)] {
+        (language ? language : LCLanguage::instance())->showHelpTopic(topic, anchor);
+    });
 }
 
 QLabel* captionLabel(QWidget* parent, const char* name, const char* text, bool bold)
