@@ -981,6 +981,41 @@ TEST_F(MonitorPropActions, TestShowsWhatTheActionDidInTheDialog)
     dialog.hide();
 }
 
+// Test on an action of a monitor not yet applied ran with the monitor's
+// empty name and no colour ("Subject:  on localhost is "): it runs with the
+// name the dialog shows and, without a colour yet, the first colour the
+// action fires on.
+TEST_F(MonitorPropActions, TestRunsWithWhatTheDialogShows)
+{
+    TempDir dir;
+    const std::string file = dir.file("test.log");
+    created = dialog.newMonitor(&device);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.edtMonitorName->setFocus();
+    QTest::keyClick(dialog.edtMonitorName, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(dialog.edtMonitorName, "Web front");
+    LNAction* note = fileAction(created.get(), "note", file);
+    note->setParam("message", "%MONITOR_NAME% went %MONITOR_COLOR%");
+    ASSERT_TRUE(created->addAction(note));
+    dialog.fillActionList();
+    QTest::mouseClick(dialog.tiActions, Qt::LeftButton);
+    QTreeWidgetItem* row = rowNamed("note");
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(dialog.lstActions->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      dialog.lstActions->visualItemRect(row).center());
+    QTest::mouseClick(dialog.tiActionTest, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.lblActionTest->text().startsWith("Test of"); }, 30000));
+    EXPECT_EQ(dialog.lblActionTest->text().toStdString().rfind("Test of \"note\" done", 0), 0u)
+        << dialog.lblActionTest->text().toStdString();
+    std::ifstream in(file);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(written.find("Web front went RED"), std::string::npos) << written;
+    // Nothing was applied by the Test.
+    EXPECT_EQ(created->name(), "");
+    dialog.hide();
+}
+
 // ---- Pattern menu and help
 
 TEST_F(MonitorPropTest, PatternMenuInsertsAtTheCursorAndTurnsOnRegularExpressions)
