@@ -1111,10 +1111,15 @@ TEST_F(MonitorPropSamba, CredentialsTestShowsTheOutcomeInItsColour)
     EXPECT_EQ(dialog.lblAuthCorrectness->text().toStdString(), LCRemoteResource::logon_failure_text());
     EXPECT_EQ(labelColour(), QColor(223, 0, 0));
 
-    // Without a password nothing is tried.
+    // An account without a password is checked as it is: this one has one,
+    // and the server's refusal is shown in red.
     dialog.edtAuthPassword->clear();
     dialog.tiAuthCheck->click();
-    EXPECT_EQ(dialog.lblAuthCorrectness->text().toStdString(), fixture.language.getText("MonitorPropPressToCheck"));
+    const std::string refused = dialog.lblAuthCorrectness->text().toStdString();
+    EXPECT_NE(refused, fixture.language.getText("MonitorPropPressToCheck"));
+    EXPECT_NE(refused, fixture.language.getText("MonitorPropAuthOk"));
+    EXPECT_FALSE(refused.empty());
+    EXPECT_EQ(labelColour(), QColor(223, 0, 0));
 }
 
 TEST_F(MonitorPropSamba, SharesFillTheFileBoxesOfTheKindShown)
@@ -1655,6 +1660,25 @@ TEST_F(MonitorPropUser, OkRefusesWhatTheCheckWouldReadOtherwise)
         EXPECT_EQ(created->monitorKind(), -1);
         EXPECT_TRUE(created->params().empty());
     }
+}
+
+// Check on the Authorization page did nothing without a user or a
+// password. Without a user (blanks are none) it says what is missing, in
+// red, with the focus in the user box.
+TEST_F(MonitorPropUser, CheckWithoutAUserSaysSo)
+{
+    open(MonitorFileExists);
+    click(dialog.tiAuth);
+    ASSERT_EQ(dialog.currentPage(), 2);
+    type("edtAuthUser", "  ");
+    type("edtAuthPassword", "secret");
+    click(dialog.tiAuthCheck);
+    EXPECT_EQ(dialog.lblAuthCorrectness->text().toStdString(), fixture.language.getText("MonitorPropAuthNoUser"));
+    EXPECT_TRUE(dialog.lblAuthCorrectness->isVisible());
+    EXPECT_EQ(dialog.lblAuthCorrectness->palette().color(QPalette::WindowText), QColor(223, 0, 0));
+    EXPECT_TRUE(focusIsIn("edtAuthUser"));
+    EXPECT_EQ(ScreenText::cutTexts(dialog.pgcMonitor->currentWidget()), std::vector<std::string>{});
+    dialog.reject();
 }
 
 // What every input of the dialog shows, by object name; the date and time
