@@ -599,9 +599,56 @@ bool TFrmOptions::numbersInRange()
     return false;
 }
 
+namespace {
+
+// Why a server field's text is no host name the connection can take: mail
+// and XMPP resolve it whole, so a port or a blank in it would name no host.
+std::string serverFault(const QString& text, const char* what)
+{
+    const QString name = text.trimmed();
+    if (name.isEmpty())
+        return {};
+    for (const QChar c : name)
+        if (c.isSpace() || c == QLatin1Char(':') || c == QLatin1Char('/') || c.unicode() < 0x20)
+            return std::string("The ") + what + " \"" + text.toStdString() +
+                   "\" is to be a host name or address alone: its port goes in the Port field.";
+    return {};
+}
+
+} // namespace
+
+bool TFrmOptions::namesReadAsTyped()
+{
+    std::string fault;
+    QLineEdit* field = nullptr;
+    const QString jid = edtJid->text();
+    const int at = jid.indexOf(QLatin1Char('@'));
+    const QString domain = at < 0 ? QString() : jid.mid(at + 1).section(QLatin1Char('/'), 0, 0);
+    if (!jid.trimmed().isEmpty() && (at <= 0 || domain.isEmpty() || jid.contains(QLatin1Char(' ')))) {
+        fault = "The JID \"" + jid.toStdString() + "\" is not of the form user@server.";
+        field = edtJid;
+    } else if (std::string why = serverFault(edtMailSmtp->text(), "SMTP server"); !why.empty()) {
+        fault = why;
+        field = edtMailSmtp;
+    } else if (std::string host = chbJManual->isChecked() ? serverFault(edtJHost->text(), "connection host") : "";
+               !host.empty()) {
+        fault = host;
+        field = edtJHost;
+    }
+    if (!field)
+        return true;
+    for (int page = 0; page < pgcOptions->count(); ++page)
+        if (pgcOptions->widget(page)->isAncestorOf(field))
+            showPage(page);
+    prompts().showMessage(this, UserPrompts::Icon::Warning, "Orvanta", fault);
+    field->setFocus();
+    field->selectAll();
+    return false;
+}
+
 void TFrmOptions::btnApplyClick()
 {
-    if (!numbersInRange())
+    if (!numbersInRange() || !namesReadAsTyped())
         return;
     applyToOptions();
     btnApply->setEnabled(false);
@@ -610,7 +657,7 @@ void TFrmOptions::btnApplyClick()
 
 void TFrmOptions::btnOKClick()
 {
-    if (!numbersInRange())
+    if (!numbersInRange() || !namesReadAsTyped())
         return;
     if (btnApply->isEnabled())
         btnApplyClick();
