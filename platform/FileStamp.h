@@ -25,4 +25,28 @@ struct FileStamp
     bool changedSince(const FileStamp& now) const { return now.known && !(now == *this); }
 };
 
+// The file a document was opened from or last saved to, and how it was
+// then: the one check, in orv and the project file tool alike, that a save
+// would replace what another program saved since. A value; any thread.
+class KnownFile
+{
+public:
+    // The stamp of the file the path leads to (through links). Taken before
+    // the file is read, so that a change during the read counts.
+    static FileStamp stampOf(const std::string& path);
+
+    // From now on the path's file is the document's, as the stamp found it.
+    void remember(const std::string& path, const FileStamp& stamp);
+    void forget();
+    // The path leads to the remembered file.
+    bool is(const std::string& path) const;
+    // The path leads to the remembered file and a file is there that was
+    // written or replaced since.
+    bool changedOnDisk(const std::string& path) const;
+
+private:
+    std::string canonical_;
+    FileStamp stamp_;
+};
+
 } // namespace platform

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -47,6 +48,14 @@ TerminationSignal::~TerminationSignal()
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);
     pipeFds[0] = pipeFds[1] = -1;
+}
+
+bool TerminationSignal::pending()
+{
+    if (pipeFds[0] < 0)
+        return false;
+    pollfd p{pipeFds[0], POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0;
 }
 
 void TerminationSignal::drain()

@@ -18,6 +18,10 @@ public:
     ~TerminationSignal() override;
 
     bool installed() const { return notifier_ != nullptr; }
+    // Whether a SIGTERM arrived that the GUI thread has not taken yet: work
+    // that keeps the event loop waiting (a project's load) asks, and ends
+    // early. Leaves the request for the event loop.
+    static bool pending();
 
 signals:
     void terminationRequested();

@@ -122,6 +122,7 @@ int runOrv(int argc, char** argv)
         TerminationSignal termination;
         TFrmMainORV::Services services;
         services.channel = &channel;
+        services.stopRequested = [] { return TerminationSignal::pending(); };
         OrvForms forms(services);
         TFrmMainORV& window = forms.main();
         // Said once the main window has opened the maintain log: before

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 struct LCXmlDocument::Impl
@@ -152,37 +153,57 @@ void checkReferences(const std::string& text, unsigned options)
     }
 }
 
-// Indentation beyond this many levels adds nothing a reader can follow,
-// and two blanks per level would make a file of deeply nested elements grow
-// with the square of its depth.
+// Indentation beyond this many levels adds nothing a reader can follow.
+// pugixml writes one indentation per level on every line, which made a file
+// of deeply nested elements cost the square of its depth to write: below
+// this level the elements are written on their ancestor's line instead.
 constexpr int kMaxIndentLevels = 32;
 // pugixml indents by one of these per level; the writer below turns them
-// into blanks, capped. The character cannot occur in a document's text:
-// the reader refuses control characters and values hold stand-ins.
+// into blanks. The character cannot occur in a document's text: the reader
+// refuses control characters and values hold stand-ins.
 constexpr char kIndentMark = '\x01';
+// The content of the stand-in that takes the place of what lies below the
+// last indented level, and what pugixml writes around it.
+constexpr char kDeepMark = '\x02';
+constexpr std::string_view kDeepOpen = "<![CDATA[";
+constexpr std::string_view kDeepClose = "]]>";
 
-class CappedIndentWriter final : public pugi::xml_writer
+class IndentWriter final : public pugi::xml_writer
 {
 public:
-    explicit CappedIndentWriter(std::string& out) : out_(out) {}
+    // `deep`: what each stand-in stands for, in document order.
+    IndentWriter(std::string& out, const std::vector<std::string>& deep) : out_(out), deep_(deep) {}
     void write(const void* data, size_t size) override
     {
         const char* p = static_cast<const char*>(data);
         const char* end = p + size;
         while (p < end) {
+            if (skip_ > 0) {
+                --skip_;
+                ++p;
+                continue;
+            }
             if (*p == kIndentMark) {
-                const char* run = p;
-                while (p < end && *p == kIndentMark)
-                    ++p;
-                levels_ += static_cast<int>(std::min<std::ptrdiff_t>(p - run, kMaxIndentLevels));
+                ++levels_;
+                ++p;
                 continue;
             }
             if (levels_ > 0) {
                 out_.append(static_cast<std::size_t>(std::min(levels_, kMaxIndentLevels)) * 2, ' ');
                 levels_ = 0;
             }
-            const char* mark = static_cast<const char*>(std::memchr(p, kIndentMark, static_cast<std::size_t>(end - p)));
-            const char* stop = mark ? mark : end;
+            if (*p == kDeepMark && next_ < deep_.size() && out_.ends_with(kDeepOpen)) {
+                out_.resize(out_.size() - kDeepOpen.size());
+                out_ += deep_[next_++];
+                skip_ = kDeepClose.size();
+                ++p;
+                continue;
+            }
+            const char* stop = p;
+            while (stop < end && *stop != kIndentMark && *stop != kDeepMark)
+                ++stop;
+            if (stop == p)
+                ++stop;  // a mark that is no stand-in
             out_.append(p, stop);
             p = stop;
         }
@@ -190,8 +211,66 @@ public:
 
 private:
     std::string& out_;
-    int levels_ = 0;  // marks seen since the last text, capped
+    const std::vector<std::string>& deep_;
+    std::size_t next_ = 0;
+    std::size_t skip_ = 0;
+    int levels_ = 0;  // marks seen since the last text
 };
+
+class StringWriter final : public pugi::xml_writer
+{
+public:
+    explicit StringWriter(std::string& out) : out_(out) {}
+    void write(const void* data, size_t size) override { out_.append(static_cast<const char*>(data), size); }
+
+private:
+    std::string& out_;
+};
+
+// Whether some element stands deeper than the indented levels.
+bool deeperThanIndented(const pugi::xml_document& doc)
+{
+    std::vector<std::pair<pugi::xml_node, int>> todo{{doc, -1}};
+    while (!todo.empty()) {
+        const auto [n, level] = todo.back();
+        todo.pop_back();
+        if (level >= kMaxIndentLevels)
+            return true;
+        for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+            if (c.type() == pugi::node_element)
+                todo.emplace_back(c, level + 1);
+    }
+    return false;
+}
+
+// In a copy of the document: the content of every element on the last
+// indented level, written unindented into `deep`, in its place a stand-in.
+void standIn(pugi::xml_document& copy, std::vector<std::string>& deep)
+{
+    std::vector<std::pair<pugi::xml_node, int>> todo;
+    for (pugi::xml_node c = copy.last_child(); c; c = c.previous_sibling())
+        todo.emplace_back(c, 0);
+    while (!todo.empty()) {
+        auto [n, level] = todo.back();
+        todo.pop_back();
+        if (n.type() != pugi::node_element || !n.first_child())
+            continue;
+        if (level < kMaxIndentLevels) {
+            for (pugi::xml_node c = n.last_child(); c; c = c.previous_sibling())
+                todo.emplace_back(c, level + 1);
+            continue;
+        }
+        std::string raw;
+        StringWriter writer(raw);
+        for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+            c.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+        deep.push_back(std::move(raw));
+        while (n.first_child())
+            n.remove_child(n.first_child());
+        const char mark[] = {kDeepMark, '\0'};
+        n.append_child(pugi::node_cdata).set_value(mark);
+    }
+}
 
 } // namespace
 
@@ -211,6 +290,12 @@ void LCXmlDocument::parse(const std::string& text, Keep keep)
         options |= pugi::parse_comments | pugi::parse_pi | pugi::parse_doctype;
     const pugi::xml_parse_result r = impl_->doc.load_buffer(text.data(), text.size(), options, pugi::encoding_auto);
     try {
+        // pugixml takes a NUL byte for the end of a text and then reports
+        // whatever that cut left, which names nothing the reader can find.
+        // (UTF-16 text holds NUL bytes of its own.)
+        if (r.encoding == pugi::encoding_utf8 || r.encoding == pugi::encoding_latin1)
+            if (const std::size_t nul = text.find('\0'); nul != std::string::npos)
+                throw LCError("a NUL byte, which XML does not allow, at byte " + std::to_string(nul));
         if (!r)
             throw LCError(std::string(r.description()) + " at byte " + std::to_string(r.offset));
         checkTree(impl_->doc);
@@ -245,9 +330,18 @@ LCXmlElement LCXmlDocument::createRoot(const std::string& name)
 std::string LCXmlDocument::toString() const
 {
     std::string out;
-    CappedIndentWriter writer(out);
+    std::vector<std::string> deep;
     const char indent[] = {kIndentMark, '\0'};
-    impl_->doc.save(writer, indent, pugi::format_indent, pugi::encoding_utf8);
+    if (!deeperThanIndented(impl_->doc)) {
+        IndentWriter writer(out, deep);
+        impl_->doc.save(writer, indent, pugi::format_indent, pugi::encoding_utf8);
+        return out;
+    }
+    pugi::xml_document copy;
+    copy.reset(impl_->doc);
+    standIn(copy, deep);
+    IndentWriter writer(out, deep);
+    copy.save(writer, indent, pugi::format_indent, pugi::encoding_utf8);
     return out;
 }
 

@@ -76,6 +76,21 @@ bool MainWindowChannel::askRunningToShow(int waitMs) const
     }
 }
 
+bool MainWindowChannel::closeWaiting()
+{
+    if (!listening())
+        return false;
+    closeSeen_ = false;
+    // Both accept and read here and now, through the slots the loop would
+    // call: the connections are accepted at once, the lines read as far
+    // as they have come.
+    server_->waitForNewConnection(0);
+    for (QLocalSocket* socket : server_->findChildren<QLocalSocket*>())
+        if (socket->state() == QLocalSocket::ConnectedState)
+            socket->waitForReadyRead(0);
+    return closeSeen_;
+}
+
 void MainWindowChannel::accept()
 {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
@@ -90,6 +105,7 @@ void MainWindowChannel::read(QLocalSocket* socket)
     while (socket->canReadLine()) {
         const QByteArray line = socket->readLine(kMaxLine + 1).trimmed();
         if (line == "close") {
+            closeSeen_ = true;
             socket->write("ok\n");
             socket->flush();
             emit closeRequested();

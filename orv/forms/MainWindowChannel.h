@@ -46,6 +46,12 @@ public:
 
     QString path() const { return path_; }
 
+    // For work that keeps the event loop waiting (a project's load): takes
+    // the requests waiting on the socket now, without the loop, and says
+    // whether a "close" was among them. Each is answered and signalled as
+    // always; the window takes the signals once its loop runs again.
+    bool closeWaiting();
+
 signals:
     void closeRequested();
     void showRequested();
@@ -58,4 +64,5 @@ private:
     QString path_;
     InstanceLock lock_;
     QLocalServer* server_ = nullptr;
+    bool closeSeen_ = false;
 };

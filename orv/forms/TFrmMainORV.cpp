@@ -123,6 +123,7 @@ TFrmMainORV::TFrmMainORV(const Services& services, QWidget* parent)
       journal_(services.journal ? services.journal : journalNotice),
       trayAvailable_(services.trayAvailable ? services.trayAvailable
                                             : [] { return QSystemTrayIcon::isSystemTrayAvailable(); }),
+      stopRequested_(services.stopRequested),
       prompts_(services.prompts ? services.prompts : &UserPrompts::standard()),
       ownDialogs_(services.elementDialogs && services.dialogs ? nullptr : std::make_unique<OrvDialogs>(prompts_)),
       elementDialogs_(services.elementDialogs ? services.elementDialogs : ownDialogs_.get()),
@@ -557,6 +558,9 @@ void TFrmMainORV::createModel()
     projectUser_ = std::make_unique<ProjectUserDialogs>(options_.getBool("is_service"), *prompts_, journal_);
     project_ = std::make_unique<QplProject>(treeInterface_.get(), treePresenter_.get(), mapPresenter_.get(),
                                             projectUser_.get(), &options_, &language_);
+    // A stop during a long load is the service's close or a SIGTERM.
+    project_->setStopRequest(
+        [this] { return (stopRequested_ && stopRequested_()) || (channel_ && channel_->closeWaiting()); });
 }
 
 QString TFrmMainORV::caption() const

@@ -89,6 +89,9 @@ struct TFrmMainORVServices
     // Whether the desktop shows tray icons; null: Qt's answer
     // (QSystemTrayIcon::isSystemTrayAvailable).
     std::function<bool()> trayAvailable;
+    // Whether a stop is waiting (SIGTERM); asked during a project's load,
+    // which it ends, as a "close" waiting on the channel does. Null: never.
+    std::function<bool()> stopRequested;
 };
 
 class TFrmMainORV final : public QMainWindow
@@ -408,6 +411,7 @@ private:
     const std::string icmpLibrary_;
     const std::function<void(const std::string&)> journal_;
     const std::function<bool()> trayAvailable_;
+    const std::function<bool()> stopRequested_;
 
     // Owned parts, in the order of creation.
     QtTextMeasurer textMeasurer_;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <vector>
 
 namespace {
 
@@ -12,26 +11,47 @@ namespace {
 const LNFixedWidthMeasurer kBuiltIn(6);
 std::atomic<const LNTextMeasurer*> installed{nullptr};
 
-// The text cut into its characters (UTF-8 sequences; a stray continuation
-// byte stays with the character before it).
-std::vector<std::string> characters(const std::string& text)
+// The byte after the UTF-8 character at `at` (a stray continuation byte
+// stays with the character before it).
+std::size_t nextCharacter(const std::string& text, std::size_t at)
 {
-    std::vector<std::string> out;
-    for (char c : text) {
-        if ((static_cast<unsigned char>(c) & 0xC0) == 0x80 && !out.empty())
-            out.back() += c;
-        else
-            out.emplace_back(1, c);
-    }
-    return out;
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+        ++at;
+    return at;
 }
 
-std::string join(const std::vector<std::string>& chars, std::size_t from, std::size_t to)
+// The byte `count` characters after `at`.
+std::size_t skipCharacters(const std::string& text, std::size_t at, std::size_t count)
 {
-    std::string s;
-    for (std::size_t i = from; i < to; ++i)
-        s += chars[i];
-    return s;
+    for (; count > 0 && at < text.size(); --count)
+        at = nextCharacter(text, at);
+    return at;
+}
+
+std::size_t characterCount(const std::string& text)
+{
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < text.size(); at = nextCharacter(text, at))
+        ++count;
+    return count;
+}
+
+// How many of the `rest` characters from byte `at` fit into a caption line.
+// Measured on a window of the rest that doubles while all of it fits, so
+// that a line costs what it holds, not what follows it: measuring the
+// whole rest for every line made a long name cost the square of its length.
+std::size_t fittingInRest(const std::string& text, std::size_t at, std::size_t rest, const LNTextMeasurer& measurer)
+{
+    for (std::size_t window = 16;; window *= 2) {
+        const std::size_t taken = std::min(window, rest);
+        const std::size_t end = skipCharacters(text, at, taken);
+        const int fit = measurer.fittingCharacters(text.substr(at, end - at), kCaptionWidth);
+        const std::size_t fits = std::min(static_cast<std::size_t>(std::max(0, fit)), taken);
+        // A longer text never lets more of its start fit.
+        if (fits < taken || taken == rest)
+            return fits;
+    }
 }
 
 } // namespace
@@ -52,38 +72,46 @@ std::string wrapCaption(const std::string& name)
     return wrapCaption(name, LNTextMeasurer::current());
 }
 
-std::string wrapCaption(const std::string& name, const LNTextMeasurer& measurer)
+std::string wrapCaption(const std::string& whole, const LNTextMeasurer& measurer)
 {
-    const std::vector<std::string> chars = characters(name);
+    // The map shows a few lines of a caption: what lies beyond the first
+    // kCaptionCharacters is never seen, and is neither measured nor kept.
+    const std::size_t shownEnd = skipCharacters(whole, 0, kCaptionCharacters);
+    const bool cut = shownEnd < whole.size();
+    const std::string name = cut ? whole.substr(0, shownEnd) : std::string();
+    const std::string& text = cut ? name : whole;
+    const std::size_t count = characterCount(text);
     std::string out;
-    std::size_t pos = 0;  // the rest starts here
+    std::size_t pos = 0;   // the rest starts at this byte
+    std::size_t done = 0;  // characters before it
     std::size_t fit = 0;
     do {
-        const std::size_t restLength = chars.size() - pos;
-        fit = static_cast<std::size_t>(std::max(0, measurer.fittingCharacters(join(chars, pos, chars.size()), kCaptionWidth)));
-        fit = std::min(fit, restLength);
+        const std::size_t restLength = count - done;
+        fit = fittingInRest(text, pos, restLength, measurer);
         // A font in which not even one character fits would never get on.
         if (fit == 0 && restLength > 0)
             fit = 1;
         if (restLength > 0 && fit == restLength - 1)
-            return out + join(chars, pos, chars.size());
+            return out + text.substr(pos) + (cut ? kCaptionEllipsis : "");
         std::size_t blank = fit;
+        std::size_t at = pos;
         for (std::size_t i = 0; i < fit; ++i) {
-            if (chars[pos + i] == " ") {
+            if (text[at] == ' ') {
                 blank = i;
                 break;
             }
+            at = nextCharacter(text, at);
         }
-        if (blank == fit) {
-            out += join(chars, pos, pos + fit) + " ";
-            pos += fit;
-        } else {
-            out += join(chars, pos, pos + blank + 1);
-            pos += blank + 1;
-        }
-    } while (chars.size() - pos > fit);
-    out += join(chars, pos, chars.size());
+        const std::size_t taken = blank == fit ? fit : blank + 1;
+        const std::size_t end = skipCharacters(text, pos, taken);
+        out.append(text, pos, end - pos);
+        if (blank == fit)
+            out += ' ';
+        pos = end;
+        done += taken;
+    } while (count - done > fit);
+    out.append(text, pos, std::string::npos);
     if (!out.empty() && out.back() == ' ')
         out.pop_back();
-    return out;
+    return cut ? out + kCaptionEllipsis : out;
 }

@@ -4,6 +4,7 @@
 // any caption is made; measuring runs on the thread that sets a name.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 class LNTextMeasurer
@@ -24,9 +25,14 @@ public:
 
 // Widest a caption line may be on the map.
 constexpr int kCaptionWidth = 64;
+// The characters of a name a caption shows at most: the map has room for a
+// few lines. A longer name's caption ends with kCaptionEllipsis.
+constexpr std::size_t kCaptionCharacters = 1000;
+constexpr const char* kCaptionEllipsis = "\xE2\x80\xA6";  // "…"
 
 // The name with a blank inserted wherever a run without blanks is wider
 // than the map's caption width, so the map's word wrap can break it. A name
-// of which all but the last character fit stays whole.
+// of which all but the last character fit stays whole. Takes time linear in
+// the name's length.
 std::string wrapCaption(const std::string& name);
 std::string wrapCaption(const std::string& name, const LNTextMeasurer& measurer);

@@ -1,6 +1,7 @@
 #include "model/LNTreeInterface.h"
 
 #include "common/LCLanguage.h"
+#include "common/LCProjectDepth.h"
 #include "common/LCOptions.h"
 #include "model/LNDevice.h"
 #include "model/LNEngineFront.h"
@@ -186,7 +187,7 @@ LNTreeInterface::iterator LNTreeInterface::insertGroup(std::unique_ptr<LNGroup>&
     if (!group || parent.empty() || parent == tree_->end())
         return iterator();
     LNElement* above = *parent;
-    if (!isGroup(above) || static_cast<LNGroup*>(above)->groupType() != GroupOfGroups)
+    if (!isGroup(above) || static_cast<LNGroup*>(above)->groupType() != GroupOfGroups || !hasRoomBelow(parent))
         return iterator();
     static_cast<LNGroup*>(above)->setHasSubgroups(true);
     ++tree_->idCounter;
@@ -200,7 +201,7 @@ LNTreeInterface::iterator LNTreeInterface::insertGroup(std::unique_ptr<LNGroup>&
 LNTreeInterface::iterator LNTreeInterface::insertDevice(std::unique_ptr<LNDevice>&& device, iterator parent)
 {
     releaseParked();
-    if (!device || parent.empty() || parent == tree_->end() || !*parent)
+    if (!device || parent.empty() || parent == tree_->end() || !*parent || !hasRoomBelow(parent))
         return iterator();
     // The root groups keep the kind they were made with: a device right
     // under "My Network" (a file may hold one) must not stop it taking groups.
@@ -498,6 +499,12 @@ int LNTreeInterface::idAt(iterator position) const
     if (position.empty() || position == tree_->end() || !*position)
         return 0;
     return (*position)->id();
+}
+
+bool LNTreeInterface::hasRoomBelow(iterator position) const
+{
+    // The root groups stand on level 0, as the file's document element does.
+    return !position.empty() && position != tree_->end() && tree_->depth(position) < LCProjectDepth::kMaxLevels;
 }
 
 int LNTreeInterface::depthOf(int id) const

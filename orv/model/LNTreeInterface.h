@@ -76,7 +76,9 @@ public:
     // The insert functions take the element when they accept it (the
     // caller's pointer is then empty); a refusal returns the empty iterator
     // and leaves the element with the caller, whose pointer frees it.
-    // Only below a group of type 0.
+    // Only below a group of type 0. Groups and devices go no deeper than
+    // the project's limit (LCProjectDepth), so that every edit leaves a
+    // project both programs load.
     iterator insertGroup(std::unique_ptr<LNGroup>&& group, iterator parent);
     // Refused for no parent.
     iterator insertDevice(std::unique_ptr<LNDevice>&& device, iterator parent);
@@ -117,6 +119,9 @@ public:
     int idAt(iterator position) const;
     // 0 for a root group and for an id not in the tree.
     int depthOf(int id) const;
+    // A group or device may go below the position without passing the
+    // nesting limit.
+    bool hasRoomBelow(iterator position) const;
     // The first element in pre-order with the id, or end(); from the index.
     iterator findById(int id) const;
     // The same as a pointer; null for an id not in the tree.

@@ -148,6 +148,7 @@ std::string QplProject::displayName() const
 void QplProject::newProject()
 {
     fileName_.clear();
+    knownFile_.forget();
     version_ = 3;
     unknownKinds_.clear();
     mapView_->reset();
@@ -185,30 +186,38 @@ int QplProject::openFile(const std::string& path)
 {
     std::string bytes;
     std::string why;
+    const platform::FileStamp stamp = platform::KnownFile::stampOf(path);
     // A FIFO, a device or a file past the reader's limit is refused, not read.
     if (!platform::readWholeFile(path, bytes, why)) {
         user_->showWarning(kProductName, "Error. Project file \"" + path + "\" could not be read: " + why + ".");
         return Refused;
     }
-    return openText(bytes, path);
+    const int result = openText(bytes, path);
+    if (result == Done)
+        knownFile_.remember(path, stamp);
+    return result;
 }
 
 int QplProject::openText(const std::string& bytes, const std::string& path)
 {
     LCXmlDocument doc;
+    // The messages name the file: a start-up open or one from the service
+    // would otherwise leave the reader guessing which.
+    refusedPath_ = path;
     try {
         doc.parse(bytes);
-    } catch (const LCError& e) {
-        user_->showWarning(kProductName, "Error. Project parsing failed (" + e.message() + ")!");
-        return Refused;
-    }
-    try {
         validate(doc.root());
-    } catch (const LCError&) {
+    } catch (const LCError& e) {
+        if (!refused_)
+            refuse(e.message(), false);
+        refused_ = false;
+        refusedPath_.clear();
         return Refused;  // the user has been told
     }
+    refusedPath_.clear();
 
     fileName_ = path;
+    knownFile_.forget();
     options_->setString("last_opened", path);
     if (facade_->tree()->size() > 4)
         facade_->stopAllMonitors();
@@ -226,9 +235,20 @@ int QplProject::openText(const std::string& bytes, const std::string& path)
     usedIds_.clear();
     fileIds_.clear();
     nextFreshId_ = std::max(highestFileId(doc.root()), 4) + 1;
+    stopped_ = false;
+    sinceAsked_ = kStopAskEvery - 1;
     build(doc.root(), root);
     usedIds_.clear();
     fileIds_.clear();
+    if (stopped_) {
+        // Half a project must never be saved over the whole one: the
+        // program ends unnamed and empty, and the file stays as it is (and
+        // "last_opened" names it for the next start).
+        stopped_ = false;
+        ACE_ERROR((LM_NOTICE, ACE_TEXT("%T  project\\project(%d): the load of \"%C\" was stopped\n"), __LINE__, path.c_str()));
+        newProject();
+        return Stopped;
+    }
 
     facade_->updateIdCounter();
     // Nothing else touches the new tree yet: its monitors are not in the
@@ -240,11 +260,16 @@ int QplProject::openText(const std::string& bytes, const std::string& path)
     return Done;
 }
 
-void QplProject::refuse(const std::string& text)
+void QplProject::refuse(const std::string& text, bool raise)
 {
-    const std::string message = "Error. Project parsing failed (" + text + ")!";
+    std::string message = "Error. Project parsing failed (" + text + ")!";
+    if (!refusedPath_.empty())
+        message += " The project file \"" + refusedPath_ + "\" was not loaded.";
     user_->showWarning(kProductName, message);
-    throw LCError(message);
+    if (raise) {
+        refused_ = true;
+        throw LCError(message);
+    }
 }
 
 void QplProject::validate(const LCXmlElement& e)
@@ -258,6 +283,9 @@ void QplProject::validate(const LCXmlElement& e)
 void QplProject::validateElement(const LCXmlElement& e, const std::string& parent)
 {
     const std::string name = e.name();
+    // The tool's words: a file of another kind says what it is.
+    if (parent.empty() && name != "NetProject")
+        refuse("the document element is <" + name + ">, not <NetProject>");
     if (!isKnownName(name))
         refuse("<" + name + ">");
     if (!allowedIn(parent, name))
@@ -327,6 +355,14 @@ iterator QplProject::insertGroup(std::unique_ptr<LNGroup>&& group, iterator pare
 
 void QplProject::build(const LCXmlElement& e, iterator parent)
 {
+    // A stop (SIGTERM, the service's close) is answered between elements,
+    // not after a load that may take long.
+    if (!stopped_ && stopRequested_ && ++sinceAsked_ >= kStopAskEvery) {
+        sinceAsked_ = 0;
+        stopped_ = stopRequested_();
+    }
+    if (stopped_)
+        return;
     const std::string name = e.name();
     std::optional<int> fileId;
 
@@ -576,6 +612,13 @@ int QplProject::save()
         path = askSavePath();
         if (path.empty())
             return Cancelled;
+    } else if (knownFile_.changedOnDisk(path) &&
+               !user_->askYesNo(kProductName, "The file \"" + path +
+                                                  "\" has changed on disk since it was opened or last saved. "
+                                                  "Do you want to replace it?")) {
+        // Another program's save (the project file tool's) would otherwise
+        // be lost without a word.
+        return Cancelled;
     }
     std::string text;
     std::string reason;
@@ -593,6 +636,7 @@ int QplProject::save()
         return Refused;
     }
     fileName_ = path;
+    knownFile_.remember(path, platform::KnownFile::stampOf(path));
     options_->setString("last_opened", path);
     savedXml_ = std::move(text);
     savedPieces_.clear();

@@ -8,8 +8,10 @@
 #include "project/LNMonitorXml.h"
 #include "model/LNTreeInterface.h"
 #include "common/ScramblerKey.h"
+#include "platform/FileStamp.h"
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -29,9 +31,9 @@ class QplProject
 {
 public:
     static constexpr const char* kFilter = "XML files (*.xml)|*.XML";
-    // Elements nest no deeper than this (the limit the project file tool
-    // shares).
-    static constexpr int kMaxDepth = LCProjectDepth::kMaxDepth;
+    // Groups and devices nest no deeper than this, nor what a monitor
+    // holds (the limit the project file tool shares).
+    static constexpr int kMaxLevels = LCProjectDepth::kMaxLevels;
     // Ids from a file at or above this are given new ones, so that the id
     // counter can never run over.
     static constexpr int kIdLimit = 1 << 30;
@@ -39,7 +41,7 @@ public:
     static constexpr std::size_t kPieceThreads = 4;
 
     // Results of the open and save operations.
-    enum Result { Done = 0, Cancelled = 1, Refused = 2 };
+    enum Result { Done = 0, Cancelled = 1, Refused = 2, Stopped = 3 };
 
     // `options` and `language` default to the process's objects.
     QplProject(LNTreeInterface* facade, QplProjectTreeView* treeView, QplProjectMapView* mapView, QplProjectUser* user,
@@ -59,10 +61,15 @@ public:
     // old project's monitors are taken out of the engine here; the caller
     // restarts the engine and hands the new ones over.
     int openFile(const std::string& path);
-    // openFile on the file's bytes.
+    // openFile on the file's bytes. Stopped when the stop request was
+    // raised while the tree was built: the project is then new and empty.
     int openText(const std::string& bytes, const std::string& path);
+    // Asked between the elements a load builds; true ends the load.
+    void setStopRequest(std::function<bool()> stop) { stopRequested_ = std::move(stop); }
     // Writes the project to its file, asking for a name while it has none
-    // (Cancelled when the user cancels). Done, or Refused after telling the
+    // (Cancelled when the user cancels), and asking before it replaces a
+    // file that another program changed since it was opened or last saved
+    // here (Cancelled on No). Done, or Refused after telling the
     // user why; the old file is then untouched and the project keeps the
     // name it had. Written atomically, mode 0600 (it holds scrambled
     // passwords).
@@ -111,7 +118,8 @@ private:
         LNMonitorXml::UnknownKind kind;
     };
 
-    void refuse(const std::string& text);
+    // Tells the user and, with `raise`, throws LCError with the same text.
+    void refuse(const std::string& text, bool raise = true);
     void validateElement(const LCXmlElement& e, const std::string& parent);
     std::string askSavePath();
     // The id an element of the file gets: its own, unless that is missing,
@@ -141,9 +149,22 @@ private:
     const LCLanguage* language_;
     const ScramblerKey key_;
     std::string fileName_;
+    // The file as it was when opened or last saved: what tells that another
+    // program (the project file tool) saved over it since.
+    platform::KnownFile knownFile_;
     int version_ = 3;
     // Keyed by monitor id; the pointer tells a later monitor of the same id apart.
     std::map<int, UnknownKindEntry> unknownKinds_;
+
+    // While a file is read: its path for the messages, and whether one was
+    // shown already.
+    std::string refusedPath_;
+    bool refused_ = false;
+    std::function<bool()> stopRequested_;
+    // The stop request is asked for every this many elements.
+    static constexpr int kStopAskEvery = 64;
+    int sinceAsked_ = 0;
+    bool stopped_ = false;
 
     // Only while a file is being built.
     std::set<int> usedIds_;

@@ -3,6 +3,7 @@
 #include "views/NamedQuestion.h"
 #include "views/OrvStrings.h"
 #include "common/LCLanguage.h"
+#include "common/LCProjectDepth.h"
 #include "forms/UserPrompts.h"
 #include "model/LNDevice.h"
 #include "model/LNGroup.h"
@@ -72,9 +73,23 @@ void LNTreeOperations::newTree()
         treePresenter_->rebuild();
 }
 
+bool LNTreeOperations::roomBelow(const LNElement* parent, const char* what) const
+{
+    const LNTreeInterface::iterator at = treeInterface_->find(parent);
+    if (at.empty() || at == treeInterface_->tree()->end() || treeInterface_->hasRoomBelow(at))
+        return true;
+    // Said before the dialog, so that nobody fills it in for nothing.
+    UserPrompts& prompts = prompts_ ? *prompts_ : UserPrompts::standard();
+    prompts.showMessage(nullptr, UserPrompts::Icon::Warning, OrvStrings::kProductName,
+                        "Error. This adds " + LCProjectDepth::levelFault(what, treeInterface_->tree()->depth(at) + 1) + ".");
+    return false;
+}
+
 bool LNTreeOperations::addGroup(LNElement* parent, int x, int y)
 {
     if (!isElementKind(parent, ElementGroup) || static_cast<LNGroup*>(parent)->groupType() != GroupOfGroups)
+        return false;
+    if (!roomBelow(parent, "Group"))
         return false;
     auto* parentGroup = static_cast<LNGroup*>(parent);
     std::unique_ptr<LNGroup> made = dialogs().newGroup(treeInterface_, parentGroup);
@@ -144,6 +159,8 @@ bool LNTreeOperations::addDevice(LNElement* parent, int deviceType, int x, int y
             return false;
         parentGroup = static_cast<LNGroup*>(parent);
         if (parentGroup->groupType() != GroupOfGroups && parentGroup->groupType() != GroupOfDevices)
+            return false;
+        if (!roomBelow(parent, "Device"))
             return false;
     }
     std::unique_ptr<LNDevice> made = dialogs().newDevice(treeInterface_, parentGroup, deviceType);

@@ -34,16 +34,18 @@ public:
     // The four root groups (into an empty tree), then the tree view.
     void newTree();
 
-    // Only below a group that holds groups; the new group lands at (x, y)
-    // on the map ((0, 0): the first free cell). True when inserted.
+    // Only below a group that holds groups, and not beyond the nesting
+    // limit (the user is told so); the new group lands at (x, y) on the
+    // map ((0, 0): the first free cell). True when inserted.
     bool addGroup(LNElement* parent, int x, int y);
     // After Yes: the group with everything below it, and the lines of its
     // devices and map nodes; a root group or one whose monitors are being
     // checked stays, lines included, and nothing is said.
     void removeGroup(LNGroup* group);
     LNElementDialogs::Edit groupProperties(LNGroup* group);
-    // Below a group that holds groups or devices (or no parent at all);
-    // type -1 is chosen in the dialog. True when inserted.
+    // Below a group that holds groups or devices (or no parent at all), not
+    // beyond the nesting limit; type -1 is chosen in the dialog. True when
+    // inserted.
     bool addDevice(LNElement* parent, int deviceType, int x, int y);
     // After Yes: the device's lines, then the device with its monitors.
     void removeDevice(LNDevice* device);
@@ -62,6 +64,9 @@ public:
 private:
     LNElementDialogs& dialogs() const;
     bool ask(const char* key, const std::string& name) const;
+    // Whether a group or device (`what`: "Group", "Device") may go below the
+    // parent; when not, the user is told the nesting limit.
+    bool roomBelow(const LNElement* parent, const char* what) const;
     // The element's tree-view node; -1 when it has none, and then the views
     // are left alone (index 0 is the network root, never a stand-in).
     int nodeIndexOf(const LNElement* element) const;

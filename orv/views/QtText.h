@@ -10,3 +10,20 @@ inline QString qt(const std::string& text)
 {
     return QString::fromStdString(text);
 }
+
+// The characters of a name a view shows at most: a row or a caption has no
+// room for more, and laying out megabytes of one made every repaint wait.
+constexpr int kShownCharacters = 1000;
+
+// What a view shows of a text: the text, or its first kShownCharacters
+// characters and "…". Costs what it shows, whatever the text's length.
+inline QString qtShown(const std::string& text)
+{
+    std::size_t end = 0;
+    for (int shown = 0; end < text.size(); ++end)
+        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && shown++ == kShownCharacters)
+            break;
+    if (end >= text.size())
+        return qt(text);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(end)) + QChar(0x2026);
+}

@@ -1,5 +1,7 @@
 #include "planwright/core/PWCopier.h"
 
+#include <algorithm>
+
 void PWCopier::reset()
 {
     base_ = LCXmlElement();
@@ -108,6 +110,8 @@ std::vector<LCXmlElement> PWCopier::targets() const
 PWCopier::Result PWCopier::copyToTargets()
 {
     Result r;
+    r.nextIdBefore = doc_.nextId();
+    r.changedBefore = doc_.isChanged();
     if (!base_ || tab_ == PWTab::EditStructure)
         return r;
     std::vector<LCXmlElement> list = targets();
@@ -122,7 +126,7 @@ PWCopier::Result PWCopier::copyToTargets()
         }
     }
     for (const LCXmlElement& t : list) {
-        r.copies += tab_ == PWTab::CopyMonitors ? copyMonitors(base_, t) : copyActions(base_, t);
+        r.copies += tab_ == PWTab::CopyMonitors ? copyMonitors(base_, t, &r.made) : copyActions(base_, t, &r.made);
         ++r.targets;
     }
     if (r.copies > 0)
@@ -130,7 +134,24 @@ PWCopier::Result PWCopier::copyToTargets()
     return r;
 }
 
-int PWCopier::copyMonitors(const LCXmlElement& source, const LCXmlElement& target)
+void PWCopier::undo(const Result& r)
+{
+    std::vector<LCXmlElement> parents;
+    for (auto it = r.made.rbegin(); it != r.made.rend(); ++it) {
+        LCXmlElement up = it->parent();
+        if (!up)
+            continue;
+        marks_.forget(*it);
+        up.removeChild(*it);
+        if (std::find(parents.begin(), parents.end(), up) == parents.end())
+            parents.push_back(up);
+    }
+    for (const LCXmlElement& p : parents)
+        marks_.settle(p);
+    doc_.restore(r.nextIdBefore, r.changedBefore);
+}
+
+int PWCopier::copyMonitors(const LCXmlElement& source, const LCXmlElement& target, std::vector<LCXmlElement>* madeList)
 {
     const std::vector<LCXmlElement> monitors = listed(source);
     int made = 0;
@@ -153,19 +174,23 @@ int PWCopier::copyMonitors(const LCXmlElement& source, const LCXmlElement& targe
             break;
         }
         marks_.adopt(copy);
+        if (madeList)
+            madeList->push_back(copy);
         ++made;
     }
     return made;
 }
 
-int PWCopier::copyActions(const LCXmlElement& source, const LCXmlElement& target)
+int PWCopier::copyActions(const LCXmlElement& source, const LCXmlElement& target, std::vector<LCXmlElement>* madeList)
 {
     const std::vector<LCXmlElement> actions = listed(source);
     int made = 0;
     for (std::size_t k = 0; k < actions.size(); ++k) {
         if (!itemChecked(k))
             continue;
-        LCXmlElement(target).insertCopy(actions[k], LCXmlElement());
+        const LCXmlElement copy = LCXmlElement(target).insertCopy(actions[k], LCXmlElement());
+        if (madeList)
+            madeList->push_back(copy);
         ++made;
     }
     return made;

@@ -25,6 +25,11 @@ public:
         bool refused = false;  // the new ids would pass the largest id: nothing copied
         int targets = 0;
         int copies = 0;
+        // What undo needs: the copies in the order made, and the id counter
+        // and changed mark from before.
+        std::vector<LCXmlElement> made;
+        std::int64_t nextIdBefore = 0;
+        bool changedBefore = false;
     };
 
     PWCopier(PWDocument& doc, PWCheckMarks& marks) : doc_(doc), marks_(marks) {}
@@ -63,11 +68,16 @@ public:
     // of the checked items; refused, nothing changed, when the ids would
     // run out.
     Result copyToTargets();
+    // Takes the copies of that command out again and puts the id counter
+    // and the changed mark back: a copy lands only with the save that
+    // follows it, so a retried command copies once.
+    void undo(const Result& r);
     // The checked monitors of `source` appended to `target`, each with the
     // next id; a non-empty "computer" of its "Probe" names the target.
-    int copyMonitors(const LCXmlElement& source, const LCXmlElement& target);
+    // `made` (when given) receives the copies.
+    int copyMonitors(const LCXmlElement& source, const LCXmlElement& target, std::vector<LCXmlElement>* made = nullptr);
     // The checked actions of `source` appended to `target`, unchanged.
-    int copyActions(const LCXmlElement& source, const LCXmlElement& target);
+    int copyActions(const LCXmlElement& source, const LCXmlElement& target, std::vector<LCXmlElement>* made = nullptr);
 
 private:
     // The children of `e` the list stands for: its monitors or its actions.

@@ -4,18 +4,6 @@
 #include "common/LCProjectDepth.h"
 
 #include <charconv>
-#include <filesystem>
-
-namespace {
-
-std::string canonicalOf(const std::string& path)
-{
-    std::error_code ec;
-    const std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
-    return ec ? path : p.string();
-}
-
-} // namespace
 
 PWDocument::PWDocument() : doc_(std::make_unique<LCXmlDocument>()) {}
 
@@ -23,20 +11,18 @@ bool PWDocument::load(const std::string& path, std::string& error)
 {
     std::string bytes;
     // Taken before the read: a change while it reads counts as a change.
-    const platform::FileStamp stamp = platform::FileStamp::of(canonicalOf(path));
+    const platform::FileStamp stamp = platform::KnownFile::stampOf(path);
     if (!platform::readWholeFile(path, bytes, error))
         return false;
     if (!loadText(bytes, path, error))
         return false;
-    loadedStamp_ = stamp;
+    loadedFile_.remember(path, stamp);
     return true;
 }
 
 bool PWDocument::changedOnDisk(const std::string& path) const
 {
-    if (loadedPath_.empty() || canonicalOf(path) != loadedCanonical_)
-        return false;
-    return loadedStamp_.changedSince(platform::FileStamp::of(loadedCanonical_));
+    return loadedFile_.changedOnDisk(path);
 }
 
 bool PWDocument::loadText(const std::string& bytes, const std::string& path, std::string& error)
@@ -60,8 +46,7 @@ bool PWDocument::loadText(const std::string& bytes, const std::string& path, std
     }
     doc_ = std::move(doc);
     loadedPath_ = path;
-    loadedCanonical_ = canonicalOf(path);
-    loadedStamp_ = platform::FileStamp();
+    loadedFile_.remember(path, platform::FileStamp());
     changed_ = false;
     nextId_ = -1;
     findMaxId(doc_->root());
@@ -71,12 +56,12 @@ bool PWDocument::loadText(const std::string& bytes, const std::string& path, std
 
 platform::SaveResult PWDocument::save(const std::string& path)
 {
-    const bool overLoaded = !loadedPath_.empty() && canonicalOf(path) == loadedCanonical_;
+    const bool overLoaded = loadedFile_.is(path);
     const platform::SaveResult r = platform::saveDocumentFile(path, doc_->toString(), 0600, overLoaded ? ".bak" : "");
     if (r.ok()) {
         changed_ = false;
         if (overLoaded)
-            loadedStamp_ = platform::FileStamp::of(loadedCanonical_);
+            loadedFile_.remember(path, platform::KnownFile::stampOf(path));
     }
     return r;
 }

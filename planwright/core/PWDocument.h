@@ -55,6 +55,13 @@ public:
     // disk (by another program) since it was loaded or last saved here.
     bool changedOnDisk(const std::string& path) const;
     void markChanged() { changed_ = true; }
+    // After an edit was undone: the id counter and the changed mark as
+    // they were before it.
+    void restore(std::int64_t nextId, bool changed)
+    {
+        nextId_ = nextId;
+        changed_ = changed;
+    }
 
     // NextId: the id the next element made gets.
     std::int64_t nextId() const { return nextId_; }
@@ -87,9 +94,8 @@ public:
 private:
     std::unique_ptr<LCXmlDocument> doc_;
     std::string loadedPath_;
-    std::string loadedCanonical_;
     // The loaded file as it was on disk: what tells another program's save.
-    platform::FileStamp loadedStamp_;
+    platform::KnownFile loadedFile_;
     std::int64_t nextId_ = 0;
     bool changed_ = false;
 };

@@ -1,5 +1,7 @@
 #include "planwright/core/PWStructure.h"
 
+#include "common/LCProjectDepth.h"
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -70,6 +72,36 @@ bool PWStructure::canDrag(const LCXmlElement& e) const
 }
 
 bool PWStructure::canDrop(const std::vector<LCXmlElement>& dragged, const LCXmlElement& target, PWDropPlace place) const
+{
+    return fitsRules(dragged, target, place) && depthFault(dragged, target, place).empty();
+}
+
+std::string PWStructure::depthFault(const std::vector<LCXmlElement>& dragged, const LCXmlElement& target,
+                                    PWDropPlace place) const
+{
+    if (!target)
+        return {};
+    const int above = LCProjectDepth::levelOf(place == PWDropPlace::On ? target : target.parent());
+    // What a monitor holds keeps its depth wherever the monitor goes: only
+    // groups and devices count.
+    for (const LCXmlElement& e : dragged) {
+        if (!LCProjectDepth::isLevel(e.name()))
+            continue;
+        std::vector<std::pair<LCXmlElement, int>> todo{{e, above + 1}};
+        while (!todo.empty()) {
+            const auto [at, level] = todo.back();
+            todo.pop_back();
+            if (level > LCProjectDepth::kMaxLevels)
+                return LCProjectDepth::levelFault(at.name(), level);
+            for (LCXmlElement c = at.firstChild(); c; c = c.nextSibling())
+                if (LCProjectDepth::isLevel(c.name()))
+                    todo.emplace_back(c, level + 1);
+        }
+    }
+    return {};
+}
+
+bool PWStructure::fitsRules(const std::vector<LCXmlElement>& dragged, const LCXmlElement& target, PWDropPlace place) const
 {
     if (dragged.empty() || !target || target == doc_.hiddenChild())
         return false;

@@ -35,8 +35,15 @@ public:
     bool canDrag(const LCXmlElement& e) const;
     // Whether the rows (siblings, in tree order) may be dropped there.
     bool canDrop(const std::vector<LCXmlElement>& dragged, const LCXmlElement& target, PWDropPlace place) const;
+    // Why the drop would pass the nesting limit the project shares with
+    // orv (LCProjectDepth), in its words; empty when it would not. A drop
+    // that fits the rules but not the limit is refused by canDrop.
+    std::string depthFault(const std::vector<LCXmlElement>& dragged, const LCXmlElement& target, PWDropPlace place) const;
     // Moves them; false, nothing changed, when canDrop refuses.
     bool drop(const std::vector<LCXmlElement>& dragged, const LCXmlElement& target, PWDropPlace place);
+
+    // The rules alone, without the nesting limit.
+    bool fitsRules(const std::vector<LCXmlElement>& dragged, const LCXmlElement& target, PWDropPlace place) const;
 
 private:
     PWDocument& doc_;

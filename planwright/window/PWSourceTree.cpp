@@ -7,10 +7,9 @@
 #include <QMimeData>
 
 PWSourceTree::PWSourceTree(PWTreeModel* model, PWStructure* structure, QWidget* parent)
-    : QTreeView(parent), model_(model), structure_(structure)
+    : PWTreeView(parent), model_(model), structure_(structure)
 {
     setModel(model);
-    setHeaderHidden(true);
     setDragDropMode(QAbstractItemView::NoDragDrop);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { keepSiblings(); });
 }
@@ -67,13 +66,16 @@ bool PWSourceTree::dropPlace(const QPoint& pos, LCXmlElement& target, PWDropPlac
 }
 
 bool PWSourceTree::acceptable(QDropEvent* event, LCXmlElement& target, PWDropPlace& place,
-                              std::vector<LCXmlElement>& dragged) const
+                              std::vector<LCXmlElement>& dragged, std::string& tooDeep) const
 {
     // Only this tree's own rows: the model refuses any other drag's data.
     if (!editing_)
         return false;
     dragged = model_->draggedElements(event->mimeData());
-    return dropPlace(event->position().toPoint(), target, place) && structure_->canDrop(dragged, target, place);
+    if (!dropPlace(event->position().toPoint(), target, place) || !structure_->fitsRules(dragged, target, place))
+        return false;
+    tooDeep = structure_->depthFault(dragged, target, place);
+    return true;
 }
 
 void PWSourceTree::dragEnterEvent(QDragEnterEvent* event)
@@ -89,7 +91,10 @@ void PWSourceTree::dragMoveEvent(QDragMoveEvent* event)
     LCXmlElement target;
     PWDropPlace place;
     std::vector<LCXmlElement> dragged;
-    if (acceptable(event, target, place, dragged)) {
+    std::string tooDeep;
+    // A drop beyond the nesting limit is let through to be refused with
+    // the reason: a refusal without a word would leave the user guessing.
+    if (acceptable(event, target, place, dragged, tooDeep)) {
         event->setDropAction(Qt::MoveAction);
         event->accept();
     } else {
@@ -102,7 +107,14 @@ void PWSourceTree::dropEvent(QDropEvent* event)
     LCXmlElement target;
     PWDropPlace place;
     std::vector<LCXmlElement> dragged;
-    if (!acceptable(event, target, place, dragged) || !structure_->drop(dragged, target, place)) {
+    std::string tooDeep;
+    const bool fits = acceptable(event, target, place, dragged, tooDeep);
+    if (fits && !tooDeep.empty()) {
+        event->ignore();
+        emit dropRefused(QString::fromStdString(tooDeep));
+        return;
+    }
+    if (!fits || !structure_->drop(dragged, target, place)) {
         event->ignore();
         return;
     }

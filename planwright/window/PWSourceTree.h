@@ -5,11 +5,11 @@
 
 #include "planwright/core/PWStructure.h"
 
-#include <QTreeView>
+#include "planwright/window/PWTreeView.h"
 
 class PWTreeModel;
 
-class PWSourceTree : public QTreeView
+class PWSourceTree : public PWTreeView
 {
     Q_OBJECT
 
@@ -27,6 +27,9 @@ public:
 signals:
     // Rows were moved in the document.
     void structureChanged();
+    // A drop the rules allow was refused for the nesting limit; the text
+    // says so in the limit's words.
+    void dropRefused(const QString& why);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -35,8 +38,10 @@ protected:
 
 private:
     void keepSiblings();
-    bool acceptable(QDropEvent* event, LCXmlElement& target, PWDropPlace& place,
-                    std::vector<LCXmlElement>& dragged) const;
+    // Whether the drop fits the rules; `tooDeep` then says whether it
+    // would pass the nesting limit, and why.
+    bool acceptable(QDropEvent* event, LCXmlElement& target, PWDropPlace& place, std::vector<LCXmlElement>& dragged,
+                    std::string& tooDeep) const;
 
     PWTreeModel* model_;
     PWStructure* structure_;

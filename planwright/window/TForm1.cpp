@@ -3,6 +3,7 @@
 #include "views/Mnemonics.h"
 #include "views/OrvIcons.h"
 #include "planwright/window/PWSourceTree.h"
+#include "planwright/window/PWTreeView.h"
 #include "planwright/window/PWStrings.h"
 #include "planwright/window/PWTreeModel.h"
 
@@ -105,10 +106,9 @@ void TForm1::createControls()
     Label3 = new QLabel(client);
     Label3->setObjectName("Label3");
     Label3->setGeometry(336, 32, 321, 16);
-    vtvCheck = new QTreeView(client);
+    vtvCheck = new PWTreeView(client);
     vtvCheck->setObjectName("vtvCheck");
     vtvCheck->setModel(targetModel_);
-    vtvCheck->setHeaderHidden(true);
     vtvCheck->setUniformRowHeights(true);
     vtvCheck->setGeometry(336, 50, 321, 415);
     // The captions above the lists name them for the keyboard too.
@@ -123,6 +123,8 @@ void TForm1::createControls()
     connect(TabControl1, &QTabBar::currentChanged, this, &TForm1::TabControl1Change);
     connect(vtvSelect->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { vtvSelectChange(); });
     connect(vtvSelect, &QWidget::customContextMenuRequested, this, &TForm1::vtvSelectMouseUp);
+    connect(vtvSelect, &PWSourceTree::dropRefused, this,
+            [this](const QString& why) { warn(tr("The rows were not moved: this move puts %1.").arg(why)); });
     connect(vtvSelect, &PWSourceTree::structureChanged, this, [this] {
         // The target tree shows the moved rows in their new places too.
         targetModel_->reinitialise(vtvCheck);
@@ -317,7 +319,11 @@ void TForm1::itemCopySaveClick()
         warn(tr("The copies would need ids beyond %1; nothing was copied.").arg(PWDocument::kMaxId));
         return;
     }
-    saveTo(path);
+    // A copy lands only with its save: after a declined or refused one the
+    // document is as it was, so the command tried again copies once. The
+    // copies are no rows of either tree in the copy tabs.
+    if (!saveTo(path))
+        copier_.undo(r);
     vtvCheck->viewport()->update();
 }
 

@@ -340,3 +340,39 @@ TEST(LCXmlDocument, DeepNestingIsWrittenInSpaceLinearInTheElements)
         EXPECT_EQ(bottom.attribute("id"), std::to_string(depth - 1));
     }
 }
+
+// Writing a document of N nested elements cost the square of N (13 s for
+// 100,000 in a monitor): below the last indented level the elements go on
+// their ancestor's line. What is written there reads back as it was, with
+// escapes, text, comments and attributes, and writes again the same.
+TEST(LCXmlDocument, ElementsBelowTheIndentedLevelsKeepEverything)
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<NetProject>";
+    for (int i = 0; i < 40; ++i)
+        xml += "<x n=\"" + std::to_string(i) + "\">";
+    xml += "<!-- kept --><leaf a=\"&lt;&amp;&quot;\">1 &lt; 2 &amp; more</leaf><empty/>  ";
+    for (int i = 0; i < 40; ++i)
+        xml += "</x>";
+    xml += "<after/></NetProject>";
+    LCXmlDocument doc;
+    doc.parse(xml, LCXmlDocument::Keep::Everything);
+    const std::string written = doc.toString();
+    EXPECT_NE(written.find("\n    <x n=\"1\">\n"), std::string::npos) << "shallow levels are indented as before";
+    EXPECT_EQ(written.find(std::string(65, ' ')), std::string::npos);
+    LCXmlDocument back;
+    back.parse(written, LCXmlDocument::Keep::Everything);
+    EXPECT_EQ(back.toString(), written);
+    LCXmlElement e = back.root().firstChild();
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(e.attribute("n"), std::to_string(i));
+        if (i < 39)
+            e = e.firstChild();
+    }
+    const LCXmlElement leaf = e.firstChild();
+    EXPECT_EQ(leaf.name(), "leaf");
+    EXPECT_EQ(leaf.attribute("a"), "<&\"");
+    EXPECT_EQ(leaf.text(), "1 < 2 & more");
+    EXPECT_EQ(leaf.nextSibling().name(), "empty");
+    EXPECT_EQ(back.root().firstChild().nextSibling().name(), "after");
+    EXPECT_NE(written.find("<!-- kept -->"), std::string::npos);
+}

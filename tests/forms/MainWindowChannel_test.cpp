@@ -96,3 +96,31 @@ TEST_F(Channel, ASocketLeftByADeadProcessIsReplaced)
 }
 
 } // namespace
+
+// The service's close waited for a long load to end, since only the event
+// loop read the socket. The load asks the channel, which takes what waits
+// without the loop: a close is seen (and answered), a show is not a stop.
+TEST_F(Channel, ACloseWaitingIsSeenWithoutTheEventLoop)
+{
+    MainWindowChannel channel;
+    ASSERT_EQ(channel.claim(), MainWindowChannel::Claim::First);
+    ASSERT_TRUE(channel.listen());
+    QSignalSpy closes(&channel, &MainWindowChannel::closeRequested);
+    QSignalSpy shows(&channel, &MainWindowChannel::showRequested);
+    EXPECT_FALSE(channel.closeWaiting());
+
+    for (const std::string request : {"show", "close"}) {
+        SCOPED_TRACE(request);
+        auto answer = std::async(std::launch::async, [request] {
+            return platform::sendWindowRequest(MainWindowChannel::kMainWindowClass, request);
+        });
+        // What a load does between its elements, never running the loop.
+        bool seen = false;
+        while (answer.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+            seen = channel.closeWaiting() || seen;
+        EXPECT_TRUE(answer.get()) << "answered while the loop waits";
+        EXPECT_EQ(seen, request == "close");
+    }
+    EXPECT_EQ(closes.count(), 1);
+    EXPECT_EQ(shows.count(), 1);
+}

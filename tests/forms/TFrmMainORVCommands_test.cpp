@@ -327,6 +327,99 @@ TEST_F(WindowCommands, TreePopupAddsGroupAndDeviceThroughTheDialogs)
     EXPECT_EQ(f.dialogs.asked(), (std::vector<std::string>{"newGroup", "newDevice", "newDevice"}));
 }
 
+// Add group under the 100th nested group made a file that neither orv nor
+// the project file tool would load again. Every add that would pass the
+// nesting limit is refused in the limit's words before its dialog opens;
+// what stands on the last level is saved and opens again.
+TEST_F(WindowCommands, AddsStopAtTheNestingLimitAndWhatIsSavedOpensAgain)
+{
+    f.make();
+    LNGroup* group = nullptr;
+    for (int level = 1; level <= 99; ++level)
+        group = f.addGroup("g" + std::to_string(level), group);
+    f.rebuild();
+    LNTreeInterface* facade = f.window().treeInterface();
+    f.selectNode(group->id());
+    f.dialogs.acceptGroup("last");
+    ASSERT_TRUE(f.trigger("miGroupAdd"));
+    const auto last = facade->findGroupByName("last");
+    ASSERT_NE(last, facade->tree()->end());
+    EXPECT_EQ(facade->tree()->depth(last), 100);
+
+    const std::string limit = ": groups and devices nest at most 100 levels deep, and so do the elements inside a monitor.";
+    f.selectNode((*last)->id());
+    for (const char* item : {"miGroupAdd", "pmiGroupAdd", "miDeviceAdd"}) {
+        SCOPED_TRACE(item);
+        f.prompts.clear();
+        ASSERT_TRUE(f.trigger(item));
+        const std::vector<ScriptedPrompts::Shown> told = f.prompts.shown("message");
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].icon, UserPrompts::Icon::Warning);
+        EXPECT_EQ(told[0].text, std::string("Error. This adds a ") + (item[2] == 'D' ? "device" : "group") + " on level 101" + limit);
+    }
+    EXPECT_EQ(f.dialogs.asked(), std::vector<std::string>{"newGroup"}) << "no dialog for an add that cannot be";
+    EXPECT_EQ(facade->tree()->size(), 4u + 100u);
+
+    f.selectNode(group->id());
+    f.dialogs.acceptDevice("bottom", "10.0.0.9");
+    ASSERT_TRUE(f.trigger("miDeviceAdd"));
+    f.addMonitor(static_cast<LNDevice*>(*facade->findById(facade->tree()->idCounter)), "kept");
+    const std::string file = f.dir.file("deep.xml");
+    f.prompts.clear();
+    f.prompts.choose(file);
+    ASSERT_TRUE(f.trigger("miFileSaveAs"));
+    f.prompts.choose(file);
+    ASSERT_TRUE(f.trigger("miFileOpen"));
+    EXPECT_TRUE(f.prompts.shown("message").empty()) << f.prompts.shown("message").front().text;
+    const std::vector<std::string> captions = f.nodeCaptions();
+    EXPECT_NE(std::find(captions.begin(), captions.end(), "bottom (10.0.0.9)"), captions.end());
+    EXPECT_NE(std::find(captions.begin(), captions.end(), "last"), captions.end());
+}
+
+// Ctrl+S replaced a file that the project file tool had saved since orv
+// opened it, and the group added there was gone. The window asks first,
+// as the tool does; No keeps the other program's file, Yes replaces it, and
+// a file orv itself saved last is saved again without a question.
+TEST_F(WindowCommands, SaveAsksBeforeReplacingAFileChangedOnDisk)
+{
+    f.make();
+    f.addDevice(f.addGroup("Office"), "server");
+    f.rebuild();
+    const std::string file = f.dir.file("shared.xml");
+    f.prompts.choose(file);
+    ASSERT_TRUE(f.trigger("miFileSaveAs"));
+    f.prompts.choose(file);
+    ASSERT_TRUE(f.trigger("miFileOpen"));
+    f.prompts.clear();
+
+    // Another program saves the file with a group of its own.
+    std::string other = f.dir.read("shared.xml");
+    other.insert(other.find("<Connections"), "<Group id=\"900\" name=\"Theirs\" xpos=\"0\" ypos=\"0\"/>\n");
+    f.dir.write("shared.xml", other);
+
+    f.window().show();
+    f.window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window()));
+    const std::string question = "The file \"" + file +
+                                 "\" has changed on disk since it was opened or last saved. Do you want to replace it?";
+    f.prompts.answer(false);
+    QTest::keyClick(f.window().windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(f.prompts.shown("question").size(), 1u);
+    EXPECT_EQ(f.prompts.shown("question")[0].text, question);
+    EXPECT_EQ(f.dir.read("shared.xml"), other) << "No keeps the other program's save";
+
+    f.prompts.clear();
+    f.prompts.answer(true);
+    QTest::keyClick(f.window().windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(f.prompts.shown("question").size(), 1u);
+    EXPECT_EQ(f.dir.read("shared.xml").find("Theirs"), std::string::npos) << "Yes replaces it";
+    EXPECT_NE(f.dir.read("shared.xml").find("server"), std::string::npos);
+
+    f.prompts.clear();
+    QTest::keyClick(f.window().windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(f.prompts.shown("question").empty()) << "orv's own last save asks nothing";
+}
+
 // A device with a line to another device and one to a map node.
 struct Lines
 {

@@ -24,6 +24,8 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QTreeView>
+#include <QHeaderView>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -265,6 +267,109 @@ TEST(TForm1, DropsOntoAboveAndBelowRows)
     }
 }
 
+// A device dragged onto the 99th nested group was saved into a file that
+// neither program loads. Drops keep within the nesting limit: one that
+// would pass it is refused in the limit's words, one onto the last level
+// is saved and loads in both programs.
+TEST(TForm1, DropsKeepWithinTheNestingLimitAndWhatIsSavedLoadsInBothPrograms)
+{
+    const std::string after =
+        "<Group id=\"80000\" name=\"flat\"><Device id=\"80001\" name=\"mover\" ipAddress=\"127.0.0.1\">"
+        "<Monitor id=\"80002\" name=\"m\" type=\"ICMP\"><Probe host=\"h\"/><Action type=\"1\"><message>hi</message></Action>"
+        "</Monitor></Device><Group id=\"80003\" name=\"sub\"><Device id=\"80004\" name=\"d\" ipAddress=\"127.0.0.2\"/></Group></Group>";
+    const std::string limit = "groups and devices nest at most 100 levels deep, and so do the elements inside a monitor";
+    struct Case { const char* name; int dragged; int target; int where; const char* refusal; };  // where: -1 above, 0 on
+    const Case cases[] = {
+        {"a device with its monitor onto the 99th group", 80001, 99, 0, nullptr},
+        {"a device onto the 100th group", 80001, 70001, 0, "a device on level 101"},
+        {"a group holding a device beside the 100th group", 80003, 70001, -1, "a device on level 101"},
+        {"a group holding a device beside the 99th group", 80003, 99, -1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w(nestedGroups(99, "<Group id=\"70001\" name=\"last\"/>", after));
+        ASSERT_TRUE(w.script.messages.empty()) << w.script.messages.front().toStdString();
+        w.form->TabControl1->setCurrentIndex(2);
+        w.form->CheckBox1->click();
+        PWSourceTree* tree = w.form->vtvSelect;
+        tree->expandAll();
+        QApplication::processEvents();
+        PWTreeModel* m = w.form->sourceModel();
+        const QModelIndex from = m->indexOf(w.e(c.dragged));
+        const QModelIndex to = m->indexOf(w.e(c.target));
+        ASSERT_TRUE(from.isValid());
+        ASSERT_TRUE(to.isValid());
+        std::unique_ptr<QMimeData> mime(m->mimeData({from}));
+        tree->scrollTo(to);
+        QApplication::processEvents();
+        const QRect r = tree->visualRect(to) & tree->viewport()->rect();
+        ASSERT_FALSE(r.isEmpty()) << "the deep row can be reached";
+        const QPoint at(r.center().x(), c.where < 0 ? r.top() + 1 : r.center().y());
+        QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &move);
+        EXPECT_TRUE(move.isAccepted()) << "a drop the rules allow goes through, to be refused with its reason";
+        const std::string before = shape(w.form->document().root());
+        QDropEvent drop(QPointF(at), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &drop);
+        if (c.refusal) {
+            EXPECT_EQ(shape(w.form->document().root()), before);
+            ASSERT_EQ(w.script.messages.size(), 1u);
+            EXPECT_EQ(w.script.messages[0].toStdString(),
+                      "Planwright|The rows were not moved: this move puts " + std::string(c.refusal) + ": " + limit + ".");
+            continue;
+        }
+        EXPECT_NE(shape(w.form->document().root()), before);
+        EXPECT_TRUE(w.script.messages.empty());
+        w.script.files.push_back(QString::fromStdString(w.dir.file("moved.xml")));
+        w.form->itemSave->trigger();
+        EXPECT_TRUE(w.script.messages.empty());
+        EXPECT_EQ(readWithOrv(w.dir.file("moved.xml")).problem, "");
+        PWDocument again;
+        std::string error;
+        EXPECT_TRUE(again.load(w.dir.file("moved.xml"), error)) << error;
+    }
+}
+
+// "Copy ... and save project" made its copies before the save; after a
+// declined or refused save they stayed, and the command tried again copied
+// every monitor twice. A copy lands only with its save.
+TEST(TForm1, ACopyLandsOnlyWithItsSaveSoARetryCopiesOnce)
+{
+    const std::string start = "5(6(7 8) 9) 10(11(12) 13 14)";
+    const std::string copied = "5(6(7 8) 9) 10(11(12) 13(15 16) 14)";
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused save" : "declined save");
+        Window w;
+        w.choose(O::kRouter);
+        w.form->CheckBox2->click();
+        w.check(O::kPrinter, true);
+        ASSERT_TRUE(w.form->itemCopySave->isEnabled());
+        const std::string loaded = w.dir.file("orv.xml");
+        if (refused) {
+            w.script.files.push_back(QString::fromStdString(w.dir.file("missing/copied.xml")));
+        } else {
+            // Another program saved the loaded file: the question is answered No.
+            w.dir.write("orv.xml", w.dir.read("orv.xml") + "\n");
+            w.script.files.push_back(QString::fromStdString(loaded));
+            w.script.answers = {QMessageBox::No};
+        }
+        w.form->itemCopySave->trigger();
+        ASSERT_EQ(w.script.messages.size(), 1u);
+        EXPECT_EQ(shape(w.form->document().root()), start) << "the copies went with the save";
+        EXPECT_FALSE(w.form->document().isChanged());
+
+        w.script.messages.clear();
+        w.script.answers = {QMessageBox::Yes};
+        w.script.files.push_back(QString::fromStdString(w.dir.file("copied.xml")));
+        w.form->itemCopySave->trigger();
+        EXPECT_TRUE(w.script.messages.empty()) << w.script.messages.front().toStdString();
+        EXPECT_EQ(shape(w.form->document().root()), copied) << "one copy of each monitor, with the ids the first try would have given";
+        EXPECT_EQ(readWithOrv(w.dir.file("copied.xml")).problem, "");
+    }
+}
+
 TEST(TForm1, GroupsAddedAndRemovedThroughTheContextMenu)
 {
     Window w;
@@ -415,9 +520,12 @@ TEST(TForm1, ADeeplyNestedFileIsRefusedAsOrvRefusesItAndOneAtTheLimitWorks)
     ASSERT_EQ(w.script.messages.size(), 1u);
     EXPECT_EQ(w.script.messages[0],
               "Planwright|The project could not be loaded from " + QString::fromStdString(w.dir.file("deep.xml")) +
-                  ": <Group> nested deeper than 100 levels.");
+                  ": a group on level 101: groups and devices nest at most 100 levels deep, and so do the elements "
+                  "inside a monitor.");
     EXPECT_EQ(readWithOrv(w.dir.file("deep.xml")).problem,
-              "orv refused the file: Error. Project parsing failed (<Group> nested deeper than 100 levels)!");
+              "orv refused the file: Error. Project parsing failed (a group on level 101: groups and devices nest at "
+              "most 100 levels deep, and so do the elements inside a monitor)! The project file \"" +
+                  w.dir.file("deep.xml") + "\" was not loaded.");
     EXPECT_TRUE(w.e(O::kSiteA)) << "the loaded file stays";
 
     w.dir.write("limit.xml", nestedGroups(99, "<Device id=\"60001\" name=\"bottom\" ipAddress=\"127.0.0.1\"/>",
@@ -539,6 +647,30 @@ TEST(TForm1, TheWindowKeepsItsFixedSize)
 
 // A file whose document element is <html> was reported as "the document
 // element is , not": the message box read its text as markup.
+// A name of 200 MB cost seconds of CPU on every repaint: Qt laid out the
+// whole text to cut it to the row. A row shows a name's first thousand
+// characters and "…"; the document keeps the whole name.
+TEST(TForm1, ARowShowsTheStartOfALongName)
+{
+    const std::string name(5'000'000, 'n');
+    Window w("<NetProject><Group id=\"5\" name=\"" + name + "\"><Device id=\"6\" name=\"" + name +
+             "\" ipAddress=\"127.0.0.1\"/></Group><Connections/></NetProject>");
+    ASSERT_TRUE(w.script.messages.empty());
+    for (PWTreeModel* m : {w.form->sourceModel(), w.form->targetModel()}) {
+        for (const int id : {5, 6}) {
+            SCOPED_TRACE(id);
+            const QString shown = m->data(m->indexOf(w.e(id)), Qt::DisplayRole).toString();
+            EXPECT_EQ(shown.size(), 1001);
+            EXPECT_EQ(shown.left(1000), QString(1000, QLatin1Char('n')));
+            EXPECT_EQ(shown.back(), QChar(0x2026));
+        }
+    }
+    w.form->vtvSelect->expandAll();
+    w.form->vtvCheck->expandAll();
+    EXPECT_FALSE(w.form->grab().isNull());
+    EXPECT_EQ(w.e(6).attribute("name"), name);
+}
+
 TEST(TForm1, MessagesShowTheirTextAsWritten)
 {
     Window w("<html><body/></html>");

@@ -453,7 +453,8 @@ TEST(QplProject, AnUnknownElementNameRefusesTheFileUnlessItIsInsideAMonitor)
 
     EXPECT_EQ(h.openText("<NetProject version='9'><Group id='5' name='g'><Printer id='6'/></Group><Connections/></NetProject>"),
               QplProject::Refused);
-    EXPECT_EQ(h.user.warnings, std::vector<std::string>{"Error. Project parsing failed (<Printer>)!"});
+    EXPECT_EQ(h.user.warnings, std::vector<std::string>{"Error. Project parsing failed (<Printer>)! The project file \"" +
+                                                        h.dir.file("project.xml") + "\" was not loaded."});
     EXPECT_EQ(h.saved(), before);
     EXPECT_EQ(h.project.fileName(), fixturePath("planwright.xml"));
     EXPECT_EQ(h.project.version(), 9) << "validation reads the version before it fails";
@@ -467,9 +468,9 @@ TEST(QplProject, AnUnknownElementNameRefusesTheFileUnlessItIsInsideAMonitor)
 TEST(QplProject, HostileFilesLoadSafelyOrAreRefusedWithAClearMessage)
 {
     std::string deep = "<NetProject>";
-    for (int i = 0; i < QplProject::kMaxDepth + 1; ++i)
+    for (int i = 0; i < QplProject::kMaxLevels + 1; ++i)
         deep += "<Group id='" + std::to_string(100 + i) + "' name='g'>";
-    for (int i = 0; i < QplProject::kMaxDepth + 1; ++i)
+    for (int i = 0; i < QplProject::kMaxLevels + 1; ++i)
         deep += "</Group>";
     deep += "</NetProject>";
 
@@ -490,8 +491,11 @@ TEST(QplProject, HostileFilesLoadSafelyOrAreRefusedWithAClearMessage)
          "Error. Project parsing failed (<Group> in <Device>)!", {}},
         {"something else among the connectors", "<NetProject><Connections><Device id='6' name='d'/></Connections></NetProject>",
          "Error. Project parsing failed (<Device> in <Connections>)!", {}},
-        {"another document element", "<Group id='5' name='g'/>", "Error. Project parsing failed (<Group> as the document element)!", {}},
-        {"nested without end", deep, "nested deeper than 100 levels", {}},
+        {"another document element", "<Group id='5' name='g'/>", "Error. Project parsing failed (the document element is <Group>, not <NetProject>)!", {}},
+        {"a web page", "<html><body/></html>", "Error. Project parsing failed (the document element is <html>, not <NetProject>)!", {}},
+        {"a NUL byte", std::string("<NetProject><Group id='5' name='g\0'/></NetProject>", 50),
+         "Error. Project parsing failed (a NUL byte, which XML does not allow, at byte 33)!", {}},
+        {"nested without end", deep, "(a group on level 101: groups and devices nest at most 100 levels deep", {}},
         {"the same id twice",
          "<NetProject><Group id='5' name='g'><Device id='6' name='first'/><Device id='6' name='second'>"
          "<Monitor id='6' name='m' type='ICMP'><Probe/></Monitor></Device></Group>"
@@ -671,10 +675,13 @@ TEST(QplProject, AnExistingFileIsReplacedOnlyWhenTheUserAgrees)
     EXPECT_EQ(h.dir.read("old.xml"), h.saved());
     EXPECT_EQ(modeOf(h.dir.file("old.xml")), 0644) << "the file replaced keeps its mode";
 
-    h.dir.write("old.xml", "changed behind our back");
-    EXPECT_EQ(h.project.save(), QplProject::Done) << "a named project is saved without asking";
-    EXPECT_EQ(h.dir.read("old.xml"), h.saved());
+    EXPECT_EQ(h.project.save(), QplProject::Done) << "a named project saved last by us is saved without asking";
     EXPECT_EQ(h.user.questions.size(), 2u);
+    h.dir.write("old.xml", "changed behind our back");
+    h.user.answers = {true};
+    EXPECT_EQ(h.project.save(), QplProject::Done) << "one changed by another program after a question";
+    EXPECT_EQ(h.dir.read("old.xml"), h.saved());
+    EXPECT_EQ(h.user.questions.size(), 3u);
 }
 
 TEST(QplProject, ACancelledSaveAsKeepsTheName)
@@ -813,7 +820,8 @@ TEST(QplProject, AStoredValueTooLongToStoreAgainRefusesTheFileNamingIt)
         ASSERT_EQ(h.project.openFile(fixturePath("planwright.xml")), QplProject::Done);
         const std::string before = h.saved();
         EXPECT_EQ(h.openText(c.xml), QplProject::Refused);
-        EXPECT_EQ(h.user.warnings, std::vector<std::string>{"Error. Project parsing failed (" + c.says + ")!"});
+        EXPECT_EQ(h.user.warnings, std::vector<std::string>{"Error. Project parsing failed (" + c.says + ")! The project file \"" +
+                                                            h.dir.file("project.xml") + "\" was not loaded."});
         EXPECT_EQ(h.saved(), before) << "the project stays as it was";
         EXPECT_FALSE(h.project.hasUnsavedChanges());
     }
@@ -828,3 +836,69 @@ TEST(QplProject, AStoredValueTooLongToStoreAgainRefusesTheFileNamingIt)
     EXPECT_NE(h.saved().find("x_passwd="), std::string::npos);
 }
 
+
+// A stop (SIGTERM under the service) waited for the whole load, which a
+// long project made minutes. The load asks between the elements it builds
+// and ends at once when a stop waits; half a project is never left to be
+// saved over the file, which stays as it was.
+TEST(QplProject, AStopDuringALongLoadIsAnsweredAndLeavesTheFileAsItWas)
+{
+    ProjectHarness h;
+    std::string xml = "<NetProject><Group id='5' name='g'>";
+    for (int i = 0; i < 5000; ++i)
+        xml += "<Device id='" + std::to_string(10 + i) + "' name='d' ipAddress='127.0.0.1'/>";
+    xml += "</Group><Connections/></NetProject>";
+    h.dir.write("long.xml", xml);
+    const std::string path = h.dir.file("long.xml");
+
+    int asked = 0;
+    std::size_t builtAtTheStop = 0;
+    h.project.setStopRequest([&] {
+        ++asked;
+        if (asked == 3)
+            builtAtTheStop = h.facade.tree()->size();
+        return asked >= 3;
+    });
+    EXPECT_EQ(h.project.openFile(path), QplProject::Stopped);
+    EXPECT_EQ(asked, 3) << "nothing asked, nor built, once the stop was seen";
+    EXPECT_GT(builtAtTheStop, 4u);
+    EXPECT_LT(builtAtTheStop, 1000u);
+    EXPECT_EQ(h.facade.tree()->size(), 4u) << "no half project";
+    EXPECT_EQ(h.project.fileName(), "");
+    EXPECT_FALSE(h.project.hasUnsavedChanges());
+    EXPECT_TRUE(h.user.warnings.empty());
+    EXPECT_EQ(h.dir.read("long.xml"), xml);
+
+    h.project.setStopRequest([] { return false; });
+    EXPECT_EQ(h.project.openFile(path), QplProject::Done);
+    EXPECT_EQ(h.facade.deviceCount(), 5000);
+}
+
+// orv's Save replaced a file that the project file tool had saved since
+// orv opened it. It asks first; No keeps the other program's file, and
+// a file orv itself saved last is saved again without a question.
+TEST(QplProject, SaveAsksBeforeReplacingAFileAnotherProgramChanged)
+{
+    ProjectHarness h;
+    ASSERT_EQ(h.project.openFile(fixturePath("planwright.xml")), QplProject::Done);
+    const std::string path = h.dir.file("shared.xml");
+    h.user.files.push_back(path);
+    ASSERT_EQ(h.project.saveAs(), QplProject::Done);
+    EXPECT_TRUE(h.user.questions.empty());
+    ASSERT_EQ(h.project.save(), QplProject::Done);
+    EXPECT_TRUE(h.user.questions.empty()) << "its own save is no change by another program";
+
+    const std::string theirs = h.dir.read("shared.xml") + "\n";
+    h.dir.write("shared.xml", theirs);
+    h.user.answers = {false};
+    EXPECT_EQ(h.project.save(), QplProject::Cancelled);
+    ASSERT_EQ(h.user.questions.size(), 1u);
+    EXPECT_EQ(h.user.questions[0],
+              "The file \"" + path + "\" has changed on disk since it was opened or last saved. Do you want to replace it?");
+    EXPECT_EQ(h.dir.read("shared.xml"), theirs);
+
+    h.user.answers = {true};
+    EXPECT_EQ(h.project.save(), QplProject::Done);
+    EXPECT_NE(h.dir.read("shared.xml"), theirs);
+    EXPECT_EQ(h.user.questions.size(), 2u);
+}

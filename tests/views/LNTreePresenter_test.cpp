@@ -123,6 +123,20 @@ TEST_F(Presenter, RebuildShowsGroupsAndDevicesInPreOrderAndNumbersTheNodes)
         EXPECT_EQ(index.at(ids[static_cast<std::size_t>(i)]), i);
 }
 
+// A name of megabytes was handed whole to the tree, which laid it out on
+// every repaint. A node shows the first thousand characters and "…".
+TEST_F(Presenter, ANodeShowsTheStartOfALongName)
+{
+    const std::string name(3'000'000, 'n');
+    serverDevice->setName(name);
+    static_cast<LNGroup*>(*facade.findById(5))->setName(name);
+    presenter->rebuild();
+    const std::string shown = std::string(1000, 'n') + "\xE2\x80\xA6";
+    EXPECT_EQ(nodeCaptions()[1], shown);
+    EXPECT_EQ(nodeCaptions()[2], shown + " (10.0.0.5)");
+    EXPECT_EQ(serverDevice->name(), name);
+}
+
 TEST_F(Presenter, ShowMonitorsListsByKindOfNode)
 {
     presenter->rebuild();

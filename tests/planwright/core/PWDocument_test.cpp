@@ -1,5 +1,7 @@
 #include "planwright/core/PWDocument.h"
 
+#include "common/LCProjectDepth.h"
+
 #include "platform/SystemErrorText.h"
 #include "sample/OrvSample.h"
 #include "RunCommand.h"
@@ -121,9 +123,20 @@ TEST(PWDocument, DeeplyNestedGroupsAreCountedToOrvsLimitAndRefusedBeyond)
     PWDocument deep;
     std::string error;
     EXPECT_FALSE(deep.loadText(nestedGroups(60000, "<Device id='60005'/>"), "/nowhere/p.xml", error));
-    EXPECT_EQ(error, "<Group> nested deeper than 100 levels");
+    EXPECT_EQ(error, "a group on level 101: " + LCProjectDepth::limitText());
     EXPECT_FALSE(deep.loadText(nestedGroups(100, "<Device id='60005'/>"), "/nowhere/p.xml", error));
-    EXPECT_EQ(error, "<Device> nested deeper than 100 levels");
+    EXPECT_EQ(error, "a device on level 101: " + LCProjectDepth::limitText());
+
+    // 100,000 elements nested in a monitor loaded, and saving them froze the
+    // window for seconds: the limit holds inside a monitor too.
+    std::string inside;
+    for (int i = 0; i < 100000; ++i)
+        inside += "<x>";
+    for (int i = 0; i < 100000; ++i)
+        inside += "</x>";
+    EXPECT_FALSE(deep.loadText(nestedGroups(1, "<Device id='2'><Monitor id='3'>" + inside + "</Monitor></Device>"),
+                               "/nowhere/p.xml", error));
+    EXPECT_EQ(error, "<x> 101 levels inside <Monitor>: " + LCProjectDepth::limitText());
 }
 
 // A file declared ISO-8859-1 was written back in UTF-8 under the same
