@@ -588,14 +588,21 @@ bool TFrmOptions::numbersInRange()
             refused = spin;
     if (!refused)
         return true;
+    return refuse(refused, "Please enter a number from " + std::to_string(refused->minimum()) + " to " +
+                               std::to_string(refused->maximum()) + ".");
+}
+
+bool TFrmOptions::refuse(QWidget* field, const std::string& text)
+{
     for (int page = 0; page < pgcOptions->count(); ++page)
-        if (pgcOptions->widget(page)->isAncestorOf(refused))
+        if (pgcOptions->widget(page)->isAncestorOf(field))
             showPage(page);
-    const std::string text = "Please enter a number from " + std::to_string(refused->minimum()) + " to " +
-                             std::to_string(refused->maximum()) + ".";
     prompts().showMessage(this, UserPrompts::Icon::Warning, "Orvanta", text);
-    refused->setFocus();
-    refused->selectAll();
+    field->setFocus();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(field))
+        spin->selectAll();
+    else if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->selectAll();
     return false;
 }
 
@@ -635,15 +642,7 @@ bool TFrmOptions::namesReadAsTyped()
         fault = host;
         field = edtJHost;
     }
-    if (!field)
-        return true;
-    for (int page = 0; page < pgcOptions->count(); ++page)
-        if (pgcOptions->widget(page)->isAncestorOf(field))
-            showPage(page);
-    prompts().showMessage(this, UserPrompts::Icon::Warning, "Orvanta", fault);
-    field->setFocus();
-    field->selectAll();
-    return false;
+    return field ? refuse(field, fault) : true;
 }
 
 void TFrmOptions::btnApplyClick()
