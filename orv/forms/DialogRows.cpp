@@ -1,5 +1,6 @@
 #include "forms/DialogRows.h"
 
+#include "common/Cryptography.h"
 #include "common/LCOptions.h"
 #include "forms/DialogParts.h"
 #include "forms/IpAddressEdit.h"
@@ -407,4 +408,13 @@ ParamRow memoParam(const char* key, QPlainTextEdit* memo)
 ParamRow fixedParam(const char* key, const char* value)
 {
     return {key, nullptr, [value]() -> std::optional<std::string> { return std::string(value); }};
+}
+
+std::string unstorableSecret(const std::vector<std::pair<std::string, std::string>>& params,
+                             bool (*scrambled)(const std::string& key))
+{
+    for (const auto& [key, value] : params)
+        if (scrambled(key) && !isStorablePassword(value))
+            return key;
+    return {};
 }

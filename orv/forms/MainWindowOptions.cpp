@@ -61,8 +61,8 @@ void TFrmMainORV::storeMonitorColumnWidths()
 
 void TFrmMainORV::applyOptions(bool startUp)
 {
-    if (startUp)
-        options_.loadOptions();
+    if (startUp && !options_.loadOptions())
+        reportFileNotice(options_.unreadFile());
     trayIcon_->setVisible(options_.getBool("tray_icon"));
     if (startUp) {
         QHeaderView* header = lstMonitors->header();
@@ -159,7 +159,8 @@ void TFrmMainORV::saveOptions()
     const bool grid = tmiGridShow->isChecked();
     options_.setBool("map_grid", grid);
     options_.setBool("map_align", grid && tmiGridAlign->isChecked());
-    options_.saveOptions();
+    if (options_.saveOptions() != 0)
+        reportFileNotice(options_.saveFailure());
 }
 
 void TFrmMainORV::setAutoStart(bool on)

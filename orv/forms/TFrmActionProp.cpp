@@ -1,6 +1,7 @@
 #include "forms/TFrmActionProp.h"
 #include "views/QtText.h"
 
+#include "common/Cryptography.h"
 #include "common/LCLanguage.h"
 #include "common/LCOptions.h"
 #include "common/LCUtils.h"
@@ -17,6 +18,7 @@
 #include "model/LNDevice.h"
 #include "model/LNMonitor.h"
 #include "project/LNActionFactory.h"
+#include "project/LNXmlValue.h"
 #include "views/OrvIcons.h"
 #include "views/OrvStrings.h"
 
@@ -664,8 +666,41 @@ void TFrmActionProp::btnHelpClick()
     language_->showHelpTopic(help.topic, help.anchor);
 }
 
+bool TFrmActionProp::secretsStorable()
+{
+    const int kind = newMode_ || !action_ ? cmbActionType->currentIndex() : action_->type();
+    if (kind < 1 || kind > ActionPropRules::kKinds)
+        return true;
+    std::vector<std::pair<std::string, std::string>> params;
+    for (const ParamRow& row : kindRows_[kind])
+        if (std::optional<std::string> value = row.save())
+            params.emplace_back(row.key, *value);
+    const std::string key = unstorableSecret(params, &LNXmlValue::isScrambledName);
+    if (key.empty())
+        return true;
+    UserPrompts& prompts = prompts_ ? *prompts_ : UserPrompts::standard();
+    prompts.showMessage(this, UserPrompts::Icon::Warning, OrvStrings::kProductName, unstorablePasswordText());
+    showPage(kind);
+    // Unticked, the monitor's own password was taken: the box is the place
+    // to choose another.
+    const std::string p = kind == 9 ? "RC" : "RS";
+    auto* auth = control<QCheckBox>(("chb" + p + "Auth").c_str());
+    auto* password = control<QLineEdit>(("edt" + p + "Passwd").c_str());
+    if (key == "x_passwd" && auth && password) {
+        if (auth->isChecked()) {
+            password->setFocus(Qt::OtherFocusReason);
+            password->selectAll();
+        } else {
+            auth->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    return false;
+}
+
 void TFrmActionProp::btnOKClick()
 {
+    if (!secretsStorable())
+        return;
     applyToAction();
     accept();
 }

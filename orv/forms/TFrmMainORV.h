@@ -233,6 +233,11 @@ private:
     // once at start, on standard error and in the status bar, and under the
     // service in the journal.
     void reportUnwritableFolder();
+    // A file of the program folder the program cannot use as it should
+    // ("config.ini" unreadable, or not saved): on standard error, in the
+    // status bar, and under the service in the journal (the maintain log
+    // has it from the options already).
+    void reportFileNotice(const std::string& notice);
     void startEngine();
     void createModel();
     void setCaption();

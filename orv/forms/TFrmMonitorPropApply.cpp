@@ -3,12 +3,15 @@
 // monitor written in one step.
 #include "forms/TFrmMonitorProp.h"
 
+#include "common/Cryptography.h"
+#include "forms/DialogRows.h"
 #include "forms/MonitorPropRules.h"
 #include "forms/NumberSpin.h"
 #include "model/LNEnums.h"
 #include "model/LNMonitor.h"
 #include "model/LNMonitorEdit.h"
 #include "monitoring/LEParamRules.h"
+#include "project/LNMonitorXml.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -61,7 +64,11 @@ QWidget* TFrmMonitorProp::fieldOfParam(int row, const std::string& key) const
         {{MonitorFileCompare, "first"}, "cmbFCFirst"},      {{MonitorFileCompare, "second"}, "cmbFCSecond"},
         {{MonitorFileCrc, "value"}, "edtCRCValue"},         {{MonitorFileContent, "pattern"}, "edtFRPattern"},
         {{MonitorHttp, "request"}, "edtRequestURLHTTP"},    {{MonitorEventLog, "id"}, "edtELId"},
+        {{MonitorFtp, "x_usrPassword"}, "edtUserPasswordFTP"},
     };
+    // The Authorization page's password serves every kind that takes one.
+    if (key == "x_passwd" && usesCredentials(row))
+        return edtAuthPassword;
     const auto it = fields.find({row, key});
     if (it != fields.end())
         return control<QWidget>(it->second);
@@ -147,6 +154,9 @@ bool TFrmMonitorProp::apply()
             edit.params.emplace_back("x_passwd", edtAuthPassword->text().toStdString());
         }
         edit.kind = row;
+        // The project file could not hold it: refused here, where it is typed.
+        if (const std::string key = unstorableSecret(edit.params, &LNMonitorXml::isStoredScrambled); !key.empty())
+            return refuseText(unstorablePasswordText(), fieldOfParam(row, key));
         if (!passesChecksRules(row, edit.params))
             return false;
     }

@@ -1,6 +1,7 @@
 #include "forms/TFrmOptions.h"
 
 #include "views/OrvStrings.h"
+#include "common/Cryptography.h"
 #include "common/LCLanguage.h"
 #include "common/LCOptions.h"
 #include "forms/DialogParts.h"
@@ -526,9 +527,10 @@ void TFrmOptions::loadFromOptions()
     // present state, and an Apply must not write them back stale.
     LCOptions& live = options();
     LCOptions stored(live.getString("current_dir"));
-    stored.loadOptions();
-    for (const std::string& key : optionKeys())
-        live.setString(key, stored.getString(key));
+    // A file that cannot be read gives defaults, not the stored options.
+    if (stored.loadOptions())
+        for (const std::string& key : optionKeys())
+            live.setString(key, stored.getString(key));
 
     // Emptied first: a change of the file name selects the single-file
     // choice, which the stored choice then overrides.
@@ -556,7 +558,10 @@ void TFrmOptions::applyToOptions()
         live.setString("mail_passwd", "");
     }
     live.setString("log_file", edtLogFileName->text().toStdString());
-    live.saveOptions();
+    // In force now, but not in the file: the user must know before the
+    // next start takes the file's options again.
+    if (live.saveOptions() != 0)
+        prompts().showMessage(this, UserPrompts::Icon::Warning, OrvStrings::kProductName, live.saveFailure());
 }
 
 void TFrmOptions::enableApply()
@@ -588,11 +593,25 @@ bool TFrmOptions::numbersInRange()
             refused = spin;
     if (!refused)
         return true;
-    return refuse(refused, "Please enter a number from " + std::to_string(refused->minimum()) + " to " +
-                               std::to_string(refused->maximum()) + ".");
+    refuseField(refused, "Please enter a number from " + std::to_string(refused->minimum()) + " to " +
+                             std::to_string(refused->maximum()) + ".");
+    return false;
 }
 
-bool TFrmOptions::refuse(QWidget* field, const std::string& text)
+bool TFrmOptions::passwordsStorable()
+{
+    // Written empty, a longer one would be gone at the next start. The mail
+    // password counts only where it is kept (see applyToOptions).
+    const bool mailKept = chbMailAuth->isChecked() && !edtMailLogin->text().isEmpty();
+    for (QLineEdit* edit : {edtMailPasswd, edtJPasswd})
+        if ((edit != edtMailPasswd || mailKept) && !isStorablePassword(edit->text().toStdString())) {
+            refuseField(edit, unstorablePasswordText());
+            return false;
+        }
+    return true;
+}
+
+void TFrmOptions::refuseField(QWidget* field, const std::string& text)
 {
     for (int page = 0; page < pgcOptions->count(); ++page)
         if (pgcOptions->widget(page)->isAncestorOf(field))
@@ -603,7 +622,6 @@ bool TFrmOptions::refuse(QWidget* field, const std::string& text)
         spin->selectAll();
     else if (auto* edit = qobject_cast<QLineEdit*>(field))
         edit->selectAll();
-    return false;
 }
 
 namespace {
@@ -642,12 +660,15 @@ bool TFrmOptions::namesReadAsTyped()
         fault = host;
         field = edtJHost;
     }
-    return field ? refuse(field, fault) : true;
+    if (!field)
+        return true;
+    refuseField(field, fault);
+    return false;
 }
 
 void TFrmOptions::btnApplyClick()
 {
-    if (!numbersInRange() || !namesReadAsTyped())
+    if (!numbersInRange() || !passwordsStorable() || !namesReadAsTyped())
         return;
     applyToOptions();
     btnApply->setEnabled(false);
@@ -656,7 +677,7 @@ void TFrmOptions::btnApplyClick()
 
 void TFrmOptions::btnOKClick()
 {
-    if (!numbersInRange() || !namesReadAsTyped())
+    if (!numbersInRange() || !passwordsStorable() || !namesReadAsTyped())
         return;
     if (btnApply->isEnabled())
         btnApplyClick();

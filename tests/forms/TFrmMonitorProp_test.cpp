@@ -18,6 +18,7 @@
 #include "model/LEMessageSink.h"
 #include "model/LNAction.h"
 #include "model/LNEnums.h"
+#include "common/Cryptography.h"
 #include "common/LCMaintainLog.h"
 #include "common/LCOptions.h"
 #include "monitoring/LCRemoteResource.h"
@@ -1770,6 +1771,63 @@ TEST_F(MonitorPropUser, AnOldFtpMonitorKeepsItsClearPasswordThroughOk)
     EXPECT_EQ(old.getParam("usrName"), "bob");
     EXPECT_EQ(old.getParam("x_usrPassword"), "s3cret");
     EXPECT_EQ(old.getParam("usrPassword"), "");
+}
+
+// A password too long for the project file was taken, and every later
+// save and close failed on it. OK, pressed from the Common page inside the
+// dialog's own loop, refuses it with the reason; the field's page comes up
+// with the focus in it, and the password shortened is taken.
+TEST_F(MonitorPropUser, APasswordTooLongToStoreIsRefusedAtOkOnItsPage)
+{
+    dialog.setMessageSink(nullptr);
+    struct Case
+    {
+        int row;
+        QWidget* tab;
+        const char* field;
+        int page;
+        const char* key;
+    };
+    const Case cases[] = {
+        {MonitorFtp, dialog.tiProbe, "edtUserPasswordFTP", TFrmMonitorProp::kFirstKindPage + MonitorFtp, "x_usrPassword"},
+        {MonitorEventLog, dialog.tiAuth, "edtAuthPassword", 2, "x_passwd"},
+    };
+    const QString tooLong(static_cast<int>(kMaxStoredPassword) + 1, 'p');
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.field);
+        created = dialog.newMonitor(&device);
+        std::vector<std::string> boxes;
+        int page = -1;
+        bool focused = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            chooseKind(k.row);
+            click(k.tab);
+            type(k.field, tooLong);
+            click(dialog.tiCommon);
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    boxes.push_back(box->text().toStdString());
+                    QTest::keyClick(box, Qt::Key_Return);
+                }
+            });
+            poll.start(10);
+            click(dialog.btnOK);
+            page = dialog.currentPage();
+            focused = focusIsIn(k.field);
+            QTest::keyClick(dialog.focusWidget(), Qt::Key_End);
+            QTest::keyClick(dialog.focusWidget(), Qt::Key_Backspace);
+            click(dialog.btnOK);
+            poll.stop();
+            if (dialog.isVisible())
+                dialog.reject();
+        });
+        EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+        EXPECT_EQ(boxes, std::vector<std::string>{unstorablePasswordText()});
+        EXPECT_EQ(page, k.page);
+        EXPECT_TRUE(focused);
+        EXPECT_EQ(created->getParam(k.key), std::string(kMaxStoredPassword, 'p'));
+    }
 }
 
 } // namespace
