@@ -18,6 +18,7 @@
 #include "logs/LCMonitorLog.h"
 #include "model/LNMonitor.h"
 #include "platform/SystemErrorText.h"
+#include "views/QtText.h"
 #include "project/QplProject.h"
 #include "views/OrvIcons.h"
 
@@ -96,7 +97,7 @@ QTreeWidgetItem* actionRow(const LCActionRecord& r)
     QString result = qt(r.value("RESULT"));
     result.replace('\r', ' ').replace('\n', ' ');
     auto* item = new QTreeWidgetItem({qt(r.value("TIME_STAMP")),
-                                      qt(r.value("ACTION_NAME") + " @ " + r.value("MONITOR_NAME")), result,
+                                      qtShown(r.value("ACTION_NAME")) + " @ " + qtShown(r.value("MONITOR_NAME")), result,
                                       qt(r.value("IS_ERROR"))});
     const int kind = r.intValue("ACTION_TYPE");
     item->setData(0, ImageRole, kind);
