@@ -255,6 +255,17 @@ void unscramble(const ScramblerKey& key, const unsigned char* in, unsigned char*
     length = n;
 }
 
+bool isStorablePassword(const std::string& password)
+{
+    return password.size() <= kMaxStoredPassword;
+}
+
+std::string unstorablePasswordText()
+{
+    return "The password is longer than " + std::to_string(kMaxStoredPassword) +
+           " bytes, which cannot be stored. Please enter a shorter one.";
+}
+
 std::string encryptPassword(const ScramblerKey& key, const std::string& password)
 {
     if (password.empty())

@@ -47,6 +47,11 @@ constexpr size_t kScrambleBuffer = 1024;
 // Longest password that can be stored: three passes add three bytes.
 constexpr size_t kMaxStoredPassword = 506;
 
+// Whether a password can be stored: kMaxStoredPassword bytes or fewer.
+bool isStorablePassword(const std::string& password);
+// What a window says when it refuses a password that cannot be stored.
+std::string unstorablePasswordText();
+
 // One pass each. `length` in: input count; out: output count (0 when the
 // scramble pass refuses). `out` holds at least length + 2 bytes.
 void scramble(const ScramblerKey& key, const unsigned char* in, unsigned char* out, size_t& length);

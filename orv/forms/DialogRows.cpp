@@ -1,5 +1,6 @@
 #include "forms/DialogRows.h"
 
+#include "common/Cryptography.h"
 #include "common/LCOptions.h"
 #include "forms/DialogParts.h"
 #include "forms/IpAddressEdit.h"
@@ -227,6 +228,10 @@ void fitDigits(QLineEdit* edit, int digits)
     const QSize size =
         edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text, edit->sizeHint().height()), edit);
     edit->setFixedWidth(size.width());
+    // Fixed in the policy too: a line edit keeps its wish to grow, and its
+    // line would then centre the box in the room it cannot take, far from
+    // its caption.
+    edit->setSizePolicy(QSizePolicy::Fixed, edit->sizePolicy().verticalPolicy());
 }
 
 void fitDigits(QAbstractSpinBox* spin, int digits)
@@ -403,4 +408,13 @@ ParamRow memoParam(const char* key, QPlainTextEdit* memo)
 ParamRow fixedParam(const char* key, const char* value)
 {
     return {key, nullptr, [value]() -> std::optional<std::string> { return std::string(value); }};
+}
+
+std::string unstorableSecret(const std::vector<std::pair<std::string, std::string>>& params,
+                             bool (*scrambled)(const std::string& key))
+{
+    for (const auto& [key, value] : params)
+        if (scrambled(key) && !isStorablePassword(value))
+            return key;
+    return {};
 }

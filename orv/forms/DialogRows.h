@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class LCOptions;
@@ -108,6 +109,12 @@ ParamRow choiceParam(const char* key, QAbstractButton* on, QAbstractButton* off,
 ParamRow memoParam(const char* key, QPlainTextEdit* memo);
 // Always `value`; nothing shown.
 ParamRow fixedParam(const char* key, const char* value);
+
+// The first of the values Apply would write that the project file stores
+// scrambled (`scrambled` says which keys are) and that is too long to be
+// stored; empty when every one can be.
+std::string unstorableSecret(const std::vector<std::pair<std::string, std::string>>& params,
+                             bool (*scrambled)(const std::string& key));
 
 // ---- The option rows
 

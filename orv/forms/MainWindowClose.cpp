@@ -7,6 +7,7 @@
 #include "views/EngineMessageSink.h"
 #include "forms/IcmpModule.h"
 #include "views/OrvStrings.h"
+#include "common/LCError.h"
 #include "common/LCLanguage.h"
 #include "common/LCMaintainLog.h"
 #include "common/LCOptions.h"
@@ -33,6 +34,8 @@
 #include <ace/Thread_Manager.h>
 
 #include <chrono>
+#include <exception>
+#include <string>
 #include <thread>
 
 
@@ -74,9 +77,27 @@ void TFrmMainORV::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // Whatever fails in the close, it is said and the window stays
+    // closable: the next Exit, "close" or termination signal runs it anew.
+    CloseAction action = CloseAction::None;
+    std::string failure;
     closing_ = true;
-    const CloseAction action = formClose();
+    try {
+        action = formClose();
+    } catch (const LCError& e) {
+        failure = e.message();
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "unknown error";
+    }
     closing_ = false;
+    if (!failure.empty()) {
+        ORV_LOG(LM_ERROR, ACE_TEXT("%T  The close failed: %C\n"), failure.c_str());
+        if (!options_.getBool("is_service"))
+            prompts().showMessage(this, UserPrompts::Icon::Warning, OrvStrings::kProductName,
+                                  "The program could not close: " + failure);
+    }
     if (action != CloseAction::Free) {
         event->ignore();
         return;

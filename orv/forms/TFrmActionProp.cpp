@@ -1,6 +1,8 @@
 #include "forms/TFrmActionProp.h"
+#include "views/Mnemonics.h"
 #include "views/QtText.h"
 
+#include "common/Cryptography.h"
 #include "common/LCLanguage.h"
 #include "common/LCOptions.h"
 #include "common/LCUtils.h"
@@ -17,6 +19,7 @@
 #include "model/LNDevice.h"
 #include "model/LNMonitor.h"
 #include "project/LNActionFactory.h"
+#include "project/LNXmlValue.h"
 #include "views/OrvIcons.h"
 #include "views/OrvStrings.h"
 
@@ -269,7 +272,9 @@ void TFrmActionProp::buildKindPages()
                     wordsParam("type", messageType, {"warning", "error", "information", "confirmation"}, 2, "information")};
 
     p = page(2, "tabAlertFile");
-    auto* logFile = rows.add(p, "edtLFName", {"lblLFName", "Write to file:"}, new PathEdit(PathEdit::Mode::OpenFile, p));
+    // The action makes the file when it is missing and appends to it: a file
+    // to write, new or existing.
+    auto* logFile = rows.add(p, "edtLFName", {"lblLFName", "Write to file:"}, new PathEdit(PathEdit::Mode::SaveFile, p));
     kindRows_[2] = {alert, textParam("file", logFile)};
 
     p = page(3, "tabAlertPopup");
@@ -330,6 +335,7 @@ void TFrmActionProp::buildKindPages()
     rows.add(p, "cmbRSService", {"lblRSService", "Service:"}, service);
     auto* refresh = new QToolButton(p);
     refresh->setText("Refresh");
+    giveButtonMnemonic(refresh);
     rows.add(p, "tiRSRefresh", {}, refresh);
     connect(refresh, &QToolButton::clicked, this, &TFrmActionProp::tiRSRefreshClick);
     kindRows_[10].push_back({"message", nullptr, [] { return std::string(); }});
@@ -664,8 +670,41 @@ void TFrmActionProp::btnHelpClick()
     language_->showHelpTopic(help.topic, help.anchor);
 }
 
+bool TFrmActionProp::secretsStorable()
+{
+    const int kind = newMode_ || !action_ ? cmbActionType->currentIndex() : action_->type();
+    if (kind < 1 || kind > ActionPropRules::kKinds)
+        return true;
+    std::vector<std::pair<std::string, std::string>> params;
+    for (const ParamRow& row : kindRows_[kind])
+        if (std::optional<std::string> value = row.save())
+            params.emplace_back(row.key, *value);
+    const std::string key = unstorableSecret(params, &LNXmlValue::isScrambledName);
+    if (key.empty())
+        return true;
+    UserPrompts& prompts = prompts_ ? *prompts_ : UserPrompts::standard();
+    prompts.showMessage(this, UserPrompts::Icon::Warning, OrvStrings::kProductName, unstorablePasswordText());
+    showPage(kind);
+    // Unticked, the monitor's own password was taken: the box is the place
+    // to choose another.
+    const std::string p = kind == 9 ? "RC" : "RS";
+    auto* auth = control<QCheckBox>(("chb" + p + "Auth").c_str());
+    auto* password = control<QLineEdit>(("edt" + p + "Passwd").c_str());
+    if (key == "x_passwd" && auth && password) {
+        if (auth->isChecked()) {
+            password->setFocus(Qt::OtherFocusReason);
+            password->selectAll();
+        } else {
+            auth->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    return false;
+}
+
 void TFrmActionProp::btnOKClick()
 {
+    if (!secretsStorable())
+        return;
     applyToAction();
     accept();
 }

@@ -123,6 +123,9 @@ private:
     void tiRSRefreshClick();
     void btnHelpClick();
     void btnOKClick();
+    // The kind's secrets can be stored; else says why on the kind's page
+    // with the focus in the field.
+    bool secretsStorable();
     void loadCredentials(int kind, const std::map<std::string, std::string>& params);
     std::string monitorParam(const char* key) const;
 

@@ -3,12 +3,15 @@
 // monitor written in one step.
 #include "forms/TFrmMonitorProp.h"
 
+#include "common/Cryptography.h"
+#include "forms/DialogRows.h"
 #include "forms/MonitorPropRules.h"
 #include "forms/NumberSpin.h"
 #include "model/LNEnums.h"
 #include "model/LNMonitor.h"
 #include "model/LNMonitorEdit.h"
 #include "monitoring/LEParamRules.h"
+#include "project/LNMonitorXml.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -60,7 +63,12 @@ QWidget* TFrmMonitorProp::fieldOfParam(int row, const std::string& key) const
         {{MonitorIcmp, "packetSize"}, "edtPacketSize"},     {{MonitorEventLog, "from"}, "edtELFromDate"},
         {{MonitorFileCompare, "first"}, "cmbFCFirst"},      {{MonitorFileCompare, "second"}, "cmbFCSecond"},
         {{MonitorFileCrc, "value"}, "edtCRCValue"},         {{MonitorFileContent, "pattern"}, "edtFRPattern"},
+        {{MonitorHttp, "request"}, "edtRequestURLHTTP"},    {{MonitorEventLog, "id"}, "edtELId"},
+        {{MonitorFtp, "x_usrPassword"}, "edtUserPasswordFTP"},
     };
+    // The Authorization page's password serves every kind that takes one.
+    if (key == "x_passwd" && usesCredentials(row))
+        return edtAuthPassword;
     const auto it = fields.find({row, key});
     if (it != fields.end())
         return control<QWidget>(it->second);
@@ -74,16 +82,17 @@ bool TFrmMonitorProp::apply()
     if (edtMonitorName->text().trimmed().isEmpty())
         return refuse("MonitorPropNoDeviceName", edtMonitorName);
     const int row = kindless_ ? -1 : cboProbeType->currentIndex();
-    auto empty = [this](const char* name) { return control<QComboBox>(name)->currentText().isEmpty(); };
+    // A name of blanks names nothing: the check would look for "   ".
+    auto empty = [this](const char* name) { return control<QComboBox>(name)->currentText().trimmed().isEmpty(); };
     switch (row) {
     case MonitorServiceState:
         if (empty("cmbSSName"))
             return refuse("MonitorPropNoServiceName", control<QWidget>("cmbSSName"));
         break;
     case MonitorRegistry:
-        if (control<QLineEdit>("edtRSSubkey")->text().isEmpty())
+        if (control<QLineEdit>("edtRSSubkey")->text().trimmed().isEmpty())
             return refuse("MonitorPropNoRegistrySubkey", control<QWidget>("edtRSSubkey"));
-        if (control<QLineEdit>("edtRSField")->text().isEmpty())
+        if (control<QLineEdit>("edtRSField")->text().trimmed().isEmpty())
             return refuse("MonitorPropNoRegistryField", control<QWidget>("edtRSField"));
         break;
     case MonitorFileCount:
@@ -105,7 +114,8 @@ bool TFrmMonitorProp::apply()
         break;
     }
     case MonitorTcp:
-        if (tcpPortFromControls().empty())
+        if (tcpPortFromControls().empty() ||
+            !MonitorPropRules::isTcpPortText(control<QComboBox>("cboServerPortTCP")->currentText().toStdString()))
             return refuse("MonitorPropBadPort", control<QWidget>("cboServerPortTCP"));
         break;
     case MonitorSmtp:
@@ -144,6 +154,9 @@ bool TFrmMonitorProp::apply()
             edit.params.emplace_back("x_passwd", edtAuthPassword->text().toStdString());
         }
         edit.kind = row;
+        // The project file could not hold it: refused here, where it is typed.
+        if (const std::string key = unstorableSecret(edit.params, &LNMonitorXml::isStoredScrambled); !key.empty())
+            return refuseText(unstorablePasswordText(), fieldOfParam(row, key));
         if (!passesChecksRules(row, edit.params))
             return false;
     }

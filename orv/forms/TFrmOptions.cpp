@@ -1,6 +1,8 @@
 #include "forms/TFrmOptions.h"
 
+#include "views/Mnemonics.h"
 #include "views/OrvStrings.h"
+#include "common/Cryptography.h"
 #include "common/LCLanguage.h"
 #include "common/LCOptions.h"
 #include "forms/DialogParts.h"
@@ -196,6 +198,8 @@ QWidget* TFrmOptions::createGeneralPage()
     btnUninstall = new QPushButton("Uninstall", service);
     btnUninstall->setObjectName("btnUninstall");
     btnUninstall->setAutoDefault(false);
+    giveButtonMnemonic(btnInstall);
+    giveButtonMnemonic(btnUninstall);
     serviceLayout->addWidget(btnInstall);
     serviceLayout->addWidget(btnUninstall);
     grid->addWidget(service, 2, 1);
@@ -516,6 +520,7 @@ void TFrmOptions::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     loadFromOptions();
     showPage(0);
+    focusFirstField(chbAutoStartup);
     btnApply->setEnabled(false);
 }
 
@@ -526,9 +531,10 @@ void TFrmOptions::loadFromOptions()
     // present state, and an Apply must not write them back stale.
     LCOptions& live = options();
     LCOptions stored(live.getString("current_dir"));
-    stored.loadOptions();
-    for (const std::string& key : optionKeys())
-        live.setString(key, stored.getString(key));
+    // A file that cannot be read gives defaults, not the stored options.
+    if (stored.loadOptions())
+        for (const std::string& key : optionKeys())
+            live.setString(key, stored.getString(key));
 
     // Emptied first: a change of the file name selects the single-file
     // choice, which the stored choice then overrides.
@@ -556,7 +562,10 @@ void TFrmOptions::applyToOptions()
         live.setString("mail_passwd", "");
     }
     live.setString("log_file", edtLogFileName->text().toStdString());
-    live.saveOptions();
+    // In force now, but not in the file: the user must know before the
+    // next start takes the file's options again.
+    if (live.saveOptions() != 0)
+        prompts().showMessage(this, UserPrompts::Icon::Warning, OrvStrings::kProductName, live.saveFailure());
 }
 
 void TFrmOptions::enableApply()
@@ -588,20 +597,82 @@ bool TFrmOptions::numbersInRange()
             refused = spin;
     if (!refused)
         return true;
+    refuseField(refused, "Please enter a number from " + std::to_string(refused->minimum()) + " to " +
+                             std::to_string(refused->maximum()) + ".");
+    return false;
+}
+
+bool TFrmOptions::passwordsStorable()
+{
+    // Written empty, a longer one would be gone at the next start. The mail
+    // password counts only where it is kept (see applyToOptions).
+    const bool mailKept = chbMailAuth->isChecked() && !edtMailLogin->text().isEmpty();
+    for (QLineEdit* edit : {edtMailPasswd, edtJPasswd})
+        if ((edit != edtMailPasswd || mailKept) && !isStorablePassword(edit->text().toStdString())) {
+            refuseField(edit, unstorablePasswordText());
+            return false;
+        }
+    return true;
+}
+
+void TFrmOptions::refuseField(QWidget* field, const std::string& text)
+{
     for (int page = 0; page < pgcOptions->count(); ++page)
-        if (pgcOptions->widget(page)->isAncestorOf(refused))
+        if (pgcOptions->widget(page)->isAncestorOf(field))
             showPage(page);
-    const std::string text = "Please enter a number from " + std::to_string(refused->minimum()) + " to " +
-                             std::to_string(refused->maximum()) + ".";
     prompts().showMessage(this, UserPrompts::Icon::Warning, "Orvanta", text);
-    refused->setFocus();
-    refused->selectAll();
+    field->setFocus();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(field))
+        spin->selectAll();
+    else if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->selectAll();
+}
+
+namespace {
+
+// Why a server field's text is no host name the connection can take: mail
+// and XMPP resolve it whole, so a port or a blank in it would name no host.
+std::string serverFault(const QString& text, const char* what)
+{
+    const QString name = text.trimmed();
+    if (name.isEmpty())
+        return {};
+    for (const QChar c : name)
+        if (c.isSpace() || c == QLatin1Char(':') || c == QLatin1Char('/') || c.unicode() < 0x20)
+            return std::string("The ") + what + " \"" + text.toStdString() +
+                   "\" is to be a host name or address alone: its port goes in the Port field.";
+    return {};
+}
+
+} // namespace
+
+bool TFrmOptions::namesReadAsTyped()
+{
+    std::string fault;
+    QLineEdit* field = nullptr;
+    const QString jid = edtJid->text();
+    const int at = jid.indexOf(QLatin1Char('@'));
+    const QString domain = at < 0 ? QString() : jid.mid(at + 1).section(QLatin1Char('/'), 0, 0);
+    if (!jid.trimmed().isEmpty() && (at <= 0 || domain.isEmpty() || jid.contains(QLatin1Char(' ')))) {
+        fault = "The JID \"" + jid.toStdString() + "\" is not of the form user@server.";
+        field = edtJid;
+    } else if (std::string why = serverFault(edtMailSmtp->text(), "SMTP server"); !why.empty()) {
+        fault = why;
+        field = edtMailSmtp;
+    } else if (std::string host = chbJManual->isChecked() ? serverFault(edtJHost->text(), "connection host") : "";
+               !host.empty()) {
+        fault = host;
+        field = edtJHost;
+    }
+    if (!field)
+        return true;
+    refuseField(field, fault);
     return false;
 }
 
 void TFrmOptions::btnApplyClick()
 {
-    if (!numbersInRange())
+    if (!numbersInRange() || !passwordsStorable() || !namesReadAsTyped())
         return;
     applyToOptions();
     btnApply->setEnabled(false);
@@ -610,7 +681,7 @@ void TFrmOptions::btnApplyClick()
 
 void TFrmOptions::btnOKClick()
 {
-    if (!numbersInRange())
+    if (!numbersInRange() || !passwordsStorable() || !namesReadAsTyped())
         return;
     if (btnApply->isEnabled())
         btnApplyClick();

@@ -156,6 +156,13 @@ private:
     // True when every number box holds a number in its range; else shows
     // the range of the first that does not, with its page, and false.
     bool numbersInRange();
+    // The mail and XMPP passwords can be stored in "config.ini".
+    bool passwordsStorable();
+    // Shows the field's page, says why it is refused and puts the focus in it.
+    void refuseField(QWidget* field, const std::string& text);
+    // The server names and the JID as mail and XMPP read them: a name or
+    // address alone, a JID of user@server; else refused with the field shown.
+    bool namesReadAsTyped();
     void btnHelpClick();
     void btnInstallClick();
     void btnUninstallClick();

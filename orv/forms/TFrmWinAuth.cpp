@@ -1,5 +1,6 @@
 #include "forms/TFrmWinAuth.h"
 
+#include "common/Cryptography.h"
 #include "common/LCLanguage.h"
 #include "forms/DialogParts.h"
 
@@ -7,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -37,9 +39,11 @@ TFrmWinAuth::TFrmWinAuth(QWidget* parent, LCLanguage* language)
     btnCancel = buttons.cancel;
     layout->addLayout(buttons.row);
 
+    // The device's help tells what the credentials serve.
+    addHelpKey(this, language, "tree", "credentials");
     connect(edtUser, &QLineEdit::textChanged, this, &TFrmWinAuth::refreshBtnOKState);
     connect(edtPasswd, &QLineEdit::textChanged, this, &TFrmWinAuth::refreshBtnOKState);
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnOK, &QPushButton::clicked, this, &TFrmWinAuth::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -47,11 +51,23 @@ void TFrmWinAuth::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     chbReset->setChecked(false);
-    edtUser->setFocus();
+    focusFirstField(edtUser);
     refreshBtnOKState();
 }
 
 void TFrmWinAuth::refreshBtnOKState()
 {
     btnOK->setEnabled(!(edtUser->text().isEmpty() && !edtPasswd->text().isEmpty()));
+}
+
+void TFrmWinAuth::btnOKClick()
+{
+    // The project file could not hold it: refused here, where it is typed.
+    if (!isStorablePassword(edtPasswd->text().toStdString())) {
+        QMessageBox::warning(this, "Orvanta", QString::fromStdString(unstorablePasswordText()));
+        edtPasswd->setFocus(Qt::OtherFocusReason);
+        edtPasswd->selectAll();
+        return;
+    }
+    accept();
 }

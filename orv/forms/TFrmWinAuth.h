@@ -25,6 +25,8 @@ public:
 
     // OK is refused only for a password without a user name.
     void refreshBtnOKState();
+    // Accepts unless the password is too long to be stored, which it says.
+    void btnOKClick();
 
     QLineEdit* edtUser = nullptr;
     QLineEdit* edtPasswd = nullptr;

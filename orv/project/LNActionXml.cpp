@@ -21,10 +21,11 @@ void LNActionXml::save(const LNAction& action, LCXmlElement monitor, const Scram
                        __LINE__, name.c_str(), action.name().c_str()));
             continue;
         }
-        std::string v = LCOptions::escapeMultiline(value);
-        if (LNXmlValue::isScrambledName(name))
-            v = LNXmlValue::scramble(key, v, "Parameter \"" + name + "\" of action \"" + action.name() + "\"");
-        params.emplace_back(name, std::move(v));
+        // A secret is one line as typed: the line-break marks would turn
+        // its own "!$" and "!@" into breaks on the way back.
+        params.emplace_back(name, LNXmlValue::isScrambledName(name)
+                                      ? LNXmlValue::scramble(key, value, "Parameter \"" + name + "\" of action \"" + action.name() + "\"")
+                                      : LCOptions::escapeMultiline(value));
     }
 
     LCXmlElement e = monitor.appendChild("Action");
@@ -60,9 +61,9 @@ void LNActionXml::load(LNAction& action, const LCXmlElement& e, const ScramblerK
 
     for (LCXmlElement p = e.firstChild(); p; p = p.nextSibling()) {
         const std::string name = p.name();
-        std::string value = p.text();
-        if (LNXmlValue::isScrambledName(name))
-            value = LNXmlValue::unscramble(key, value);
-        action.setParam(name, LCOptions::unescapeMultiline(value));
+        // Secrets never held a line break, so the files written with the
+        // marks applied to them read the same without.
+        action.setParam(name, LNXmlValue::isScrambledName(name) ? LNXmlValue::unscramble(key, p.text())
+                                                                 : LCOptions::unescapeMultiline(p.text()));
     }
 }

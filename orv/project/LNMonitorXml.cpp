@@ -61,6 +61,11 @@ std::string paramName(const std::string& stored)
 
 } // namespace
 
+bool LNMonitorXml::isStoredScrambled(const std::string& param)
+{
+    return LNXmlValue::isScrambledName(storedName(param));
+}
+
 std::string LNMonitorXml::kindText(int kind)
 {
     if (kind >= 0 && kind < static_cast<int>(kKindNames.size()))

@@ -36,6 +36,11 @@ public:
     // names it, and the returned record.
     static std::optional<UnknownKind> load(LNMonitor& monitor, const LCXmlElement& e, const ScramblerKey& key);
 
+    // Whether the parameter's value is written scrambled: its name begins
+    // "x_", or it is one of the TCP dialogues' passwords, which are written
+    // under "x_" and their name.
+    static bool isStoredScrambled(const std::string& param);
+
     // The name a kind is written as: its table name, the empty name for 0,
     // 9 and 14, and the decimal number for kinds without a row. Kind -1 (not
     // chosen) has no text: its monitor is written without "type".

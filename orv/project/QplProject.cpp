@@ -14,6 +14,7 @@
 #include "project/LNDeviceXml.h"
 #include "model/LNGroup.h"
 #include "project/LNGroupXml.h"
+#include "project/LNMonitorXml.h"
 #include "model/LNMonitor.h"
 #include "model/LNNode.h"
 #include "project/LNNodeXml.h"
@@ -76,21 +77,19 @@ bool hasNoPosition(const LCXmlElement& e)
     return !e.hasAttribute("xpos") || !e.hasAttribute("ypos");
 }
 
-// The first scrambled value of the element (a device's own, a monitor's
-// parameters and its actions' parameters) that would unscramble to more
-// than the scrambler can store again, as the fault's text; empty when none.
-// Such a value opened but could not be written back, not even to compare
-// the project with its file.
-std::string overlongStoredValue(const LCXmlElement& e, const ScramblerKey& key)
+// The first secret of the element (a device's own, a monitor's parameters
+// and its actions' parameters) longer than the scrambler can store, as the
+// fault's text; empty when none. Such a value would open but could not be
+// written back, not even to compare the project with its file. A scrambled
+// value is measured by what it decodes to (each of the three passes adds
+// one byte); an older file's clear password, which is written back
+// scrambled, by its own length.
+std::string overlongStoredValue(const LCXmlElement& e)
 {
-    const auto tooLong = [&key](const std::string& stored, bool multiline) {
-        // Each of the three passes takes one byte off.
-        if (base64Decode(stored).size() > kMaxStoredPassword + 3)
-            return true;
-        // An action's value is stored with its line breaks marked, which
-        // may make it longer than it was read.
-        return multiline && LCOptions::escapeMultiline(LCOptions::unescapeMultiline(decryptPassword(key, stored))).size() >
-                                kMaxStoredPassword;
+    const auto tooLong = [](const std::string& name, const std::string& value) {
+        if (LNXmlValue::isScrambledName(name))
+            return base64Decode(value).size() > kMaxStoredPassword + 3;
+        return LNMonitorXml::isStoredScrambled(name) && value.size() > kMaxStoredPassword;
     };
     const std::string owner = "<" + e.name() + "> \"" + e.attribute("name") + "\"";
     const auto fault = [&](const std::string& what, const std::string& where) {
@@ -99,18 +98,20 @@ std::string overlongStoredValue(const LCXmlElement& e, const ScramblerKey& key)
     };
     if (e.name() == "Device") {
         for (const auto& [name, value] : e.attributes())
-            if (LNXmlValue::isScrambledName(name) && tooLong(value, false))
+            if (LNXmlValue::isScrambledName(name) && tooLong(name, value))
                 return fault(name, owner);
         return {};
     }
     const LCXmlElement probe = e.firstChild();
-    for (const auto& [name, value] : probe.attributes())
-        if (LNXmlValue::isScrambledName(name) && tooLong(value, false))
-            return fault(name, owner);
-    for (LCXmlElement action = probe.nextSibling(); action; action = action.nextSibling())
-        for (LCXmlElement param = action.firstChild(); param; param = param.nextSibling())
-            if (LNXmlValue::isScrambledName(param.name()) && tooLong(param.text(), true))
-                return fault(param.name(), "action \"" + action.attribute("name") + "\" of " + owner);
+    if (probe && probe.name() != "Action")
+        for (const auto& [name, value] : probe.attributes())
+            if (tooLong(name, value))
+                return fault(name, owner);
+    for (LCXmlElement action = probe; action; action = action.nextSibling())
+        if (action.name() == "Action")
+            for (LCXmlElement param = action.firstChild(); param; param = param.nextSibling())
+                if (LNXmlValue::isScrambledName(param.name()) && tooLong(param.name(), param.text()))
+                    return fault(param.name(), "action \"" + action.attribute("name") + "\" of " + owner);
     return {};
 }
 
@@ -158,13 +159,24 @@ void QplProject::newProject()
     piecesSaved_ = false;
 }
 
-bool QplProject::hasUnsavedChanges() const
+bool QplProject::hasUnsavedChanges() const noexcept
 {
-    if (piecesSaved_)
-        return xmlPieces() != savedPieces_;
-    if (savedXml_.empty())
-        return facade_->tree()->size() > 4;
-    return toXml() != savedXml_;
+    try {
+        if (piecesSaved_)
+            return xmlPieces() != savedPieces_;
+        if (savedXml_.empty())
+            return facade_->tree()->size() > 4;
+        return toXml() != savedXml_;
+    } catch (const LCError& e) {
+        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  project\\project(%d): the project cannot be compared with its file: %C\n"),
+                   __LINE__, e.message().c_str()));
+    } catch (const std::exception& e) {
+        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  project\\project(%d): the project cannot be compared with its file: %C\n"),
+                   __LINE__, e.what()));
+    } catch (...) {
+        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  project\\project(%d): the project cannot be compared with its file\n"), __LINE__));
+    }
+    return true;
 }
 
 int QplProject::open(bool fromOption)
@@ -293,7 +305,7 @@ void QplProject::validateElement(const LCXmlElement& e, const std::string& paren
     if (name == "NetProject")
         version_ = LNXmlValue::intAttribute(e, "version", 2);
     if (name == "Device" || name == "Monitor" || name == "Server")
-        if (const std::string fault = overlongStoredValue(e, key_); !fault.empty())
+        if (const std::string fault = overlongStoredValue(e); !fault.empty())
             refuse(fault);
     if (name == "Monitor" || name == "Server" || name == "Connector")
         return;

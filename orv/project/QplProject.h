@@ -79,7 +79,9 @@ public:
     int saveAs();
     // The project differs from what was last opened, saved or newly made;
     // before any of these, when it holds more than the four root groups.
-    bool hasUnsavedChanges() const;
+    // Never throws: a project that cannot be written (a secret too long to
+    // be stored) differs from every file, and its save says why.
+    bool hasUnsavedChanges() const noexcept;
     // The file name, or "blank" for a project never saved or opened.
     std::string displayName() const;
     const std::string& fileName() const { return fileName_; }

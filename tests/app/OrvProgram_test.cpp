@@ -2,6 +2,7 @@
 // folder of its own, without a display, stopped through its local socket or
 // by SIGTERM.
 #include "platform/ProgramFolder.h"
+#include "JournalListener.h"
 #include "ScriptedPeer.h"
 #include "TempDir.h"
 #include "platform/WindowChannel.h"
@@ -137,6 +138,11 @@ struct Program : ::testing::Test
                                         "HOME=" + config.path(), "PATH=/usr/bin:/bin"};
         if (withDisplay)
             env.push_back("QT_QPA_PLATFORM=offscreen");
+        // The addresses where nothing listens, as this test has them: what
+        // orv says to the journal or a bus reaches no one's machine.
+        for (const char* name : {"ORV_JOURNAL_SOCKET", "ORV_SYSLOG_SOCKET", "DBUS_SYSTEM_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS"})
+            if (const char* value = std::getenv(name))
+                env.push_back(std::string(name) + "=" + value);
         return env;
     }
 
@@ -214,6 +220,37 @@ TEST_F(Program, UnderTheServiceItLogsGreenThenRedAndClosesOnRequest)
     EXPECT_NE(rewritten.find("lstMonitors12="), std::string::npos);
     EXPECT_NE(rewritten.find("file=" + folder.file("monitor.log")), std::string::npos);
     EXPECT_FALSE(fs::exists(runtime.file("TFrmMainORV")));  // the socket went with the window
+}
+
+// An older project whose clear FTP password is longer than the scrambler
+// can store opened half done, and the exception of the start reached the
+// program's end: under the service orv ended at every start with exit code
+// 0. The file is refused before anything is built, naming the value and
+// its monitor where the service's failures go, and orv runs on to close
+// on request.
+TEST_F(Program, UnderTheServiceAProjectWithAnUnstorablePasswordIsRefusedAndOrvRunsOn)
+{
+    folder.write("net.xml",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<NetProject version=\"2\">"
+                 "<Group id=\"5\" xpos=\"10\" ypos=\"10\" name=\"Here\" groupType=\"1\">"
+                 "<Device id=\"6\" xpos=\"10\" ypos=\"10\" devType=\"5\" name=\"files\" ipAddress=\"127.0.0.1\">"
+                 "<Monitor id=\"7\" name=\"ftp\" type=\"FTP\" interval=\"60\" timeout=\"3\" state=\"0\">"
+                 "<Probe serverPort=\"21\" usrName=\"anna\" usrPassword=\"" + std::string(507, 'p') +
+                 "\"/></Monitor></Device></Group><Connections/></NetProject>\n");
+    folder.write("config.ini", "[general]\nwelcome=1\ncheck_updates=0\nlast_opened=" + folder.file("net.xml") + "\n");
+    const std::string errors = folder.file("orv.err");
+    Child orv({folder.file("orv"), "-service"}, environment(), "", errors);
+    const std::string says = "\"usrPassword\" of <Monitor> \"ftp\" holds more than 506 bytes";
+    ASSERT_TRUE(waitFor([&] { return fs::exists(errors) && folder.read("orv.err").find(says) != std::string::npos; }))
+        << (fs::exists(errors) ? folder.read("orv.err") : std::string("no standard error"));
+    ASSERT_TRUE(waitFor([&] { return fs::exists(runtime.file("TFrmMainORV")); })) << "orv did not run on";
+    EXPECT_NE(folder.read("maintain.log").find(says), std::string::npos);
+
+    ASSERT_TRUE(platform::sendWindowRequest("TFrmMainORV", "close"));
+    int code = -1;
+    ASSERT_TRUE(orv.wait(std::chrono::seconds(30), code));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(folder.read("orv.err").find("the program failed"), std::string::npos);
 }
 
 // The start-up switch the project benchmark waits on: one line once every
@@ -328,9 +365,8 @@ TEST_F(Program, ASecondServiceOnTheSameProgramFolderEndsWithOneNamingTheFirst)
         int code = -1;
         ASSERT_TRUE(second.wait(std::chrono::seconds(30), code)) << "two services run on one program folder";
         EXPECT_EQ(code, 1);
-        // Without the file nothing names the first.
-        const std::string who =
-            lockFileMade ? "orv: another orv (process " + std::to_string(first.pid()) + ")" : "orv: another orv";
+        // Without the file the kernel's list of locks names the first.
+        const std::string who = "orv: another orv (process " + std::to_string(first.pid()) + ")";
         EXPECT_NE(config.read("second-errors").find(who + " runs already for the program folder " + folder.path() + "/"),
                   std::string::npos)
             << config.read("second-errors");
@@ -341,6 +377,46 @@ TEST_F(Program, ASecondServiceOnTheSameProgramFolderEndsWithOneNamingTheFirst)
         ASSERT_TRUE(first.wait(std::chrono::seconds(30), code));
         EXPECT_EQ(code, 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Under systemd standard error is the journal: a project that could not be
+// loaded reached it twice, once through the journal and once on standard
+// error; where "maintain.log" could not be written, Qt's start-up remarks
+// went to standard error, so to the journal, as well.
+TEST_F(Program, UnderSystemdEachNoticeReachesTheJournalOnceAndQtsRemarksNever)
+{
+    folder.write("broken.xml", "<html/>\n");
+    folder.write("config.ini", "[general]\nwelcome=0\ncheck_updates=0\nload_data=1\nlast_opened=" +
+                                   folder.file("broken.xml") + "\n");
+    fs::create_directory(folder.file("maintain.log"));  // nothing can be written there
+    const std::string errors = config.file("errors");
+    config.write("errors", "");
+    struct stat st {};
+    ASSERT_EQ(::stat(errors.c_str(), &st), 0);
+    JournalListener journal;
+    std::vector<std::string> env = environment();
+    env.push_back("ORV_JOURNAL_SOCKET=" + journal.path());
+    env.push_back("JOURNAL_STREAM=" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino));
+    Child orv({folder.file("orv"), "-service"}, env, "", errors);
+    std::vector<std::string> messages;
+    while (auto entry = journal.receive(messages.empty() ? 30000 : 1500))
+        messages.push_back((*entry)["MESSAGE"]);
+    ASSERT_EQ(::kill(orv.pid(), SIGTERM), 0);
+    int code = -1;
+    ASSERT_TRUE(orv.wait(std::chrono::seconds(30), code));
+
+    std::size_t aboutTheProject = 0;
+    for (const std::string& m : messages)
+        aboutTheProject += m.find("html") != std::string::npos;
+    EXPECT_EQ(aboutTheProject, 1u) << ::testing::PrintToString(messages);
+    const std::string said = config.read("errors");
+    EXPECT_EQ(said.find("html"), std::string::npos) << said;
+    for (const char* noise : {"propagateSizeHints", "systemTrayWindowChanged", "QStandardPaths"})
+        EXPECT_EQ(said.find(noise), std::string::npos) << said;
 }
 
 } // namespace

@@ -1,4 +1,7 @@
 #include "forms/TFrmActionProp.h"
+#include "forms/ActionPropRules.h"
+
+#include "common/Cryptography.h"
 
 #include "forms/OrvDialogs.h"
 #include "forms/DialogRows.h"
@@ -297,6 +300,46 @@ TEST_F(ActionPropTest, OkFollowsTheNameTheKindAndTheTextsTheKindNeeds)
     EXPECT_EQ(dialog.actionImage(), 1);
 }
 
+// Blanks typed into the action's name or a text its kind needs name
+// nothing: a file line to "   " went black at its first run. OK stays off
+// until a real text is typed.
+TEST_F(ActionPropTest, TextsOfBlanksNameNothing)
+{
+    struct Case
+    {
+        int kind;
+        const char* field;
+    };
+    const Case cases[] = {
+        {1, "edtActionName"}, {2, "edtLFName"},  {4, "edtPSFile"},   {5, "edtRAName"},    {6, "edtRecipient"},
+        {6, "edtSender"},     {7, "edtJabberId"}, {10, "cmbRSService"}, {11, "edtESMain"},
+    };
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.field);
+        dialog.newAction();
+        dialog.chooseKind(k.kind);
+        // Every needed text given, then the one under test typed over.
+        for (const char* needed : ActionPropRules::requiredTexts(k.kind)) {
+            if (auto* box = c<QComboBox>(needed))
+                box->setEditText("x");
+            else
+                c<QLineEdit>(needed)->setText("x");
+        }
+        ASSERT_TRUE(dialog.btnOK->isEnabled());
+        auto* box = c<QComboBox>(k.field);
+        QWidget* target = box ? static_cast<QWidget*>(box->lineEdit()) : c<QWidget>(k.field);
+        ASSERT_NE(target, nullptr);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(target, "   ");
+        EXPECT_FALSE(dialog.btnOK->isEnabled());
+        QTest::keyClicks(target, "y");
+        EXPECT_TRUE(dialog.btnOK->isEnabled());
+    }
+}
+
 TEST_F(ActionPropTest, DefaultNameTakesTheFirstFreeNumberOfTheMonitor)
 {
     LNAction* first = made(1);
@@ -489,6 +532,62 @@ TEST_F(ActionPropTest, EditKeepsWhatTheKindDoesNotWriteAndRestartsTheCount)
         EXPECT_FALSE(action->enabled());
         EXPECT_EQ(action->runCount(), 0);
         EXPECT_EQ(action->lastColor(), -1);
+    }
+}
+
+// A password too long for the project file was taken, and every later
+// save and close failed on it. OK refuses it on the kind's page with the
+// focus in the field; unticked, the monitor's own password is refused the
+// same way, with the focus on the box that lets another be given.
+TEST_F(ActionPropTest, APasswordTooLongToStoreIsRefusedAtOk)
+{
+    const std::string tooLong(kMaxStoredPassword + 1, 'p');
+    for (const char* p : {"RC", "RS"}) {
+        SCOPED_TRACE(p);
+        const int kind = std::string(p) == "RC" ? 9 : 10;
+        auto* auth = c<QCheckBox>(("chb" + std::string(p) + "Auth").c_str());
+        auto* field = c<QLineEdit>(("edt" + std::string(p) + "Passwd").c_str());
+        for (bool own : {true, false}) {
+            SCOPED_TRACE(own ? "typed" : "the monitor's");
+            monitor.setParam("x_passwd", own ? "mpass" : tooLong);
+            dialog.newAction();
+            dialog.chooseKind(kind);
+            const std::size_t said = fixture.prompts.shown("message").size();
+            bool shown = false;
+            int page = -1;
+            QWidget* focus = nullptr;
+            if (kind == 10)
+                c<QComboBox>("cmbRSService")->setEditText("cron");
+            QTimer::singleShot(0, &dialog, [&] {
+                if (own != auth->isChecked())
+                    auth->click();
+                if (own) {
+                    QTest::mouseClick(field, Qt::LeftButton);
+                    QTest::keyClicks(field, QString::fromStdString(tooLong));
+                }
+                dialog.btnOK->click();
+                shown = dialog.isVisible();
+                page = dialog.pgcAction->currentIndex();
+                focus = dialog.focusWidget();
+                if (own) {
+                    QTest::keyClick(field, Qt::Key_End);
+                    QTest::keyClick(field, Qt::Key_Backspace);
+                } else {
+                    monitor.setParam("x_passwd", "mpass");
+                }
+                dialog.btnOK->click();
+            });
+            EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+            ASSERT_EQ(fixture.prompts.shown("message").size(), said + 1);
+            EXPECT_EQ(fixture.prompts.shown("message").back().text, unstorablePasswordText());
+            EXPECT_TRUE(shown);
+            EXPECT_EQ(page, kind);
+            EXPECT_EQ(focus, own ? static_cast<QWidget*>(field) : static_cast<QWidget*>(auth));
+            LNAction* action = dialog.action();
+            ASSERT_NE(action, nullptr);
+            monitor.addAction(action);
+            EXPECT_EQ(LNAction::value(action->params(), "x_passwd"), own ? tooLong.substr(1) : "mpass");
+        }
     }
 }
 

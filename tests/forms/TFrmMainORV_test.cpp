@@ -1,6 +1,10 @@
 #include "forms/TFrmMainORV.h"
 
 #include "views/EngineMessageEvent.h"
+#include "common/Cryptography.h"
+#include "common/LCError.h"
+#include "forms/UserPrompts.h"
+#include "qt/ScriptedPrompts.h"
 #include "views/EngineMessageSink.h"
 #include "logs/LCActionLog.h"
 #include "model/LNAction.h"
@@ -111,7 +115,8 @@ struct MainWindow : ::testing::Test
         dir.write("config.ini", "[general]\n" + general + "load_data=0\ncheck_updates=0\n" + more);
     }
 
-    TFrmMainORV& make()
+    // `prompts` null: Qt's own boxes.
+    TFrmMainORV& make(UserPrompts* prompts = nullptr)
     {
         TFrmMainORV::Services services;
         services.options = &options;
@@ -119,6 +124,7 @@ struct MainWindow : ::testing::Test
         services.monitorLog = &monitorLog;
         services.actionLog = &actionLog;
         services.trayAvailable = trayAvailable;
+        services.prompts = prompts;
         window = std::make_unique<TFrmMainORV>(services);
         return *window;
     }
@@ -598,6 +604,99 @@ TEST_F(MainWindow, TerminationClosesForGoodAfterTheSaveQuestion)
     EXPECT_TRUE(window->closedForGood());
 }
 
+// A password too long for the project file, reaching the model by a way
+// no dialog guards: asking whether the project changed threw from the
+// scrambler, the close handler was left half way and ignored every later
+// Exit, "close" and termination signal. The question now comes, the save
+// says why it fails, and the next request closes.
+TEST_F(MainWindow, AnUnstorablePasswordKeepsTheProgramClosable)
+{
+    dir.write("net.xml", "<?xml version=\"1.0\"?><NetProject version=\"3\"><Connections/></NetProject>");
+    make();
+    window->show();
+    ASSERT_EQ(window->project()->openFile(dir.file("net.xml")), QplProject::Done);
+    addMonitor();
+    device->setPassword(std::string(kMaxStoredPassword + 1, 'p'));
+
+    int boxes = 0;
+    std::vector<std::string> texts;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        ++boxes;
+        texts.push_back(box->text().toStdString());
+        // Yes to the first question, OK to the failure; No to the next question.
+        if (box->button(QMessageBox::Yes))
+            box->button(boxes == 1 ? QMessageBox::Yes : QMessageBox::No)->click();
+        else
+            box->button(QMessageBox::Ok)->click();
+    });
+    watch.start(10);
+    window->miFileExitClick();
+    ASSERT_EQ(boxes, 2) << "asked, then told why the save failed";
+    EXPECT_NE(texts[1].find("506 bytes"), std::string::npos) << texts[1];
+    EXPECT_FALSE(window->closedForGood());
+    EXPECT_NE(window->treeInterface(), nullptr) << "the project is kept";
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("net.xml")));
+
+    window->terminationRequest();
+    EXPECT_EQ(boxes, 3);
+    EXPECT_TRUE(window->closedForGood());
+}
+
+// Questions answered by a script, the first of them failing as a broken
+// prompt would.
+class FirstQuestionFails final : public UserPrompts
+{
+public:
+    void showMessage(QWidget* o, Icon i, const std::string& t, const std::string& x) override { script.showMessage(o, i, t, x); }
+    bool askYesNo(QWidget* o, const std::string& t, const std::string& x) override { return script.askYesNo(o, t, x); }
+    Answer askYesNoCancel(QWidget* o, const std::string& t, const std::string& x) override
+    {
+        if (!failed) {
+            failed = true;
+            throw LCError("the question could not be asked");
+        }
+        return script.askYesNoCancel(o, t, x);
+    }
+    std::string chooseOpenFile(QWidget* o, const std::string& t, const std::string& s, const std::string& f) override
+    {
+        return script.chooseOpenFile(o, t, s, f);
+    }
+    std::string chooseSaveFile(QWidget* o, const std::string& t, const std::string& s, const std::string& f) override
+    {
+        return script.chooseSaveFile(o, t, s, f);
+    }
+    std::string chooseFolder(QWidget* o, const std::string& t, const std::string& s) override
+    {
+        return script.chooseFolder(o, t, s);
+    }
+
+    ScriptedPrompts script;
+    bool failed = false;
+};
+
+// A close that fails part way says why and leaves the window closable: the
+// next request runs the close anew.
+TEST_F(MainWindow, AFailedCloseLeavesTheProgramClosable)
+{
+    FirstQuestionFails prompts;
+    make(&prompts);
+    window->show();
+    LNTreeInterface* facade = window->treeInterface();
+    facade->insertGroup(std::make_unique<LNGroup>(0, "unsaved"), facade->findById(1));
+    EXPECT_NO_THROW(window->miFileExitClick());
+    EXPECT_FALSE(window->closedForGood());
+    ASSERT_EQ(prompts.script.shown("message").size(), 1u);
+    EXPECT_EQ(prompts.script.shown("message")[0].text, "The program could not close: the question could not be asked");
+    window->terminationRequest();  // answered No by the script
+    EXPECT_TRUE(window->closedForGood());
+    EXPECT_EQ(prompts.script.shown("question").size(), 1u);
+    window.reset();  // before the prompts it was given
+}
+
 // A close right after start (or after a save) has nothing to save and
 // asks nothing; an edit brings the question back.
 TEST_F(MainWindow, TheSaveQuestionComesOnlyWithSomethingToSave)
@@ -893,6 +992,36 @@ TEST(MainWindowFolder, AnUnwritableProgramFolderIsReportedOnce)
             EXPECT_NE(journal[0].find(w.options.getString("current_dir")), std::string::npos) << journal[0];
         }
         w.window.reset();
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+}
+
+// A "config.ini" that could not be read (another user's, here a folder in
+// its place) gave the default options without a word, and the close wrote
+// them over it. Now the start says so once, where a service's failures go,
+// and the close leaves the file alone.
+TEST(MainWindowFolder, AnOptionsFileThatCannotBeReadIsSaidAtStartAndLeftAlone)
+{
+    testApplication();
+    for (const bool service : {false, true}) {
+        SCOPED_TRACE(service ? "service" : "desktop");
+        TempDir dir;
+        TempDir config;
+        ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        std::filesystem::create_directory(dir.file("config.ini"));
+        testing::internal::CaptureStderr();
+        auto w = std::make_unique<JournalWindow>(dir.path(), service);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        const std::string notice = "The options file \"" + dir.file("config.ini") +
+                                   "\" cannot be read (it is a folder): the program runs on the default options and "
+                                   "leaves the file as it is.";
+        EXPECT_EQ(occurrences(errors, notice), 1u) << errors;
+        EXPECT_EQ(w->window->findChild<QLabel*>("lblStatus")->text().toStdString(), notice);
+        EXPECT_EQ(w->journal(), service ? std::vector<std::string>{notice} : std::vector<std::string>{});
+        EXPECT_NE(dir.read("maintain.log").find(notice), std::string::npos);
+        w->window->saveOptions();
+        EXPECT_TRUE(std::filesystem::is_directory(dir.file("config.ini")));
+        w.reset();
         ::unsetenv("XDG_CONFIG_HOME");
     }
 }

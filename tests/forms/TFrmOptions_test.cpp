@@ -1,5 +1,7 @@
 #include "forms/TFrmOptions.h"
 
+#include "common/Cryptography.h"
+
 #include "support/DialogFixture.h"
 #include "forms/MacroButton.h"
 #include "forms/PathEdit.h"
@@ -13,6 +15,8 @@
 
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
+#include <QApplication>
 
 #include <QAction>
 #include <QCheckBox>
@@ -176,6 +180,54 @@ TEST_F(OptionsDialog, ANumberOutOfRangeIsRefusedWithItsRange)
     EXPECT_EQ(applied, 1);
 }
 
+// A JID without "@", or a server typed with its port, was stored and then
+// read as no user or no host: each is refused at OK with its field shown and
+// the focus in it, and nothing is stored.
+TEST_F(OptionsDialog, NamesTheConnectionsCannotReadAreRefused)
+{
+    struct Case
+    {
+        std::function<void()> fill;
+        QLineEdit* field;
+        std::string text;
+    };
+    auto typeInto = [this](QLineEdit* edit, const char* text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    };
+    const Case cases[] = {
+        {[&] { typeInto(dialog.edtJid, "orvanta.example"); }, dialog.edtJid, "The JID \"orvanta.example\" is not of the form user@server."},
+        {[&] { typeInto(dialog.edtJid, "@orvanta.example"); }, dialog.edtJid, "The JID \"@orvanta.example\" is not of the form user@server."},
+        {[&] { typeInto(dialog.edtMailSmtp, "smtp.example:587"); }, dialog.edtMailSmtp,
+         "The SMTP server \"smtp.example:587\" is to be a host name or address alone: its port goes in the Port field."},
+        {[&] {
+             if (!dialog.chbJManual->isChecked())
+                 QTest::mouseClick(dialog.chbJManual, Qt::LeftButton, Qt::NoModifier, QPoint(6, dialog.chbJManual->height() / 2));
+             typeInto(dialog.edtJHost, "xmpp.example 5222");
+         },
+         dialog.edtJHost, "The connection host \"xmpp.example 5222\" is to be a host name or address alone: its port goes in the Port field."},
+    };
+    fx.options.loadOptions();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QLineEdit* field = c.field;
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        c.fill();
+        const std::size_t before = fx.prompts.shown("message").size();
+        dialog.btnOK->click();
+        ASSERT_EQ(fx.prompts.shown("message").size(), before + 1);
+        EXPECT_EQ(fx.prompts.shown("message").back().text, c.text);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(field->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        EXPECT_EQ(applied, 0);
+        dialog.btnCancel->click();
+    }
+}
+
 TEST_F(OptionsDialog, TheMapSizeStopsAtWhatTheMapCanPaintAndSaysSo)
 {
     writeConfig("[map]\nwidth=250000\nheight=800\n");
@@ -232,6 +284,65 @@ TEST_F(OptionsDialog, PasswordsAreScrambledInTheFile)
     EXPECT_EQ(reread.getString("jabber_passwd"), "jabber secret");
     EXPECT_EQ(reread.getString("mail_login"), "bob");
     EXPECT_TRUE(reread.getBool("mail_auth"));
+}
+
+// A password the scrambler cannot take was written empty and gone at the
+// next start. OK refuses it on its page with the focus in it; the file
+// keeps the password it had.
+TEST_F(OptionsDialog, APasswordTooLongToStoreIsRefusedAtOkOnItsPage)
+{
+    writeConfig("[general]\nwelcome=0\n");
+    fx.options.loadOptions();
+    fx.options.setString("jabber_passwd", "kept");
+    fx.options.saveOptions();
+    const std::string before = value("jabber", "passwd");
+    const QString tooLong(static_cast<int>(kMaxStoredPassword) + 1, 'p');
+    struct Case { const char* name; QLineEdit* field; };
+    const Case cases[] = {{"mail", dialog.edtMailPasswd}, {"XMPP", dialog.edtJPasswd}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t said = 0;
+        bool shown = false;
+        bool onItsPage = false;
+        QWidget* focus = nullptr;
+        int appliedAtRefusal = -1;
+        std::string fileAtRefusal;
+        QTimer::singleShot(0, &dialog, [&] {
+            if (!dialog.chbMailAuth->isChecked())
+                dialog.chbMailAuth->click();
+            dialog.edtMailLogin->setText("bob");
+            dialog.tiGeneral->trigger();
+            said = fx.prompts.shown("message").size();
+            QTest::mouseClick(c.field, Qt::LeftButton);
+            c.field->selectAll();
+            QTest::keyClicks(c.field, tooLong);
+            dialog.tiGeneral->trigger();
+            dialog.btnOK->click();
+            shown = dialog.isVisible();
+            onItsPage = dialog.pgcOptions->currentWidget()->isAncestorOf(c.field);
+            focus = dialog.focusWidget();
+            appliedAtRefusal = applied;
+            fileAtRefusal = value("jabber", "passwd");
+            QTest::keyClick(c.field, Qt::Key_End);
+            QTest::keyClick(c.field, Qt::Key_Backspace);
+            dialog.btnOK->click();
+        });
+        EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+        ASSERT_EQ(fx.prompts.shown("message").size(), said + 1);
+        EXPECT_EQ(fx.prompts.shown("message").back().text, unstorablePasswordText());
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(onItsPage);
+        EXPECT_EQ(focus, c.field);
+        EXPECT_EQ(appliedAtRefusal, 0);
+        EXPECT_EQ(fileAtRefusal, before);
+        EXPECT_EQ(applied, 1);
+        applied = 0;
+        LCOptions reread(fx.folder());
+        reread.loadOptions();
+        EXPECT_EQ(reread.getString(c.field == dialog.edtMailPasswd ? "mail_passwd" : "jabber_passwd"),
+                  std::string(kMaxStoredPassword, 'p'));
+        c.field->clear();
+    }
 }
 
 TEST_F(OptionsDialog, CancelAndUnchangedOkWriteNothing)
@@ -503,6 +614,26 @@ TEST_F(ServiceRegistration, AFolderWithoutRightsOrReadOnlyShowsItsText)
     const std::vector<std::string> readOnly = press(dialog.btnInstall);
     ::umount(units.c_str());
     EXPECT_TRUE(startsWith(readOnly, EROFS)) << (readOnly.empty() ? "" : readOnly[0]);
+}
+
+} // namespace
+
+namespace {
+
+// An Apply whose save was refused (a file that cannot be read, so would
+// lose what it holds) said nothing: the options seemed saved.
+TEST_F(OptionsDialog, AnApplyThatCannotBeSavedSaysWhy)
+{
+    std::filesystem::create_directory(fx.file("config.ini"));  // not readable as a file
+    dialog.show();
+    dialog.chbMapMiddle->setChecked(!dialog.chbMapMiddle->isChecked());
+    dialog.btnApply->click();
+    const auto messages = fx.prompts.shown("message");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].icon, UserPrompts::Icon::Warning);
+    EXPECT_EQ(messages[0].text, "The options are not written to \"" + fx.file("config.ini") +
+                                    "\": it cannot be read (it is a folder), and would lose what it holds.");
+    EXPECT_TRUE(std::filesystem::is_directory(fx.file("config.ini")));
 }
 
 } // namespace

@@ -1,12 +1,17 @@
 #include "forms/TFrmWinAuth.h"
 
+#include "common/Cryptography.h"
 #include "support/DialogFixture.h"
+#include "qt/UserInput.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -49,6 +54,39 @@ TEST(CredentialsDialog, EveryShowingUnticksTheResetBox)
     EXPECT_EQ(dialog.edtUser->text(), "admin");
     dialog.btnCancel->click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+// A password longer than the project file can store was taken, and every
+// later save and close failed on it. OK refuses it, says why and leaves
+// the focus in the field; a storable one is then taken.
+TEST(CredentialsDialog, APasswordTooLongToStoreIsRefusedAtOk)
+{
+    DialogFixture fx;
+    TFrmWinAuth dialog(nullptr, &fx.language);
+    dialog.edtUser->setText("admin");
+    QString refusal;
+    bool stillShown = false;
+    bool focusInField = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        QTest::mouseClick(dialog.edtPasswd, Qt::LeftButton);
+        typeKeys(&dialog, QString(static_cast<int>(kMaxStoredPassword) + 1, 'p'));
+        {
+            NextMessageBox box;
+            QTest::mouseClick(dialog.btnOK, Qt::LeftButton);  // the box's loop runs inside
+            refusal = box.text();
+        }
+        QCoreApplication::processEvents();
+        stillShown = dialog.isVisible();
+        focusInField = dialog.focusWidget() == dialog.edtPasswd;
+        QTest::keyClick(dialog.edtPasswd, Qt::Key_Backspace);
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_EQ(refusal.toStdString(), unstorablePasswordText());
+    EXPECT_NE(refusal.indexOf("506 bytes"), -1) << refusal.toStdString();
+    EXPECT_TRUE(stillShown);
+    EXPECT_TRUE(focusInField);
+    EXPECT_EQ(dialog.edtPasswd->text().size(), static_cast<int>(kMaxStoredPassword));
 }
 
 } // namespace

@@ -95,13 +95,41 @@ TEST(LNActionXml, WritesTheSettingsInOrderThenSortedParameters)
     doc.parse(text);
     const LCXmlElement x = doc.root().firstChild().firstChild().nextSibling().nextSibling().nextSibling();
     ASSERT_EQ(x.name(), "x_pass");
-    EXPECT_EQ(decryptPassword(kActionKey, x.text()), "se!$cret") << "escaped first, then scrambled";
+    EXPECT_EQ(decryptPassword(kActionKey, x.text()), "se\ncret") << "a secret is scrambled as it stands";
 
     Fixture g;
     const LNAction* back = g.read(text, ActionMsgEmail);
     EXPECT_EQ(back->params(), a->params());
     EXPECT_EQ(back->after(), 3);
     EXPECT_TRUE(back->onstartup());
+}
+
+// The line-break marks were applied inside the scrambled value, so a
+// password holding "!$" or "!@" came back with line breaks. A password
+// field holds one line: files written so far hold the password as typed,
+// and read it back so; other texts keep their marks.
+TEST(LNActionXml, APasswordHoldingTheLineBreakMarksComesBackAsTyped)
+{
+    const std::string typed = "Adm!n!@2024!$x";
+    Fixture f;
+    LNAction* a = LNActionFactory::create(ActionRestartServ, &f.monitor);
+    f.monitor.addAction(a);
+    a->setParam("x_passwd", typed);
+    a->setParam("message", "one\ntwo");
+    const std::string text = f.write(*a);
+    Fixture g;
+    const LNAction* back = g.read(text, ActionRestartServ);
+    EXPECT_EQ(LNAction::value(back->params(), "x_passwd"), typed);
+    EXPECT_EQ(LNAction::value(back->params(), "message"), "one\ntwo");
+    EXPECT_NE(text.find("<message>one!$two</message>"), std::string::npos) << "other texts keep their marks";
+
+    // As an earlier version wrote it: the same scrambled text.
+    Fixture h;
+    const LNAction* old = h.read("<Action type='10' name='r'><x_passwd>" + encryptPassword(kActionKey, typed) +
+                                     "</x_passwd><message>two!$lines</message></Action>",
+                                 ActionRestartServ);
+    EXPECT_EQ(LNAction::value(old->params(), "x_passwd"), typed);
+    EXPECT_EQ(LNAction::value(old->params(), "message"), "two\nlines");
 }
 
 TEST(LNActionXml, AParameterWithoutAStorableNameIsLeftOut)

@@ -258,7 +258,8 @@ TEST(QplProject, TheFullFixtureLoadsEveryElementAndValue)
     EXPECT_EQ(mail->name(), "Mail the admin");
     EXPECT_EQ(mail->type(), ActionMsgEmail);
     EXPECT_EQ(mail->getParam("body"), "Result: %RESULT%\n\rTime: %TIME_STAMP%");
-    EXPECT_EQ(mail->getParam("x_secret"), "line one\nline two");
+    // A secret holds one line as typed: the marks in it are its own.
+    EXPECT_EQ(mail->getParam("x_secret"), "line one!$line two");
     EXPECT_EQ(mail->getParam("blanks"), "   ");
     EXPECT_EQ(mail->getParam("empty"), "");
     EXPECT_EQ(h.monitor(10)->actionList().at(0)->getParam("x_token"), "token-42");
@@ -734,6 +735,8 @@ TEST(QplProject, AValueThatCannotBeStoredRefusesTheSaveInsteadOfLosingIt)
     ASSERT_EQ(savedAs(h, h.dir.file("net.xml")), QplProject::Done);
     const std::string before = h.dir.read("net.xml");
     h.monitor(7)->setParam("x_key", std::string(kMaxStoredPassword + 1, 'k'));
+    // Asked on every close: it cannot be written, so it differs from the file.
+    EXPECT_TRUE(h.project.hasUnsavedChanges());
     EXPECT_EQ(h.project.save(), QplProject::Refused);
     ASSERT_EQ(h.user.warnings.size(), 1u);
     EXPECT_NE(h.user.warnings[0].find("Parameter \"x_key\" of monitor \"Ping\" is longer than 506 bytes"), std::string::npos)
@@ -807,10 +810,15 @@ TEST(QplProject, AStoredValueTooLongToStoreAgainRefusesTheFileNamingIt)
          "\"x_password\" of <Monitor> \"m\" holds more than 506 bytes, which cannot be stored scrambled"},
         {"action parameter", file("", "", "<x_secret>" + tooLong + "</x_secret>"),
          "\"x_secret\" of action \"a\" of <Monitor> \"m\" holds more than 506 bytes, which cannot be stored scrambled"},
-        {"action parameter whose line breaks would be marked",
-         file("", "", "<x_secret>" + encryptPassword(ScramblerKey(), std::string(kMaxStoredPassword - 1, 'p') + "\n") +
-                          "</x_secret>"),
-         "\"x_secret\" of action \"a\" of <Monitor> \"m\" holds more than 506 bytes, which cannot be stored scrambled"},
+        // An older file's clear passwords are written back scrambled.
+        {"clear FTP password", file("", " usrPassword='" + std::string(kMaxStoredPassword + 1, 'u') + "'", ""),
+         "\"usrPassword\" of <Monitor> \"m\" holds more than 506 bytes, which cannot be stored scrambled"},
+        {"clear HTTP password", file("", " password='" + std::string(kMaxStoredPassword + 1, 'u') + "'", ""),
+         "\"password\" of <Monitor> \"m\" holds more than 506 bytes, which cannot be stored scrambled"},
+        {"clear SMTP password", file("", " passwordSmtp='" + std::string(kMaxStoredPassword + 1, 'u') + "'", ""),
+         "\"passwordSmtp\" of <Monitor> \"m\" holds more than 506 bytes, which cannot be stored scrambled"},
+        {"clear POP password", file("", " passwordPop='" + std::string(kMaxStoredPassword + 1, 'u') + "'", ""),
+         "\"passwordPop\" of <Monitor> \"m\" holds more than 506 bytes, which cannot be stored scrambled"},
         {"far past the scrambler's buffer", file(" x_passwd='" + base64Encode(std::string(2000, 'p')) + "'", "", ""),
          "\"x_passwd\" of <Device> \"d\" holds more than 506 bytes, which cannot be stored scrambled"},
     };
@@ -827,11 +835,18 @@ TEST(QplProject, AStoredValueTooLongToStoreAgainRefusesTheFileNamingIt)
     }
 
     ProjectHarness h;
-    ASSERT_EQ(h.openText(file(" x_passwd='" + longest + "'", " x_password='" + longest + "'",
-                              "<x_secret>" + longest + "</x_secret>")),
+    // A secret is stored without the line-break marks: one of 506 bytes
+    // with a break in it fits as it is.
+    const std::string withBreak = std::string(kMaxStoredPassword - 1, 'p') + "\n";
+    ASSERT_EQ(h.openText(file(" x_passwd='" + longest + "'",
+                              " x_password='" + longest + "' passwordPop='" + std::string(kMaxStoredPassword, 'q') + "'",
+                              "<x_secret>" + longest + "</x_secret><x_break>" + encryptPassword(ScramblerKey(), withBreak) +
+                                  "</x_break>")),
               QplProject::Done);
     EXPECT_TRUE(h.user.warnings.empty());
     EXPECT_EQ(h.device(6)->password().size(), kMaxStoredPassword);
+    EXPECT_EQ(h.monitor(7)->getParam("passwordPop"), std::string(kMaxStoredPassword, 'q'));
+    EXPECT_EQ(h.monitor(7)->actionList().at(0)->getParam("x_break"), withBreak);
     EXPECT_FALSE(h.project.hasUnsavedChanges());
     EXPECT_NE(h.saved().find("x_passwd="), std::string::npos);
 }
