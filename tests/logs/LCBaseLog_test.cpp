@@ -202,6 +202,24 @@ TEST_F(LogFixture, TextWriteAskedForMoreThanHeldWritesNothing)
     EXPECT_EQ(fileLines(dir.file("export.txt")).size(), 3u);
 }
 
+// Records not yet written stay while the file cannot be written, but not
+// without end: past twice the limit the oldest go all the same, so a log file
+// that never comes back cannot take the program's memory.
+TEST_F(LogFixture, WhileTheFileCannotBeWrittenTheLogStaysWithinTwiceItsLimit)
+{
+    log.setLimit(50);
+    log.setFileName(dir.file("missing/net.log"));
+    std::size_t most = 0;
+    for (int i = 1; i <= 300; ++i) {
+        addRecords(1, i);
+        most = std::max(most, log.size());
+    }
+    EXPECT_LE(most, 100u);
+    EXPECT_GT(most, 50u);  // pending records were kept past the limit first
+    EXPECT_EQ(log.snapshot().back().value("ID"), "300");
+    EXPECT_FALSE(fs::exists(dir.file("missing/net.log")));
+}
+
 TEST_F(LogFixture, TrimKeepsTheLogBounded)
 {
     struct Case { std::size_t limit; int adds; std::size_t after; std::size_t most; };  // after: when adds = limit + 1
