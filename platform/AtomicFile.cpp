@@ -5,7 +5,6 @@
 #include "platform/SystemErrorText.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <fcntl.h>
 #include <string>
@@ -142,27 +141,6 @@ int keepBackup(const std::string& path, const std::string& backup, std::string& 
     return 0;
 }
 
-// The file `path` names once symbolic links are followed; the last link may
-// name a file not made yet. 0, or the errno (ELOOP past 40 links).
-int resolveLinks(const std::string& path, std::string& target)
-{
-    target = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(target.c_str(), &st) != 0)
-            return errno == ENOENT ? 0 : errno;
-        if (!S_ISLNK(st.st_mode))
-            return 0;
-        std::string link(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
-        if (n < 0)
-            return errno;
-        link.resize(static_cast<std::size_t>(n));
-        target = !link.empty() && link[0] == '/' ? link : folderOf(target) + "/" + link;
-    }
-    return ELOOP;
-}
-
 // Every whole-file write of the programs comes here: see saveDocumentFile.
 // The backup is `backupPath` when given, else the target and
 // `backupSuffix` (none when both are empty).
@@ -170,8 +148,11 @@ SaveResult replaceFile(const std::string& path, const std::string& bytes, mode_t
                        const std::string& backupSuffix, const std::string& backupPath)
 {
     std::string target;
-    if (const int err = resolveLinks(path, target))
-        return {err, "the link " + path + " cannot be followed: " + errnoText(err)};
+    {
+        std::string why;
+        if (const int err = followLinks(path, target, why))
+            return {err, why};
+    }
     const std::string named = target == path ? std::string("the file") : "the file it links to, " + target + ",";
     const std::string folder = folderOf(target);
 

@@ -3,6 +3,7 @@
 #include "platform/SystemErrorText.h"
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -58,12 +59,64 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string ownerText(uid_t uid, gid_t gid)
+namespace {
+
+std::string userName(uid_t uid)
 {
     const passwd* user = ::getpwuid(uid);
+    return user ? std::string(user->pw_name) : std::to_string(uid);
+}
+
+} // namespace
+
+std::string ownerText(uid_t uid, gid_t gid)
+{
     const group* grp = ::getgrgid(gid);
-    return "user " + (user ? std::string(user->pw_name) : std::to_string(uid)) + " and group " +
-           (grp ? std::string(grp->gr_name) : std::to_string(gid));
+    return "user " + userName(uid) + " and group " + (grp ? std::string(grp->gr_name) : std::to_string(gid));
+}
+
+int followLinks(const std::string& path, std::string& target, std::string& why)
+{
+    target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat link {};
+        if (::lstat(target.c_str(), &link) != 0) {
+            if (errno == ENOENT)
+                return 0;
+            const int err = errno;
+            why = "the link " + path + " cannot be followed: " + errnoText(err);
+            return err;
+        }
+        if (!S_ISLNK(link.st_mode))
+            return 0;
+        std::string text(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(target.c_str(), text.data(), text.size());
+        if (n < 0) {
+            const int err = errno;
+            why = "the link " + path + " cannot be followed: " + errnoText(err);
+            return err;
+        }
+        text.resize(static_cast<std::size_t>(n));
+        const std::string next = !text.empty() && text[0] == '/' ? text : folderOf(target) + "/" + text;
+        // Root writing through a link another user made would write
+        // wherever that user points it (root's own files included): it
+        // follows such a link only to that user's own file, or to a file
+        // not made yet in that user's own folder.
+        if (::geteuid() == 0 && link.st_uid != 0) {
+            struct stat to {};
+            uid_t owner = link.st_uid;
+            if (::lstat(next.c_str(), &to) == 0 || ::stat(folderOf(next).c_str(), &to) == 0)
+                owner = to.st_uid;
+            if (owner != link.st_uid) {
+                why = "the link " + target + " belongs to user " + userName(link.st_uid) + " and names " + next +
+                      ", which belongs to user " + userName(owner) + ": root does not write through it";
+                return EPERM;
+            }
+        }
+        target = next;
+    }
+    why = "the link " + path + " cannot be followed: " + errnoText(ELOOP);
+    return ELOOP;
 }
 
 int readAttributes(const std::string& path, FileAttributes& out, std::string& why)
@@ -164,9 +217,19 @@ void giveFolderOwner(int fd, const std::string& folder)
         (void)!::fchmod(fd, st.st_mode & 07777);
 }
 
-int openToAppend(const std::string& path, mode_t mode, const FileAttributes* like, std::string* why)
+int openToAppend(const std::string& named, mode_t mode, const FileAttributes* like, std::string* why)
 {
-    const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY;
+    std::string path;
+    {
+        std::string said;
+        if (const int err = followLinks(named, path, said)) {
+            if (why)
+                *why = said;
+            errno = err;
+            return -1;
+        }
+    }
+    const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
     for (int round = 0; round < 3; ++round) {
         const int made = ::open(path.c_str(), flags | O_CREAT | O_EXCL, mode);
         if (made >= 0) {

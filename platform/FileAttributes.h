@@ -40,7 +40,15 @@ int applyAttributes(int fd, const FileAttributes& a, std::string& why);
 // one run as root leaves nothing the folder's owner cannot open or replace.
 void giveFolderOwner(int fd, const std::string& folder);
 
-// Opens `path` for appending, making it with `mode` when it is missing; a
+// The file `path` names once symbolic links are followed (the last link may
+// name a file not made yet); it is `path` itself when that is no link. Run
+// as root, a link that another user owns is followed only to that user's
+// own file or into that user's own folder: else EPERM, as that user could
+// point root's writes at any file. 0, or the errno with `why` saying which
+// link is at fault (ELOOP past 40 links).
+int followLinks(const std::string& path, std::string& target, std::string& why);
+
+// Opens `path` for appending (through its links, as followLinks), making it with `mode` when it is missing; a
 // file made anew takes the attributes of `like` when given (the file whose
 // place it takes), else giveFolderOwner. -1 with errno on failure; a file
 // made here that cannot take `like`'s attributes is removed again (errno

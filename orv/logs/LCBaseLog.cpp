@@ -25,8 +25,21 @@ namespace {
 
 // HTML and XML logs are rewritten whole: atomically, so a crash leaves the
 // previous file.
-bool writeWholeLog(const std::string& fileName, const std::string& text)
+bool writeWholeLog(const std::string& fileName, const std::string& text, const platform::FileAttributes* like)
 {
+    // Begun anew after its archive, the file first takes the archived
+    // one's owner, group, mode and access list: the save keeps them.
+    if (like) {
+        std::string why;
+        const int fd = platform::openToAppend(fileName, 0644, like, &why);
+        if (fd < 0) {
+            const int err = errno;
+            ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log file \"%C\" not written: %C\n"), __LINE__,
+                       fileName.c_str(), (why.empty() ? platform::errnoText(err) : "the archived log " + why).c_str()));
+            return false;
+        }
+        ::close(fd);
+    }
     const platform::SaveResult saved = platform::saveDocumentFile(fileName, text, 0644);
     if (!saved.ok()) {
         ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log file \"%C\" not written: %C\n"), __LINE__, fileName.c_str(),
@@ -58,10 +71,12 @@ bool writeAll(int fd, const std::string& bytes, off_t at = -1)
 // Appends whole lines or nothing: a failed write (a full disk) cuts the file
 // back to its old length, so no half line is left for the next save to
 // continue.
-int appendToFile(const std::string& path, const std::string& bytes)
+int appendToFile(const std::string& path, const std::string& bytes, const platform::FileAttributes* like,
+                 std::string& why)
 {
-    // Made anew by root in the service user's folder, it is that user's.
-    const int fd = platform::openToAppend(path, 0644);
+    // Made anew by root in the service user's folder, it is that user's;
+    // begun anew after its archive, it is as the archived one was.
+    const int fd = platform::openToAppend(path, 0644, like, &why);
     if (fd < 0)
         return errno;
     struct stat st{};
@@ -287,12 +302,15 @@ bool LCBaseLog<T>::writeTextFile(const std::string& fileName, std::size_t n)
         return false;
     std::ostringstream out;
     writeText(out, n);
-    const int err = appendToFile(fileName, out.str());
+    std::string why;
+    const int err = appendToFile(fileName, out.str(), archivedLike(fileName), why);
     if (err != 0) {
         ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log file \"%C\" not written: %C\n"), __LINE__, fileName.c_str(),
-                   platform::errnoText(err).c_str()));
+                   (why.empty() ? platform::errnoText(err) : "the archived log " + why).c_str()));
         return false;
     }
+    if (fileName == fileName_)
+        archived_.reset();
     return true;
 }
 
@@ -325,7 +343,11 @@ bool LCBaseLog<T>::writeHtmlFile(const std::string& fileName, std::size_t n)
     writeHtmlTableHead(out);
     writeHtmlRows(out, n);
     out << markupTail(Html);
-    return writeWholeLog(fileName, out.str());
+    if (!writeWholeLog(fileName, out.str(), archivedLike(fileName)))
+        return false;
+    if (fileName == fileName_)
+        archived_.reset();
+    return true;
 }
 
 template <class T>
@@ -370,7 +392,11 @@ bool LCBaseLog<T>::writeXmlFile(const std::string& fileName, std::size_t n)
         << "<log>\n";
     writeXml(out, n);
     out << markupTail(Xml);
-    return writeWholeLog(fileName, out.str());
+    if (!writeWholeLog(fileName, out.str(), archivedLike(fileName)))
+        return false;
+    if (fileName == fileName_)
+        archived_.reset();
+    return true;
 }
 
 template <class T>
@@ -443,7 +469,14 @@ bool LCBaseLog<T>::archive()
         return false;
     }
     ::unlink(fileName_.c_str());
+    archived_ = like;
     return true;
+}
+
+template <class T>
+const platform::FileAttributes* LCBaseLog<T>::archivedLike(const std::string& fileName) const
+{
+    return archived_ && fileName == fileName_ ? &*archived_ : nullptr;
 }
 
 template <class T>
@@ -519,6 +552,8 @@ template <class T>
 void LCBaseLog<T>::setFileName(const std::string& fileName)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (fileName != fileName_)
+        archived_.reset();
     fileName_ = fileName;
 }
 

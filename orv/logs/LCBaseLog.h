@@ -6,10 +6,13 @@
 // options' lock and the maintain log's (through ACE's log facility).
 #pragma once
 
+#include "platform/FileAttributes.h"
+
 #include <chrono>
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <iosfwd>
 #include <mutex>
 #include <string>
@@ -140,10 +143,14 @@ private:
     // closing tags; a file that is missing or does not end in them is
     // written whole with those records.
     bool addToMarkupFile(int style, std::size_t count);
+    // The owner, group, mode and access list of the log last archived, which
+    // the file begun in its place takes; none for any other file name.
+    const platform::FileAttributes* archivedLike(const std::string& fileName) const;
 
     mutable std::recursive_mutex lock_;
     const LCOptions* options_;
     std::string fileName_;
+    std::optional<platform::FileAttributes> archived_;
     std::size_t newCount_ = 0;
     std::size_t pending_ = 0;
     // The pending count at which an addition saves: ten more than were left

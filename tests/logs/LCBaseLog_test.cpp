@@ -2,6 +2,7 @@
 #include "logs/LCActionLog.h"
 #include "logs/LCMonitorLog.h"
 #include "common/LCOptions.h"
+#include "AsUser.h"
 #include "LogTestSupport.h"
 #include "TempDir.h"
 #include "TextCount.h"
@@ -13,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -429,5 +431,35 @@ TEST_F(ArchiveFixture, ARunAsRootLeavesEveryLogFileTheFolderOwners)
         addRecords(10, 11);
         EXPECT_FALSE(folderEntries(dir.file("old")).empty());
         EXPECT_EQ(notOwnedBy(dir.path(), 65534), std::vector<std::string>{});
+    }
+}
+
+// A private log (0600, with an attribute) was archived, and the log begun in
+// its place was made 0644 without it: anybody could read it from then on.
+TEST_F(ArchiveFixture, ALogBegunAfterItsArchiveIsAsPrivateAsTheArchivedOne)
+{
+    options.setString("current_dir", std::string(ORV_SOURCE_DIR) + "/programfolder/");
+    for (const int style : {LCMonitorLog::Text, LCMonitorLog::Html, LCMonitorLog::Xml}) {
+        SCOPED_TRACE(style);
+        fs::remove_all(dir.file("old"));
+        log.clear();
+        options.setInt("log_style", style);
+        options.setInt("log_archive_limit", 1 << 20);
+        addRecords(10);
+        const std::string path = dir.file("net.log");
+        ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+        ASSERT_EQ(::setxattr(path.c_str(), "user.orvanta.note", "kept", 4, 0), 0);
+        options.setInt("log_archive_limit", 0);
+        addRecords(10, 11);
+        ASSERT_FALSE(fs::exists(path));
+        options.setInt("log_archive_limit", 1 << 20);
+        addRecords(10, 21);
+        ASSERT_TRUE(fs::exists(path));
+        EXPECT_EQ(fileStat(path).st_mode & 07777, 0600u);
+        char note[8] = {};
+        EXPECT_EQ(::getxattr(path.c_str(), "user.orvanta.note", note, sizeof note), 4);
+        EXPECT_STREQ(note, "kept");
+        EXPECT_NE(dir.read("net.log").find("r21"), std::string::npos);
+        fs::remove(path);
     }
 }

@@ -1,4 +1,5 @@
 #include "platform/AtomicFile.h"
+#include "platform/FileAttributes.h"
 #include "AsUser.h"
 #include "TempDir.h"
 
@@ -467,4 +468,58 @@ TEST(AtomicFile, ABackupOfAnotherUserIsRefusedNamingItsOwner)
                         "replace it in the folder " + dir.file("sticky"));
     EXPECT_EQ(dir.read("sticky/p.xml"), "nobody's");
     EXPECT_EQ(dir.read("sticky/p.xml.bak"), "root's backup");
+}
+
+// The service user made "config.ini" and "maintain.log" links to a file of
+// root's in its own folder; a desktop run as root then wrote the options
+// and appended its log lines to root's file.
+TEST(AtomicFile, RootDoesNotWriteThroughAnotherUsersLinkToAFileNotTheirs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    std::filesystem::create_directory(dir.file("home"));
+    ASSERT_EQ(::chown(dir.file("home").c_str(), kNobodyUid, kNogroupGid), 0);
+    dir.write("root.txt", "root's");
+    ASSERT_EQ(::chmod(dir.file("root.txt").c_str(), 0600), 0);
+    dir.write("home/own.ini", "nobody's");
+    ASSERT_EQ(::chown(dir.file("home/own.ini").c_str(), kNobodyUid, kNogroupGid), 0);
+    const auto link = [&](const std::string& name, const std::string& to, uid_t owner) {
+        ASSERT_EQ(::symlink(to.c_str(), dir.file(name).c_str()), 0);
+        ASSERT_EQ(::lchown(dir.file(name).c_str(), owner, kNogroupGid), 0);
+    };
+    link("home/config.ini", dir.file("root.txt"), kNobodyUid);
+    link("home/maintain.log", "../root.txt", kNobodyUid);
+    link("home/chain.ini", "config.ini", kNobodyUid);
+    link("home/mine.ini", "own.ini", kNobodyUid);
+    link("home/fresh.ini", "made.ini", kNobodyUid);
+    link("home/admin.ini", dir.file("root.txt"), 0);
+
+    for (const char* name : {"home/config.ini", "home/chain.ini"}) {
+        SCOPED_TRACE(name);
+        const platform::SaveResult r = platform::saveDocumentFile(dir.file(name), "[mail]\nsmtp=evil\n", 0600);
+        EXPECT_EQ(r.error, EPERM);
+        EXPECT_NE(r.reason.find("belongs to user nobody and names " + dir.file("root.txt") +
+                                ", which belongs to user root: root does not write through it"),
+                  std::string::npos) << r.reason;
+    }
+    std::string why;
+    errno = 0;
+    EXPECT_EQ(platform::openToAppend(dir.file("home/maintain.log"), 0644, nullptr, &why), -1);
+    EXPECT_EQ(errno, EPERM);
+    EXPECT_NE(why.find("root does not write through it"), std::string::npos) << why;
+    EXPECT_EQ(dir.read("root.txt"), "root's");
+    EXPECT_EQ(fileStat(dir.file("root.txt")).st_mode & 07777, 0600u);
+    EXPECT_EQ(entries(dir), 2);
+
+    // A link to the user's own file, or to a new file in the user's own
+    // folder, or one root made, is followed as before.
+    EXPECT_TRUE(platform::saveDocumentFile(dir.file("home/mine.ini"), "mine", 0600).ok());
+    EXPECT_EQ(dir.read("home/own.ini"), "mine");
+    EXPECT_TRUE(platform::saveDocumentFile(dir.file("home/fresh.ini"), "fresh", 0600).ok());
+    EXPECT_EQ(dir.read("home/made.ini"), "fresh");
+    EXPECT_EQ(fileStat(dir.file("home/made.ini")).st_uid, kNobodyUid);
+    EXPECT_TRUE(platform::saveDocumentFile(dir.file("home/admin.ini"), "admin", 0600).ok());
+    EXPECT_EQ(dir.read("root.txt"), "admin");
 }
