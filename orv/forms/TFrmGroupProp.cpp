@@ -82,11 +82,13 @@ void TFrmGroupProp::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     modified_ = false;
+    focusFirstField(edtGroupName);
 }
 
 void TFrmGroupProp::edtGroupNameChange()
 {
-    btnOK->setEnabled(!edtGroupName->text().isEmpty());
+    // A name of blanks names nothing.
+    btnOK->setEnabled(!edtGroupName->text().trimmed().isEmpty());
     modified_ = true;
 }
 
