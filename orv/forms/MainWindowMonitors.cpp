@@ -166,10 +166,14 @@ void TFrmMainORV::miMonitorRemoveClick()
         // Declined: the selection stays as the user made it.
         if (!prompts().askYesNo(this, OrvStrings::kProductName, namedQuestion(text("MainWantToDelMonitors"), names)))
             return;
+        // Every removal is asked before the window waits for any: a wait per
+        // monitor would hold the window that long for each slow check.
+        std::vector<std::pair<LNMonitor*, int>> doomed;
+        for (const int row : rows)
+            if (LNMonitor* monitor = monitorAt(row))
+                doomed.emplace_back(monitor, row);
         listCommandBusy_ = true;
-        for (auto row = rows.rbegin(); row != rows.rend(); ++row)
-            if (LNMonitor* monitor = monitorAt(*row))
-                treeOperations_->removeMonitor(monitor, *row, true);
+        treeOperations_->removeMonitors(doomed);
         listCommandBusy_ = false;
         remembered = -1;
     }

@@ -325,6 +325,22 @@ void LNTreeInterface::removeMonitor(LNMonitor* monitor, int reportKind, iterator
     removeSubtrees({position}, [reportKind](const LNMonitor*) { return reportKind; });
 }
 
+void LNTreeInterface::removeMonitors(const std::vector<LNMonitor*>& monitors, int reportKind)
+{
+    releaseParked();
+    std::vector<iterator> positions;
+    for (LNMonitor* monitor : monitors) {
+        if (!monitor)
+            continue;
+        const iterator position = find(monitor);
+        if (position != tree_->end() && *position == monitor &&
+            std::find(positions.begin(), positions.end(), position) == positions.end())
+            positions.push_back(position);
+    }
+    if (!positions.empty())
+        removeSubtrees(positions, [reportKind](const LNMonitor*) { return reportKind; });
+}
+
 bool LNTreeInterface::removeChildren(iterator position)
 {
     releaseParked();

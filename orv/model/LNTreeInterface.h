@@ -101,6 +101,10 @@ public:
     // The monitor leaves the engine (when it may be there) with the report
     // kind, then the tree, and is freed.
     void removeMonitor(LNMonitor* monitor, int reportKind, iterator position = iterator());
+    // As removeMonitor for each monitor (those not in the tree are passed
+    // over), with one wait for the engine for them all: every removal is
+    // asked before any is waited for.
+    void removeMonitors(const std::vector<LNMonitor*>& monitors, int reportKind);
     // Removes what lies below a device (its monitors) or a group (its
     // groups or devices, and map nodes); false when the element there is
     // neither.

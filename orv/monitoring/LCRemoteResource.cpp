@@ -101,9 +101,9 @@ struct LCRemoteResourceAuth
 };
 
 LCRemoteResource::LCRemoteResource(const std::string& host, const std::string& user, const std::string& password,
-                                   const std::string& share, int timeoutSeconds)
+                                   const std::string& share, int timeoutSeconds, const std::atomic<bool>* stop)
     : host_(host), user_(user), password_(password), share_(share),
-      timeoutSeconds_(timeoutSeconds < 1 ? kDefaultTimeout : timeoutSeconds)
+      timeoutSeconds_(timeoutSeconds < 1 ? kDefaultTimeout : timeoutSeconds), stop_(stop)
 {
     remoteName_ = make_remote_name(host_, share_);
     std::size_t first = host_.find_first_not_of('\\');
@@ -177,6 +177,11 @@ bool LCRemoteResource::connect()
         return false;
     }
     std::lock_guard<std::mutex> guard(library_lock());
+    if (stop_ != nullptr && stop_->load()) {
+        result_ = ECANCELED;
+        errorText_ = "The check was stopped.";
+        return false;
+    }
     context_ = smbc_new_context();
     if (context_ != nullptr) {
         smbc_setOptionUserData(context_, this);

@@ -13,6 +13,7 @@
 // at most that much per call. A leaf: nothing else is locked under it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -31,8 +32,12 @@ public:
     // result() reads 0. Credentials are used only when both are given; a
     // user "DOMAIN\name" logs on to that domain. Every network step waits at
     // most `timeoutSeconds`.
+    // A `stop` found set once the library is free ends it there, before any
+    // connection, with ECANCELED: a check let go while others held the
+    // library waits for them, never for a connection of its own as well.
     LCRemoteResource(const std::string& host, const std::string& user, const std::string& password,
-                     const std::string& share, int timeoutSeconds = kDefaultTimeout);
+                     const std::string& share, int timeoutSeconds = kDefaultTimeout,
+                     const std::atomic<bool>* stop = nullptr);
     ~LCRemoteResource();
     LCRemoteResource(const LCRemoteResource&) = delete;
     LCRemoteResource& operator=(const LCRemoteResource&) = delete;
@@ -82,6 +87,7 @@ private:
     std::string password_;
     std::string share_;
     int timeoutSeconds_;
+    const std::atomic<bool>* stop_;
     std::string remoteName_;
     std::string server_;
     std::string workgroup_;

@@ -222,7 +222,8 @@ int LEReactorProbe::run_check()
         std::unique_ptr<LCRemoteResource> connection;
         if (!share.empty()) {
             const std::string host = m->device() != nullptr ? m->device()->uncRoot() : std::string();
-            connection = std::make_unique<LCRemoteResource>(host, param("user"), param("x_passwd"), share, share_timeout());
+            connection = std::make_unique<LCRemoteResource>(host, param("user"), param("x_passwd"), share, share_timeout(),
+                                                            &stop_);
         }
         resource_ = connection.get();
         try {

@@ -13,6 +13,7 @@
 #include "views/LNMapPresenter.h"
 #include "views/LNTreePresenter.h"
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -242,6 +243,27 @@ void LNTreeOperations::removeMonitor(LNMonitor* monitor, int row, bool removeRow
         return;
     treeInterface_->removeMonitor(monitor, ElementDevice);
     if (removeRow && treePresenter_)
+        treePresenter_->removeListRow(row);
+}
+
+void LNTreeOperations::removeMonitors(const std::vector<std::pair<LNMonitor*, int>>& rows)
+{
+    std::vector<LNMonitor*> monitors;
+    for (const auto& [monitor, row] : rows)
+        if (monitor)
+            monitors.push_back(monitor);
+    if (monitors.empty())
+        return;
+    treeInterface_->removeMonitors(monitors, ElementDevice);
+    if (!treePresenter_)
+        return;
+    // Highest row first: the rows below a removed one move up.
+    std::vector<int> gone;
+    for (const auto& [monitor, row] : rows)
+        if (monitor)
+            gone.push_back(row);
+    std::sort(gone.rbegin(), gone.rend());
+    for (const int row : gone)
         treePresenter_->removeListRow(row);
 }
 

@@ -8,6 +8,9 @@
 
 #include "views/LNElementDialogs.h"
 
+#include <utility>
+#include <vector>
+
 class LCLanguage;
 class LNDevice;
 class LNElement;
@@ -57,6 +60,9 @@ public:
     // The monitor leaves the engine (its messages naming its device) and the
     // model; with `removeRow` its list row goes too (-1: the selected row).
     void removeMonitor(LNMonitor* monitor, int row, bool removeRow);
+    // The monitors of the list's rows leave the project together (one wait
+    // for the engine), and their rows the list.
+    void removeMonitors(const std::vector<std::pair<LNMonitor*, int>>& rows);
     // True when the dialog wrote settings into the monitor, even when an
     // Apply was followed by Cancel.
     bool monitorProperties(LNMonitor* monitor, int row);

@@ -36,6 +36,10 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <thread>
 #include <functional>
 #include <memory>
 #include <string>
@@ -422,6 +426,65 @@ TEST_F(HeldCheckCommands, OpenAfterStopKeepsTheOldProjectUntilItsCheckHasEnded)
     EXPECT_EQ(f.window().treeInterface()->monitorCount(), 1);
     EXPECT_EQ(f.window().treeInterface()->deviceCount(), 1);
     EXPECT_TRUE(processUntil([&] { return f.window().treeInterface()->releaseParked() == 0; }, 20000));
+    EXPECT_FALSE(names.overheld());
+}
+
+// Several monitors deleted at once, each with a check held inside its name
+// lookup: every removal reaches the engine before the window waits for any,
+// so the window waits once for them all, not once per monitor in turn.
+TEST_F(WindowCommands, DeletingSeveralCheckingMonitorsAsksEveryRemovalBeforeWaiting)
+{
+    HeldLookup names{std::map<std::string, std::string>{{"held.test", "127.0.0.1"}}};
+    ProcessLookupScope scope{names};
+    f.make();
+    // Long enough that a wait per monitor would outlast the helper below.
+    f.window().treeInterface()->setRemoveWaitLimit(std::chrono::seconds(60));
+    LNDevice* device = f.addDevice(f.addGroup("Lab"), "far", "");
+    device->setHostName("held.test");
+    device->setAutoResolve(true);
+    std::vector<LNMonitor*> monitors;
+    LNTreeInterface* facade = f.window().treeInterface();
+    for (const char* name : {"one", "two", "three"}) {
+        auto owned = std::make_unique<LNMonitor>(0, device, name, MonitorIcmp, 3600);
+        for (const auto& [key, value] : std::map<std::string, std::string>{{"retryCount", "1"}, {"ttl", "64"}, {"packetSize", "32"}})
+            owned->setParam(key, value);
+        owned->setTimeout(1);
+        monitors.push_back(owned.get());
+        facade->insertMonitor(std::move(owned), facade->find(device), true);
+    }
+    f.rebuild();
+    f.selectNode(device->id());
+    f.selectRows({0, 1, 2});
+    ASSERT_TRUE(processUntil([&] {
+        return std::all_of(monitors.begin(), monitors.end(), [](const LNMonitor* m) { return m->runState() == RunScheduled; }) &&
+               f.action("miMonitorCheck")->isEnabled();
+    }, 20000));
+    names.hold(3);
+    ASSERT_TRUE(f.trigger("miMonitorCheck"));
+    ASSERT_TRUE(names.waitUntilHeld(3)) << "the checks never reached their name lookups";
+
+    // Lets the checks go once the engine has stopped all three monitors, or
+    // after a while when it never does.
+    std::atomic<bool> allAsked{false};
+    std::thread helper([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (std::chrono::steady_clock::now() < until) {
+            if (std::all_of(monitors.begin(), monitors.end(), [](const LNMonitor* m) { return m->runState() == RunStopped; })) {
+                allAsked = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        names.release();
+    });
+    f.prompts.answer(true);
+    const bool triggered = f.trigger("miMonitorRemove");
+    helper.join();
+    ASSERT_TRUE(triggered);
+    EXPECT_TRUE(allAsked) << "the window waited for one removal before asking the next";
+    EXPECT_EQ(f.rowCount(), 0);
+    EXPECT_EQ(facade->monitorCount(), 0);
+    EXPECT_TRUE(processUntil([&] { return facade->releaseParked() == 0; }, 20000));
     EXPECT_FALSE(names.overheld());
 }
 

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
+#include <mutex>
+#include <thread>
 #include <cerrno>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -38,6 +42,19 @@ public:
             ::close(fd_);
     }
     int port() const { return port_; }
+    // Whether a connection has come in (and waits, never answered).
+    bool reached() const
+    {
+        if (fd_ < 0)
+            return false;
+        pollfd waiting{fd_, POLLIN, 0};
+        if (::poll(&waiting, 1, 0) != 1)
+            return false;
+        const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c >= 0)
+            ::close(c);
+        return c >= 0;
+    }
 
 private:
     int fd_ = -1;
@@ -181,3 +198,36 @@ TEST_F(WithSamba, LogonAndShareOutcomes)
 }
 
 } // namespace
+
+// A check let go while another held the share library (its own connection
+// waiting for the library) makes no connection of its own once it gets the
+// library: its monitor's removal waits for the others only.
+TEST(LCRemoteResource, AConnectionStoppedWhileItWaitsForTheLibraryConnectsNothing)
+{
+    Port silent(true);
+    PortScope scope(silent.port());
+    std::atomic<bool> stop{false};
+    int result = -1;
+    bool tried = true;
+    std::thread check;
+    {
+        std::lock_guard<std::mutex> busy(LCRemoteResource::library_lock());
+        check = std::thread([&] {
+            LCRemoteResource r("127.0.0.2", "user", "secret", "data", 1, &stop);
+            result = r.result();
+            tried = r.context() != nullptr;
+        });
+        stop = true;
+    }
+    check.join();
+    EXPECT_EQ(result, ECANCELED);
+    EXPECT_FALSE(tried);
+    EXPECT_FALSE(silent.reached()) << "the stopped check still connected";
+
+    // Without the stop the same connection is made and ends by its time-out.
+    stop = false;
+    LCRemoteResource made("127.0.0.2", "user", "secret", "data", 1, &stop);
+    EXPECT_NE(made.result(), 0);
+    EXPECT_NE(made.result(), ECANCELED);
+    EXPECT_TRUE(silent.reached());
+}
