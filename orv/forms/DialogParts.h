@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <utility>
 
+class LCLanguage;
 class QBoxLayout;
 class QDialog;
 class QDialogButtonBox;
@@ -42,6 +43,11 @@ struct DialogButtons
     QPushButton* apply = nullptr;  // btnApply
     QPushButton* help = nullptr;   // btnHelp
 };
+
+// F1 anywhere in `dialog` opens the help topic at the anchor ("" for the
+// page's top), for a dialog without a Help button. `language` null: the
+// process's language manager.
+void addHelpKey(QDialog* dialog, LCLanguage* language, const char* topic, const char* anchor);
 
 // A caption named for translation.
 QLabel* captionLabel(QWidget* parent, const char* name, const char* text, bool bold = false);

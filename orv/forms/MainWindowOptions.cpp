@@ -76,7 +76,9 @@ void TFrmMainORV::applyOptions(bool startUp)
         readListWidths(lstThisMonitorLog, "lstThisMonitorLog");
         readListWidths(lstActionLog, "lstActionLog");
 
-        const int treeWidth = options_.getInt("splPanels");
+        // The tree opens wide enough for its whole toolbar: a stored width
+        // below it (the default among them) put buttons behind the arrow.
+        const int treeWidth = std::max(options_.getInt("splPanels"), tlbTree->sizeHint().width());
         const int logHeight = options_.getInt("splMain");
         const int width = options_.getInt("width");
         const int height = options_.getInt("height");

@@ -108,6 +108,21 @@ std::string tcpPortFromText(const std::string& text, int selectedRow)
     return std::to_string(port);
 }
 
+bool isTcpPortText(const std::string& text)
+{
+    std::size_t i = text.find_first_not_of(" \t");
+    if (i == std::string::npos)
+        return true;
+    if (text[i] == '+' || text[i] == '-')
+        ++i;
+    const std::size_t digits = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    if (i == digits)
+        return true;
+    return i == text.size() || text[i] == ' ' || text[i] == '\t';
+}
+
 std::optional<int> portFromText(const std::string& text)
 {
     if (text.empty() || text.size() > 5)
@@ -194,8 +209,11 @@ std::optional<std::string> patternInsertion(const std::string& caption)
 
 std::optional<HelpTopic> helpTopicOfPage(int page)
 {
-    if (page == 0 || page == 2)
+    if (page == 0)
         return HelpTopic{"operations", ""};
+    // The credentials have a section of their own on that page.
+    if (page == 2)
+        return HelpTopic{"operations", "auth"};
     if (page == 1)
         return HelpTopic{"actions", ""};
     // Kind pages by page number: ICMP to FTP each have their own anchor, the

@@ -270,6 +270,9 @@ private:
     // The menus' and toolbars' pictures from the image lists.
     void applyMenuImages();
     void connectCommands();
+    // Delete, the properties keys and the map's Back, each bound to the view
+    // whose items it triggers.
+    void bindViewKeys();
 
     // File, view, tree and help commands (MainWindowCommands.cpp).
     void miFileNewClick();
@@ -543,6 +546,7 @@ private:
     QAction* miMonitorAddAction = nullptr;
     QMenu* miReport = nullptr;
     QMenu* miMap = nullptr;
+    QMenu* miViewTreeTools = nullptr;
     QAction* miMapArrow = nullptr;
     QAction* miMapHand = nullptr;
     QAction* miMapConnectorAdd = nullptr;

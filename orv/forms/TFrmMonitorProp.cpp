@@ -7,6 +7,7 @@
 #include "forms/ListReader.h"
 #include "forms/MonitorPages.h"
 #include "forms/MonitorPropRules.h"
+#include "views/Mnemonics.h"
 #include "views/OrvIcons.h"
 
 #include <QCheckBox>
@@ -32,7 +33,7 @@ namespace {
 
 const std::array<const char*, TFrmMonitorProp::kKindRows> kKindTexts = {
     "INTERNET probes", "ICMP", "TCP/IP", "HTTP", "FTP", "SMTP", "POP", "IMAP", "Telnet",
-    "WINDOWS probes", "Event log", "Service state", "Registry state", "System performance",
+    "SYSTEM probes", "Event log", "Service state", "Registry state", "System performance",
     "FILE probes", "File existence", "File size", "File count", "File compare", "Disk space",
     "File CRC32", "File content",
 };
@@ -206,6 +207,7 @@ void TFrmMonitorProp::buildAuth(QWidget* page)
     edtAuthPassword->setEchoMode(QLineEdit::Password);
     tiAuthCheck = new QToolButton(page);
     tiAuthCheck->setText("Check");
+    giveButtonMnemonic(tiAuthCheck);
     rows.add(page, "tiAuthCheck", {}, tiAuthCheck);
     lblAuthCorrectness = rows.add(page, "lblAuthCorrectness", {}, new QLabel(page));
     lblAuthCorrectness->setWordWrap(true);

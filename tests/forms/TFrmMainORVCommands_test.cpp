@@ -264,6 +264,40 @@ TEST_F(WindowCommands, FileNewAsksOnlyForAProjectWithContentAndCancelKeepsIt)
     EXPECT_EQ(f.nodeCaptions().size(), 4u);
 }
 
+// New and Open asked "The project has changed" of a project just opened or
+// saved as it stands; they ask only when there is something to lose.
+TEST_F(WindowCommands, FileNewAndOpenAskNothingOfAnUnchangedProject)
+{
+    f.make();
+    f.addDevice(f.addGroup("Office"), "server");
+    f.rebuild();
+    const std::string file = f.dir.file("office.xml");
+    f.prompts.choose(file);
+    ASSERT_TRUE(f.trigger("miFileSaveAs"));
+    f.prompts.clear();
+
+    f.prompts.choose(file);
+    ASSERT_TRUE(f.trigger("miFileOpen"));  // saved as it stands
+    EXPECT_TRUE(f.prompts.shown("question").empty());
+    EXPECT_EQ(f.window().treeInterface()->deviceCount(), 1);
+    ASSERT_TRUE(f.trigger("miFileNew"));  // opened as it stands
+    EXPECT_TRUE(f.prompts.shown("question").empty());
+    EXPECT_EQ(f.nodeCaptions().size(), 4u);
+
+    f.prompts.choose(file);
+    ASSERT_TRUE(f.trigger("miFileOpen"));
+    f.addGroup("Changed");
+    f.rebuild();
+    f.prompts.answerCancel();
+    ASSERT_TRUE(f.trigger("miFileNew"));
+    ASSERT_EQ(f.prompts.shown("question").size(), 1u);
+    EXPECT_EQ(f.prompts.shown("question")[0].text, "The project has changed. Do you want to save it?");
+    f.prompts.answerCancel();
+    ASSERT_TRUE(f.trigger("miFileOpen"));
+    EXPECT_EQ(f.prompts.shown("question").size(), 2u);
+    EXPECT_EQ(f.window().treeInterface()->deviceCount(), 1);
+}
+
 // Checks against a loopback server run while the project is replaced: the
 // old monitors must stay alive until the engine has let go of them.
 TEST_F(WindowCommands, FileNewAndOpenWhileChecksRun)

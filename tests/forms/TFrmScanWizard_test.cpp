@@ -537,7 +537,7 @@ TEST_F(ScanWizard, TheButtonRowIsThePlatformsButtonBoxAndEnterGoesOn)
     } roles[] = {{wizard->btnHelp, QDialogButtonBox::HelpRole},
                  {wizard->btnBack, QDialogButtonBox::ActionRole},
                  {wizard->btnNext, QDialogButtonBox::ActionRole},
-                 {wizard->btnFinish, QDialogButtonBox::AcceptRole},
+                 {wizard->btnFinish, QDialogButtonBox::ActionRole},
                  {wizard->btnCancel, QDialogButtonBox::RejectRole}};
     for (const auto& r : roles) {
         SCOPED_TRACE(r.button->objectName().toStdString());
@@ -549,7 +549,10 @@ TEST_F(ScanWizard, TheButtonRowIsThePlatformsButtonBoxAndEnterGoesOn)
     std::vector<QWidget*> pagesReached;
     const auto enterThrough = [&] {
         QWindow* window = wizard->windowHandle();
+        // The order a wizard reads in, whatever the desktop's layout puts
+        // first: Finish came before Back where OK leads the row.
         EXPECT_LT(wizard->btnBack->x(), wizard->btnNext->x());
+        EXPECT_LT(wizard->btnNext->x(), wizard->btnFinish->x());
         QTest::keyClick(window, Qt::Key_Return);
         pagesReached.push_back(wizard->pages->currentWidget());
         ASSERT_TRUE(pumpUntil([&] { return !wizard->scanning() && wizard->btnNext->isEnabled(); }));

@@ -79,14 +79,18 @@ std::string openedOn(QWidget* field)
     return "";
 }
 
-NextMessageBox::NextMessageBox() : text_(std::make_shared<QString>()), poll_(new QTimer)
+NextMessageBox::NextMessageBox(int button) : text_(std::make_shared<QString>()), poll_(new QTimer)
 {
-    QObject::connect(poll_, &QTimer::timeout, [text = text_, poll = poll_] {
+    QObject::connect(poll_, &QTimer::timeout, [text = text_, poll = poll_, button] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box)
             return;
         *text = box->text();
         poll->stop();
+        if (QAbstractButton* chosen = button != 0 ? box->button(QMessageBox::StandardButton(button)) : nullptr) {
+            chosen->click();
+            return;
+        }
         box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
     });
     poll_->start(5);

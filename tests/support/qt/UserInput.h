@@ -30,11 +30,13 @@ void whenModal(QWidget* dialog, const std::function<void()>& drive);
 // whole text selected, as a dialog should open; otherwise what it shows.
 std::string openedOn(QWidget* field);
 
-// Watches for the next modal message box, notes its text and closes it.
+// Watches for the next modal message box, notes its text and closes it:
+// with OK where it has one, else as Escape would (a question's No), or with
+// the button given.
 class NextMessageBox
 {
 public:
-    NextMessageBox();
+    explicit NextMessageBox(int button = 0);
     ~NextMessageBox();
     NextMessageBox(const NextMessageBox&) = delete;
     NextMessageBox& operator=(const NextMessageBox&) = delete;
