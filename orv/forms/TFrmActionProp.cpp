@@ -655,6 +655,15 @@ void TFrmActionProp::tiRSRefreshClick()
                     });
 }
 
+void TFrmActionProp::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Made once and reused: each showing opens on its name, as the first
+    // did, unless it opens on the page of its kind.
+    if (edtActionName->isVisibleTo(this))
+        focusFirstField(edtActionName);
+}
+
 void TFrmActionProp::hideEvent(QHideEvent* event)
 {
     // A list still being read belongs to this use of the dialog.

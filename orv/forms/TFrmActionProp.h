@@ -104,6 +104,7 @@ public:
     T* control(const char* name) const { return findChild<T*>(QString::fromLatin1(name)); }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:

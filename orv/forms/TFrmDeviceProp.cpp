@@ -160,8 +160,14 @@ void TFrmDeviceProp::createControls()
     connect(edtDeviceName, &QLineEdit::textChanged, this, &TFrmDeviceProp::refreshBtnOKState);
     connect(edtHostName, &QLineEdit::textChanged, this, &TFrmDeviceProp::edtHostNameChange);
     connect(edtIPAddress, &IpAddressEdit::textChanged, this, [this] {
-        if (!quiet_)
-            addressChanged_ = true;
+        if (quiet_)
+            return;
+        addressChanged_ = true;
+        // A name looked up for the address before belongs to that one: OK
+        // looks the new address up instead of saving the old name with it.
+        if (!lookedUpHost_.isEmpty() && edtHostName->text() == lookedUpHost_)
+            setQuietly([this] { edtHostName->clear(); });
+        lookedUpHost_.clear();
     });
     connect(chbStaticIP, &QCheckBox::toggled, this, &TFrmDeviceProp::chbStaticIPClick);
     connect(tiHostNameToIpAddress, &QToolButton::clicked, this, [this] {
@@ -234,6 +240,7 @@ void TFrmDeviceProp::editDevice(LNDevice* device)
 void TFrmDeviceProp::prepare()
 {
     resetMonitors_ = false;
+    lookedUpHost_.clear();
     lookup_->cancel();
     setBusy(false);
     chbStaticIPClick();
@@ -377,7 +384,9 @@ bool TFrmDeviceProp::resolveIpToHost()
     const std::string ip = edtIPAddress->text().toStdString();
     const std::string name = lookup(static_cast<int>(AddressLookup::Direction::IpToHost), ip);
     // Without a name the address itself serves as the host name.
-    setQuietly([&] { edtHostName->setText(QString::fromStdString(name == AddressLookup::kUnknown ? ip : name)); });
+    const QString host = QString::fromStdString(name == AddressLookup::kUnknown ? ip : name);
+    setQuietly([&] { edtHostName->setText(host); });
+    lookedUpHost_ = host;
     addressChanged_ = false;
     return !lookup_->cancelled() && name != AddressLookup::kUnknown;
 }

@@ -131,6 +131,10 @@ private:
     LNDevice* device_ = nullptr;
     bool addressChanged_ = false;
     bool quiet_ = false;
+    // The host name the last reverse lookup put in (the name found, or the
+    // address standing in for one): it belongs to that address, so an
+    // address the user changes afterwards takes it away again.
+    QString lookedUpHost_;
     bool busy_ = false;
     QPixmap busyPicture_;
     QTimer* busyTurn_ = nullptr;  // turns the busy sign while a lookup runs

@@ -318,6 +318,8 @@ void TFrmMonitorProp::showEvent(QShowEvent* event)
         loading_ = wasLoading;
     }
     QDialog::showEvent(event);
+    // Made once and reused: each showing opens as the first did.
+    focusFirstField(edtMonitorName);
 }
 
 void TFrmMonitorProp::hideEvent(QHideEvent* event)

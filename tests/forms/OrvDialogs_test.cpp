@@ -4,7 +4,9 @@
 #include "forms/TFrmFindDevice.h"
 #include "forms/TFrmWinAuth.h"
 #include "model/LNDevice.h"
+#include "model/LNAction.h"
 #include "model/LNGroup.h"
+#include "model/LNMonitor.h"
 #include "model/LNTreeInterface.h"
 #include "support/OwnedDialogs.h"
 #include "qt/UserInput.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 
@@ -23,7 +26,8 @@ namespace {
 
 // The dialogs are made once and reused: from their second showing they
 // opened with the focus where the last showing left it (the device dialog
-// in a part of its address, the range dialog likewise). Each opens as a
+// in a part of its address, the range dialog likewise); the monitor and
+// action dialogs opened with the focus on no field at all. Each opens as a
 // fresh one does: on its first field, that field's text selected.
 TEST(ReusedDialogs, OpenOnTheirFirstFieldAtEveryShowing)
 {
@@ -41,6 +45,9 @@ TEST(ReusedDialogs, OpenOnTheirFirstFieldAtEveryShowing)
     auto* box = new LNDevice(0, servers, "Box", "10.1.1.1");
     box->setHostName("box.test");
     facade.insertDevice(std::unique_ptr<LNDevice>(box), at);
+    LNGroup lab(0, "lab");
+    LNDevice host(0, &lab, "host", "127.0.0.1");
+    LNMonitor watched(0, &host, "ping", 1, 60);
 
     struct Dialog
     {
@@ -74,6 +81,18 @@ TEST(ReusedDialogs, OpenOnTheirFirstFieldAtEveryShowing)
              QTest::mouseClick(auth.edtPasswd, Qt::LeftButton);
              typeKeys(&auth, "pw");
              QTest::keyClick(auth.focusWidget(), Qt::Key_Escape);
+         }},
+        {"monitor", &owned.monitor, owned.monitor.edtMonitorName, [&] { (void)owned.dialogs.newMonitor(&host); },
+         [&] {
+             QTest::mouseClick(owned.monitor.edtDescription, Qt::LeftButton);
+             typeKeys(&owned.monitor, "rack");
+             QTest::keyClick(owned.monitor.focusWidget(), Qt::Key_Escape);
+         }},
+        {"action", &owned.action, owned.action.edtActionName,
+         [&] { LNAction::dispose(owned.dialogs.newAction(&watched)); },
+         [&] {
+             owned.action.cmbActionType->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(owned.action.focusWidget(), Qt::Key_Escape);
          }},
         {"options", &owned.options, owned.options.chbAutoStartup, [&] { owned.dialogs.showOptions(); },
          [&] {

@@ -477,6 +477,51 @@ TEST_F(DeviceDialog, AStaticAddressTypedByTheUserIsStoredAsTyped)
     }
 }
 
+// The host name a reverse lookup put in (the name found, or the address
+// standing in for one) stayed when the user then changed the address: a
+// second OK saved the host name "192.0.2.200" with the address 192.0.2.7.
+// A name the user typed over it stays.
+TEST_F(DeviceDialog, AnAddressChangedAfterALookupIsLookedUpAgain)
+{
+    struct Case
+    {
+        const char* first;      // the address given first
+        const char* typedHost;  // typed after the lookup; empty: none
+        const char* host;       // what the second address is saved with
+    };
+    const Case cases[] = {
+        {"192.0.2.200", "", "peer.test"},
+        {"127.0.0.1", "", "peer.test"},
+        {"192.0.2.200", "box.test", "box.test"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " " + c.typedHost);
+        newDevices.push_back(dialog.newDevice(0, group, -1));
+        LNDevice* device = newDevices.back().get();
+        const int shown = execDriven(&dialog, [&] {
+            typeKeys(&dialog, "Box");
+            QTest::mouseClick(dialog.chbStaticIP, Qt::LeftButton, {}, QPoint(6, dialog.chbStaticIP->height() / 2));
+            QTest::mouseClick(dialog.edtIPAddress->field(0), Qt::LeftButton);
+            typeKeys(&dialog, c.first);
+            // The lookup: the name found, or the address standing in.
+            dialog.tiIpAddressToHostName->click();
+            ASSERT_TRUE(waitFor([&] { return !dialog.edtHostName->text().isEmpty(); }));
+            if (*c.typedHost != 0) {
+                QTest::mouseClick(dialog.edtHostName, Qt::LeftButton);
+                QTest::keyClick(dialog.edtHostName, Qt::Key_A, Qt::ControlModifier);
+                typeKeys(&dialog, c.typedHost);
+            }
+            QTest::mouseClick(dialog.edtIPAddress->field(0), Qt::LeftButton);
+            typeKeys(&dialog, "192.0.2.7");
+            QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        });
+        EXPECT_EQ(shown, QDialog::Accepted);
+        EXPECT_EQ(device->ipAddress(), "192.0.2.7");
+        EXPECT_EQ(device->hostName(), c.host);
+        messages();
+    }
+}
+
 // The dialog was 293 px wide: a long host name showed only its tail.
 TEST_F(DeviceDialog, ALongHostNameShowsWhole)
 {
