@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/FileAttributes.h"
 #include "platform/FileDescriptor.h"
 #include "platform/SystemErrorText.h"
 
@@ -7,8 +8,6 @@
 #include <climits>
 #include <cstdint>
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,20 +16,14 @@ namespace platform {
 
 namespace {
 
-std::string folderOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The bytes in a new temporary file beside `path`, flushed; its name in
-// `tmp`. Returns 0, or the errno of the failing step with nothing left over;
+// `tmp`. The file takes `like`'s owner, group, mode and extended attributes
+// when given, else `mode` (and the folder's owner, giveFolderOwner).
+// Returns 0, or the errno of the failing step with nothing left over;
 // `created` tells whether the file could be made at all (else the folder is
-// at fault).
+// at fault), `why` says what could not be kept when that failed.
 int writeTemporary(const std::string& path, const std::string& bytes, mode_t mode, std::string& tmp,
-                   bool* created = nullptr)
+                   bool* created = nullptr, const FileAttributes* like = nullptr, std::string* why = nullptr)
 {
     tmp = path + ".tmp-XXXXXX";
     FileDescriptor fd(::mkstemp(tmp.data()));
@@ -42,8 +35,18 @@ int writeTemporary(const std::string& path, const std::string& bytes, mode_t mod
         ::unlink(tmp.c_str());
         return err;
     };
-    if (::fchmod(fd.get(), mode) != 0)
-        return fail(errno);
+    if (like) {
+        std::string said;
+        if (const int err = applyAttributes(fd.get(), *like, said)) {
+            if (why)
+                *why = said;
+            return fail(err);
+        }
+    } else {
+        if (::fchmod(fd.get(), mode) != 0)
+            return fail(errno);
+        giveFolderOwner(fd.get(), folderOf(path));
+    }
     const char* p = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
@@ -86,8 +89,9 @@ bool mayUnlinkIn(const std::string& folder, const struct stat& st)
 // A second name for the existing file under a temporary name beside
 // `backup`: a hard link costs no space (the disk may be full), a copy
 // serves where links are not allowed, and where a link to another user's
-// file could not be removed again after a failure.
-int linkOrCopy(const std::string& path, const std::string& backup, std::string& tmp)
+// file could not be removed again after a failure. The copy takes the
+// file's owner, group, mode and attributes, or is not made.
+int linkOrCopy(const std::string& path, const std::string& backup, std::string& tmp, std::string& why)
 {
     tmp = backup + ".tmp-XXXXXX";
     FileDescriptor fd(::mkstemp(tmp.data()));
@@ -98,24 +102,41 @@ int linkOrCopy(const std::string& path, const std::string& backup, std::string& 
     if (::stat(path.c_str(), &file) == 0 && mayUnlinkIn(folderOf(tmp), file) && ::link(path.c_str(), tmp.c_str()) == 0)
         return 0;
     std::string old;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !readWholeFile(path, old))
+    FileAttributes like;
+    std::string said;
+    if (const int err = readAttributes(path, like, said)) {
+        why = "the file " + said;
+        return err;
+    }
+    if (!readWholeFile(path, old))
         return errno ? errno : EIO;
-    return writeTemporary(backup, old, st.st_mode & 07777, tmp);
+    if (const int err = writeTemporary(backup, old, like.mode, tmp, nullptr, &like, &said)) {
+        if (!said.empty())
+            why = "a copy of the file " + said;
+        return err;
+    }
+    return 0;
 }
 
 // Keeps the existing `path` (if any) as `backup`, replacing an older one.
-int keepBackup(const std::string& path, const std::string& backup)
+// 0, or the errno with `why` saying what stands in the way.
+int keepBackup(const std::string& path, const std::string& backup, std::string& why)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return errno == ENOENT ? 0 : errno;
     std::string bakTmp;
-    if (const int err = linkOrCopy(path, backup, bakTmp))
+    if (const int err = linkOrCopy(path, backup, bakTmp, why))
         return err;
     if (::rename(bakTmp.c_str(), backup.c_str()) != 0) {
         const int err = errno;
         ::unlink(bakTmp.c_str());
+        // A sticky folder (or one this user may not change) keeps another
+        // user's backup from being replaced: name its owner.
+        struct stat old {};
+        if ((err == EPERM || err == EACCES) && ::lstat(backup.c_str(), &old) == 0 && old.st_uid != ::geteuid())
+            why = "the backup belongs to " + ownerText(old.st_uid, old.st_gid) +
+                  ", and this user may not replace it in the folder " + folderOf(backup);
         return err;
     }
     return 0;
@@ -142,50 +163,11 @@ int resolveLinks(const std::string& path, std::string& target)
     return ELOOP;
 }
 
-// "user root and group nogroup", by number where a name is unknown.
-std::string ownerText(const struct stat& st)
-{
-    const passwd* user = ::getpwuid(st.st_uid);
-    const group* grp = ::getgrgid(st.st_gid);
-    return "user " + (user ? std::string(user->pw_name) : std::to_string(st.st_uid)) + " and group " +
-           (grp ? std::string(grp->gr_name) : std::to_string(st.st_gid));
-}
-
-} // namespace
-
-int writeFileAtomically(const std::string& path, const std::string& bytes, mode_t mode)
-{
-    std::string tmp;
-    if (const int err = writeTemporary(path, bytes, mode, tmp))
-        return err;
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        return err;
-    }
-    syncFolderOf(path);
-    return 0;
-}
-
-int writeFileKeepingBackup(const std::string& path, const std::string& bytes, mode_t mode, const std::string& backup)
-{
-    std::string tmp;
-    if (const int err = writeTemporary(path, bytes, mode, tmp))
-        return err;
-    auto fail = [&](int err) {
-        ::unlink(tmp.c_str());
-        return err;
-    };
-    if (const int err = keepBackup(path, backup))
-        return fail(err);
-    if (::rename(tmp.c_str(), path.c_str()) != 0)
-        return fail(errno);
-    syncFolderOf(path);
-    return 0;
-}
-
-SaveResult saveDocumentFile(const std::string& path, const std::string& bytes, mode_t newFileMode,
-                            const std::string& backupSuffix)
+// Every whole-file write of the programs comes here: see saveDocumentFile.
+// The backup is `backupPath` when given, else the target and
+// `backupSuffix` (none when both are empty).
+SaveResult replaceFile(const std::string& path, const std::string& bytes, mode_t newFileMode,
+                       const std::string& backupSuffix, const std::string& backupPath)
 {
     std::string target;
     if (const int err = resolveLinks(path, target))
@@ -199,6 +181,7 @@ SaveResult saveDocumentFile(const std::string& path, const std::string& bytes, m
         const int err = errno;
         return {err, errnoText(err)};
     }
+    FileAttributes like;
     if (exists) {
         if (!S_ISREG(st.st_mode))
             return {S_ISDIR(st.st_mode) ? EISDIR : EINVAL, named + " is not a regular file"};
@@ -212,34 +195,29 @@ SaveResult saveDocumentFile(const std::string& path, const std::string& bytes, m
                 return {err, "the folder " + folder + " is on a read-only file system"};
             return {err, named + " is write-protected (" + errnoText(err) + ")"};
         }
+        std::string why;
+        if (const int err = readAttributes(target, like, why))
+            return {err, named + " " + why};
     }
 
-    const mode_t mode = exists ? (st.st_mode & 07777) : newFileMode;
     std::string tmp;
     bool created = false;
-    if (const int err = writeTemporary(target, bytes, mode, tmp, &created)) {
+    std::string why;
+    if (const int err = writeTemporary(target, bytes, newFileMode, tmp, &created, exists ? &like : nullptr, &why)) {
         if (!created)
             return {err, "no new file can be made in the folder " + folder + ": " + errnoText(err)};
+        if (!why.empty())
+            return {err, named + " " + why};
         return {err, errnoText(err)};
     }
     auto fail = [&](int err, const std::string& reason) {
         ::unlink(tmp.c_str());
         return SaveResult{err, reason};
     };
-    if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
-        // The owner only root may give; the group also its members. A file
-        // that would change hands is not replaced: its owner would lose it.
-        if (::chown(tmp.c_str(), st.st_uid, st.st_gid) != 0) {
-            const int err = errno;
-            return fail(err, named + " belongs to " + ownerText(st) + ", which a file saved by this user cannot keep");
-        }
-        // A change of owner clears set-id bits: the mode once more.
-        ::chmod(tmp.c_str(), mode);
-    }
-    if (exists && !backupSuffix.empty()) {
-        const std::string backup = target + backupSuffix;
-        if (const int err = keepBackup(target, backup))
-            return fail(err, "the backup " + backup + " cannot be made: " + errnoText(err));
+    const std::string backup = !backupPath.empty() ? backupPath : backupSuffix.empty() ? std::string() : target + backupSuffix;
+    if (exists && !backup.empty()) {
+        if (const int err = keepBackup(target, backup, why))
+            return fail(err, "the backup " + backup + " cannot be made: " + (why.empty() ? errnoText(err) : why));
     }
     if (::rename(tmp.c_str(), target.c_str()) != 0) {
         const int err = errno;
@@ -247,6 +225,24 @@ SaveResult saveDocumentFile(const std::string& path, const std::string& bytes, m
     }
     syncFolderOf(target);
     return {};
+}
+
+} // namespace
+
+int writeFileAtomically(const std::string& path, const std::string& bytes, mode_t mode)
+{
+    return replaceFile(path, bytes, mode, {}, {}).error;
+}
+
+int writeFileKeepingBackup(const std::string& path, const std::string& bytes, mode_t mode, const std::string& backup)
+{
+    return replaceFile(path, bytes, mode, {}, backup).error;
+}
+
+SaveResult saveDocumentFile(const std::string& path, const std::string& bytes, mode_t newFileMode,
+                            const std::string& backupSuffix)
+{
+    return replaceFile(path, bytes, newFileMode, backupSuffix, {});
 }
 
 namespace {

@@ -11,10 +11,14 @@
 
 namespace platform {
 
-// Returns 0 on success, else the errno of the failing step; the target is
-// untouched on failure and no temporary file is left behind. `mode` applies
-// to a newly created file and to the replacement (0600 for files that hold
-// scrambled secrets).
+// Every file the programs write whole goes through saveDocumentFile below:
+// a file replaced keeps its owner, group, mode, access list (ACL) and other
+// extended attributes, or is not replaced.
+
+// As saveDocumentFile without a backup; returns 0 on success, else the
+// errno of the failing step; the target is untouched on failure and no
+// temporary file is left behind. `mode` applies to a newly created file
+// (0600 for files that hold scrambled secrets).
 int writeFileAtomically(const std::string& path, const std::string& bytes, mode_t mode = 0644);
 
 // As writeFileAtomically; when `path` exists, its old contents are kept as
@@ -35,13 +39,16 @@ struct SaveResult
 
 // Saves a document the user named (a project file), atomically, over what
 // the name stands for: a symbolic link is followed to the file it names and
-// stays a link; the file replaced keeps its owner, group and mode (a file
-// whose owner or group this process cannot give the new one is refused with
-// the errno of that step; `newFileMode` is for a file made anew); a file
+// stays a link; the file replaced keeps its owner, group, mode, access list
+// (ACL) and the other extended attributes this process can give (a file
+// whose owner, group or access list this process cannot give the new one is
+// refused with the errno of that step); a file made anew has `newFileMode`,
+// and made by root in another user's folder, that user as owner; a file
 // that may not be written (no write permission for this process, or none
 // for anybody) is refused with EACCES and left alone. With a non-empty
 // `backupSuffix` the old contents are kept beside the file replaced under
-// its name followed by the suffix. A refused save leaves no file behind.
+// its name followed by the suffix (a link to it, or a copy with the same
+// owner, group, mode and attributes). A refused save leaves no file behind.
 SaveResult saveDocumentFile(const std::string& path, const std::string& bytes, mode_t newFileMode,
                             const std::string& backupSuffix = {});
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <system_error>
 #include <unistd.h>
@@ -240,6 +241,19 @@ void EventLogWriter::write(const EventEntry& entry) const
     error = sendDatagram(paths_.syslogSocket, syslogLine(entry, std::time(nullptr), static_cast<long>(::getpid())));
     if (error != 0)
         throw EventLogError(error, paths_.syslogSocket, true);
+}
+
+bool standardErrorIsJournal()
+{
+    const char* stream = std::getenv("JOURNAL_STREAM");
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    char rest = 0;
+    if (!stream || std::sscanf(stream, "%llu:%llu%c", &device, &inode, &rest) != 2)
+        return false;
+    struct stat st {};
+    return ::fstat(STDERR_FILENO, &st) == 0 && static_cast<unsigned long long>(st.st_dev) == device &&
+           static_cast<unsigned long long>(st.st_ino) == inode;
 }
 
 } // namespace platform

@@ -79,4 +79,10 @@ private:
     EventLogPaths paths_;
 };
 
+// Whether standard error is already the systemd journal: systemd names the
+// stream it gave a service as its standard error in JOURNAL_STREAM
+// ("device:inode"), and a child that kept that stream is in the journal by
+// it. A notice written to the journal need not be written there as well.
+bool standardErrorIsJournal();
+
 } // namespace platform

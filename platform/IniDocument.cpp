@@ -74,11 +74,16 @@ void IniDocument::parse(const std::string& text)
     }
 }
 
-bool IniDocument::load(const std::string& path)
+bool IniDocument::load(const std::string& path, std::string* why)
 {
     std::string bytes;
-    if (!readWholeFile(path, bytes)) {
+    std::string said;
+    if (!readWholeFile(path, bytes, said)) {
+        const int err = errno;
         parse({});
+        if (why)
+            *why = said;
+        errno = err;
         return false;
     }
     parse(bytes);
@@ -108,9 +113,9 @@ std::string IniDocument::text() const
     return out;
 }
 
-int IniDocument::save(const std::string& path, unsigned mode) const
+SaveResult IniDocument::save(const std::string& path, unsigned mode) const
 {
-    return writeFileAtomically(path, text(), static_cast<mode_t>(mode));
+    return saveDocumentFile(path, text(), static_cast<mode_t>(mode));
 }
 
 IniDocument::Section* IniDocument::find(const std::string& name)

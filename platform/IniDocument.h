@@ -5,6 +5,8 @@
 // what the program does not know. Not locked: one owner thread at a time.
 #pragma once
 
+#include "platform/AtomicFile.h"
+
 #include <string>
 #include <vector>
 
@@ -20,11 +22,12 @@ public:
     // name are merged into the first.
     void parse(const std::string& text);
     // Reads a file; a missing or unreadable file gives an empty document
-    // and false.
-    bool load(const std::string& path);
+    // and false (errno tells why, `why` when given says it in words).
+    bool load(const std::string& path, std::string* why = nullptr);
     std::string text() const;
-    // Writes the whole document atomically; 0 or the errno of the failure.
-    int save(const std::string& path, unsigned mode = 0644) const;
+    // Writes the whole document atomically, keeping the file's owner, group,
+    // mode and access list (saveDocumentFile); `mode` is for a new file.
+    SaveResult save(const std::string& path, unsigned mode = 0644) const;
 
     bool hasSection(const std::string& section) const;
     bool hasKey(const std::string& section, const std::string& key) const;

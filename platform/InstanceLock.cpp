@@ -1,13 +1,50 @@
 #include "platform/InstanceLock.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FileAttributes.h"
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+namespace {
+
+// The process holding a flock on the file or folder `path`, from the
+// kernel's list of locks: it names the holder whatever the lock file holds
+// (a lock file of another user, left by a run as root, keeps that run's
+// id, since the holder may only read it). 0 when none is found.
+pid_t flockHolderOf(const std::string& path)
+{
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return 0;
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a waiter's
+        // line has "->" after the number.
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, device;
+        long pid = 0;
+        if (!(fields >> number >> kind) || kind != "FLOCK" || !(fields >> mode >> access >> pid >> device))
+            continue;
+        unsigned major = 0, minor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(device.c_str(), "%x:%x:%llu", &major, &minor, &inode) == 3 && pid > 0 &&
+            major == ::major(st.st_dev) && minor == ::minor(st.st_dev) && inode == st.st_ino)
+            return static_cast<pid_t>(pid);
+    }
+    return 0;
+}
+
+} // namespace
 
 InstanceLock::InstanceLock(std::string path, mode_t mode, bool folderToo)
     : path_(std::move(path)), mode_(mode), folderToo_(folderToo)
@@ -59,7 +96,13 @@ InstanceLock::Claim InstanceLock::claim()
 InstanceLock::Claim InstanceLock::claimFile()
 {
     bool writable = true;
-    int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode_);
+    int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode_);
+    if (fd >= 0)
+        // Made by root in the service user's folder, it is that user's:
+        // the service can then write its process id into it.
+        platform::giveFolderOwner(fd, platform::folderOf(path_));
+    else if (errno == EEXIST)
+        fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
         writable = false;
         fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -81,6 +124,14 @@ InstanceLock::Claim InstanceLock::claimFile()
 
 pid_t InstanceLock::holder() const
 {
+    if (const pid_t locking = flockHolderOf(path_); locking > 0 && locking != ::getpid())
+        return locking;
+    if (folderToo_) {
+        const auto slash = path_.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
+        if (const pid_t locking = flockHolderOf(folder); locking > 0 && locking != ::getpid())
+            return locking;
+    }
     std::string text;
     if (!platform::readWholeFile(path_, text, 64))
         return 0;

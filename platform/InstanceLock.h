@@ -31,7 +31,9 @@ public:
     // read (another user's) is locked all the same.
     Claim claim();
     bool held() const { return fd_ >= 0 || folderFd_ >= 0; }
-    // The process id the holder wrote into the file; 0 when none is there.
+    // The process holding the lock file or the folder, as the kernel's list
+    // of locks names it; else the id the holder wrote into the file; 0 when
+    // none is known.
     pid_t holder() const;
     const std::string& path() const { return path_; }
 

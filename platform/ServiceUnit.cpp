@@ -112,6 +112,13 @@ std::string userName(uid_t uid)
     return std::to_string(uid);  // systemd takes a numeric id as well
 }
 
+// A unit masked by systemctl mask: a link to /dev/null in its place.
+bool isMasked(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_symlink(path, ec) && std::filesystem::read_symlink(path, ec) == "/dev/null";
+}
+
 bool existsAsLink(const std::string& path)
 {
     struct stat st {};
@@ -262,6 +269,9 @@ ServiceUnitResult installServiceUnit(const std::string& programFolder, ExistingU
         return made;
 
     const std::string file = serviceUnitPath(place);
+    if (isMasked(file))
+        return failure(EEXIST, "The service " + std::string(kServiceName) + " is masked: its unit file " + file +
+                                   " links to /dev/null; unmask it first (systemctl unmask " + kServiceName + ")");
     if (existsAsLink(file)) {
         std::string present;
         if (!readWholeFile(file, present))
@@ -329,6 +339,13 @@ ServiceUnitResult uninstallServiceUnit(MissingUnit missing, const ServiceUnitPla
         return failure(errno, "Cannot remove the link", link);
     if (hasFile && ::unlink(file.c_str()) != 0 && errno != ENOENT)
         return failure(errno, "Cannot remove the unit file", file);
+    // The drop-ins ("systemctl edit") belong to the unit: left behind, they
+    // would change the next install's service without a word.
+    const std::string dropIns = file + ".d";
+    std::error_code ec;
+    std::filesystem::remove_all(dropIns, ec);
+    if (ec)
+        return failure(ec.value(), "Cannot remove the drop-in folder", dropIns);
     return reloadSystemd(place);
 }
 

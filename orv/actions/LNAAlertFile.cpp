@@ -3,6 +3,7 @@
 #include "common/LCError.h"
 #include "common/LCUtils.h"
 #include "model/LNEnums.h"
+#include "platform/FileAttributes.h"
 #include "platform/SystemTime.h"
 
 #include <cerrno>
@@ -28,7 +29,8 @@ void LNAAlertFile::execute()
 
     // O_APPEND and the whole line in one write: lines of runs that write to
     // the same file at once never interleave, and no run overwrites another.
-    const int fd = ::open(s.file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    // A file made anew by root in another user's folder is that user's.
+    const int fd = platform::openToAppend(s.file, 0666);
     if (fd < 0)
         throw LCError("Can not open file \"" + s.file + "\".");
     const std::string line = "[" + dateTimeText(platform::localNow()) + "]\t" + s.message + "\n";

@@ -8,15 +8,47 @@
 
 #include <cstdio>
 #include <exception>
+#include <mutex>
+#include <vector>
 
 namespace {
+
+// Qt's remarks made before the maintain log opens (the platform plugin's,
+// the runtime folder's), held until it does; at most this many.
+constexpr std::size_t kHeldQtLines = 200;
+std::mutex heldLock;
+std::vector<QByteArray>& heldQtLines()
+{
+    static std::vector<QByteArray> lines;  // guarded by heldLock
+    return lines;
+}
+
+void writeHeldQtLines()
+{
+    std::vector<QByteArray> lines;
+    {
+        std::lock_guard guard(heldLock);
+        lines.swap(heldQtLines());
+    }
+    for (const QByteArray& line : lines)
+        ACE_DEBUG((LM_NOTICE, ACE_TEXT("%T  Qt: %C\n"), line.constData()));
+}
 
 void unattendedMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
 {
     const QByteArray line = text.toLocal8Bit();
     const bool noise = type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg;
-    if (noise && LCMaintainLog::instance()->isOpen()) {
-        ACE_DEBUG((LM_NOTICE, ACE_TEXT("%T  Qt: %C\n"), line.constData()));
+    if (noise) {
+        if (LCMaintainLog::instance()->isOpen()) {
+            writeHeldQtLines();
+            ACE_DEBUG((LM_NOTICE, ACE_TEXT("%T  Qt: %C\n"), line.constData()));
+        } else {
+            // Not into the journal, whether the log opens later or never
+            // (a folder it cannot be written in).
+            std::lock_guard guard(heldLock);
+            if (heldQtLines().size() < kHeldQtLines)
+                heldQtLines().push_back(line);
+        }
         return;
     }
     std::fprintf(stderr, "%s\n", line.constData());
@@ -41,6 +73,16 @@ void OrvApplication::keepQtNoiseOutOfTheJournal()
     qInstallMessageHandler(unattendedMessage);
 }
 
+void OrvApplication::writeHeldQtNoise()
+{
+    if (LCMaintainLog::instance()->isOpen()) {
+        writeHeldQtLines();
+        return;
+    }
+    std::lock_guard guard(heldLock);
+    heldQtLines().clear();
+}
+
 bool OrvApplication::notify(QObject* receiver, QEvent* event)
 {
     try {
@@ -56,6 +98,20 @@ bool OrvApplication::notify(QObject* receiver, QEvent* event)
         showException(std::string());
     }
     return false;
+}
+
+void OrvApplication::tellStartRefused(const std::string& text, int showBox) const
+{
+    std::fprintf(stderr, "orv: %s\n", text.c_str());
+    std::fflush(stderr);
+    const QString platform = platformName();
+    const bool desktop = !unattended_ && platform != "offscreen" && platform != "minimal";
+    if (showBox == 1 || (showBox < 0 && desktop)) {
+        QString shown = QString::fromStdString(text);
+        if (!shown.isEmpty())
+            shown[0] = shown[0].toUpper();
+        QMessageBox::warning(nullptr, kProductName, shown);
+    }
 }
 
 void OrvApplication::showException(const std::string& message) const

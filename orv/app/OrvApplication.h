@@ -26,6 +26,17 @@ public:
     // service's journal keeps for what its administrator must read. Any
     // thread; before the application object is made.
     static void keepQtNoiseOutOfTheJournal();
+    // The remarks Qt made before the maintain log opened go into it now;
+    // where it could not be opened they are dropped, never sent to the
+    // journal. Once the main window has opened the log.
+    static void writeHeldQtNoise();
+
+    // A start that ends because another orv runs the program folder: the
+    // line on standard error, and where a desktop is at hand (not
+    // unattended, not drawing offscreen), the same words in a box, since a
+    // start from a menu or launcher has no terminal. `showBox` overrides
+    // the desktop test (tests).
+    void tellStartRefused(const std::string& text, int showBox = -1) const;
 
 private:
     const bool unattended_;

@@ -20,6 +20,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -35,13 +38,27 @@ namespace {
 // Beside "config.ini" in the program folder.
 constexpr char kFolderLockName[] = "orv.lock";
 
-// A second start that ends: said on standard error, which the service's
-// journal keeps; the running program's maintain log is left alone.
-void reportRunning(pid_t holder, const std::string& where)
+// "another orv (process 1234 of user root)": the user only when it is not
+// this one, whose own processes need no name.
+std::string describeHolder(pid_t holder)
 {
-    const std::string who = holder > 0 ? "another orv (process " + std::to_string(holder) + ")" : std::string("another orv");
-    std::fprintf(stderr, "orv: %s runs already %s; this one ends\n", who.c_str(), where.c_str());
-    std::fflush(stderr);
+    if (holder <= 0)
+        return "another orv";
+    std::string who = "another orv (process " + std::to_string(holder);
+    struct stat st {};
+    if (::stat(("/proc/" + std::to_string(holder)).c_str(), &st) == 0 && st.st_uid != ::geteuid()) {
+        const passwd* user = ::getpwuid(st.st_uid);
+        who += " of user " + (user ? std::string(user->pw_name) : std::to_string(st.st_uid));
+    }
+    return who + ")";
+}
+
+// A second start that ends: said on standard error, which the service's
+// journal keeps, and on a desktop in a box; the running program's maintain
+// log is left alone.
+void reportRunning(const OrvApplication& app, pid_t holder, const std::string& where)
+{
+    app.tellStartRefused(describeHolder(holder) + " runs already " + where + "; this one ends");
 }
 
 // Whether the process holding the program folder is an "orv -service".
@@ -91,15 +108,14 @@ int runOrv(int argc, char** argv)
             // The service's window is offscreen or on nobody's desktop:
             // asking it to show would show nothing.
             if (!service && runsAsService(holder)) {
-                std::fprintf(stderr,
-                             "orv: the service (process %d) runs the program folder %s; stop it (systemctl stop "
-                             "%s) to open the window on this folder\n",
-                             static_cast<int>(holder), folder.c_str(), platform::kServiceName);
+                app.tellStartRefused("the service (process " + std::to_string(holder) + ") runs the program folder " +
+                                     folder + "; stop it (systemctl stop " + platform::kServiceName +
+                                     ") to open the window on this folder");
                 return 1;
             }
             if (!service && channel.askRunningToShow())
                 return 0;
-            reportRunning(holder, "for the program folder " + folder);
+            reportRunning(app, holder, "for the program folder " + folder);
             return 1;
         }
         if (claim == InstanceLock::Claim::Unusable) {
@@ -114,7 +130,7 @@ int runOrv(int argc, char** argv)
         if (channel.claim() == MainWindowChannel::Claim::Running) {
             // The service has no window to bring forward: its start failed.
             if (service) {
-                reportRunning(channel.holder(), "with the window channel " + channel.path().toStdString());
+                reportRunning(app, channel.holder(), "with the window channel " + channel.path().toStdString());
                 return 1;
             }
             channel.askRunningToShow();
@@ -136,6 +152,8 @@ int runOrv(int argc, char** argv)
         services.stopRequested = [] { return TerminationSignal::pending(); };
         OrvForms forms(services);
         TFrmMainORV& window = forms.main();
+        if (service)
+            OrvApplication::writeHeldQtNoise();
         // Said once the main window has opened the maintain log: before
         // that ACE's log facility writes to standard error.
         ACE_DEBUG((LM_NOTICE, ACE_TEXT("%T  Open files allowed: %d\n"), static_cast<int>(std::min<long>(openFiles, INT_MAX))));

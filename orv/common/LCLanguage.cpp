@@ -191,7 +191,23 @@ std::string LCLanguage::helpTopicFile(const std::string& topic) const
     const size_t slash = help.rfind('/');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
         help.erase(dot);
-    return options_.getString("current_dir") + "help/" + help + "/" + topic + ".html";
+    return installedHelpPage(options_.getString("current_dir") + "help/" + help + "/" + topic + ".html");
+}
+
+std::string LCLanguage::installedHelpPage(const std::string& page)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path path(page);
+    if (fs::is_regular_file(path, error))
+        return page;
+    std::string english = kDefaultHelpFile;
+    english.erase(english.rfind('.'));
+    const fs::path folder = path.parent_path();
+    if (folder.filename() == english)
+        return page;
+    const fs::path stand = folder.parent_path() / english / path.filename();
+    return fs::is_regular_file(stand, error) ? stand.string() : page;
 }
 
 void LCLanguage::showHelpTopic(const std::string& topic, const std::string& anchor) const

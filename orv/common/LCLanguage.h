@@ -68,8 +68,13 @@ public:
     // the anchor is not empty. Nothing happens before a language with a
     // file was loaded, or without a help opener. Failures are not reported.
     void showHelpTopic(const std::string& topic, const std::string& anchor) const;
-    // The page of a topic; empty while there is no help file name.
+    // The page of a topic; empty while there is no help file name. Where
+    // the language's help lacks the page (or is not installed at all), the
+    // English page stands in, as the English texts do for missing messages.
     std::string helpTopicFile(const std::string& topic) const;
+    // The English page that stands in for `page` ("<folder>/<help>/<name>"),
+    // when `page` is missing and that one is installed; else `page` itself.
+    static std::string installedHelpPage(const std::string& page);
 
     std::string languageName() const;
     std::string helpFileName() const;

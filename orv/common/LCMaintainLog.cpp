@@ -1,5 +1,7 @@
 #include "common/LCMaintainLog.h"
 
+#include "platform/FileAttributes.h"
+
 #include <ace/Log_Msg.h>
 #include <ace/Log_Msg_Backend.h>
 #include <ace/Log_Record.h>
@@ -64,7 +66,8 @@ void LCMaintainLog::open(const std::string& fileName)
         std::lock_guard guard(lock_);
         if (fd_ >= 0)
             ::close(fd_);
-        fd_ = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        // Made anew by root in the service user's folder, it is that user's.
+        fd_ = platform::openToAppend(fileName, 0644);
         struct stat st {};
         size_ = fd_ >= 0 && ::fstat(fd_, &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
         fileName_ = fileName;
@@ -114,17 +117,33 @@ std::string LCMaintainLog::archiveName(const std::string& fileName)
 
 void LCMaintainLog::archive()
 {
-    if (::rename(fileName_.c_str(), archiveName(fileName_).c_str()) == 0) {
-        const int fd = ::open(fileName_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // The new file takes the full one's owner, group, mode and access list,
+    // so that a run as root leaves a log the service's user can still
+    // write. It is made under a temporary name: one that cannot take them
+    // leaves the full file in place.
+    platform::FileAttributes like;
+    std::string why;
+    if (platform::readAttributes(fileName_, like, why) == 0) {
+        std::string tmp = fileName_ + ".tmp-XXXXXX";
+        const int fd = ::mkostemp(tmp.data(), O_APPEND | O_CLOEXEC);
         if (fd >= 0) {
-            ::close(fd_);
-            fd_ = fd;
-            size_ = 0;
-            return;
+            if (platform::applyAttributes(fd, like, why) == 0 &&
+                ::rename(fileName_.c_str(), archiveName(fileName_).c_str()) == 0) {
+                if (::rename(tmp.c_str(), fileName_.c_str()) == 0) {
+                    ::close(fd_);
+                    fd_ = fd;
+                    size_ = 0;
+                    return;
+                }
+                (void)!::rename(archiveName(fileName_).c_str(), fileName_.c_str());
+            }
+            ::unlink(tmp.c_str());
+            ::close(fd);
         }
     }
     // A folder that takes no new file (the log was made when it still
-    // did): the file starts again from empty rather than grow.
+    // did), or a file whose owner this process cannot give a new one: the
+    // file starts again from empty rather than grow.
     if (::ftruncate(fd_, 0) == 0)
         size_ = 0;
 }

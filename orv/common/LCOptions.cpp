@@ -8,6 +8,7 @@
 
 #include <ace/Log_Msg.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
@@ -228,10 +229,18 @@ std::string LCOptions::fileName() const
     return folder_ + "config.ini";
 }
 
-void LCOptions::loadOptions()
+bool LCOptions::loadOptions()
 {
     platform::IniDocument ini;
-    ini.load(fileName());
+    std::string why;
+    unread_.clear();
+    if (!ini.load(fileName(), &why) && errno != ENOENT && errno != ENOTDIR) {
+        // Defaults stand in for the options the file holds; writing them
+        // back would lose those for good.
+        unread_ = "The options file \"" + fileName() + "\" cannot be read (" + why +
+                  "): the program runs on the default options and leaves the file as it is.";
+        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  common\\options(%d): %C\n"), __LINE__, unread_.c_str()));
+    }
     for (const OptionRow& row : kRows) {
         const std::string def = row.def ? row.def : getString("current_dir") + "archive/";
         switch (row.type) {
@@ -271,12 +280,27 @@ void LCOptions::loadOptions()
         readColumnWidths(ini, list.name, list.defCount);
     setInt("splPanels", readIniInt(ini, "columns", "splPanels", 250));
     setInt("splMain", readIniInt(ini, "columns", "splMain", 200));
+    return unread_.empty();
 }
 
 int LCOptions::saveOptions()
 {
+    const auto refuse = [this](int err, const std::string& why) {
+        saveFailure_ = why;
+        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  common\\options(%d): %C\n"), __LINE__, why.c_str()));
+        return err;
+    };
+    saveFailure_.clear();
+    if (!unread_.empty())
+        return refuse(EACCES, "The options are not written to \"" + fileName() +
+                                  "\": the file could not be read at the start, and would lose what it holds.");
     platform::IniDocument ini;
-    ini.load(fileName());
+    std::string why;
+    if (!ini.load(fileName(), &why) && errno != ENOENT && errno != ENOTDIR) {
+        const int err = errno;
+        return refuse(err, "The options are not written to \"" + fileName() + "\": it cannot be read (" + why +
+                               "), and would lose what it holds.");
+    }
     for (const OptionRow& row : kRows) {
         switch (row.type) {
         case Type::Bool:
@@ -317,12 +341,11 @@ int LCOptions::saveOptions()
     ini.writeString("columns", "splPanels", std::to_string(getInt("splPanels")));
     ini.writeString("columns", "splMain", std::to_string(getInt("splMain")));
 
-    // The file holds scrambled passwords: owner only.
-    const int err = ini.save(fileName(), 0600);
-    if (err != 0)
-        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  common\\options(%d): cannot write \"%C\": %C\n"),
-                   __LINE__, fileName().c_str(), platform::errnoText(err).c_str()));
-    return err;
+    // The file holds scrambled passwords: owner only, when made anew.
+    const platform::SaveResult saved = ini.save(fileName(), 0600);
+    if (!saved.ok())
+        return refuse(saved.error, "The options cannot be written to \"" + fileName() + "\": " + saved.reason);
+    return 0;
 }
 
 void LCOptions::readColumnWidths(const platform::IniDocument& ini, const std::string& list, int defCount)

@@ -40,12 +40,23 @@ public:
     bool has(const std::string& key) const;
 
     // Read "config.ini" into the options; every key the file lacks takes its
-    // default. GUI thread.
-    void loadOptions();
+    // default. False when the file is there but cannot be read (another
+    // user's, a folder in its place): the options are the defaults then,
+    // unreadFile() says why, and saveOptions() leaves the file alone until a
+    // later load reads it. GUI thread.
+    bool loadOptions();
     // Write the options into "config.ini", keeping what the program does not
-    // know; atomic and mode 0600. Returns 0, or the errno of the failure
-    // (also written to the maintain log). GUI thread.
+    // know, and the file's owner, group, mode and access list; atomic, and
+    // mode 0600 for a new file. Returns 0, or the errno of the failure (also
+    // written to the maintain log, with saveFailure() saying why); a file
+    // that exists but cannot be read, now or at the last load, is not
+    // overwritten. GUI thread.
     int saveOptions();
+    // Why the last load could not read the file; empty when it could (or
+    // when there was none).
+    const std::string& unreadFile() const { return unread_; }
+    // Why the last save wrote nothing; empty after a save that wrote.
+    const std::string& saveFailure() const { return saveFailure_; }
 
     // Full path of "config.ini".
     std::string fileName() const;
@@ -68,4 +79,6 @@ private:
     const std::string folder_;  // with a trailing "/"
     mutable std::mutex lock_;
     std::map<std::string, std::string> options_;
+    std::string unread_;       // GUI thread only, as load and save
+    std::string saveFailure_;
 };

@@ -41,6 +41,8 @@ public:
     // Lets go of the tree before it goes.
     void release();
     void setClearIcon(const QIcon& icon);
+    // The toolbar's Clear, for the window's menu to offer as well.
+    QAction* clearAction() const { return tiALClearDiagram; }
 
 signals:
     // A mouse button was released over the strip, at the point.

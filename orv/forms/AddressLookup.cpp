@@ -80,6 +80,8 @@ std::string AddressLookup::resolve(Direction direction, const std::string& text)
 
 std::string AddressLookup::run(Direction direction, const std::string& text)
 {
+    if (!loop_)
+        lastAnswered_ = false;
     if (text.empty() || loop_)
         return kUnknown;
     auto request = std::make_shared<Request>(Request{direction, text, {}});
@@ -107,6 +109,7 @@ std::string AddressLookup::run(Direction direction, const std::string& text)
     std::shared_ptr<Request> answer = std::move(answered_);
     if (!answer)  // cancelled, or the application is quitting
         return kUnknown;
+    lastAnswered_ = true;
     return answer->result;
 }
 

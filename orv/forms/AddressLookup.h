@@ -48,6 +48,9 @@ public:
 
     bool running() const { return loop_ != nullptr; }
     bool cancelled() const { return cancelled_; }
+    // The last lookup ran to its answer: not cancelled, not ended by a
+    // quit, its worker started. A failure then is the network's answer.
+    bool answered() const { return lastAnswered_; }
     // Workers not joined yet (finished or not).
     int pendingWorkers() const { return static_cast<int>(workers_.size()); }
 
@@ -70,4 +73,5 @@ private:
     std::shared_ptr<Request> answered_;
     QEventLoop* loop_ = nullptr;
     bool cancelled_ = false;
+    bool lastAnswered_ = false;
 };

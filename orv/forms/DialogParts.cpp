@@ -1,5 +1,7 @@
 #include "forms/DialogParts.h"
 
+#include "common/LCLanguage.h"
+
 #include "views/Mnemonics.h"
 #include "views/OrvIcons.h"
 
@@ -7,10 +9,14 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <string>
 
 namespace {
 
@@ -19,6 +25,10 @@ QPushButton* button(QDialog* dialog, const char* name, const char* caption)
     auto* made = new QPushButton(QString::fromUtf8(caption), dialog);
     made->setObjectName(name);
     made->setAutoDefault(false);
+    // OK, Cancel and Apply come without a letter (and so do a language
+    // file's words for them): each gets one beside the dialog's captions.
+    if (!QString::fromUtf8(caption).contains(QLatin1Char('&')))
+        giveButtonMnemonic(made);
     return made;
 }
 
@@ -66,6 +76,14 @@ DialogButtons::DialogButtons(QDialog* dialog, bool withHelp, bool withApply)
     ok->setDefault(true);
 }
 
+void addHelpKey(QDialog* dialog, LCLanguage* language, const char* topic, const char* anchor)
+{
+    auto* f1 = new QShortcut(QKeySequence::HelpContents, dialog);
+    QObject::connect(f1, &QShortcut::activated, dialog, [language, topic = std::string(topic), anchor = std::string(anchor)] {
+        (language ? language : LCLanguage::instance())->showHelpTopic(topic, anchor);
+    });
+}
+
 QLabel* captionLabel(QWidget* parent, const char* name, const char* text, bool bold)
 {
     auto* label = new QLabel(QString::fromUtf8(text), parent);
@@ -85,6 +103,24 @@ QLabel* fieldCaption(QWidget* parent, const char* name, const char* text, QWidge
     return label;
 }
 
+void focusFirstField(QWidget* field)
+{
+    field->setFocus(Qt::OtherFocusReason);
+    QWidget* shown = field;
+    while (shown->focusProxy() != nullptr)
+        shown = shown->focusProxy();
+    if (auto* line = qobject_cast<QLineEdit*>(shown))
+        line->selectAll();
+}
+
+void showReadOnly(QLineEdit* line)
+{
+    line->setReadOnly(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    line->setPalette(palette);
+}
+
 void addToolButtons(QWidget* parent, QBoxLayout* bar, bool checkable, std::initializer_list<ToolButtonSpec> specs)
 {
     for (const ToolButtonSpec& spec : specs) {
@@ -92,6 +128,11 @@ void addToolButtons(QWidget* parent, QBoxLayout* bar, bool checkable, std::initi
         button->setObjectName(spec.objectName);
         button->setText(spec.text);
         button->setCheckable(checkable);
+        // A command button's words take a letter, as a caption does; a
+        // page selector's do not, so that the page's own captions keep
+        // letters enough.
+        if (!checkable)
+            giveButtonMnemonic(button);
         bar->addWidget(button);
         *spec.slot = button;
     }

@@ -9,11 +9,13 @@
 #include <initializer_list>
 #include <utility>
 
+class LCLanguage;
 class QBoxLayout;
 class QDialog;
 class QDialogButtonBox;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QToolButton;
 class QWidget;
@@ -42,11 +44,25 @@ struct DialogButtons
     QPushButton* help = nullptr;   // btnHelp
 };
 
+// F1 anywhere in `dialog` opens the help topic at the anchor ("" for the
+// page's top), for a dialog without a Help button. `language` null: the
+// process's language manager.
+void addHelpKey(QDialog* dialog, LCLanguage* language, const char* topic, const char* anchor);
+
 // A caption named for translation.
 QLabel* captionLabel(QWidget* parent, const char* name, const char* text, bool bold = false);
 // A caption of `field`, its buddy: it takes a mnemonic that puts the focus
 // in the field.
 QLabel* fieldCaption(QWidget* parent, const char* name, const char* text, QWidget* field, bool bold = false);
+
+// Puts the focus in `field` (through its focus proxy) with its whole text
+// selected, as a dialog opens: a dialog that is reused opens as a fresh one
+// does, whatever its last showing left behind. Called from showEvent.
+void focusFirstField(QWidget* field);
+
+// A line the user reads but does not edit: read only, and drawn on the
+// button-face colour rather than an edit's white, so it does not look editable.
+void showReadOnly(QLineEdit* line);
 
 // One tool button of a bar: where it is kept, its object name, its text.
 struct ToolButtonSpec

@@ -1,6 +1,9 @@
 #include "forms/HelpBrowser.h"
 
+#include "common/LCLanguage.h"
 #include "views/OrvIcons.h"
+
+#include <QFile>
 
 #include <QFileInfo>
 #include <QTextBlock>
@@ -36,6 +39,16 @@ QVariant HelpBrowser::loadResource(int type, const QUrl& name)
     }
     if (type == QTextDocument::HtmlResource) {
         const QString file = name.toLocalFile();
+        // A page the language's help lacks is read from the English help,
+        // links of a translated page included.
+        if (name.isLocalFile() && !QFileInfo(file).isFile()) {
+            const QString english = QString::fromStdString(LCLanguage::installedHelpPage(file.toStdString()));
+            QFile page(english);
+            if (english != file && page.open(QIODevice::ReadOnly)) {
+                pageFound_ = true;
+                return page.readAll();
+            }
+        }
         pageFound_ = !name.isLocalFile() || QFileInfo(file).isFile();
         // Not installed: say which page was asked for and where it was
         // looked for, rather than show an empty view.

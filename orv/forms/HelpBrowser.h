@@ -1,5 +1,6 @@
 // The help window's page view: local HTML pages with their links and
-// anchors, Back and Forward. A page that is not installed shows a page
+// anchors, Back and Forward. A page the language's help lacks is read from
+// the English help; a page that is not installed at all shows a page
 // saying so instead of an empty view; pictures named "orvicon:<resource>"
 // are the program's own pictures (OrvIcons), so the help shows the very
 // pictures the windows show. GUI thread.

@@ -6,6 +6,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
+#include <QFocusEvent>
+#include <QMimeData>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,11 +17,15 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QStringList>
+#include <QValidator>
+
+#include <utility>
 
 namespace {
 
 constexpr int kPartDigits = 3;
 constexpr int kPartMaximum = 255;
+constexpr int kParts = 4;
 
 bool allDigits(const QString& text)
 {
@@ -28,7 +35,55 @@ bool allDigits(const QString& text)
     return !text.isEmpty();
 }
 
+// What a part may hold: nothing, or a number from 0 to 255.
+bool partTakes(const QString& text)
+{
+    return text.isEmpty() || (allDigits(text) && text.size() <= kPartDigits && text.toInt() <= kPartMaximum);
+}
+
+// The part's text with `text` put in at its selection or cursor.
+QString withInserted(const QLineEdit* field, const QString& text)
+{
+    QString after = field->text();
+    const int from = field->hasSelectedText() ? field->selectionStart() : field->cursorPosition();
+    after.replace(from, field->selectedText().size(), text);
+    return after;
+}
+
+QString notAnAddress(const QString& text)
+{
+    return QStringLiteral("\"%1\" is not an IPv4 address: an address is four numbers from 0 to 255 separated by "
+                          "dots.")
+        .arg(text);
+}
+
+QString notAPart(const QString& text)
+{
+    return QStringLiteral("%1 is not a part of an IPv4 address: each of its four parts is a number from 0 to 255.")
+        .arg(text);
+}
+
 } // namespace
+
+// Every change a part takes passes here, whatever made it: the context
+// menu's Paste and any other way past the key filter included.
+class IpAddressEdit::PartCheck final : public QValidator
+{
+public:
+    PartCheck(IpAddressEdit* edit, int index) : QValidator(edit), edit_(edit), index_(index) {}
+
+    State validate(QString& input, int& /*pos*/) const override
+    {
+        if (partTakes(input))
+            return Acceptable;
+        edit_->refused(index_, input);
+        return Invalid;
+    }
+
+private:
+    IpAddressEdit* edit_;
+    int index_;
+};
 
 IpAddressEdit::IpAddressEdit(QWidget* parent) : QWidget(parent)
 {
@@ -41,21 +96,27 @@ IpAddressEdit::IpAddressEdit(QWidget* parent) : QWidget(parent)
             row->addWidget(dots_[i - 1]);
         }
         auto* field = new QLineEdit(QStringLiteral("0"), this);
-        field->setMaxLength(kPartDigits);
+        // No length limit: it would cut a pasted text down before the
+        // check sees it ("2001:db8::1" would go in as "200").
         field->setAlignment(Qt::AlignCenter);
         field->setMinimumWidth(36);
-        // Every way in goes through paste() or the key filter, which say
-        // why they refuse; a drop would slip past both.
-        field->setAcceptDrops(false);
+        // Keys, pastes, drops and the middle button go through the key
+        // filter and paste(); the part's check catches the rest (the
+        // context menu's Paste), and paste() says why it refuses.
+        field->setValidator(new PartCheck(this, static_cast<int>(i)));
         field->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(field, &QLineEdit::customContextMenuRequested, this, [this, field, i](const QPoint& at) {
+            const int index = static_cast<int>(i);
             QMenu* menu = field->createStandardContextMenu();
-            if (QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
-                disconnect(paste, &QAction::triggered, nullptr, nullptr);
-                connect(paste, &QAction::triggered, this, [this, i] { this->paste(static_cast<int>(i)); });
-            }
+            menuPart_ = index;
+            menuPasteRefused_ = false;
             menu->exec(field->mapToGlobal(at));
             delete menu;
+            menuPart_ = -1;
+            // The menu's Paste puts the clipboard in: what the part refused
+            // is taken or refused here, with the reason.
+            if (std::exchange(menuPasteRefused_, false))
+                paste(index, QApplication::clipboard()->text());
         });
         connect(field, &QLineEdit::textChanged, this, &IpAddressEdit::fieldChanged);
         field->installEventFilter(this);
@@ -109,6 +170,8 @@ void IpAddressEdit::setText(const QString& text)
 {
     const bool other = !text.isEmpty() && !isDotted(text);
     const QStringList parts = isDotted(text) ? text.split(QLatin1Char('.')) : QStringList{"0", "0", "0", "0"};
+    run_.start = -1;
+    advancedTo_ = -1;
     settingText_ = true;
     other_->setText(other ? text : QString());
     showOther(other);
@@ -151,17 +214,32 @@ void IpAddressEdit::fieldChanged()
     emit textChanged(now);
 }
 
-bool IpAddressEdit::focusField(int index, bool selectAll)
+bool IpAddressEdit::focusField(int index, Place place)
 {
-    if (index < 0 || index >= static_cast<int>(fields_.size()))
+    if (index < 0 || index >= kParts)
         return false;
     QLineEdit* field = fields_[static_cast<std::size_t>(index)];
+    movingFocus_ = true;
     field->setFocus(Qt::OtherFocusReason);
-    if (selectAll)
+    movingFocus_ = false;
+    current_ = index;
+    if (place == Place::All)
         field->selectAll();
-    else
+    else if (place == Place::End)
         field->end(false);
+    else
+        field->home(false);
+    selectPlaceholder(index);
     return true;
+}
+
+void IpAddressEdit::selectPlaceholder(int index)
+{
+    // A lone "0" is a placeholder: shown selected, the first digit takes
+    // its place.
+    QLineEdit* field = fields_[static_cast<std::size_t>(index)];
+    if (field->text() == QLatin1String("0"))
+        field->selectAll();
 }
 
 int IpAddressEdit::indexOf(const QObject* watched) const
@@ -178,109 +256,198 @@ void IpAddressEdit::refuse(const QString& reason)
     prompts.showMessage(window(), UserPrompts::Icon::Warning, OrvStrings::kProductName, reason.toStdString());
 }
 
-void IpAddressEdit::paste(int index)
+void IpAddressEdit::paste(int index, const QString& text)
 {
     if (held_)
         return;
-    const QString pasted = QApplication::clipboard()->text().trimmed();
+    run_.start = -1;
+    const QString pasted = text.trimmed();
+    // Nothing to paste: nothing happens, as in any field.
+    if (pasted.isEmpty())
+        return;
     // A whole address goes into all four parts; digits into this one.
     if (isDotted(pasted)) {
         setText(pasted);
-        focusField(3, false);
+        focusField(kParts - 1, Place::End);
         return;
     }
-    if (allDigits(pasted) && pasted.size() <= kPartDigits) {
-        QLineEdit* field = fields_[static_cast<std::size_t>(index)];
-        QString after = field->text();
-        const int from = field->hasSelectedText() ? field->selectionStart() : field->cursorPosition();
-        after.replace(from, field->selectedText().size(), pasted);
-        if (after.size() <= kPartDigits && after.toInt() <= kPartMaximum) {
+    QLineEdit* field = fields_[static_cast<std::size_t>(index)];
+    if (allDigits(pasted)) {
+        if (!field->hasSelectedText() && field->text() == QLatin1String("0"))
+            field->selectAll();
+        const QString after = withInserted(field, pasted);
+        if (partTakes(after))
             field->insert(pasted);
-            return;
-        }
+        else
+            refuse(notAPart(after));
+        return;
     }
     if (pasted.contains(QLatin1Char(':')))
         refuse(QStringLiteral("\"%1\" is an IPv6 address. This field takes an IPv4 address: four numbers "
                               "from 0 to 255 separated by dots.")
                    .arg(pasted));
     else
-        refuse(QStringLiteral("\"%1\" is not an IPv4 address: an address is four numbers from 0 to 255 "
-                              "separated by dots.")
-                   .arg(pasted));
+        refuse(notAnAddress(pasted));
 }
 
-void IpAddressEdit::typeDigit(int index, QChar digit)
+void IpAddressEdit::refused(int index, const QString& changed)
 {
-    QLineEdit* field = fields_[static_cast<std::size_t>(index)];
-    // A lone "0" is a placeholder: the first digit takes its place.
-    if (!field->hasSelectedText() && field->text() == QLatin1String("0"))
-        field->selectAll();
-    if (!field->hasSelectedText() && field->text().size() >= kPartDigits) {
-        // A full part: the digit starts the next one.
-        if (field->cursorPosition() == field->text().size() && focusField(index + 1))
-            typeDigit(index + 1, digit);
+    // The context menu's Paste: taken up when the menu has closed.
+    if (index == menuPart_) {
+        menuPasteRefused_ = true;
         return;
     }
-    QString after = field->text();
-    const int from = field->hasSelectedText() ? field->selectionStart() : field->cursorPosition();
-    after.replace(from, field->selectedText().size(), digit);
-    if (after.toInt() > kPartMaximum) {
-        refuse(QStringLiteral("%1 is not a part of an IPv4 address: each of its four parts is a number from 0 "
-                              "to 255.")
-                   .arg(after));
-        return;
+    // Any other way: what was put in is the difference from the part's
+    // text, which the part keeps meanwhile.
+    QMetaObject::invokeMethod(
+        this, [this, index, changed] { offered(index, changed); }, Qt::QueuedConnection);
+}
+
+void IpAddressEdit::offered(int index, const QString& changed)
+{
+    QLineEdit* field = fields_[static_cast<std::size_t>(index)];
+    const QString old = field->text();
+    int head = 0;
+    while (head < old.size() && head < changed.size() && old[head] == changed[head])
+        ++head;
+    int tail = 0;
+    while (tail < old.size() - head && tail < changed.size() - head
+           && old[old.size() - 1 - tail] == changed[changed.size() - 1 - tail])
+        ++tail;
+    field->setSelection(head, old.size() - head - tail);
+    paste(index, changed.mid(head, changed.size() - head - tail));
+}
+
+bool IpAddressEdit::typeDigit(int index, QChar digit)
+{
+    QLineEdit* field = fields_[static_cast<std::size_t>(index)];
+    if (!field->hasSelectedText() && field->text() == QLatin1String("0"))
+        field->selectAll();
+    if (!field->hasSelectedText() && field->text().size() >= kPartDigits
+        && field->cursorPosition() == field->text().size()) {
+        // A full part: the digit starts the next one.
+        if (focusField(index + 1))
+            return typeDigit(index + 1, digit);
+        return overflow(index, digit);
+    }
+    const QString after = withInserted(field, QString(digit));
+    if (!partTakes(after)) {
+        refuse(notAPart(after));
+        return false;
     }
     field->insert(QString(digit));
     if (field->text().size() == kPartDigits && field->cursorPosition() == kPartDigits && focusField(index + 1))
         advancedTo_ = index + 1;
+    return true;
+}
+
+bool IpAddressEdit::typeKey(int index, QChar key, int advancedTo)
+{
+    if (key != QLatin1Char('.'))
+        return typeDigit(index, key);
+    // The next part, as in any address field; a "." with nothing typed in
+    // this part stays here.
+    if (advancedTo == index || fields_[static_cast<std::size_t>(index)]->text().isEmpty())
+        return true;
+    return focusField(index + 1) || overflow(index, key);
+}
+
+bool IpAddressEdit::overflow(int index, QChar key)
+{
+    // A dotted address typed from a later part: typed again from the first.
+    if (run_.start > 0 && run_.keys.contains(QLatin1Char('.'))) {
+        retype();
+        return true;
+    }
+    if (key == QLatin1Char('.'))
+        refuse(notAnAddress(run_.start == 0 ? run_.keys : text() + key));
+    else
+        refuse(notAPart(fields_[static_cast<std::size_t>(index)]->text() + key));
+    return false;
+}
+
+void IpAddressEdit::retype()
+{
+    const TypedRun run = run_;
+    settingText_ = true;
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        fields_[i]->setText(run.before[i]);
+    settingText_ = false;
+    run_.start = 0;
+    run_.keys.clear();
+    focusField(0);
+    advancedTo_ = -1;
+    for (QChar key : run.keys) {
+        run_.keys += key;
+        const int advancedTo = std::exchange(advancedTo_, -1);
+        if (!typeKey(current_, key, advancedTo)) {
+            run_.keys.chop(1);
+            break;
+        }
+    }
+    fieldChanged();
 }
 
 bool IpAddressEdit::fieldKeyPress(int index, QKeyEvent* key)
 {
     QLineEdit* field = fields_[static_cast<std::size_t>(index)];
+    current_ = index;
     const int advancedTo = std::exchange(advancedTo_, -1);
     if (key->matches(QKeySequence::Paste)) {
-        paste(index);
+        paste(index, QApplication::clipboard()->text());
         return true;
     }
     if (held_)
         return false;
     const QString typed = key->text();
-    if (typed == QLatin1String(".") || typed == QLatin1String(",")) {
-        // The next part, as in any address field; a "." with nothing typed
-        // in this part stays here.
-        if (advancedTo != index && !field->text().isEmpty())
-            focusField(index + 1);
-        return true;
+    const bool plain = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
+    if (plain && typed.size() == 1) {
+        QChar c = typed.at(0) == QLatin1Char(',') ? QLatin1Char('.') : typed.at(0);
+        if (c == QLatin1Char('.') || (c.isDigit() && c.unicode() < 128)) {
+            if (run_.start < 0) {
+                run_.start = index;
+                run_.keys.clear();
+                for (std::size_t i = 0; i < fields_.size(); ++i)
+                    run_.before[i] = fields_[i]->text();
+                // Digits typed onto the end of a part's own belong to the run.
+                if (!field->hasSelectedText() && field->text() != QLatin1String("0"))
+                    run_.keys = field->text().left(field->cursorPosition());
+            }
+            run_.keys += c;
+            if (!typeKey(index, c, advancedTo))
+                run_.keys.chop(1);
+            return true;
+        }
     }
+    run_.start = -1;
     const bool noSelection = !field->hasSelectedText();
     switch (key->key()) {
     case Qt::Key_Backspace:
         if (field->text().isEmpty())
-            focusField(index - 1, false);
+            focusField(index - 1, Place::End);
         return field->text().isEmpty();
     case Qt::Key_Left:
         if (key->modifiers() == Qt::NoModifier && noSelection && field->cursorPosition() == 0 && index > 0) {
-            focusField(index - 1, false);
+            focusField(index - 1, Place::End);
             return true;
         }
         return false;
     case Qt::Key_Right:
         if (key->modifiers() == Qt::NoModifier && noSelection && field->cursorPosition() == field->text().size()
-            && focusField(index + 1, false)) {
-            fields_[static_cast<std::size_t>(index + 1)]->home(false);
+            && focusField(index + 1, Place::Start))
             return true;
-        }
         return false;
     default:
         break;
     }
-    if (typed.size() == 1 && typed.at(0).isDigit() && typed.at(0).unicode() < 128) {
-        typeDigit(index, typed.at(0));
+    // Any other character has no place in an address part.
+    if (plain && typed.size() == 1 && typed.at(0).isPrint()) {
+        refuse(QStringLiteral("\"%1\" has no place in an IPv4 address: an address is four numbers from 0 to 255 "
+                              "separated by dots.")
+                   .arg(typed));
         return true;
     }
-    // Any other character has no place in an address part.
-    return typed.size() == 1 && typed.at(0).isPrint();
+    return false;
 }
 
 bool IpAddressEdit::eventFilter(QObject* watched, QEvent* event)
@@ -288,23 +455,58 @@ bool IpAddressEdit::eventFilter(QObject* watched, QEvent* event)
     const int index = indexOf(watched);
     if (index < 0)
         return QWidget::eventFilter(watched, event);
-    QLineEdit* field = fields_[static_cast<std::size_t>(index)];
     switch (event->type()) {
     case QEvent::KeyPress:
         return fieldKeyPress(index, static_cast<QKeyEvent*>(event));
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-        // A click takes the whole part, so the digits typed next replace
-        // it; the middle button's paste of the selection is no way in.
-        advancedTo_ = -1;
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            field->setFocus(Qt::MouseFocusReason);
-            field->selectAll();
-            return true;
+    case QEvent::FocusIn: {
+        // Reached from elsewhere (a click, Tab, the program): a new start.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (!movingFocus_ && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            run_.start = -1;
+            advancedTo_ = -1;
         }
-        return static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton;
+        current_ = index;
+        selectPlaceholder(index);
+        return QWidget::eventFilter(watched, event);
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        // A click takes the whole part, so the digits typed next replace
+        // it; so does the middle button, whose paste of the selection
+        // follows on its release.
+        const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+        if (button != Qt::LeftButton && button != Qt::MiddleButton)
+            return false;
+        run_.start = -1;
+        advancedTo_ = -1;
+        focusField(index);
+        return true;
+    }
     case QEvent::MouseButtonRelease:
-        return static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton;
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::MiddleButton)
+            return false;
+        if (QApplication::clipboard()->supportsSelection())
+            paste(index, QApplication::clipboard()->text(QClipboard::Selection));
+        return true;
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (!held_ && drag->mimeData()->hasText())
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        // A drop takes the whole part, as a click and a paste would.
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (held_ || !drop->mimeData()->hasText())
+            return true;
+        drop->acceptProposedAction();
+        focusField(index);
+        paste(index, drop->mimeData()->text());
+        return true;
+    }
     default:
         return QWidget::eventFilter(watched, event);
     }

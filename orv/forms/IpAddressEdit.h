@@ -1,14 +1,20 @@
 // An IPv4 address edit of four parts, each 0 to 255, showing "0.0.0.0"
 // when empty, that takes typing as any address field does: a click selects
-// a part, a leading "0" gives way to the first digit, three digits or "."
-// move on to the next part, Backspace in an empty part goes back to the end
-// of the one before. A part the user empties stays empty and reads as 0. A
-// whole address pasted into any part fills all four; a paste or a key that
-// would make no address is refused with the reason in a message box. An
-// address the parts cannot show (IPv6, a name) is shown as it is, in one
-// line, and kept unchanged unless the user edits it. Held, the parts only
-// show the address (each part's lowest and highest value are both its
-// present value) and take the button-face colour. The parts are unnamed, so
+// a part, a part's lone "0" is selected however the part is reached (a
+// click, Tab, the arrow keys, Backspace, the program) and gives way to the
+// first digit, three digits or "." move on to the next part, Backspace in
+// an empty part goes back to the end of the one before. A part the user
+// empties stays empty and reads as 0. A dotted address typed from a later
+// part is taken whole from the first part once it runs past the last one.
+// Text reaches a part only through one check, whatever brings it (keys,
+// Ctrl+V, Shift+Insert, the context menu's Paste, a drop, the middle
+// button's selection paste): a whole address fills all four parts, digits
+// that make a part of 0 to 255 go in, anything else is refused with the
+// reason in a message box; an empty paste does nothing. An address the
+// parts cannot show (IPv6, a name) is shown as it is, in one line, and
+// kept unchanged unless the user edits it. Held, the parts only show the
+// address (each part's lowest and highest value are both its present
+// value) and take the button-face colour. The parts are unnamed, so
 // translation and dialog defaults reach the edit by its own name. GUI
 // thread.
 #pragma once
@@ -62,16 +68,43 @@ signals:
     void textChanged(const QString& text);
 
 private:
+    class PartCheck;
+    // Where focusField puts the cursor.
+    enum class Place { All, End, Start };
+    // Keys typed one after another from a part (digits and dots): when a
+    // dotted address typed from a later part runs past the last one, it is
+    // typed again from the first.
+    struct TypedRun
+    {
+        int start = -1;  // the part it began in; -1: none
+        QString keys;
+        std::array<QString, 4> before;  // the parts when it began
+    };
+
     int indexOf(const QObject* watched) const;
     bool fieldKeyPress(int index, QKeyEvent* key);
-    void paste(int index);
-    void typeDigit(int index, QChar digit);
+    // The one way text enters a part: `text` put in at the part's
+    // selection (or cursor), a whole address into all four parts.
+    void paste(int index, const QString& text);
+    // The part's check refused `changed`, what the part would have held
+    // after a context-menu entry or another way past the key filter.
+    void refused(int index, const QString& changed);
+    // The same, once the part holds its text again: what was put in goes
+    // through paste().
+    void offered(int index, const QString& changed);
+    // False when the key was refused (with its message).
+    bool typeKey(int index, QChar key, int advancedTo);
+    bool typeDigit(int index, QChar digit);
+    // A key with no part left for it.
+    bool overflow(int index, QChar key);
+    void retype();
     void refuse(const QString& reason);
     void fieldChanged();
     void showOther(bool other);
-    // Moves the focus to part `index`, its text selected, or with the
-    // cursor at its end; false when there is no such part.
-    bool focusField(int index, bool selectAll = true);
+    // Moves the focus to part `index`, its text placed as asked (a lone
+    // "0" always selected); false when there is no such part.
+    bool focusField(int index, Place place = Place::All);
+    void selectPlaceholder(int index);
 
     std::array<QLineEdit*, 4> fields_{};
     std::array<QWidget*, 3> dots_{};
@@ -82,5 +115,12 @@ private:
     // The part the third digit moved on to: a "." typed next belongs to
     // the part before, as a typist writes "192." out in full.
     int advancedTo_ = -1;
+    // The part that has the focus as far as typing goes.
+    int current_ = 0;
+    bool movingFocus_ = false;
+    TypedRun run_;
+    // The part whose context menu is open, and what its Paste offered.
+    int menuPart_ = -1;
+    bool menuPasteRefused_ = false;
     QString lastText_;
 };

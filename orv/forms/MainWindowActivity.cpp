@@ -79,6 +79,9 @@ void TFrmMainORV::createActivityPage()
     pgcLogging->addTab(activityPage_, QString());
     connect(activityPage_, &ActivityPage::stripReleased, this, &TFrmMainORV::imgALDiagramMouseUp);
     connect(activityPage_, &ActivityPage::clearRequested, this, &TFrmMainORV::tiALClearDiagramClick);
+    // The page's toolbar command in the View menu too, after the log pages.
+    const QList<QAction*> items = miView->actions();
+    miView->insertAction(items.value(items.indexOf(miViewActionLog) + 1), activityPage_->clearAction());
 }
 
 void TFrmMainORV::imgALDiagramMouseUp(int x, int y)

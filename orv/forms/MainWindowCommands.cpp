@@ -110,7 +110,9 @@ void TFrmMainORV::miFileNewClick()
     if (!project_)
         return;
     writeAndClearLogs(true);
-    if (treePresenter_->treeModel()->nodeCount() > 4 && !askSaveProject())
+    // Only a project with something to lose asks: an unchanged one (opened
+    // or saved as it stands) has nothing to save.
+    if (project_->hasUnsavedChanges() && !askSaveProject())
         return;
     {
         FlagScope loading(projectLoading_);
@@ -135,7 +137,7 @@ void TFrmMainORV::miFileOpenClick()
             if (project_->open(false) != QplProject::Done)
                 return;
         } else {
-            if (!askSaveProject())
+            if (project_->hasUnsavedChanges() && !askSaveProject())
                 return;
             // The open takes the old project's monitors out of the engine and
             // holds them until the engine has let go; only then the restart.
@@ -204,6 +206,8 @@ void TFrmMainORV::miViewMapClick()
     splPanels->hide();
     miViewMap->setChecked(true);
     miViewTree->setChecked(false);
+    // The keys of the view shown (Delete, Back) act at once.
+    pbxMap->setFocus();
     if (!mapPresenter_)
         return;
     if (syncViews_) {

@@ -58,6 +58,10 @@ void TFrmMainORV::createMapCanvas()
     pbxMap->onGroupEntered = [this] {
         showMapPath();
         showMapContent();
+        // Nothing is selected inside the group entered: the commands act on
+        // the group shown, as after Back.
+        updateElementMenus(nullptr);
+        updateMapMenus();
     };
     pbxMap->onPopup = [this](QPoint at) { pmMap->popup(pbxMap->mapToGlobal(at)); };
 }

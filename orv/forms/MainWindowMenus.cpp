@@ -4,6 +4,7 @@
 #include "forms/TFrmMainORV.h"
 
 #include "forms/MainWindowParts.h"
+#include "views/MapCanvas.h"
 #include "views/OrvIcons.h"
 
 #include <QActionGroup>
@@ -217,9 +218,47 @@ void TFrmMainORV::createCommandActions()
     keys(miFileOpen, QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O));
     keys(miFileSave, QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S));
     keys(miFileExit, QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q));
-    keys(miMonitorRemove, QKeySequence::Delete, QKeySequence(Qt::Key_Delete));
     keys(miMonitorCheck, QKeySequence::Refresh, QKeySequence(Qt::Key_F5));
     keys(miHelpContents, QKeySequence::HelpContents, QKeySequence(Qt::Key_F1));
+}
+
+void TFrmMainORV::bindViewKeys()
+{
+    // A key bound to the window would act on one view whatever has the
+    // focus (Delete removed the list's monitor while the tree had it). Each
+    // view's own items carry the keys, bound to that view only; where two
+    // items of a view share a key (Remove group, Remove device) only the one
+    // that fits the selection is enabled, so the other never answers it.
+    const auto standard = [](QKeySequence::StandardKey key, const QKeySequence& usual) {
+        QList<QKeySequence> bound = QKeySequence::keyBindings(key);
+        return bound.isEmpty() ? QList<QKeySequence>{usual} : bound;
+    };
+    const QList<QKeySequence> remove = standard(QKeySequence::Delete, QKeySequence(Qt::Key_Delete));
+    const QList<QKeySequence> properties = {QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)};
+    // Enter does what a double click does: a device's or a monitor's dialog.
+    QList<QKeySequence> open = properties;
+    open << QKeySequence(Qt::Key_Return) << QKeySequence(Qt::Key_Enter);
+    QList<QKeySequence> back = standard(QKeySequence::Back, QKeySequence(Qt::ALT | Qt::Key_Left));
+    // Some desktops' Back holds Backspace already: twice, it would be an
+    // ambiguous key that does nothing.
+    if (!back.contains(QKeySequence(Qt::Key_Backspace)))
+        back << QKeySequence(Qt::Key_Backspace);
+    const auto bind = [](QWidget* view, QAction* item, const QList<QKeySequence>& keys) {
+        item->setShortcuts(keys);
+        item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        view->addAction(item);
+    };
+    bind(trvNet, miGroupRemove, remove);
+    bind(trvNet, miDeviceRemove, remove);
+    bind(trvNet, miGroupProp, properties);
+    bind(trvNet, miDeviceProp, open);
+    bind(lstMonitors, miMonitorRemove, remove);
+    bind(lstMonitors, miMonitorProp, open);
+    bind(pbxMap, pmiMapRemove, remove);
+    // Enter on the map goes into a group, as a double click does (the
+    // canvas's own key).
+    bind(pbxMap, pmiMapProp, properties);
+    bind(pbxMap, tmiPathBack, back);
 }
 
 void TFrmMainORV::createCommandMenus()
@@ -235,6 +274,16 @@ void TFrmMainORV::createCommandMenus()
 
     miView = makeMenu(this, "miView", "&View");
     miView->addActions({miViewTree, miViewMap});
+    miView->addSeparator();
+    // The tree toolbar's commands, which no other menu offers.
+    auto* modes = makeMenu(this, "pmTreeViewmode", QString());
+    modes->addActions({tiModeName, tiModeIP, tiModeNameIP, tiModeIPName});
+    tiTreeViewmode->setMenu(modes);
+    miViewTreeTools = makeMenu(this, "miViewTreeTools", "Tree");
+    miViewTreeTools->addActions({tiTreeRefresh, tiTreeExpand, tiTreeCollapse, tiTreeFind});
+    miViewTreeTools->addSeparator();
+    miViewTreeTools->addActions({tiTreeSortDesc, tiTreeSortAsc, tiTreeViewmode});
+    miView->addMenu(miViewTreeTools);
     miView->addSeparator();
     miView->addAction(miViewSynchronize);
     miView->addSeparator();
@@ -259,6 +308,9 @@ void TFrmMainORV::createCommandMenus()
     miReport->menuAction()->setVisible(false);
 
     miMap = makeMenu(this, "miMap", "M&ap");
+    // Back has its toolbar button and its keys; the menu names them.
+    miMap->addAction(tmiPathBack);
+    miMap->addSeparator();
     miMap->addActions({miMapArrow, miMapHand, miMapConnectorAdd});
     miMap->addSeparator();
     miMap->addActions({miMapGridShow, miMapGridAlign});
@@ -313,12 +365,12 @@ QWidget* TFrmMainORV::createTreeToolbar(QWidget* parent)
     // default width. What a new user needs first comes first: adding groups
     // and devices stays in sight when the tree is narrowed further.
     tlbTree->setIconSize(QSize(16, 16));
+    // Not in a main window's dock area: a handle would only take room in
+    // front of the buttons.
+    tlbTree->setMovable(false);
     tlbTree->addActions({tiTreeGroupAdd, tiTreeDeviceAdd, tiTreeScanWizard});
     tlbTree->addSeparator();
     tlbTree->addActions({tiTreeRefresh, tiTreeExpand, tiTreeCollapse, tiTreeFind, tiTreeSortDesc, tiTreeSortAsc});
-    auto* modes = makeMenu(this, "pmTreeViewmode", QString());
-    modes->addActions({tiModeName, tiModeIP, tiModeNameIP, tiModeIPName});
-    tiTreeViewmode->setMenu(modes);
     tlbTree->addAction(tiTreeViewmode);
     if (auto* button = qobject_cast<QToolButton*>(tlbTree->widgetForAction(tiTreeViewmode)))
         button->setPopupMode(QToolButton::InstantPopup);
@@ -398,6 +450,7 @@ void TFrmMainORV::applyMenuImages()
             item->setIcon(icon);
     };
     picture("QPL_LANGUAGES", {miFileLanguages->menuAction()});
+    picture("QPL_TREE_EXPAND", {miViewTreeTools->menuAction()});
     picture("QPL_VIEW_SYNCHRONIZE", {miViewSynchronize});
     picture("QPL_EXPORT_TEXT", {miViewExportLogToFile, pmiExportLogToFile});
     picture("QPL_EXPORT_HTML", {miViewExportLogToHTML, pmiExportLogToHTML});
@@ -434,6 +487,7 @@ void TFrmMainORV::connectCommands()
     const auto on = [this](QAction* item, void (TFrmMainORV::*handler)()) {
         connect(item, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     };
+    bindViewKeys();
     on(miFileNew, &TFrmMainORV::miFileNewClick);
     on(miFileOpen, &TFrmMainORV::miFileOpenClick);
     on(miFileSave, &TFrmMainORV::miFileSaveClick);

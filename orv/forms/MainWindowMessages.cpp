@@ -56,7 +56,8 @@ bool TFrmMainORV::event(QEvent* event)
         return true;
     }
     if (auto* message = dynamic_cast<EngineMessageEvent*>(event)) {
-        dispatchEngineMessage(message->message(), message->generation());
+        EngineMessageBatch::handleEach({message->message()},
+                                       [&](std::size_t) { dispatchEngineMessage(message->message(), message->generation()); });
         return true;
     }
     return QMainWindow::event(event);
@@ -83,12 +84,14 @@ void TFrmMainORV::dispatchEngineMessages(const std::vector<LEMessage>& slice, in
     for (std::size_t i = 0; i < slice.size(); ++i)
         if (redrawsRow(slice[i]))
             lastRedraw[slice[i].monitorId] = i;
-    for (std::size_t i = 0; i < slice.size(); ++i) {
+    // Each on its own: a message whose handling fails is logged, and the
+    // rest of the slice still reaches the views and the counters.
+    EngineMessageBatch::handleEach(slice, [&](std::size_t i) {
         const LEMessage& m = slice[i];
         if (m.message == LEMessageSink::WM_MONITOR_REFRESH && ownReport(m) && lastRedraw[m.monitorId] != i)
-            continue;
+            return;
         dispatchEngineMessage(m, generation);
-    }
+    });
 }
 
 void TFrmMainORV::dispatchEngineMessage(const LEMessage& message, int generation)

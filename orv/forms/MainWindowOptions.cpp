@@ -61,8 +61,8 @@ void TFrmMainORV::storeMonitorColumnWidths()
 
 void TFrmMainORV::applyOptions(bool startUp)
 {
-    if (startUp)
-        options_.loadOptions();
+    if (startUp && !options_.loadOptions())
+        reportFileNotice(options_.unreadFile());
     trayIcon_->setVisible(options_.getBool("tray_icon"));
     if (startUp) {
         QHeaderView* header = lstMonitors->header();
@@ -76,7 +76,9 @@ void TFrmMainORV::applyOptions(bool startUp)
         readListWidths(lstThisMonitorLog, "lstThisMonitorLog");
         readListWidths(lstActionLog, "lstActionLog");
 
-        const int treeWidth = options_.getInt("splPanels");
+        // The tree opens wide enough for its whole toolbar: a stored width
+        // below it (the default among them) put buttons behind the arrow.
+        const int treeWidth = std::max(options_.getInt("splPanels"), tlbTree->sizeHint().width());
         const int logHeight = options_.getInt("splMain");
         const int width = options_.getInt("width");
         const int height = options_.getInt("height");
@@ -159,7 +161,8 @@ void TFrmMainORV::saveOptions()
     const bool grid = tmiGridShow->isChecked();
     options_.setBool("map_grid", grid);
     options_.setBool("map_align", grid && tmiGridAlign->isChecked());
-    options_.saveOptions();
+    if (options_.saveOptions() != 0)
+        reportFileNotice(options_.saveFailure());
 }
 
 void TFrmMainORV::setAutoStart(bool on)

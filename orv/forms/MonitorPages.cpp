@@ -1,5 +1,6 @@
 #include "forms/MonitorPages.h"
 
+#include "views/Mnemonics.h"
 #include "forms/MonitorPropRules.h"
 #include "forms/NumberSpin.h"
 
@@ -108,6 +109,7 @@ QToolButton* toolOf(QWidget* page, const char* name, const char* text, const std
     auto* button = new QToolButton(page);
     button->setObjectName(name);
     button->setText(QString::fromUtf8(text));
+    giveButtonMnemonic(button);
     if (click)
         QObject::connect(button, &QToolButton::clicked, page, [click] { click(); });
     return button;

@@ -194,8 +194,11 @@ std::optional<std::string> patternInsertion(const std::string& caption)
 
 std::optional<HelpTopic> helpTopicOfPage(int page)
 {
-    if (page == 0 || page == 2)
+    if (page == 0)
         return HelpTopic{"operations", ""};
+    // The credentials have a section of their own on that page.
+    if (page == 2)
+        return HelpTopic{"operations", "auth"};
     if (page == 1)
         return HelpTopic{"actions", ""};
     // Kind pages by page number: ICMP to FTP each have their own anchor, the

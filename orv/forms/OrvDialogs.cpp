@@ -45,6 +45,7 @@ std::unique_ptr<LNDevice> OrvDialogs::newDevice(LNTreeInterface* treeInterface, 
     if (!w_.device)
         return nullptr;
     w_.device->setTreeInterface(treeInterface);
+    w_.device->setPrompts(prompts_);
     std::unique_ptr<LNDevice> device = w_.device->newDevice(0, parent, deviceType);
     if (w_.device->exec() == QDialog::Accepted)
         return device;
@@ -56,6 +57,7 @@ LNElementDialogs::Edit OrvDialogs::editDevice(LNTreeInterface* treeInterface, LN
     if (!w_.device)
         return NotAccepted;
     w_.device->setTreeInterface(treeInterface);
+    w_.device->setPrompts(prompts_);
     w_.device->editDevice(device);
     if (w_.device->exec() != QDialog::Accepted)
         return NotAccepted;

@@ -2,6 +2,7 @@
 
 #include "common/LCMaintainLog.h"
 #include "forms/UserPrompts.h"
+#include "platform/EventLogWriter.h"
 #include "views/OrvStrings.h"
 
 #include <cstdio>
@@ -44,14 +45,21 @@ std::string ProjectUserDialogs::chooseFileToSave(const std::string& filter, cons
     return prompts_.chooseSaveFile(nullptr, std::string(), folder, qtFilter(filter));
 }
 
+void ProjectUserDialogs::tellUnattended(const std::string& text, const Journal& journal)
+{
+    if (!journal || !platform::standardErrorIsJournal()) {
+        std::fprintf(stderr, "%s: %s\n", OrvStrings::kProgramFile, text.c_str());
+        std::fflush(stderr);
+    }
+    if (journal)
+        journal(text);
+}
+
 void ProjectUserDialogs::showWarning(const std::string& title, const std::string& text)
 {
     if (unattended_) {
         ACE_ERROR((LM_ERROR, ACE_TEXT("%T  %C\n"), text.c_str()));
-        std::fprintf(stderr, "%s: %s\n", OrvStrings::kProgramFile, text.c_str());
-        std::fflush(stderr);
-        if (journal_)
-            journal_(text);
+        tellUnattended(text, journal_);
         return;
     }
     prompts_.showMessage(nullptr, UserPrompts::Icon::Warning, title, text);

@@ -29,6 +29,11 @@ public:
     // pattern of the filter, in both letter cases.
     static std::string qtFilter(const std::string& filter);
 
+    // An unattended notice: into the journal through `journal` when given,
+    // and on standard error unless that is the journal already (under
+    // systemd each line would be there twice).
+    static void tellUnattended(const std::string& text, const Journal& journal);
+
 private:
     const bool unattended_;
     UserPrompts& prompts_;

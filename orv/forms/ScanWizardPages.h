@@ -146,6 +146,8 @@ public:
     QLineEdit* edtMACAddress = nullptr;
     QLineEdit* edtDescription = nullptr;
     QCheckBox* chkPrevDevUpdate = nullptr;
+    // Says that the new devices' monitors are added stopped.
+    QLabel* lblMonitorsStopped = nullptr;
 
 signals:
     void groupNameChanged(bool empty);

@@ -26,7 +26,8 @@ QLineEdit* lineEdit(QWidget* parent, const char* name, bool readOnly = false)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
-    edit->setReadOnly(readOnly);
+    if (readOnly)
+        showReadOnly(edit);
     return edit;
 }
 
@@ -110,6 +111,12 @@ ScanWizardResultsPage::ScanWizardResultsPage(QWidget* parent) : QWidget(parent)
     chkPrevDevUpdate = new QCheckBox("Update properties of previously found devices", this);
     chkPrevDevUpdate->setObjectName("chkPrevDevUpdate");
     layout->addWidget(chkPrevDevUpdate);
+    // The new monitors are not started: without a word they would sit grey.
+    lblMonitorsStopped = captionLabel(this, "lblMonitorsStopped",
+                                      "Each new device gets an ICMP monitor, added stopped (grey): start it with "
+                                      "Check now or Check all in the Monitor menu.");
+    lblMonitorsStopped->setWordWrap(true);
+    layout->addWidget(lblMonitorsStopped);
 
     connect(lstDevices, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) { select(current); });
     connect(lstDevices, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) {

@@ -1,4 +1,5 @@
 #include "forms/TFrmActionProp.h"
+#include "views/Mnemonics.h"
 #include "views/QtText.h"
 
 #include "common/Cryptography.h"
@@ -271,7 +272,9 @@ void TFrmActionProp::buildKindPages()
                     wordsParam("type", messageType, {"warning", "error", "information", "confirmation"}, 2, "information")};
 
     p = page(2, "tabAlertFile");
-    auto* logFile = rows.add(p, "edtLFName", {"lblLFName", "Write to file:"}, new PathEdit(PathEdit::Mode::OpenFile, p));
+    // The action makes the file when it is missing and appends to it: a file
+    // to write, new or existing.
+    auto* logFile = rows.add(p, "edtLFName", {"lblLFName", "Write to file:"}, new PathEdit(PathEdit::Mode::SaveFile, p));
     kindRows_[2] = {alert, textParam("file", logFile)};
 
     p = page(3, "tabAlertPopup");
@@ -332,6 +335,7 @@ void TFrmActionProp::buildKindPages()
     rows.add(p, "cmbRSService", {"lblRSService", "Service:"}, service);
     auto* refresh = new QToolButton(p);
     refresh->setText("Refresh");
+    giveButtonMnemonic(refresh);
     rows.add(p, "tiRSRefresh", {}, refresh);
     connect(refresh, &QToolButton::clicked, this, &TFrmActionProp::tiRSRefreshClick);
     kindRows_[10].push_back({"message", nullptr, [] { return std::string(); }});

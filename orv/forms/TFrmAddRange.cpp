@@ -46,6 +46,8 @@ TFrmAddRange::TFrmAddRange(QWidget* parent, LCLanguage* language)
     btnCancel = buttons.cancel;
     layout->addLayout(buttons.row);
 
+    // The wizard's first step tells what makes a range.
+    addHelpKey(this, language, "wizard", "anchor1");
     connect(edtStartIP, &IpAddressEdit::textChanged, this, &TFrmAddRange::edtStartIPKeyUp);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -69,6 +71,14 @@ std::uint32_t TFrmAddRange::startValue() const
 std::uint32_t TFrmAddRange::endValue() const
 {
     return valueOf(edtEndIP);
+}
+
+void TFrmAddRange::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    edtStartIP->setText(QString());
+    edtEndIP->setText(QString());
+    focusFirstField(edtStartIP);
 }
 
 void TFrmAddRange::edtStartIPKeyUp()

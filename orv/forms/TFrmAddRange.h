@@ -1,6 +1,7 @@
 // The add-range dialog of the discovery wizard: first and last address of a
-// range. It checks nothing; the wizard reads both edits after OK. Created
-// once by the program entry and reused; translated under "AddRangeWindow"
+// range. It checks nothing; the wizard reads both edits after OK (they keep
+// the range until the next showing). Created once by the program entry and
+// reused; translated under "AddRangeWindow"
 // for as long as it lives. GUI thread.
 #pragma once
 
@@ -34,6 +35,11 @@ public:
     IpAddressEdit* edtEndIP = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
+
+protected:
+    // Every showing starts from "0.0.0.0" with the first part of the start
+    // taking the keys, whatever the last range was.
+    void showEvent(QShowEvent* event) override;
 
 private:
     // The end follows the start as it is typed: its last field stays, but

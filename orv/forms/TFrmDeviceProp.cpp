@@ -6,10 +6,12 @@
 #include "forms/DialogParts.h"
 #include "forms/IpAddressEdit.h"
 #include "forms/TFrmWinAuth.h"
+#include "forms/UserPrompts.h"
 #include "model/LNDevice.h"
 #include "model/LNMonitor.h"
 #include "model/LNTreeInterface.h"
 #include "views/OrvIcons.h"
+#include "views/OrvStrings.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -42,6 +44,21 @@ QToolButton* toolButton(QWidget* parent, const char* name, const char* picture, 
 namespace {
 
 constexpr int kHostNameChars = 72;
+
+// A language text with each "%s" in turn replaced by the next value.
+QString withValues(const std::string& text, std::initializer_list<QString> values)
+{
+    QString filled = QString::fromStdString(text);
+    int from = 0;
+    for (const QString& value : values) {
+        const int at = filled.indexOf(QStringLiteral("%s"), from);
+        if (at < 0)
+            break;
+        filled.replace(at, 2, value);
+        from = at + static_cast<int>(value.size());
+    }
+    return filled;
+}
 
 } // namespace
 
@@ -147,8 +164,14 @@ void TFrmDeviceProp::createControls()
             addressChanged_ = true;
     });
     connect(chbStaticIP, &QCheckBox::toggled, this, &TFrmDeviceProp::chbStaticIPClick);
-    connect(tiHostNameToIpAddress, &QToolButton::clicked, this, [this] { resolveHostToIp(); });
-    connect(tiIpAddressToHostName, &QToolButton::clicked, this, [this] { resolveIpToHost(); });
+    connect(tiHostNameToIpAddress, &QToolButton::clicked, this, [this] {
+        if (!resolveHostToIp())
+            tellLookupFailed(true, false);
+    });
+    connect(tiIpAddressToHostName, &QToolButton::clicked, this, [this] {
+        if (!resolveIpToHost())
+            tellLookupFailed(false, false);
+    });
     connect(tiAuth, &QToolButton::clicked, this, &TFrmDeviceProp::tiAuthClick);
     connect(btnOK, &QPushButton::clicked, this, &TFrmDeviceProp::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TFrmDeviceProp::reject);
@@ -220,6 +243,7 @@ void TFrmDeviceProp::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     modified_ = false;
+    focusFirstField(edtDeviceName);
 }
 
 void TFrmDeviceProp::chbStaticIPClick()
@@ -274,9 +298,11 @@ void TFrmDeviceProp::btnOKClick()
     if (!edtHostName->text().isEmpty() && chbStaticIP->isChecked())
         addressChanged_ = false;
     if (addressChanged_) {
-        const bool found = edtHostName->text().isEmpty() ? resolveIpToHost() : resolveHostToIp();
-        if (!found)
+        const bool byName = !edtHostName->text().isEmpty();
+        if (!(byName ? resolveHostToIp() : resolveIpToHost())) {
+            tellLookupFailed(byName, true);
             return;
+        }
     }
     writeDevice();
     modified_ = true;
@@ -321,6 +347,21 @@ void TFrmDeviceProp::tiAuthClick()
     password_ = dialog->edtPasswd->text().toStdString();
     // Once asked for, the reset stays asked for until this showing ends.
     resetMonitors_ = resetMonitors_ || dialog->chbReset->isChecked();
+}
+
+void TFrmDeviceProp::tellLookupFailed(bool byName, bool atOk)
+{
+    // A cancel or a quit ended the wait: the user knows why.
+    if (!lookup_->answered())
+        return;
+    const QString host = edtHostName->text();
+    const QString address = edtIPAddress->text();
+    QString message = byName ? withValues(language_->getText("DevicePropNameNotResolved"), {host})
+                             : withValues(language_->getText("DevicePropNoHostName"), {address});
+    if (atOk)
+        message += QLatin1Char(' ') + withValues(language_->getText("DevicePropSecondOk"), {host, address});
+    UserPrompts& prompts = prompts_ ? *prompts_ : UserPrompts::standard();
+    prompts.showMessage(this, UserPrompts::Icon::Warning, OrvStrings::kProductName, message.toStdString());
 }
 
 std::string TFrmDeviceProp::lookup(int direction, const std::string& text)

@@ -2,7 +2,8 @@
 // address, whether the address is static, and the device's default Windows
 // credentials, which it can also hand to the device's remote-check
 // monitors. It resolves a host name to an address, or an address to a name,
-// on a worker thread while it stays responsive and cancellable.
+// on a worker thread while it stays responsive and cancellable; a lookup
+// that finds nothing says so (at OK, with what a second OK will save).
 // The tree operations set the tree facade, prepare it with newDevice or
 // editDevice, show it modally and act on its result. Nothing reaches the
 // device or its monitors before the dialog closes with OK, so Cancel leaves
@@ -32,6 +33,7 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 class TFrmWinAuth;
+class UserPrompts;
 
 class TFrmDeviceProp final : public QDialog
 {
@@ -52,6 +54,8 @@ public:
     void setTreeInterface(LNTreeInterface* treeInterface) { treeInterface_ = treeInterface; }
     // Null: the program's credentials dialog.
     void setCredentialsDialog(TFrmWinAuth* dialog) { winAuth_ = dialog; }
+    // Null: the standard prompts.
+    void setPrompts(UserPrompts* prompts) { prompts_ = prompts; }
 
     // Makes a new device (id as given, under `parent`, all texts empty) and
     // prepares for it; a type 0-13 fixes the type, -1 lets the user choose.
@@ -107,6 +111,9 @@ private:
     void tiAuthClick();
     bool resolveIpToHost();
     bool resolveHostToIp();
+    // Says why the lookup just made found nothing (not after a cancel or
+    // a quit); at OK, also what a second OK will save.
+    void tellLookupFailed(bool byName, bool atOk);
     // Runs one lookup with the dialog busy around it.
     std::string lookup(int direction, const std::string& text);
     void setBusy(bool busy);
@@ -119,6 +126,7 @@ private:
     LCLanguage* language_;
     LNTreeInterface* treeInterface_ = nullptr;
     TFrmWinAuth* winAuth_ = nullptr;
+    UserPrompts* prompts_ = nullptr;
     AddressLookup* lookup_ = nullptr;
     LNDevice* device_ = nullptr;
     bool addressChanged_ = false;

@@ -27,6 +27,8 @@ TFrmFindDevice::TFrmFindDevice(QWidget* parent, LCLanguage* language)
     btnOK = buttons.ok;
     btnCancel = buttons.cancel;
     layout->addLayout(buttons.row);
+    // The main window's help tells how the search goes.
+    addHelpKey(this, language, "mainwindow", "find");
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -40,5 +42,5 @@ void TFrmFindDevice::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     edtDevice->clear();
-    edtDevice->setFocus();
+    focusFirstField(edtDevice);
 }

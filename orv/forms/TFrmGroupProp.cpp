@@ -82,6 +82,7 @@ void TFrmGroupProp::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     modified_ = false;
+    focusFirstField(edtGroupName);
 }
 
 void TFrmGroupProp::edtGroupNameChange()

@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QMessageBox>
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
@@ -18,9 +20,13 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QUrl>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
+#include <cstdlib>
+#include <tuple>
 
 namespace {
 
@@ -36,31 +42,145 @@ QIcon themed(const char* name, QStyle::StandardPixmap fallback, const QWidget* w
     return QIcon::fromTheme(QString::fromLatin1(name), widget->style()->standardIcon(fallback));
 }
 
-// The smallest help window worth placing beside a dialog.
+// The smallest help window worth placing beside a dialog, and the size it
+// is made when there is room.
 constexpr int kMinWidth = 320;
 constexpr int kMinHeight = 240;
+constexpr QSize kHelpSize(760, 620);
 
-// The row of a dialog's closing buttons, in screen coordinates; the whole
-// dialog when it has none.
+// The frame around a window: the window manager's once known; before that
+// (a window just shown on X11 has none yet) a title bar's height above it,
+// so a window placed early still has its title bar on screen.
+QMargins frameMarginsOf(const QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    const QMargins known(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                         frame.bottom() - inner.bottom());
+    if (!known.isNull() || window->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return known;
+    return QMargins(0, window->style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0);
+}
+
+QRect frameOf(const QWidget* window)
+{
+    return window->geometry().marginsAdded(frameMarginsOf(window));
+}
+
+bool isShownWindow(const QWidget* window)
+{
+    return window->isVisible() && window->windowHandle() != nullptr && window->windowHandle()->isExposed();
+}
+
+// What of a dialog must stay in view, in screen coordinates: its row of
+// buttons (its button box, else its closing buttons by name); all of a
+// message box, or of a dialog with no such buttons.
 QRect buttonRowOf(const QWidget* dialog)
 {
     QRect row;
+    if (qobject_cast<const QMessageBox*>(dialog) != nullptr)
+        return frameOf(dialog);
+    for (const QDialogButtonBox* box : dialog->findChildren<QDialogButtonBox*>())
+        if (box->isVisible())
+            row |= QRect(box->mapToGlobal(QPoint(0, 0)), box->size());
     for (const QPushButton* button : dialog->findChildren<QPushButton*>()) {
         static const QStringList kRowButtons{"btnOK", "btnCancel", "btnApply", "btnHelp", "btnClose"};
         if (button->isVisible() && kRowButtons.contains(button->objectName()))
             row |= QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
     }
-    return row.isEmpty() ? dialog->frameGeometry() : row;
+    return row.isEmpty() ? frameOf(dialog) : row;
 }
 
-// The modal window nearest to `widget` among it and its owners; null
-// when none of them is modal.
-QWidget* modalOwner(QWidget* widget)
+// The modal windows shown but the help window's own, innermost first.
+std::vector<QWidget*> openDialogs(const QWidget* help)
 {
-    for (; widget != nullptr; widget = widget->parentWidget())
-        if (widget->isWindow() && widget->isVisible() && widget->isModal())
-            return widget;
+    std::vector<QWidget*> dialogs;
+    if (QWidget* active = QApplication::activeModalWidget(); active != nullptr && !help->isAncestorOf(active))
+        dialogs.push_back(active);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != help && window->isVisible() && window->isModal() && !help->isAncestorOf(window) &&
+            std::find(dialogs.begin(), dialogs.end(), window) == dialogs.end())
+            dialogs.push_back(window);
+    return dialogs;
+}
+
+// The modal window nearest to `widget` among it and its owners, else the
+// innermost other modal window still shown; null when there is none.
+QWidget* modalOwner(QWidget* widget, const QWidget* help, const QWidget* leaving)
+{
+    for (QWidget* at = widget; at != nullptr; at = at->parentWidget())
+        if (at->isWindow() && at->isVisible() && at->isModal() && at != leaving)
+            return at;
+    for (QWidget* dialog : openDialogs(help))
+        if (dialog != leaving)
+            return dialog;
     return nullptr;
+}
+
+// The room in `screen` clear of every obstacle that holds the most of a
+// window `wanted` big, and where that window goes in it near `owner`.
+QRect largestRoom(const QRect& screen, const QRect& owner, const std::vector<QRect>& obstacles, const QSize& wanted)
+{
+    // A room as large as can be has each side on the screen's edge or on
+    // an obstacle's: trying every pair of such lines finds it.
+    std::vector<int> xs{screen.left(), screen.right() + 1};
+    std::vector<int> ys{screen.top(), screen.bottom() + 1};
+    for (const QRect& obstacle : obstacles) {
+        for (int x : {obstacle.left(), obstacle.right() + 1})
+            xs.push_back(std::clamp(x, screen.left(), screen.right() + 1));
+        for (int y : {obstacle.top(), obstacle.bottom() + 1})
+            ys.push_back(std::clamp(y, screen.top(), screen.bottom() + 1));
+    }
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+
+    QRect best;
+    // The most help first, then the nearest to the dialog, then beside it
+    // rather than above or below, then the least shifted along it.
+    std::tuple<long, int, bool, int> bestScore{0, 0, false, 0};
+    for (std::size_t l = 0; l < xs.size(); ++l)
+        for (std::size_t r = l + 1; r < xs.size(); ++r)
+            for (std::size_t t = 0; t < ys.size(); ++t)
+                for (std::size_t b = t + 1; b < ys.size(); ++b) {
+                    const QRect room(QPoint(xs[l], ys[t]), QPoint(xs[r] - 1, ys[b] - 1));
+                    const QSize size = room.size().boundedTo(wanted);
+                    if (size.width() < kMinWidth || size.height() < kMinHeight)
+                        continue;
+                    if (std::any_of(obstacles.begin(), obstacles.end(),
+                                    [&](const QRect& obstacle) { return obstacle.intersects(room); }))
+                        continue;
+                    // Against the owner where the room is beside, above or
+                    // below it; level with its top, or centred on it.
+                    QPoint at;
+                    if (room.left() > owner.right())
+                        at.setX(room.left());
+                    else if (room.right() < owner.left())
+                        at.setX(room.right() + 1 - size.width());
+                    else
+                        at.setX(std::clamp(owner.center().x() - size.width() / 2, room.left(),
+                                           room.right() + 1 - size.width()));
+                    if (room.top() > owner.bottom())
+                        at.setY(room.top());
+                    else if (room.bottom() < owner.top())
+                        at.setY(room.bottom() + 1 - size.height());
+                    else
+                        at.setY(std::clamp(owner.top(), room.top(), room.bottom() + 1 - size.height()));
+                    const QRect place(at, size);
+                    const int gap = std::max({0, place.left() - owner.right() - 1, owner.left() - place.right() - 1}) +
+                                    std::max({0, place.top() - owner.bottom() - 1, owner.top() - place.bottom() - 1});
+                    const bool beside = place.top() <= owner.bottom() && place.bottom() >= owner.top();
+                    const int shift = beside ? std::abs(place.top() - owner.top())
+                                             : std::abs(place.center().x() - owner.center().x());
+                    const std::tuple<long, int, bool, int> score{long(size.width()) * size.height(), -gap, beside,
+                                                                 -shift};
+                    if (best.isEmpty() || score > bestScore) {
+                        best = place;
+                        bestScore = score;
+                    }
+                }
+    return best;
 }
 
 } // namespace
@@ -68,8 +188,9 @@ QWidget* modalOwner(QWidget* widget)
 // A dialog's modal loop blocks every window that does not belong to the
 // dialog, the help window among them: so the open help window follows each
 // modal window that shows up, and goes back to its owner's modal window (or
-// stands alone) when that one is hidden, before a box made on the stack
-// takes its child windows with it.
+// the next modal window still open, or stands alone) when that one is
+// hidden, before a box made on the stack takes its child windows with it.
+// Each time it is placed again, once the windows' frames are known.
 class HelpModalFollower final : public QObject
 {
 public:
@@ -83,18 +204,40 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        TFrmHelp* help = TFrmHelp::current();
+        if (help == nullptr)
+            return false;
+        if (event->type() == QEvent::Expose) {
+            // A window on screen: its frame is known now.
+            if (help->placePending_ && watched->isWindowType())
+                QTimer::singleShot(0, help, [help] { help->placeIfShown(); });
+            return false;
+        }
+        if (event->type() == QEvent::FocusIn) {
+            // A field the help covers gets the focus (a refusal points at
+            // it): the help makes way.
+            auto* field = qobject_cast<QWidget*>(watched);
+            if (field != nullptr && field->window() != help && field->window()->isModal() &&
+                help->frameGeometry().intersects(QRect(field->mapToGlobal(QPoint(0, 0)), field->size())))
+                help->placeWhenShown();
+            return false;
+        }
         if (event->type() != QEvent::Show && event->type() != QEvent::Hide)
             return false;
-        TFrmHelp* help = TFrmHelp::current();
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (help == nullptr || widget == nullptr || !widget->isWindow() || widget == help)
+        if (widget == nullptr || !widget->isWindow() || widget == help)
             return false;
         if (event->type() == QEvent::Show && widget->isModal() && !help->isAncestorOf(widget) &&
             help->parentWidget() != widget) {
             help->belongTo(widget);
-            help->standBesideDialog();
+            help->placeWhenShown();
         } else if (event->type() == QEvent::Hide && help->parentWidget() == widget) {
-            help->belongTo(modalOwner(widget->parentWidget()));
+            // The keys go back to the dialog the user returns to, as the
+            // window manager hands them to a closed box's owner, not to the
+            // help shown again in its new place.
+            help->returnKeys_ = QApplication::activeWindow() != help;
+            help->belongTo(modalOwner(widget->parentWidget(), help, widget));
+            help->placeWhenShown();
         }
         return false;
     }
@@ -112,10 +255,14 @@ TFrmHelp* TFrmHelp::showTopic(const QString& file, const QString& anchor)
     QWidget* dialog = QApplication::activeModalWidget();
     if (window->parentWidget() != dialog && !(dialog == nullptr && window->parentWidget() != nullptr))
         window->belongTo(dialog);
+    if (dialog != nullptr) {
+        // Near its place at once, and there for good once the window
+        // manager has framed it.
+        if (!window->isVisible())
+            window->placeNow();
+        window->placeWhenShown();
+    }
     window->show();
-    // Placed once shown, when the window system has given it its frame.
-    if (dialog != nullptr)
-        window->standBesideDialog();
     window->raise();
     window->activateWindow();
     return window;
@@ -133,58 +280,70 @@ void TFrmHelp::belongTo(QWidget* dialog)
     setWindowModality(Qt::NonModal);
     resize(size);
     move(at);
-    if (shown)
+    if (shown) {
+        const bool quiet = testAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_ShowWithoutActivating);
         show();
-}
-
-void TFrmHelp::standBesideDialog()
-{
-    const QWidget* dialog = parentWidget();
-    if (dialog == nullptr || dialog->screen() == nullptr)
-        return;
-    const QSize frame = frameGeometry().size() - this->size();
-    const QRect place = placeBeside(dialog->screen()->availableGeometry(), dialog->frameGeometry(),
-                                    buttonRowOf(dialog), QSize(760, 620) + frame);
-    if (place.isEmpty())
-        return;
-    resize(place.size() - frame);
-    move(place.topLeft());
-}
-
-QRect TFrmHelp::placeBeside(const QRect& screen, const QRect& dialog, const QRect& buttons, const QSize& wanted)
-{
-    // Beside the dialog first, then above or below its buttons (over the
-    // dialog's fields, which the user reads in the help meanwhile).
-    const QRect right(QPoint(dialog.right() + 1, screen.top()), screen.bottomRight());
-    const QRect left(screen.topLeft(), QPoint(dialog.left() - 1, screen.bottom()));
-    const QRect above(screen.topLeft(), QPoint(screen.right(), buttons.top() - 1));
-    const QRect below(QPoint(screen.left(), buttons.bottom() + 1), screen.bottomRight());
-    QRect best;
-    long bestArea = 0;
-    const QRect rooms[] = {right, left, above, below};
-    for (int side = 0; side < 4; ++side) {
-        const bool beside = side < 2;
-        const QRect free = rooms[side] & screen;
-        const QSize size = free.size().boundedTo(wanted);
-        if (size.width() < kMinWidth || size.height() < kMinHeight)
-            continue;
-        const long area = long(size.width()) * size.height();
-        if (area <= bestArea)
-            continue;
-        bestArea = area;
-        // Next to the dialog: level with its top beside it, centred on it
-        // above or below.
-        QPoint at;
-        if (beside) {
-            at.setX(side == 0 ? free.left() : free.right() + 1 - size.width());
-            at.setY(std::clamp(dialog.top(), free.top(), free.bottom() + 1 - size.height()));
-        } else {
-            at.setX(std::clamp(dialog.center().x() - size.width() / 2, free.left(), free.right() + 1 - size.width()));
-            at.setY(side == 2 ? free.bottom() + 1 - size.height() : free.top());
-        }
-        best = QRect(at, size);
+        setAttribute(Qt::WA_ShowWithoutActivating, quiet);
     }
-    return best;
+}
+
+void TFrmHelp::placeWhenShown()
+{
+    placePending_ = true;
+    QTimer::singleShot(0, this, [this] { placeIfShown(); });
+}
+
+void TFrmHelp::placeIfShown()
+{
+    const QWidget* owner = parentWidget();
+    if (!placePending_ || !isShownWindow(this) || (owner != nullptr && !isShownWindow(owner)))
+        return;
+    placePending_ = false;
+    placeNow();
+    if (returnKeys_ && parentWidget() != nullptr)
+        parentWidget()->activateWindow();
+    returnKeys_ = false;
+}
+
+void TFrmHelp::placeNow()
+{
+    const QWidget* owner = parentWidget();
+    if (owner == nullptr || owner->screen() == nullptr)
+        return;
+    const QRect screen = owner->screen()->availableGeometry();
+    std::vector<QRect> avoid;
+    std::vector<QRect> keep;
+    for (const QWidget* dialog : openDialogs(this)) {
+        avoid.push_back(frameOf(dialog));
+        keep.push_back(buttonRowOf(dialog));
+        // The field a refusal put the focus in, which the user mends next.
+        if (const QWidget* field = dialog->focusWidget();
+            field != nullptr && field->window() == dialog && qobject_cast<const QPushButton*>(field) == nullptr)
+            keep.emplace_back(field->mapToGlobal(QPoint(0, 0)), field->size());
+    }
+    const QRect frame = frameOf(this);
+    if (isVisible() && screen.contains(frame) &&
+        std::none_of(avoid.begin(), avoid.end(), [&](const QRect& dialog) { return dialog.intersects(frame); }))
+        return;
+    const QMargins margins = frameMarginsOf(this);
+    const QRect place = placeBeside(screen, frameOf(owner), avoid, keep, kHelpSize.grownBy(margins));
+    if (!place.isEmpty()) {
+        setGeometry(place.marginsRemoved(margins));
+        return;
+    }
+    // No room beside the dialog: at least the title bar stays on screen.
+    const QPoint inside(std::clamp(frame.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - frame.width())),
+                        std::clamp(frame.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - frame.height())));
+    if (inside != frame.topLeft())
+        setGeometry(geometry().translated(inside - frame.topLeft()));
+}
+
+QRect TFrmHelp::placeBeside(const QRect& screen, const QRect& owner, const std::vector<QRect>& avoid,
+                            const std::vector<QRect>& keep, const QSize& wanted)
+{
+    const QRect clear = largestRoom(screen, owner, avoid, wanted);
+    return clear.isEmpty() ? largestRoom(screen, owner, keep, wanted) : clear;
 }
 
 TFrmHelp* TFrmHelp::current()
@@ -196,7 +355,7 @@ TFrmHelp::TFrmHelp(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName("TFrmHelp");
     setWindowTitle(QStringLiteral("%1 Help").arg(kProductName));
-    resize(760, 620);
+    resize(kHelpSize);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -4,11 +4,16 @@
 // point (Help > Contents, the dialogs' Help buttons, the About window's link)
 // reaches it through the language manager's showHelpTopic. One window for
 // the program: it deletes itself when closed. While a modal dialog is up the
-// window belongs to it (a dialog's modal loop blocks every other window), and
-// it stands beside the dialog, clear of its buttons. GUI thread.
+// window belongs to it (a dialog's modal loop blocks every other window).
+// Whenever it changes owner it is placed again, once the windows' frames are
+// known: beside the open dialogs where the screen has room, else clear of
+// their buttons and of the field the user is to mend, always with its title
+// bar on screen. GUI thread.
 #pragma once
 
 #include <QWidget>
+
+#include <vector>
 
 class HelpBrowser;
 class QAction;
@@ -42,10 +47,14 @@ public:
     bool anchorFound() const { return anchorFound_; }
     QString anchor() const { return anchor_; }
 
-    // Where the window goes beside `dialog` on `screen` (both frame
-    // rectangles in screen coordinates), leaving the dialog's `buttons`
-    // uncovered: the largest free side, at most `wanted` big.
-    static QRect placeBeside(const QRect& screen, const QRect& dialog, const QRect& buttons, const QSize& wanted);
+    // Where the window's frame goes on `screen` (all rectangles frames in
+    // screen coordinates): in the largest room clear of every rectangle of
+    // `avoid` (the dialogs that are open), else of every one of `keep`
+    // (their buttons, the field they point at), at most `wanted` big and as
+    // near to `owner` as that room allows: beside it level with its top,
+    // or above or below it. Empty when no room is big enough for the help.
+    static QRect placeBeside(const QRect& screen, const QRect& owner, const std::vector<QRect>& avoid,
+                             const std::vector<QRect>& keep, const QSize& wanted);
 
     HelpBrowser* txtHelp = nullptr;
     QAction* tiBack = nullptr;
@@ -63,12 +72,21 @@ private:
     // Makes the window a child window of `dialog` (null: a window of its
     // own), keeping it shown where it was.
     void belongTo(QWidget* dialog);
-    // Moves the window beside the modal dialog it belongs to.
-    void standBesideDialog();
+    // Places the window beside the dialog it belongs to once both windows
+    // are on screen with their frames known (a dialog just shown gets its
+    // position in its own show handling, its frame from the window manager
+    // later still).
+    void placeWhenShown();
+    void placeIfShown();
+    // Places the window now, with the frames known so far: it stays where
+    // it is when that is clear of every open dialog and on screen.
+    void placeNow();
 
     void tiContentsClick();
     void txtHelpSourceChanged(const QUrl& source);
 
     QString anchor_;
     bool anchorFound_ = true;
+    bool placePending_ = false;
+    bool returnKeys_ = false;  // the owner gets the keys once placed
 };

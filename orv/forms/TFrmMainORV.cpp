@@ -505,12 +505,13 @@ void TFrmMainORV::reportUnwritableFolder()
     const std::string folder = options_.getString("current_dir");
     if (platform::folderWritable(folder))
         return;
-    const std::string notice = "The program folder \"" + folder +
-                               "\" is not writable: options and logs cannot be saved there.";
-    std::fprintf(stderr, "%s: %s\n", OrvStrings::kProgramFile, notice.c_str());
+    reportFileNotice("The program folder \"" + folder + "\" is not writable: options and logs cannot be saved there.");
+}
+
+void TFrmMainORV::reportFileNotice(const std::string& notice)
+{
+    ProjectUserDialogs::tellUnattended(notice, options_.getBool("is_service") ? journal_ : nullptr);
     lblStatus->setText(qt(notice));
-    if (options_.getBool("is_service"))
-        journal_(notice);
 }
 
 void TFrmMainORV::startEngine()

@@ -233,6 +233,11 @@ private:
     // once at start, on standard error and in the status bar, and under the
     // service in the journal.
     void reportUnwritableFolder();
+    // A file of the program folder the program cannot use as it should
+    // ("config.ini" unreadable, or not saved): on standard error, in the
+    // status bar, and under the service in the journal (the maintain log
+    // has it from the options already).
+    void reportFileNotice(const std::string& notice);
     void startEngine();
     void createModel();
     void setCaption();
@@ -265,6 +270,9 @@ private:
     // The menus' and toolbars' pictures from the image lists.
     void applyMenuImages();
     void connectCommands();
+    // Delete, the properties keys and the map's Back, each bound to the view
+    // whose items it triggers.
+    void bindViewKeys();
 
     // File, view, tree and help commands (MainWindowCommands.cpp).
     void miFileNewClick();
@@ -538,6 +546,7 @@ private:
     QAction* miMonitorAddAction = nullptr;
     QMenu* miReport = nullptr;
     QMenu* miMap = nullptr;
+    QMenu* miViewTreeTools = nullptr;
     QAction* miMapArrow = nullptr;
     QAction* miMapHand = nullptr;
     QAction* miMapConnectorAdd = nullptr;

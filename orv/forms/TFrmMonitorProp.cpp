@@ -7,6 +7,7 @@
 #include "forms/ListReader.h"
 #include "forms/MonitorPages.h"
 #include "forms/MonitorPropRules.h"
+#include "views/Mnemonics.h"
 #include "views/OrvIcons.h"
 
 #include <QCheckBox>
@@ -206,6 +207,7 @@ void TFrmMonitorProp::buildAuth(QWidget* page)
     edtAuthPassword->setEchoMode(QLineEdit::Password);
     tiAuthCheck = new QToolButton(page);
     tiAuthCheck->setText("Check");
+    giveButtonMnemonic(tiAuthCheck);
     rows.add(page, "tiAuthCheck", {}, tiAuthCheck);
     lblAuthCorrectness = rows.add(page, "lblAuthCorrectness", {}, new QLabel(page));
     lblAuthCorrectness->setWordWrap(true);

@@ -1,5 +1,6 @@
 #include "forms/TFrmOptions.h"
 
+#include "views/Mnemonics.h"
 #include "views/OrvStrings.h"
 #include "common/Cryptography.h"
 #include "common/LCLanguage.h"
@@ -197,6 +198,8 @@ QWidget* TFrmOptions::createGeneralPage()
     btnUninstall = new QPushButton("Uninstall", service);
     btnUninstall->setObjectName("btnUninstall");
     btnUninstall->setAutoDefault(false);
+    giveButtonMnemonic(btnInstall);
+    giveButtonMnemonic(btnUninstall);
     serviceLayout->addWidget(btnInstall);
     serviceLayout->addWidget(btnUninstall);
     grid->addWidget(service, 2, 1);
@@ -517,6 +520,7 @@ void TFrmOptions::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     loadFromOptions();
     showPage(0);
+    focusFirstField(chbAutoStartup);
     btnApply->setEnabled(false);
 }
 
@@ -527,9 +531,10 @@ void TFrmOptions::loadFromOptions()
     // present state, and an Apply must not write them back stale.
     LCOptions& live = options();
     LCOptions stored(live.getString("current_dir"));
-    stored.loadOptions();
-    for (const std::string& key : optionKeys())
-        live.setString(key, stored.getString(key));
+    // A file that cannot be read gives defaults, not the stored options.
+    if (stored.loadOptions())
+        for (const std::string& key : optionKeys())
+            live.setString(key, stored.getString(key));
 
     // Emptied first: a change of the file name selects the single-file
     // choice, which the stored choice then overrides.
@@ -557,7 +562,10 @@ void TFrmOptions::applyToOptions()
         live.setString("mail_passwd", "");
     }
     live.setString("log_file", edtLogFileName->text().toStdString());
-    live.saveOptions();
+    // In force now, but not in the file: the user must know before the
+    // next start takes the file's options again.
+    if (live.saveOptions() != 0)
+        prompts().showMessage(this, UserPrompts::Icon::Warning, OrvStrings::kProductName, live.saveFailure());
 }
 
 void TFrmOptions::enableApply()

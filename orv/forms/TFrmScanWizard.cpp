@@ -63,14 +63,16 @@ TFrmScanWizard::TFrmScanWizard(QWidget* parent, LCLanguage* language, LCOptions*
     publishControls();
     layout->addWidget(pages, 1);
     createButtons();
-    // The platform's button box orders the row: Help apart, Back before
-    // Next, Finish and Cancel where the desktop puts OK and Cancel.
+    // The platform's button box places Help and Cancel. Back, Next and
+    // Finish share one role, so they keep the order a wizard reads in
+    // (< Back, Next >, Finish): as an accept button Finish went where the
+    // desktop puts OK, in some layouts ahead of Back.
     auto* buttons = new QDialogButtonBox(this);
     buttons->setObjectName("bbxButtons");
     buttons->addButton(btnHelp, QDialogButtonBox::HelpRole);
     buttons->addButton(btnBack, QDialogButtonBox::ActionRole);
     buttons->addButton(btnNext, QDialogButtonBox::ActionRole);
-    buttons->addButton(btnFinish, QDialogButtonBox::AcceptRole);
+    buttons->addButton(btnFinish, QDialogButtonBox::ActionRole);
     buttons->addButton(btnCancel, QDialogButtonBox::RejectRole);
     layout->addWidget(buttons);
 

@@ -1,5 +1,8 @@
 #include "forms/TFrmUpdate.h"
 
+#include "forms/DialogParts.h"
+#include "views/Mnemonics.h"
+
 #include "common/LCLanguage.h"
 #include "common/LCMaintainLog.h"
 #include "common/ProductName.h"
@@ -53,6 +56,8 @@ TFrmUpdate::TFrmUpdate(QWidget* parent, LCLanguage* language)
     setWindowTitle("Update");
     setModal(true);
     setFixedSize(577, 474);
+    // F1 opens the help of this window, which has no Help button.
+    addHelpKey(this, language_, "update", "window");
 
     // Every text sits in a layout: the versions and the refusal are set
     // after the window is made and take the room they need.
@@ -116,6 +121,8 @@ TFrmUpdate::TFrmUpdate(QWidget* parent, LCLanguage* language)
     btnUpdate->setFont(bold);
     btnHide = new QPushButton("Hide", this);
     btnHide->setObjectName("btnHide");
+    for (QPushButton* button : {btnCopyURL, btnUpdate, btnHide})
+        giveButtonMnemonic(button);
     // The platform's order and keys: Enter downloads, Escape hides.
     auto* box = new QDialogButtonBox(this);
     box->setObjectName("bbxButtons");

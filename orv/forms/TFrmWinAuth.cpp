@@ -39,6 +39,8 @@ TFrmWinAuth::TFrmWinAuth(QWidget* parent, LCLanguage* language)
     btnCancel = buttons.cancel;
     layout->addLayout(buttons.row);
 
+    // The device's help tells what the credentials serve.
+    addHelpKey(this, language, "tree", "credentials");
     connect(edtUser, &QLineEdit::textChanged, this, &TFrmWinAuth::refreshBtnOKState);
     connect(edtPasswd, &QLineEdit::textChanged, this, &TFrmWinAuth::refreshBtnOKState);
     connect(btnOK, &QPushButton::clicked, this, &TFrmWinAuth::btnOKClick);
@@ -49,7 +51,7 @@ void TFrmWinAuth::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     chbReset->setChecked(false);
-    edtUser->setFocus();
+    focusFirstField(edtUser);
     refreshBtnOKState();
 }
 

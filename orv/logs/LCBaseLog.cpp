@@ -1,6 +1,7 @@
 #include "logs/LCBaseLog.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FileAttributes.h"
 #include "logs/LCActionRecord.h"
 #include "logs/LCMonitorRecord.h"
 #include "common/LCOptions.h"
@@ -26,10 +27,10 @@ namespace {
 // previous file.
 bool writeWholeLog(const std::string& fileName, const std::string& text)
 {
-    const int err = platform::writeFileAtomically(fileName, text);
-    if (err != 0) {
+    const platform::SaveResult saved = platform::saveDocumentFile(fileName, text, 0644);
+    if (!saved.ok()) {
         ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log file \"%C\" not written: %C\n"), __LINE__, fileName.c_str(),
-                   platform::errnoText(err).c_str()));
+                   saved.reason.c_str()));
         return false;
     }
     return true;
@@ -59,7 +60,8 @@ bool writeAll(int fd, const std::string& bytes, off_t at = -1)
 // continue.
 int appendToFile(const std::string& path, const std::string& bytes)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // Made anew by root in the service user's folder, it is that user's.
+    const int fd = platform::openToAppend(path, 0644);
     if (fd < 0)
         return errno;
     struct stat st{};
@@ -72,6 +74,17 @@ int appendToFile(const std::string& path, const std::string& bytes)
     if (::close(fd) != 0 && err == 0)
         err = errno;
     return err;
+}
+
+// A file or folder just made, by root in the service user's folder: that
+// user's, as the folder's owner would have made it.
+void giveFolderOwnerTo(const std::string& path)
+{
+    const int made = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (made >= 0) {
+        platform::giveFolderOwner(made, platform::folderOf(path));
+        ::close(made);
+    }
 }
 
 // insertBeforeTail: the file is missing or does not end with the tail.
@@ -111,15 +124,18 @@ int insertBeforeTail(const std::string& path, const std::string& bytes, const st
     return err;
 }
 
-// Creates `path` with `bytes`, never over an existing file. EEXIST when the
-// name is taken; a partly written copy is removed.
-int createExclusive(const std::string& path, const std::string& bytes)
+// Creates `path` with `bytes`, never over an existing file, with the owner,
+// group, mode and access list of `like` (the log it archives). EEXIST when
+// the name is taken; a partly written copy, or one that cannot take those,
+// is removed (`why` says what could not be kept).
+int createExclusive(const std::string& path, const std::string& bytes, const platform::FileAttributes& like,
+                    std::string& why)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno;
-    int err = 0;
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0)
+    int err = platform::applyAttributes(fd, like, why);
+    if (err == 0 && (!writeAll(fd, bytes) || ::fsync(fd) != 0))
         err = errno;
     if (::close(fd) != 0 && err == 0)
         err = errno;
@@ -384,7 +400,9 @@ bool LCBaseLog<T>::archive()
         return false;
     if (folder.back() != '/')
         folder += '/';
-    if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+    if (::mkdir(folder.c_str(), 0755) == 0) {
+        giveFolderOwnerTo(folder.substr(0, folder.size() - 1));
+    } else if (errno != EEXIST) {
         const int err = errno;
         ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): archive folder \"%C\" not made: %C\n"), __LINE__,
                    folder.c_str(), platform::errnoText(err).c_str()));
@@ -403,14 +421,18 @@ bool LCBaseLog<T>::archive()
     // A second archive within the same minute takes the next free number, so
     // neither copy overwrites the other.
     std::string target;
-    int err = EEXIST;
+    platform::FileAttributes like;
+    std::string why;
+    int err = platform::readAttributes(fileName_, like, why);
+    if (err == 0)
+        err = EEXIST;
     for (int k = 1; k <= 1000 && err == EEXIST; ++k) {
         target = base + (k == 1 ? std::string() : " (" + std::to_string(k) + ")") + ".log";
-        err = createExclusive(target, bytes);
+        err = createExclusive(target, bytes, like, why);
     }
     if (err != 0) {
         ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log \"%C\" not archived: %C\n"), __LINE__,
-                   fileName_.c_str(), platform::errnoText(err).c_str()));
+                   fileName_.c_str(), (why.empty() ? platform::errnoText(err) : "the log " + why).c_str()));
         return false;
     }
     std::string copy;
@@ -432,7 +454,8 @@ bool LCBaseLog<T>::copyReportElements(const std::string& folder)
         return false;
     std::error_code ec;
     const fs::path target = fs::path(folder) / "elements";
-    fs::create_directory(target, ec);
+    if (fs::create_directory(target, ec))
+        giveFolderOwnerTo(target.string());
 
     const fs::path source = fs::path(options().getString("current_dir") + "elements");
     bool found = false;
@@ -441,7 +464,8 @@ bool LCBaseLog<T>::copyReportElements(const std::string& folder)
         if (it->is_directory(ec))
             continue;
         // Files already there stay: the user may have put his own style in.
-        fs::copy_file(it->path(), target / it->path().filename(), fs::copy_options::skip_existing, ec);
+        if (fs::copy_file(it->path(), target / it->path().filename(), fs::copy_options::skip_existing, ec))
+            giveFolderOwnerTo((target / it->path().filename()).string());
         ec.clear();
     }
     return found;

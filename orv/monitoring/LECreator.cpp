@@ -89,8 +89,9 @@ int LECreator::remove_handler(LNMonitor* monitor, int reportKind, std::function<
     default:
         break;
     }
-    if (ended)
-        ended();
+    // A thread-based probe let go when the kind last changed may still be
+    // checking the monitor: the removal ends with it.
+    reactorFactory_->when_released(monitor, std::move(ended));
     return result;
 }
 

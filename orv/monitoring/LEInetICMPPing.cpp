@@ -4,8 +4,8 @@
 #include "model/LNDevice.h"
 #include "model/LNMonitor.h"
 #include "monitoring/LEParamRules.h"
+#include "monitoring/LEResolver.h"
 
-#include <ace/INET_Addr.h>
 
 #include <arpa/inet.h>
 #include <dlfcn.h>
@@ -73,11 +73,10 @@ int LEInetICMPPing::run_probe()
         // On this thread: a slow resolver holds only this check.
         const std::string host = device->hostName();
         address = "0.0.0.0";
-        ACE_INET_Addr resolved;
-        if (!host.empty() && resolved.set(static_cast<u_short>(0), host.c_str(), 1, AF_INET) == 0) {
-            char text[INET_ADDRSTRLEN] = {};
-            if (resolved.get_host_addr(text, sizeof text) != nullptr)
-                address = text;
+        if (!host.empty()) {
+            const std::string resolved = LEResolver::processLookup(host);
+            if (!resolved.empty())
+                address = resolved;
         }
         if (address == "0.0.0.0") {
             set_error_text("Can not resolve hostname.");

@@ -6,6 +6,7 @@
 #include <ace/Thread_Manager.h>
 
 #include <algorithm>
+#include <iterator>
 
 LEProbeReaper::LEProbeReaper() : ACE_Task_Base(ACE_Thread_Manager::instance()) {}
 
@@ -20,11 +21,25 @@ void LEProbeReaper::reap(Entry& entry)
     // any destructor runs; the check has ended, so it returns at once.
     entry.probe->join();
     entry.probe.reset();
-    if (entry.done)
-        entry.done();
 }
 
-void LEProbeReaper::take(std::unique_ptr<LEReactorProbe> probe, Done done)
+bool LEProbeReaper::holds(const void* monitor) const
+{
+    return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.monitor == monitor; }) ||
+           std::find(reaping_.begin(), reaping_.end(), monitor) != reaping_.end();
+}
+
+std::vector<LEProbeReaper::Waiter> LEProbeReaper::released()
+{
+    std::vector<Waiter> told;
+    const auto it = std::stable_partition(waiters_.begin(), waiters_.end(),
+                                          [&](const Waiter& w) { return holds(w.monitor); });
+    std::move(it, waiters_.end(), std::back_inserter(told));
+    waiters_.erase(it, waiters_.end());
+    return told;
+}
+
+void LEProbeReaper::take(const void* monitor, std::unique_ptr<LEReactorProbe> probe)
 {
     LEReactorProbe* raw = probe.get();
     {
@@ -35,7 +50,7 @@ void LEProbeReaper::take(std::unique_ptr<LEReactorProbe> probe, Done done)
                 ACE_ERROR((LM_ERROR, ACE_TEXT("%p\n"), ACE_TEXT("LEProbeReaper: no thread; the engine waits for the check")));
         }
         if (started_ && !closing_) {
-            entries_.push_back(Entry{std::move(probe), std::move(done)});
+            entries_.push_back(Entry{monitor, std::move(probe)});
             // Set under lock_: the reaper cannot miss an end that comes
             // between its look at busy() and its wait.
             raw->set_end_notice([this] {
@@ -46,17 +61,34 @@ void LEProbeReaper::take(std::unique_ptr<LEReactorProbe> probe, Done done)
     }
     if (probe) {
         // No reaper thread (none could be had, or it has closed): here.
-        Entry here{std::move(probe), std::move(done)};
+        Entry here{monitor, std::move(probe)};
         reap(here);
         return;
     }
     changed_.notify_all();
 }
 
-std::size_t LEProbeReaper::pending() const
+void LEProbeReaper::when_released(const void* monitor, Done done)
+{
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (holds(monitor)) {
+            waiters_.push_back(Waiter{monitor, std::move(done)});
+            return;
+        }
+    }
+    if (done)
+        done();
+}
+
+std::size_t LEProbeReaper::pending(const void* monitor) const
 {
     std::lock_guard<std::mutex> guard(lock_);
-    return entries_.size();
+    if (monitor == nullptr)
+        return entries_.size() + reaping_.size();
+    return static_cast<std::size_t>(
+        std::count_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.monitor == monitor; }) +
+        std::count(reaping_.begin(), reaping_.end(), monitor));
 }
 
 void LEProbeReaper::close()
@@ -69,6 +101,16 @@ void LEProbeReaper::close()
     }
     changed_.notify_all();
     wait();
+    // Without a thread nothing was ever held back; with one, svc told every
+    // waiter before it ended. Any left (none) go now rather than never.
+    std::vector<Waiter> left;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        left.swap(waiters_);
+    }
+    for (Waiter& w : left)
+        if (w.done)
+            w.done();
 }
 
 int LEProbeReaper::svc()
@@ -79,16 +121,29 @@ int LEProbeReaper::svc()
         changed_.wait(guard, [&] {
             const auto it = std::partition(entries_.begin(), entries_.end(),
                                            [](const Entry& e) { return e.probe->busy(); });
-            for (auto e = it; e != entries_.end(); ++e)
+            for (auto e = it; e != entries_.end(); ++e) {
+                reaping_.push_back(e->monitor);
                 ended.push_back(std::move(*e));
+            }
             entries_.erase(it, entries_.end());
             return !ended.empty() || (closing_ && entries_.empty());
         });
-        if (ended.empty())
-            return 0;
+        const bool last = ended.empty();
         guard.unlock();
         for (Entry& e : ended)
             reap(e);
         guard.lock();
+        for (const Entry& e : ended)
+            reaping_.erase(std::find(reaping_.begin(), reaping_.end(), e.monitor));
+        std::vector<Waiter> told = released();
+        if (!told.empty()) {
+            guard.unlock();
+            for (Waiter& w : told)
+                if (w.done)
+                    w.done();
+            guard.lock();
+        }
+        if (last)
+            return 0;
     }
 }

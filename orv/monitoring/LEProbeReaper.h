@@ -1,14 +1,19 @@
 // Joins and deletes the probes the reactor factory has let go while their
-// checks still ran, so the engine thread never waits for a check: a removed
-// or refreshed monitor's probe is asked to stop, handed over here, and
-// deleted on the reaper's own joinable thread once its check has ended;
-// then whatever waits for the removal is told.
-// Threads: take, pending and close on the engine thread; the probes' end
-// notices on their own threads; svc on the reaper's thread. Owned by
-// LEReactorFactory, whose timer handler must outlive it (a check reports
-// its end there).
-// Lock: lock_ guards entries_ and closing_. Order: lock_ before a probe's
-// lock (busy()); a probe calls its end notice with no lock of its own held.
+// checks still ran, so the engine thread never waits for a check: a removed,
+// refreshed or re-kinded monitor's probe is asked to stop, handed over here
+// under its monitor, and deleted on the reaper's own joinable thread once
+// its check has ended.
+// It alone decides when a monitor's removal ends: whatever waits for one
+// (when_released) is told once no probe of that monitor is left here, so
+// one let go by an earlier stop, edit or kind change counts as much as the
+// one the removal itself let go.
+// Threads: take, when_released, pending and close on the engine thread; the
+// probes' end notices on their own threads; svc on the reaper's thread.
+// Owned by LEReactorFactory, whose timer handler must outlive it (a check
+// reports its end there).
+// Lock: lock_ guards entries_, waiters_, reaping_, started_ and closing_. Order: lock_
+// before a probe's lock (busy()); a probe calls its end notice with no lock
+// of its own held; a waiter's `done` runs with lock_ released.
 #pragma once
 
 #include <ace/Task.h>
@@ -33,13 +38,19 @@ public:
     LEProbeReaper(const LEProbeReaper&) = delete;
     LEProbeReaper& operator=(const LEProbeReaper&) = delete;
 
-    // Takes a probe that has been asked to stop; once its check has ended it
-    // is joined and deleted, then `done` (may be empty) runs, on the reaper's
-    // thread. Without a thread for the reaper it is done here, waiting.
-    void take(std::unique_ptr<LEReactorProbe> probe, Done done);
-    // Probes taken and not yet deleted.
-    std::size_t pending() const;
-    // Waits until every probe taken is deleted, then ends the thread.
+    // Takes a probe of `monitor` (a key, never dereferenced) that has been
+    // asked to stop; once its check has ended it is joined and deleted on
+    // the reaper's thread. Without a thread for the reaper it is done here,
+    // waiting.
+    void take(const void* monitor, std::unique_ptr<LEReactorProbe> probe);
+    // `done` runs once no probe of `monitor` is left here: at once on this
+    // thread when there is none, else on the reaper's thread after the last
+    // one is deleted.
+    void when_released(const void* monitor, Done done);
+    // Probes taken and not yet deleted (of `monitor` only, when given).
+    std::size_t pending(const void* monitor = nullptr) const;
+    // Waits until every probe taken is deleted and every waiter told, then
+    // ends the thread.
     void close();
 
     int svc() override;
@@ -47,14 +58,25 @@ public:
 private:
     struct Entry
     {
+        const void* monitor;
         std::unique_ptr<LEReactorProbe> probe;
+    };
+    struct Waiter
+    {
+        const void* monitor;
         Done done;
     };
     static void reap(Entry& entry);
+    bool holds(const void* monitor) const;  // lock_ held
+    // The waiters whose monitors have no probe left here, taken out.
+    std::vector<Waiter> released();  // lock_ held
 
     mutable std::mutex lock_;
     std::condition_variable changed_;
     std::vector<Entry> entries_;  // guarded by lock_
+    std::vector<Waiter> waiters_;  // guarded by lock_
+    // The monitors of the probes being deleted outside the lock, one each.
+    std::vector<const void*> reaping_;  // guarded by lock_
     bool started_ = false;        // guarded by lock_
     bool closing_ = false;        // guarded by lock_
 };

@@ -58,7 +58,7 @@ void LEReactorFactory::close()
     for (auto& [key, probe] : probes_)
         probe->request_stop();
     for (auto& [key, probe] : probes_)
-        reaper_.take(std::move(probe), {});
+        reaper_.take(key, std::move(probe));
     probes_.clear();
     reaper_.close();
     // Every check has ended: the workers have nothing left to run.
@@ -98,17 +98,23 @@ std::unique_ptr<LEReactorProbe> LEReactorFactory::detach_probe(const LNMonitor* 
     return probe;
 }
 
-void LEReactorFactory::reap(std::unique_ptr<LEReactorProbe> probe, std::function<void()> ended)
+void LEReactorFactory::reap(const LNMonitor* monitor, std::unique_ptr<LEReactorProbe> probe,
+                            std::function<void()> ended)
 {
     if (probe)
-        reaper_.take(std::move(probe), std::move(ended));
-    else if (ended)
-        ended();
+        reaper_.take(monitor, std::move(probe));
+    when_released(monitor, std::move(ended));
+}
+
+void LEReactorFactory::when_released(const LNMonitor* monitor, std::function<void()> ended)
+{
+    if (ended)
+        reaper_.when_released(monitor, std::move(ended));
 }
 
 void LEReactorFactory::delete_probe(const LNMonitor* monitor, std::function<void()> ended)
 {
-    reap(detach_probe(monitor), std::move(ended));
+    reap(monitor, detach_probe(monitor), std::move(ended));
 }
 
 LEReactorProbe* LEReactorFactory::create_probe(LNMonitor* monitor)
@@ -227,22 +233,24 @@ int LEReactorFactory::remove_handler(LNMonitor* monitor, int reportKind, std::fu
         const char* before = color_before(*monitor, "gray");
         monitor->setRunState(RunStopped);
         post_monitor_message(context_, LEMessageSink::WM_MONITOR_RESULT, before, *monitor, element);
-        if (ended)
-            ended();
+        // A probe let go earlier (by a stop, an edit or a kind change) may
+        // still be checking the monitor: the removal ends with it.
+        when_released(monitor, std::move(ended));
         return -1;
     }
     if (cancel(probe) == -1)
         tell(probe, LEMessageSink::WM_MONITOR_REFRESH, "cancel_timer Error", *monitor, element);
     // The monitor's last state and message come before the probe goes to
-    // the reaper: its end hands the monitor back to whoever removes it, who
-    // may free it at once, and must find it stopped. The stop request made
+    // the reaper: the end of the monitor's last probe there hands it back
+    // to whoever removes it, who may free it at once, and must find it
+    // stopped. The stop request made
     // first waits for a result being written and keeps any later one from
     // writing over that state, so the colour read after it is the last one.
     std::unique_ptr<LEReactorProbe> detached = detach_probe(monitor);
     const char* before = color_before(*monitor, "gray");
     set_idle(*monitor, RunStopped, true);
     post_monitor_message(context_, LEMessageSink::WM_MONITOR_RESULT, before, *monitor, element);
-    reap(std::move(detached), std::move(ended));
+    reap(monitor, std::move(detached), std::move(ended));
     return 0;
 }
 

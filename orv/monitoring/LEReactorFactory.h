@@ -6,7 +6,9 @@
 // only owner of its probes and its timer handler. Remove and refresh never
 // wait for a running check: the probe is asked to stop, its result is
 // dropped, and the reaper deletes it once the check has ended; only close()
-// waits, for every check to reach its next stop point.
+// waits, for every check to reach its next stop point. A removal ends when
+// the reaper holds no probe of the monitor any more, whichever operation let
+// each of them go.
 #pragma once
 
 #include "monitoring/LEEngineContext.h"
@@ -54,14 +56,20 @@ public:
     int pause_handler(LNMonitor* monitor);
     int run_handler(LNMonitor* monitor);
     // `ended` (may be empty) runs once no check of the monitor runs any
-    // more: at once, or later on the reaper's thread.
+    // more, including those of probes let go before: at once, or later on
+    // the reaper's thread.
     int remove_handler(LNMonitor* monitor, int reportKind, std::function<void()> ended = {});
     int refresh_handler(LNMonitor* monitor);
+    // `ended` (may be empty) runs once no probe of the monitor let go is
+    // still checking it: at once, or later on the reaper's thread. For a
+    // monitor another factory holds now.
+    void when_released(const LNMonitor* monitor, std::function<void()> ended);
 
     LEReactorProbe* find_probe(const LNMonitor* monitor) const;
     std::size_t probe_count() const { return probes_.size(); }
-    // Probes let go whose checks have not yet ended.
-    std::size_t reaping_count() const { return reaper_.pending(); }
+    // Probes let go whose checks have not yet ended (of `monitor` only,
+    // when given).
+    std::size_t reaping_count(const LNMonitor* monitor = nullptr) const { return reaper_.pending(monitor); }
     LEReactorHandler* timer_handler() const { return handler_.get(); }
 
 private:
@@ -73,10 +81,10 @@ private:
     // then `ended` runs. Its timer must be cancelled already.
     void delete_probe(const LNMonitor* monitor, std::function<void()> ended);
     // delete_probe in two steps: the probe out of the map and the queue, its
-    // stop requested; then to the reaper, which calls `ended` once its check
-    // is over (at once when there is no probe).
+    // stop requested; then to the reaper, which calls `ended` once no check
+    // of the monitor is left (at once when there is none).
     std::unique_ptr<LEReactorProbe> detach_probe(const LNMonitor* monitor);
-    void reap(std::unique_ptr<LEReactorProbe> probe, std::function<void()> ended);
+    void reap(const LNMonitor* monitor, std::unique_ptr<LEReactorProbe> probe, std::function<void()> ended);
     // A message about the probe's monitor, ordered against its results
     // (LEReactorProbe::hold_results).
     void tell(const LEReactorProbe* probe, int message, const char* text, const LNMonitor& monitor, int element);

@@ -91,6 +91,12 @@ void LEReactorProbe::join()
     ended_.wait(guard, [this] { return !busy_; });
 }
 
+bool LEReactorProbe::join_for(std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::recursive_mutex> guard(lock_);
+    return ended_.wait_for(guard, limit, [this] { return !busy_; });
+}
+
 void LEReactorProbe::request_stop()
 {
     // Under lock_: a result being written (update_state holds it) is

@@ -25,6 +25,7 @@
 #include <ace/Time_Value.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -69,6 +70,8 @@ public:
     // Waits until a running check has ended and its worker has let go of
     // the probe.
     void join();
+    // The same, for at most `limit`: false when the check still runs.
+    bool join_for(std::chrono::milliseconds limit);
 
     // Any thread. The probe is let go: a running check ends at its next
     // stop point (between ICMP requests, read blocks, folder entries and

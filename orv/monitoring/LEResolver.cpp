@@ -51,7 +51,7 @@ struct LEResolver::State
 };
 
 LEResolver::LEResolver(Callback callback, Lookup lookup, int workers)
-    : state_(std::make_shared<State>(std::move(callback), lookup ? std::move(lookup) : Lookup(&LEResolver::systemLookup))),
+    : state_(std::make_shared<State>(std::move(callback), lookup ? std::move(lookup) : Lookup(&LEResolver::processLookup))),
       workers_(std::max(1, workers))
 {
 }
@@ -194,6 +194,34 @@ std::string LEResolver::systemLookup(const std::string& host)
     ::freeaddrinfo(list);
     // 0.0.0.0 names no host to connect to.
     return std::string(buffer) == "0.0.0.0" ? std::string() : std::string(buffer);
+}
+
+std::mutex& LEResolver::processLookupLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+LEResolver::Lookup& LEResolver::processLookupSlot()
+{
+    static Lookup slot;
+    return slot;
+}
+
+std::string LEResolver::processLookup(const std::string& host)
+{
+    Lookup chosen;
+    {
+        std::lock_guard<std::mutex> guard(processLookupLock());
+        chosen = processLookupSlot();
+    }
+    return chosen ? chosen(host) : systemLookup(host);
+}
+
+void LEResolver::setProcessLookup(Lookup lookup)
+{
+    std::lock_guard<std::mutex> guard(processLookupLock());
+    processLookupSlot() = std::move(lookup);
 }
 
 void LEResolver::work(std::shared_ptr<State> state, void* self)

@@ -60,11 +60,19 @@ public:
     static std::string numericAddress(const std::string& text);
     // The system's lookup (getaddrinfo).
     static std::string systemLookup(const std::string& host);
+    // The process's lookup: what a resolver made without one of its own and
+    // a check that looks a name up on its own thread (the ICMP probe) use.
+    // The system's, unless a test has put a stand-in in its place (empty:
+    // the system's again); set it while no engine runs.
+    static std::string processLookup(const std::string& host);
+    static void setProcessLookup(Lookup lookup);
 
 private:
     struct State;
     static void work(std::shared_ptr<State> state, void* self);
     static std::mutex& leftoverLock();
+    static std::mutex& processLookupLock();
+    static Lookup& processLookupSlot();
     static std::vector<std::thread>& leftovers();
 
     std::shared_ptr<State> state_;

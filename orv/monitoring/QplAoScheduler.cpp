@@ -300,13 +300,16 @@ int QplAoScheduler::svc()
         }
     }
 
+    resolver.stop();
+    // The creator first: it waits for every check that still runs, and a
+    // removal queued meanwhile must not be answered (as a closed engine
+    // answers) before that. The drain below answers it.
+    creator.reset();
     {
         std::lock_guard<std::mutex> guard(stateLock_);
         closed_ = true;
         reactor_ = nullptr;
     }
-    resolver.stop();
-    creator.reset();
     drain();
     reactor.close();
     return 0;

@@ -1,8 +1,14 @@
 #include "views/EngineMessageBatch.h"
 
+#include "common/LCError.h"
+
+#include <ace/Log_Msg.h>
+
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <exception>
+#include <string>
 
 std::shared_ptr<EngineMessageBatch> EngineMessageBatch::make(QObject* receiver, int generation)
 {
@@ -63,6 +69,30 @@ void EngineMessageBatch::deliver(const std::function<void(const std::vector<LEMe
         ~Ending() { batch.end_delivery(); }
     } ending{*this};
     handle(messages);
+}
+
+std::size_t EngineMessageBatch::handleEach(const std::vector<LEMessage>& slice,
+                                           const std::function<void(std::size_t index)>& handle)
+{
+    std::size_t failed = 0;
+    for (std::size_t i = 0; i < slice.size(); ++i) {
+        std::string why;
+        try {
+            handle(i);
+            continue;
+        } catch (const LCError& e) {
+            why = e.message();
+        } catch (const std::exception& e) {
+            why = e.what();
+        } catch (...) {
+            why = "an unknown exception";
+        }
+        ++failed;
+        const LEMessage& m = slice[i];
+        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  Engine message %d of element %d (monitor %d) not shown: %C\n"), m.message,
+                   m.elementId, m.monitorId, why.c_str()));
+    }
+    return failed;
 }
 
 void EngineMessageBatch::end_delivery()

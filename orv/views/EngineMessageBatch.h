@@ -48,6 +48,14 @@ public:
 
     int generation() const { return generation_; }
 
+    // Runs `handle` for each message of a slice (its index), in order, each
+    // on its own: one whose handling throws is logged and passed over, and
+    // the rest of the slice is handled all the same, so one faulty message
+    // never costs the others (a lost pause or removal result would leave a
+    // monitor counted wrong). Returns how many failed.
+    static std::size_t handleEach(const std::vector<LEMessage>& slice,
+                                  const std::function<void(std::size_t index)>& handle);
+
 private:
     EngineMessageBatch(QObject* receiver, int generation);
     void post();

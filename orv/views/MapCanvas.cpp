@@ -4,6 +4,7 @@
 #include "model/LNEnums.h"
 #include "views/LNMapPresenter.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -19,6 +20,8 @@ MapCanvas::MapCanvas(QWidget* parent) : QWidget(parent)
     // The map's pop-up follows the right button's press on the canvas; the
     // main window's own menu must not show instead.
     setContextMenuPolicy(Qt::PreventContextMenu);
+    // A click makes the map the view that Delete and the other keys act on.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void MapCanvas::setMapSize(int width, int height)
@@ -174,6 +177,19 @@ void MapCanvas::mouseReleaseEvent(QMouseEvent* event)
     if (button == Qt::RightButton && onPopup)
         return;
     pbxMapMouseUp(button, event->modifiers() & Qt::ShiftModifier, at.x(), at.y());
+}
+
+// Enter does what a double click does: a device's properties, or into the
+// group selected. No press follows it, so the next press may drag.
+void MapCanvas::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        pbxMapDblClick();
+        mapDoubleClicked = false;
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 // Qt delivers the second press as a double click: the double click runs

@@ -135,27 +135,30 @@ const Entry kTable[] = {
     {"QPL_OPTIONS_IM", Own::Theme, "dialog-messages", nullptr},
     {"QPL_OPTIONS_LOGGING", Own::Theme, "text-x-log", nullptr},
     // The monitor dialog: kind families and kinds, pages, interval and time-out.
-    {"QPL_TYPE_INTERNET", Own::Theme, "applications-internet", nullptr},
-    {"QPL_TYPE_WINDOWS", Own::Theme, "preferences-system-windows", nullptr},
-    {"QPL_TYPE_MISC", Own::Theme, "folder-documents", nullptr},
+    // The kind list is line pictures only, one globe (the Internet family):
+    // the theme's full-colour application and file-type pictures stood out
+    // among them, and three of them were globes.
+    {"QPL_TYPE_INTERNET", Own::Theme, "globe", nullptr},
+    {"QPL_TYPE_WINDOWS", Own::Theme, "window", nullptr},
+    {"QPL_TYPE_MISC", Own::Theme, "document-multiple", nullptr},
     {"QPL_KIND_ICMP", Own::Theme, "network-connect", nullptr},
     {"QPL_KIND_TCP", Own::Theme, "network-wired", nullptr},
-    {"QPL_KIND_HTTP", Own::Theme, "text-html", nullptr},
-    {"QPL_KIND_FTP", Own::Theme, "folder-remote", nullptr},
+    {"QPL_KIND_HTTP", Own::Theme, "format-text-code", nullptr},
+    {"QPL_KIND_FTP", Own::Theme, "document-import", nullptr},
     {"QPL_KIND_SMTP", Own::Theme, "mail-send", nullptr},
     {"QPL_KIND_POP", Own::Theme, "mail-receive", nullptr},
     {"QPL_KIND_IMAP", Own::Theme, "mail-folder-inbox", nullptr},
-    {"QPL_KIND_TELNET", Own::Theme, "utilities-terminal", nullptr},
+    {"QPL_KIND_TELNET", Own::Theme, "dialog-scripts", nullptr},
     {"QPL_KIND_EVENT_LOG", Own::Theme, "view-calendar-list", nullptr},
-    {"QPL_KIND_SERVICE", Own::Theme, "preferences-system-services", nullptr},
+    {"QPL_KIND_SERVICE", Own::Theme, "run-build", nullptr},
     {"QPL_KIND_REGISTRY", Own::Theme, "preferences-other", nullptr},
-    {"QPL_KIND_PERFORMANCE", Own::Theme, "utilities-system-monitor", nullptr},
+    {"QPL_KIND_PERFORMANCE", Own::Theme, "office-chart-line", nullptr},
     {"QPL_KIND_FILE_EXISTS", Own::Theme, "text-x-generic", nullptr},
     {"QPL_KIND_FILE_SIZE", Own::Theme, "measure", nullptr},
     {"QPL_KIND_FILE_COUNT", Own::Theme, "format-list-ordered", nullptr},
     {"QPL_KIND_FILE_COMPARE", Own::Theme, "vcs-diff", nullptr},
     {"QPL_KIND_DISK_SPACE", Own::Theme, "drive-harddisk", nullptr},
-    {"QPL_KIND_FILE_CRC", Own::Theme, "checkmark", nullptr},
+    {"QPL_KIND_FILE_CRC", Own::Theme, "kt-check-data", nullptr},
     {"QPL_KIND_FILE_CONTENT", Own::Theme, "edit-find", nullptr},
     {"QPL_MONITOR_COMMON", Own::Theme, "document-properties", nullptr},
     {"QPL_MONITOR_PROBE", Own::Theme, "edit-find-replace", nullptr},
@@ -213,8 +216,9 @@ const Entry kTable[] = {
     {"QPL_TRAY_ICON_4", Own::MainIcon, nullptr, nullptr},
     {"QPL_TRAY_ICON_5", Own::MainIcon, nullptr, nullptr},
     {"QPX_MAINICON", Own::Theme, "draw-calligraphic", nullptr},
-    // The project-file tool.
-    {"QPW_MAINICON", Own::Theme, "document-edit", nullptr},
+    // The project-file tool: its tree of boxes, not a second pen beside
+    // Quillmark's.
+    {"QPW_MAINICON", Own::Theme, "code-class", nullptr},
 };
 
 const Entry* find(const char* name)

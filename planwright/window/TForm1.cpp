@@ -50,6 +50,8 @@ bool sameGroupName(const std::string& a, const std::string& b)
 TForm1::TForm1(std::unique_ptr<PWDialogs> dialogs, QWidget* parent)
     : QMainWindow(parent), dialogs_(dialogs ? std::move(dialogs) : std::make_unique<PWQtDialogs>())
 {
+    // The picture orv's Tools menu shows for this program.
+    setWindowIcon(OrvIcons::icon("QPW_MAINICON", 32));
     createControls();
     createMenus();
     FormCreate();

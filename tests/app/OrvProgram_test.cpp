@@ -2,6 +2,7 @@
 // folder of its own, without a display, stopped through its local socket or
 // by SIGTERM.
 #include "platform/ProgramFolder.h"
+#include "JournalListener.h"
 #include "ScriptedPeer.h"
 #include "TempDir.h"
 #include "platform/WindowChannel.h"
@@ -364,9 +365,8 @@ TEST_F(Program, ASecondServiceOnTheSameProgramFolderEndsWithOneNamingTheFirst)
         int code = -1;
         ASSERT_TRUE(second.wait(std::chrono::seconds(30), code)) << "two services run on one program folder";
         EXPECT_EQ(code, 1);
-        // Without the file nothing names the first.
-        const std::string who =
-            lockFileMade ? "orv: another orv (process " + std::to_string(first.pid()) + ")" : "orv: another orv";
+        // Without the file the kernel's list of locks names the first.
+        const std::string who = "orv: another orv (process " + std::to_string(first.pid()) + ")";
         EXPECT_NE(config.read("second-errors").find(who + " runs already for the program folder " + folder.path() + "/"),
                   std::string::npos)
             << config.read("second-errors");
@@ -377,6 +377,46 @@ TEST_F(Program, ASecondServiceOnTheSameProgramFolderEndsWithOneNamingTheFirst)
         ASSERT_TRUE(first.wait(std::chrono::seconds(30), code));
         EXPECT_EQ(code, 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Under systemd standard error is the journal: a project that could not be
+// loaded reached it twice, once through the journal and once on standard
+// error; where "maintain.log" could not be written, Qt's start-up remarks
+// went to standard error, so to the journal, as well.
+TEST_F(Program, UnderSystemdEachNoticeReachesTheJournalOnceAndQtsRemarksNever)
+{
+    folder.write("broken.xml", "<html/>\n");
+    folder.write("config.ini", "[general]\nwelcome=0\ncheck_updates=0\nload_data=1\nlast_opened=" +
+                                   folder.file("broken.xml") + "\n");
+    fs::create_directory(folder.file("maintain.log"));  // nothing can be written there
+    const std::string errors = config.file("errors");
+    config.write("errors", "");
+    struct stat st {};
+    ASSERT_EQ(::stat(errors.c_str(), &st), 0);
+    JournalListener journal;
+    std::vector<std::string> env = environment();
+    env.push_back("ORV_JOURNAL_SOCKET=" + journal.path());
+    env.push_back("JOURNAL_STREAM=" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino));
+    Child orv({folder.file("orv"), "-service"}, env, "", errors);
+    std::vector<std::string> messages;
+    while (auto entry = journal.receive(messages.empty() ? 30000 : 1500))
+        messages.push_back((*entry)["MESSAGE"]);
+    ASSERT_EQ(::kill(orv.pid(), SIGTERM), 0);
+    int code = -1;
+    ASSERT_TRUE(orv.wait(std::chrono::seconds(30), code));
+
+    std::size_t aboutTheProject = 0;
+    for (const std::string& m : messages)
+        aboutTheProject += m.find("html") != std::string::npos;
+    EXPECT_EQ(aboutTheProject, 1u) << ::testing::PrintToString(messages);
+    const std::string said = config.read("errors");
+    EXPECT_EQ(said.find("html"), std::string::npos) << said;
+    for (const char* noise : {"propagateSizeHints", "systemTrayWindowChanged", "QStandardPaths"})
+        EXPECT_EQ(said.find(noise), std::string::npos) << said;
 }
 
 } // namespace

@@ -1,14 +1,18 @@
 #include "common/LCMaintainLog.h"
 
+#include "AsUser.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 TEST(LCMaintainLog, KeepsInfoNoticeAndErrorFromEveryThreadAndAppendsRuns)
 {
@@ -94,5 +98,65 @@ TEST(LCMaintainLog, TheDetailsOfSingleChecksOnlyWhenAskedFor)
         const std::string text = dir.read("maintain.log");
         EXPECT_EQ(text.find("a detail") != std::string::npos, *asked != '\0') << text;
         EXPECT_NE(text.find("a notice"), std::string::npos) << text;
+    }
+}
+
+// A fault that archived at every line once the first archive was made
+// passed the test above: each file then held one line and the history was
+// gone. After any number of archives both files hold nearly a limit's
+// worth of whole lines.
+TEST(LCMaintainLog, EachArchiveHoldsAFullFileOfLines)
+{
+    TempDir dir;
+    ScopedEnv limit("ORV_MAINTAIN_LOG_LIMIT_KB", "1");
+    LCMaintainLog log;
+    log.openInFolder(dir.slashed());
+    // 25 bytes a line: three archives' worth and some.
+    const std::string line = "line 00000 of a long run\n";
+    for (int n = 0; n < 150; ++n)
+        ACE_DEBUG((LM_NOTICE, ACE_TEXT("line %05d of a long run\n"), n));
+    log.close();
+    const auto linesIn = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+    const std::string text = dir.read("maintain.log");
+    const std::string old = dir.read("maintain.1.log");
+    const long perFile = static_cast<long>(1024 / line.size());
+    EXPECT_GE(linesIn(old), perFile - 1) << old;
+    EXPECT_LE(old.size(), 1024u);
+    EXPECT_TRUE(text.ends_with("line 00149 of a long run\n")) << text;
+    // What the archive ends with and what the file starts with meet.
+    const int lastArchived = std::stoi(old.substr(old.rfind("line ") + 5, 5));
+    const int firstKept = std::stoi(text.substr(text.find("line ") + 5, 5));
+    EXPECT_EQ(firstKept, lastArchived + 1);
+    EXPECT_EQ(linesIn(text), 149 - lastArchived);
+}
+
+
+// Root's run in the service user's folder made "maintain.log" root's (when
+// it began it, or at its archive); the service could not write it after.
+TEST(LCMaintainLog, ARunAsRootLeavesTheLogTheFolderOwners)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    for (const bool present : {false, true}) {
+        SCOPED_TRACE(present ? "a log there, archived" : "no log yet");
+        TempDir dir;
+        ASSERT_EQ(::chown(dir.path().c_str(), kNobodyUid, kNogroupGid), 0);
+        const std::string file = dir.file("maintain.log");
+        if (present) {
+            dir.write("maintain.log", std::string(3000, 'x') + "\n");
+            ASSERT_EQ(::chown(file.c_str(), kNobodyUid, 4321), 0);
+            ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+        }
+        ScopedEnv limit("ORV_MAINTAIN_LOG_LIMIT_KB", "2");
+        LCMaintainLog log;
+        log.openInFolder(dir.slashed());
+        ACE_DEBUG((LM_NOTICE, ACE_TEXT("a line of root's run\n")));
+        log.close();
+        EXPECT_NE(dir.read("maintain.log").find("a line of root's run"), std::string::npos);
+        EXPECT_EQ(fileStat(file).st_uid, kNobodyUid);
+        EXPECT_EQ(fileStat(file).st_gid, present ? 4321u : kNogroupGid);
+        if (present) {
+            EXPECT_EQ(fileStat(file).st_mode & 07777, 0640u);
+        }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "common/Cryptography.h"
 #include "platform/IniDocument.h"
+#include "AsUser.h"
 #include "RunCommand.h"
 #include "TempDir.h"
 
@@ -310,4 +311,78 @@ TEST(LCOptions, EscapingTable)
     }
     EXPECT_EQ(LCOptions::unescapeMultiline("a!$b!x!"), "a\nb!x!");
     EXPECT_EQ(LCOptions::unescapeMultiline("!!$"), "!\n");
+}
+
+
+// One desktop run as root in the service user's folder left "config.ini"
+// root's and 0600: the service then read nothing, ran on defaults and wrote
+// them back at its stop. Root's save keeps the file the user's, and the
+// user reads every option back.
+TEST(LCOptions, ARunAsRootLeavesTheServiceUsersOptionsReadable)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    ASSERT_EQ(::chown(dir.path().c_str(), kNobodyUid, kNogroupGid), 0);
+    ASSERT_EQ(asNobody([&] {
+                  LCOptions service(dir.path());
+                  service.loadOptions();
+                  service.setString("mail_smtp", "mail.corp.example");
+                  return std::to_string(service.saveOptions());
+              }),
+              "0");
+    const std::string file = dir.file("config.ini");
+    const struct stat before = fileStat(file);
+
+    LCOptions desktop(dir.path());
+    ASSERT_TRUE(desktop.loadOptions());
+    desktop.setString("language", "deutsch");
+    ASSERT_EQ(desktop.saveOptions(), 0) << desktop.saveFailure();
+    EXPECT_EQ(fileStat(file).st_uid, before.st_uid);
+    EXPECT_EQ(fileStat(file).st_gid, before.st_gid);
+    EXPECT_EQ(fileStat(file).st_mode & 07777, before.st_mode & 07777);
+
+    EXPECT_EQ(asNobody([&] {
+                  LCOptions service(dir.path());
+                  const bool read = service.loadOptions();
+                  return std::string(read ? "read" : "unread") + "|" + service.getString("mail_smtp") + "|" +
+                         service.getString("language");
+              }),
+              "read|mail.corp.example|deutsch");
+}
+
+// A "config.ini" the program cannot read gave defaults without a word, and
+// the next save wrote those defaults over it. Now the load says so, and no
+// save replaces the file, also after it has become readable.
+TEST(LCOptions, AnOptionsFileThatCannotBeReadIsToldAndNeverOverwritten)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    ASSERT_EQ(::chown(dir.path().c_str(), kNobodyUid, kNogroupGid), 0);
+    const std::string kept = "[mail]\nsmtp=mail.corp.example\n";
+    dir.write("config.ini", kept);
+    const std::string file = dir.file("config.ini");
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);  // root's
+
+    const std::string said = asNobody([&] {
+        LCOptions service(dir.path());
+        const bool read = service.loadOptions();
+        const int first = service.saveOptions();
+        // Readable again: the options in memory are still the defaults.
+        ::chmod(file.c_str(), 0644);
+        const int second = service.saveOptions();
+        const std::string failure = service.saveFailure();
+        return std::string(read ? "read" : "unread") + "|" + service.unreadFile() + "|" + std::to_string(first) + "|" +
+               std::to_string(second) + "|" + failure;
+    });
+    EXPECT_EQ(said, "unread|The options file \"" + file +
+                        "\" cannot be read (Permission denied): the program runs on the default options and leaves "
+                        "the file as it is.|" + std::to_string(EACCES) + "|" + std::to_string(EACCES) +
+                        "|The options are not written to \"" + file +
+                        "\": the file could not be read at the start, and would lose what it holds.");
+    EXPECT_EQ(dir.read("config.ini"), kept);
+    EXPECT_EQ(fileStat(file).st_uid, 0u);
 }

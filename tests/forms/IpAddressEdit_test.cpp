@@ -10,9 +10,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
+
+#include <functional>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -207,6 +212,221 @@ TEST(IpAddressEdit, APasteThatIsNoAddressIsRefusedWithTheReason)
     typeKeys(&window, "0");
     EXPECT_EQ(edit->text().toStdString(), "192.30.2.1");
     EXPECT_TRUE(box.text().contains("300 is not a part of an IPv4 address")) << box.text().toStdString();
+}
+
+// The ways a user puts text into a part.
+enum class Route { CtrlV, ShiftInsert, ContextMenu, Drop, MiddleButton };
+
+// Puts `text` into the part from the clipboard (or the selection, or a
+// drag) by `route`; false when the route is not there (a disabled Paste, no
+// selection on this platform).
+bool putText(IpAddressEdit& edit, int part, Route route, const QString& text)
+{
+    QLineEdit* field = edit.field(part);
+    QClipboard* clipboard = QApplication::clipboard();
+    clipboard->setText(text);
+    switch (route) {
+    case Route::CtrlV:
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        return true;
+    case Route::ShiftInsert:
+        QTest::keyClick(field, Qt::Key_Insert, Qt::ShiftModifier);
+        return true;
+    case Route::ContextMenu:
+        return chooseContextMenuEntry(field, "Paste");
+    case Route::Drop: {
+        QMimeData dragged;
+        dragged.setText(text);
+        const QPoint at = field->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent drop(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field, &drop);
+        return true;
+    }
+    case Route::MiddleButton:
+        if (!clipboard->supportsSelection())
+            return false;
+        clipboard->setText(text, QClipboard::Selection);
+        QTest::mouseClick(field, Qt::MiddleButton);
+        return true;
+    }
+    return false;
+}
+
+// The context menu's Paste put "10.0.0.1" into one part as "10." (and a
+// second OK saved 0.20.30.40), "2001:db8::1" as "200", without a word: the
+// menu's entry was looked for by a name this Qt does not give. Every way in
+// takes a whole address and refuses the rest with the reason.
+TEST(IpAddressEdit, EveryWayInTakesAWholeAddressAndRefusesTheRestWithTheReason)
+{
+    testApplication();
+    QWidget window;
+    auto* edit = new IpAddressEdit(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const std::pair<const char*, Route> routes[] = {
+        {"Ctrl+V", Route::CtrlV},          {"Shift+Insert", Route::ShiftInsert}, {"context menu", Route::ContextMenu},
+        {"drop", Route::Drop},             {"middle button", Route::MiddleButton},
+    };
+    struct Case { const char* put; int into; const char* parts; const char* reason; };
+    const Case cases[] = {
+        {"10.0.0.1", 1, "10|0|0|1", ""},
+        {" 192.168.10.25 ", 3, "192|168|10|25", ""},
+        {"77", 3, "192|0|2|77", ""},
+        {"2001:db8::1", 1, "192|0|2|1", "\"2001:db8::1\" is an IPv6 address"},
+        {"10.0.0.300", 0, "192|0|2|1", "\"10.0.0.300\" is not an IPv4 address"},
+        {"fileserver", 2, "192|0|2|1", "\"fileserver\" is not an IPv4 address"},
+        {"1234", 3, "192|0|2|1", "1234 is not a part of an IPv4 address"},
+    };
+    for (const auto& [name, route] : routes) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(name) + ": " + c.put);
+            edit->setText("192.0.2.1");
+            QTest::mouseClick(edit->field(c.into), Qt::LeftButton);
+            NextMessageBox box;
+            if (!putText(*edit, c.into, route, c.put)) {
+                ASSERT_EQ(route, Route::MiddleButton) << "no way in";
+                break;  // no selection to paste on this platform
+            }
+            EXPECT_EQ(shown(*edit).toStdString(), c.parts);
+            if (*c.reason) {
+                EXPECT_TRUE(box.text().contains(c.reason)) << box.text().toStdString();
+                EXPECT_TRUE(box.text().contains("from 0 to 255")) << box.text().toStdString();
+            } else {
+                EXPECT_TRUE(box.text().isEmpty()) << box.text().toStdString();
+            }
+        }
+    }
+
+    // Nothing to paste: nothing happens and nothing is said (it used to say
+    // "\"\" is not an IPv4 address"); the menu's Paste is off.
+    for (const auto& [name, route] : routes) {
+        SCOPED_TRACE(name);
+        edit->setText("192.0.2.1");
+        QTest::mouseClick(edit->field(2), Qt::LeftButton);
+        NextMessageBox box;
+        const bool put = putText(*edit, 2, route, "");
+        if (route == Route::ContextMenu) {
+            EXPECT_FALSE(put) << "Paste is on with nothing to paste";
+        }
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(box.text().isEmpty()) << box.text().toStdString();
+        EXPECT_EQ(edit->text(), "192.0.2.1");
+    }
+}
+
+// A planted fault passed every test: the part's lone "0" was selected only
+// by a click, so reached by the arrow keys, Backspace or the program the
+// next digit went beside it. Every way into a part shows its "0" selected.
+TEST(IpAddressEdit, APartsLoneZeroIsSelectedHoweverThePartIsReached)
+{
+    testApplication();
+    QWidget window;
+    auto* before = new QLineEdit(&window);
+    before->setObjectName("before");
+    auto* edit = new IpAddressEdit(&window);
+    edit->move(0, 40);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(window.focusWidget(), k, mods);
+    };
+    struct Way { const char* name; const char* address; int part; std::function<void()> reach; };
+    const Way ways[] = {
+        {"a click", "10.20.0.40", 2, [&] { QTest::mouseClick(edit->field(2), Qt::LeftButton); }},
+        {"the program", "0.20.30.40", 0, [&] { edit->setFocus(); }},
+        {"Tab from the field before", "0.20.30.40", 0, [&] {
+             before->setFocus();
+             key(Qt::Key_Tab);
+         }},
+        {"Tab from a part", "10.0.30.40", 1, [&] {
+             QTest::mouseClick(edit->field(0), Qt::LeftButton);
+             key(Qt::Key_Tab);
+         }},
+        {"Shift+Tab", "10.0.30.40", 1, [&] {
+             QTest::mouseClick(edit->field(2), Qt::LeftButton);
+             key(Qt::Key_Backtab, Qt::ShiftModifier);
+         }},
+        {"the right arrow", "10.20.0.40", 2, [&] {
+             QTest::mouseClick(edit->field(1), Qt::LeftButton);
+             key(Qt::Key_End);
+             key(Qt::Key_Right);
+         }},
+        {"the left arrow", "10.20.0.40", 2, [&] {
+             QTest::mouseClick(edit->field(3), Qt::LeftButton);
+             key(Qt::Key_Home);
+             key(Qt::Key_Left);
+         }},
+        {"Backspace", "10.20.0.40", 2, [&] {
+             QTest::mouseClick(edit->field(3), Qt::LeftButton);
+             key(Qt::Key_Backspace);
+             key(Qt::Key_Backspace);
+         }},
+        {"three digits", "10.20.0.40", 2, [&] {
+             QTest::mouseClick(edit->field(1), Qt::LeftButton);
+             typeKeys(&window, "255");
+         }},
+        {"a dot", "10.20.0.40", 2, [&] {
+             QTest::mouseClick(edit->field(1), Qt::LeftButton);
+             typeKeys(&window, "7.");
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        edit->setText(way.address);
+        way.reach();
+        ASSERT_EQ(window.focusWidget(), edit->field(way.part));
+        EXPECT_EQ(edit->field(way.part)->selectedText().toStdString(), "0");
+        typeKeys(&window, "7");
+        EXPECT_EQ(edit->field(way.part)->text().toStdString(), "7");
+    }
+}
+
+// "192.168.10.25" typed after a click on the third part gave 0.0.192.168:
+// what ran past the last part was dropped without a word. A dotted address
+// typed from a later part is taken whole; what fits nowhere is refused.
+TEST(IpAddressEdit, AnAddressTypedFromALaterPartIsTakenWholeAndWhatFitsNowhereIsRefused)
+{
+    testApplication();
+    QWidget window;
+    auto* edit = new IpAddressEdit(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    struct Case { const char* before; int clicked; const char* typed; const char* text; const char* reason; };
+    const Case cases[] = {
+        {"", 2, "192.168.10.25", "192.168.10.25", ""},
+        {"", 3, "10.0.0.25", "10.0.0.25", ""},
+        {"10.20.30.40", 1, "172.16.0.1", "172.16.0.1", ""},
+        {"10.20.30.40", 3, "8.8", "8.8.30.40", ""},
+        {"10.20.30.40", 2, "1,2,3,4", "1.2.3.4", ""},
+        {"", 0, "1.2.3.4.", "1.2.3.4", "\"1.2.3.4.\" is not an IPv4 address"},
+        {"", 2, "1.2.3.4.", "1.2.3.4", "\"1.2.3.4.\" is not an IPv4 address"},
+        {"10.20.30.40", 3, "2555", "10.20.30.255", "2555 is not a part of an IPv4 address"},
+        {"10.20.30.40", 0, "10a", "10.20.30.40", "\"a\" has no place in an IPv4 address"},
+        {"", 0, "10 ", "10.0.0.0", "\" \" has no place in an IPv4 address"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " [" + std::to_string(c.clicked) + "] " + c.typed);
+        edit->setText(c.before);
+        QTest::mouseClick(edit->field(c.clicked), Qt::LeftButton);
+        NextMessageBox box;
+        typeKeys(&window, c.typed);
+        EXPECT_EQ(edit->text().toStdString(), c.text);
+        if (*c.reason) {
+            EXPECT_TRUE(box.text().contains(c.reason)) << box.text().toStdString();
+        } else {
+            EXPECT_TRUE(box.text().isEmpty()) << box.text().toStdString();
+        }
+    }
+    // Typing goes on where the address has got to.
+    edit->setText("");
+    QTest::mouseClick(edit->field(3), Qt::LeftButton);
+    typeKeys(&window, "192.168.");
+    EXPECT_EQ(window.focusWidget(), edit->field(2));
+    EXPECT_EQ(edit->field(2)->selectedText(), "0");
 }
 
 TEST(IpAddressEdit, ChangesInCodeSignalOnceAndHeldFieldsFollowOnlyTheProgram)

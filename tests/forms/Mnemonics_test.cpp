@@ -22,9 +22,11 @@
 #include "discovery/LSIPRange.h"
 
 #include "qt/MnemonicCheck.h"
+#include "views/Mnemonics.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -256,6 +258,25 @@ struct CaptionView
     std::vector<std::string> choices = {};      // check boxes, radio buttons shown
 };
 
+// The command buttons shown whose words underline no letter: push buttons
+// (OK, Cancel, Apply, Install) and tool buttons that show their words
+// (Refresh, Check, Add new action, Test). Page selectors are left out.
+std::vector<std::string> buttonsWithoutLetter(QDialog& dialog)
+{
+    std::vector<std::string> without;
+    for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(&dialog) || isChoice(button) || button->text().isEmpty() ||
+            button->objectName().startsWith("qt_") || button->isCheckable())
+            continue;
+        auto* tool = qobject_cast<QToolButton*>(button);
+        if (!qobject_cast<QPushButton*>(button) && !(tool && tool->toolButtonStyle() != Qt::ToolButtonIconOnly))
+            continue;
+        if (underlinedLetter(button->text()).isNull())
+            without.push_back(button->objectName().toStdString() + " \"" + button->text().toStdString() + "\"");
+    }
+    return without;
+}
+
 // On each view in turn, inside the dialog's own loop: every caption named
 // is shown with its field as buddy, the captions, check boxes, radio
 // buttons, group boxes and buttons shown together each underline a letter
@@ -276,6 +297,10 @@ void expectCaptionsReachTheirFields(QDialog& dialog, const CaptionView& view)
     }
     const std::vector<std::string> faults = mnemonicFaults(captionsShownIn(&dialog));
     EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+    // Push buttons had no letters (OK, Cancel and Apply of the options,
+    // Install, Refresh, Check, Add new action, Test).
+    const std::vector<std::string> unlettered = buttonsWithoutLetter(dialog);
+    EXPECT_TRUE(unlettered.empty()) << ::testing::PrintToString(unlettered);
     const CaptionKeys keys = pressCaptionLetters(&dialog);
     EXPECT_TRUE(keys.missed.empty()) << ::testing::PrintToString(keys.missed);
     for (const auto& [caption, field] : view.fields)
@@ -327,7 +352,16 @@ TEST_F(CaptionMnemonics, EveryDialogsCaptionsTakeTheFocusToTheirFields)
     LNMonitor actionsMonitor(2, &device, "web", MonitorHttp, 60);
     std::vector<CaptionView> monitorViews = {
         {"common", [](QDialog& d) { clickOn(static_cast<TFrmMonitorProp&>(d).tiCommon); }, {}, {"chbCheckOnCreation"}},
-        {"actions", [](QDialog& d) { clickOn(static_cast<TFrmMonitorProp&>(d).tiActions); }, {}}};
+        {"actions", [](QDialog& d) { clickOn(static_cast<TFrmMonitorProp&>(d).tiActions); }, {}},
+        // A service check asks for credentials: the page with its Check.
+        {"authorization",
+         [](QDialog& d) {
+             auto& monitor = static_cast<TFrmMonitorProp&>(d);
+             monitor.pickKindRow(11);
+             clickOn(monitor.tiAuth);
+             EXPECT_TRUE(monitor.tiAuthCheck->isVisible());
+         },
+         {}}};
     for (int row = 1; row < TFrmMonitorProp::kKindRows; ++row)
         monitorViews.push_back({"probe of kind " + std::to_string(row),
                                 [row](QDialog& d) {
@@ -503,6 +537,75 @@ TEST_F(CaptionMnemonics, TheWizardsPagesCaptionsTakeTheFocusToTheirFields)
         SCOPED_TRACE(key);
         EXPECT_FALSE(underlinedLetter(button->text()).isNull()) << button->text().toStdString();
         EXPECT_EQ(button->text().remove(QLatin1Char('&')).toStdString(), fx.language.getText(key));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A letter a text carries itself (a language file's "&") was not kept from
+// the others: the next caption or entry took it as well, and Alt with it
+// reached only one of the two.
+TEST(OwnLetters, ALetterATextCarriesIsNotGivenToAnother)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<QString> captions;  // labels with a field, in order
+        std::vector<QString> buttons;   // push buttons with their own letters
+    };
+    const Case cases[] = {
+        {"caption after", {"Name:", "&Notes:"}, {}},
+        {"caption before", {"&Notes:", "Name:"}, {}},
+        {"push button", {"Name:"}, {"&New"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDialog dialog;
+        auto* layout = new QVBoxLayout(&dialog);
+        NamedTexts shown;
+        std::vector<QLabel*> labels;
+        for (const QString& text : c.captions) {
+            auto* label = new QLabel(text, &dialog);
+            auto* field = new QLineEdit(&dialog);
+            label->setBuddy(field);
+            layout->addWidget(label);
+            layout->addWidget(field);
+            labels.push_back(label);
+        }
+        std::vector<QPushButton*> buttons;
+        for (const QString& text : c.buttons) {
+            buttons.push_back(new QPushButton(text, &dialog));
+            layout->addWidget(buttons.back());
+        }
+        dialog.show();
+        giveCaptionMnemonics(&dialog);
+        for (QLabel* label : labels)
+            shown.push_back({label->text().toStdString(), label->text()});
+        for (QPushButton* button : buttons) {
+            shown.push_back({button->text().toStdString(), button->text()});
+            EXPECT_EQ(button->text(), c.buttons[0]);
+        }
+        EXPECT_TRUE(mnemonicFaults(shown).empty()) << ::testing::PrintToString(mnemonicFaults(shown));
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            if (c.captions[i].contains('&')) {
+                EXPECT_EQ(labels[i]->text(), c.captions[i]);
+            }
+        }
+    }
+
+    // The same in a menu: "&Send" keeps its letter, "Save" takes another.
+    for (const std::vector<QString>& entries : {std::vector<QString>{"Save", "&Send"},
+                                               std::vector<QString>{"&Send", "Save"}}) {
+        QMenu menu;
+        for (const QString& text : entries)
+            menu.addAction(text);
+        giveMenuMnemonics(&menu);
+        NamedTexts shown;
+        for (QAction* item : menu.actions())
+            shown.push_back({item->text().toStdString(), item->text()});
+        EXPECT_TRUE(mnemonicFaults(shown).empty()) << ::testing::PrintToString(mnemonicFaults(shown));
     }
 }
 

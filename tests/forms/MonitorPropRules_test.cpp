@@ -242,7 +242,7 @@ TEST(MonitorPropRules, ClassItemsMatchTheirClassAndNothingElse)
 TEST(MonitorPropRules, EachPageHasItsHelpTopic)
 {
     const std::map<int, std::pair<std::string, std::string>> topics = {
-        {0, {"operations", ""}},   {1, {"actions", ""}},      {2, {"operations", ""}},
+        {0, {"operations", ""}},   {1, {"actions", ""}},      {2, {"operations", "auth"}},
         {4, {"probes", "anchor1"}}, {5, {"probes", "anchor2"}}, {6, {"probes", "anchor3"}},
         {7, {"probes", "anchor4"}}, {8, {"probes", "anchor5"}}, {9, {"probes", "anchor5"}},
         {10, {"probes", "anchor5"}}, {11, {"probes", "anchor5"}}, {13, {"probes", "anchor6"}},

@@ -188,6 +188,9 @@ TEST(DialogChoosers, EveryChooserPicksIntoItsFieldAndCancelsInsideTheDialogsLoop
     };
     const Case cases[] = {
         {"edtLFName", &action, newAction, actionKind(2), "alerts.log", "alerts.log"},
+        // The action makes its file when missing: a new name is taken too
+        // (an open chooser answered "File not found").
+        {"edtLFName", &action, newAction, actionKind(2), "new-alerts.log", "alerts.log"},
         {"edtPSFile", &action, newAction, actionKind(4), "bell.wav", "bell.wav"},
         {"edtRAName", &action, newAction, actionKind(5), "probe", "probe"},
         {"edtRAWorkingPath", &action, newAction, actionKind(5), "work", "work"},
@@ -225,6 +228,15 @@ TEST(DialogChoosers, EveryChooserPicksIntoItsFieldAndCancelsInsideTheDialogsLoop
             QString startedIn;
             EXPECT_TRUE(browseWith(field, [&](QFileDialog* chooser) {
                 startedIn = chooser->directory().absolutePath();
+                // What the field takes: a file the program writes, a file
+                // it reads or runs, a folder.
+                const std::string name = c.field;
+                const bool writes = name == "edtLFName" || name == "edtLogFileName";
+                const bool folderField = name == "edtRAWorkingPath" || name == "edtLogArchiveFolder";
+                EXPECT_EQ(chooser->fileMode(), writes        ? QFileDialog::AnyFile
+                                               : folderField ? QFileDialog::Directory
+                                                             : QFileDialog::ExistingFile);
+                EXPECT_EQ(chooser->acceptMode(), writes ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
                 const QStringList listed = listedBy(chooser, c.shows);
                 EXPECT_TRUE(listed.contains(c.shows)) << listed.join(", ").toStdString() << " in "
                                                      << chooser->directory().absolutePath().toStdString();

@@ -3,6 +3,7 @@
 #include "support/DialogFixture.h"
 #include "support/ResolverNamespace.h"
 #include "qt/UserInput.h"
+#include "qt/MnemonicCheck.h"
 #include "qt/ScreenText.h"
 #include "forms/AddressLookup.h"
 #include "forms/IpAddressEdit.h"
@@ -85,6 +86,7 @@ struct DeviceDialog : ::testing::Test
         facade.tree();
         dialog.setTreeInterface(&facade);
         dialog.setCredentialsDialog(&auth);
+        dialog.setPrompts(&fx.prompts);
     }
     ~DeviceDialog() override
     {
@@ -120,6 +122,16 @@ struct DeviceDialog : ::testing::Test
         device->setDescription("rack 2");
         facade.insertDevice(std::unique_ptr<LNDevice>(device), facade.find(group));
         return device;
+    }
+
+    // The texts of the boxes shown since the last call.
+    std::vector<std::string> messages()
+    {
+        std::vector<std::string> texts;
+        for (const auto& shown : fx.prompts.shown("message"))
+            texts.push_back(shown.text);
+        fx.prompts.clear();
+        return texts;
     }
 
     int lookupWorkers() const { return dialog.findChild<AddressLookup*>()->pendingWorkers(); }
@@ -164,6 +176,11 @@ TEST_F(DeviceDialog, AStaticAddressWithoutNameTakesTheAddressAsNameOnTheSecondOk
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.edtHostName->text(), "192.0.2.200");
     EXPECT_TRUE(device->name().empty());
+    // It says why, and what the second OK saves.
+    EXPECT_EQ(messages(), std::vector<std::string>{
+                              "No host name was found for the address 192.0.2.200; the address itself stands as "
+                              "the host name. Press OK again to save the device with the host name \"192.0.2.200\" "
+                              "and the address 192.0.2.200."});
     dialog.btnOK->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(device->hostName(), "192.0.2.200");
@@ -180,7 +197,9 @@ TEST_F(DeviceDialog, AStaticAddressWithANameNeedsNoLookup)
     EXPECT_EQ(device->hostName(), "nosuch.test");
 }
 
-TEST_F(DeviceDialog, AnUnknownNameKeepsTheDialogOpenAndASecondOkKeepsTheOldAddress)
+// The first OK did nothing and said nothing; the second saved the address
+// shown, 0.0.0.0 for a new device.
+TEST_F(DeviceDialog, AnUnknownNameKeepsTheDialogOpenSaysWhyAndASecondOkKeepsTheAddressShown)
 {
     LNDevice* device = deviceInTree("peer.test", "10.1.1.1");
     dialog.editDevice(device);
@@ -191,11 +210,50 @@ TEST_F(DeviceDialog, AnUnknownNameKeepsTheDialogOpenAndASecondOkKeepsTheOldAddre
     EXPECT_EQ(device->hostName(), "peer.test");
     EXPECT_EQ(dialog.edtIPAddress->text(), "10.1.1.1");
     EXPECT_FALSE(dialog.isBusy());
+    EXPECT_EQ(messages(), std::vector<std::string>{
+                              "The host name \"nosuch.test\" could not be resolved to an IPv4 address; the address "
+                              "was left as it was. Press OK again to save the device with the host name "
+                              "\"nosuch.test\" and the address 10.1.1.1."});
 
     dialog.btnOK->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(device->hostName(), "nosuch.test");
     EXPECT_EQ(device->ipAddress(), "10.1.1.1");
+    EXPECT_TRUE(messages().empty());
+
+    // A new device, typed and confirmed in the dialog's own loop.
+    newDevices.push_back(dialog.newDevice(0, group, -1));
+    LNDevice* fresh = newDevices.back().get();
+    const int shown = execDriven(&dialog, [&] {
+        typeKeys(&dialog, "Lost");
+        QTest::mouseClick(dialog.edtHostName, Qt::LeftButton);
+        typeKeys(&dialog, "gone.test");
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(messages(), std::vector<std::string>{
+                                  "The host name \"gone.test\" could not be resolved to an IPv4 address; the "
+                                  "address was left as it was. Press OK again to save the device with the host "
+                                  "name \"gone.test\" and the address 0.0.0.0."});
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+    });
+    EXPECT_EQ(shown, QDialog::Accepted);
+    EXPECT_EQ(fresh->name(), "Lost");
+    EXPECT_EQ(fresh->ipAddress(), "0.0.0.0");
+    EXPECT_TRUE(fresh->autoResolve());
+
+    // The lookup buttons say it too, without the second OK.
+    dialog.editDevice(device);
+    dialog.show();
+    dialog.chbStaticIP->setChecked(true);
+    dialog.edtHostName->setText("nosuch.test");
+    dialog.tiHostNameToIpAddress->click();
+    EXPECT_EQ(messages(), std::vector<std::string>{"The host name \"nosuch.test\" could not be resolved to an IPv4 "
+                                                   "address; the address was left as it was."});
+    dialog.edtIPAddress->setText("192.0.2.201");
+    dialog.tiIpAddressToHostName->click();
+    EXPECT_EQ(messages(), std::vector<std::string>{"No host name was found for the address 192.0.2.201; the address "
+                                                   "itself stands as the host name."});
+    dialog.btnCancel->click();
 }
 
 TEST_F(DeviceDialog, CancelAfterAFailedOkLeavesTheDeviceUnchanged)
@@ -234,6 +292,7 @@ TEST_F(DeviceDialog, CancelDuringABlockedLookupLeavesItIdleAndDropsTheLateAnswer
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(dialog.imgProgress->isVisible());
     EXPECT_EQ(lookupWorkers(), 1);  // still blocked in the resolver
+    EXPECT_TRUE(messages().empty());  // the user cancelled: nothing to explain
 
     resolver->release();
     ASSERT_TRUE(waitFor([&] { return lookupWorkers() == 0; }));
@@ -310,6 +369,7 @@ TEST_F(DeviceDialog, QuittingDuringALookupFailsItAndStillEndsTheMainLoop)
         EXPECT_FALSE(dialog.isBusy());
         EXPECT_NE(dialog.result(), QDialog::Accepted);
         EXPECT_TRUE(device->name().empty());
+        EXPECT_TRUE(messages().empty());
         resolver->release();
         ASSERT_TRUE(waitFor([&] { return lookupWorkers() == 0; }));
     }
@@ -395,22 +455,26 @@ TEST_F(DeviceDialog, AnIpv6AddressIsKeptUnlessEdited)
 }
 
 // "192.168.10.25" typed after a click on the first part was stored as
-// "19.2.168.102".
+// "19.2.168.102"; after a click on the third part, as 0.0.192.168.
 TEST_F(DeviceDialog, AStaticAddressTypedByTheUserIsStoredAsTyped)
 {
-    newDevices.push_back(dialog.newDevice(0, group, -1));
-    LNDevice* device = newDevices.back().get();
-    dialog.show();
-    QTest::mouseClick(dialog.edtHostName, Qt::LeftButton);
-    typeKeys(&dialog, "box.test");
-    QTest::mouseClick(dialog.chbStaticIP, Qt::LeftButton, {}, QPoint(6, dialog.chbStaticIP->height() / 2));
-    ASSERT_TRUE(dialog.chbStaticIP->isChecked());
-    QTest::mouseClick(dialog.edtIPAddress->field(0), Qt::LeftButton);
-    typeKeys(&dialog, "192.168.10.25");
-    QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(device->ipAddress(), "192.168.10.25");
-    EXPECT_EQ(device->hostName(), "box.test");
+    for (int clicked : {0, 2, 3}) {
+        SCOPED_TRACE(clicked);
+        newDevices.push_back(dialog.newDevice(0, group, -1));
+        LNDevice* device = newDevices.back().get();
+        const int shown = execDriven(&dialog, [&] {
+            QTest::mouseClick(dialog.edtHostName, Qt::LeftButton);
+            typeKeys(&dialog, "box.test");
+            QTest::mouseClick(dialog.chbStaticIP, Qt::LeftButton, {}, QPoint(6, dialog.chbStaticIP->height() / 2));
+            ASSERT_TRUE(dialog.chbStaticIP->isChecked());
+            QTest::mouseClick(dialog.edtIPAddress->field(clicked), Qt::LeftButton);
+            typeKeys(&dialog, "192.168.10.25");
+            QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        });
+        EXPECT_EQ(shown, QDialog::Accepted);
+        EXPECT_EQ(device->ipAddress(), "192.168.10.25");
+        EXPECT_EQ(device->hostName(), "box.test");
+    }
 }
 
 // The dialog was 293 px wide: a long host name showed only its tail.

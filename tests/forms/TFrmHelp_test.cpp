@@ -4,14 +4,18 @@
 #include "forms/HelpBrowser.h"
 #include "forms/MonitorPropRules.h"
 #include "forms/TFrmAbout.h"
+#include "forms/TFrmAddRange.h"
 #include "forms/TFrmActionProp.h"
 #include "forms/TFrmDeviceProp.h"
+#include "forms/TFrmFindDevice.h"
+#include "forms/IpAddressEdit.h"
 #include "forms/TFrmGroupProp.h"
 #include "forms/TFrmMonitorProp.h"
 #include "forms/OrvDialogs.h"
 #include "forms/TFrmOptions.h"
 #include "forms/TFrmScanWizard.h"
 #include "forms/TFrmUpdate.h"
+#include "forms/TFrmWinAuth.h"
 #include "support/DialogFixture.h"
 #include "support/MainWindowFixture.h"
 #include "support/OwnedDialogs.h"
@@ -20,6 +24,7 @@
 #include "model/LNGroup.h"
 #include "model/LNMonitor.h"
 #include "views/OrvIcons.h"
+#include "platform/ServiceUnit.h"
 #include "qt/HelpPageNames.h"
 #include "qt/MouseScript.h"
 #include "qt/QtApplication.h"
@@ -32,9 +37,11 @@
 #include <QGroupBox>
 #include <QAbstractButton>
 #include <QRegularExpression>
+#include <QRegularExpressionMatchIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -94,6 +101,18 @@ std::vector<Topic> topicsTheProgramAsksFor()
             wizard.btnHelp->click();
         }
     }
+    {
+        TFrmFindDevice find(nullptr, &fx.language);
+        TFrmAddRange range(nullptr, &fx.language);
+        TFrmWinAuth credentials(nullptr, &fx.language);
+        TFrmUpdate update(nullptr, &fx.language);
+        for (QDialog* dialog : std::initializer_list<QDialog*>{&find, &range, &credentials, &update}) {
+            dialog->show();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_F1);
+            dialog->hide();
+        }
+    }
     for (int page = 0; page < 40; ++page)
         if (const auto help = MonitorPropRules::helpTopicOfPage(page))
             fx.language.showHelpTopic(help->topic, help->anchor);
@@ -114,8 +133,9 @@ std::vector<Topic> topicsTheProgramAsksFor()
 TEST(HelpWindow, EveryTopicAndAnchorTheProgramAsksForIsInstalled)
 {
     const std::vector<Topic> asked = topicsTheProgramAsksFor();
-    // Options 4, group, device, About, wizard 3, monitor pages, action pages, Help > Contents.
-    ASSERT_GE(asked.size(), 30u);
+    // Options 4, group, device, About, wizard 3, find, range, credentials, update, monitor pages, action
+    // pages, Help > Contents.
+    ASSERT_GE(asked.size(), 34u);
     std::set<Topic> seen;
     TFrmHelp window;
     for (const auto& [file, anchor] : asked) {
@@ -433,6 +453,44 @@ TEST(HelpWindow, HelpFromEveryDialogIsUsableWhileTheDialogStaysOpen)
     }
 }
 
+// F1 did nothing in the dialogs that have no Help button.
+TEST(HelpWindow, F1InTheDialogsWithoutAHelpButtonOpensTheirSection)
+{
+    DialogFixture fx;
+    TFrmFindDevice find(nullptr, &fx.language);
+    TFrmAddRange range(nullptr, &fx.language);
+    TFrmWinAuth credentials(nullptr, &fx.language);
+    TFrmUpdate update(nullptr, &fx.language);
+    struct Case
+    {
+        QDialog* dialog;
+        QWidget* field;
+        const char* page;
+        const char* anchor;
+    };
+    const Case cases[] = {
+        {&find, find.edtDevice, "mainwindow.html", "find"},
+        {&range, range.edtEndIP, "wizard.html", "anchor1"},
+        {&credentials, credentials.edtPasswd, "tree.html", "credentials"},
+        {&update, update.btnHide, "update.html", "window"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        const std::size_t before = fx.helpShown().size();
+        QTimer::singleShot(0, c.dialog, [&] {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(c.dialog));
+            c.field->setFocus();
+            QTest::keyClick(c.dialog->windowHandle(), Qt::Key_F1);
+            c.dialog->reject();
+        });
+        c.dialog->exec();
+        ASSERT_EQ(fx.helpShown().size(), before + 1);
+        const auto& [file, anchor] = fx.helpShown().back();
+        EXPECT_EQ(QFileInfo(QString::fromStdString(file)).fileName().toStdString(), c.page);
+        EXPECT_EQ(anchor, c.anchor);
+    }
+}
+
 // Asking again for the page and section shown brings the section back into
 // view after the user scrolled away from it.
 TEST(HelpWindow, TheSamePageAndAnchorAgainScrollsBackToTheAnchor)
@@ -551,3 +609,39 @@ TEST(HelpWindow, TheKindsPageNamesTheMonitorDialogsCaptions)
 }
 
 } // namespace
+
+// The ICMP page said the service unit grants CAP_NET_RAW; the unit grants
+// none, as the service page says. What any page says of the service's
+// capabilities is what the unit holds.
+TEST(HelpWindow, WhatThePagesSayOfTheServicesCapabilitiesIsWhatTheUnitHolds)
+{
+    std::string unit;
+    ASSERT_TRUE(platform::serviceUnitText("/opt/orvanta", "monitor", unit).ok());
+    QStringList granted;
+    for (const QString& line : QString::fromStdString(unit).split('\n'))
+        if (line.startsWith("AmbientCapabilities=") || line.startsWith("CapabilityBoundingSet="))
+            granted += line.section('=', 1).split(' ', Qt::SkipEmptyParts);
+    const QRegularExpression capability("\\bCAP_[A-Z_]+\\b");
+    int sentences = 0;
+    for (const QFileInfo& file : QDir(kHelpFolder).entryInfoList({"*.html"}, QDir::Files)) {
+        QTextDocument page;
+        page.setHtml(helpPage(file.fileName().toUtf8().constData()));
+        const QString text = page.toPlainText().simplified();
+        for (const QString& sentence : text.split(QRegularExpression("(?<=[.:;])\\s+"))) {
+            if (!sentence.contains(QRegularExpression("\\b(service|unit)\\b", QRegularExpression::CaseInsensitiveOption)))
+                continue;
+            ++sentences;
+            for (QRegularExpressionMatchIterator it = capability.globalMatch(sentence); it.hasNext();) {
+                const QString named = it.next().captured();
+                EXPECT_TRUE(granted.contains(named)) << file.fileName().toStdString() << ": " << sentence.toStdString();
+            }
+        }
+    }
+    EXPECT_GT(sentences, 10);
+    const QString service = helpPage("service.html");
+    if (granted.isEmpty()) {
+        EXPECT_TRUE(service.contains("without capabilities"));
+    }
+    for (const QString& named : granted)
+        EXPECT_TRUE(service.contains(named)) << named.toStdString();
+}

@@ -2,6 +2,7 @@
 
 #include "support/GreetingServer.h"
 #include "FakeEngine.h"
+#include "HeldLookup.h"
 #include "RunCommand.h"
 #include "ScriptedPeer.h"
 #include "model/LNDevice.h"
@@ -263,6 +264,40 @@ TEST_F(WindowCommands, FileNewAsksOnlyForAProjectWithContentAndCancelKeepsIt)
     EXPECT_EQ(f.nodeCaptions().size(), 4u);
 }
 
+// New and Open asked "The project has changed" of a project just opened or
+// saved as it stands; they ask only when there is something to lose.
+TEST_F(WindowCommands, FileNewAndOpenAskNothingOfAnUnchangedProject)
+{
+    f.make();
+    f.addDevice(f.addGroup("Office"), "server");
+    f.rebuild();
+    const std::string file = f.dir.file("office.xml");
+    f.prompts.choose(file);
+    ASSERT_TRUE(f.trigger("miFileSaveAs"));
+    f.prompts.clear();
+
+    f.prompts.choose(file);
+    ASSERT_TRUE(f.trigger("miFileOpen"));  // saved as it stands
+    EXPECT_TRUE(f.prompts.shown("question").empty());
+    EXPECT_EQ(f.window().treeInterface()->deviceCount(), 1);
+    ASSERT_TRUE(f.trigger("miFileNew"));  // opened as it stands
+    EXPECT_TRUE(f.prompts.shown("question").empty());
+    EXPECT_EQ(f.nodeCaptions().size(), 4u);
+
+    f.prompts.choose(file);
+    ASSERT_TRUE(f.trigger("miFileOpen"));
+    f.addGroup("Changed");
+    f.rebuild();
+    f.prompts.answerCancel();
+    ASSERT_TRUE(f.trigger("miFileNew"));
+    ASSERT_EQ(f.prompts.shown("question").size(), 1u);
+    EXPECT_EQ(f.prompts.shown("question")[0].text, "The project has changed. Do you want to save it?");
+    f.prompts.answerCancel();
+    ASSERT_TRUE(f.trigger("miFileOpen"));
+    EXPECT_EQ(f.prompts.shown("question").size(), 2u);
+    EXPECT_EQ(f.window().treeInterface()->deviceCount(), 1);
+}
+
 // Checks against a loopback server run while the project is replaced: the
 // old monitors must stay alive until the engine has let go of them.
 TEST_F(WindowCommands, FileNewAndOpenWhileChecksRun)
@@ -295,6 +330,99 @@ TEST_F(WindowCommands, FileNewAndOpenWhileChecksRun)
     // The opened project's monitors reach the new engine and report again.
     f.monitorLog.clear();
     EXPECT_TRUE(processUntil([&] { return f.monitorLog.size() >= 6; }));
+}
+
+// A monitor whose check is held inside its name lookup, a step that does not
+// look at the check's stop flag, and then stopped from the list. After the
+// lookup the check writes its device's address and reads the monitor's
+// settings, so both must outlive it. Its first check ends at once.
+struct HeldCheckCommands : WindowCommands
+{
+    HeldLookup names{std::map<std::string, std::string>{{"held.test", "127.0.0.1"}}};
+    ProcessLookupScope scope{names};
+    LNDevice* device = nullptr;
+    LNMonitor* monitor = nullptr;
+
+    void SetUp() override
+    {
+        f.make();
+        // The removals' wait for the engine is cut short: the elements are
+        // kept until the engine has let go of them.
+        f.window().treeInterface()->setRemoveWaitLimit(std::chrono::milliseconds(100));
+        device = f.addDevice(f.addGroup("Lab"), "far", "");
+        device->setHostName("held.test");
+        device->setAutoResolve(true);
+        auto owned = std::make_unique<LNMonitor>(0, device, "ping", MonitorIcmp, 3600);
+        for (const auto& [key, value] : std::map<std::string, std::string>{{"retryCount", "1"}, {"ttl", "64"}, {"packetSize", "32"}})
+            owned->setParam(key, value);
+        owned->setTimeout(1);
+        monitor = owned.get();
+        LNTreeInterface* facade = f.window().treeInterface();
+        facade->insertMonitor(std::move(owned), facade->find(device), true);
+        f.rebuild();
+        f.selectNode(device->id());
+        f.selectRows({0});
+        // The window has shown the first result: Check is offered again.
+        ASSERT_TRUE(processUntil(
+            [&] { return monitor->runState() == RunScheduled && f.action("miMonitorCheck")->isEnabled(); }, 20000));
+    }
+    void TearDown() override { names.release(); }
+
+    // Check now, held in the lookup; then Stop, clicked as that check began:
+    // the window still showed the monitor scheduled (the click and the tick
+    // crossed), so the engine lets the running check go.
+    void checkThenStop()
+    {
+        names.hold(1);
+        ASSERT_TRUE(f.trigger("miMonitorCheck"));
+        ASSERT_TRUE(names.waitUntilHeld(1)) << "the check never reached its name lookup";
+        setRunState(monitor, RunScheduled, monitor->color());
+        f.selectRows({});
+        f.selectRows({0});
+        ASSERT_TRUE(processUntil([&] { return f.action("miMonitorStop")->isEnabled(); }, 20000));
+        ASSERT_TRUE(f.trigger("miMonitorStop"));
+        ASSERT_TRUE(processUntil([&] { return monitor->runState() == RunStopped; }, 20000));
+    }
+};
+
+TEST_F(HeldCheckCommands, DeleteAfterStopKeepsTheMonitorUntilItsCheckHasEnded)
+{
+    checkThenStop();
+    f.prompts.answer(true);
+    ASSERT_TRUE(f.trigger("miMonitorRemove"));
+    EXPECT_EQ(f.rowCount(), 0);
+    EXPECT_EQ(f.window().treeInterface()->monitorCount(), 0);
+    // Gone from the window, kept in memory while the check runs.
+    EXPECT_EQ(f.window().treeInterface()->parkedCount(), 1);
+    names.release();
+    EXPECT_TRUE(processUntil([&] { return f.window().treeInterface()->releaseParked() == 0; }, 20000));
+    EXPECT_FALSE(names.overheld());
+}
+
+TEST_F(HeldCheckCommands, OpenAfterStopKeepsTheOldProjectUntilItsCheckHasEnded)
+{
+    checkThenStop();
+    const std::string file = f.dir.file("lab.xml");
+    f.prompts.choose(file);
+    ASSERT_TRUE(f.trigger("miFileSaveAs"));
+    // The check goes on once the old project has left the tree, while the
+    // open is still under way.
+    bool kept = false;
+    const QMetaObject::Connection hook = QObject::connect(f.window().treePresenter()->treeModel(), &QAbstractItemModel::modelReset, [&] {
+        kept = f.window().treeInterface()->parkedCount() == 1;
+        names.release();
+    });
+    f.prompts.answer(false);
+    f.prompts.choose(file);
+    const bool opened = f.trigger("miFileOpen");
+    QObject::disconnect(hook);
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(kept) << "the old project was freed while its check still ran";
+    // The saved copy of the project is the one shown now.
+    EXPECT_EQ(f.window().treeInterface()->monitorCount(), 1);
+    EXPECT_EQ(f.window().treeInterface()->deviceCount(), 1);
+    EXPECT_TRUE(processUntil([&] { return f.window().treeInterface()->releaseParked() == 0; }, 20000));
+    EXPECT_FALSE(names.overheld());
 }
 
 TEST_F(WindowCommands, TreePopupAddsGroupAndDeviceThroughTheDialogs)

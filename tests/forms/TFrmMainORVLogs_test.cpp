@@ -416,3 +416,48 @@ TEST_F(WindowLogs, MonitorLogPathFollowsTheProjectsFileName)
 }
 
 } // namespace
+
+namespace {
+
+// The list's columns were fitted to the rows in view only when rows came: a
+// longer name further down stayed cut when the user scrolled to it. Scrolled
+// by the user's keys (End in the list, then Page Up half way), every cell
+// that comes into view shows whole.
+TEST(WindowListColumns, ALongerNameScrolledIntoViewShowsWhole)
+{
+    MainWindowFixture f;
+    TFrmMainORV& window = f.make();
+    window.resize(900, 600);
+    LNDevice* shop = f.addDevice(f.addGroup("servers"), "shop");
+    for (int i = 0; i < 80; ++i)
+        f.addMonitor(shop, i == 79 || i == 40 ? "m" + std::to_string(i) + " with a much longer name than the others"
+                                              : "m" + std::to_string(i));
+    f.rebuild();
+    f.selectNode(shop->id());
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* list = window.findChild<QTreeView*>("lstMonitors");
+    ASSERT_NE(list, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QApplication::processEvents();
+    // The long names lie below the rows in view.
+    ASSERT_FALSE(list->viewport()->rect().intersects(list->visualRect(list->model()->index(40, 0))));
+    f.selectRows({0});
+    list->setFocus();
+    for (const Qt::Key key : {Qt::Key_End, Qt::Key_PageUp}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        QTest::keyClick(window.windowHandle(), key);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+        std::vector<std::string> cut;
+        for (const std::string& text : ScreenText::cutTexts(list))
+            if (text.find("longer name") != std::string::npos)
+                cut.push_back(text);
+        EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+        if (key == Qt::Key_End) {
+            EXPECT_TRUE(list->viewport()->rect().intersects(list->visualRect(list->model()->index(79, 0))));
+        }
+    }
+}
+
+} // namespace

@@ -450,3 +450,71 @@ TEST(WindowPictures, TheMonitorDialogsActionRowsShowTheirKindsPicture)
 }
 
 } // namespace
+
+namespace {
+
+// How much two 16-pixel pictures share their outline: the pixels both draw
+// over the pixels either draws. A line picture redrawn in another style
+// (two pens, two globes) stays far above what two different signs share.
+double sharedOutline(const QImage& a, const QImage& b)
+{
+    int both = 0;
+    int either = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool inA = qAlpha(a.pixel(x, y)) > 100;
+            const bool inB = qAlpha(b.pixel(x, y)) > 100;
+            both += inA && inB;
+            either += inA || inB;
+        }
+    return either == 0 ? 1.0 : static_cast<double>(both) / either;
+}
+constexpr double kLookAlike = 0.65;
+
+// Pixels drawn in a strong colour: none in a line picture.
+int colouredPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > 100 && c.hsvSaturation() > 80)
+                ++count;
+        }
+    return count;
+}
+
+// The kind list mixed the theme's full-colour pictures with its line ones,
+// and three of its rows were globes: all line pictures now, no two of one
+// outline.
+TEST(WindowPictures, TheKindListIsLinePicturesNoTwoOfOneOutline)
+{
+    DialogFixture fixture;
+    TFrmMonitorProp dialog{nullptr, &fixture.language};
+    LNDevice device(1, nullptr, "host", "127.0.0.1");
+    dialog.newMonitor(&device);
+    QComboBox* kinds = dialog.cboProbeType;
+    std::vector<std::pair<std::string, QImage>> rows;
+    for (int row = 0; row < kinds->count(); ++row) {
+        rows.emplace_back(kinds->itemText(row).toStdString(), look(kinds->itemIcon(row), 16));
+        EXPECT_EQ(colouredPixels(rows.back().second), 0) << rows.back().first;
+    }
+    for (std::size_t a = 0; a < rows.size(); ++a)
+        for (std::size_t b = a + 1; b < rows.size(); ++b)
+            EXPECT_LT(sharedOutline(rows[a].second, rows[b].second), kLookAlike)
+                << rows[a].first << " looks like " << rows[b].first;
+}
+
+// Quillmark's and Planwright's items in the Tools menu were two pens.
+TEST(WindowPictures, TheCompanionProgramsLookApart)
+{
+    MainWindowFixture f;
+    f.make();
+    const QImage quillmark = look(f.action("miToolsStartQMK")->icon(), 16);
+    const QImage planwright = look(f.action("sptbxtmToolsStartPW")->icon(), 16);
+    ASSERT_TRUE(drawsSomething(quillmark));
+    ASSERT_TRUE(drawsSomething(planwright));
+    EXPECT_LT(sharedOutline(quillmark, planwright), kLookAlike);
+}
+
+} // namespace

@@ -31,6 +31,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -413,16 +414,105 @@ TEST_F(Glance, TheResultColumnTakesTheFreeWidthAndKeepsItsOwn)
 
 TEST_F(Glance, AtTheDefaultTreeWidthTheToolbarShowsAddGroupAndAddDevice)
 {
+    // The stored width, or the toolbar's where that is wider.
     auto* tree = f.window().findChild<QWidget*>("pnlNetTree");
-    ASSERT_EQ(tree->width(), f.options.getInt("splPanels"));
     auto* toolbar = f.window().findChild<QToolBar*>("tlbTree");
     ASSERT_NE(toolbar, nullptr);
+    ASSERT_EQ(tree->width(), std::max(f.options.getInt("splPanels"), toolbar->sizeHint().width()));
     for (const char* name : {"tiTreeGroupAdd", "tiTreeDeviceAdd"}) {
         SCOPED_TRACE(name);
         QWidget* button = toolbar->widgetForAction(f.action(name));
         ASSERT_NE(button, nullptr);
         EXPECT_TRUE(button->isVisible());
         EXPECT_TRUE(toolbar->rect().contains(button->geometry()));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Every button of a toolbar on screen, whole: none behind the extension
+// arrow, none cut at the toolbar's edge.
+void expectWholeToolbar(QToolBar* toolbar)
+{
+    SCOPED_TRACE(toolbar->objectName().toStdString());
+    for (QAction* item : toolbar->actions()) {
+        if (item->isSeparator() || !item->isVisible())
+            continue;
+        SCOPED_TRACE(item->objectName().toStdString());
+        QWidget* button = toolbar->widgetForAction(item);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_TRUE(toolbar->rect().contains(button->geometry()));
+    }
+    if (auto* more = toolbar->findChild<QToolButton*>("qt_toolbar_ext_button")) {
+        EXPECT_FALSE(more->isVisible());
+    }
+}
+
+// The tree toolbar was cut at first start at both sizes ("Sort Z to A" and
+// "Device captions" behind the arrow, a handle's empty room in front), and
+// no menu offered its commands.
+TEST(FirstStart, ToolbarsShowEveryButtonAtTheFirstSize)
+{
+    for (const char* size : {"width=800\nheight=600\n", "width=1600\nheight=1000\n"}) {
+        SCOPED_TRACE(size);
+        MainWindowFixture f(size);
+        f.make();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window()));
+        auto* tree = f.window().findChild<QToolBar*>("tlbTree");
+        expectWholeToolbar(tree);
+        expectWholeToolbar(f.window().findChild<QToolBar*>("tlbLogSelector"));
+        // No room taken in front of the first button.
+        EXPECT_LE(tree->widgetForAction(f.action("tiTreeGroupAdd"))->x(), 4);
+        ASSERT_TRUE(f.trigger("miViewMap"));
+        QApplication::processEvents();
+        expectWholeToolbar(f.window().findChild<QToolBar*>("tlbMap"));
+    }
+}
+
+// The menu bar's items, through every submenu.
+void collectMenuItems(const QList<QAction*>& items, std::vector<QAction*>& into)
+{
+    for (QAction* item : items) {
+        into.push_back(item);
+        if (item->menu())
+            collectMenuItems(item->menu()->actions(), into);
+    }
+}
+
+TEST(FirstStart, EveryToolbarCommandIsInAMenu)
+{
+    MainWindowFixture f;
+    f.make();
+    std::vector<QAction*> inMenus;
+    collectMenuItems(f.window().menuBar()->actions(), inMenus);
+    const auto inMenu = [&](QAction* item) { return std::find(inMenus.begin(), inMenus.end(), item) != inMenus.end(); };
+    // Buttons whose command a menu item of its own gives.
+    const std::pair<const char*, const char*> twins[] = {
+        {"tiTreeGroupAdd", "miGroupAdd"},       {"tiTreeDeviceAdd", "miDeviceAdd"},
+        {"tiTreeScanWizard", "miToolsScanWizard"}, {"tmiArrow", "miMapArrow"},
+        {"tmiConnectorAdd", "miMapConnectorAdd"}, {"tmiGridShow", "miMapGridShow"},
+        {"tmiGridAlign", "miMapGridAlign"},     {"tiGroupM", "miGroupAdd"},
+        {"tiAllMonitorLog", "miViewAllMonitorLog"}, {"tiThisMonitorLog", "miViewThisMonitorLog"},
+        {"tiActivityLog", "miViewActivityLog"}, {"tiActionLog", "miViewActionLog"},
+    };
+    for (QToolBar* toolbar : f.window().findChildren<QToolBar*>()) {
+        for (QAction* item : toolbar->actions()) {
+            if (item->isSeparator())
+                continue;
+            SCOPED_TRACE(item->objectName().toStdString());
+            QAction* command = item;
+            for (const auto& [button, menuItem] : twins)
+                if (item->objectName() == button)
+                    command = f.action(menuItem);
+            // The map's device buttons add a device of their type; Add
+            // device asks for the type.
+            if (item->objectName().endsWith("M") && item->objectName() != "tiGroupM")
+                command = f.action("miDeviceAdd");
+            EXPECT_TRUE(inMenu(command));
+        }
     }
 }
 

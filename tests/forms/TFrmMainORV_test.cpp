@@ -996,6 +996,36 @@ TEST(MainWindowFolder, AnUnwritableProgramFolderIsReportedOnce)
     }
 }
 
+// A "config.ini" that could not be read (another user's, here a folder in
+// its place) gave the default options without a word, and the close wrote
+// them over it. Now the start says so once, where a service's failures go,
+// and the close leaves the file alone.
+TEST(MainWindowFolder, AnOptionsFileThatCannotBeReadIsSaidAtStartAndLeftAlone)
+{
+    testApplication();
+    for (const bool service : {false, true}) {
+        SCOPED_TRACE(service ? "service" : "desktop");
+        TempDir dir;
+        TempDir config;
+        ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        std::filesystem::create_directory(dir.file("config.ini"));
+        testing::internal::CaptureStderr();
+        auto w = std::make_unique<JournalWindow>(dir.path(), service);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        const std::string notice = "The options file \"" + dir.file("config.ini") +
+                                   "\" cannot be read (it is a folder): the program runs on the default options and "
+                                   "leaves the file as it is.";
+        EXPECT_EQ(occurrences(errors, notice), 1u) << errors;
+        EXPECT_EQ(w->window->findChild<QLabel*>("lblStatus")->text().toStdString(), notice);
+        EXPECT_EQ(w->journal(), service ? std::vector<std::string>{notice} : std::vector<std::string>{});
+        EXPECT_NE(dir.read("maintain.log").find(notice), std::string::npos);
+        w->window->saveOptions();
+        EXPECT_TRUE(std::filesystem::is_directory(dir.file("config.ini")));
+        w.reset();
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+}
+
 // A project the service could not load left it running without monitors,
 // with the reason in the maintain log alone.
 TEST(MainWindowService, AProjectTheServiceCannotLoadIsSaidInTheJournalAndOnStandardError)

@@ -569,3 +569,23 @@ TEST_F(ServiceRegistration, AFolderWithoutRightsOrReadOnlyShowsItsText)
 }
 
 } // namespace
+
+namespace {
+
+// An Apply whose save was refused (a file that cannot be read, so would
+// lose what it holds) said nothing: the options seemed saved.
+TEST_F(OptionsDialog, AnApplyThatCannotBeSavedSaysWhy)
+{
+    std::filesystem::create_directory(fx.file("config.ini"));  // not readable as a file
+    dialog.show();
+    dialog.chbMapMiddle->setChecked(!dialog.chbMapMiddle->isChecked());
+    dialog.btnApply->click();
+    const auto messages = fx.prompts.shown("message");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].icon, UserPrompts::Icon::Warning);
+    EXPECT_EQ(messages[0].text, "The options are not written to \"" + fx.file("config.ini") +
+                                    "\": it cannot be read (it is a folder), and would lose what it holds.");
+    EXPECT_TRUE(std::filesystem::is_directory(fx.file("config.ini")));
+}
+
+} // namespace

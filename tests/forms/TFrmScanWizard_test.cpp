@@ -4,6 +4,7 @@
 #include "ScriptedProbes.h"
 #include "discovery/LSIPRange.h"
 #include "discovery/LSThreadPool.h"
+#include "forms/IpAddressEdit.h"
 #include "forms/TFrmAddRange.h"
 #include "model/LNDevice.h"
 #include "model/LNGroup.h"
@@ -14,12 +15,15 @@
 
 #include "qt/MnemonicCheck.h"
 #include "qt/ScreenText.h"
+#include "qt/UserInput.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include <QCheckBox>
+#include <QImage>
+#include <QToolButton>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QTest>
@@ -427,6 +431,71 @@ TEST_F(ScanWizard, TheFoundDevicesPageNamesTheRootAndSpellsItsWords)
     auto* update = wizard->findChild<QCheckBox*>("chkPrevDevUpdate");
     ASSERT_NE(update, nullptr);
     EXPECT_EQ(update->text().remove(QLatin1Char('&')).toStdString(), "Update properties of previously found devices");
+
+    // The boxes the user cannot edit do not look editable: drawn on the
+    // button face, where the editable ones are white.
+    wizard->lstDevices->setCurrentItem(wizard->lstDevices->topLevelItem(1));
+    const auto inside = [](QLineEdit* line) {
+        const QImage shot = line->grab().toImage();
+        return shot.pixelColor(shot.width() - 6, shot.height() / 2);
+    };
+    auto* description = wizard->findChild<QLineEdit*>("edtDescription");
+    ASSERT_NE(description, nullptr);
+    const QColor editable = inside(description);
+    for (const char* name : {"edtToGroup", "edtHostName", "edtMACAddress"}) {
+        SCOPED_TRACE(name);
+        auto* line = wizard->findChild<QLineEdit*>(name);
+        ASSERT_NE(line, nullptr);
+        EXPECT_TRUE(line->isReadOnly());
+        EXPECT_NE(inside(line), editable);
+        EXPECT_EQ(inside(line), line->palette().color(QPalette::Button));
+    }
+    // The new devices' monitors are added stopped, and the page says so.
+    auto* note = wizard->findChild<QLabel*>("lblMonitorsStopped");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(ScreenText::textOf(note), "Each new device gets an ICMP monitor, added stopped (grey): start it with "
+                                        "Check now or Check all in the Monitor menu.");
+    EXPECT_TRUE(ScreenText::cutTexts(wizard->page3_Results).empty())
+        << ::testing::PrintToString(ScreenText::cutTexts(wizard->page3_Results));
+}
+
+// The range dialog is made once and reused: from its second showing it
+// opened with the focus in the part last typed into, so 10.0.0.0 typed at
+// once after 127.0.0.0 added 127.0.0.100-127.0.0.255, checked and ready to
+// scan. Every showing opens as the first does.
+TEST_F(ScanWizard, TheRangeDialogOpensAsFreshAtEveryShowing)
+{
+    wizard->show();
+    auto* add = wizard->findChild<QToolButton*>("tiRangeAdd");
+    auto* clear = wizard->findChild<QToolButton*>("tiRangeClear");
+    ASSERT_NE(add, nullptr);
+    ASSERT_NE(clear, nullptr);
+    struct Showing { const char* typed; const char* start; const char* end; };
+    const Showing showings[] = {
+        {"127.0.0.0", "127.0.0.0", "127.0.0.255"},
+        {"10.0.0.0", "10.0.0.0", "10.0.0.255"},
+        {"192.168.1.7", "192.168.1.7", "192.168.1.255"},
+    };
+    for (const Showing& s : showings) {
+        SCOPED_TRACE(s.typed);
+        bool driven = false;
+        whenModal(&range, [&] {
+            driven = true;
+            EXPECT_EQ(openedOn(range.edtStartIP), "");
+            EXPECT_EQ(range.startText(), "0.0.0.0");
+            EXPECT_EQ(range.endText(), "0.0.0.0");
+            // Keys only, as a keyboard user adds a range.
+            typeKeys(&range, s.typed);
+            QTest::keyClick(range.focusWidget(), Qt::Key_Return);
+        });
+        QTest::mouseClick(add, Qt::LeftButton);
+        EXPECT_TRUE(driven);
+        ASSERT_EQ(wizard->lstRanges->topLevelItemCount(), 1);
+        EXPECT_EQ(wizard->lstRanges->topLevelItem(0)->text(0).toStdString(), s.start);
+        EXPECT_EQ(wizard->lstRanges->topLevelItem(0)->text(1).toStdString(), s.end);
+        QTest::mouseClick(clear, Qt::LeftButton);
+    }
 }
 
 TEST_F(ScanWizard, AddressColumnSortsAsNumbersOtherColumnsAsText)
@@ -468,7 +537,7 @@ TEST_F(ScanWizard, TheButtonRowIsThePlatformsButtonBoxAndEnterGoesOn)
     } roles[] = {{wizard->btnHelp, QDialogButtonBox::HelpRole},
                  {wizard->btnBack, QDialogButtonBox::ActionRole},
                  {wizard->btnNext, QDialogButtonBox::ActionRole},
-                 {wizard->btnFinish, QDialogButtonBox::AcceptRole},
+                 {wizard->btnFinish, QDialogButtonBox::ActionRole},
                  {wizard->btnCancel, QDialogButtonBox::RejectRole}};
     for (const auto& r : roles) {
         SCOPED_TRACE(r.button->objectName().toStdString());
@@ -480,7 +549,10 @@ TEST_F(ScanWizard, TheButtonRowIsThePlatformsButtonBoxAndEnterGoesOn)
     std::vector<QWidget*> pagesReached;
     const auto enterThrough = [&] {
         QWindow* window = wizard->windowHandle();
+        // The order a wizard reads in, whatever the desktop's layout puts
+        // first: Finish came before Back where OK leads the row.
         EXPECT_LT(wizard->btnBack->x(), wizard->btnNext->x());
+        EXPECT_LT(wizard->btnNext->x(), wizard->btnFinish->x());
         QTest::keyClick(window, Qt::Key_Return);
         pagesReached.push_back(wizard->pages->currentWidget());
         ASSERT_TRUE(pumpUntil([&] { return !wizard->scanning() && wizard->btnNext->isEnabled(); }));

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -198,6 +200,24 @@ TEST_F(LogFixture, TextWriteAskedForMoreThanHeldWritesNothing)
     EXPECT_EQ(fileLines(dir.file("export.txt")).size(), 3u);
 }
 
+// Records not yet written stay while the file cannot be written, but not
+// without end: past twice the limit the oldest go all the same, so a log file
+// that never comes back cannot take the program's memory.
+TEST_F(LogFixture, WhileTheFileCannotBeWrittenTheLogStaysWithinTwiceItsLimit)
+{
+    log.setLimit(50);
+    log.setFileName(dir.file("missing/net.log"));
+    std::size_t most = 0;
+    for (int i = 1; i <= 300; ++i) {
+        addRecords(1, i);
+        most = std::max(most, log.size());
+    }
+    EXPECT_LE(most, 100u);
+    EXPECT_GT(most, 50u);  // pending records were kept past the limit first
+    EXPECT_EQ(log.snapshot().back().value("ID"), "300");
+    EXPECT_FALSE(fs::exists(dir.file("missing/net.log")));
+}
+
 TEST_F(LogFixture, TrimKeepsTheLogBounded)
 {
     struct Case { std::size_t limit; int adds; std::size_t after; std::size_t most; };  // after: when adds = limit + 1
@@ -370,5 +390,44 @@ TEST_F(LogFixture, HostileNamesGiveWellFormedFiles)
         std::string report;
         EXPECT_TRUE(xmllintAccepts(path, c.html, &report)) << report;
         EXPECT_NE(dir.read(c.file).find("Zürich"), std::string::npos);
+    }
+}
+
+namespace {
+
+std::vector<std::string> notOwnedBy(const std::string& folder, uid_t uid)
+{
+    std::vector<std::string> foreign;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        struct stat st {};
+        if (::lstat(entry.path().c_str(), &st) == 0 && st.st_uid != uid)
+            foreign.push_back(entry.path().string());
+    }
+    return foreign;
+}
+
+} // namespace
+
+// Root's run in the service user's folder left root's logs, archive folder,
+// archives and style files behind, which the service could then neither
+// extend nor archive.
+TEST_F(ArchiveFixture, ARunAsRootLeavesEveryLogFileTheFolderOwners)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
+    options.setString("current_dir", std::string(ORV_SOURCE_DIR) + "/programfolder/");
+    for (const int style : {LCMonitorLog::Text, LCMonitorLog::Html, LCMonitorLog::Xml}) {
+        SCOPED_TRACE(style);
+        fs::remove_all(dir.file("old"));
+        fs::remove_all(dir.file("elements"));
+        log.clear();
+        options.setInt("log_style", style);
+        options.setInt("log_archive_limit", 1);
+        addRecords(10);
+        options.setInt("log_archive_limit", 0);
+        addRecords(10, 11);
+        EXPECT_FALSE(folderEntries(dir.file("old")).empty());
+        EXPECT_EQ(notOwnedBy(dir.path(), 65534), std::vector<std::string>{});
     }
 }

@@ -211,7 +211,7 @@ TEST_F(WithFakeLibrary, AProbeLetGoSendsNoFurtherRequestAndReportsNothing)
     fake::afterRequest = [&] { probe.request_stop(); };
     probe.set_monitor(m, -1);
     bench.handler->handle_timeout(ACE_Time_Value::zero, &probe);
-    probe.join();
+    awaitCheckEnd(probe);
     fake::afterRequest = nullptr;
     EXPECT_EQ(requestCount(), 1u);
     EXPECT_EQ(m->statistics().countedChecks(), 0);
@@ -241,7 +241,7 @@ TEST_F(WithFakeLibrary, AStopCutsTheWaitingRequestShortAndTheNextCheckResumesThe
     probe.request_stop();
     // Well before the request's 30 s.
     EXPECT_TRUE(waitUntil([&] { return !probe.busy(); }, std::chrono::seconds(10)));
-    probe.join();
+    awaitCheckEnd(probe);
     EXPECT_EQ(requestCount(), 1u);
     EXPECT_EQ(stopped->statistics().countedChecks(), 0);
     EXPECT_EQ(resultsFor(bench.sink, stopped->id()), 0);
@@ -365,10 +365,10 @@ TEST_F(WithFakeLibrary, AWorkerKeepsOneHandleForAllItsChecks)
     for (int round = 0; round < 3; ++round) {
         for (auto& p : probes)
             bench.handler->handle_timeout(ACE_Time_Value::zero, p.get());
-        while (bench.handler->running_count() != 0 || bench.handler->waiting_count() != 0)
-            std::this_thread::yield();
+        awaitOrAbort([&] { return bench.handler->running_count() == 0 && bench.handler->waiting_count() == 0; },
+                     "the checks never all ended");
         for (auto& p : probes)
-            p->join();
+            awaitCheckEnd(*p);
     }
     EXPECT_EQ(requestCount(), 5u * 3u * 2u);
     {
@@ -449,7 +449,7 @@ TEST_F(WithTheLibrary, ParallelProbesGetTheirOwnReplies)
     for (auto& p : probes)
         bench->handler->handle_timeout(ACE_Time_Value::zero, p.get());
     for (auto& p : probes)
-        p->join();
+        awaitCheckEnd(*p);
     for (LNMonitor* x : m)
         EXPECT_EQ(x->color(), ColorGreen) << x->statusText();
 }
@@ -499,7 +499,7 @@ TEST_F(WithTheLibrary, AStopEndsAnEchoToASilentHostAtOnce)
     ASSERT_TRUE(waitUntil([&] { return sentInside() > before; }, std::chrono::seconds(10)));
     stopped->request_stop();
     EXPECT_TRUE(waitUntil([&] { return !stopped->busy(); }, std::chrono::seconds(10)));
-    stopped->join();
+    awaitCheckEnd(*stopped);
     EXPECT_EQ(sentInside(), before + 1);
     EXPECT_EQ(silent->statistics().countedChecks(), 0);
     EXPECT_EQ(resultsFor(bench->sink, silent->id()), 0);

@@ -68,8 +68,8 @@ TEST(LEProbeWorkers, RepeatedChecksOfOneProbeReuseOneThread)
         bench.run(probe, m);
         // The check's result is in before its worker is back for the next:
         // wait for that, so the next check finds an idle worker.
-        while (bench.handler->idle_worker_count() != bench.handler->worker_count())
-            std::this_thread::yield();
+        awaitOrAbort([&] { return bench.handler->idle_worker_count() == bench.handler->worker_count(); },
+                     "the worker never came back");
     }
     EXPECT_EQ(probe.calls, 50);
     // A worker back from one check takes the next: one thread for all.
@@ -105,13 +105,13 @@ TEST(LEProbeWorkers, ManyProbesRunOnNoMoreThreadsThanTheLimit)
             bench.handler->handle_timeout(ACE_Time_Value::zero, probes[static_cast<size_t>(i)].get());
         }
         for (auto& p : probes)
-            p->join();
+            awaitCheckEnd(*p);
         // Ticks that found every slot taken wait their turn; each starts
         // once a slot is handed on, so all of them end.
-        while (bench.handler->running_count() != 0 || bench.handler->waiting_count() != 0)
-            std::this_thread::yield();
+        awaitOrAbort([&] { return bench.handler->running_count() == 0 && bench.handler->waiting_count() == 0; },
+                     "the checks never all ended");
         for (auto& p : probes)
-            p->join();
+            awaitCheckEnd(*p);
         EXPECT_LE(bench.handler->worker_count(), 4u);
         EXPECT_LE(processThreads(), before + 4);
     }
@@ -198,10 +198,10 @@ TEST(LEProbeWorkers, ChecksThatBlockGetWorkersUpToTheLimit)
         BlockingProbe::open = true;
         BlockingProbe::changed.notify_all();
     }
-    while (bench.handler->running_count() != 0 || bench.handler->waiting_count() != 0)
-        std::this_thread::yield();
+    awaitOrAbort([&] { return bench.handler->running_count() == 0 && bench.handler->waiting_count() == 0; },
+                 "the checks never all ended");
     for (auto& p : probes)
-        p->join();
+        awaitCheckEnd(*p);
     EXPECT_EQ(bench.handler->worker_count(), static_cast<std::size_t>(many));
     for (auto& p : probes)
         EXPECT_EQ(p->monitor()->color(), ColorGreen);

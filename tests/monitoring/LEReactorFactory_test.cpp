@@ -4,11 +4,14 @@
 #include "monitoring/LEReactorProbe.h"
 #include "monitoring/LETCPFactory.h"
 #include "ChildProcess.h"
+#include "HeldLookup.h"
 #include "IcmpCounter.h"
 #include "ScriptedPeer.h"
 #include "support/NetNamespace.h"
 #include "support/ProbeBench.h"
 #include "monitoring/QplAoProxy.h"
+#include "model/LNDevice.h"
+#include "model/LNMonitor.h"
 #include "TempDir.h"
 
 #include <ace/Reactor.h>
@@ -203,7 +206,7 @@ TEST_F(ReactorFactoryTest, FiveSlowChecksRunTwoAtATimeAndWaitInTurn)
     gate.open(m[4]->id());
     ASSERT_TRUE(pump([&] { return handler().running_count() == 0; }));
     for (LNMonitor* x : m)
-        factory->find_probe(x)->join();
+        awaitCheckEnd(*factory->find_probe(x));
 
     // The first two run side by side; the waiting ones start in turn.
     std::vector<int> started = gate.started();
@@ -304,7 +307,7 @@ TEST_F(ReactorFactoryTest, AMonitorPausedWhileItsCheckRunsStaysPausedAndRunsAgai
 
     gate.open(m->id());
     ASSERT_TRUE(pump([&] { return handler().running_count() == 0; }));
-    factory->find_probe(m)->join();
+    awaitCheckEnd(*factory->find_probe(m));
     EXPECT_EQ(m->runState(), RunPaused);
     EXPECT_EQ(m->color(), ColorGray);
     EXPECT_EQ(m->statistics().countedChecks(), 0);
@@ -368,6 +371,107 @@ TEST_F(ReactorFactoryTest, ACheckEndingDuringAnOperationIsToldBeforeIt)
         factory->remove_handler(m, ElementMonitor);
         bench.sink.clear();
     }
+}
+
+// Forwards every message to a recording sink; the post of one monitor's
+// result made on a check's thread waits inside until the test lets it go, so
+// a check is held in the midst of telling its result: written into the
+// monitor, holding the probe's result lock, not yet told.
+class ResultHoldingSink : public LEMessageSink
+{
+public:
+    explicit ResultHoldingSink(LEMessageSink& next) : next_(next) {}
+    using LEMessageSink::post;
+    void post(const LEMessage& message) override
+    {
+        {
+            std::unique_lock<std::mutex> guard(lock_);
+            if (message.monitorId == held_ && message.message == LEMessageSink::WM_MONITOR_RESULT &&
+                std::this_thread::get_id() != test_) {
+                held_ = 0;
+                inside_ = true;
+                changed_.notify_all();
+                changed_.wait(guard, [&] { return released_; });
+            }
+        }
+        next_.post(message);
+    }
+    void holdResultOf(int monitorId)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        held_ = monitorId;
+    }
+    bool waitInside()
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        return changed_.wait_for(guard, std::chrono::seconds(20), [&] { return inside_; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    LEMessageSink& next_;
+    const std::thread::id test_ = std::this_thread::get_id();
+    std::mutex lock_;
+    std::condition_variable changed_;
+    int held_ = 0;
+    bool inside_ = false;
+    bool released_ = false;
+};
+
+// A check that writes its result once a pause has cancelled its timer, and
+// is held telling it: the pause waits until the result is told, so its own
+// message comes after it and names the colour the result left; the window
+// ends with the monitor paused and counted out of that colour.
+TEST_F(ReactorFactoryTest, APauseWhileACheckTellsItsResultComesAfterIt)
+{
+    ResultHoldingSink holding(bench.sink);
+    LEEngineContext context = bench.context;
+    context.sink = &holding;
+    factory = std::make_unique<LEReactorFactory>(context);
+    ASSERT_EQ(factory->open(&reactor), 0);
+    factory->set_probe_maker([this](int, const LEEngineContext& c, LEReactorHandler* handler) {
+        return std::make_unique<GateProbe>(c, handler, gate);
+    });
+    LNMonitor* m = slowMonitor();
+    addAndTick(m, 1, 0);
+    ASSERT_TRUE(gate.waitInside(1));
+    holding.holdResultOf(m->id());
+    // Once the pause has cancelled the probe's timer, the check ends and is
+    // held telling its result.
+    bool heldInside = false;
+    reactor.onCancel = [&] {
+        gate.open(m->id());
+        heldInside = holding.waitInside();
+    };
+    // The engine thread, for the pause's time: this one lets the result go.
+    std::future<int> paused = std::async(std::launch::async, [&] { return factory->pause_handler(m); });
+    // A pause that does not wait for the result tells its own first; one
+    // that waits is still waiting after this moment.
+    paused.wait_for(std::chrono::milliseconds(200));
+    holding.release();
+    ASSERT_EQ(paused.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the pause never ended";
+    ASSERT_EQ(paused.get(), 0);
+    ASSERT_FALSE(static_cast<bool>(reactor.onCancel)) << "the pause cancelled no timer";
+    ASSERT_TRUE(heldInside) << "the check never told its result";
+
+    std::vector<LEMessage> told = bench.sink.messagesFor(m->id());
+    const auto result = std::find_if(told.begin(), told.end(), [](const LEMessage& x) {
+        return x.message == LEMessageSink::WM_MONITOR_RESULT && std::string(x.text) == "gray";
+    });
+    ASSERT_NE(result, told.end()) << "the check's result was never told";
+    EXPECT_EQ(result->color, ColorGreen);
+    const auto own = std::find_if(result + 1, told.end(), [](const LEMessage& x) {
+        return x.message == LEMessageSink::WM_MONITOR_RESULT && x.runState == RunPaused;
+    });
+    ASSERT_NE(own, told.end()) << "the pause's message came before the result";
+    EXPECT_STREQ(own->text, "green");
+    EXPECT_EQ(m->runState(), RunPaused);
+    ASSERT_TRUE(pump([&] { return handler().running_count() == 0; }));
 }
 
 TEST_F(ReactorFactoryTest, APausedWaitingMonitorLeavesTheQueue)
@@ -572,6 +676,90 @@ TEST_F(ThroughTheEngine, RemoveAnswersOnlyOnceTheMonitorIsStopped)
     for (LNMonitor* m : monitors) {
         remove(m);
         ASSERT_EQ(m->runState(), RunStopped) << "monitor " << m->id();
+    }
+}
+
+// A removal answers only once every check of the monitor has ended, whatever
+// let an earlier probe of it go (a stop, an edit, a kind change, a pause):
+// its owner frees the monitor and its device at the answer. The check here
+// is held inside its name lookup, a step that does not look at the stop
+// flag; after it the check writes the device's address and reads the
+// monitor's settings.
+TEST_F(ThroughTheEngine, ARemovalAnswersOnlyOnceEveryCheckOfTheMonitorHasEnded)
+{
+    ScriptedPeer peer({ScriptedPeer::send("ready\r\n")});
+    struct Case
+    {
+        const char* name;
+        std::function<void(LNMonitor*)> before;
+        std::vector<const char*> notices;  // what the engine has done before the removal
+    };
+    const Case cases[] = {
+        {"stop", [&](LNMonitor* m) { proxy->remove_handler(m, ElementMonitor); }, {"SCHD: MR_HANDLERREMOVE.."}},
+        {"edit", [&](LNMonitor* m) { proxy->refresh_handler(m); }, {"SCHD: MR_HANDLERREFRESH.."}},
+        {"pause and edit",
+         [&](LNMonitor* m) {
+             proxy->pause_handler(m);
+             proxy->refresh_handler(m);
+         },
+         {"SCHD: MR_HANDLERPAUSE..", "SCHD: MR_HANDLERREFRESH.."}},
+        {"kind change to TCP",
+         [&](LNMonitor* m) {
+             m->setMonitorKind(MonitorTcp);
+             m->setParam("serverPort", std::to_string(peer.port()));
+             proxy->refresh_handler(m);
+         },
+         {"SCHD: MR_HANDLERREFRESH.."}},
+        {"pause", [&](LNMonitor* m) { proxy->pause_handler(m); }, {"SCHD: MR_HANDLERPAUSE.."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bench.sink.clear();
+        HeldLookup names(std::map<std::string, std::string>{{"held.test", "127.0.0.1"}});
+        ProcessLookupScope scope(names);
+        start(nullptr);
+        auto device = std::make_unique<LNDevice>(900, nullptr, "far", "");
+        device->setHostName("held.test");
+        device->setAutoResolve(true);
+        auto monitor = std::make_unique<LNMonitor>(901, device.get(), "ping", MonitorIcmp, 3600);
+        for (const auto& [key, value] : std::map<std::string, std::string>{{"retryCount", "1"}, {"ttl", "64"}, {"packetSize", "32"}})
+            monitor->setParam(key, value);
+        monitor->setTimeout(1);
+        LNMonitor* m = monitor.get();
+        names.hold(1);
+        proxy->add_handler(m, true);
+        ASSERT_TRUE(names.waitUntilHeld(1)) << "the check never reached its name lookup";
+
+        c.before(m);
+        for (const char* notice : c.notices)
+            ASSERT_TRUE(bench.sink.waitFor(LEMessageSink::WM_ENGINE_NOTICE, notice)) << notice;
+        const int removals = bench.sink.count(LEMessageSink::WM_ENGINE_NOTICE, "SCHD: MR_HANDLERREMOVE..");
+        ACE_Future<int> removed = proxy->remove_handler(m, ElementMonitor);
+        ASSERT_TRUE(bench.sink.waitUntil([&] {
+            return bench.sink.count(LEMessageSink::WM_ENGINE_NOTICE, "SCHD: MR_HANDLERREMOVE..") > removals;
+        })) << "the engine never took the removal";
+        // The reaper answers on its own thread: an answer that should not
+        // come is given a moment to come.
+        int answer = 0;
+        ACE_Time_Value soon = ACE_OS::gettimeofday() + ACE_Time_Value(0, 300000);
+        EXPECT_NE(removed.get(answer, &soon), 0) << "the removal answered while a check of the monitor still ran";
+        const bool early = removed.ready() != 0;
+        if (early) {
+            // What the window does at the answer.
+            monitor.reset();
+            device.reset();
+        }
+        names.release();
+        int value = 0;
+        ACE_Time_Value until = ACE_OS::gettimeofday() + ACE_Time_Value(20);
+        ASSERT_EQ(removed.get(value, &until), 0) << "the removal never answered";
+        if (monitor) {
+            EXPECT_EQ(m->runState(), RunStopped);
+            EXPECT_EQ(device->ipAddress(), "127.0.0.1");
+        }
+        proxy->stop_engine();
+        proxy->stop_scheduler();
+        proxy.reset();
     }
 }
 

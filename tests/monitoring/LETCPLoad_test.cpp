@@ -289,6 +289,61 @@ TEST(LETCPLoadTest, TheReserveGoesBackToTheProcessWhileDescriptorsAreShort)
     EXPECT_EQ(load.limit(), 4u);
 }
 
+// Short of descriptors the checks in flight are cut to what is open; the
+// engine's waits move the cap meanwhile but lift the cut only through the
+// timed retry, once the reserve can be taken again: a wait lifting it would
+// start a check that finds no descriptor, again and again.
+TEST(LETCPLoadTest, WhileDescriptorsAreShortOnlyTheRetryLiftsTheCut)
+{
+    TestReactor reactor;
+    LETCPLoad load(reactor.reactor(), 4);
+    std::vector<int> order;
+    std::vector<Check> c = checks(load, order, 6);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(load.acquire(&c[static_cast<size_t>(i)]));
+    ASSERT_FALSE(load.acquire(&c[4]));
+    load.starved(&c[3]);
+    ASSERT_EQ(load.limit(), 3u);
+    for (std::size_t ready : {std::size_t{0}, std::size_t{1}, std::size_t{512}}) {
+        SCOPED_TRACE(ready);
+        load.note_wait(ready, 512);
+        EXPECT_EQ(load.limit(), 3u);
+        EXPECT_EQ(c[3].granted, 0);
+    }
+    TestClock::advance(ACE_Time_Value(1));
+    ASSERT_TRUE(reactor.runUntil([&] { return c[3].granted == 1; })) << "the retry never lifted the cut";
+    EXPECT_EQ(load.limit(), 4u);
+    EXPECT_EQ(order, std::vector<int>({3}));
+    load.cancel(&c[4]);
+}
+
+// What the open-file limit leaves for checks: a quarter of it (at least 64
+// descriptors) stays with the rest of the program, at the common limit of
+// 1,024 as at any other, and never fewer than 8 checks nor more than the
+// most in flight are allowed.
+TEST(LETCPLoadTest, AQuarterOfTheDescriptorsStaysWithTheProgram)
+{
+    struct Case
+    {
+        rlim_t soft;
+        std::size_t checks;
+    };
+    const Case cases[] = {{1024, 768}, {4096, 3072}, {256, 192}, {100, 36}, {60, 8}, {1u << 20, LETCPLoad::kMaxInFlight}};
+    rlimit now{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &now), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.soft);
+        if (now.rlim_max != RLIM_INFINITY && c.soft > now.rlim_max)
+            continue;  // above what this process may set
+        std::size_t got = 0;
+        {
+            FileLimit limit(c.soft);
+            got = LETCPLoad::limit_for_descriptors();
+        }
+        EXPECT_EQ(got, c.checks);
+    }
+}
+
 // Past the peak the checks in flight follow what the engine's waits find
 // ready: many of them ready at once (the service answers faster than the
 // engine takes the answers) bring the cap down, never below its least; few

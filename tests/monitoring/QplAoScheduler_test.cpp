@@ -2,6 +2,11 @@
 // its thread.
 #include "support/EngineTest.h"
 #include "monitoring/QplAoRequest.h"
+#include "HeldLookup.h"
+#include "TempDir.h"
+
+#include <map>
+#include <string>
 
 #include <future>
 
@@ -126,6 +131,81 @@ TEST_F(QplAoSchedulerTest, RemoveWhileStoppedLetsGoOfTheMonitor)
     TestClock::advance(ACE_Time_Value(10));
     proxy->start_engine();
     ASSERT_TRUE(sink.waitFor(LEMessageSink::WM_ENGINE_NOTICE, "SCHD: MR_ENGINESTART", -1, 2));
+    stopProxy();
+}
+
+// Each monitor is checked again at every one of its intervals, a one-second
+// monitor too, whichever factory serves its kind. The engine's clock moves
+// an interval at a time; each wait has a time-out of its own and says which
+// check never came.
+TEST_F(QplAoSchedulerTest, EveryMonitorIsCheckedAgainAtEachOfItsIntervals)
+{
+    Peer peer({Peer::expect("\r\n"), Peer::send("ok\r\n")});
+    TempDir dir;
+    dir.write("here.txt", "x");
+    struct Case
+    {
+        const char* name;
+        int kind;
+        std::map<std::string, std::string> params;
+        int interval;
+    };
+    const Case cases[] = {
+        {"a file check every second", MonitorFileExists, {{"name", dir.file("here.txt")}, {"what", "exist"}}, 1},
+        {"a file check every 7 s", MonitorFileExists, {{"name", dir.file("here.txt")}, {"what", "exist"}}, 7},
+        {"a TCP check every second", MonitorTcp, {{"serverPort", std::to_string(peer.port())}}, 1},
+        {"a TCP check every 7 s", MonitorTcp, {{"serverPort", std::to_string(peer.port())}}, 7},
+    };
+    constexpr int kRounds = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sink.clear();
+        LNDevice device(1, nullptr, "d", "127.0.0.1");
+        auto m = std::make_unique<LNMonitor>(2, &device, "m", c.kind, c.interval);
+        m->setTimeout(5);
+        for (const auto& [key, value] : c.params)
+            m->setParam(key, value);
+        openProxy(&sink);
+        proxy->start_engine();
+        proxy->add_handler(m.get(), true);
+        for (int round = 1; round <= kRounds; ++round) {
+            ASSERT_TRUE(sink.waitUntil([&] { return m->statistics().countedChecks() >= round; },
+                                       std::chrono::seconds(10)))
+                << "check " << round << " never came; checks: " << m->statistics().countedChecks();
+            TestClock::advance(ACE_Time_Value(c.interval));
+        }
+        int value = 0;
+        ASSERT_TRUE(EngineTest::waitFuture(proxy->remove_handler(m.get(), ElementMonitor), value))
+            << "the removal never answered";
+        stopProxy();
+    }
+}
+
+// A TCP check of a device addressed by its host name, a name that no longer
+// resolves: the check could not run, so it ends black, and never reaches the
+// address the device had before, where a server still answers.
+TEST_F(QplAoSchedulerTest, ATcpCheckWhoseHostNameNoLongerResolvesEndsBlack)
+{
+    Peer peer({Peer::expect("\r\n"), Peer::send("ok\r\n")});
+    HeldLookup names(std::map<std::string, std::string>{});
+    ProcessLookupScope scope(names);
+    LNDevice device(1, nullptr, "d", "127.0.0.1");
+    device.setHostName("gone.test");
+    device.setAutoResolve(true);
+    auto m = std::make_unique<LNMonitor>(2, &device, "m", MonitorTcp, 3600);
+    m->setTimeout(5);
+    m->setParam("serverPort", std::to_string(peer.port()));
+    openProxy(&sink);
+    proxy->start_engine();
+    proxy->add_handler(m.get(), true);
+    ASSERT_TRUE(sink.waitUntil([&] { return m->statistics().countedChecks() >= 1; }, std::chrono::seconds(10)))
+        << "the check never ended";
+    EXPECT_EQ(m->color(), ColorBlack) << m->statusText();
+    EXPECT_EQ(m->statusText(), "Can not resolve IP address.");
+    EXPECT_GE(names.answered(), 1);
+    EXPECT_EQ(peer.connections(), 0);
+    int value = 0;
+    ASSERT_TRUE(EngineTest::waitFuture(proxy->remove_handler(m.get(), ElementMonitor), value));
     stopProxy();
 }
 

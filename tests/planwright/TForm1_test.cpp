@@ -8,6 +8,7 @@
 #include "qt/HelpPageNames.h"
 #include "qt/MnemonicCheck.h"
 #include "qt/QtApplication.h"
+#include "views/OrvIcons.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -161,6 +163,10 @@ TEST(TForm1, StartsWithTheTextsAndNothingEnabledUntilALoad)
     EXPECT_FALSE(form.itemSave->isVisible());
     EXPECT_EQ(form.sourceModel()->rowCount(), 0);
     EXPECT_EQ(form.findChild<QTreeView*>("vtvCheck"), form.vtvCheck);
+    // Its own picture, the one orv's Tools menu shows for it.
+    const QImage shown = form.windowIcon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_FALSE(form.windowIcon().isNull());
+    EXPECT_EQ(shown, OrvIcons::icon("QPW_MAINICON", 32).pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32));
 }
 
 // The help page names the window's captions as the window shows them on

@@ -1,4 +1,5 @@
 #include "platform/AtomicFile.h"
+#include "AsUser.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 namespace {
 
@@ -116,42 +118,6 @@ struct RefusedRead
     const char* says;
 };
 
-// Runs `work` in a child process under the unprivileged user "nobody", so
-// that permissions bind as they do for an ordinary user; its result comes
-// back through a pipe. Empty when the child could not run.
-std::string asNobody(const std::function<std::string()>& work)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        std::string out = "setuid failed";
-        if (::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 &&
-            ::setresuid(65534, 65534, 65534) == 0)
-            out = work();
-        (void)!::write(fds[1], out.data(), out.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buf[512];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
-        out.append(buf, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return out;
-}
-
-struct stat statOf(const std::string& path)
-{
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    return st;
-}
-
 } // namespace
 
 // A FIFO named like a project blocked the load for ever; a link to
@@ -209,12 +175,12 @@ TEST(AtomicFile, SavingADocumentKeepsOwnerModeAndLinksAndRefusesWriteProtection)
     ASSERT_TRUE(r.ok()) << r.reason;
     EXPECT_EQ(dir.read("p.xml"), "new");
     EXPECT_EQ(dir.read("p.xml.bak"), "old");
-    EXPECT_EQ(statOf(project).st_uid, 65534u);
-    EXPECT_EQ(statOf(project).st_gid, 4321u);
-    EXPECT_EQ(statOf(project).st_mode & 07777, 0644u);
+    EXPECT_EQ(fileStat(project).st_uid, 65534u);
+    EXPECT_EQ(fileStat(project).st_gid, 4321u);
+    EXPECT_EQ(fileStat(project).st_mode & 07777, 0644u);
 
     ASSERT_TRUE(platform::saveDocumentFile(dir.file("fresh.xml"), "x", 0600).ok());
-    EXPECT_EQ(statOf(dir.file("fresh.xml")).st_mode & 07777, 0600u) << "a new file holds secrets";
+    EXPECT_EQ(fileStat(dir.file("fresh.xml")).st_mode & 07777, 0600u) << "a new file holds secrets";
 
     std::filesystem::create_directory(dir.file("real"));
     dir.write("real/target.xml", "before");
@@ -358,8 +324,147 @@ TEST(AtomicFile, AFileThatWouldChangeItsOwnerIsRefusedAndLeavesNothingBehind)
                                 "|the file belongs to user root and group nogroup, which a file saved by this user cannot keep");
         }
         EXPECT_EQ(dir.read(project.substr(dir.path().size() + 1)), "root's");
-        EXPECT_EQ(statOf(project).st_uid, 0u);
-        EXPECT_EQ(statOf(project).st_gid, 65534u);
+        EXPECT_EQ(fileStat(project).st_uid, 0u);
+        EXPECT_EQ(fileStat(project).st_gid, 65534u);
         EXPECT_EQ(names(c.folder), before) << "nothing is left behind";
     }
+}
+
+namespace {
+
+// A POSIX access list as the kernel keeps it in "system.posix_acl_access":
+// the owner rw, user 1234 rw, the group r, the mask rw, others nothing.
+std::string accessListGivingOneUserWrite()
+{
+    std::string bytes;
+    const auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+    };
+    const auto entry = [&](uint16_t tag, uint16_t perm, uint32_t id) {
+        bytes.push_back(static_cast<char>(tag & 0xff));
+        bytes.push_back(static_cast<char>(tag >> 8));
+        bytes.push_back(static_cast<char>(perm & 0xff));
+        bytes.push_back(static_cast<char>(perm >> 8));
+        put32(id);
+    };
+    put32(2);                     // version
+    entry(0x01, 6, 0xffffffff);   // owner
+    entry(0x02, 6, 1234);         // user 1234
+    entry(0x04, 4, 0xffffffff);   // group
+    entry(0x10, 6, 0xffffffff);   // mask
+    entry(0x20, 0, 0xffffffff);   // others
+    return bytes;
+}
+
+std::string attributeOf(const std::string& path, const char* name)
+{
+    std::string value(256, '\0');
+    const ssize_t n = ::getxattr(path.c_str(), name, value.data(), value.size());
+    if (n < 0)
+        return "none";
+    value.resize(static_cast<std::size_t>(n));
+    return value;
+}
+
+} // namespace
+
+// A save as the file's owner gave the new file the user's primary group
+// and dropped its access list: a 0640 file whose list let one colleague
+// write came back 0660 without it; that colleague lost access and the group
+// gained write. Every way of writing a whole file keeps owner, group
+// (also a shared group that is not the user's primary one), mode, access
+// list and the other extended attributes.
+TEST(AtomicFile, AWholeFileWriteKeepsGroupModeAccessListAndAttributes)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    std::filesystem::create_directory(dir.file("home"));
+    ASSERT_EQ(::chown(dir.file("home").c_str(), kNobodyUid, kNogroupGid), 0);
+    const gid_t shared = 4321;
+    const std::string acl = accessListGivingOneUserWrite();
+
+    struct Writer
+    {
+        const char* name;
+        std::function<std::string(const std::string&)> write;
+    };
+    const Writer writers[] = {
+        {"project save with backup",
+         [](const std::string& path) { return platform::saveDocumentFile(path, "new", 0600, ".bak").reason; }},
+        {"whole-file write", [](const std::string& path) {
+             const int err = platform::writeFileAtomically(path, "new", 0600);
+             return err == 0 ? std::string() : std::to_string(err);
+         }}};
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.name);
+        const std::string path = dir.file("home/shared.xml");
+        dir.write("home/shared.xml", "old");
+        ASSERT_EQ(::chown(path.c_str(), kNobodyUid, shared), 0);
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        ASSERT_EQ(::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
+        ASSERT_EQ(::setxattr(path.c_str(), "user.orvanta.note", "kept", 4, 0), 0);
+        const mode_t mode = fileStat(path).st_mode & 07777;
+
+        EXPECT_EQ(runAsUser(kNobodyUid, kNogroupGid, {shared}, [&] { return w.write(path); }), "");
+        EXPECT_EQ(dir.read("home/shared.xml"), "new");
+        EXPECT_EQ(fileStat(path).st_uid, kNobodyUid);
+        EXPECT_EQ(fileStat(path).st_gid, shared) << "the shared group, not the user's primary one";
+        EXPECT_EQ(fileStat(path).st_mode & 07777, mode);
+        EXPECT_EQ(attributeOf(path, "system.posix_acl_access"), acl);
+        EXPECT_EQ(attributeOf(path, "user.orvanta.note"), "kept");
+        std::filesystem::remove(dir.file("home/shared.xml.bak"));
+    }
+}
+
+// Root saving over the service user's file left it root's; a file root
+// makes in that user's folder is the user's.
+TEST(AtomicFile, RootKeepsAnotherUsersFileTheirsAndMakesNewOnesTheFolderOwners)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("home"));
+    ASSERT_EQ(::chown(dir.file("home").c_str(), kNobodyUid, kNogroupGid), 0);
+    dir.write("home/config.ini", "[mail]\nsmtp=mail.corp.example\n");
+    const std::string present = dir.file("home/config.ini");
+    ASSERT_EQ(::chown(present.c_str(), kNobodyUid, kNogroupGid), 0);
+    ASSERT_EQ(::chmod(present.c_str(), 0600), 0);
+    ASSERT_EQ(platform::writeFileAtomically(present, "[mail]\nsmtp=other\n", 0600), 0);
+    ASSERT_EQ(platform::writeFileAtomically(dir.file("home/new.ini"), "x", 0600), 0);
+    for (const char* name : {"home/config.ini", "home/new.ini"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(fileStat(dir.file(name)).st_uid, kNobodyUid);
+        EXPECT_EQ(fileStat(dir.file(name)).st_gid, kNogroupGid);
+        EXPECT_EQ(fileStat(dir.file(name)).st_mode & 07777, 0600u);
+    }
+    // Root's own folder keeps root's new files root's.
+    ASSERT_EQ(platform::writeFileAtomically(dir.file("root.ini"), "x", 0600), 0);
+    EXPECT_EQ(fileStat(dir.file("root.ini")).st_uid, 0u);
+}
+
+// In a sticky folder another user's backup cannot be replaced: the refusal
+// said only "Operation not permitted".
+TEST(AtomicFile, ABackupOfAnotherUserIsRefusedNamingItsOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    std::filesystem::create_directory(dir.file("sticky"));
+    ASSERT_EQ(::chmod(dir.file("sticky").c_str(), 01777), 0);
+    dir.write("sticky/p.xml", "nobody's");
+    ASSERT_EQ(::chown(dir.file("sticky/p.xml").c_str(), kNobodyUid, kNogroupGid), 0);
+    dir.write("sticky/p.xml.bak", "root's backup");
+    const std::string said = asNobody([&] {
+        const platform::SaveResult r = platform::saveDocumentFile(dir.file("sticky/p.xml"), "new", 0600, ".bak");
+        return std::to_string(r.error) + "|" + r.reason;
+    });
+    EXPECT_EQ(said, std::to_string(EPERM) + "|the backup " + dir.file("sticky/p.xml.bak") +
+                        " cannot be made: the backup belongs to user root and group root, and this user may not "
+                        "replace it in the folder " + dir.file("sticky"));
+    EXPECT_EQ(dir.read("sticky/p.xml"), "nobody's");
+    EXPECT_EQ(dir.read("sticky/p.xml.bak"), "root's backup");
 }

@@ -364,3 +364,28 @@ TEST_F(Unit, AnInstallThatSystemdCannotTakeIsUndone)
 }
 
 } // namespace
+
+namespace {
+
+// A masked unit was refused with "Cannot read the unit file ...: Invalid
+// argument"; an uninstall left "ORVService.service.d/" with its drop-ins
+// for the next install to take over unseen.
+TEST_F(Unit, AMaskedUnitIsSaidToBeMaskedAndUninstallTakesTheDropInsAlong)
+{
+    fs::create_directories(unitFolder());
+    fs::create_symlink("/dev/null", unitFile());
+    const auto masked = platform::installServiceUnit(programFolder("p"), ExistingUnit::Refuse, place());
+    EXPECT_EQ(masked.error, EEXIST);
+    EXPECT_EQ(masked.message, "The service ORVService is masked: its unit file " + unitFile() +
+                                  " links to /dev/null; unmask it first (systemctl unmask ORVService)");
+    EXPECT_TRUE(fs::is_symlink(unitFile()));
+    fs::remove(unitFile());
+
+    ASSERT_TRUE(platform::installServiceUnit(programFolder("p"), ExistingUnit::Refuse, place()).ok());
+    fs::create_directories(unitFile() + ".d");
+    root.write("etc/systemd/system/ORVService.service.d/override.conf", "[Service]\nUser=root\n");
+    ASSERT_TRUE(platform::uninstallServiceUnit(MissingUnit::Refuse, place()).ok());
+    EXPECT_FALSE(fs::exists(unitFile() + ".d"));
+}
+
+} // namespace

@@ -1,62 +1,57 @@
 #include "ChildProcess.h"
 
+#include "TestSpawn.h"
+
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
-#include <spawn.h>
+#include <cstdlib>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
-namespace {
-
-std::vector<char*> pointers(const std::vector<std::string>& texts)
-{
-    std::vector<char*> out;
-    for (const auto& t : texts)
-        out.push_back(const_cast<char*>(t.c_str()));
-    out.push_back(nullptr);
-    return out;
-}
-
-} // namespace
-
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                            const std::string& stderrFile)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
+    // What it writes besides: kept aside and shown after the test's own
+    // output when it goes, instead of holding ctest's pipe.
+    char name[] = "/tmp/orv-child-XXXXXX";
+    output_ = ::mkostemp(name, O_CLOEXEC);
+    if (output_ >= 0)
+        ::unlink(name);
+    int err = output_;
     if (!stderrFile.empty())
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
+        err = ::open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     // A process group of its own, so that what it starts ends with it.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    std::vector<char*> args = pointers(argv);
-    std::vector<char*> envp = pointers(env);
-    if (::posix_spawn(&pid_, args[0], &actions, &attributes, args.data(), envp.data()) != 0)
-        pid_ = -1;
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = spawnForTest(argv, &env, SpawnStdio{-1, output_, err}, true);
+    if (err >= 0 && err != output_)
+        ::close(err);
     if (pid_ > 0)
         watch_ = std::make_unique<ProcessWatch>(pid_);
 }
 
 ChildProcess::~ChildProcess()
 {
-    if (pid_ <= 0)
-        return;
     // Its children too (orv under orvservice): one left behind would keep
     // ctest's output pipe open until the test's time-out. The child is
     // reaped only now, so its id still names this group alone.
-    ::kill(-pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
+    if (pid_ > 0) {
+        ::kill(-pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    if (output_ < 0)
+        return;
+    char buffer[4096];
+    ssize_t n = 0;
+    ::lseek(output_, 0, SEEK_SET);
+    while ((n = ::read(output_, buffer, sizeof buffer)) > 0)
+        if (::write(STDERR_FILENO, buffer, static_cast<std::size_t>(n)) != n)
+            break;
+    ::close(output_);
 }
 
 bool ChildProcess::wait(std::chrono::milliseconds limit)

@@ -2,8 +2,12 @@
 // own, its standard error going to a file. Its end is learnt through a
 // pidfd, so waiting needs no polling. It runs in a process group of its
 // own, which is killed when the test lets go of it, with whatever it
-// started and left running; only then is the program reaped. One test
-// thread.
+// started and left running; only then is the program reaped. Should the
+// test's process end first, however it ends, the program is killed with it
+// (TestSpawn), and neither it nor what it started holds the test's output:
+// its standard output (and error, without a file) goes aside, to the test's
+// standard error when the test lets go of it. One test thread, which
+// outlives the program.
 #pragma once
 
 #include <chrono>
@@ -57,6 +61,7 @@ private:
     std::unique_ptr<ProcessWatch> watch_;
     bool ended_ = false;
     int code_ = -1;
+    int output_ = -1;  // what the program writes besides, kept aside
 };
 
 // Checks a condition of another process, which no clock of ours can move,

@@ -1,12 +1,13 @@
 #include "DbusMock.h"
 
+#include "TestSpawn.h"
+
 #include <systemd/sd-bus.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,24 +57,11 @@ DbusMock::DbusMock(const std::string& busAddress, const std::string& name, const
             env.emplace_back(*e);
     env.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress);
     env.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + busAddress);
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
     // The distribution's Python: dbusmock is a Debian package.
     std::vector<std::string> all = {"/usr/bin/python3", "-m", "dbusmock"};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-        pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    // Killed with the test however it ends.
+    pid_ = spawnForTest(all, &env, SpawnStdio{-1, -1, STDERR_FILENO});
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (pid_ > 0 && !hasOwner(watcher, name) && std::chrono::steady_clock::now() < deadline) {

@@ -1,8 +1,9 @@
 #include "PrivateBus.h"
 
+#include "TestSpawn.h"
+
 #include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,19 +20,12 @@ PrivateBus::PrivateBus()
                   "</busconfig>\n");
     const std::string config = "--config-file=" + folder_.file("bus.conf");
     int out[2];
-    if (::pipe(out) != 0)
+    if (::pipe2(out, O_CLOEXEC) != 0)
         return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    // Its complaints about file limits are no business of the test's.
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>(config.c_str()),
-                    const_cast<char*>("--nofork"), const_cast<char*>("--print-address"), nullptr};
-    if (::posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, argv, environ) != 0)
-        pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    // Killed with the test however it ends. Its complaints about file limits
+    // are no business of the test's.
+    pid_ = spawnForTest({"dbus-daemon", config, "--nofork", "--print-address"}, nullptr, SpawnStdio{-1, out[1], -1},
+                        false, true);
     ::close(out[1]);
     char c;
     while (pid_ > 0 && ::read(out[0], &c, 1) == 1 && c != '\n')

@@ -1,5 +1,7 @@
 #include "ServerProcess.h"
 
+#include "TestSpawn.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -13,7 +15,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -43,19 +44,12 @@ bool accepts(std::uint16_t port)
 ServerProcess::ServerProcess(const std::vector<std::string>& argv, const std::vector<std::uint16_t>& ports, const std::string& logFile)
     : logFile_(logFile)
 {
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const int rc = ::posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
+    // Killed with the test however it ends, holding none of its descriptors.
+    const int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    pid_ = log < 0 ? -1 : spawnForTest(argv, nullptr, SpawnStdio{-1, log, log});
+    if (log >= 0)
+        ::close(log);
+    if (pid_ <= 0) {
         pid_ = -1;
         return;
     }

@@ -1,6 +1,7 @@
 #include "views/EngineMessageSink.h"
 
 #include "views/EngineMessageBatch.h"
+#include "common/LCError.h"
 #include "qt/QtApplication.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,8 @@ public:
     }
     std::vector<int> seen;
 };
+
+constexpr std::size_t kSliceSize = 8;
 
 LEMessage refresh(int id)
 {
@@ -215,6 +218,60 @@ TEST(EngineMessageSink, AThrowingHandlerStopsNoLaterDelivery)
         ASSERT_EQ(receiver.messages.size(), c.expected);
         EXPECT_EQ(receiver.messages.back().elementId, 100000);
         EXPECT_EQ(receiver.thrown, 1);
+    }
+}
+
+// Each message of a slice is handled on its own: whatever one message's
+// handling throws, the messages after it in the slice are handled all the
+// same, and the count of failures says how many were passed over.
+TEST(EngineMessageSink, EachMessageOfASliceIsHandledOnItsOwn)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::size_t> failing;  // indexes whose handling throws
+        std::function<void()> fault;
+    };
+    const Case cases[] = {
+        {"none", {}, [] {}},
+        {"the first, an LCError", {0}, [] { throw LCError("no row"); }},
+        {"two in the middle, std::exceptions", {3, 4}, [] { throw std::runtime_error("the window failed"); }},
+        {"the last, something else", {kSliceSize - 1}, [] { throw 42; }},
+    };
+    std::vector<LEMessage> slice;
+    for (std::size_t i = 0; i < kSliceSize; ++i)
+        slice.push_back(refresh(static_cast<int>(i + 1)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> handled;
+        const std::size_t failed = EngineMessageBatch::handleEach(slice, [&](std::size_t i) {
+            if (std::find(c.failing.begin(), c.failing.end(), i) != c.failing.end())
+                c.fault();
+            handled.push_back(slice[i].elementId);
+        });
+        EXPECT_EQ(failed, c.failing.size());
+        std::vector<int> expected;
+        for (std::size_t i = 0; i < kSliceSize; ++i)
+            if (std::find(c.failing.begin(), c.failing.end(), i) == c.failing.end())
+                expected.push_back(slice[i].elementId);
+        EXPECT_EQ(handled, expected);
+    }
+}
+
+// Once a delivery has taken every message, nothing more is posted until the
+// next message comes: an idle engine costs the window's thread nothing.
+TEST(EngineMessageSink, AnIdleBatchPostsNoDelivery)
+{
+    testApplication();
+    Receiver receiver;
+    EngineMessageSink sink(&receiver, 2);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        sink.post(refresh(round));
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(receiver.deliveries, round);
+        EXPECT_EQ(receiver.messages.size(), static_cast<std::size_t>(round));
     }
 }
 

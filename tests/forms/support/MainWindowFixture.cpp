@@ -40,7 +40,7 @@ TFrmMainORV& MainWindowFixture::make()
     services.language = &language;
     services.monitorLog = &monitorLog;
     services.actionLog = &actionLog;
-    services.prompts = &prompts;
+    services.prompts = standardPrompts ? nullptr : &prompts;
     services.elementDialogs = &dialogs;
     services.dialogs = &dialogs;
     services.trayAvailable = trayAvailable;

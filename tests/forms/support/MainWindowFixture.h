@@ -60,6 +60,9 @@ public:
     LCActionLog actionLog;
     ScriptedPrompts prompts;
     ScriptedDialogs dialogs;
+    // The window asks with real message boxes (each runs its own loop)
+    // instead of the scripted prompts.
+    bool standardPrompts = false;
     // Whether the desktop has a tray (the window's service); null: Qt's answer.
     std::function<bool()> trayAvailable;
 

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
 ProbeBench::ProbeBench(void* icmpModule) : group_(std::make_unique<LNGroup>(10, "Servers"))
 {
     context.sink = &sink;
@@ -30,7 +34,7 @@ LNMonitor::Result ProbeBench::run(LEReactorProbe& probe, LNMonitor* monitor)
 {
     probe.set_monitor(monitor, -1);
     handler->handle_timeout(ACE_Time_Value::zero, &probe);
-    probe.join();
+    awaitCheckEnd(probe);
     const LNMonitor::Result r = monitor->result();
     EXPECT_EQ(r.runState, RunScheduled) << "the check wrote no result";
     return r;
@@ -44,4 +48,26 @@ LNMonitor::Result ProbeBench::run(LNMonitor* monitor)
         return monitor->result();
     }
     return run(*probe, monitor);
+}
+
+void awaitCheckEnd(LEReactorProbe& probe, const char* what, std::chrono::milliseconds limit)
+{
+    if (probe.join_for(limit))
+        return;
+    ADD_FAILURE() << what;
+    std::fprintf(stderr, "%s (after %lld ms): ending the test\n", what, static_cast<long long>(limit.count()));
+    std::abort();
+}
+
+void awaitOrAbort(const std::function<bool()>& done, const char* what, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << what;
+            std::fprintf(stderr, "%s (after %lld ms): ending the test\n", what, static_cast<long long>(limit.count()));
+            std::abort();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }

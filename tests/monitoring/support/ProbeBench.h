@@ -12,6 +12,8 @@
 #include "model/LNMonitor.h"
 #include "support/RecordingSink.h"
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,6 +47,15 @@ private:
     std::vector<std::unique_ptr<LNMonitor>> monitors_;
     int nextId_ = 100;
 };
+
+// Wait for a check, or for a condition of the engine, with a time-out of
+// the test's own: when it passes, the test fails at once with `what` and
+// the process ends, since a check that never ends could never be deleted
+// and the test would otherwise hang until ctest's time-out.
+void awaitCheckEnd(LEReactorProbe& probe, const char* what = "the check never ended",
+                   std::chrono::milliseconds limit = std::chrono::seconds(30));
+void awaitOrAbort(const std::function<bool()>& done, const char* what,
+                  std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 // The number of thread-based checks allowed at once, for one test's life.
 class LimitScope

@@ -1,7 +1,11 @@
 #include "qt/UserInput.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -14,14 +18,79 @@ void typeKeys(QWidget* window, const QString& keys)
     }
 }
 
-NextMessageBox::NextMessageBox() : text_(std::make_shared<QString>()), poll_(new QTimer)
+bool chooseContextMenuEntry(QWidget* target, const QString& entry)
 {
-    QObject::connect(poll_, &QTimer::timeout, [text = text_, poll = poll_] {
+    // 0: no menu yet; 1: a menu without the entry; 2: the entry clicked.
+    int outcome = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr)
+            return;
+        poll.stop();
+        for (QAction* action : menu->actions()) {
+            QString text = action->text().section(QLatin1Char('\t'), 0, 0);
+            text.remove(QLatin1Char('&'));
+            if (text == entry && action->isEnabled()) {
+                outcome = 2;
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return;
+            }
+        }
+        outcome = 1;
+        menu->close();
+    });
+    poll.start(5);
+    const QPoint at = target->rect().center();
+    QTest::mouseClick(target, Qt::RightButton, {}, at);
+    if (outcome == 0) {
+        // Where the platform asks for the menu by an event of its own.
+        QContextMenuEvent ask(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &ask);
+    }
+    return outcome == 2;
+}
+
+void whenModal(QWidget* dialog, const std::function<void()>& drive)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, dialog, drive] {
+        if (QApplication::activeModalWidget() != dialog)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        drive();
+    });
+    poll->start(5);
+}
+
+std::string openedOn(QWidget* field)
+{
+    QWidget* shown = field;
+    while (shown->focusProxy() != nullptr)
+        shown = shown->focusProxy();
+    QWidget* focus = field->window()->focusWidget();
+    if (focus != shown)
+        return "the focus is in " + (focus ? focus->objectName().toStdString() + " (" +
+                                                 focus->metaObject()->className() + ")"
+                                           : std::string("nothing"));
+    if (auto* line = qobject_cast<QLineEdit*>(shown); line && line->selectedText() != line->text())
+        return "\"" + line->selectedText().toStdString() + "\" of \"" + line->text().toStdString() + "\" selected";
+    return "";
+}
+
+NextMessageBox::NextMessageBox(int button) : text_(std::make_shared<QString>()), poll_(new QTimer)
+{
+    QObject::connect(poll_, &QTimer::timeout, [text = text_, poll = poll_, button] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box)
             return;
         *text = box->text();
         poll->stop();
+        if (QAbstractButton* chosen = button != 0 ? box->button(QMessageBox::StandardButton(button)) : nullptr) {
+            chosen->click();
+            return;
+        }
         box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
     });
     poll_->start(5);

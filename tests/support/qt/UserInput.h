@@ -6,7 +6,9 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 class QTimer;
 class QWidget;
@@ -14,11 +16,27 @@ class QWidget;
 // Each character of `keys` as a key click to the focus widget of `window`.
 void typeKeys(QWidget* window, const QString& keys);
 
-// Watches for the next modal message box, notes its text and closes it.
+// Right-clicks `target` as a user does and, in the context menu that comes
+// up, clicks the enabled entry whose text (without "&" and the shortcut) is
+// `entry`. False, with the menu closed, when no menu came up or it had no
+// such entry enabled.
+bool chooseContextMenuEntry(QWidget* target, const QString& entry);
+
+// Runs `drive` once, from the event loop, as soon as `dialog` is the active
+// modal window (inside its own exec() loop, started by whatever opens it).
+void whenModal(QWidget* dialog, const std::function<void()>& drive);
+
+// "" when `field` (through its focus proxy) has its window's focus with its
+// whole text selected, as a dialog should open; otherwise what it shows.
+std::string openedOn(QWidget* field);
+
+// Watches for the next modal message box, notes its text and closes it:
+// with OK where it has one, else as Escape would (a question's No), or with
+// the button given.
 class NextMessageBox
 {
 public:
-    NextMessageBox();
+    explicit NextMessageBox(int button = 0);
     ~NextMessageBox();
     NextMessageBox(const NextMessageBox&) = delete;
     NextMessageBox& operator=(const NextMessageBox&) = delete;

@@ -1,0 +1,198 @@
+#include "platform/FileAttributes.h"
+
+#include "platform/SystemErrorText.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+bool isAccessList(const std::string& name)
+{
+    return name.rfind("system.posix_acl_", 0) == 0;
+}
+
+// The names of `path`'s extended attributes; empty where the file system
+// keeps none.
+int listAttributeNames(const std::string& path, std::vector<std::string>& names)
+{
+    names.clear();
+    for (int round = 0; round < 4; ++round) {
+        const ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
+        if (size < 0)
+            return errno == ENOTSUP ? 0 : errno;
+        std::string list(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = size > 0 ? ::listxattr(path.c_str(), list.data(), list.size()) : 0;
+        if (got < 0) {
+            if (errno == ERANGE)
+                continue;  // an attribute was added meanwhile
+            return errno;
+        }
+        list.resize(static_cast<std::size_t>(got));
+        for (std::size_t at = 0; at < list.size();) {
+            const std::size_t end = list.find('\0', at);
+            const std::size_t stop = end == std::string::npos ? list.size() : end;
+            if (stop > at)
+                names.push_back(list.substr(at, stop - at));
+            at = stop + 1;
+        }
+        return 0;
+    }
+    return ERANGE;
+}
+
+} // namespace
+
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string ownerText(uid_t uid, gid_t gid)
+{
+    const passwd* user = ::getpwuid(uid);
+    const group* grp = ::getgrgid(gid);
+    return "user " + (user ? std::string(user->pw_name) : std::to_string(uid)) + " and group " +
+           (grp ? std::string(grp->gr_name) : std::to_string(gid));
+}
+
+int readAttributes(const std::string& path, FileAttributes& out, std::string& why)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        const int err = errno;
+        why = "cannot be looked at: " + errnoText(err);
+        return err;
+    }
+    out.uid = st.st_uid;
+    out.gid = st.st_gid;
+    out.mode = st.st_mode & 07777;
+    out.xattrs.clear();
+    std::vector<std::string> names;
+    if (const int err = listAttributeNames(path, names)) {
+        why = "has extended attributes that cannot be read: " + errnoText(err);
+        return err;
+    }
+    for (const std::string& name : names) {
+        std::string value;
+        ssize_t got = -1;
+        for (int round = 0; round < 4; ++round) {
+            const ssize_t size = ::getxattr(path.c_str(), name.c_str(), nullptr, 0);
+            if (size < 0)
+                break;
+            value.assign(static_cast<std::size_t>(size), '\0');
+            got = size > 0 ? ::getxattr(path.c_str(), name.c_str(), value.data(), value.size()) : 0;
+            if (got >= 0 || errno != ERANGE)
+                break;
+        }
+        if (got < 0) {
+            const int err = errno;
+            if (err == ENODATA)
+                continue;  // taken away meanwhile
+            // The access list decides who may use the file: it must come
+            // along. Another attribute this user may not read cannot.
+            if (isAccessList(name)) {
+                why = "has an access list (ACL) that cannot be read: " + errnoText(err);
+                return err;
+            }
+            continue;
+        }
+        value.resize(static_cast<std::size_t>(got));
+        out.xattrs.emplace_back(name, std::move(value));
+    }
+    return 0;
+}
+
+int applyAttributes(int fd, const FileAttributes& a, std::string& why)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        why = "cannot be looked at: " + errnoText(err);
+        return err;
+    }
+    // The owner only root may give; the group also its members. A file
+    // that would change hands is refused: its owner would lose it, or its
+    // group's members would.
+    if ((st.st_uid != a.uid || st.st_gid != a.gid) && ::fchown(fd, a.uid, a.gid) != 0) {
+        const int err = errno;
+        why = "belongs to " + ownerText(a.uid, a.gid) + ", which a file saved by this user cannot keep";
+        return err;
+    }
+    // After the owner: a change of owner clears the set-id bits.
+    if (::fchmod(fd, a.mode) != 0) {
+        const int err = errno;
+        why = "has a mode the new file cannot take: " + errnoText(err);
+        return err;
+    }
+    for (const auto& [name, value] : a.xattrs) {
+        if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) == 0)
+            continue;
+        const int err = errno;
+        if (isAccessList(name)) {
+            why = "has an access list (ACL) that the new file cannot take: " + errnoText(err);
+            return err;
+        }
+        // A security label or a trusted attribute only root may set:
+        // left out, as a copy by hand would leave it.
+    }
+    return 0;
+}
+
+void giveFolderOwner(int fd, const std::string& folder)
+{
+    if (::geteuid() != 0)
+        return;
+    struct stat dir {};
+    // A folder everybody may write (a /tmp) has no one owner to give it to.
+    if (::stat(folder.c_str(), &dir) != 0 || dir.st_uid == 0 || (dir.st_mode & S_IWOTH))
+        return;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || (st.st_uid == dir.st_uid && st.st_gid == dir.st_gid))
+        return;
+    if (::fchown(fd, dir.st_uid, dir.st_gid) == 0)
+        (void)!::fchmod(fd, st.st_mode & 07777);
+}
+
+int openToAppend(const std::string& path, mode_t mode, const FileAttributes* like, std::string* why)
+{
+    const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY;
+    for (int round = 0; round < 3; ++round) {
+        const int made = ::open(path.c_str(), flags | O_CREAT | O_EXCL, mode);
+        if (made >= 0) {
+            if (!like) {
+                giveFolderOwner(made, folderOf(path));
+                return made;
+            }
+            std::string said;
+            if (const int err = applyAttributes(made, *like, said)) {
+                ::unlink(path.c_str());
+                ::close(made);
+                if (why)
+                    *why = said;
+                errno = err;
+                return -1;
+            }
+            return made;
+        }
+        if (errno != EEXIST)
+            return -1;
+        const int fd = ::open(path.c_str(), flags);
+        if (fd >= 0 || errno != ENOENT)
+            return fd;
+        // Removed between the two opens, or a link to nothing: once more.
+    }
+    return ::open(path.c_str(), flags | O_CREAT, mode);
+}
+
+} // namespace platform

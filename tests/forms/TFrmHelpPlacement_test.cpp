@@ -1,0 +1,373 @@
+#include "forms/TFrmHelp.h"
+
+#include "forms/HelpBrowser.h"
+#include "forms/UserPrompts.h"
+#include "model/LNDevice.h"
+#include "model/LNGroup.h"
+#include "model/LNMonitor.h"
+#include "model/LNTreeInterface.h"
+#include "support/DialogFixture.h"
+#include "support/OwnedDialogs.h"
+#include "qt/QtApplication.h"
+#include "qt/UserInput.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QString kPlacedHelpFolder = QStringLiteral(ORV_SOURCE_DIR "/programfolder/help/qplhelp-en/");
+
+std::string rectText(const QRect& r)
+{
+    std::ostringstream out;
+    out << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    return out.str();
+}
+
+// ---- Where the help goes, as geometry alone
+
+struct PlaceCase
+{
+    const char* what;
+    QRect screen;
+    QRect owner;
+    std::vector<QRect> avoid;
+    std::vector<QRect> keep;
+    QRect expected;  // empty: no room
+};
+
+TEST(HelpPlacement, TheHelpGoesInTheLargestRoomAgainstTheDialog)
+{
+    const QSize wanted(760, 620);
+    const QRect wide(0, 0, 1600, 1000);
+    const QRect small(0, 0, 800, 600);
+    const QRect rightDialog(1000, 200, 500, 400);
+    const QRect leftDialog(100, 150, 500, 400);
+    const QRect box(1100, 350, 300, 120);
+    const PlaceCase cases[] = {
+        // Room on the left only: against the dialog's left edge, level with
+        // its top, not at the screen's edge.
+        {"left of a dialog on the right", wide, rightDialog, {rightDialog}, {}, QRect(240, 200, 760, 620)},
+        {"right of a dialog on the left", wide, leftDialog, {leftDialog}, {}, QRect(600, 150, 760, 620)},
+        // A message box over the dialog: clear of both, level with the box.
+        {"beside a box and its dialog", wide, box, {box, rightDialog}, {}, QRect(240, 350, 760, 620)},
+        // A dialog near the bottom: level with its top would leave the
+        // screen, so it rises as far as it must.
+        {"a low dialog", wide, QRect(1000, 700, 500, 250), {QRect(1000, 700, 500, 250)}, {},
+         QRect(240, 380, 760, 620)},
+        // No room beside a large dialog on a small screen: clear of its
+        // buttons and of the field a refusal points at.
+        {"over the fields, clear of buttons and field", small, QRect(50, 20, 700, 560), {QRect(50, 20, 700, 560)},
+         {QRect(500, 540, 240, 30), QRect(200, 60, 300, 24)}, QRect(19, 84, 760, 456)},
+        {"no room at all", QRect(0, 0, 400, 300), QRect(0, 0, 400, 300), {QRect(0, 0, 400, 300)},
+         {QRect(0, 0, 400, 300)}, QRect()},
+    };
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect place = TFrmHelp::placeBeside(c.screen, c.owner, c.avoid, c.keep, wanted);
+        EXPECT_EQ(place, c.expected) << rectText(place);
+        if (place.isEmpty())
+            continue;
+        EXPECT_TRUE(c.screen.contains(place)) << rectText(place);
+        for (const QRect& kept : c.keep)
+            EXPECT_FALSE(place.intersects(kept)) << rectText(place);
+    }
+}
+
+// ---- Where the help goes on screen, the dialogs in their own loops
+
+QPoint placedInWindow(const QWidget* widget, QPoint at)
+{
+    return widget->mapTo(widget->window(), at);
+}
+
+// A click as the window system gives it: a blocked window drops it.
+void placedClick(QWidget* widget)
+{
+    QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      placedInWindow(widget, widget->rect().center()));
+}
+
+QRect globalRect(const QWidget* widget)
+{
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+TFrmHelp* shownHelp()
+{
+    TFrmHelp* help = TFrmHelp::current();
+    return help != nullptr && help->isVisible() && help->windowHandle() != nullptr &&
+                   help->windowHandle()->isExposed()
+               ? help
+               : nullptr;
+}
+
+// The dialog's closing buttons and, when given, the field the user mends.
+std::vector<QRect> mustStayInView(const QDialog* dialog, const QWidget* field)
+{
+    std::vector<QRect> rects;
+    for (const QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->isVisible() && QStringList{"btnOK", "btnCancel", "btnApply", "btnHelp"}.contains(button->objectName()))
+            rects.push_back(globalRect(button));
+    if (field != nullptr)
+        rects.push_back(globalRect(field));
+    return rects;
+}
+
+// The help is on screen with its title bar, clear of what must stay in
+// view, and clear of the whole dialog where the screen has room beside it.
+bool placedWell(const TFrmHelp* help, const QDialog* dialog, const QWidget* field, std::string* why)
+{
+    const QRect frame = help->frameGeometry();
+    const QRect screen = dialog->screen()->availableGeometry();
+    std::ostringstream out;
+    out << "help " << rectText(frame) << " dialog " << rectText(dialog->frameGeometry()) << " screen "
+        << rectText(screen) << " in view:";
+    for (const QRect& kept : mustStayInView(dialog, field))
+        out << " " << rectText(kept);
+    *why = out.str();
+    if (!screen.contains(frame))
+        return false;
+    for (const QRect& kept : mustStayInView(dialog, field))
+        if (frame.intersects(kept))
+            return false;
+    const QRect dialogFrame = dialog->frameGeometry();
+    const bool roomBeside = dialogFrame.left() - screen.left() >= 320 || screen.right() - dialogFrame.right() >= 320 ||
+                            dialogFrame.top() - screen.top() >= 240 || screen.bottom() - dialogFrame.bottom() >= 240;
+    return !roomBeside || !frame.intersects(dialogFrame);
+}
+
+void expectPlacedWell(const QDialog* dialog, const QWidget* field)
+{
+    std::string why;
+    const bool well = QTest::qWaitFor(
+        [&] {
+            TFrmHelp* help = shownHelp();
+            return help != nullptr && placedWell(help, dialog, field, &why);
+        },
+        3000);
+    EXPECT_TRUE(well) << why;
+}
+
+// The help takes keys while the dialog's loop runs: it belongs to the
+// dialog the user is in, so that dialog does not block it.
+void expectHelpScrolls()
+{
+    TFrmHelp* help = shownHelp();
+    ASSERT_NE(help, nullptr);
+    QScrollBar* bar = help->txtHelp->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(0);
+    QTest::keyClick(help->windowHandle(), Qt::Key_PageDown);
+    EXPECT_GT(bar->value(), 0) << "the help window is blocked";
+}
+
+// Runs `step` once the modal window of type T shows up, in its loop.
+template <typename T>
+void whenShown(std::function<void(T*)> step)
+{
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [step, poll] {
+        if (auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
+            window != nullptr && window->windowHandle() != nullptr && window->windowHandle()->isExposed()) {
+            step(window);
+            *poll = nullptr;
+            return;
+        }
+        QTimer::singleShot(10, [poll] {
+            if (*poll)
+                (*poll)();
+        });
+    };
+    QTimer::singleShot(0, [poll] { (*poll)(); });
+}
+
+struct PlacedHelp : ::testing::Test
+{
+    PlacedHelp()
+        : facade(nullptr, &fx.options, &fx.language), owned(fx, &UserPrompts::standard())
+    {
+        fx.options.loadOptions();
+        fx.language.setHelpOpener([](const std::string& file, const std::string& anchor) {
+            TFrmHelp::showTopic(kPlacedHelpFolder + QFileInfo(QString::fromStdString(file)).fileName(),
+                                QString::fromStdString(anchor));
+        });
+        facade.createRoots();
+        auto* servers = new LNGroup(0, "Servers");
+        facade.insertGroup(std::unique_ptr<LNGroup>(servers), facade.findById(1));
+    }
+    ~PlacedHelp() override
+    {
+        if (TFrmHelp* help = TFrmHelp::current())
+            help->close();
+        QApplication::processEvents();
+    }
+
+    DialogFixture fx;
+    LNTreeInterface facade;
+    OwnedDialogs owned;
+};
+
+// A refusal's message box took the help beside itself; after OK the help
+// stayed there, over the group dialog and its buttons. In the monitor
+// dialog, which leaves no room beside it, the help stayed over the very
+// field the refusal names.
+TEST_F(PlacedHelp, AfterARefusalTheHelpStandsClearOfTheDialogAndTheFieldToMend)
+{
+    LNGroup parent(0, "lab");
+    LNDevice host(0, &parent, "host", "127.0.0.1");
+    struct Case
+    {
+        const char* name;
+        QDialog* dialog;
+        QPushButton* help;
+        QPushButton* ok;
+        QLineEdit* field;
+        const char* refused;  // typed into the field
+        bool fillScreen;      // as large as the screen, as the user made it
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"group", &owned.group, owned.group.btnHelp, owned.group.btnOK, owned.group.edtGroupName, "Servers", false,
+         [&] { (void)owned.dialogs.newGroup(&facade, nullptr); }},
+        {"monitor", &owned.monitor, owned.monitor.btnHelp, owned.monitor.btnOK, owned.monitor.edtMonitorName, "",
+         true, [&] { (void)owned.dialogs.newMonitor(&host); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool boxSeen = false;
+        bool done = false;
+        QTimer::singleShot(0, c.dialog, [&] {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(c.dialog));
+            if (c.fillScreen) {
+                const QRect screen = c.dialog->screen()->availableGeometry();
+                const QRect frame = c.dialog->frameGeometry();
+                const QRect inner = c.dialog->geometry();
+                c.dialog->setGeometry(screen.adjusted(inner.left() - frame.left(), inner.top() - frame.top(),
+                                                      inner.right() - frame.right(), inner.bottom() - frame.bottom()));
+            }
+            placedClick(c.help);
+            expectPlacedWell(c.dialog, nullptr);
+            c.field->setFocus();
+            c.field->selectAll();
+            QTest::keyClick(c.field, Qt::Key_Backspace);
+            typeKeys(c.dialog, c.refused);
+            whenShown<QMessageBox>([&](QMessageBox* box) {
+                boxSeen = true;
+                // The help is no box's prisoner, and does not cover it.
+                expectHelpScrolls();
+                TFrmHelp* help = shownHelp();
+                ASSERT_NE(help, nullptr);
+                EXPECT_FALSE(help->frameGeometry().intersects(box->frameGeometry()))
+                    << rectText(help->frameGeometry()) << " box " << rectText(box->frameGeometry());
+                box->activateWindow();
+                QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+            });
+            placedClick(c.ok);
+            EXPECT_TRUE(c.dialog->isVisible());
+            EXPECT_EQ(c.dialog->focusWidget(), c.field);
+            expectPlacedWell(c.dialog, c.field);
+            expectHelpScrolls();
+            done = true;
+            c.dialog->reject();
+        });
+        c.open();
+        EXPECT_TRUE(boxSeen);
+        EXPECT_TRUE(done);
+    }
+}
+
+// Help opened from the main window moved beside the options dialog before
+// the dialog had its position, and so landed under it.
+TEST_F(PlacedHelp, HelpOpenBeforeADialogMovesBesideItOnceItHasItsPlace)
+{
+    TFrmHelp* help = TFrmHelp::showTopic(kPlacedHelpFolder + "welcome.html", "");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+    struct Case
+    {
+        const char* name;
+        QDialog* dialog;
+        std::function<void()> open;
+    };
+    LNGroup parent(0, "lab");
+    const Case cases[] = {
+        {"group", &owned.group, [&] { (void)owned.dialogs.newGroup(&facade, &parent); }},
+        {"options", &owned.options, [&] { owned.dialogs.showOptions(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each time from where the user left it: over where the dialog opens.
+        if (TFrmHelp* open = TFrmHelp::current())
+            open->move(owned.owner.frameGeometry().topLeft());
+        bool done = false;
+        QTimer::singleShot(0, c.dialog, [&] {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(c.dialog));
+            expectPlacedWell(c.dialog, nullptr);
+            expectHelpScrolls();
+            done = true;
+            c.dialog->reject();
+        });
+        c.open();
+        EXPECT_TRUE(done);
+        // Back with the owner window, the help stands on its own again.
+        ASSERT_NE(TFrmHelp::current(), nullptr);
+        EXPECT_EQ(TFrmHelp::current()->parentWidget(), nullptr);
+    }
+}
+
+// Help opened from the action dialog over the monitor dialog was left
+// without an owner when the action dialog closed, so the monitor dialog's
+// loop blocked it.
+TEST_F(PlacedHelp, HelpFromADialogOverAnotherGoesToTheOuterOneWhenTheInnerCloses)
+{
+    LNGroup parent(0, "lab");
+    LNDevice host(0, &parent, "host", "127.0.0.1");
+    TFrmMonitorProp& monitor = owned.monitor;
+    TFrmActionProp& action = owned.action;
+    bool inner = false;
+    bool done = false;
+    QTimer::singleShot(0, &monitor, [&] {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&monitor));
+        QToolButton* add = monitor.tiActionAdd;
+        placedClick(monitor.tiActions);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return add->isVisible(); }, 3000));
+        whenShown<TFrmActionProp>([&](TFrmActionProp* shown) {
+            EXPECT_EQ(shown, &action);
+            placedClick(action.btnHelp);
+            ASSERT_TRUE(QTest::qWaitFor([] { return shownHelp() != nullptr; }, 3000));
+            expectPlacedWell(&action, nullptr);
+            inner = true;
+            placedClick(action.btnCancel);
+        });
+        placedClick(add);
+        EXPECT_TRUE(inner);
+        EXPECT_TRUE(monitor.isVisible());
+        ASSERT_NE(TFrmHelp::current(), nullptr);
+        EXPECT_EQ(TFrmHelp::current()->parentWidget(), &monitor);
+        expectHelpScrolls();
+        expectPlacedWell(&monitor, nullptr);
+        done = true;
+        monitor.reject();
+    });
+    (void)owned.dialogs.newMonitor(&host);
+    EXPECT_TRUE(done);
+}
+
+} // namespace
