@@ -374,13 +374,17 @@ void Email::send()
         const std::size_t at = address.find('@');
         const std::string domain = at == std::string::npos ? std::string() : address.substr(at + 1);
         std::string host;
+        if (domain.empty())
+            throw LCError("The recipient \"" + address + "\" names no domain to find its mail server by.");
         if (!lookupMx(domain, host)) {
             sockaddr_in resolved{};
             char dotted[INET_ADDRSTRLEN] = {};
-            if (MessageStream::resolve(domain, 25, resolved) && inet_ntop(AF_INET, &resolved.sin_addr, dotted, sizeof dotted))
-                host = dotted;
-            else
-                host = domain;  // fails in transact with the name shown
+            std::string why;
+            if (!MessageStream::resolve(domain, 25, resolved, &why) ||
+                !inet_ntop(AF_INET, &resolved.sin_addr, dotted, sizeof dotted))
+                throw LCError("Can not find a mail server for " + domain + ": it has no MX record and its name " +
+                              "could not be resolved (" + why + ").");
+            host = dotted;
         }
         transact(host, 25, "", "");
         return;
@@ -408,8 +412,10 @@ void Email::transact(const std::string& host, std::uint16_t port, const std::str
     stream_.close();
     pending_.clear();
     sockaddr_in address{};
-    if (!MessageStream::resolve(host, port, address))
-        fail(formatted("Can not bind address %s:%d.", host, port));
+    // Nothing is bound here: the name was not found, and the resolver says why.
+    std::string why;
+    if (!MessageStream::resolve(host, port, address, &why))
+        fail("Can not find the address of " + host + ": " + why + ".");
     if (!stream_.connect(address, kConnectLimit))
         fail(formatted("Can not connect to %s:%d.", host, port));
     try {

@@ -210,8 +210,9 @@ void Jabber::connect()
     sockaddr_in address{};
     char port[16];
     std::snprintf(port, sizeof port, ":%u", port_);
-    if (!MessageStream::resolve(host_, port_, address))
-        fail("Can not bind address " + host_ + port);
+    std::string why;
+    if (!MessageStream::resolve(host_, port_, address, &why))
+        fail("Can not find the address of " + host_ + ": " + why);
     if (!stream_.connect(address, kConnectLimit))
         fail("Can not connect to " + host_ + port);
     pending_.clear();

@@ -4,8 +4,6 @@
 #include "model/LNEnums.h"
 #include "platform/SoundPlayer.h"
 
-#include <ace/Log_Msg.h>
-
 LNAAlertSound::LNAAlertSound(LNMonitor* monitor) : LNAction(monitor, ActionAlertSound) {}
 
 LNAAlertSound::~LNAAlertSound() = default;
@@ -20,14 +18,15 @@ LNAAlertSound::Settings LNAAlertSound::read(const Params& params)
 void LNAAlertSound::execute()
 {
     const Settings s = read(runParams());
+    if (s.sound.find_first_not_of(" \t") == std::string::npos)
+        throw LCError("Can not play sound file: the action names no file.");
     std::string why;
     const auto result = platform::SoundPlayer::play(s.sound, &LNAction::waitForClosing, "default", &why);
     if (result == platform::SoundPlayer::Result::Stopped)
         throw LCError(kClosingText);
     if (result == platform::SoundPlayer::Result::Failed) {
-        // The user sees the fixed text; the reason goes to the program's log.
-        ACE_DEBUG((LM_INFO, ACE_TEXT("%T  action %d: sound not played: %C\n"), id(), why.c_str()));
-        throw LCError("Can not play sound file.");
+        // The sound system's reason tells a missing file from a busy device.
+        throw LCError(why.empty() ? std::string("Can not play sound file.") : "Can not play sound file: " + why + ".");
     }
     setResult("Sound file was played.");
 }

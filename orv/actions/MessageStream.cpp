@@ -80,14 +80,20 @@ void MessageStream::checkClosing() const
         throw LCError("Program is closing.");
 }
 
-bool MessageStream::resolve(const std::string& host, std::uint16_t port, sockaddr_in& address)
+bool MessageStream::resolve(const std::string& host, std::uint16_t port, sockaddr_in& address, std::string* why)
 {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (host.empty() || ::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found)
+    const int code = host.empty() ? EAI_NONAME : ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    if (code != 0 || !found) {
+        if (why)
+            *why = code == EAI_SYSTEM ? std::strerror(errno) : code != 0 ? ::gai_strerror(code) : "no IPv4 address";
+        if (found)
+            ::freeaddrinfo(found);
         return false;
+    }
     std::memcpy(&address, found->ai_addr, sizeof address);
     address.sin_port = htons(port);
     ::freeaddrinfo(found);

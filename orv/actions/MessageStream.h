@@ -36,8 +36,8 @@ public:
     MessageStream& operator=(const MessageStream&) = delete;
 
     // The first IPv4 address of the name (a dotted address is taken as it
-    // is); false when there is none.
-    static bool resolve(const std::string& host, std::uint16_t port, sockaddr_in& address);
+    // is); false when there is none, with the resolver's reason in `why`.
+    static bool resolve(const std::string& host, std::uint16_t port, sockaddr_in& address, std::string* why = nullptr);
 
     // Opens the connection; a connection still open is closed first. False
     // when it could not be made within the limit.

@@ -57,10 +57,12 @@ const std::vector<const char*>& requiredTexts(int kind)
 
 bool okAllowed(const std::string& name, int kind, const std::function<std::string(const char*)>& textOf)
 {
-    if (name.empty() || kind < 1 || kind > kKinds)
+    // A text of blanks names nothing: no action, file, address or service.
+    const auto blank = [](const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; };
+    if (blank(name) || kind < 1 || kind > kKinds)
         return false;
     for (const char* control : requiredTexts(kind))
-        if (textOf(control).empty())
+        if (blank(textOf(control)))
             return false;
     return true;
 }

@@ -228,6 +228,10 @@ void fitDigits(QLineEdit* edit, int digits)
     const QSize size =
         edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text, edit->sizeHint().height()), edit);
     edit->setFixedWidth(size.width());
+    // Fixed in the policy too: a line edit keeps its wish to grow, and its
+    // line would then centre the box in the room it cannot take, far from
+    // its caption.
+    edit->setSizePolicy(QSizePolicy::Fixed, edit->sizePolicy().verticalPolicy());
 }
 
 void fitDigits(QAbstractSpinBox* spin, int digits)

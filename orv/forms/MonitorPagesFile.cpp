@@ -49,8 +49,8 @@ void buildExistence(const Hooks& hooks, KindRows& rows)
     QWidget* p = hooks.page(MonitorFileExists, "tabFileEx");
     title(p, "lblFETitle", "File existence probe");
     auto* name = nameLine(hooks, p, "FE", {"lblFEName", "File name:"});
-    auto* what = listOf(p, "cmbFEWhat", {"Exist", "Not exist"});
-    ParamRow status = statusLine(p, "FE", {lineLabel(p, "lblFEIf", "if selected file"), what});
+    auto* what = listOf(p, "cmbFEWhat", {"exists", "does not exist"});
+    ParamRow status = statusLine(p, "FE", {lineLabel(p, "lblFEIf", "if the file"), what});
     rows[MonitorFileExists] = {textParam("name", name), status, wordsParam("what", what, {"exist", "not_exist"}, 1)};
 }
 

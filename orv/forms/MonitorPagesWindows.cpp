@@ -127,7 +127,7 @@ void buildServiceState(const Hooks& hooks, KindRows& rows)
     title(p, "lblSSTitle", "Service state probe");
     // A hint, not an entry: taken as the service's name it was saved as one.
     auto* service = listOf(p, "cmbSSName", {}, true);
-    service->lineEdit()->setPlaceholderText("Select or enter name of service to restart");
+    service->lineEdit()->setPlaceholderText("Select or enter the name of the service");
     kit.line(p, {"lblSSName", "Service:"}, {service, toolOf(p, "tiSSRefresh", "Refresh", hooks.refreshServices)});
     auto* state = listOf(p, "cmbSSStatus", {"Running", "Paused", "Stopped", "Other status"});
     ParamRow status = statusLine(p, "SS", {lineLabel(p, "lblSSIf", "if service state is"), state});
@@ -152,11 +152,16 @@ void buildRegistry(const Hooks& hooks, KindRows& rows)
     auto* subkey = kit.text(p, "edtRSSubkey", {"lblRSSubkey", "Subkey:"});
     auto* field = kit.text(p, "edtRSField", {"lblRSField", "Field:"});
     auto* rule = listOf(p, "cmbRSRule",
-                        {"Exists", "Not exists", "Equal", "Not equal", "Contain any of words", "Contain all words"});
+                        {"Exists", "Does not exist", "Equal", "Not equal", "Contain any of words", "Contain all words"});
     ParamRow status = statusLine(p, "RS", {lineLabel(p, "lblRSIf", "if field"), rule});
     auto* value = kit.text(p, "edtRSValue", {"lblRSValue", "Enter data to find here:"});
     kit.label(p, "lblRSHintHex", "Hint: Use hex \"0x\" notation for binary data");
     kit.label(p, "lblRSHintLines", "Hint: Use \"\\n\" for multiline");
+    // Said before OK: the check of such a device can only end black.
+    QLabel* noRegistry = kit.label(p, "lblRSNoRegistry",
+                              "Only a Windows computer has a registry: on a Linux device, this computer "
+                              "included, the check ends black.");
+    noRegistry->setWordWrap(true);
     rows[MonitorRegistry] = {
         status,
         wordsParam("key", key,

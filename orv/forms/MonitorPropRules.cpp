@@ -108,6 +108,21 @@ std::string tcpPortFromText(const std::string& text, int selectedRow)
     return std::to_string(port);
 }
 
+bool isTcpPortText(const std::string& text)
+{
+    std::size_t i = text.find_first_not_of(" \t");
+    if (i == std::string::npos)
+        return true;
+    if (text[i] == '+' || text[i] == '-')
+        ++i;
+    const std::size_t digits = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    if (i == digits)
+        return true;
+    return i == text.size() || text[i] == ' ' || text[i] == '\t';
+}
+
 std::optional<int> portFromText(const std::string& text)
 {
     if (text.empty() || text.size() > 5)

@@ -54,6 +54,11 @@ int tcpRowOfPort(int port);
 // is no port 1..65535, which Apply refuses.
 std::string tcpPortFromText(const std::string& text, int selectedRow);
 
+// Whether the TCP list's text reads as the port it shows: a number, with
+// nothing after it or a blank and words ("8080 web"), or no number at all
+// (a row's text is read by its row). "8o80" is not: it would be read as 8.
+bool isTcpPortText(const std::string& text);
+
 // A port typed in a port field: its decimal digits alone, 1 to 65535;
 // nothing for any other text (blanks, signs, letters, a number out of range).
 std::optional<int> portFromText(const std::string& text);

@@ -87,7 +87,8 @@ void TFrmGroupProp::showEvent(QShowEvent* event)
 
 void TFrmGroupProp::edtGroupNameChange()
 {
-    btnOK->setEnabled(!edtGroupName->text().isEmpty());
+    // A name of blanks names nothing.
+    btnOK->setEnabled(!edtGroupName->text().trimmed().isEmpty());
     modified_ = true;
 }
 

@@ -33,7 +33,7 @@ namespace {
 
 const std::array<const char*, TFrmMonitorProp::kKindRows> kKindTexts = {
     "INTERNET probes", "ICMP", "TCP/IP", "HTTP", "FTP", "SMTP", "POP", "IMAP", "Telnet",
-    "WINDOWS probes", "Event log", "Service state", "Registry state", "System performance",
+    "SYSTEM probes", "Event log", "Service state", "Registry state", "System performance",
     "FILE probes", "File existence", "File size", "File count", "File compare", "Disk space",
     "File CRC32", "File content",
 };

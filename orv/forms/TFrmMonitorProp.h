@@ -12,6 +12,7 @@
 
 #include "forms/DialogRows.h"
 #include "forms/MonitorPropLists.h"
+#include "model/LNActionSource.h"
 #include "views/LanguageForm.h"
 
 #include <QDialog>
@@ -163,6 +164,9 @@ private:
     void editAction();
     void removeAction();
     void testAction();
+    // The monitor's data a Test runs with: the name and description the
+    // dialog shows, and a colour the action fires on when the monitor has none.
+    LNActionSource testSource(const LNAction* action) const;
     // The tested action's run ended: its result, or why it failed, shown.
     void showActionTestEnd();
     void clearActionTest();

@@ -10,10 +10,13 @@
 #include "forms/MainWindowDialogs.h"
 #include "forms/UserPrompts.h"
 #include "model/LNAction.h"
+#include "model/LNEnums.h"
 #include "model/LNMonitor.h"
 
 #include <QHBoxLayout>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QLabel>
 #include <QTimer>
 #include <QToolButton>
@@ -191,11 +194,32 @@ void TFrmMonitorProp::testAction()
         } else {
             testedAction_ = action->id();
             lblActionTest->setText(QString("Testing \"%1\"...").arg(name));
-            action->fire();
+            action->fireWith(testSource(action));
             actionTestPoll_->start();
         }
     }
     lstActions->setFocus();
+}
+
+LNActionSource TFrmMonitorProp::testSource(const LNAction* action) const
+{
+    // What the dialog shows, applied or not: a monitor not yet applied has
+    // no name, kind or colour of its own yet.
+    LNActionSource source = editedMonitor_->actionSource();
+    source.monitorName = edtMonitorName->text().toStdString();
+    source.description = edtDescription->text().toStdString();
+    if (source.monitorKind < 0 && !kindless_)
+        source.monitorKind = cboProbeType->currentIndex();
+    // A monitor not checked yet has no colour: the first the action fires on.
+    if (source.color != ColorGreen && source.color != ColorRed && source.color != ColorBlack) {
+        if (action->green())
+            source.color = ColorGreen;
+        else if (action->red())
+            source.color = ColorRed;
+        else if (action->black())
+            source.color = ColorBlack;
+    }
+    return source;
 }
 
 void TFrmMonitorProp::showActionTestEnd()

@@ -63,6 +63,7 @@ QWidget* TFrmMonitorProp::fieldOfParam(int row, const std::string& key) const
         {{MonitorIcmp, "packetSize"}, "edtPacketSize"},     {{MonitorEventLog, "from"}, "edtELFromDate"},
         {{MonitorFileCompare, "first"}, "cmbFCFirst"},      {{MonitorFileCompare, "second"}, "cmbFCSecond"},
         {{MonitorFileCrc, "value"}, "edtCRCValue"},         {{MonitorFileContent, "pattern"}, "edtFRPattern"},
+        {{MonitorHttp, "request"}, "edtRequestURLHTTP"},    {{MonitorEventLog, "id"}, "edtELId"},
         {{MonitorFtp, "x_usrPassword"}, "edtUserPasswordFTP"},
     };
     // The Authorization page's password serves every kind that takes one.
@@ -81,16 +82,17 @@ bool TFrmMonitorProp::apply()
     if (edtMonitorName->text().trimmed().isEmpty())
         return refuse("MonitorPropNoDeviceName", edtMonitorName);
     const int row = kindless_ ? -1 : cboProbeType->currentIndex();
-    auto empty = [this](const char* name) { return control<QComboBox>(name)->currentText().isEmpty(); };
+    // A name of blanks names nothing: the check would look for "   ".
+    auto empty = [this](const char* name) { return control<QComboBox>(name)->currentText().trimmed().isEmpty(); };
     switch (row) {
     case MonitorServiceState:
         if (empty("cmbSSName"))
             return refuse("MonitorPropNoServiceName", control<QWidget>("cmbSSName"));
         break;
     case MonitorRegistry:
-        if (control<QLineEdit>("edtRSSubkey")->text().isEmpty())
+        if (control<QLineEdit>("edtRSSubkey")->text().trimmed().isEmpty())
             return refuse("MonitorPropNoRegistrySubkey", control<QWidget>("edtRSSubkey"));
-        if (control<QLineEdit>("edtRSField")->text().isEmpty())
+        if (control<QLineEdit>("edtRSField")->text().trimmed().isEmpty())
             return refuse("MonitorPropNoRegistryField", control<QWidget>("edtRSField"));
         break;
     case MonitorFileCount:
@@ -112,7 +114,8 @@ bool TFrmMonitorProp::apply()
         break;
     }
     case MonitorTcp:
-        if (tcpPortFromControls().empty())
+        if (tcpPortFromControls().empty() ||
+            !MonitorPropRules::isTcpPortText(control<QComboBox>("cboServerPortTCP")->currentText().toStdString()))
             return refuse("MonitorPropBadPort", control<QWidget>("cboServerPortTCP"));
         break;
     case MonitorSmtp:

@@ -32,8 +32,15 @@ void TFrmMonitorProp::checkCredentials()
 {
     const std::string user = edtAuthUser->text().toStdString();
     const std::string password = edtAuthPassword->text().toStdString();
-    if (user.empty() || password.empty() || !editedMonitor_)
+    if (!editedMonitor_)
         return;
+    // Without a user there is no account to ask about; an account without
+    // a password is checked as it is.
+    if (edtAuthUser->text().trimmed().isEmpty()) {
+        showAuthText(language_->getText("MonitorPropAuthNoUser"), 223, 0, 0);
+        edtAuthUser->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     const LNDevice* device = editedMonitor_->device();
     const MonitorPropLists::Logon logon =
         MonitorPropLists::checkLogon(device ? device->uncRoot() : std::string(), user, password);

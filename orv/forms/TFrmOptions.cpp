@@ -628,9 +628,51 @@ void TFrmOptions::refuseField(QWidget* field, const std::string& text)
         edit->selectAll();
 }
 
+namespace {
+
+// Why a server field's text is no host name the connection can take: mail
+// and XMPP resolve it whole, so a port or a blank in it would name no host.
+std::string serverFault(const QString& text, const char* what)
+{
+    const QString name = text.trimmed();
+    if (name.isEmpty())
+        return {};
+    for (const QChar c : name)
+        if (c.isSpace() || c == QLatin1Char(':') || c == QLatin1Char('/') || c.unicode() < 0x20)
+            return std::string("The ") + what + " \"" + text.toStdString() +
+                   "\" is to be a host name or address alone: its port goes in the Port field.";
+    return {};
+}
+
+} // namespace
+
+bool TFrmOptions::namesReadAsTyped()
+{
+    std::string fault;
+    QLineEdit* field = nullptr;
+    const QString jid = edtJid->text();
+    const int at = jid.indexOf(QLatin1Char('@'));
+    const QString domain = at < 0 ? QString() : jid.mid(at + 1).section(QLatin1Char('/'), 0, 0);
+    if (!jid.trimmed().isEmpty() && (at <= 0 || domain.isEmpty() || jid.contains(QLatin1Char(' ')))) {
+        fault = "The JID \"" + jid.toStdString() + "\" is not of the form user@server.";
+        field = edtJid;
+    } else if (std::string why = serverFault(edtMailSmtp->text(), "SMTP server"); !why.empty()) {
+        fault = why;
+        field = edtMailSmtp;
+    } else if (std::string host = chbJManual->isChecked() ? serverFault(edtJHost->text(), "connection host") : "";
+               !host.empty()) {
+        fault = host;
+        field = edtJHost;
+    }
+    if (!field)
+        return true;
+    refuseField(field, fault);
+    return false;
+}
+
 void TFrmOptions::btnApplyClick()
 {
-    if (!numbersInRange() || !passwordsStorable())
+    if (!numbersInRange() || !passwordsStorable() || !namesReadAsTyped())
         return;
     applyToOptions();
     btnApply->setEnabled(false);
@@ -639,7 +681,7 @@ void TFrmOptions::btnApplyClick()
 
 void TFrmOptions::btnOKClick()
 {
-    if (!numbersInRange() || !passwordsStorable())
+    if (!numbersInRange() || !passwordsStorable() || !namesReadAsTyped())
         return;
     if (btnApply->isEnabled())
         btnApplyClick();

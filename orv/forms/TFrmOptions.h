@@ -160,6 +160,9 @@ private:
     bool passwordsStorable();
     // Shows the field's page, says why it is refused and puts the focus in it.
     void refuseField(QWidget* field, const std::string& text);
+    // The server names and the JID as mail and XMPP read them: a name or
+    // address alone, a JID of user@server; else refused with the field shown.
+    bool namesReadAsTyped();
     void btnHelpClick();
     void btnInstallClick();
     void btnUninstallClick();

@@ -254,6 +254,11 @@ int LNAction::fire()
     return start(monitor_ ? monitor_->actionSource() : LNActionSource{});
 }
 
+int LNAction::fireWith(const LNActionSource& source)
+{
+    return start(source);
+}
+
 int LNAction::start(const LNActionSource& source)
 {
     std::lock_guard<std::mutex> guard(runLock_);

@@ -114,6 +114,9 @@ public:
     // Starts one run on a new thread with the monitor's data as of now; a
     // firing while the previous run still goes is dropped. Returns 0.
     virtual int fire();
+    // One run as fire starts it, with the monitor's data the caller gives:
+    // the monitor dialog's Test runs with what the dialog shows. Returns 0.
+    int fireWith(const LNActionSource& source);
     // The thread body: execute(), any failure turned into the error flag
     // and the result text, then one action-log record; a failed run is also
     // told to the maintain log (LCActionFailureReport). Returns 0.

@@ -48,18 +48,25 @@ LEHTTPHandler::Request LEHTTPHandler::parseUrl(const std::string& given)
     // colons of the path and query are the page's own.
     if (const UrlPort port = urlPort(url); port.begin != std::string::npos)
         url.erase(port.begin, port.end - port.begin);
+    // The fragment is the browser's: servers never see it.
+    if (const std::size_t hash = url.find('#'); hash != std::string::npos)
+        url.erase(hash);
     Request request;
-    if (url[0] == '/') {
-        request.target = url;
+    if (url.empty() || url[0] == '/') {
+        request.target = url.empty() ? std::string("/") : url;
         return request;
     }
     // Only a leading scheme is skipped: "http://" further on belongs to the
     // path or the query.
     if (lowered(url.substr(0, 7)) == "http://")
         url.erase(0, 7);
-    const std::size_t slash = url.find('/');
-    request.host = url.substr(0, slash);
-    request.target = slash == std::string::npos ? std::string("/") : url.substr(slash);
+    // The host ends at its path or, without one, at its query.
+    const std::size_t end = url.find_first_of("/?");
+    request.host = url.substr(0, end);
+    if (end == std::string::npos)
+        request.target = "/";
+    else
+        request.target = url[end] == '/' ? url.substr(end) : "/" + url.substr(end);
     return request;
 }
 

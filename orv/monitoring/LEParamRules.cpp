@@ -5,6 +5,8 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -37,16 +39,29 @@ std::optional<Fault> eventLogFault(const Reader& param)
     const std::string from = param("from");
     if (!from.empty() && !fromSeconds(from))
         return Fault{"from", "The event filter's \"from\" time \"" + from + "\" is not a number of seconds."};
+    // A larger number was read as 0 and matched other events.
+    const std::string id = param("id");
+    if (!id.empty() && !eventId(id))
+        return Fault{"id", "The event ID \"" + id + "\" is not a whole number from 0 to " +
+                               std::to_string(kEventId.high) + "."};
     return std::nullopt;
 }
 
 std::optional<Fault> compareFault(const Reader& param)
 {
-    // Two empty names would read as the same file and pass for ever.
-    if (param("first").empty())
+    // Two empty names would read as the same file and pass for ever; a name
+    // of blanks names nothing either.
+    if (isBlank(param("first")))
         return Fault{"first", "The first file is not named."};
-    if (param("second").empty())
+    if (isBlank(param("second")))
         return Fault{"second", "The second file is not named."};
+    return std::nullopt;
+}
+
+std::optional<Fault> httpFault(const Reader& param)
+{
+    if (std::optional<std::string> why = httpUrlFault(param("request")))
+        return Fault{"request", *why};
     return std::nullopt;
 }
 
@@ -84,12 +99,70 @@ std::optional<Fault> fault(int kind, const Reader& param)
 {
     switch (kind) {
     case MonitorIcmp: return icmpFault(param);
+    case MonitorHttp: return httpFault(param);
     case MonitorEventLog: return eventLogFault(param);
     case MonitorFileCompare: return compareFault(param);
     case MonitorFileCrc: return crcFault(param);
     case MonitorFileContent: return contentFault(param);
     default: return std::nullopt;
     }
+}
+
+bool isBlank(const std::string& text)
+{
+    return text.find_first_not_of(" \t") == std::string::npos;
+}
+
+std::optional<long> eventId(const std::string& text)
+{
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const long long value = std::stoll(text);
+    if (value > kEventId.high)
+        return std::nullopt;
+    return static_cast<long>(value);
+}
+
+std::optional<std::string> httpUrlFault(const std::string& url)
+{
+    for (const char c : url)
+        if (static_cast<unsigned char>(c) <= ' ' || c == '\x7f')
+            return "The URL holds a blank or a control character: a request line cannot carry it.";
+    if (url.empty() || url[0] == '/')
+        return std::nullopt;
+    const std::string shown = "The URL \"" + url + "\" ";
+    const std::size_t partEnd = url.find_first_of("/?#");
+    std::size_t hostBegin = 0;
+    if (const std::size_t scheme = url.find("://"); scheme != std::string::npos && scheme < partEnd) {
+        std::string name = url.substr(0, scheme);
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (name != "http")
+            return shown + "does not begin with http://: the HTTP check speaks plain HTTP only.";
+        hostBegin = scheme + 3;
+    }
+    const std::size_t hostEnd = std::min(url.find_first_of("/?#", hostBegin), url.size());
+    const std::string host = url.substr(hostBegin, hostEnd - hostBegin);
+    if (host.find('@') != std::string::npos)
+        return shown + "names a user: the HTTP check sends no user name or password.";
+    // The port follows the host; a bracketed address has colons of its own.
+    std::size_t colon = host.find(':');
+    if (!host.empty() && host[0] == '[') {
+        const std::size_t close = host.find(']');
+        if (close == std::string::npos)
+            return shown + "opens a bracket around its address and does not close it.";
+        colon = close + 1 < host.size() ? close + 1 : std::string::npos;
+        if (colon != std::string::npos && host[colon] != ':')
+            return shown + "has text after the bracketed address that is not a port.";
+    }
+    if (colon == std::string::npos)
+        return std::nullopt;
+    const std::string port = host.substr(colon + 1);
+    const bool digits = !port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos;
+    const long value = digits ? std::stol(port) : 0;
+    if (value < 1 || value > 65535)
+        return shown + "names the port \"" + port + "\", which is not a port from 1 to 65535.";
+    return std::nullopt;
 }
 
 long leadingLong(const std::string& text)

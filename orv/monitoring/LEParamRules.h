@@ -25,6 +25,8 @@ struct Range
 constexpr Range kRetryCount{1, std::numeric_limits<int>::max()};
 constexpr Range kTtl{1, 255};
 constexpr Range kPacketSize{0, 8191};
+// The event filter's ID: the check reads a larger number as 0.
+constexpr Range kEventId{0, std::numeric_limits<int>::max()};
 
 // The parameter that breaks a rule, and why, in the words of the check.
 struct Fault
@@ -40,6 +42,19 @@ using Reader = std::function<std::string(const std::string& key)>;
 // `param` (only those the kind's check reads, in its order); nothing when
 // the check can run. Kinds without rules always pass.
 std::optional<Fault> fault(int kind, const Reader& param);
+
+// True for a text of blanks only, or none: a name of blanks names nothing.
+bool isBlank(const std::string& text);
+
+// The event filter's ID: decimal digits of a number within kEventId, and
+// nothing else; nothing for any other text.
+std::optional<long> eventId(const std::string& text);
+
+// Why the HTTP check cannot send the URL as it was typed: a blank or a
+// control character, a scheme other than http, a user part, or a port that
+// is not 1 to 65535 (the check would go to the service port instead);
+// nothing when it can. An empty URL asks for the device's "/".
+std::optional<std::string> httpUrlFault(const std::string& url);
 
 // A decimal number as the checks read it (`strtol`: leading blanks, a sign,
 // digits up to the first other character; 0 without digits).

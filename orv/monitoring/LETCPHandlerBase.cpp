@@ -6,6 +6,7 @@
 #include "common/LCUtils.h"
 
 #include "model/LEMessageSink.h"
+#include "monitoring/LEParamRules.h"
 #include "monitoring/LEResolver.h"
 #include "model/LNDevice.h"
 #include "model/LNEnums.h"
@@ -22,6 +23,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
+#include <map>
 
 namespace {
 
@@ -203,6 +205,19 @@ void LETCPHandlerBase::probe_begin()
         stream_.reset();
     }
 
+    // Settings the check cannot use end it before it connects anywhere:
+    // an HTTP URL's bad port would otherwise send it to the service port.
+    {
+        const std::map<std::string, std::string> params = monitor_->params();
+        const auto fault = LEParamRules::fault(kind(), [&params](const std::string& key) {
+            const auto it = params.find(key);
+            return it == params.end() ? std::string() : it->second;
+        });
+        if (fault) {
+            end_check(fault->text.c_str(), FailLevel::Black);
+            return;
+        }
+    }
     port_ = monitor_->servicePort();
     // Only numeric addresses are taken here; a host name goes to the
     // resolver's thread and comes back as a request.

@@ -48,7 +48,8 @@ int LEWinEventLog::check_monitor(LNMonitor& monitor, std::string& status)
 
     platform::EventFilter filter;
     const std::string source = monitor.getParam("source");
-    if (!source.empty())
+    // A source of blanks names none, as the dialog takes it.
+    if (!LEParamRules::isBlank(source))
         filter.source = source;
     const std::string id = monitor.getParam("id");
     if (!id.empty())

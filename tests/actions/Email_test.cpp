@@ -269,7 +269,16 @@ TEST_F(EmailTest, ConnectionFailures)
         options_.setInt("mail_port", 2525);
         Email mail(options_);
         fill(mail);
-        EXPECT_EQ(sendMail(mail), "Can not bind address no-such-host!:2525.");
+        // Nothing was bound: the name was not found, and the text says so.
+        EXPECT_EQ(sendMail(mail), "Can not find the address of no-such-host!: Name or service not known.");
+    }
+    {
+        // "Detect automatically" with a recipient of no domain: no name
+        // server is asked for "".
+        Email mail(options_);
+        fill(mail, "bob");
+        mail.setDirect(true);
+        EXPECT_EQ(sendMail(mail), "The recipient \"bob\" names no domain to find its mail server by.");
     }
     {
         // Only the low 16 bits of the port count.

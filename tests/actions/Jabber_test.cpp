@@ -261,7 +261,7 @@ TEST(JabberDialogue, ConnectFailures)
         jabber.login();
         ADD_FAILURE();
     } catch (const LCError& e) {
-        EXPECT_EQ(e.message(), "Can not bind address no-such-host!:5222");
+        EXPECT_EQ(e.message(), "Can not find the address of no-such-host!: Name or service not known");
     }
 }
 

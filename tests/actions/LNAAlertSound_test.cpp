@@ -32,12 +32,15 @@ TEST(LNAAlertSound, AFileOrDeviceThatCannotPlayFailsTheRun)
     s.data = samplePattern(800);
     dir.write("a.wav", waveBytes(s));
     dir.write("b.wav", "RIFF....WAVEjunk");
-    struct Case { const char* name; std::string file; bool device; };
+    // Each says why: the sound system's reason, not only that it failed.
+    struct Case { const char* name; std::string file; bool device; std::string result; };
     const Case cases[] = {
-        {"missing file", dir.file("missing.wav"), true},
-        {"empty name", "", true},
-        {"not a WAVE file", dir.file("b.wav"), true},
-        {"no sound device", dir.file("a.wav"), false},
+        {"missing file", dir.file("missing.wav"), true,
+         "Can not play sound file: " + dir.file("missing.wav") + ": cannot open: No such file or directory."},
+        {"empty name", "", true, "Can not play sound file: the action names no file."},
+        {"a name of blanks", "   ", true, "Can not play sound file: the action names no file."},
+        {"not a WAVE file", dir.file("b.wav"), true, "Can not play sound file: " + dir.file("b.wav") + ": "},
+        {"no sound device", dir.file("a.wav"), false, "Can not play sound file: device \"default\": "},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -49,7 +52,9 @@ TEST(LNAAlertSound, AFileOrDeviceThatCannotPlayFailsTheRun)
         const auto records = recordsOf(name);
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].value("IS_ERROR"), "true");
-        EXPECT_EQ(records[0].value("RESULT"), "Can not play sound file.");
+        const std::string result = records[0].value("RESULT");
+        EXPECT_EQ(result.substr(0, c.result.size()), c.result);
+        EXPECT_GT(result.size(), std::string("Can not play sound file: ").size() + 2);
         EXPECT_EQ(sink.captured(), "");
     }
 }

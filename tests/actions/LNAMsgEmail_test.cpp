@@ -196,6 +196,13 @@ TEST(MailExchangerInner, DirectDelivery)
         EXPECT_TRUE(settings.direct);
         EXPECT_EQ(failureText([&] { LNAMsgEmail::send(settings, options); }), "");
     }
+    // A domain with neither an MX record nor an address: the text says the
+    // name was not found, not that an address could not be bound.
+    const LNAMsgEmail::Settings lost =
+        LNAMsgEmail::read({{"message", "direct"}, {"to", "dan@nohost.test"}, {"from", "orv@orv.test"}, {"transport", "auto"}});
+    EXPECT_EQ(failureText([&] { LNAMsgEmail::send(lost, options); }),
+              "Can not find a mail server for nohost.test: it has no MX record and its name could not be resolved "
+              "(Name or service not known).");
 }
 
 TEST(MailExchanger, TransportAutoPicksTheLowestPreference)

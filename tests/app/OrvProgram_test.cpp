@@ -399,6 +399,8 @@ TEST_F(Program, UnderSystemdEachNoticeReachesTheJournalOnceAndQtsRemarksNever)
     ASSERT_EQ(::stat(errors.c_str(), &st), 0);
     JournalListener journal;
     std::vector<std::string> env = environment();
+    // The journal listener replaces the dead address the environment holds.
+    std::erase_if(env, [](const std::string& e) { return e.rfind("ORV_JOURNAL_SOCKET=", 0) == 0; });
     env.push_back("ORV_JOURNAL_SOCKET=" + journal.path());
     env.push_back("JOURNAL_STREAM=" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino));
     Child orv({folder.file("orv"), "-service"}, env, "", errors);

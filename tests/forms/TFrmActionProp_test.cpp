@@ -1,4 +1,5 @@
 #include "forms/TFrmActionProp.h"
+#include "forms/ActionPropRules.h"
 
 #include "common/Cryptography.h"
 
@@ -297,6 +298,46 @@ TEST_F(ActionPropTest, OkFollowsTheNameTheKindAndTheTextsTheKindNeeds)
     EXPECT_FALSE(dialog.btnOK->isEnabled());
     EXPECT_FALSE(dialog.tiAction->isEnabled());
     EXPECT_EQ(dialog.actionImage(), 1);
+}
+
+// Blanks typed into the action's name or a text its kind needs name
+// nothing: a file line to "   " went black at its first run. OK stays off
+// until a real text is typed.
+TEST_F(ActionPropTest, TextsOfBlanksNameNothing)
+{
+    struct Case
+    {
+        int kind;
+        const char* field;
+    };
+    const Case cases[] = {
+        {1, "edtActionName"}, {2, "edtLFName"},  {4, "edtPSFile"},   {5, "edtRAName"},    {6, "edtRecipient"},
+        {6, "edtSender"},     {7, "edtJabberId"}, {10, "cmbRSService"}, {11, "edtESMain"},
+    };
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.field);
+        dialog.newAction();
+        dialog.chooseKind(k.kind);
+        // Every needed text given, then the one under test typed over.
+        for (const char* needed : ActionPropRules::requiredTexts(k.kind)) {
+            if (auto* box = c<QComboBox>(needed))
+                box->setEditText("x");
+            else
+                c<QLineEdit>(needed)->setText("x");
+        }
+        ASSERT_TRUE(dialog.btnOK->isEnabled());
+        auto* box = c<QComboBox>(k.field);
+        QWidget* target = box ? static_cast<QWidget*>(box->lineEdit()) : c<QWidget>(k.field);
+        ASSERT_NE(target, nullptr);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(target, "   ");
+        EXPECT_FALSE(dialog.btnOK->isEnabled());
+        QTest::keyClicks(target, "y");
+        EXPECT_TRUE(dialog.btnOK->isEnabled());
+    }
 }
 
 TEST_F(ActionPropTest, DefaultNameTakesTheFirstFreeNumberOfTheMonitor)

@@ -142,6 +142,22 @@ TEST_F(GroupDialog, ANewGroupStartsFromTheDefaultsWhateverWasShownBefore)
     EXPECT_EQ(dialog.lblInfo->text().toStdString(), fx.language.getText("GroupPropInfoNew"));
 }
 
+// A name of blanks typed over the old one is no name either: OK stays off.
+TEST_F(GroupDialog, ANameOfBlanksCannotBeConfirmed)
+{
+    dialog.editGroup(servers);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.edtGroupName->setFocus();
+    QTest::keyClick(dialog.edtGroupName, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(dialog.edtGroupName, "   ");
+    EXPECT_FALSE(dialog.btnOK->isEnabled());
+    QTest::keyClicks(dialog.edtGroupName, "x");
+    EXPECT_TRUE(dialog.btnOK->isEnabled());
+    dialog.btnCancel->click();
+    EXPECT_EQ(servers->name(), "Servers");
+}
+
 TEST_F(GroupDialog, AnEmptyNameCannotBeConfirmed)
 {
     dialog.editGroup(servers);

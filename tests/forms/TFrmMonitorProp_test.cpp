@@ -724,6 +724,54 @@ TEST_F(MonitorPropActions, EachPageShowsItsTitleUnitsAndHints)
                                                      QString::fromStdString(dialog.actionConditionText(created->actionList().front()))));
 }
 
+// Words that did not read: "if selected file Exist / Not exist", "Not
+// exists", a service monitor's hint "...service to restart", "WINDOWS
+// probes" over kinds that read the journal, systemd and /proc here, no word
+// on the registry page that a Linux device goes black; and the port boxes
+// of the mail and Telnet pages stood about 200 px from their captions.
+TEST_F(MonitorPropActions, WordsReadAsTheyMeanAndPortsSitByTheirCaptions)
+{
+    created = dialog.newMonitor(&device);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.cboProbeType->itemText(TFrmMonitorProp::WindowsRow).toStdString(), "SYSTEM probes");
+
+    dialog.pickKindRow(MonitorFileExists);
+    QWidget* page = shownPage(dialog, dialog.tiProbe);
+    auto* what = c<QComboBox>("cmbFEWhat");
+    QWidget* before = ScreenText::captionBeside(page, what);
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(ScreenText::textOf(before), "if the file");
+    EXPECT_EQ(what->itemText(0).toStdString(), "exists");
+    EXPECT_EQ(what->itemText(1).toStdString(), "does not exist");
+
+    dialog.pickKindRow(MonitorRegistry);
+    page = shownPage(dialog, dialog.tiProbe);
+    EXPECT_EQ(c<QComboBox>("cmbRSRule")->itemText(1).toStdString(), "Does not exist");
+    auto* note = c<QLabel>("lblRSNoRegistry");
+    ASSERT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text().toStdString(), "Only a Windows computer has a registry: on a Linux device, this computer "
+                                          "included, the check ends black.");
+    EXPECT_EQ(ScreenText::cutTexts(page), std::vector<std::string>{});
+
+    dialog.pickKindRow(MonitorServiceState);
+    shownPage(dialog, dialog.tiProbe);
+    EXPECT_EQ(c<QComboBox>("cmbSSName")->lineEdit()->placeholderText().toStdString(),
+              "Select or enter the name of the service");
+
+    for (const auto& [row, suffix] : {std::pair{MonitorSmtp, "SMTP"}, std::pair{MonitorPop3, "POP"},
+                                      std::pair{MonitorImap, "IMAP"}, std::pair{MonitorTelnet, "Telnet"}}) {
+        SCOPED_TRACE(suffix);
+        dialog.pickKindRow(row);
+        page = shownPage(dialog, dialog.tiProbe);
+        QWidget* caption = c<QWidget>((std::string("lblServerPort") + suffix).c_str());
+        QWidget* port = c<QWidget>((std::string("edtServerPort") + suffix).c_str());
+        ASSERT_TRUE(besideOnItsRight(page, caption, port));
+        const int gap = port->mapTo(page, QPoint(0, 0)).x() - caption->mapTo(page, QPoint(caption->width(), 0)).x();
+        EXPECT_LE(gap, 2 * page->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing) + 12) << gap;
+    }
+}
+
 // Short numbers had boxes as wide as the page, "Packet Size" no unit, the
 // sizes "kb" and "mb", the count of lines no "lines", the two compared
 // files boxes of two widths, and the CRC value stayed open for "Changes".
@@ -934,6 +982,41 @@ TEST_F(MonitorPropActions, TestShowsWhatTheActionDidInTheDialog)
     dialog.hide();
 }
 
+// Test on an action of a monitor not yet applied ran with the monitor's
+// empty name and no colour ("Subject:  on localhost is "): it runs with the
+// name the dialog shows and, without a colour yet, the first colour the
+// action fires on.
+TEST_F(MonitorPropActions, TestRunsWithWhatTheDialogShows)
+{
+    TempDir dir;
+    const std::string file = dir.file("test.log");
+    created = dialog.newMonitor(&device);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.edtMonitorName->setFocus();
+    QTest::keyClick(dialog.edtMonitorName, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(dialog.edtMonitorName, "Web front");
+    LNAction* note = fileAction(created.get(), "note", file);
+    note->setParam("message", "%MONITOR_NAME% went %MONITOR_COLOR%");
+    ASSERT_TRUE(created->addAction(note));
+    dialog.fillActionList();
+    QTest::mouseClick(dialog.tiActions, Qt::LeftButton);
+    QTreeWidgetItem* row = rowNamed("note");
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(dialog.lstActions->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      dialog.lstActions->visualItemRect(row).center());
+    QTest::mouseClick(dialog.tiActionTest, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.lblActionTest->text().startsWith("Test of"); }, 30000));
+    EXPECT_EQ(dialog.lblActionTest->text().toStdString().rfind("Test of \"note\" done", 0), 0u)
+        << dialog.lblActionTest->text().toStdString();
+    std::ifstream in(file);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(written.find("Web front went RED"), std::string::npos) << written;
+    // Nothing was applied by the Test.
+    EXPECT_EQ(created->name(), "");
+    dialog.hide();
+}
+
 // ---- Pattern menu and help
 
 TEST_F(MonitorPropTest, PatternMenuInsertsAtTheCursorAndTurnsOnRegularExpressions)
@@ -1029,10 +1112,15 @@ TEST_F(MonitorPropSamba, CredentialsTestShowsTheOutcomeInItsColour)
     EXPECT_EQ(dialog.lblAuthCorrectness->text().toStdString(), LCRemoteResource::logon_failure_text());
     EXPECT_EQ(labelColour(), QColor(223, 0, 0));
 
-    // Without a password nothing is tried.
+    // An account without a password is checked as it is: this one has one,
+    // and the server's refusal is shown in red.
     dialog.edtAuthPassword->clear();
     dialog.tiAuthCheck->click();
-    EXPECT_EQ(dialog.lblAuthCorrectness->text().toStdString(), fixture.language.getText("MonitorPropPressToCheck"));
+    const std::string refused = dialog.lblAuthCorrectness->text().toStdString();
+    EXPECT_NE(refused, fixture.language.getText("MonitorPropPressToCheck"));
+    EXPECT_NE(refused, fixture.language.getText("MonitorPropAuthOk"));
+    EXPECT_FALSE(refused.empty());
+    EXPECT_EQ(labelColour(), QColor(223, 0, 0));
 }
 
 TEST_F(MonitorPropSamba, SharesFillTheFileBoxesOfTheKindShown)
@@ -1507,6 +1595,91 @@ TEST_F(MonitorPropUser, ARefusedOkPutsTheFocusInTheFieldAtFault)
     EXPECT_TRUE(checked);
     EXPECT_EQ(boxText, fixture.language.getText("MonitorPropBadPort"));
     EXPECT_EQ(created->getParam("serverPort"), "2525");
+}
+
+// What OK took, the check read otherwise: an HTTP URL with port 99999 went
+// to port 80, "8o80" in the TCP list to port 8, an event ID past the
+// check's numbers to ID 0, and names of blanks passed as names. Each is
+// typed as a user does and OK pressed inside the dialog's own loop: the
+// message box says why, the kind's page comes up with the focus in the
+// field, and nothing is written.
+TEST_F(MonitorPropUser, OkRefusesWhatTheCheckWouldReadOtherwise)
+{
+    struct Case
+    {
+        int row;
+        std::function<void()> fill;
+        const char* field;
+        std::string text;  // a language key, or the check's own words
+    };
+    const Case cases[] = {
+        {MonitorHttp, [this] { type("edtRequestURLHTTP", "http://127.0.0.1:99999/x"); }, "edtRequestURLHTTP",
+         "The URL \"http://127.0.0.1:99999/x\" names the port \"99999\", which is not a port from 1 to 65535."},
+        {MonitorHttp, [this] { type("edtRequestURLHTTP", "https://srv/x"); }, "edtRequestURLHTTP",
+         "The URL \"https://srv/x\" does not begin with http://: the HTTP check speaks plain HTTP only."},
+        {MonitorHttp, [this] { type("edtRequestURLHTTP", "http://anna@srv/x"); }, "edtRequestURLHTTP",
+         "The URL \"http://anna@srv/x\" names a user: the HTTP check sends no user name or password."},
+        {MonitorTcp, [this] { type("cboServerPortTCP", "8o80"); }, "cboServerPortTCP", "MonitorPropBadPort"},
+        {MonitorEventLog, [this] { click(c<QWidget>("chbELId")); type("edtELId", "9999999999"); }, "edtELId",
+         "The event ID \"9999999999\" is not a whole number from 0 to 2147483647."},
+        // A name of blanks is no name.
+        {MonitorFileCompare, [this] { type("cmbFCFirst", "   "); type("cmbFCSecond", "data/b"); }, "cmbFCFirst",
+         "The first file is not named."},
+        {MonitorFileExists, [this] { type("cmbFEName", "  "); }, "cmbFEName", "MonitorPropNoFileName"},
+        {MonitorFileCount, [this] { type("cmbFNName", " "); }, "cmbFNName", "MonitorPropNoDirectoryName"},
+        {MonitorServiceState, [this] { type("cmbSSName", "  "); }, "cmbSSName", "MonitorPropNoServiceName"},
+        {MonitorRegistry, [this] { type("edtRSSubkey", " "); type("edtRSField", "Version"); }, "edtRSSubkey",
+         "MonitorPropNoRegistrySubkey"},
+        {MonitorRegistry, [this] { type("edtRSSubkey", "Software"); type("edtRSField", "   "); }, "edtRSField",
+         "MonitorPropNoRegistryField"},
+    };
+    dialog.setMessageSink(nullptr);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        created = dialog.newMonitor(&device);
+        const std::string expected =
+            k.text.rfind("MonitorProp", 0) == 0 ? fixture.language.getText(k.text) : k.text;
+        QString boxText;
+        int page = -1;
+        bool focused = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            chooseKind(k.row);
+            click(dialog.tiProbe);
+            k.fill();
+            click(dialog.tiCommon);
+            NextMessageBox box;
+            click(dialog.btnOK);
+            boxText = box.text();
+            page = dialog.currentPage();
+            focused = focusIsIn(k.field);
+            dialog.reject();
+        });
+        EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+        EXPECT_EQ(boxText.toStdString(), expected);
+        EXPECT_EQ(page, TFrmMonitorProp::kFirstKindPage + k.row);
+        EXPECT_TRUE(focused);
+        EXPECT_EQ(created->monitorKind(), -1);
+        EXPECT_TRUE(created->params().empty());
+    }
+}
+
+// Check on the Authorization page did nothing without a user or a
+// password. Without a user (blanks are none) it says what is missing, in
+// red, with the focus in the user box.
+TEST_F(MonitorPropUser, CheckWithoutAUserSaysSo)
+{
+    open(MonitorFileExists);
+    click(dialog.tiAuth);
+    ASSERT_EQ(dialog.currentPage(), 2);
+    type("edtAuthUser", "  ");
+    type("edtAuthPassword", "secret");
+    click(dialog.tiAuthCheck);
+    EXPECT_EQ(dialog.lblAuthCorrectness->text().toStdString(), fixture.language.getText("MonitorPropAuthNoUser"));
+    EXPECT_TRUE(dialog.lblAuthCorrectness->isVisible());
+    EXPECT_EQ(dialog.lblAuthCorrectness->palette().color(QPalette::WindowText), QColor(223, 0, 0));
+    EXPECT_TRUE(focusIsIn("edtAuthUser"));
+    EXPECT_EQ(ScreenText::cutTexts(dialog.pgcMonitor->currentWidget()), std::vector<std::string>{});
+    dialog.reject();
 }
 
 // What every input of the dialog shows, by object name; the date and time

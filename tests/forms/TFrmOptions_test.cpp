@@ -180,6 +180,54 @@ TEST_F(OptionsDialog, ANumberOutOfRangeIsRefusedWithItsRange)
     EXPECT_EQ(applied, 1);
 }
 
+// A JID without "@", or a server typed with its port, was stored and then
+// read as no user or no host: each is refused at OK with its field shown and
+// the focus in it, and nothing is stored.
+TEST_F(OptionsDialog, NamesTheConnectionsCannotReadAreRefused)
+{
+    struct Case
+    {
+        std::function<void()> fill;
+        QLineEdit* field;
+        std::string text;
+    };
+    auto typeInto = [this](QLineEdit* edit, const char* text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    };
+    const Case cases[] = {
+        {[&] { typeInto(dialog.edtJid, "orvanta.example"); }, dialog.edtJid, "The JID \"orvanta.example\" is not of the form user@server."},
+        {[&] { typeInto(dialog.edtJid, "@orvanta.example"); }, dialog.edtJid, "The JID \"@orvanta.example\" is not of the form user@server."},
+        {[&] { typeInto(dialog.edtMailSmtp, "smtp.example:587"); }, dialog.edtMailSmtp,
+         "The SMTP server \"smtp.example:587\" is to be a host name or address alone: its port goes in the Port field."},
+        {[&] {
+             if (!dialog.chbJManual->isChecked())
+                 QTest::mouseClick(dialog.chbJManual, Qt::LeftButton, Qt::NoModifier, QPoint(6, dialog.chbJManual->height() / 2));
+             typeInto(dialog.edtJHost, "xmpp.example 5222");
+         },
+         dialog.edtJHost, "The connection host \"xmpp.example 5222\" is to be a host name or address alone: its port goes in the Port field."},
+    };
+    fx.options.loadOptions();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QLineEdit* field = c.field;
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        c.fill();
+        const std::size_t before = fx.prompts.shown("message").size();
+        dialog.btnOK->click();
+        ASSERT_EQ(fx.prompts.shown("message").size(), before + 1);
+        EXPECT_EQ(fx.prompts.shown("message").back().text, c.text);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(field->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        EXPECT_EQ(applied, 0);
+        dialog.btnCancel->click();
+    }
+}
+
 TEST_F(OptionsDialog, TheMapSizeStopsAtWhatTheMapCanPaintAndSaysSo)
 {
     writeConfig("[map]\nwidth=250000\nheight=800\n");

@@ -47,6 +47,13 @@ TEST_F(LEHTTPHandlerTest, RequestTargetAndHostFromTheUrl)
         {"/page:80x", "/page:80x", ""},
         {"http://srv/report?at=10:30", "/report?at=10:30", "srv"},
         {"srv:81/a:1", "/a:1", "srv"},
+        // A query straight after the host stays the query; the fragment
+        // never goes to the server.
+        {"http://srv?x=1", "/?x=1", "srv"},
+        {"http://srv:8080?x=1", "/?x=1", "srv"},
+        {"http://srv/a#top", "/a", "srv"},
+        {"/a?b#c", "/a?b", ""},
+        {"#top", "/", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
@@ -213,13 +220,44 @@ TEST_F(LEHTTPHandlerTest, SendsTheRequestWithItsHost)
 TEST_F(LEHTTPHandlerTest, LineBreakInTheUrlEndsBlackBeforeSending)
 {
     Peer peer({Peer::expect("\r\n"), Peer::send(page("ok"))});
-    LNMonitor* m = newMonitor(MonitorHttp, peer.port(), {{"request", "/a HTTP/1.0\r\nX-Evil: 1\r\n\r\nGET /b"}});
+    const std::string url = "/a HTTP/1.0\r\nX-Evil: 1\r\n\r\nGET /b";
+    LNMonitor* m = newMonitor(MonitorHttp, peer.port(), {{"request", url}});
     const Outcome o = check<LEHTTPHandler>(m);
     ASSERT_TRUE(o.ended);
     EXPECT_EQ(o.color, ColorBlack);
-    EXPECT_EQ(o.status, "Parameter \"request\" holds a line break.");
-    ASSERT_TRUE(peer.waitForConnections(1));
-    EXPECT_EQ(peer.received(0), "");
+    EXPECT_EQ(o.status, "The URL holds a blank or a control character: a request line cannot carry it.");
+    // Refused before connecting: nothing of it reached the server.
+    EXPECT_EQ(peer.connections(), 0);
+}
+
+// A URL the check could not send as typed went elsewhere: a port out of
+// range sent it to the monitor's service port (80), other schemes and user
+// parts went into the Host header. Each now ends black with the reason the
+// dialog gives at OK, before any connection, although a server answers on
+// the service port.
+TEST_F(LEHTTPHandlerTest, AUrlTheCheckCannotUseEndsBlackBeforeConnecting)
+{
+    struct Case { const char* url; const char* why; };
+    const Case cases[] = {
+        {"http://127.0.0.1:99999/x", "names the port \"99999\", which is not a port from 1 to 65535."},
+        {"http://127.0.0.1:0/x", "names the port \"0\", which is not a port from 1 to 65535."},
+        {"srv:http/x", "names the port \"http\", which is not a port from 1 to 65535."},
+        {"srv:/x", "names the port \"\", which is not a port from 1 to 65535."},
+        {"https://srv/x", "does not begin with http://: the HTTP check speaks plain HTTP only."},
+        {"http://user:secret@srv/x", "names a user: the HTTP check sends no user name or password."},
+
+        {"http://[::1/x", "opens a bracket around its address and does not close it."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        Peer peer({Peer::expect("\r\n\r\n"), Peer::send(page("ok"))});
+        LNMonitor* m = newMonitor(MonitorHttp, peer.port(), {{"request", c.url}});
+        const Outcome o = check<LEHTTPHandler>(m);
+        ASSERT_TRUE(o.ended);
+        EXPECT_EQ(o.color, ColorBlack);
+        EXPECT_EQ(o.status, std::string("The URL \"") + c.url + "\" " + c.why);
+        EXPECT_EQ(peer.connections(), 0);
+    }
 }
 
 TEST_F(LEHTTPHandlerTest, SilentServerTimesOut)

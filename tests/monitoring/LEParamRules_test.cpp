@@ -52,6 +52,12 @@ TEST(LEParamRules, ChecksRefuseWhatTheirRulesRefuse)
          "The first file is not named."},
         {"no second file", MonitorFileCompare, {{"first", file}, {"second", ""}}, "second",
          "The second file is not named."},
+        {"a first file of blanks", MonitorFileCompare, {{"first", "   "}, {"second", file}}, "first",
+         "The first file is not named."},
+        {"a second file of blanks", MonitorFileCompare, {{"first", file}, {"second", " \t"}}, "second",
+         "The second file is not named."},
+        {"an event ID the check reads as 0", MonitorEventLog, {{"id", "9999999999"}, {"journal", "System"}}, "id",
+         "The event ID \"9999999999\" is not a whole number from 0 to 2147483647."},
         {"a time that is no number", MonitorEventLog, {{"from", "yesterday"}, {"journal", "System"}}, "from",
          "The event filter's \"from\" time \"yesterday\" is not a number of seconds."},
     };
@@ -102,6 +108,23 @@ TEST(LEParamRules, WhatTheRulesTakeTheChecksRun)
         if (c.status) {
             EXPECT_EQ(r.statusText, c.status);
         }
+    }
+}
+
+// The HTTP URLs the check sends as typed, and those it cannot.
+TEST(LEParamRules, HttpUrlsTheCheckCanSend)
+{
+    const char* usable[] = {"", "/", "/a?b=1", "srv", "srv/a", "http://srv:1/", "HTTP://srv:65535/a",
+                            "http://srv?x=1", "http://[::1]:8080/", "http://[::1]/", "srv:8080"};
+    for (const char* url : usable) {
+        SCOPED_TRACE(url);
+        EXPECT_EQ(LEParamRules::httpUrlFault(url), std::nullopt);
+    }
+    const char* unusable[] = {"http://srv:65536/", "http://srv:123456/", "srv:", "srv:8o80/", "ftp://srv/",
+                              "http://a@srv/", "/a b", "/a\tb", "http://[::1]x/", "http://srv:-1/"};
+    for (const char* url : unusable) {
+        SCOPED_TRACE(url);
+        EXPECT_NE(LEParamRules::httpUrlFault(url), std::nullopt);
     }
 }
 
