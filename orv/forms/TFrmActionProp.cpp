@@ -693,6 +693,9 @@ bool TFrmActionProp::secretsStorable()
         return true;
     UserPrompts& prompts = prompts_ ? *prompts_ : UserPrompts::standard();
     prompts.showMessage(this, UserPrompts::Icon::Warning, OrvStrings::kProductName, unstorablePasswordText());
+    // The bar marks the page shown, as a click on it would.
+    tiAction->setChecked(true);
+    tiCommon->setChecked(false);
     showPage(kind);
     // Unticked, the monitor's own password was taken: the box is the place
     // to choose another.

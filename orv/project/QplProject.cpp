@@ -102,16 +102,20 @@ std::string overlongStoredValue(const LCXmlElement& e)
                 return fault(name, owner);
         return {};
     }
-    const LCXmlElement probe = e.firstChild();
-    if (probe && probe.name() != "Action")
-        for (const auto& [name, value] : probe.attributes())
+    // The children as the monitor's loader takes them: the first holds the
+    // parameters unless it is an action, and every later one, whatever its
+    // name, is loaded as an action.
+    LCXmlElement action = e.firstChild();
+    if (action && action.name() != "Action") {
+        for (const auto& [name, value] : action.attributes())
             if (tooLong(name, value))
                 return fault(name, owner);
-    for (LCXmlElement action = probe; action; action = action.nextSibling())
-        if (action.name() == "Action")
-            for (LCXmlElement param = action.firstChild(); param; param = param.nextSibling())
-                if (LNXmlValue::isScrambledName(param.name()) && tooLong(param.name(), param.text()))
-                    return fault(param.name(), "action \"" + action.attribute("name") + "\" of " + owner);
+        action = action.nextSibling();
+    }
+    for (; action; action = action.nextSibling())
+        for (LCXmlElement param = action.firstChild(); param; param = param.nextSibling())
+            if (LNXmlValue::isScrambledName(param.name()) && tooLong(param.name(), param.text()))
+                return fault(param.name(), "action \"" + action.attribute("name") + "\" of " + owner);
     return {};
 }
 

@@ -555,6 +555,7 @@ TEST_F(ActionPropTest, APasswordTooLongToStoreIsRefusedAtOk)
             const std::size_t said = fixture.prompts.shown("message").size();
             bool shown = false;
             int page = -1;
+            bool marked = false;
             QWidget* focus = nullptr;
             if (kind == 10)
                 c<QComboBox>("cmbRSService")->setEditText("cron");
@@ -565,9 +566,13 @@ TEST_F(ActionPropTest, APasswordTooLongToStoreIsRefusedAtOk)
                     QTest::mouseClick(field, Qt::LeftButton);
                     QTest::keyClicks(field, QString::fromStdString(tooLong));
                 }
+                // OK pressed from the Common page: the refusal brings the
+                // kind's page back, and the bar marks it.
+                dialog.tiCommon->trigger();
                 dialog.btnOK->click();
                 shown = dialog.isVisible();
                 page = dialog.pgcAction->currentIndex();
+                marked = dialog.tiAction->isChecked() && !dialog.tiCommon->isChecked();
                 focus = dialog.focusWidget();
                 if (own) {
                     QTest::keyClick(field, Qt::Key_End);
@@ -582,6 +587,7 @@ TEST_F(ActionPropTest, APasswordTooLongToStoreIsRefusedAtOk)
             EXPECT_EQ(fixture.prompts.shown("message").back().text, unstorablePasswordText());
             EXPECT_TRUE(shown);
             EXPECT_EQ(page, kind);
+            EXPECT_TRUE(marked) << "the page bar still marks Common";
             EXPECT_EQ(focus, own ? static_cast<QWidget*>(field) : static_cast<QWidget*>(auth));
             LNAction* action = dialog.action();
             ASSERT_NE(action, nullptr);

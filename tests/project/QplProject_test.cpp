@@ -810,6 +810,13 @@ TEST(QplProject, AStoredValueTooLongToStoreAgainRefusesTheFileNamingIt)
          "\"x_password\" of <Monitor> \"m\" holds more than 506 bytes, which cannot be stored scrambled"},
         {"action parameter", file("", "", "<x_secret>" + tooLong + "</x_secret>"),
          "\"x_secret\" of action \"a\" of <Monitor> \"m\" holds more than 506 bytes, which cannot be stored scrambled"},
+        // The loader takes every child after the parameters as an action,
+        // whatever its element is called.
+        {"action under another element name",
+         "<NetProject><Group id='5' name='g'><Device id='6' name='d' ipAddress='127.0.0.1'><Monitor id='7' name='m' "
+         "type='TCP'><Probe serverPort='9'/><Act type='9' name='r'><x_passwd>" + tooLong +
+             "</x_passwd></Act></Monitor></Device></Group><Connections/></NetProject>",
+         "\"x_passwd\" of action \"r\" of <Monitor> \"m\" holds more than 506 bytes, which cannot be stored scrambled"},
         // An older file's clear passwords are written back scrambled.
         {"clear FTP password", file("", " usrPassword='" + std::string(kMaxStoredPassword + 1, 'u') + "'", ""),
          "\"usrPassword\" of <Monitor> \"m\" holds more than 506 bytes, which cannot be stored scrambled"},
