@@ -154,9 +154,12 @@ TEST(ProgramRunner, TheChildHoldsOnlyTheStandardDescriptors)
 TEST(ProgramRunner, EndedChildrenAreCollectedAndOthersLeftAlone)
 {
     // A child of another part of the program: the reaper must not take it.
+    // It ends as a program of its own: a forked copy of this process that
+    // ended itself would run the sanitizers' exit checks on our threads.
     const pid_t foreign = ::fork();
     if (foreign == 0) {
-        ::_exit(7);
+        ::execl("/bin/sh", "sh", "-c", "exit 7", static_cast<char*>(nullptr));
+        ::_exit(127);
     }
     std::vector<pid_t> pids;
     for (int i = 0; i < 20; ++i)
