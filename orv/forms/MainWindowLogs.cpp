@@ -18,6 +18,7 @@
 #include "logs/LCMonitorLog.h"
 #include "model/LNMonitor.h"
 #include "platform/SystemErrorText.h"
+#include "views/QtText.h"
 #include "project/QplProject.h"
 #include "views/OrvIcons.h"
 
@@ -80,9 +81,10 @@ QTreeWidgetItem* monitorRow(const LCMonitorRecord& record, const QStringList& te
 
 QTreeWidgetItem* allMonitorsRow(const LCMonitorRecord& r, const std::vector<QIcon>& images)
 {
-    const QString event = QString::asprintf("%s @ %s [%s:%d]", r.value("MONITOR_NAME").c_str(),
-                                            r.value("DEVICE_NAME").c_str(), r.value("IP_ADDRESS").c_str(),
-                                            r.intValue("PORT"));
+    // Of a long name only its start is converted: the row shows 254
+    // characters, and the whole log is made again at each refresh.
+    const QString event = qtShown(r.value("MONITOR_NAME")) + " @ " + qtShown(r.value("DEVICE_NAME")) + " [" +
+                          qtShown(r.value("IP_ADDRESS")) + ":" + QString::number(r.intValue("PORT")) + "]";
     return monitorRow(r, {qt(r.value("TIME_STAMP")), event.left(254), qt(r.value("RESULT"))}, images);
 }
 
@@ -96,7 +98,7 @@ QTreeWidgetItem* actionRow(const LCActionRecord& r)
     QString result = qt(r.value("RESULT"));
     result.replace('\r', ' ').replace('\n', ' ');
     auto* item = new QTreeWidgetItem({qt(r.value("TIME_STAMP")),
-                                      qt(r.value("ACTION_NAME") + " @ " + r.value("MONITOR_NAME")), result,
+                                      qtShown(r.value("ACTION_NAME")) + " @ " + qtShown(r.value("MONITOR_NAME")), result,
                                       qt(r.value("IS_ERROR"))});
     const int kind = r.intValue("ACTION_TYPE");
     item->setData(0, ImageRole, kind);

@@ -3,6 +3,7 @@
 #include "forms/MainWindowParts.h"
 #include "model/LNDevice.h"
 #include "model/LNMonitor.h"
+#include "views/QtText.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -117,7 +118,7 @@ void MonitorPanel::showMonitor(const LNMonitor& monitor)
     imgMCBoxBlack->setVisible(color == ColorBlack);
     imgMCBox->setVisible(color != ColorGreen && color != ColorRed && color != ColorBlack);
     const LNDevice* device = monitor.device();
-    const QString name = qt(monitor.name() + " @ " + (device ? device->name() : std::string()));
+    const QString name = qtShown(monitor.name()) + " @ " + (device ? qtShown(device->name()) : QString());
     lblMCName->setText(name.left(99));
     QFont nameFont = lblMCName->font();
     nameFont.setBold(true);

@@ -129,8 +129,11 @@ public:
     void writeBack();
     // Adds the checked new devices, each with an ICMP monitor, and applies
     // the edits of the checked project devices. The language key of the
-    // refusal (nothing added then), or null.
+    // refusal (nothing added then), kTooDeep, or null.
     const char* addToProject(LNTreeInterface* tree);
+    // The refusal of a group on the nesting limit's last level: its devices
+    // would stand beyond it. Said in the limit's words, not the language's.
+    static constexpr const char* kTooDeep = "TooDeep";
     // The new devices are deleted, the rows stay.
     void deleteNewDevices();
     void clear();

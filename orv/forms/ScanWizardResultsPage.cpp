@@ -276,6 +276,9 @@ const char* ScanWizardResultsPage::addToProject(LNTreeInterface* tree)
         }
         if (!fits)
             return "ScanWizardBadGroup";
+        // Refused later, one device at a time, they went missing unsaid.
+        if (target != LNTreeInterface::iterator() && !tree->hasRoomBelow(target))
+            return kTooDeep;
         if (target == LNTreeInterface::iterator()) {
             auto group = std::make_unique<LNGroup>(0, name);
             target = tree->insertGroup(std::move(group), tree->findById(1));

@@ -4,6 +4,7 @@
 #include "views/OrvStrings.h"
 #include "common/LCLanguage.h"
 #include "common/LCOptions.h"
+#include "common/LCProjectDepth.h"
 #include "discovery/LSIPResult.h"
 #include "discovery/LSInputData.h"
 #include "discovery/LSThreadPool.h"
@@ -28,6 +29,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <string_view>
 
 TFrmScanWizard::TFrmScanWizard(QWidget* parent, LCLanguage* language, LCOptions* options)
     : QDialog(parent),
@@ -389,8 +392,13 @@ void TFrmScanWizard::page3_ResultsFinishButtonClick()
 {
     results_->writeBack();
     if (const char* refusal = results_->addToProject(treeInterface_)) {
-        if (*refusal != '\0')
+        if (std::string_view(refusal) == ScanWizardResultsPage::kTooDeep) {
+            UserPrompts& prompts = prompts_ != nullptr ? *prompts_ : UserPrompts::standard();
+            prompts.showMessage(this, UserPrompts::Icon::Warning, OrvStrings::kProductName,
+                                "Error. This adds " + LCProjectDepth::levelFault("Device", LCProjectDepth::kMaxLevels + 1) + ".");
+        } else if (*refusal != '\0') {
             message(static_cast<int>(UserPrompts::Icon::Warning), refusal);
+        }
         return;
     }
     lstRanges->clear();

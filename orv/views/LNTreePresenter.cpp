@@ -338,10 +338,12 @@ MonitorListModel::Row LNTreePresenter::rowOf(LNMonitor* monitor) const
     row.color = r.color;
     row.runState = r.runState;
     auto& c = row.cells;
-    c[1] = qt(monitor->name());
-    c[2] = device ? qt(device->name()) : QString();
-    c[3] = device ? qt(device->hostName()) : QString();
-    c[4] = device ? qt(device->ipAddress()) : QString();
+    // The list fits its columns to their texts: a name of megabytes would
+    // hold the window (and a stop) for minutes at each fit.
+    c[1] = qtShown(monitor->name());
+    c[2] = device ? qtShown(device->name()) : QString();
+    c[3] = device ? qtShown(device->hostName()) : QString();
+    c[4] = device ? qtShown(device->ipAddress()) : QString();
     c[5] = qt(monitor->kindName());
     c[6] = qt(durationText(static_cast<std::uint32_t>(std::max(0, monitor->interval())), true, language()));
     c[7] = qt(stateChangeTimeText(monitor));

@@ -15,14 +15,29 @@ inline QString qt(const std::string& text)
 // room for more, and laying out megabytes of one made every repaint wait.
 constexpr int kShownCharacters = 1000;
 
-// What a view shows of a text: the text, or its first kShownCharacters
-// characters and "…". Costs what it shows, whatever the text's length.
-inline QString qtShown(const std::string& text)
+// The end (a byte) of what a view shows of a text: the whole text, or its
+// first kShownCharacters characters (UTF-8). Costs what it shows.
+inline std::size_t shownEnd(const std::string& text)
 {
     std::size_t end = 0;
     for (int shown = 0; end < text.size(); ++end)
         if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && shown++ == kShownCharacters)
             break;
+    return end;
+}
+
+// What a message or a view shows of a text: the text, or its first
+// kShownCharacters characters and "…".
+inline std::string shownText(const std::string& text)
+{
+    const std::size_t end = shownEnd(text);
+    return end >= text.size() ? text : text.substr(0, end) + "\xE2\x80\xA6";
+}
+
+// The same as a QString, whatever the text's length.
+inline QString qtShown(const std::string& text)
+{
+    const std::size_t end = shownEnd(text);
     if (end >= text.size())
         return qt(text);
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(end)) + QChar(0x2026);

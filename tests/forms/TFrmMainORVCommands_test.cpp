@@ -504,6 +504,38 @@ TEST_F(WindowCommands, AddsStopAtTheNestingLimitAndWhatIsSavedOpensAgain)
     EXPECT_NE(std::find(captions.begin(), captions.end(), "last"), captions.end());
 }
 
+// The monitor list fitted its columns to whole names: a device named with
+// megabytes held the window, and a stop, for minutes after its load, and
+// the question before a removal laid out the whole name as well. Both show
+// the start of a long name, as the tree does.
+TEST_F(WindowCommands, TheListAndTheRemoveQuestionShowTheStartOfALongName)
+{
+    f.make();
+    const std::string name(2'000'000, 'n');
+    LNGroup* group = f.addGroup(name);
+    LNDevice* device = f.addDevice(group, name, "10.0.0.7");
+    f.addMonitor(device, name);
+    f.rebuild();
+    f.selectNode(device->id());
+    ASSERT_EQ(f.rowCount(), 1);
+    const std::string shown = std::string(1000, 'n') + "\xE2\x80\xA6";
+    const QAbstractItemModel* list = f.window().findChild<QTreeView*>("lstMonitors")->model();
+    std::vector<std::string> cells;
+    for (int column = 0; column < list->columnCount(); ++column)
+        cells.push_back(list->index(0, column).data().toString().toStdString());
+    EXPECT_EQ(std::count(cells.begin(), cells.end(), shown), 2) << "the monitor's and the device's name";
+    for (const std::string& cell : cells)
+        EXPECT_LE(cell.size(), shown.size());
+
+    f.selectNode(group->id());
+    f.prompts.answer(false);
+    ASSERT_TRUE(f.trigger("miGroupRemove"));
+    const std::vector<ScriptedPrompts::Shown> asked = f.prompts.shown("question");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].text.ends_with("\n\n\"" + shown + "\"")) << asked[0].text.substr(0, 200);
+    EXPECT_EQ(static_cast<LNGroup*>(*f.window().treeInterface()->findById(group->id()))->name(), name);
+}
+
 // Ctrl+S replaced a file that the project file tool had saved since orv
 // opened it, and the group added there was gone. The window asks first,
 // as the tool does; No keeps the other program's file, Yes replaces it, and

@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
+#include <string>
 
 #include <QCheckBox>
 #include <QImage>
@@ -366,6 +368,30 @@ TEST_F(ScanWizard, GroupThatCannotTakeDevicesKeepsTheWizardOnPageThree)
     }
     wizard->edtGroupName->clear();
     EXPECT_FALSE(wizard->btnFinish->isEnabled());
+}
+
+// Found devices meant for a group on the nesting limit's last level were
+// refused one by one without a word, and the wizard closed as if they had
+// been added. Finish is refused in the limit's words; the wizard stays.
+TEST_F(ScanWizard, AGroupOnTheLastLevelIsRefusedInTheNestingLimitsWords)
+{
+    LNTreeInterface& tree = document.facade;
+    LNTreeInterface::iterator at = tree.findById(1);
+    for (int level = 1; level <= 100; ++level) {
+        at = tree.insertGroup(std::make_unique<LNGroup>(0, level == 100 ? "Deep" : "g" + std::to_string(level)), at);
+        ASSERT_NE(at, LNTreeInterface::iterator()) << level;
+    }
+    ASSERT_TRUE(wizard->addRange("10.0.0.1", "10.0.0.2"));
+    probes.echoLostBefore[ip("10.0.0.2")] = 0;
+    scanToEnd();
+    wizard->btnNext->click();
+    wizard->edtGroupName->setText("Deep");
+    wizard->btnFinish->click();
+    EXPECT_EQ(messages(), std::vector<std::string>{"Error. This adds a device on level 101: groups and devices nest at "
+                                                   "most 100 levels deep, and so do the elements inside a monitor."});
+    EXPECT_EQ(wizard->pages->currentWidget(), wizard->page3_Results);
+    EXPECT_NE(wizard->result(), QDialog::Accepted);
+    EXPECT_EQ(tree.deviceCount(), 0);
 }
 
 TEST_F(ScanWizard, EditsOfProjectDevicesWaitForFinish)
