@@ -717,6 +717,12 @@ void TFrmActionProp::btnOKClick()
 {
     if (!secretsStorable())
         return;
+    // Blanks around an address are no part of it: the mail server and the
+    // domain lookup would take them in.
+    for (const char* name : {"edtSender", "edtRecipient", "edtJabberId"})
+        if (auto* address = findChild<QLineEdit*>(name))
+            if (const QString bare = address->text().trimmed(); bare != address->text())
+                address->setText(bare);
     applyToAction();
     accept();
 }

@@ -648,12 +648,20 @@ std::string serverFault(const QString& text, const char* what)
 
 bool TFrmOptions::namesReadAsTyped()
 {
+    // Blanks around a name are no part of it, and the lookup would fail on
+    // them: what is stored is what the field shows once they are gone.
+    for (QLineEdit* name : {edtJid, edtMailSmtp, edtJHost})
+        if (const QString bare = name->text().trimmed(); bare != name->text())
+            name->setText(bare);
     std::string fault;
     QLineEdit* field = nullptr;
     const QString jid = edtJid->text();
     const int at = jid.indexOf(QLatin1Char('@'));
     const QString domain = at < 0 ? QString() : jid.mid(at + 1).section(QLatin1Char('/'), 0, 0);
-    if (!jid.trimmed().isEmpty() && (at <= 0 || domain.isEmpty() || jid.contains(QLatin1Char(' ')))) {
+    // Without a connection host the domain is the host looked up, whole: a
+    // port typed behind it would name no host.
+    const bool portInDomain = domain.contains(QLatin1Char(':')) && !domain.startsWith(QLatin1Char('['));
+    if (!jid.trimmed().isEmpty() && (at <= 0 || domain.isEmpty() || portInDomain || jid.contains(QLatin1Char(' ')))) {
         fault = "The JID \"" + jid.toStdString() + "\" is not of the form user@server.";
         field = edtJid;
     } else if (std::string why = serverFault(edtMailSmtp->text(), "SMTP server"); !why.empty()) {

@@ -485,6 +485,22 @@ TEST_F(ActionPropTest, ANewMailSaysWhichMonitorChangedToWhat)
     }
 }
 
+// Blanks typed around an address were stored with it: the mail then looked
+// for a server of "orv.test " and found none. They are dropped at OK.
+TEST_F(ActionPropTest, BlanksAroundAddressesAreNotStored)
+{
+    LNAction* mail = made(6, [](ActionPropTest& t) {
+        QTest::keyClicks(t.c<QLineEdit>("edtSender"), " orv@orv.test");
+        QTest::keyClicks(t.c<QLineEdit>("edtRecipient"), "bob@orv.test  ");
+    });
+    ASSERT_NE(mail, nullptr);
+    EXPECT_EQ(mail->params().at("from"), "orv@orv.test");
+    EXPECT_EQ(mail->params().at("to"), "bob@orv.test");
+    LNAction* message = made(7, [](ActionPropTest& t) { QTest::keyClicks(t.c<QLineEdit>("edtJabberId"), " ann@orv.test "); });
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->params().at("to"), "ann@orv.test");
+}
+
 TEST_F(ActionPropTest, EditKeepsWhatTheKindDoesNotWriteAndRestartsTheCount)
 {
     struct Case

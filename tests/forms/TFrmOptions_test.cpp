@@ -199,6 +199,8 @@ TEST_F(OptionsDialog, NamesTheConnectionsCannotReadAreRefused)
     const Case cases[] = {
         {[&] { typeInto(dialog.edtJid, "orvanta.example"); }, dialog.edtJid, "The JID \"orvanta.example\" is not of the form user@server."},
         {[&] { typeInto(dialog.edtJid, "@orvanta.example"); }, dialog.edtJid, "The JID \"@orvanta.example\" is not of the form user@server."},
+        {[&] { typeInto(dialog.edtJid, "anna@orvanta.example:5222"); }, dialog.edtJid,
+         "The JID \"anna@orvanta.example:5222\" is not of the form user@server."},
         {[&] { typeInto(dialog.edtMailSmtp, "smtp.example:587"); }, dialog.edtMailSmtp,
          "The SMTP server \"smtp.example:587\" is to be a host name or address alone: its port goes in the Port field."},
         {[&] {
@@ -226,6 +228,32 @@ TEST_F(OptionsDialog, NamesTheConnectionsCannotReadAreRefused)
         EXPECT_EQ(applied, 0);
         dialog.btnCancel->click();
     }
+}
+
+// Blanks typed around a server name passed OK and were stored with it, so
+// every mail and message then failed to find the host: they are dropped.
+TEST_F(OptionsDialog, BlanksAroundServerNamesAreNotStored)
+{
+    fx.options.loadOptions();
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    const auto typeInto = [](QLineEdit* edit, const char* text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    };
+    typeInto(dialog.edtMailSmtp, "  smtp.example ");
+    typeInto(dialog.edtJid, " anna@xmpp.example ");
+    if (!dialog.chbJManual->isChecked())
+        QTest::mouseClick(dialog.chbJManual, Qt::LeftButton, Qt::NoModifier, QPoint(6, dialog.chbJManual->height() / 2));
+    typeInto(dialog.edtJHost, " xmpp-in.example");
+    dialog.btnOK->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(fx.options.getString("mail_smtp"), "smtp.example");
+    EXPECT_EQ(fx.options.getString("jabber_jid"), "anna@xmpp.example");
+    EXPECT_EQ(fx.options.getString("jabber_host"), "xmpp-in.example");
 }
 
 TEST_F(OptionsDialog, TheMapSizeStopsAtWhatTheMapCanPaintAndSaysSo)
