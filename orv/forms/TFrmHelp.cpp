@@ -169,18 +169,19 @@ const QWidget* fieldToKeep(const QWidget* dialog)
 
 // What of a dialog must stay in view, in screen coordinates: its row of
 // buttons (its button box, else its closing buttons by name); all of a
-// message box, or of a dialog with no such buttons.
+// message box, or of a dialog with no such buttons. A box over the dialog
+// is a window of its own: its buttons are not the dialog's.
 QRect buttonRowOf(const QWidget* dialog)
 {
     QRect row;
     if (qobject_cast<const QMessageBox*>(dialog) != nullptr)
         return frameOf(dialog);
     for (const QDialogButtonBox* box : dialog->findChildren<QDialogButtonBox*>())
-        if (box->isVisible())
+        if (box->isVisible() && box->window() == dialog)
             row |= QRect(box->mapToGlobal(QPoint(0, 0)), box->size());
     for (const QPushButton* button : dialog->findChildren<QPushButton*>()) {
         static const QStringList kRowButtons{"btnOK", "btnCancel", "btnApply", "btnHelp", "btnClose"};
-        if (button->isVisible() && kRowButtons.contains(button->objectName()))
+        if (button->isVisible() && button->window() == dialog && kRowButtons.contains(button->objectName()))
             row |= QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
     }
     return row.isEmpty() ? frameOf(dialog) : row;
@@ -476,15 +477,17 @@ void TFrmHelp::placeNow()
         return;
     const QRect screen = owner->screen()->availableGeometry();
     std::vector<QRect> avoid;
+    std::vector<QRect> buttons;
     std::vector<QRect> keep;
     for (const QWidget* dialog : openDialogs(this)) {
         avoid.push_back(frameOf(dialog));
-        keep.push_back(buttonRowOf(dialog));
+        buttons.push_back(buttonRowOf(dialog));
         // The field a refusal put the focus in, or the one the user types
         // in next, which the user mends.
         if (const QWidget* field = fieldToKeep(dialog))
             keep.emplace_back(field->mapToGlobal(QPoint(0, 0)), field->size());
     }
+    keep.insert(keep.end(), buttons.begin(), buttons.end());
     const QRect frame = frameOf(this);
     // Still where it was put for another window (a box now closed): back
     // beside its owner. Where the user put it, it stays while it is clear.
@@ -493,7 +496,10 @@ void TFrmHelp::placeNow()
         std::none_of(avoid.begin(), avoid.end(), [&](const QRect& dialog) { return dialog.intersects(frame); }))
         return;
     const QMargins margins = frameMarginsOf(this);
-    const QRect place = placeBeside(screen, frameOf(owner), avoid, keep, kHelpSize.grownBy(margins));
+    QRect place = placeBeside(screen, frameOf(owner), avoid, keep, kHelpSize.grownBy(margins));
+    // Too little room for that: the buttons at least stay in view.
+    if (place.isEmpty())
+        place = largestRoom(screen, frameOf(owner), buttons, kHelpSize.grownBy(margins));
     placedFor_ = owner;
     if (!place.isEmpty()) {
         placedFrame_ = place;
