@@ -400,6 +400,26 @@ void fillScreen(QWidget* dialog)
     setFrame(dialog, dialog->screen()->availableGeometry());
 }
 
+// Types a name the tree already has ("Servers") into the group's name.
+void typeTakenName(TFrmGroupProp& group)
+{
+    group.edtGroupName->setFocus();
+    group.edtGroupName->selectAll();
+    QTest::keyClick(group.edtGroupName, Qt::Key_Backspace);
+    typeKeys(&group, "Servers");
+}
+
+// The help shown while the refusal's box is up; without it the box closes.
+TFrmHelp* helpOverBox(QMessageBox* box)
+{
+    TFrmHelp* help = shownHelp();
+    if (help == nullptr) {
+        ADD_FAILURE() << "the help is not shown";
+        box->done(QMessageBox::Ok);
+    }
+    return help;
+}
+
 // Moving or resizing the dialog over the help left the help over it, its
 // buttons included, until F1 again. Where the user put the help clear of
 // the dialog, it stays.
@@ -481,18 +501,12 @@ TEST_F(PlacedHelp, TheHelpMakesWayWhenTheUserMovesABoxOntoIt)
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&group));
         placedClick(group.btnHelp);
         expectPlacedWell(&group, nullptr);
-        group.edtGroupName->setFocus();
-        group.edtGroupName->selectAll();
-        QTest::keyClick(group.edtGroupName, Qt::Key_Backspace);
-        typeKeys(&group, "Servers");
+        typeTakenName(group);
         whenShown<QMessageBox>([&](QMessageBox* box) {
             boxSeen = true;
-            TFrmHelp* help = shownHelp();
-            if (help == nullptr) {
-                ADD_FAILURE() << "the help is not shown";
-                box->done(QMessageBox::Ok);
+            TFrmHelp* help = helpOverBox(box);
+            if (help == nullptr)
                 return;
-            }
             const QRect helpFrame = help->frameGeometry();
             const QRect boxFrame = box->frameGeometry();
             box->move(box->pos() + helpFrame.center() - boxFrame.center());
@@ -540,18 +554,12 @@ TEST_F(PlacedHelp, AfterTheBoxTheHelpGoesBackBesideTheDialog)
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return shownHelp() != nullptr && besideDialog(shownHelp(), &group, &why); }, 3000))
             << why;
-        group.edtGroupName->setFocus();
-        group.edtGroupName->selectAll();
-        QTest::keyClick(group.edtGroupName, Qt::Key_Backspace);
-        typeKeys(&group, "Servers");
+        typeTakenName(group);
         whenShown<QMessageBox>([&](QMessageBox* box) {
             boxSeen = true;
-            TFrmHelp* help = shownHelp();
-            if (help == nullptr) {
-                ADD_FAILURE() << "the help is not shown";
-                box->done(QMessageBox::Ok);
+            TFrmHelp* help = helpOverBox(box);
+            if (help == nullptr)
                 return;
-            }
             std::string boxWhy;
             EXPECT_TRUE(QTest::qWaitFor(
                 [&] {
