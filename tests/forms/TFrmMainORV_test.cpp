@@ -37,6 +37,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -559,6 +560,32 @@ TEST_F(MainWindow, AMinimisedStartToTheTrayStillHandsTheMonitorsOver)
     EXPECT_FALSE(window->isVisible());
     // The language was loaded, as at every first showing.
     EXPECT_EQ(window->treePresenter()->treeModel()->topLevel()[0]->caption.toStdString(), "My Network");
+}
+
+// The tray menu's Help entry did nothing when chosen: it opens the help's
+// contents, as Help > Contents does.
+TEST_F(MainWindow, TheTrayMenusHelpOpensTheHelpContents)
+{
+    trayAvailable = [] { return true; };
+    make();
+    window->show();
+    std::vector<std::pair<std::string, std::string>> opened;
+    language.setHelpOpener(
+        [&](const std::string& file, const std::string& anchor) { opened.emplace_back(file, anchor); });
+    QMenu* menu = window->trayIcon()->contextMenu();
+    ASSERT_NE(menu, nullptr);
+    // Where the desktop's tray shows it on a right click.
+    menu->popup(QPoint(40, 40));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    QAction* help = nullptr;
+    for (QAction* item : menu->actions())
+        if (item->isVisible() && item->text().remove('&') == "Help")
+            help = item;
+    ASSERT_NE(help, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(help).center());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.front().first, dir.file("help/qplhelp-en/welcome.html"));
+    EXPECT_EQ(opened.front().second, "");
 }
 
 TEST_F(MainWindow, WithMinCloseACloseRequestOnlyHides)
