@@ -35,6 +35,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -465,6 +466,56 @@ TEST_F(MainWindow, LanguageMenuListsUsableFilesAndTicksTheChosenOne)
     }
     EXPECT_EQ(names, (std::vector<std::string>{"deutsch", "english"}));
     EXPECT_EQ(ticked, "deutsch");
+}
+
+// The language menu loaded a pick by the name its file gives: a file whose
+// name says otherwise loaded nothing, and one gone since the menu was made
+// neither, while the menu ticked the pick all the same. A pick loads the
+// file that offered it, and the tick stays on the language in force.
+TEST_F(MainWindow, ALanguagePickedFromTheMenuIsTheLanguageInForce)
+{
+    dir.write("languages/deutsch.ini", "[Translation]\nLanguage=Deutsch\nName=german\n"
+                                       "[MainWindow.Captions]\nmiFile=&Datei\n");
+    dir.write("languages/gone.ini", "[Translation]\nLanguage=Gone\nName=gone\n[MainWindow.Captions]\nmiFile=&Weg\n");
+    make();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* menu = window->findChild<QMenu*>("miFileLanguages");
+    ASSERT_NE(menu, nullptr);
+    QAction* file = window->menuBar()->actions().front();
+    // The entry of the menu as the user picks it: a click on its row.
+    const auto pick = [&](const QString& caption) {
+        menu->popup(QPoint(40, 40));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        for (QAction* item : menu->actions())
+            if (item->text().remove('&') == caption) {
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
+                QApplication::processEvents();
+                return;
+            }
+        FAIL() << "no entry " << caption.toStdString();
+    };
+    const auto ticked = [&] {
+        for (QAction* item : menu->actions())
+            if (item->isChecked())
+                return item->text().remove('&').toStdString();
+        return std::string();
+    };
+
+    pick("Deutsch");
+    EXPECT_EQ(file->text().toStdString(), "&Datei");
+    EXPECT_EQ(options.getString("language"), "deutsch");
+    EXPECT_EQ(ticked(), "Deutsch");
+
+    std::filesystem::remove(dir.file("languages/gone.ini"));
+    pick("Gone");
+    EXPECT_EQ(file->text().toStdString(), "&Datei");
+    EXPECT_EQ(options.getString("language"), "deutsch");
+    EXPECT_EQ(ticked(), "Deutsch");
+
+    pick("English");
+    EXPECT_EQ(options.getString("language"), "english");
+    EXPECT_EQ(ticked(), "English");
 }
 
 TEST_F(MainWindow, MonitorLogFileFollowsTheLogTypeAndTheProject)
