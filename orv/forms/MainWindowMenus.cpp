@@ -259,6 +259,11 @@ void TFrmMainORV::bindViewKeys()
     // canvas's own key).
     bind(pbxMap, pmiMapProp, properties);
     bind(pbxMap, tmiPathBack, back);
+    // The list's own Copy takes the current cell only; the log's copies
+    // every selected row whole.
+    const QList<QKeySequence> copy = standard(QKeySequence::Copy, QKeySequence(Qt::CTRL | Qt::Key_C));
+    for (QTreeWidget* list : {lstAllMonitorLog, lstThisMonitorLog, lstActionLog})
+        bind(list, pmiCopyFromLog, copy);
 }
 
 void TFrmMainORV::createCommandMenus()
