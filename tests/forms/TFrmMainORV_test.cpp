@@ -27,12 +27,15 @@
 #include "TempDir.h"
 #include "TextCount.h"
 #include "support/GreetingServer.h"
+#include "support/MainWindowFixture.h"
 #include "qt/QtApplication.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -1178,6 +1181,69 @@ TEST(MainWindowService, AFailedActionReachesTheJournalOnlyAsAService)
         w.window.reset();
         ::unsetenv("XDG_CONFIG_HOME");
     }
+}
+
+// A termination signal (or "close" on the window's socket) that came while
+// a monitor's dialog was open closed the window at once: the engine and the
+// model were freed under the handler that had opened the dialog, which used
+// the freed engine once the dialog's loop returned. The open dialogs are
+// cancelled first, and the window closes for good once their loops have
+// returned.
+TEST(OrvForms, ATerminationWhileAMonitorsDialogIsOpenCancelsTheDialogFirst)
+{
+    MainWindowFixture f;
+    TFrmMainORV::Services services;
+    services.options = &f.options;
+    services.language = &f.language;
+    services.monitorLog = &f.monitorLog;
+    services.actionLog = &f.actionLog;
+    services.prompts = &f.prompts;
+    OrvForms forms(services);
+    TFrmMainORV& window = forms.main();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    LNTreeInterface* facade = window.treeInterface();
+    auto* group = new LNGroup(0, "office");
+    facade->insertGroup(std::unique_ptr<LNGroup>(group), facade->findById(1));
+    auto* device = new LNDevice(0, group, "server", "127.0.0.1");
+    facade->insertDevice(std::unique_ptr<LNDevice>(device), facade->find(group));
+    // A running monitor with a result, which rests while its dialog is open.
+    auto* monitor = new LNMonitor(0, device, "web", MonitorTcp, 60);
+    monitor->setParam("serverPort", "9");
+    monitor->setTimeout(2);
+    facade->insertMonitor(std::unique_ptr<LNMonitor>(monitor), facade->find(device), true);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return monitor->color() == ColorGreen || monitor->color() == ColorRed || monitor->color() == ColorBlack; },
+        10000));
+    window.treePresenter()->rebuild();
+    window.treePresenter()->selectNode(window.treePresenter()->nodeIndexOf(device->id()));
+    auto* list = window.findChild<QTreeView*>("lstMonitors");
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    list->selectionModel()->select(list->model()->index(0, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+    bool dialogShown = false;
+    bool cancelledByTheClose = false;
+    QTimer::singleShot(0, &window, [&] {
+        const auto monitorDialog = [] {
+            QWidget* modal = QApplication::activeModalWidget();
+            return modal != nullptr && modal->objectName() == "FrmMonitorProp" ? modal : nullptr;
+        };
+        dialogShown = QTest::qWaitFor([&] { return monitorDialog() != nullptr; }, 5000);
+        // As the termination signal's handler does.
+        window.terminationRequest();
+        cancelledByTheClose = monitorDialog() == nullptr;
+        // Left open, the dialog would hold the test: it goes as the user
+        // would cancel it.
+        if (auto* left = qobject_cast<QDialog*>(monitorDialog()))
+            left->reject();
+    });
+    // The list's Properties, as Enter or a double click asks for it: the
+    // dialog's own loop runs until the dialog is closed.
+    window.findChild<QAction*>("miMonitorProp")->trigger();
+    EXPECT_TRUE(dialogShown);
+    EXPECT_TRUE(cancelledByTheClose);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.closedForGood(); }, 10000));
 }
 
 TEST(OrvForms, WindowsAreMadeInTheProgramsOrder)
