@@ -542,7 +542,9 @@ void TFrmMainORV::connectCommands()
 
     for (QAction* item : {miToolsScanWizard, tiTreeScanWizard, pmiTrayWizard})
         on(item, &TFrmMainORV::miToolsScanWizardClick);
-    on(miHelpContents, &TFrmMainORV::miHelpContentsClick);
+    // The tray menu's Help opens what Help > Contents opens.
+    for (QAction* item : {miHelpContents, pmiTrayHelp})
+        on(item, &TFrmMainORV::miHelpContentsClick);
     on(miHelpVisit, &TFrmMainORV::miHelpVisitClick);
     on(miHelpAbout, &TFrmMainORV::miHelpAboutClick);
     on(pmiTrayAbout, &TFrmMainORV::miHelpAboutClick);
