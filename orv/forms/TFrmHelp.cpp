@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QTextEdit>
@@ -73,6 +74,16 @@ QMargins frameMarginsOf(const QWidget* window)
 QRect frameOf(const QWidget* window)
 {
     return window->geometry().marginsAdded(frameMarginsOf(window));
+}
+
+// The frame `frame` no larger than `screen` and wholly inside it, moved as
+// little as that takes.
+QRect fittedInto(const QRect& screen, const QRect& frame)
+{
+    const QSize size = frame.size().boundedTo(screen.size());
+    return QRect(QPoint(std::clamp(frame.left(), screen.left(), screen.right() + 1 - size.width()),
+                        std::clamp(frame.top(), screen.top(), screen.bottom() + 1 - size.height())),
+                 size);
 }
 
 bool isShownWindow(const QWidget* window)
@@ -414,18 +425,20 @@ TFrmHelp* TFrmHelp::showTopic(const QString& file, const QString& anchor)
         window = new TFrmHelp;
         window->setAttribute(Qt::WA_DeleteOnClose);
         HelpModalFollower::watch();
+        // No larger than the screen's work area, its frame included.
+        if (const QScreen* screen = window->screen())
+            window->resize(
+                kHelpSize.boundedTo(screen->availableGeometry().size().shrunkBy(frameMarginsOf(window))));
     }
     window->openPage(file, anchor);
     QWidget* dialog = QApplication::activeModalWidget();
     if (window->parentWidget() != dialog && !(dialog == nullptr && window->parentWidget() != nullptr))
         window->belongTo(dialog);
-    if (dialog != nullptr) {
-        // Near its place at once, and there for good once the window
-        // manager has framed it.
-        if (!window->isVisible())
-            window->placeNow();
-        window->placeWhenShown();
-    }
+    // Near its place at once, and there for good once the window manager
+    // has framed it: beside the dialog, or wholly on screen on its own.
+    if (dialog != nullptr && !window->isVisible())
+        window->placeNow();
+    window->placeWhenShown();
     window->show();
     window->raise();
     window->activateWindow();
@@ -465,6 +478,10 @@ void TFrmHelp::placeIfShown()
         return;
     placePending_ = false;
     placeNow();
+    // A dialog shown after the help went over it: the help is the
+    // dialog's, and stands above it.
+    if (owner != nullptr)
+        raise();
     if (returnKeys_ && parentWidget() != nullptr)
         parentWidget()->activateWindow();
     returnKeys_ = false;
@@ -473,7 +490,19 @@ void TFrmHelp::placeIfShown()
 void TFrmHelp::placeNow()
 {
     QWidget* owner = parentWidget();
-    if (owner == nullptr || owner->screen() == nullptr)
+    if (owner == nullptr) {
+        // On its own: wholly on its screen, where the user left it if it is.
+        if (screen() == nullptr)
+            return;
+        const QRect frame = frameOf(this);
+        const QRect fitted = fittedInto(screen()->availableGeometry(), frame);
+        placedFor_ = nullptr;
+        placedFrame_ = fitted;
+        if (fitted != frame)
+            setGeometry(fitted.marginsRemoved(frameMarginsOf(this)));
+        return;
+    }
+    if (owner->screen() == nullptr)
         return;
     const QRect screen = owner->screen()->availableGeometry();
     std::vector<QRect> avoid;
@@ -506,12 +535,10 @@ void TFrmHelp::placeNow()
         setGeometry(place.marginsRemoved(margins));
         return;
     }
-    // No room beside the dialog: at least the title bar stays on screen.
-    const QPoint inside(std::clamp(frame.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - frame.width())),
-                        std::clamp(frame.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - frame.height())));
-    placedFrame_ = frame.translated(inside - frame.topLeft());
-    if (inside != frame.topLeft())
-        setGeometry(geometry().translated(inside - frame.topLeft()));
+    // No room beside the dialog: at least it lies wholly on screen.
+    placedFrame_ = fittedInto(screen, frame);
+    if (placedFrame_ != frame)
+        setGeometry(placedFrame_.marginsRemoved(margins));
 }
 
 QRect TFrmHelp::placeBeside(const QRect& screen, const QRect& owner, const std::vector<QRect>& avoid,
@@ -600,9 +627,15 @@ void TFrmHelp::openPage(const QString& file, const QString& anchor)
         if (!anchor.isEmpty())
             txtHelp->scrollToAnchor(anchor);
         txtHelpSourceChanged(url);
-        return;
+    } else {
+        txtHelp->setSource(url);
     }
-    txtHelp->setSource(url);
+    // Without a section, the page from its top: also the page shown, from
+    // wherever the user scrolled it or a section of it took it.
+    if (anchor.isEmpty()) {
+        txtHelp->verticalScrollBar()->setValue(0);
+        txtHelp->horizontalScrollBar()->setValue(0);
+    }
 }
 
 bool TFrmHelp::pageFound() const
