@@ -4,13 +4,18 @@
 #include "forms/HelpBrowser.h"
 #include "model/LNDevice.h"
 #include "model/LNGroup.h"
+#include "model/LNTreeInterface.h"
 #include "support/DialogFixture.h"
 #include "support/OwnedDialogs.h"
+#include "forms/UserPrompts.h"
+#include "qt/UserInput.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QPushButton>
@@ -169,6 +174,79 @@ TEST_F(SmallScreenHelp, HelpOpenBeforeADialogStandsAboveIt)
         c.open();
         EXPECT_TRUE(done);
     }
+}
+
+// On this screen no room beside the group dialog's refusal is large
+// enough for the help: it stayed where it was and, raised over the group
+// dialog, covered the box's text.
+TEST(SmallScreenRefusal, TheRefusalsBoxStaysInViewOverTheHelp)
+{
+    DialogFixture fx;
+    fx.options.loadOptions();
+    fx.language.setHelpOpener([](const std::string& file, const std::string& anchor) {
+        TFrmHelp::showTopic(kSmallScreenHelpFolder + QFileInfo(QString::fromStdString(file)).fileName(),
+                            QString::fromStdString(anchor));
+    });
+    LNTreeInterface facade(nullptr, &fx.options, &fx.language);
+    OwnedDialogs owned(fx, &UserPrompts::standard());
+    facade.createRoots();
+    facade.insertGroup(std::make_unique<LNGroup>(0, "Servers"), facade.findById(1));
+    TFrmGroupProp& group = owned.group;
+    StackOrder stack;
+    bool boxSeen = false;
+    bool done = false;
+    QTimer::singleShot(0, &group, [&] {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&group));
+        // A little above the screen's middle, as over a main window as large
+        // as the screen whose title bar the window manager drew: the box
+        // leaves less room above it than a help of the usual least height.
+        const QRect screen = group.screen()->availableGeometry();
+        group.move(screen.center() - group.rect().center() - QPoint(0, 40));
+        QTest::mouseClick(group.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          group.btnHelp->mapTo(&group, group.btnHelp->rect().center()));
+        EXPECT_TRUE(QTest::qWaitFor([] { return smallShownHelp() != nullptr; }, 3000));
+        group.edtGroupName->setFocus();
+        group.edtGroupName->selectAll();
+        QTest::keyClick(group.edtGroupName, Qt::Key_Backspace);
+        typeKeys(&group, "Servers");
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [&, poll] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || box->windowHandle() == nullptr || !box->windowHandle()->isExposed()) {
+                QTimer::singleShot(10, [poll] { (*poll)(); });
+                return;
+            }
+            boxSeen = true;
+            std::string why;
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    TFrmHelp* help = smallShownHelp();
+                    if (help == nullptr)
+                        return false;
+                    why = "help " + smallRectText(help->frameGeometry()) + " box " +
+                          smallRectText(box->frameGeometry());
+                    return !help->frameGeometry().intersects(box->frameGeometry()) || stack.above(box, help);
+                },
+                3000))
+                << why;
+            box->done(QMessageBox::Ok);
+        };
+        QTimer::singleShot(0, [poll] { (*poll)(); });
+        // The user reads it along the screen's top, down over the dialog's
+        // top, where the box comes.
+        if (TFrmHelp* help = smallShownHelp())
+            help->setGeometry(QRect(screen.left() + 20, screen.top() + 20, screen.width() - 40, 250));
+        QTest::mouseClick(group.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          group.btnOK->mapTo(&group, group.btnOK->rect().center()));
+        done = true;
+        group.reject();
+    });
+    (void)owned.dialogs.newGroup(&facade, nullptr);
+    EXPECT_TRUE(boxSeen);
+    EXPECT_TRUE(done);
+    if (TFrmHelp* help = TFrmHelp::current())
+        help->close();
+    QApplication::processEvents();
 }
 
 } // namespace
