@@ -504,7 +504,11 @@ bool TFrmHelp::placeNow()
         if (screen() == nullptr)
             return true;
         const QRect frame = frameOf(this);
-        const QRect fitted = fittedInto(screen()->availableGeometry(), frame);
+        QRect wanted = frame;
+        // Squeezed beside a dialog and left so: its usual size again.
+        if (placedFor_ != nullptr && samePlace(placedFrame_, frame))
+            wanted.setSize(kHelpSize.grownBy(frameMarginsOf(this)));
+        const QRect fitted = fittedInto(screen()->availableGeometry(), wanted);
         placedFor_ = nullptr;
         placedFrame_ = fitted;
         if (fitted != frame)

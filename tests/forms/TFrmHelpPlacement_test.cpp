@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QWindow>
 
 #include <functional>
@@ -648,6 +649,40 @@ TEST_F(PlacedHelp, WithAButtonFocusedTheHelpKeepsClearTheFieldTheUserTypesIn)
             help->close();
         QCoreApplication::processEvents();
     }
+}
+
+// The help squeezed above a dialog as wide as the screen, clear of its
+// action list, kept that size once the dialog closed and it stood on its
+// own again.
+TEST_F(PlacedHelp, OnItsOwnAgainTheHelpHasItsUsualSize)
+{
+    LNGroup parent(0, "lab");
+    LNDevice host(0, &parent, "host", "127.0.0.1");
+    TFrmMonitorProp& monitor = owned.monitor;
+    QSize beside;
+    QTimer::singleShot(0, &monitor, [&] {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&monitor));
+        // As wide as the screen, with little room above it.
+        setFrame(&monitor, monitor.screen()->availableGeometry().adjusted(0, 200, 0, 0));
+        // F1 in the action list, which the help keeps clear.
+        placedClick(monitor.tiActions);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return monitor.lstActions->isVisible(); }, 3000));
+        placedClick(monitor.lstActions);
+        QTest::keyClick(monitor.windowHandle(), Qt::Key_F1);
+        expectPlacedWell(&monitor, monitor.lstActions);
+        if (TFrmHelp* help = shownHelp())
+            beside = help->size();
+        monitor.reject();
+    });
+    (void)owned.dialogs.newMonitor(&host);
+    ASSERT_TRUE(beside.isValid());
+    EXPECT_NE(beside, QSize(760, 620)) << "not squeezed beside the dialog";
+    TFrmHelp* help = TFrmHelp::current();
+    ASSERT_NE(help, nullptr);
+    const QRect screen = help->screen()->availableGeometry();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return help->size() == QSize(760, 620) && screen.contains(help->frameGeometry()); }, 3000))
+        << rectText(help->frameGeometry());
 }
 
 } // namespace
