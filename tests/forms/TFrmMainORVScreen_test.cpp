@@ -59,7 +59,7 @@ TEST(WindowPlace, TheWindowDoesNotCreepAtEachRestart)
 {
     MainWindowFixture f("win_state=normal\n");
     TFrmMainORV& first = f.make();
-    first.move(140, 90);  // where its frame goes
+    first.move(40, 90);  // where its frame goes, wholly on the screen
     first.resize(700, 500);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
     // The fault only shows where the frame has a margin above the inside.
