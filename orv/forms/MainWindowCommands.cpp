@@ -192,9 +192,11 @@ void TFrmMainORV::miViewTreeClick()
     if (syncViews_ && mapPresenter_ && treePresenter_) {
         LNElement* shown = mapPresenter_->shownGroup();
         treePresenter_->expandAndSelect(shown ? shown->id() : 0, mapPresenter_->selectedElement());
-    } else {
-        trvNet->setFocus();
     }
+    // The commands and keys follow the node the tree shows selected, whether
+    // the map moved the selection or left it where it was.
+    trvNet->setFocus();
+    trvNetChange();
 }
 
 void TFrmMainORV::miViewMapClick()

@@ -85,7 +85,9 @@ void TFrmMainORV::updateElementMenus(LNElement* element)
     const std::initializer_list<QAction*> monitorPopup = {pmiMonitorAdd,   pmiMonitorProp,  pmiMonitorRemove,
                                                           pmiMonitorSep1,  pmiMonitorCheck, pmiMonitorPause,
                                                           pmiMonitorStop};
-    if (!element && mapPresenter_)
+    // Nothing selected on the map: the group it shows. The tree's commands
+    // never act on the map's group.
+    if (!element && mapPresenter_ && mapViewShown_)
         element = mapPresenter_->shownGroup();
     if (!element) {
         miNetwork->setEnabled(false);

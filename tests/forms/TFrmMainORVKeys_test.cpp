@@ -304,4 +304,47 @@ TEST_F(WindowKeys, MapBackHasKeysAndAMenuItem)
     }
 }
 
+// Back from the map, the tree shows the node it had selected, but the
+// commands and keys stayed those of the group the map stood in: Delete on
+// the selected device did nothing (the Network menu offered Remove group
+// instead) and the Monitor menu stayed disabled until another node was
+// clicked.
+TEST_F(WindowKeys, BackFromTheMapTheTreesKeysActOnTheNodeItShowsSelected)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(WindowKeys&)> onMap;
+    };
+    const Case cases[] = {
+        {"the device let go inside its group",
+         [](WindowKeys& t) { t.clickMap(QPoint(700, 500)); }},
+        {"nothing selected at the root",
+         [](WindowKeys& t) {
+             ASSERT_TRUE(t.f.trigger("tmiPathBack"));
+             t.clickMap(QPoint(700, 500));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clickNode(router->id());
+        // The map shows the device selected inside its group.
+        ASSERT_TRUE(f.trigger("miViewMap"));
+        ASSERT_EQ(f.window().mapPresenter()->shownGroupId(), office->id());
+        c.onMap(*this);
+        ASSERT_EQ(f.window().mapPresenter()->selectedElement(), nullptr);
+        ASSERT_TRUE(f.trigger("miViewTree"));
+        QApplication::processEvents();
+        // The tree shows the device selected, as before the map.
+        ASSERT_TRUE(tree->currentIndex().data().toString().startsWith("router"));
+        EXPECT_TRUE(f.action("miDeviceRemove")->isEnabled());
+        EXPECT_FALSE(f.action("miGroupRemove")->isEnabled());
+        EXPECT_TRUE(f.action("miMonitorAdd")->isEnabled());
+        const NextMessageBox box(QMessageBox::No);
+        press(QKeyCombination(Qt::Key_Delete));
+        EXPECT_TRUE(box.text().endsWith("\"router\"")) << box.text().toStdString();
+        EXPECT_NE(f.window().treeInterface()->elementById(router->id()), nullptr);
+    }
+}
+
 } // namespace
