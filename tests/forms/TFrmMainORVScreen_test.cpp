@@ -10,10 +10,12 @@
 #include "model/LNGroup.h"
 #include "model/LNMonitor.h"
 #include "views/OrvIcons.h"
+#include "qt/MnemonicCheck.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QImage>
@@ -576,6 +578,37 @@ TEST(LongNames, TheWindowKeepsItsWidthWhateverTheNamesShown)
     EXPECT_TRUE(window.findChild<QLabel*>("lblPath")->text().contains("site <b>far</b>"));
     EXPECT_EQ(window.width(), width);
     expectWholeToolbar(window.findChild<QToolBar*>("tlbMap"));
+}
+
+} // namespace
+
+namespace {
+
+// ---- a second start while a dialog is open ------------------------------
+
+// A second start brings the window forward: with a dialog open over it the
+// window came up above its own dialog, which the user could then not find
+// while the window took no input.
+TEST(SecondStart, BringsTheOpenDialogForwardWithTheWindow)
+{
+    MainWindowFixture f;
+    TFrmMainORV& window = f.make();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QDialog dialog(&window);
+    dialog.setObjectName("openDialog");
+    dialog.resize(200, 100);
+    QWidget other;
+    other.resize(100, 100);
+    execDriven(&dialog, [&] {
+        // The user went to another program meanwhile.
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        window.showRequest();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }, 5000))
+            << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none");
+        dialog.reject();
+    });
 }
 
 } // namespace
