@@ -147,6 +147,31 @@ TEST(WindowLanguage, SwitchingBackToEnglishBringsTheBuiltInCaptionsBack)
     EXPECT_EQ(f.nodeCaptions().front(), f.language.getText("MainMyNetworkPlace"));
 }
 
+// The line above the list named the network root (or a colour group) in
+// the words of the language left behind until another node was clicked.
+TEST(WindowLanguage, ThePathAboveTheListFollowsTheLanguage)
+{
+    MainWindowFixture f;
+    f.dir.write("languages/deutsch.ini", "\xEF\xBB\xBF[Translation]\nLanguage=Deutsch\nName=deutsch\n"
+                                         "[Messages]\nMainMyNetworkPlace=Mein Netzwerk\nMainGreenMonitors=Gr\xC3\xBCne\n");
+    TFrmMainORV& window = f.make();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* path = window.findChild<QLabel*>("lblMCPath");
+    auto* tree = window.findChild<QTreeView*>("trvNet");
+    const auto clickTop = [&](int row) {
+        const QModelIndex index = tree->model()->index(row, 0);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(index).center());
+        QApplication::processEvents();
+    };
+    clickTop(0);
+    ASSERT_EQ(path->text().toStdString(), f.language.getText("MainMyNetworkPlace"));
+    chooseLanguage(f, "deutsch");
+    EXPECT_EQ(path->text().toStdString(), "Mein Netzwerk");
+    clickTop(1);
+    chooseLanguage(f, "english");
+    EXPECT_EQ(path->text(), tree->model()->index(1, 0).data().toString());
+}
+
 // ---- closing where the desktop has no tray -------------------------------
 
 TEST(WindowWithoutTray, MinimizeOnCloseHidesOnlyWhereATrayCanBringTheWindowBack)
