@@ -340,11 +340,29 @@ TEST_F(WindowKeys, BackFromTheMapTheTreesKeysActOnTheNodeItShowsSelected)
         EXPECT_TRUE(f.action("miDeviceRemove")->isEnabled());
         EXPECT_FALSE(f.action("miGroupRemove")->isEnabled());
         EXPECT_TRUE(f.action("miMonitorAdd")->isEnabled());
-        const NextMessageBox box(QMessageBox::No);
-        press(QKeyCombination(Qt::Key_Delete));
-        EXPECT_TRUE(box.text().endsWith("\"router\"")) << box.text().toStdString();
+        {
+            const NextMessageBox box(QMessageBox::No);
+            press(QKeyCombination(Qt::Key_Delete));
+            EXPECT_TRUE(box.text().endsWith("\"router\"")) << box.text().toStdString();
+        }
         EXPECT_NE(f.window().treeInterface()->elementById(router->id()), nullptr);
     }
+
+    // The monitor row selected before the map is still selected after it,
+    // and its commands act on it.
+    clickNode(router->id());
+    clickRow(0);
+    ASSERT_TRUE(f.trigger("miViewMap"));
+    clickMap(QPoint(700, 500));
+    ASSERT_TRUE(f.trigger("miViewTree"));
+    QApplication::processEvents();
+    ASSERT_EQ(list->selectionModel()->selectedRows().size(), 1);
+    EXPECT_TRUE(f.action("miMonitorRemove")->isEnabled());
+    EXPECT_TRUE(f.action("miMonitorProp")->isEnabled());
+    list->setFocus();
+    const NextMessageBox box(QMessageBox::No);
+    press(QKeyCombination(Qt::Key_Delete));
+    EXPECT_TRUE(box.text().endsWith("\"web\"")) << box.text().toStdString();
 }
 
 } // namespace
