@@ -32,6 +32,10 @@ void TFrmMainORV::updateViewMenus()
 {
     miMonitor->menuAction()->setVisible(!mapViewShown_);
     miMap->menuAction()->setVisible(mapViewShown_);
+    // The tree's own commands (find, sort, refresh, captions) work on the
+    // tree: over the map they would pick and change what nobody sees.
+    if (miViewTreeTools)
+        miViewTreeTools->menuAction()->setEnabled(!mapViewShown_);
 }
 
 bool TFrmMainORV::canCheckMonitor(const LNMonitor* monitor)

@@ -365,4 +365,31 @@ TEST_F(WindowKeys, BackFromTheMapTheTreesKeysActOnTheNodeItShowsSelected)
     EXPECT_TRUE(box.text().endsWith("\"web\"")) << box.text().toStdString();
 }
 
+// The View menu's Tree commands stayed offered over the map: Find picked a
+// node of the hidden tree, nothing showed it, and the Network menu then
+// offered Remove device for that node while the map showed nothing selected
+// (and did nothing when chosen).
+TEST_F(WindowKeys, TheTreeCommandsAreOfferedOnlyWithTheTree)
+{
+    QMenu* view = f.window().findChild<QMenu*>("miView");
+    QMenu* treeTools = f.window().findChild<QMenu*>("miViewTreeTools");
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(treeTools, nullptr);
+    const auto offered = [&] {
+        press(Qt::ALT | Qt::Key_V);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == view; }, 5000));
+        const bool enabled = treeTools->menuAction()->isEnabled() && treeTools->menuAction()->isVisible();
+        view->close();
+        EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 5000));
+        return enabled;
+    };
+    EXPECT_TRUE(offered());
+    showMap();
+    EXPECT_FALSE(offered());
+    EXPECT_TRUE(f.action("miGroupAdd")->isEnabled());
+    EXPECT_FALSE(f.action("miDeviceRemove")->isEnabled());
+    ASSERT_TRUE(f.trigger("miViewTree"));
+    EXPECT_TRUE(offered());
+}
+
 } // namespace
