@@ -392,4 +392,51 @@ TEST_F(WindowKeys, TheTreeCommandsAreOfferedOnlyWithTheTree)
     EXPECT_TRUE(offered());
 }
 
+// Collapsing the group of the selected device left no node shown selected,
+// yet Delete asked to delete the hidden device (and the commands stayed
+// its). The collapsed group takes the selection, as on other desktops.
+TEST_F(WindowKeys, CollapsingTheSelectedNodesGroupSelectsTheGroup)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(WindowKeys&)> collapse;
+        const char* question;  // what Delete then names; "" nothing (the root)
+    };
+    const Case cases[] = {
+        {"its arrow",
+         [](WindowKeys& t) {
+             t.f.selectNode(t.office->id());
+             const QModelIndex group = t.tree->currentIndex();
+             t.clickNode(t.router->id());
+             // The arrow left of the group's caption.
+             const QRect row = t.tree->visualRect(group);
+             QTest::mouseClick(t.tree->viewport(), Qt::LeftButton, {},
+                               QPoint(row.left() - t.tree->indentation() / 2, row.center().y()));
+         },
+         "\"Office\""},
+        {"Collapse all",
+         [](WindowKeys& t) {
+             t.clickNode(t.router->id());
+             ASSERT_TRUE(t.f.trigger("tiTreeCollapse"));
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree->expandAll();
+        c.collapse(*this);
+        QApplication::processEvents();
+        const NextMessageBox box(QMessageBox::No);
+        press(QKeyCombination(Qt::Key_Delete));
+        if (*c.question == '\0') {
+            EXPECT_TRUE(box.text().isEmpty()) << box.text().toStdString();
+        } else {
+            EXPECT_TRUE(box.text().endsWith(QString::fromUtf8(c.question))) << box.text().toStdString();
+        }
+        EXPECT_FALSE(tree->currentIndex().data().toString().startsWith("router"));
+        EXPECT_FALSE(f.action("miDeviceRemove")->isEnabled());
+    }
+}
+
 } // namespace
