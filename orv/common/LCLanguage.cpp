@@ -184,13 +184,16 @@ void LCLanguage::applyDefaults(LCLanguageWindow& window, const std::string& pref
 std::string LCLanguage::helpTopicFile(const std::string& topic) const
 {
     std::string help = helpFileName();
-    if (help.empty())
-        return {};
     std::replace(help.begin(), help.end(), '\\', '/');
-    const size_t dot = help.rfind('.');
-    const size_t slash = help.rfind('/');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+    if (const size_t slash = help.rfind('/'); slash != std::string::npos)
+        help.erase(0, slash + 1);
+    if (const size_t dot = help.rfind('.'); dot != std::string::npos)
         help.erase(dot);
+    // No stem, or dots alone (".", ".."), would leave the help folder.
+    if (help.find_first_not_of('.') == std::string::npos) {
+        help = kDefaultHelpFile;
+        help.erase(help.rfind('.'));
+    }
     return installedHelpPage(options_.getString("current_dir") + "help/" + help + "/" + topic + ".html");
 }
 

@@ -62,15 +62,19 @@ public:
     void applyDefaults(LCLanguageWindow& window, const std::string& prefix) const;
     const LCDialogDefaults& dialogDefaults() const { return defaults_; }
 
-    // Opens a topic of the language's help: the help file name's stem names
-    // a folder of HTML pages, "qplhelp-en.chm" giving
-    // "<program folder>help/qplhelp-en/<topic>.html", at "#<anchor>" when
-    // the anchor is not empty. Nothing happens before a language with a
-    // file was loaded, or without a help opener. Failures are not reported.
+    // Opens a topic of the language's help: the stem of the help file's
+    // own name names a folder of HTML pages in the program's help folder,
+    // "qplhelp-en.chm" giving "<program folder>help/qplhelp-en/<topic>.html",
+    // at "#<anchor>" when the anchor is not empty. Nothing happens without a
+    // help opener. Failures are not reported.
     void showHelpTopic(const std::string& topic, const std::string& anchor) const;
-    // The page of a topic; empty while there is no help file name. Where
-    // the language's help lacks the page (or is not installed at all), the
-    // English page stands in, as the English texts do for missing messages.
+    // The page of a topic. Folders in the help file name are not followed
+    // (the help stays in the program's help folder); a name without a stem,
+    // or none at all (no language file was read, as when the language named
+    // by the options is not installed), gives the English help, as the
+    // windows then show the English texts. Where the language's help lacks
+    // the page (or is not installed at all), the English page stands in, as
+    // the English texts do for missing messages.
     std::string helpTopicFile(const std::string& topic) const;
     // The English page that stands in for `page` ("<folder>/<help>/<name>"),
     // when `page` is missing and that one is installed; else `page` itself.

@@ -28,7 +28,11 @@
 #include "views/LNTreePresenter.h"
 #include "views/MapCanvas.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QEvent>
+#include <QThread>
 #include <QTimer>
 
 #include <ace/Thread_Manager.h>
@@ -37,12 +41,52 @@
 #include <exception>
 #include <string>
 #include <thread>
+#include <vector>
 
 
 namespace {
 
 // How long the engine gets between its stop request and the loop's end.
 constexpr auto kEnginePause = std::chrono::milliseconds(100);
+// How often a close that waits for the dialogs' loops looks again, and for
+// how long at most (a modal dialog shown without a loop of its own).
+constexpr int kDialogLoopPollMs = 10;
+constexpr int kDialogLoopPolls = 500;
+
+std::vector<QDialog*> shownModalDialogs(const QWidget* except = nullptr)
+{
+    std::vector<QDialog*> shown;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(window);
+            dialog != nullptr && dialog != except && dialog->isVisible() && dialog->isModal())
+            shown.push_back(dialog);
+    return shown;
+}
+
+// Sees every window shown: a modal dialog shown while no other is writes
+// down the loop level it is shown from (a dialog's exec shows it before its
+// own loop starts).
+class DialogLoopWatch final : public QObject
+{
+public:
+    DialogLoopWatch(QObject* owner, int& baseLevel) : QObject(owner), baseLevel_(baseLevel)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<QDialog*>(watched);
+                dialog != nullptr && dialog->isModal() && shownModalDialogs(dialog).empty())
+                baseLevel_ = QThread::currentThread()->loopLevel();
+        return false;
+    }
+
+private:
+    int& baseLevel_;
+};
 
 } // namespace
 
@@ -113,6 +157,8 @@ TFrmMainORV::CloseAction TFrmMainORV::formClose()
         hideToTray();
         return CloseAction::Hide;
     }
+    if (closeAfterDialogs())
+        return CloseAction::None;
     monitorLog_.save(0);
     // The question only when there is something to save: a close right
     // after start or after a save loses nothing.
@@ -149,6 +195,34 @@ TFrmMainORV::CloseAction TFrmMainORV::formClose()
     ORV_LOG(LM_NOTICE, ACE_TEXT("%T  Finish program\n"));
     ORV_LOG(LM_INFO, ACE_TEXT("<<\n\n"));
     return CloseAction::Free;
+}
+
+void TFrmMainORV::watchDialogLoops()
+{
+    new DialogLoopWatch(this, dialogBaseLevel_);
+}
+
+bool TFrmMainORV::closeAfterDialogs()
+{
+    const std::vector<QDialog*> open = shownModalDialogs();
+    // A dialog without a loop of its own (the update window) holds no
+    // handler up: the close runs at once.
+    if (open.empty() || dialogBaseLevel_ < 0 || QThread::currentThread()->loopLevel() <= dialogBaseLevel_)
+        return false;
+    for (QDialog* dialog : open)
+        dialog->reject();
+    closeOnceAt(dialogBaseLevel_, kDialogLoopPolls);
+    return true;
+}
+
+void TFrmMainORV::closeOnceAt(int loopLevel, int polls)
+{
+    QTimer::singleShot(kDialogLoopPollMs, this, [this, loopLevel, polls] {
+        if (QThread::currentThread()->loopLevel() > loopLevel && polls > 0)
+            closeOnceAt(loopLevel, polls - 1);
+        else
+            close();
+    });
 }
 
 void TFrmMainORV::stopEngine(bool waitForThreads)

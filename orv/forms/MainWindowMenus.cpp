@@ -259,6 +259,11 @@ void TFrmMainORV::bindViewKeys()
     // canvas's own key).
     bind(pbxMap, pmiMapProp, properties);
     bind(pbxMap, tmiPathBack, back);
+    // The list's own Copy takes the current cell only; the log's copies
+    // every selected row whole.
+    const QList<QKeySequence> copy = standard(QKeySequence::Copy, QKeySequence(Qt::CTRL | Qt::Key_C));
+    for (QTreeWidget* list : {lstAllMonitorLog, lstThisMonitorLog, lstActionLog})
+        bind(list, pmiCopyFromLog, copy);
 }
 
 void TFrmMainORV::createCommandMenus()
@@ -537,7 +542,9 @@ void TFrmMainORV::connectCommands()
 
     for (QAction* item : {miToolsScanWizard, tiTreeScanWizard, pmiTrayWizard})
         on(item, &TFrmMainORV::miToolsScanWizardClick);
-    on(miHelpContents, &TFrmMainORV::miHelpContentsClick);
+    // The tray menu's Help opens what Help > Contents opens.
+    for (QAction* item : {miHelpContents, pmiTrayHelp})
+        on(item, &TFrmMainORV::miHelpContentsClick);
     on(miHelpVisit, &TFrmMainORV::miHelpVisitClick);
     on(miHelpAbout, &TFrmMainORV::miHelpAboutClick);
     on(pmiTrayAbout, &TFrmMainORV::miHelpAboutClick);

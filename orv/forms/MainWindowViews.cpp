@@ -116,12 +116,14 @@ void TFrmMainORV::fillLanguageMenu()
         }
         if (caption.empty() || name.empty())
             continue;
-        // The name travels in the item's data: it need not be usable as an
-        // object name, and two files may even share it.
+        // The language is loaded by its file's name (the name the file gives
+        // may name no file, or another one), which travels in the item's
+        // data: it need not be usable as an object name.
+        const std::string stem = file.stem().string();
         QAction* item = makeAction(miFileLanguages, ("mi" + name).c_str(), qt(caption));
         item->setCheckable(true);
-        item->setData(qt(name));
-        item->setChecked(name == options_.getString("language"));
+        item->setData(qt(stem));
+        item->setChecked(stem == options_.getString("language"));
         languageItems_->addAction(item);
         miFileLanguages->addAction(item);
     }
@@ -132,6 +134,10 @@ void TFrmMainORV::miFileLanguagesClick(QAction* item)
     const std::string name = item->data().toString().toStdString();
     if (name != language_.languageName())
         language_.loadLanguage(name);
+    // A file gone since the menu was made loads nothing: the tick stays on
+    // the language in force.
+    for (QAction* entry : languageItems_->actions())
+        entry->setChecked(entry->data().toString().toStdString() == language_.languageName());
 }
 
 void TFrmMainORV::trvNetChange()

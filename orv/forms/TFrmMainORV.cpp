@@ -183,6 +183,8 @@ TFrmMainORV::TFrmMainORV(const Services& services, QWidget* parent)
     if (options_.getBool("is_service"))
         LCActionFailureReport::setJournal(journal_);
 
+    // A close that comes while dialogs run their loops waits for them.
+    watchDialogLoops();
     engineBusy_ = true;
     startEngine();
     createModel();

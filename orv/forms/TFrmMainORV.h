@@ -247,6 +247,16 @@ private:
     // Closing for good, step by step; None when the user kept the window
     // (MainWindowClose.cpp).
     CloseAction formClose();
+    // A close asked for while dialogs run their own loops (a termination
+    // signal or "close" arriving then) would free the engine and the model
+    // under the handlers that opened them: the dialogs are cancelled, and
+    // the close is asked for again once their loops have returned. False
+    // when no dialog is open.
+    bool closeAfterDialogs();
+    void closeOnceAt(int loopLevel, int polls);
+    // Notes the event loop level from which the first of the open modal
+    // dialogs was shown: the level the handlers that open them run at.
+    void watchDialogLoops();
     void stopEngine(bool waitForThreads);
     void releaseModel();
 
@@ -456,6 +466,7 @@ private:
     int trayTag_ = 0;
     bool closed_ = false;
     bool closing_ = false;
+    int dialogBaseLevel_ = -1;  // -1: no modal dialog shown yet
     // The layout (splitters, columns) has been laid out on screen at least
     // once; before that its sizes are not the user's.
     bool laidOut_ = false;

@@ -77,7 +77,8 @@ TEST_F(LanguageTest, StartsInEnglishWithTheBuiltInTexts)
     EXPECT_EQ(language.getText("MainMyNetworkPlace"), "My Network");
     EXPECT_FALSE(language.hasOwnText("MainMyNetworkPlace"));
     EXPECT_EQ(language.helpFileName(), "");
-    EXPECT_EQ(language.helpTopicFile("index"), "");
+    // Its help is the English help, as its texts are.
+    EXPECT_EQ(language.helpTopicFile("index"), dir.slashed() + "help/qplhelp-en/index.html");
 }
 
 // The same texts saved as UTF-8 with the mark and in the legacy code page of
@@ -340,6 +341,16 @@ TEST_F(LanguageTest, HelpTopicsOpenFromTheHelpFolderOfTheLanguage)
         {"absent", "", "index", "", "help/qplhelp-en/index.html"},
         {"empty", "HelpFile=\r\n", "index", "top", "help/qplhelp-en/index.html"},
         {"no extension", "HelpFile=manual\r\n", "start", "", "help/manual/start.html"},
+        // Only the file's own name counts: the pages stay in the program's
+        // help folder whatever folders the language file puts before it.
+        {"parent folders", "HelpFile=..\\..\\..\\etc\\qplhelp-de.chm\r\n", "tree", "anchor2",
+         "help/qplhelp-de/tree.html"},
+        {"absolute path", "HelpFile=/usr/share/doc/orvanta/qplhelp-de.chm\r\n", "tree", "", "help/qplhelp-de/tree.html"},
+        {"drive path", "HelpFile=C:\\Programme\\Orvanta\\qplhelp-de.chm\r\n", "tree", "", "help/qplhelp-de/tree.html"},
+        {"folder of the program", "HelpFile=help\\qplhelp-de.chm\r\n", "tree", "", "help/qplhelp-de/tree.html"},
+        {"extension alone", "HelpFile=.chm\r\n", "index", "", "help/qplhelp-en/index.html"},
+        {"dots alone", "HelpFile=..\r\n", "index", "", "help/qplhelp-en/index.html"},
+        {"folder alone", "HelpFile=help/\r\n", "index", "", "help/qplhelp-en/index.html"},
     };
     std::string openedFile = "none", openedAnchor = "none";
     language.setHelpOpener([&](const std::string& file, const std::string& anchor) {
@@ -356,13 +367,19 @@ TEST_F(LanguageTest, HelpTopicsOpenFromTheHelpFolderOfTheLanguage)
     }
 }
 
-TEST_F(LanguageTest, HelpCannotOpenBeforeALanguageFileWasRead)
+// Without a file for the language the options name, the windows show the
+// English texts: help opened nothing at all, where it now opens the
+// English help too.
+TEST_F(LanguageTest, HelpBeforeALanguageFileWasReadIsTheEnglishHelp)
 {
-    bool opened = false;
-    language.setHelpOpener([&](const std::string&, const std::string&) { opened = true; });
-    language.loadLanguage("nosuch");
+    std::string opened = "none";
+    language.setHelpOpener([&](const std::string& file, const std::string&) { opened = file; });
     language.showHelpTopic("index", "");
-    EXPECT_FALSE(opened);
+    EXPECT_EQ(opened, dir.slashed() + "help/qplhelp-en/index.html");
+    opened = "none";
+    language.loadLanguage("nosuch");
+    language.showHelpTopic("tree", "anchor1");
+    EXPECT_EQ(opened, dir.slashed() + "help/qplhelp-en/tree.html");
 }
 
 TEST_F(LanguageTest, ApplyDefaultsHandsTheWindowTheBuiltInTable)

@@ -44,6 +44,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -51,9 +52,11 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFormat>
+#include <QIcon>
 #include <QImage>
 #include <QUrl>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -606,6 +609,78 @@ TEST(HelpWindow, TheKindsPageNamesTheMonitorDialogsCaptions)
     const QString http = page.mid(begin, end - begin);
     EXPECT_FALSE(http.contains("device's port 80")) << http.toStdString();
     EXPECT_TRUE(QRegularExpression("http://[^<]*:\\d+/").match(http).hasMatch()) << http.toStdString();
+}
+
+// The paragraph an anchor of the page stands in (or heads), up to its end.
+QString paragraphAtAnchor(const QString& page, const char* anchor)
+{
+    const qsizetype begin = page.indexOf(QStringLiteral("<a name=\"%1\">").arg(QLatin1String(anchor)));
+    const qsizetype end = page.indexOf("</p>", begin);
+    return begin < 0 || end < 0 ? QString() : page.mid(begin, end - begin);
+}
+
+QImage iconImage(const QIcon& icon)
+{
+    return icon.pixmap(HelpBrowser::kPictureSize).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// The monitor dialog's Authorization section showed the Test button's
+// picture (it is on the Actions page) for the page's Check button, and the
+// device's credentials section named its button and window "Device default
+// Windows authorization", which nothing is called. A section about a
+// dialog page's buttons shows their pictures as that page shows them and
+// names in bold what the page shows: captions, the hints of buttons that
+// show a picture only, and window titles.
+TEST(HelpWindow, TheCredentialsSectionsShowTheButtonsAsTheirPagesDo)
+{
+    DialogFixture fx;
+    fx.options.loadOptions();
+    TFrmMonitorProp monitor(nullptr, &fx.language);
+    TFrmDeviceProp device(nullptr, &fx.language);
+    TFrmWinAuth credentials(nullptr, &fx.language);
+    struct Case
+    {
+        const char* page;
+        const char* anchor;
+        std::vector<const QWidget*> shown;
+        int least;
+    };
+    const Case cases[] = {
+        {"operations.html", "auth", {monitor.findChild<QWidget*>("tabAuth")}, 1},
+        {"tree.html", "credentials", {&device, &credentials}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + "#" + c.anchor);
+        const QString section = paragraphAtAnchor(helpPage(c.page), c.anchor);
+        ASSERT_FALSE(section.isEmpty());
+        QSet<QString> names;
+        std::vector<QImage> pictures;
+        for (const QWidget* shown : c.shown) {
+            ASSERT_NE(shown, nullptr);
+            names.unite(HelpPageNames::captionsOf(*shown));
+            if (shown->isWindow())
+                names.insert(HelpPageNames::plainCaption(shown->windowTitle()));
+            for (const QAbstractButton* button : shown->findChildren<QAbstractButton*>()) {
+                if (!button->icon().isNull())
+                    pictures.push_back(iconImage(button->icon()));
+                if (button->text().isEmpty())
+                    names.insert(HelpPageNames::plainCaption(button->toolTip()));
+            }
+        }
+        int told = 0;
+        const QRegularExpression picture("<img src=\"orvicon:([A-Z0-9_]+)\"");
+        for (QRegularExpressionMatchIterator it = picture.globalMatch(section); it.hasNext(); ++told) {
+            const QString name = it.next().captured(1);
+            const QImage image = iconImage(OrvIcons::icon(name.toLatin1().constData(), HelpBrowser::kPictureSize));
+            EXPECT_NE(std::find(pictures.begin(), pictures.end(), image), pictures.end()) << name.toStdString();
+        }
+        const QRegularExpression bold("<b>([^<]*)</b>");
+        for (QRegularExpressionMatchIterator it = bold.globalMatch(section); it.hasNext(); ++told) {
+            const QString name = it.next().captured(1).simplified();
+            EXPECT_TRUE(names.contains(HelpPageNames::plainCaption(name))) << name.toStdString();
+        }
+        EXPECT_GE(told, c.least);
+    }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // English, never as an empty text.
 #include "support/MainWindowFixture.h"
 
+#include "forms/HelpBrowser.h"
+#include "forms/TFrmHelp.h"
 #include "model/LNDevice.h"
 #include "model/LNGroup.h"
 #include "model/LNMonitor.h"
@@ -11,8 +13,12 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
 #include <QTreeView>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -69,6 +75,72 @@ TEST_F(PartialLanguage, MessagesTheFileLeavesOutReadInEnglish)
     const std::vector<ScriptedPrompts::Shown> asked = f.prompts.shown("question");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked.front().text, "Do you really want to delete the selected monitor?\n\n\"web\"");
+}
+
+// The title of an installed English help page.
+QString englishHelpTitle(const char* page)
+{
+    QFile file(QStringLiteral(ORV_SOURCE_DIR "/programfolder/help/qplhelp-en/") + page);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QRegularExpression("<title>([^<]*)</title>").match(QString::fromUtf8(file.readAll())).captured(1);
+}
+
+// Only the English help installed, and a language whose help file name has
+// folders before it (they led out of the help folder), no stem at all, a
+// name far too long for a folder, or no language file where the options
+// name one: F1 in the main window showed "Help page not found", or nothing
+// at all. It shows the English page, as the windows show the English texts.
+TEST(HelpOfTheLanguage, F1ShowsTheEnglishPageWhateverTheLanguageNamesAsItsHelp)
+{
+    enum class File { Language, None, Folder };
+    struct Case
+    {
+        const char* name;
+        File file;
+        std::string helpFile;
+    };
+    const Case cases[] = {
+        {"not installed", File::Language, "qplhelp-de.chm"},
+        {"parent folders", File::Language, "..\\..\\..\\tmp\\qplhelp-de.chm"},
+        {"absolute path", File::Language, "/usr/share/doc/orvanta/qplhelp-de.chm"},
+        {"folder of the program", File::Language, "help\\qplhelp-de.chm"},
+        {"extension alone", File::Language, ".chm"},
+        {"very long", File::Language, std::string(5000, 'x') + ".chm"},
+        {"no language file", File::None, ""},
+        {"a folder for the file", File::Folder, ""},
+    };
+    const QString welcome = englishHelpTitle("welcome.html");
+    ASSERT_FALSE(welcome.isEmpty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindowFixture f("language=german\n");
+        std::filesystem::create_directories(f.dir.file("help"));
+        std::filesystem::copy(ORV_SOURCE_DIR "/programfolder/help/qplhelp-en", f.dir.file("help/qplhelp-en"),
+                              std::filesystem::copy_options::recursive);
+        if (c.file == File::Language)
+            f.dir.write("languages/german.ini", "[Translation]\nLanguage=Deutsch\nName=german\nHelpFile=" + c.helpFile +
+                                                     "\n[Messages]\n");
+        else if (c.file == File::Folder)
+            std::filesystem::create_directories(f.dir.file("languages/german.ini"));
+        f.language.setHelpOpener([](const std::string& file, const std::string& anchor) {
+            TFrmHelp::showTopic(QString::fromStdString(file), QString::fromStdString(anchor));
+        });
+        TFrmMainORV& window = f.make();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(window.windowHandle(), Qt::Key_F1);
+        if (!QTest::qWaitFor([] { return TFrmHelp::current() != nullptr && TFrmHelp::current()->isVisible(); }, 5000)) {
+            ADD_FAILURE() << "F1 opened no help";
+            continue;
+        }
+        TFrmHelp* help = TFrmHelp::current();
+        EXPECT_TRUE(help->pageFound());
+        EXPECT_EQ(help->txtHelp->documentTitle().toStdString(), welcome.toStdString());
+        EXPECT_FALSE(help->txtHelp->toPlainText().contains("not found")) << help->txtHelp->toPlainText().toStdString();
+        help->close();
+        QTest::qWait(0);
+    }
 }
 
 } // namespace

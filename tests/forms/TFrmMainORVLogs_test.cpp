@@ -262,6 +262,42 @@ TEST_F(WindowLogs, CopyJoinsTheSelectedRowsAndClearEmpties)
     EXPECT_EQ(f.monitorLog.size(), 0u);
 }
 
+// Ctrl+C in a log list copies what the user selected, every row whole, as
+// the pop-up menu's Copy does; the list's own Copy took the focused cell.
+TEST_F(WindowLogs, CtrlCInALogListCopiesTheSelectedRowsWhole)
+{
+    f.make();
+    f.window().resize(1000, 700);
+    f.window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window()));
+    f.monitorLog.add(record(1, "t2", "c", ColorGreen, "d"));
+    f.monitorLog.add(record(1, "t1", "a", ColorGreen, "b"));
+    f.monitorLog.add(record(1, "t0", "x", ColorGreen, "y"));
+    f.window().tmrLoggingTimer();
+    QTreeWidget* l = list("lstAllMonitorLog");
+    ASSERT_EQ(l->topLevelItemCount(), 3);
+    const auto rowAt = [l](int row) { return l->visualItemRect(l->topLevelItem(row)).center(); };
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, rowAt(1));                   // t1
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::ControlModifier, rowAt(2));  // t2
+    ASSERT_TRUE(l->hasFocus());
+    QApplication::clipboard()->clear();
+    QTest::keyClick(l, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
+              "t1 a @ server [10.0.0.1:80] b\nt2 c @ server [10.0.0.1:80] d");
+
+    // The pop-up menu names the key beside its Copy.
+    auto* copy = f.window().findChild<QAction*>("pmiCopyFromLog");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->shortcut(), QKeySequence(QKeySequence::Copy));
+
+    // The same key in the tree still leaves the log alone.
+    QApplication::clipboard()->clear();
+    auto* tree = f.window().findChild<QTreeView*>("trvNet");
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString().find("t1 a @"), std::string::npos);
+}
+
 TEST_F(WindowLogs, ThisMonitorPageListsTheSelectedMonitorsRecords)
 {
     f.make();

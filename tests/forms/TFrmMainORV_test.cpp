@@ -27,16 +27,21 @@
 #include "TempDir.h"
 #include "TextCount.h"
 #include "support/GreetingServer.h"
+#include "support/MainWindowFixture.h"
 #include "qt/QtApplication.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -466,6 +471,56 @@ TEST_F(MainWindow, LanguageMenuListsUsableFilesAndTicksTheChosenOne)
     EXPECT_EQ(ticked, "deutsch");
 }
 
+// The language menu loaded a pick by the name its file gives: a file whose
+// name says otherwise loaded nothing, and one gone since the menu was made
+// neither, while the menu ticked the pick all the same. A pick loads the
+// file that offered it, and the tick stays on the language in force.
+TEST_F(MainWindow, ALanguagePickedFromTheMenuIsTheLanguageInForce)
+{
+    dir.write("languages/deutsch.ini", "[Translation]\nLanguage=Deutsch\nName=german\n"
+                                       "[MainWindow.Captions]\nmiFile=&Datei\n");
+    dir.write("languages/gone.ini", "[Translation]\nLanguage=Gone\nName=gone\n[MainWindow.Captions]\nmiFile=&Weg\n");
+    make();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* menu = window->findChild<QMenu*>("miFileLanguages");
+    ASSERT_NE(menu, nullptr);
+    QAction* file = window->menuBar()->actions().front();
+    // The entry of the menu as the user picks it: a click on its row.
+    const auto pick = [&](const QString& caption) {
+        menu->popup(QPoint(40, 40));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        for (QAction* item : menu->actions())
+            if (item->text().remove('&') == caption) {
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
+                QApplication::processEvents();
+                return;
+            }
+        FAIL() << "no entry " << caption.toStdString();
+    };
+    const auto ticked = [&] {
+        for (QAction* item : menu->actions())
+            if (item->isChecked())
+                return item->text().remove('&').toStdString();
+        return std::string();
+    };
+
+    pick("Deutsch");
+    EXPECT_EQ(file->text().toStdString(), "&Datei");
+    EXPECT_EQ(options.getString("language"), "deutsch");
+    EXPECT_EQ(ticked(), "Deutsch");
+
+    std::filesystem::remove(dir.file("languages/gone.ini"));
+    pick("Gone");
+    EXPECT_EQ(file->text().toStdString(), "&Datei");
+    EXPECT_EQ(options.getString("language"), "deutsch");
+    EXPECT_EQ(ticked(), "Deutsch");
+
+    pick("English");
+    EXPECT_EQ(options.getString("language"), "english");
+    EXPECT_EQ(ticked(), "English");
+}
+
 TEST_F(MainWindow, MonitorLogFileFollowsTheLogTypeAndTheProject)
 {
     dir.write("office.xml", "<?xml version=\"1.0\"?><NetProject version=\"3\"><Connections/></NetProject>");
@@ -559,6 +614,32 @@ TEST_F(MainWindow, AMinimisedStartToTheTrayStillHandsTheMonitorsOver)
     EXPECT_FALSE(window->isVisible());
     // The language was loaded, as at every first showing.
     EXPECT_EQ(window->treePresenter()->treeModel()->topLevel()[0]->caption.toStdString(), "My Network");
+}
+
+// The tray menu's Help entry did nothing when chosen: it opens the help's
+// contents, as Help > Contents does.
+TEST_F(MainWindow, TheTrayMenusHelpOpensTheHelpContents)
+{
+    trayAvailable = [] { return true; };
+    make();
+    window->show();
+    std::vector<std::pair<std::string, std::string>> opened;
+    language.setHelpOpener(
+        [&](const std::string& file, const std::string& anchor) { opened.emplace_back(file, anchor); });
+    QMenu* menu = window->trayIcon()->contextMenu();
+    ASSERT_NE(menu, nullptr);
+    // Where the desktop's tray shows it on a right click.
+    menu->popup(QPoint(40, 40));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    QAction* help = nullptr;
+    for (QAction* item : menu->actions())
+        if (item->isVisible() && item->text().remove('&') == "Help")
+            help = item;
+    ASSERT_NE(help, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(help).center());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.front().first, dir.file("help/qplhelp-en/welcome.html"));
+    EXPECT_EQ(opened.front().second, "");
 }
 
 TEST_F(MainWindow, WithMinCloseACloseRequestOnlyHides)
@@ -1100,6 +1181,69 @@ TEST(MainWindowService, AFailedActionReachesTheJournalOnlyAsAService)
         w.window.reset();
         ::unsetenv("XDG_CONFIG_HOME");
     }
+}
+
+// A termination signal (or "close" on the window's socket) that came while
+// a monitor's dialog was open closed the window at once: the engine and the
+// model were freed under the handler that had opened the dialog, which used
+// the freed engine once the dialog's loop returned. The open dialogs are
+// cancelled first, and the window closes for good once their loops have
+// returned.
+TEST(OrvForms, ATerminationWhileAMonitorsDialogIsOpenCancelsTheDialogFirst)
+{
+    MainWindowFixture f;
+    TFrmMainORV::Services services;
+    services.options = &f.options;
+    services.language = &f.language;
+    services.monitorLog = &f.monitorLog;
+    services.actionLog = &f.actionLog;
+    services.prompts = &f.prompts;
+    OrvForms forms(services);
+    TFrmMainORV& window = forms.main();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    LNTreeInterface* facade = window.treeInterface();
+    auto* group = new LNGroup(0, "office");
+    facade->insertGroup(std::unique_ptr<LNGroup>(group), facade->findById(1));
+    auto* device = new LNDevice(0, group, "server", "127.0.0.1");
+    facade->insertDevice(std::unique_ptr<LNDevice>(device), facade->find(group));
+    // A running monitor with a result, which rests while its dialog is open.
+    auto* monitor = new LNMonitor(0, device, "web", MonitorTcp, 60);
+    monitor->setParam("serverPort", "9");
+    monitor->setTimeout(2);
+    facade->insertMonitor(std::unique_ptr<LNMonitor>(monitor), facade->find(device), true);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return monitor->color() == ColorGreen || monitor->color() == ColorRed || monitor->color() == ColorBlack; },
+        10000));
+    window.treePresenter()->rebuild();
+    window.treePresenter()->selectNode(window.treePresenter()->nodeIndexOf(device->id()));
+    auto* list = window.findChild<QTreeView*>("lstMonitors");
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    list->selectionModel()->select(list->model()->index(0, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+    bool dialogShown = false;
+    bool cancelledByTheClose = false;
+    QTimer::singleShot(0, &window, [&] {
+        const auto monitorDialog = [] {
+            QWidget* modal = QApplication::activeModalWidget();
+            return modal != nullptr && modal->objectName() == "FrmMonitorProp" ? modal : nullptr;
+        };
+        dialogShown = QTest::qWaitFor([&] { return monitorDialog() != nullptr; }, 5000);
+        // As the termination signal's handler does.
+        window.terminationRequest();
+        cancelledByTheClose = monitorDialog() == nullptr;
+        // Left open, the dialog would hold the test: it goes as the user
+        // would cancel it.
+        if (auto* left = qobject_cast<QDialog*>(monitorDialog()))
+            left->reject();
+    });
+    // The list's Properties, as Enter or a double click asks for it: the
+    // dialog's own loop runs until the dialog is closed.
+    window.findChild<QAction*>("miMonitorProp")->trigger();
+    EXPECT_TRUE(dialogShown);
+    EXPECT_TRUE(cancelledByTheClose);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.closedForGood(); }, 10000));
 }
 
 TEST(OrvForms, WindowsAreMadeInTheProgramsOrder)
