@@ -103,6 +103,18 @@ struct WindowKeys : ::testing::Test
         QTest::keyClick(f.window().windowHandle(), key.key(), key.keyboardModifiers());
         QApplication::processEvents();
     }
+    // Delete pressed and the box declined: the box named `question` at its
+    // end, or none came up where `question` is empty.
+    void expectDeleteQuestion(const char* question)
+    {
+        const NextMessageBox box(QMessageBox::No);
+        press(QKeyCombination(Qt::Key_Delete));
+        if (*question == '\0') {
+            EXPECT_TRUE(box.text().isEmpty()) << box.text().toStdString();
+        } else {
+            EXPECT_TRUE(box.text().endsWith(QString::fromUtf8(question))) << box.text().toStdString();
+        }
+    }
 
     MainWindowFixture f;
     LNGroup* office = nullptr;
@@ -173,13 +185,7 @@ TEST_F(WindowKeys, DeleteAsksAboutWhatTheFocusedViewHasSelected)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.focus(*this);
-        const NextMessageBox box(QMessageBox::No);
-        press(QKeyCombination(Qt::Key_Delete));
-        if (*c.question == '\0') {
-            EXPECT_TRUE(box.text().isEmpty()) << box.text().toStdString();
-        } else {
-            EXPECT_TRUE(box.text().endsWith(QString::fromUtf8(c.question))) << box.text().toStdString();
-        }
+        expectDeleteQuestion(c.question);
         // Declined: everything stays.
         EXPECT_NE(f.window().treeInterface()->elementById(router->id()), nullptr);
         EXPECT_NE(f.window().treeInterface()->elementById(web->id()), nullptr);
@@ -340,11 +346,7 @@ TEST_F(WindowKeys, BackFromTheMapTheTreesKeysActOnTheNodeItShowsSelected)
         EXPECT_TRUE(f.action("miDeviceRemove")->isEnabled());
         EXPECT_FALSE(f.action("miGroupRemove")->isEnabled());
         EXPECT_TRUE(f.action("miMonitorAdd")->isEnabled());
-        {
-            const NextMessageBox box(QMessageBox::No);
-            press(QKeyCombination(Qt::Key_Delete));
-            EXPECT_TRUE(box.text().endsWith("\"router\"")) << box.text().toStdString();
-        }
+        expectDeleteQuestion("\"router\"");
         EXPECT_NE(f.window().treeInterface()->elementById(router->id()), nullptr);
     }
 
@@ -360,9 +362,7 @@ TEST_F(WindowKeys, BackFromTheMapTheTreesKeysActOnTheNodeItShowsSelected)
     EXPECT_TRUE(f.action("miMonitorRemove")->isEnabled());
     EXPECT_TRUE(f.action("miMonitorProp")->isEnabled());
     list->setFocus();
-    const NextMessageBox box(QMessageBox::No);
-    press(QKeyCombination(Qt::Key_Delete));
-    EXPECT_TRUE(box.text().endsWith("\"web\"")) << box.text().toStdString();
+    expectDeleteQuestion("\"web\"");
 }
 
 // The View menu's Tree commands stayed offered over the map: Find picked a
@@ -427,13 +427,7 @@ TEST_F(WindowKeys, CollapsingTheSelectedNodesGroupSelectsTheGroup)
         tree->expandAll();
         c.collapse(*this);
         QApplication::processEvents();
-        const NextMessageBox box(QMessageBox::No);
-        press(QKeyCombination(Qt::Key_Delete));
-        if (*c.question == '\0') {
-            EXPECT_TRUE(box.text().isEmpty()) << box.text().toStdString();
-        } else {
-            EXPECT_TRUE(box.text().endsWith(QString::fromUtf8(c.question))) << box.text().toStdString();
-        }
+        expectDeleteQuestion(c.question);
         EXPECT_FALSE(tree->currentIndex().data().toString().startsWith("router"));
         EXPECT_FALSE(f.action("miDeviceRemove")->isEnabled());
     }
