@@ -4,8 +4,10 @@
 #include "forms/HelpBrowser.h"
 #include "views/OrvIcons.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QApplication>
@@ -14,10 +16,15 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTabBar>
+#include <QTextEdit>
+#include <QToolButton>
 #include <QToolBar>
 #include <QUrl>
 #include <QTimer>
@@ -27,6 +34,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -72,20 +80,108 @@ bool isShownWindow(const QWidget* window)
     return window->isVisible() && window->windowHandle() != nullptr && window->windowHandle()->isExposed();
 }
 
+// The frame the help was put in and the frame it has now are one place: the
+// window manager may still shift a window it frames by its title bar.
+bool samePlace(const QRect& placed, const QRect& now)
+{
+    constexpr int kSettle = 40;
+    return std::abs(placed.left() - now.left()) <= kSettle && std::abs(placed.top() - now.top()) <= kSettle &&
+           std::abs(placed.width() - now.width()) <= kSettle && std::abs(placed.height() - now.height()) <= kSettle;
+}
+
+// A field takes the keys through its line edit: the spin box or combo box
+// around that edit is the field.
+QWidget* fieldAround(QWidget* widget)
+{
+    if (widget == nullptr)
+        return nullptr;
+    QWidget* outer = widget->parentWidget();
+    if (outer != nullptr && (qobject_cast<QAbstractSpinBox*>(outer) != nullptr || qobject_cast<QComboBox*>(outer) != nullptr))
+        return outer;
+    return widget;
+}
+
+// A field the user types in.
+bool isInputField(const QWidget* widget)
+{
+    if (const auto* edit = qobject_cast<const QLineEdit*>(widget))
+        return !edit->isReadOnly();
+    if (const auto* combo = qobject_cast<const QComboBox*>(widget))
+        return combo->isEditable();
+    if (const auto* text = qobject_cast<const QTextEdit*>(widget))
+        return !text->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
+        return !plain->isReadOnly();
+    return qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
+}
+
+// A button or page tab holds the focus without being what the user mends.
+bool isButtonLike(const QWidget* widget)
+{
+    return qobject_cast<const QPushButton*>(widget) != nullptr || qobject_cast<const QToolButton*>(widget) != nullptr ||
+           qobject_cast<const QTabBar*>(widget) != nullptr;
+}
+
+bool isFieldOf(const QWidget* field, const QWidget* dialog)
+{
+    return field != nullptr && field->window() == dialog && field->isVisible() && field->isEnabled();
+}
+
+// The input field of each window that last had the keys.
+std::vector<std::pair<QPointer<QWidget>, QPointer<QWidget>>>& lastFields()
+{
+    static std::vector<std::pair<QPointer<QWidget>, QPointer<QWidget>>> fields;
+    return fields;
+}
+
+void rememberField(QWidget* widget)
+{
+    QWidget* field = fieldAround(widget);
+    if (field == nullptr || !isInputField(field))
+        return;
+    auto& fields = lastFields();
+    fields.erase(std::remove_if(fields.begin(), fields.end(),
+                                [&](const auto& entry) { return entry.first.isNull() || entry.first == field->window(); }),
+                 fields.end());
+    fields.emplace_back(field->window(), field);
+}
+
+// The field of a dialog the user mends next: the one with the keys, unless
+// a button has them (the Help button just clicked, a page button); then the
+// input field that last had them, else its first input field.
+const QWidget* fieldToKeep(const QWidget* dialog)
+{
+    const QWidget* focus = fieldAround(dialog->focusWidget());
+    if (isFieldOf(focus, dialog) && !isButtonLike(focus))
+        return focus;
+    for (const auto& [window, field] : lastFields())
+        if (window == dialog && isFieldOf(field, dialog))
+            return field;
+    int left = 10000;  // the focus chain is a ring through the dialog
+    for (const QWidget* at = dialog->nextInFocusChain(); at != nullptr && at != dialog && --left > 0;
+         at = at->nextInFocusChain()) {
+        const QWidget* field = fieldAround(const_cast<QWidget*>(at));
+        if (isFieldOf(field, dialog) && isInputField(field))
+            return field;
+    }
+    return nullptr;
+}
+
 // What of a dialog must stay in view, in screen coordinates: its row of
 // buttons (its button box, else its closing buttons by name); all of a
-// message box, or of a dialog with no such buttons.
+// message box, or of a dialog with no such buttons. A box over the dialog
+// is a window of its own: its buttons are not the dialog's.
 QRect buttonRowOf(const QWidget* dialog)
 {
     QRect row;
     if (qobject_cast<const QMessageBox*>(dialog) != nullptr)
         return frameOf(dialog);
     for (const QDialogButtonBox* box : dialog->findChildren<QDialogButtonBox*>())
-        if (box->isVisible())
+        if (box->isVisible() && box->window() == dialog)
             row |= QRect(box->mapToGlobal(QPoint(0, 0)), box->size());
     for (const QPushButton* button : dialog->findChildren<QPushButton*>()) {
         static const QStringList kRowButtons{"btnOK", "btnCancel", "btnApply", "btnHelp", "btnClose"};
-        if (button->isVisible() && kRowButtons.contains(button->objectName()))
+        if (button->isVisible() && button->window() == dialog && kRowButtons.contains(button->objectName()))
             row |= QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
     }
     return row.isEmpty() ? frameOf(dialog) : row;
@@ -190,23 +286,46 @@ QRect largestRoom(const QRect& screen, const QRect& owner, const std::vector<QRe
 // modal window that shows up, and goes back to its owner's modal window (or
 // the next modal window still open, or stands alone) when that one is
 // hidden, before a box made on the stack takes its child windows with it.
-// Each time it is placed again, once the windows' frames are known.
+// Each time it is placed again, once the windows' frames are known; so it
+// is when the user moves or resizes its dialog or a box over it, and when
+// a screen's work area changes. It watches from the application's start:
+// the field a dialog's user typed in last is the one the help keeps clear.
 class HelpModalFollower final : public QObject
 {
 public:
+    // The help window is open: it follows the dialogs and screens.
     static void watch()
     {
-        static HelpModalFollower follower;
-        static const bool installed = (qApp->installEventFilter(&follower), true);
-        (void)installed;
+        HelpModalFollower& follower = instance();
+        follower.watchFields();
+        if (!follower.screensWatched_) {
+            follower.screensWatched_ = true;
+            follower.watchScreens();
+        }
     }
+    // The fields the user types in are marked from the start.
+    static void watchFieldsFromStart() { instance().watchFields(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::FocusIn)
+            if (auto* field = qobject_cast<QWidget*>(watched))
+                rememberField(field);
         TFrmHelp* help = TFrmHelp::current();
         if (help == nullptr)
             return false;
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+            // The user moved or resized the dialog, or a box over it: the
+            // help makes way where that covers the one or the other. Its
+            // own moves are left alone, so placing it starts nothing again.
+            auto* window = qobject_cast<QWidget*>(watched);
+            if (window != nullptr && window->isWindow() && window != help && window->isVisible() &&
+                help->isVisible() && !help->isAncestorOf(window) &&
+                (window == help->parentWidget() || window->isModal()))
+                help->placeWhenShown();
+            return false;
+        }
         if (event->type() == QEvent::Expose) {
             // A window on screen: its frame is known now.
             if (help->placePending_ && watched->isWindowType())
@@ -241,7 +360,52 @@ protected:
         }
         return false;
     }
+
+private:
+    static HelpModalFollower& instance()
+    {
+        static HelpModalFollower follower;
+        return follower;
+    }
+
+    void watchFields()
+    {
+        if (!filtering_ && QCoreApplication::instance() != nullptr) {
+            filtering_ = true;
+            QCoreApplication::instance()->installEventFilter(this);
+        }
+    }
+
+    void watchScreens()
+    {
+        // A screen's work area changes (a panel added, the resolution set
+        // lower): the help keeps its title bar on screen and clear of the
+        // dialogs that moved with it.
+        const auto watchScreen = [this](QScreen* screen) {
+            connect(screen, &QScreen::availableGeometryChanged, this, [] {
+                if (TFrmHelp* help = TFrmHelp::current(); help != nullptr && help->isVisible())
+                    help->placeWhenShown();
+            });
+        };
+        for (QScreen* screen : QGuiApplication::screens())
+            watchScreen(screen);
+        connect(qGuiApp, &QGuiApplication::screenAdded, this, watchScreen);
+    }
+
+    bool filtering_ = false;
+    bool screensWatched_ = false;
 };
+
+namespace {
+
+// Watching starts with the application, before any help is asked for.
+void watchForHelp()
+{
+    HelpModalFollower::watchFieldsFromStart();
+}
+Q_COREAPP_STARTUP_FUNCTION(watchForHelp)
+
+} // namespace
 
 TFrmHelp* TFrmHelp::showTopic(const QString& file, const QString& anchor)
 {
@@ -308,33 +472,44 @@ void TFrmHelp::placeIfShown()
 
 void TFrmHelp::placeNow()
 {
-    const QWidget* owner = parentWidget();
+    QWidget* owner = parentWidget();
     if (owner == nullptr || owner->screen() == nullptr)
         return;
     const QRect screen = owner->screen()->availableGeometry();
     std::vector<QRect> avoid;
+    std::vector<QRect> buttons;
     std::vector<QRect> keep;
     for (const QWidget* dialog : openDialogs(this)) {
         avoid.push_back(frameOf(dialog));
-        keep.push_back(buttonRowOf(dialog));
-        // The field a refusal put the focus in, which the user mends next.
-        if (const QWidget* field = dialog->focusWidget();
-            field != nullptr && field->window() == dialog && qobject_cast<const QPushButton*>(field) == nullptr)
+        buttons.push_back(buttonRowOf(dialog));
+        // The field a refusal put the focus in, or the one the user types
+        // in next, which the user mends.
+        if (const QWidget* field = fieldToKeep(dialog))
             keep.emplace_back(field->mapToGlobal(QPoint(0, 0)), field->size());
     }
+    keep.insert(keep.end(), buttons.begin(), buttons.end());
     const QRect frame = frameOf(this);
-    if (isVisible() && screen.contains(frame) &&
+    // Still where it was put for another window (a box now closed): back
+    // beside its owner. Where the user put it, it stays while it is clear.
+    const bool placedForOther = placedFor_ != owner && !placedFrame_.isNull() && samePlace(placedFrame_, frame);
+    if (isVisible() && screen.contains(frame) && !placedForOther &&
         std::none_of(avoid.begin(), avoid.end(), [&](const QRect& dialog) { return dialog.intersects(frame); }))
         return;
     const QMargins margins = frameMarginsOf(this);
-    const QRect place = placeBeside(screen, frameOf(owner), avoid, keep, kHelpSize.grownBy(margins));
+    QRect place = placeBeside(screen, frameOf(owner), avoid, keep, kHelpSize.grownBy(margins));
+    // Too little room for that: the buttons at least stay in view.
+    if (place.isEmpty())
+        place = largestRoom(screen, frameOf(owner), buttons, kHelpSize.grownBy(margins));
+    placedFor_ = owner;
     if (!place.isEmpty()) {
+        placedFrame_ = place;
         setGeometry(place.marginsRemoved(margins));
         return;
     }
     // No room beside the dialog: at least the title bar stays on screen.
     const QPoint inside(std::clamp(frame.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - frame.width())),
                         std::clamp(frame.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - frame.height())));
+    placedFrame_ = frame.translated(inside - frame.topLeft());
     if (inside != frame.topLeft())
         setGeometry(geometry().translated(inside - frame.topLeft()));
 }

@@ -11,6 +11,8 @@
 // bar on screen. GUI thread.
 #pragma once
 
+#include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 #include <vector>
@@ -18,7 +20,6 @@
 class HelpBrowser;
 class QAction;
 class QLabel;
-class QRect;
 class QSize;
 class QUrl;
 
@@ -89,4 +90,7 @@ private:
     bool anchorFound_ = true;
     bool placePending_ = false;
     bool returnKeys_ = false;  // the owner gets the keys once placed
+    // The window the help was last placed for, and the frame it got.
+    QPointer<QWidget> placedFor_;
+    QRect placedFrame_;
 };

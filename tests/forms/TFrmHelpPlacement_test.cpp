@@ -370,4 +370,284 @@ TEST_F(PlacedHelp, HelpFromADialogOverAnotherGoesToTheOuterOneWhenTheInnerCloses
     EXPECT_TRUE(done);
 }
 
+
+// ---- The help makes way again whenever its owner changes
+
+// The help stands beside the dialog: clear of it, against one of its edges.
+bool besideDialog(const TFrmHelp* help, const QWidget* dialog, std::string* why)
+{
+    const QRect h = help->frameGeometry();
+    const QRect d = dialog->frameGeometry();
+    *why = "help " + rectText(h) + " dialog " + rectText(d);
+    const bool level = h.top() <= d.bottom() && h.bottom() >= d.top();
+    const bool inLine = h.left() <= d.right() && h.right() >= d.left();
+    return !h.intersects(d) && ((level && (h.left() == d.right() + 1 || h.right() + 1 == d.left())) ||
+                                (inLine && (h.top() == d.bottom() + 1 || h.bottom() + 1 == d.top())));
+}
+
+// Makes the dialog's frame `frame`, as the user drags or resizes it.
+void setFrame(QWidget* dialog, const QRect& frame)
+{
+    const QRect outer = dialog->frameGeometry();
+    const QRect inner = dialog->geometry();
+    dialog->setGeometry(frame.adjusted(inner.left() - outer.left(), inner.top() - outer.top(),
+                                       inner.right() - outer.right(), inner.bottom() - outer.bottom()));
+}
+
+// The dialog sized as the whole screen, as the user made it.
+void fillScreen(QWidget* dialog)
+{
+    setFrame(dialog, dialog->screen()->availableGeometry());
+}
+
+// Types a name the tree already has ("Servers") into the group's name.
+void typeTakenName(TFrmGroupProp& group)
+{
+    group.edtGroupName->setFocus();
+    group.edtGroupName->selectAll();
+    QTest::keyClick(group.edtGroupName, Qt::Key_Backspace);
+    typeKeys(&group, "Servers");
+}
+
+// The help shown while the refusal's box is up; without it the box closes.
+TFrmHelp* helpOverBox(QMessageBox* box)
+{
+    TFrmHelp* help = shownHelp();
+    if (help == nullptr) {
+        ADD_FAILURE() << "the help is not shown";
+        box->done(QMessageBox::Ok);
+    }
+    return help;
+}
+
+// Moving or resizing the dialog over the help left the help over it, its
+// buttons included, until F1 again. Where the user put the help clear of
+// the dialog, it stays.
+TEST_F(PlacedHelp, TheHelpMakesWayWhenTheUserMovesOrResizesTheDialog)
+{
+    LNGroup parent(0, "lab");
+    LNDevice host(0, &parent, "host", "127.0.0.1");
+    struct Case
+    {
+        const char* what;
+        QDialog* dialog;
+        QPushButton* help;
+        std::function<void()> open;
+        std::function<QRect(const QRect& dialog, const QRect& help)> frame;  // the dialog's new frame
+    };
+    const Case cases[] = {
+        {"group dialog moved onto the help", &owned.group, owned.group.btnHelp,
+         [&] { (void)owned.dialogs.newGroup(&facade, nullptr); },
+         [](const QRect& dialog, const QRect& help) { return dialog.translated(help.center() - dialog.center()); }},
+        {"monitor dialog resized over the help", &owned.monitor, owned.monitor.btnHelp,
+         [&] { (void)owned.dialogs.newMonitor(&host); },
+         [](const QRect& dialog, const QRect& help) {
+             return dialog.united(QRect(help.center(), QSize(1, 1)));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool done = false;
+        QTimer::singleShot(0, c.dialog, [&] {
+            [&] {
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(c.dialog));
+                // Smaller than the screen, so there is room for the help.
+                if (c.dialog->frameGeometry().width() > 500)
+                    setFrame(c.dialog, QRect(c.dialog->frameGeometry().topLeft(), QSize(420, 360)));
+                placedClick(c.help);
+                expectPlacedWell(c.dialog, nullptr);
+                TFrmHelp* help = shownHelp();
+                ASSERT_NE(help, nullptr);
+                setFrame(c.dialog, c.frame(c.dialog->frameGeometry(), help->frameGeometry()));
+                ASSERT_TRUE(c.dialog->frameGeometry().intersects(help->frameGeometry()))
+                    << rectText(c.dialog->frameGeometry()) << " help " << rectText(help->frameGeometry());
+                expectPlacedWell(c.dialog, nullptr);
+                expectHelpScrolls();
+
+                // The user's own place for the help, clear of the dialog,
+                // holds when the dialog moves on elsewhere.
+                const QRect screen = c.dialog->screen()->availableGeometry();
+                help->resize(QSize(300, 200));
+                const QRect dialog = c.dialog->frameGeometry();
+                const QPoint userPlace = dialog.left() - screen.left() >= screen.right() - dialog.right()
+                                             ? screen.topLeft()
+                                             : QPoint(screen.right() + 1 - help->frameGeometry().width(), screen.top());
+                help->move(userPlace);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return help->frameGeometry().topLeft() == userPlace; }, 3000));
+                setFrame(c.dialog, dialog.translated(0, help->frameGeometry().bottom() + 1 - dialog.top()));
+                ASSERT_FALSE(help->frameGeometry().intersects(c.dialog->frameGeometry()));
+                QCoreApplication::processEvents();
+                QCoreApplication::processEvents();
+                EXPECT_EQ(help->frameGeometry().topLeft(), userPlace) << rectText(help->frameGeometry());
+                done = true;
+            }();
+            c.dialog->reject();
+        });
+        c.open();
+        EXPECT_TRUE(done);
+        if (TFrmHelp* help = TFrmHelp::current())
+            help->close();
+        QCoreApplication::processEvents();
+    }
+}
+
+// A refusal's box the user dragged onto the help left the help under it.
+TEST_F(PlacedHelp, TheHelpMakesWayWhenTheUserMovesABoxOntoIt)
+{
+    TFrmGroupProp& group = owned.group;
+    bool boxSeen = false;
+    bool done = false;
+    QTimer::singleShot(0, &group, [&] {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&group));
+        placedClick(group.btnHelp);
+        expectPlacedWell(&group, nullptr);
+        typeTakenName(group);
+        whenShown<QMessageBox>([&](QMessageBox* box) {
+            boxSeen = true;
+            TFrmHelp* help = helpOverBox(box);
+            if (help == nullptr)
+                return;
+            const QRect helpFrame = help->frameGeometry();
+            const QRect boxFrame = box->frameGeometry();
+            box->move(box->pos() + helpFrame.center() - boxFrame.center());
+            EXPECT_TRUE(box->frameGeometry().intersects(help->frameGeometry()))
+                << "box " << rectText(box->frameGeometry()) << " help " << rectText(help->frameGeometry()) << " was "
+                << rectText(boxFrame) << " " << rectText(helpFrame);
+            std::string why;
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    why = "help " + rectText(help->frameGeometry()) + " box " + rectText(box->frameGeometry());
+                    return !help->frameGeometry().intersects(box->frameGeometry()) &&
+                           box->screen()->availableGeometry().contains(help->frameGeometry());
+                },
+                3000))
+                << why;
+            box->activateWindow();
+            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+        });
+        placedClick(group.btnOK);
+        expectPlacedWell(&group, group.edtGroupName);
+        done = true;
+        group.reject();
+    });
+    (void)owned.dialogs.newGroup(&facade, nullptr);
+    EXPECT_TRUE(boxSeen);
+    EXPECT_TRUE(done);
+}
+
+// After the refusal's box closed the help stayed where it had moved for the
+// box, away from the dialog it explains.
+TEST_F(PlacedHelp, AfterTheBoxTheHelpGoesBackBesideTheDialog)
+{
+    TFrmGroupProp& group = owned.group;
+    bool boxSeen = false;
+    bool done = false;
+    QTimer::singleShot(0, &group, [&] {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&group));
+        // At the screen's left edge, its middle: the help goes to its right,
+        // where the box, wider than the dialog, reaches.
+        const QRect screen = group.screen()->availableGeometry();
+        const QRect frame = group.frameGeometry();
+        setFrame(&group, QRect(QPoint(screen.left(), screen.center().y() - frame.height() / 2), frame.size()));
+        placedClick(group.btnHelp);
+        std::string why;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return shownHelp() != nullptr && besideDialog(shownHelp(), &group, &why); }, 3000))
+            << why;
+        typeTakenName(group);
+        whenShown<QMessageBox>([&](QMessageBox* box) {
+            boxSeen = true;
+            TFrmHelp* help = helpOverBox(box);
+            if (help == nullptr)
+                return;
+            std::string boxWhy;
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    boxWhy = "help " + rectText(help->frameGeometry()) + " box " + rectText(box->frameGeometry());
+                    return !help->frameGeometry().intersects(box->frameGeometry());
+                },
+                3000))
+                << boxWhy;
+            // The box took the help away from the dialog's side.
+            std::string besideWhy;
+            EXPECT_FALSE(besideDialog(help, &group, &besideWhy)) << besideWhy;
+            box->activateWindow();
+            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+        });
+        placedClick(group.btnOK);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return QApplication::activeModalWidget() == &group && shownHelp() != nullptr &&
+                       besideDialog(shownHelp(), &group, &why);
+            },
+            3000))
+            << why;
+        expectHelpScrolls();
+        done = true;
+        group.reject();
+    });
+    (void)owned.dialogs.newGroup(&facade, nullptr);
+    EXPECT_TRUE(boxSeen);
+    EXPECT_TRUE(done);
+}
+
+// With no room beside the dialog, the Help button (or a page button) had
+// the keys, and the help went over every field the user types in.
+TEST_F(PlacedHelp, WithAButtonFocusedTheHelpKeepsClearTheFieldTheUserTypesIn)
+{
+    LNGroup parent(0, "lab");
+    LNDevice host(0, &parent, "host", "127.0.0.1");
+    struct Case
+    {
+        const char* name;
+        QDialog* dialog;
+        QPushButton* help;
+        QWidget* typedIn;      // clicked before Help; null: none
+        QWidget* pageButton;   // clicked before Help; null: none
+        QWidget* field;        // the field to keep clear
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"group, first field", &owned.group, owned.group.btnHelp, nullptr, nullptr, owned.group.edtGroupName,
+         [&] { (void)owned.dialogs.newGroup(&facade, nullptr); }},
+        {"group, field typed in last", &owned.group, owned.group.btnHelp, owned.group.edtGroupDescr, nullptr,
+         owned.group.edtGroupDescr, [&] { (void)owned.dialogs.newGroup(&facade, nullptr); }},
+        {"monitor, first field", &owned.monitor, owned.monitor.btnHelp, nullptr, nullptr,
+         owned.monitor.edtMonitorName, [&] { (void)owned.dialogs.newMonitor(&host); }},
+        {"monitor, field typed in last", &owned.monitor, owned.monitor.btnHelp, owned.monitor.edtDescription, nullptr,
+         owned.monitor.edtDescription, [&] { (void)owned.dialogs.newMonitor(&host); }},
+        {"monitor, page button", &owned.monitor, owned.monitor.btnHelp, owned.monitor.edtDescription,
+         owned.monitor.tiCommon, owned.monitor.edtDescription, [&] { (void)owned.dialogs.newMonitor(&host); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool done = false;
+        QTimer::singleShot(0, c.dialog, [&] {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(c.dialog));
+            // As large as the screen where the user can make it so (the
+            // group dialog has its one size): no room beside it.
+            if (c.dialog->minimumSize() != c.dialog->maximumSize())
+                fillScreen(c.dialog);
+            if (c.typedIn != nullptr)
+                placedClick(c.typedIn);
+            if (c.pageButton != nullptr) {
+                c.pageButton->setFocus(Qt::TabFocusReason);
+                placedClick(c.pageButton);
+            }
+            placedClick(c.help);
+            EXPECT_TRUE(qobject_cast<QPushButton*>(c.dialog->focusWidget()) != nullptr ||
+                        qobject_cast<QToolButton*>(c.dialog->focusWidget()) != nullptr);
+            expectPlacedWell(c.dialog, c.field);
+            expectHelpScrolls();
+            done = true;
+            c.dialog->reject();
+        });
+        c.open();
+        EXPECT_TRUE(done);
+        if (TFrmHelp* help = TFrmHelp::current())
+            help->close();
+        QCoreApplication::processEvents();
+    }
+}
+
 } // namespace
