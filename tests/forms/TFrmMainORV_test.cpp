@@ -1202,12 +1202,7 @@ TEST(MainWindowService, AFailedActionReachesTheJournalOnlyAsAService)
 TEST(OrvForms, ATerminationWhileAMonitorsDialogIsOpenCancelsTheDialogFirst)
 {
     MainWindowFixture f;
-    TFrmMainORV::Services services;
-    services.options = &f.options;
-    services.language = &f.language;
-    services.monitorLog = &f.monitorLog;
-    services.actionLog = &f.actionLog;
-    services.prompts = &f.prompts;
+    TFrmMainORV::Services services = f.services();
     OrvForms forms(services);
     TFrmMainORV& window = forms.main();
     window.show();
