@@ -1,5 +1,7 @@
 #include "forms/MacroButton.h"
 
+#include "views/Mnemonics.h"
+
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
@@ -10,6 +12,8 @@ MacroButton::MacroButton(QWidget* parent) : QToolButton(parent)
 {
     setPopupMode(QToolButton::MenuButtonPopup);
     setMenu(new QMenu(this));
+    // It shows its words, as a push button does: a letter of its own.
+    giveButtonMnemonic(this);
 }
 
 void MacroButton::setTarget(QLineEdit* edit)
@@ -34,6 +38,9 @@ void MacroButton::setMacros(const QStringList& macros, std::function<QString()> 
     defaultItem_->setFont(bold);
     connect(defaultItem_, &QAction::triggered, this, [this] { replaceText(defaultText_ ? defaultText_() : QString()); });
     setDefaultAction(defaultItem_);
+    // The default item's words replaced the button's, letter and all.
+    if (isVisible())
+        giveCaptionMnemonics(window());
     menu()->addSeparator();
     for (const QString& macro : macros) {
         QAction* item = menu()->addAction(macro);

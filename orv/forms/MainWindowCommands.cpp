@@ -15,6 +15,7 @@
 #include "logs/LCMonitorLog.h"
 #include "model/LNDevice.h"
 #include "model/LNGroup.h"
+#include "model/LNMonitor.h"
 #include "model/LNTreeInterface.h"
 #include "monitoring/QplAoProxy.h"
 #include "project/QplProject.h"
@@ -22,9 +23,11 @@
 #include "views/LNTreeOperations.h"
 #include "views/MapCanvas.h"
 #include "views/LNTreePresenter.h"
+#include "views/MonitorListModel.h"
 #include "views/NetTreeModel.h"
 
 #include <QDesktopServices>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QSplitter>
 #include <QTimer>
@@ -192,9 +195,23 @@ void TFrmMainORV::miViewTreeClick()
     if (syncViews_ && mapPresenter_ && treePresenter_) {
         LNElement* shown = mapPresenter_->shownGroup();
         treePresenter_->expandAndSelect(shown ? shown->id() : 0, mapPresenter_->selectedElement());
-    } else {
-        trvNet->setFocus();
     }
+    // The commands and keys follow the node the tree shows selected, whether
+    // the map moved the selection or left it where it was; the list, filled
+    // again for it, keeps the rows it had selected.
+    std::vector<int> selectedMonitors;
+    for (int row : selectedRows())
+        if (const LNMonitor* monitor = monitorAt(row))
+            selectedMonitors.push_back(monitor->id());
+    trvNet->setFocus();
+    trvNetChange();
+    if (!treePresenter_)
+        return;
+    QItemSelectionModel* selection = lstMonitors->selectionModel();
+    for (int id : selectedMonitors)
+        if (const int row = treePresenter_->findListItem(id); row >= 0)
+            selection->setCurrentIndex(treePresenter_->listModel()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 void TFrmMainORV::miViewMapClick()

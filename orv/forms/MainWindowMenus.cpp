@@ -557,7 +557,21 @@ void TFrmMainORV::connectCommands()
     connect(tiTreeSortDesc, &QAction::triggered, this, [this] { sortTree(false); });
     on(tiTreeRefresh, &TFrmMainORV::tiTreeRefreshClick);
     connect(tiTreeExpand, &QAction::triggered, trvNet, &QTreeView::expandAll);
-    connect(tiTreeCollapse, &QAction::triggered, trvNet, &QTreeView::collapseAll);
+    // A node hidden by a collapse hands the selection to the collapsed group
+    // it lies in, so that the commands and keys act on what is shown.
+    const auto keepCurrentShown = [this] {
+        QModelIndex shown = trvNet->currentIndex();
+        for (QModelIndex up = shown.parent(); up.isValid(); up = up.parent())
+            if (!trvNet->isExpanded(up))
+                shown = up;
+        if (shown != trvNet->currentIndex())
+            trvNet->setCurrentIndex(shown);
+    };
+    connect(tiTreeCollapse, &QAction::triggered, this, [this, keepCurrentShown] {
+        trvNet->collapseAll();
+        keepCurrentShown();
+    });
+    connect(trvNet, &QTreeView::collapsed, this, keepCurrentShown);
     connect(trvNet, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         // The node under the mouse becomes the selected one, as a left click
         // would make it, so the menu acts on what was clicked.

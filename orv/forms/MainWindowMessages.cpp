@@ -11,6 +11,7 @@
 #include "common/LCLanguage.h"
 #include "common/LCUtils.h"
 #include "forms/MainWindowParts.h"
+#include "forms/MonitorPanel.h"
 #include "logs/LCMonitorLog.h"
 #include "model/LNDevice.h"
 #include "model/LNGroup.h"
@@ -232,4 +233,9 @@ void TFrmMainORV::showMonitorCounts()
         if (element && element->kind() == ElementGroup && static_cast<LNGroup*>(element)->name() != caption)
             static_cast<LNGroup*>(element)->setName(caption);
     }
+    // The line above the list names the selected node as the tree now does
+    // (a root in the language chosen, a colour group with its count).
+    if (LNElement* element = selectedTreeElement(); element && !mapViewShown_)
+        if (const std::string path = treeInterface_->elementPathText(element); !path.empty())
+            monitorPanel_->setPath(qt(path));
 }

@@ -5,6 +5,7 @@
 #include "forms/AutoStartEntry.h"
 #include "forms/ColumnFit.h"
 #include "forms/MainWindowParts.h"
+#include "forms/ScreenFit.h"
 #include "common/LCUtils.h"
 #include "views/OrvStrings.h"
 #include "common/LCOptions.h"
@@ -17,7 +18,9 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QScreen>
 #include <QSplitter>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QTreeView>
@@ -80,12 +83,25 @@ void TFrmMainORV::applyOptions(bool startUp)
         // below it (the default among them) put buttons behind the arrow.
         const int treeWidth = std::max(options_.getInt("splPanels"), tlbTree->sizeHint().width());
         const int logHeight = options_.getInt("splMain");
-        const int width = options_.getInt("width");
-        const int height = options_.getInt("height");
+        // A place kept from a larger screen, or from a screen gone since,
+        // opens on the screen that holds most of it, within its work area.
+        // The frame is not known before the first showing: a title bar and
+        // a border are allowed for.
+        const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+        const QMargins allowance(border, style()->pixelMetric(QStyle::PM_TitleBarHeight), border, border);
+        QRect frame = QRect(options_.getInt("left"), options_.getInt("top"), options_.getInt("width"),
+                            options_.getInt("height"))
+                          .marginsAdded(allowance)
+                          .translated(allowance.left(), allowance.top());
+        if (const QScreen* screen = screenHolding(frame))
+            frame = fitOnScreen(frame, screen->availableGeometry());
+        const QRect inside = frame.marginsRemoved(allowance);
+        const int width = inside.width();
+        const int height = inside.height();
         splPanels->setSizes({treeWidth, std::max(1, width - treeWidth)});
         splMain->setSizes({std::max(1, height - logHeight), logHeight});
         resize(width, height);
-        move(options_.getInt("left"), options_.getInt("top"));
+        move(frame.topLeft());
 
         const std::string state = options_.getString("win_state");
         startState_ = state == "minimized" ? "minimized" : state == "maximized" ? "maximized" : "normal";

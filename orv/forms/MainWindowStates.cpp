@@ -32,6 +32,10 @@ void TFrmMainORV::updateViewMenus()
 {
     miMonitor->menuAction()->setVisible(!mapViewShown_);
     miMap->menuAction()->setVisible(mapViewShown_);
+    // The tree's own commands (find, sort, refresh, captions) work on the
+    // tree: over the map they would pick and change what nobody sees.
+    if (miViewTreeTools)
+        miViewTreeTools->menuAction()->setEnabled(!mapViewShown_);
 }
 
 bool TFrmMainORV::canCheckMonitor(const LNMonitor* monitor)
@@ -85,7 +89,9 @@ void TFrmMainORV::updateElementMenus(LNElement* element)
     const std::initializer_list<QAction*> monitorPopup = {pmiMonitorAdd,   pmiMonitorProp,  pmiMonitorRemove,
                                                           pmiMonitorSep1,  pmiMonitorCheck, pmiMonitorPause,
                                                           pmiMonitorStop};
-    if (!element && mapPresenter_)
+    // Nothing selected on the map: the group it shows. The tree's commands
+    // never act on the map's group.
+    if (!element && mapPresenter_ && mapViewShown_)
         element = mapPresenter_->shownGroup();
     if (!element) {
         miNetwork->setEnabled(false);

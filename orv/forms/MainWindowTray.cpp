@@ -7,6 +7,8 @@
 #include "forms/MainWindowParts.h"
 #include "forms/UserPrompts.h"
 
+#include <QApplication>
+
 
 
 void TFrmMainORV::hideToTray()
@@ -56,6 +58,12 @@ void TFrmMainORV::showRequest()
     trayIcon_->setVisible(options_.getBool("tray_icon"));
     raise();
     activateWindow();
+    // A dialog open over the window comes forward with it and keeps the
+    // keys: above it, the window would hide the one thing that takes input.
+    if (QWidget* dialog = QApplication::activeModalWidget(); dialog && dialog != this) {
+        dialog->raise();
+        dialog->activateWindow();
+    }
 }
 
 void TFrmMainORV::showBalloon(const QString& title, const QString& text, int icon, int milliseconds)

@@ -1,5 +1,6 @@
 #include "forms/MonitorPanel.h"
 
+#include "forms/ElidedLabel.h"
 #include "forms/MainWindowParts.h"
 #include "model/LNDevice.h"
 #include "model/LNMonitor.h"
@@ -48,13 +49,14 @@ MonitorPanel::MonitorPanel(QWidget* parent) : QWidget(parent)
     for (QLabel* b : {imgMCBox, imgMCBoxGreen, imgMCBoxRed, imgMCBoxBlack})
         boxes->addWidget(b);
 
-    const auto label = [this](const char* name) {
-        auto* l = new QLabel(this);
+    // Names of any length: each line shows what fits and never widens the
+    // window (the path keeps its last group and device in sight).
+    const auto label = [this](const char* name, Qt::TextElideMode elide = Qt::ElideRight) {
+        auto* l = new ElidedLabel(elide, this);
         l->setObjectName(name);
-        l->setTextFormat(Qt::PlainText);
         return l;
     };
-    lblMCPath = label("lblMCPath");
+    lblMCPath = label("lblMCPath", Qt::ElideMiddle);
     lblMCName = label("lblMCName");
     lblMCResult = label("lblMCResult");
     lblMCDescription = label("lblMCDescription");

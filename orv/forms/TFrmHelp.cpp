@@ -2,6 +2,7 @@
 
 #include "common/ProductName.h"
 #include "forms/HelpBrowser.h"
+#include "forms/ScreenFit.h"
 #include "views/OrvIcons.h"
 
 #include <QAbstractSpinBox>
@@ -77,16 +78,6 @@ QMargins frameMarginsOf(const QWidget* window)
 QRect frameOf(const QWidget* window)
 {
     return window->geometry().marginsAdded(frameMarginsOf(window));
-}
-
-// The frame `frame` no larger than `screen` and wholly inside it, moved as
-// little as that takes.
-QRect fittedInto(const QRect& screen, const QRect& frame)
-{
-    const QSize size = frame.size().boundedTo(screen.size());
-    return QRect(QPoint(std::clamp(frame.left(), screen.left(), screen.right() + 1 - size.width()),
-                        std::clamp(frame.top(), screen.top(), screen.bottom() + 1 - size.height())),
-                 size);
 }
 
 bool isShownWindow(const QWidget* window)
@@ -508,7 +499,7 @@ bool TFrmHelp::placeNow()
         // Squeezed beside a dialog and left so: its usual size again.
         if (placedFor_ != nullptr && samePlace(placedFrame_, frame))
             wanted.setSize(kHelpSize.grownBy(frameMarginsOf(this)));
-        const QRect fitted = fittedInto(screen()->availableGeometry(), wanted);
+        const QRect fitted = fitOnScreen(wanted, screen()->availableGeometry());
         placedFor_ = nullptr;
         placedFrame_ = fitted;
         if (fitted != frame)
@@ -555,7 +546,7 @@ bool TFrmHelp::placeNow()
         return clearOfKept(place);
     }
     // No room beside the dialog: at least it lies wholly on screen.
-    placedFrame_ = fittedInto(screen, frame);
+    placedFrame_ = fitOnScreen(frame, screen);
     if (placedFrame_ != frame)
         setGeometry(placedFrame_.marginsRemoved(margins));
     return clearOfKept(placedFrame_);

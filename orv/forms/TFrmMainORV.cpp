@@ -30,6 +30,7 @@
 #include "common/LCOptions.h"
 #include "common/LCUtils.h"
 #include "forms/ColumnFit.h"
+#include "forms/ElidedLabel.h"
 #include "forms/MainWindowParts.h"
 #include "forms/TFrmUpdate.h"
 #include "forms/UserPrompts.h"
@@ -346,7 +347,9 @@ void TFrmMainORV::createControls()
 void TFrmMainORV::createStatusBar()
 {
     const auto label = [this](const char* name, bool permanent) {
-        auto* l = new QLabel(this);
+        // The map's path and the status may be as long as the names in
+        // them: what fits is shown, the window keeps its width.
+        QLabel* l = permanent ? new QLabel(this) : new ElidedLabel(Qt::ElideMiddle, this);
         l->setObjectName(name);
         if (permanent)
             statusBar()->addPermanentWidget(l);

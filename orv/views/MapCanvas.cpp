@@ -193,9 +193,14 @@ void MapCanvas::keyPressEvent(QKeyEvent* event)
 }
 
 // Qt delivers the second press as a double click: the double click runs
-// first, then the press, which then knows not to start a drag.
+// first, then the press, which then knows not to start a drag. A double
+// click that entered a group ends there: its press would pick, and its
+// move drag, whatever lies at the same spot inside the group.
 void MapCanvas::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    const int shown = presenter_ ? presenter_->shownGroupId() : 0;
     pbxMapDblClick();
+    if (presenter_ && presenter_->shownGroupId() != shown)
+        return;
     mousePressEvent(event);
 }

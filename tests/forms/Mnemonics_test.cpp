@@ -260,7 +260,8 @@ struct CaptionView
 
 // The command buttons shown whose words underline no letter: push buttons
 // (OK, Cancel, Apply, Install) and tool buttons that show their words
-// (Refresh, Check, Add new action, Test). Page selectors are left out.
+// (Refresh, Check, Add new action, Test, and Default message, which shows
+// them for want of a picture). Page selectors are left out.
 std::vector<std::string> buttonsWithoutLetter(QDialog& dialog)
 {
     std::vector<std::string> without;
@@ -269,7 +270,8 @@ std::vector<std::string> buttonsWithoutLetter(QDialog& dialog)
             button->objectName().startsWith("qt_") || button->isCheckable())
             continue;
         auto* tool = qobject_cast<QToolButton*>(button);
-        if (!qobject_cast<QPushButton*>(button) && !(tool && tool->toolButtonStyle() != Qt::ToolButtonIconOnly))
+        const bool words = tool && (tool->toolButtonStyle() != Qt::ToolButtonIconOnly || tool->icon().isNull());
+        if (!qobject_cast<QPushButton*>(button) && !words)
             continue;
         if (underlinedLetter(button->text()).isNull())
             without.push_back(button->objectName().toStdString() + " \"" + button->text().toStdString() + "\"");

@@ -103,6 +103,18 @@ struct WindowKeys : ::testing::Test
         QTest::keyClick(f.window().windowHandle(), key.key(), key.keyboardModifiers());
         QApplication::processEvents();
     }
+    // Delete pressed and the box declined: the box named `question` at its
+    // end, or none came up where `question` is empty.
+    void expectDeleteQuestion(const char* question)
+    {
+        const NextMessageBox box(QMessageBox::No);
+        press(QKeyCombination(Qt::Key_Delete));
+        if (*question == '\0') {
+            EXPECT_TRUE(box.text().isEmpty()) << box.text().toStdString();
+        } else {
+            EXPECT_TRUE(box.text().endsWith(QString::fromUtf8(question))) << box.text().toStdString();
+        }
+    }
 
     MainWindowFixture f;
     LNGroup* office = nullptr;
@@ -173,13 +185,7 @@ TEST_F(WindowKeys, DeleteAsksAboutWhatTheFocusedViewHasSelected)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.focus(*this);
-        const NextMessageBox box(QMessageBox::No);
-        press(QKeyCombination(Qt::Key_Delete));
-        if (*c.question == '\0') {
-            EXPECT_TRUE(box.text().isEmpty()) << box.text().toStdString();
-        } else {
-            EXPECT_TRUE(box.text().endsWith(QString::fromUtf8(c.question))) << box.text().toStdString();
-        }
+        expectDeleteQuestion(c.question);
         // Declined: everything stays.
         EXPECT_NE(f.window().treeInterface()->elementById(router->id()), nullptr);
         EXPECT_NE(f.window().treeInterface()->elementById(web->id()), nullptr);
@@ -301,6 +307,129 @@ TEST_F(WindowKeys, MapBackHasKeysAndAMenuItem)
         EXPECT_EQ(f.window().mapPresenter()->shownGroupId(), 1);
         EXPECT_FALSE(back->isEnabled());
         ASSERT_TRUE(f.trigger("miViewTree"));
+    }
+}
+
+// Back from the map, the tree shows the node it had selected, but the
+// commands and keys stayed those of the group the map stood in: Delete on
+// the selected device did nothing (the Network menu offered Remove group
+// instead) and the Monitor menu stayed disabled until another node was
+// clicked.
+TEST_F(WindowKeys, BackFromTheMapTheTreesKeysActOnTheNodeItShowsSelected)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(WindowKeys&)> onMap;
+    };
+    const Case cases[] = {
+        {"the device let go inside its group",
+         [](WindowKeys& t) { t.clickMap(QPoint(700, 500)); }},
+        {"nothing selected at the root",
+         [](WindowKeys& t) {
+             ASSERT_TRUE(t.f.trigger("tmiPathBack"));
+             t.clickMap(QPoint(700, 500));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clickNode(router->id());
+        // The map shows the device selected inside its group.
+        ASSERT_TRUE(f.trigger("miViewMap"));
+        ASSERT_EQ(f.window().mapPresenter()->shownGroupId(), office->id());
+        c.onMap(*this);
+        ASSERT_EQ(f.window().mapPresenter()->selectedElement(), nullptr);
+        ASSERT_TRUE(f.trigger("miViewTree"));
+        QApplication::processEvents();
+        // The tree shows the device selected, as before the map.
+        ASSERT_TRUE(tree->currentIndex().data().toString().startsWith("router"));
+        EXPECT_TRUE(f.action("miDeviceRemove")->isEnabled());
+        EXPECT_FALSE(f.action("miGroupRemove")->isEnabled());
+        EXPECT_TRUE(f.action("miMonitorAdd")->isEnabled());
+        expectDeleteQuestion("\"router\"");
+        EXPECT_NE(f.window().treeInterface()->elementById(router->id()), nullptr);
+    }
+
+    // The monitor row selected before the map is still selected after it,
+    // and its commands act on it.
+    clickNode(router->id());
+    clickRow(0);
+    ASSERT_TRUE(f.trigger("miViewMap"));
+    clickMap(QPoint(700, 500));
+    ASSERT_TRUE(f.trigger("miViewTree"));
+    QApplication::processEvents();
+    ASSERT_EQ(list->selectionModel()->selectedRows().size(), 1);
+    EXPECT_TRUE(f.action("miMonitorRemove")->isEnabled());
+    EXPECT_TRUE(f.action("miMonitorProp")->isEnabled());
+    list->setFocus();
+    expectDeleteQuestion("\"web\"");
+}
+
+// The View menu's Tree commands stayed offered over the map: Find picked a
+// node of the hidden tree, nothing showed it, and the Network menu then
+// offered Remove device for that node while the map showed nothing selected
+// (and did nothing when chosen).
+TEST_F(WindowKeys, TheTreeCommandsAreOfferedOnlyWithTheTree)
+{
+    QMenu* view = f.window().findChild<QMenu*>("miView");
+    QMenu* treeTools = f.window().findChild<QMenu*>("miViewTreeTools");
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(treeTools, nullptr);
+    const auto offered = [&] {
+        press(Qt::ALT | Qt::Key_V);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == view; }, 5000));
+        const bool enabled = treeTools->menuAction()->isEnabled() && treeTools->menuAction()->isVisible();
+        view->close();
+        EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 5000));
+        return enabled;
+    };
+    EXPECT_TRUE(offered());
+    showMap();
+    EXPECT_FALSE(offered());
+    EXPECT_TRUE(f.action("miGroupAdd")->isEnabled());
+    EXPECT_FALSE(f.action("miDeviceRemove")->isEnabled());
+    ASSERT_TRUE(f.trigger("miViewTree"));
+    EXPECT_TRUE(offered());
+}
+
+// Collapsing the group of the selected device left no node shown selected,
+// yet Delete asked to delete the hidden device (and the commands stayed
+// its). The collapsed group takes the selection, as on other desktops.
+TEST_F(WindowKeys, CollapsingTheSelectedNodesGroupSelectsTheGroup)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(WindowKeys&)> collapse;
+        const char* question;  // what Delete then names; "" nothing (the root)
+    };
+    const Case cases[] = {
+        {"its arrow",
+         [](WindowKeys& t) {
+             t.f.selectNode(t.office->id());
+             const QModelIndex group = t.tree->currentIndex();
+             t.clickNode(t.router->id());
+             // The arrow left of the group's caption.
+             const QRect row = t.tree->visualRect(group);
+             QTest::mouseClick(t.tree->viewport(), Qt::LeftButton, {},
+                               QPoint(row.left() - t.tree->indentation() / 2, row.center().y()));
+         },
+         "\"Office\""},
+        {"Collapse all",
+         [](WindowKeys& t) {
+             t.clickNode(t.router->id());
+             ASSERT_TRUE(t.f.trigger("tiTreeCollapse"));
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree->expandAll();
+        c.collapse(*this);
+        QApplication::processEvents();
+        expectDeleteQuestion(c.question);
+        EXPECT_FALSE(tree->currentIndex().data().toString().startsWith("router"));
+        EXPECT_FALSE(f.action("miDeviceRemove")->isEnabled());
     }
 }
 

@@ -419,6 +419,26 @@ TEST_F(MapWindow, BackLeavesNothingSelectedAndTheCommandsFollowTheGroupShown)
     EXPECT_EQ(f.dialogs.asked(), std::vector<std::string>{"newGroup"});
 }
 
+// A double click that enters a group ends there: its second press, still
+// held, picked the device lying at the same spot inside the group and the
+// move that followed dragged it away, unasked.
+TEST_F(MapWindow, TheDoubleClickThatEntersAGroupPicksAndMovesNothingInside)
+{
+    a->setPosition(200, 300);
+    ASSERT_TRUE(f.trigger("tmiPathBack"));
+    click(Qt::LeftButton, 700, 500);
+    mouse->click(Qt::LeftButton, QPoint(210, 310));
+    mouse->send(QEvent::MouseButtonDblClick, Qt::LeftButton, QPoint(210, 310));
+    ASSERT_EQ(map->shownGroupId(), office->id());
+    mouse->send(QEvent::MouseMove, Qt::LeftButton, QPoint(400, 420));
+    mouse->release(Qt::LeftButton, QPoint(400, 420));
+    EXPECT_EQ(QPoint(a->xpos(), a->ypos()), QPoint(200, 300));
+    EXPECT_EQ(map->selectedElement(), nullptr);
+    EXPECT_FALSE(a->selected());
+    EXPECT_FALSE(f.action("pmiMapRemove")->isEnabled() && f.action("pmiMapRemove")->isVisible());
+    EXPECT_FALSE(f.action("miDeviceRemove")->isEnabled());
+}
+
 // A project file may hold a device right under the network root (an older
 // program put one there): the root still takes groups, from the map and
 // from the Network menu.

@@ -10,10 +10,12 @@
 #include "model/LNGroup.h"
 #include "model/LNMonitor.h"
 #include "views/OrvIcons.h"
+#include "qt/MnemonicCheck.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QImage>
@@ -59,7 +61,7 @@ TEST(WindowPlace, TheWindowDoesNotCreepAtEachRestart)
 {
     MainWindowFixture f("win_state=normal\n");
     TFrmMainORV& first = f.make();
-    first.move(140, 90);  // where its frame goes
+    first.move(40, 90);  // where its frame goes, wholly on the screen
     first.resize(700, 500);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
     // The fault only shows where the frame has a margin above the inside.
@@ -143,6 +145,31 @@ TEST(WindowLanguage, SwitchingBackToEnglishBringsTheBuiltInCaptionsBack)
     EXPECT_EQ(bar->grab().toImage(), english);
     EXPECT_EQ(f.action("tiTreeRefresh")->text().toStdString(), refresh);
     EXPECT_EQ(f.nodeCaptions().front(), f.language.getText("MainMyNetworkPlace"));
+}
+
+// The line above the list named the network root (or a colour group) in
+// the words of the language left behind until another node was clicked.
+TEST(WindowLanguage, ThePathAboveTheListFollowsTheLanguage)
+{
+    MainWindowFixture f;
+    f.dir.write("languages/deutsch.ini", "\xEF\xBB\xBF[Translation]\nLanguage=Deutsch\nName=deutsch\n"
+                                         "[Messages]\nMainMyNetworkPlace=Mein Netzwerk\nMainGreenMonitors=Gr\xC3\xBCne\n");
+    TFrmMainORV& window = f.make();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* path = window.findChild<QLabel*>("lblMCPath");
+    auto* tree = window.findChild<QTreeView*>("trvNet");
+    const auto clickTop = [&](int row) {
+        const QModelIndex index = tree->model()->index(row, 0);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(index).center());
+        QApplication::processEvents();
+    };
+    clickTop(0);
+    ASSERT_EQ(path->text().toStdString(), f.language.getText("MainMyNetworkPlace"));
+    chooseLanguage(f, "deutsch");
+    EXPECT_EQ(path->text().toStdString(), "Mein Netzwerk");
+    clickTop(1);
+    chooseLanguage(f, "english");
+    EXPECT_EQ(path->text(), tree->model()->index(1, 0).data().toString());
 }
 
 // ---- closing where the desktop has no tray -------------------------------
@@ -514,6 +541,99 @@ TEST(FirstStart, EveryToolbarCommandIsInAMenu)
             EXPECT_TRUE(inMenu(command));
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// ---- long names -----------------------------------------------------------
+
+// Whether the widget lies wholly inside the window's own area.
+bool insideWindow(QWidget* widget)
+{
+    const QRect shown(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+    return widget->window()->rect().contains(shown);
+}
+
+// A long group, device and description name shown in the path, name and
+// description lines above the list (and the map's path in the status bar)
+// made the window wider than the screen: the tree's toolbar went behind
+// its arrow and the panel's buttons off the screen.
+TEST(LongNames, TheWindowKeepsItsWidthWhateverTheNamesShown)
+{
+    MainWindowFixture f("width=800\nheight=600\n");
+    TFrmMainORV& window = f.make();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const int width = window.width();
+    const std::string longName = "<b>far</b> & away " + std::string(300, 'W') + " end";
+    LNGroup* group = f.addGroup("site " + longName);
+    LNDevice* device = f.addDevice(group, "host " + longName);
+    device->setDescription("about " + longName);
+    f.addMonitor(device, "check " + longName);
+    f.rebuild();
+    auto* tree = window.findChild<QTreeView*>("trvNet");
+    tree->expandAll();
+    const QModelIndexList nodes = tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole,
+                                                       QString::fromStdString("host " + longName), 1,
+                                                       Qt::MatchRecursive | Qt::MatchStartsWith);
+    ASSERT_EQ(nodes.size(), 1);
+    tree->scrollTo(nodes[0]);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(nodes[0]).center());
+    QApplication::processEvents();
+    auto* list = window.findChild<QTreeView*>("lstMonitors");
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualRect(list->model()->index(0, 1)).center());
+    QApplication::processEvents();
+    auto* path = window.findChild<QLabel*>("lblMCPath");
+    ASSERT_TRUE(path->text().contains("host <b>far</b>"));
+    EXPECT_EQ(window.width(), width);
+    expectWholeToolbar(window.findChild<QToolBar*>("tlbTree"));
+    for (const char* name : {"imgMCAdd", "imgMCRemove", "imgMCRun", "imgMCPause", "imgMCStop"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(insideWindow(window.findChild<QWidget*>(name)));
+    }
+    // The whole name where it is cut: the mouse resting on it shows it.
+    EXPECT_TRUE(tooltipAt(path, path->rect().center()).contains(QString::fromStdString("host " + longName)));
+
+    // The map shows the device inside its group, the group's path below.
+    ASSERT_TRUE(f.trigger("miViewMap"));
+    QApplication::processEvents();
+    EXPECT_TRUE(window.findChild<QLabel*>("lblPath")->text().contains("site <b>far</b>"));
+    EXPECT_EQ(window.width(), width);
+    expectWholeToolbar(window.findChild<QToolBar*>("tlbMap"));
+}
+
+} // namespace
+
+namespace {
+
+// ---- a second start while a dialog is open ------------------------------
+
+// A second start brings the window forward: with a dialog open over it the
+// window came up above its own dialog, which the user could then not find
+// while the window took no input.
+TEST(SecondStart, BringsTheOpenDialogForwardWithTheWindow)
+{
+    MainWindowFixture f;
+    TFrmMainORV& window = f.make();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QDialog dialog(&window);
+    dialog.setObjectName("openDialog");
+    dialog.resize(200, 100);
+    QWidget other;
+    other.resize(100, 100);
+    execDriven(&dialog, [&] {
+        // The user went to another program meanwhile.
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        window.showRequest();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }, 5000))
+            << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none");
+        dialog.reject();
+    });
 }
 
 } // namespace

@@ -52,12 +52,7 @@ protected:
     }
     void start()
     {
-        TFrmMainORV::Services services;
-        services.options = &f.options;
-        services.language = &f.language;
-        services.monitorLog = &f.monitorLog;
-        services.actionLog = &f.actionLog;
-        services.prompts = &f.prompts;
+        TFrmMainORV::Services services = f.services();
         services.elementDialogs = &f.dialogs;
         services.dialogs = &f.dialogs;
         forms = std::make_unique<OrvForms>(services);

@@ -43,6 +43,7 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeView>
 
@@ -564,8 +565,17 @@ TEST_F(MainWindow, FirstStartTakesTheDefaultLayoutAndSavesItBack)
 {
     std::filesystem::remove(dir.file("config.ini"));
     make();
-    EXPECT_EQ(window->size(), QSize(800, 600));
-    EXPECT_EQ(window->pos(), QPoint(300, 300));
+    // The default place (800x600 at 300, 300) reaches past the test's
+    // 800x800 screen: the window stands within the screen, its height kept
+    // and moved no further than it must.
+    const QRect area = window->screen()->availableGeometry();
+    ASSERT_LT(area.width(), 300 + 800);
+    EXPECT_EQ(window->height(), 600);
+    EXPECT_LE(window->width(), 800);
+    EXPECT_GE(window->width(), 780);
+    EXPECT_TRUE(area.contains(window->frameGeometry()));
+    EXPECT_EQ(window->pos().x(), 0);
+    EXPECT_LE(window->pos().y(), 300);
     EXPECT_EQ(window->startState(), "maximized");
     EXPECT_TRUE(window->findChild<QTimer*>("tmrUpdate")->isActive());
     EXPECT_TRUE(window->trayIcon()->isVisible());
@@ -575,7 +585,7 @@ TEST_F(MainWindow, FirstStartTakesTheDefaultLayoutAndSavesItBack)
     reread.loadOptions();
     EXPECT_EQ(reread.getInt("splPanels"), 250);
     EXPECT_EQ(reread.getInt("splMain"), 200);
-    EXPECT_EQ(reread.getInt("width"), 800);
+    EXPECT_EQ(reread.getInt("width"), window->width());
     EXPECT_EQ(reread.getString("win_state"), "normal");  // never shown maximised
     EXPECT_EQ(reread.getInt("lstMonitors"), 12);
     EXPECT_EQ(reread.getInt("lstAllMonitorLog"), 3);
@@ -1192,12 +1202,7 @@ TEST(MainWindowService, AFailedActionReachesTheJournalOnlyAsAService)
 TEST(OrvForms, ATerminationWhileAMonitorsDialogIsOpenCancelsTheDialogFirst)
 {
     MainWindowFixture f;
-    TFrmMainORV::Services services;
-    services.options = &f.options;
-    services.language = &f.language;
-    services.monitorLog = &f.monitorLog;
-    services.actionLog = &f.actionLog;
-    services.prompts = &f.prompts;
+    TFrmMainORV::Services services = f.services();
     OrvForms forms(services);
     TFrmMainORV& window = forms.main();
     window.show();

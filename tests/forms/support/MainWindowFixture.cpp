@@ -33,7 +33,7 @@ MainWindowFixture::~MainWindowFixture()
     ::unsetenv("XDG_CONFIG_HOME");
 }
 
-TFrmMainORV& MainWindowFixture::make()
+TFrmMainORV::Services MainWindowFixture::services()
 {
     TFrmMainORV::Services services;
     services.options = &options;
@@ -41,9 +41,15 @@ TFrmMainORV& MainWindowFixture::make()
     services.monitorLog = &monitorLog;
     services.actionLog = &actionLog;
     services.prompts = standardPrompts ? nullptr : &prompts;
+    services.trayAvailable = trayAvailable;
+    return services;
+}
+
+TFrmMainORV& MainWindowFixture::make()
+{
+    TFrmMainORV::Services services = this->services();
     services.elementDialogs = &dialogs;
     services.dialogs = &dialogs;
-    services.trayAvailable = trayAvailable;
     window_ = std::make_unique<TFrmMainORV>(services);
     // The first showing loads the language (the boxes' texts) and lets the
     // engine take monitors.

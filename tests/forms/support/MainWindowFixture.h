@@ -31,6 +31,10 @@ public:
     ~MainWindowFixture();
 
     TFrmMainORV& make();
+    // The window's services on this fixture's options, language, logs,
+    // prompts and tray; the dialogs are the caller's (make() gives the
+    // scripted ones).
+    TFrmMainORV::Services services();
     TFrmMainORV& window() const { return *window_; }
     void close() { window_.reset(); }
 

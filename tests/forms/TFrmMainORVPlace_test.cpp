@@ -1,0 +1,103 @@
+// Runs on two screens side by side: "wide" (1600x1000 at 0,0) and "small"
+// (800x600 at 1600,0), from support/two-screens.json.
+#include "support/MainWindowFixture.h"
+
+#include "forms/ScreenFit.h"
+#include "qt/QtApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+#include <QTest>
+
+#include <string>
+
+namespace {
+
+QScreen* screenNamed(const QString& name)
+{
+    testApplication();
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->name() == name)
+            return screen;
+    return nullptr;
+}
+
+TEST(ScreenFit, AFrameIsMovedOnlyAsFarAsItMustAndCutToTheArea)
+{
+    const QRect area(1600, 0, 800, 600);
+    struct Case
+    {
+        const char* what;
+        QRect frame;
+        QRect fitted;
+    };
+    const Case cases[] = {
+        {"fits where it is", QRect(1700, 50, 400, 300), QRect(1700, 50, 400, 300)},
+        {"over the right edge", QRect(2300, 100, 400, 300), QRect(2000, 100, 400, 300)},
+        {"over the bottom", QRect(1700, 500, 400, 300), QRect(1700, 300, 400, 300)},
+        {"above and left of it", QRect(-500, -40, 400, 300), QRect(1600, 0, 400, 300)},
+        {"larger than it", QRect(1650, 20, 1600, 1000), QRect(1600, 0, 800, 600)},
+        {"wider only", QRect(1900, 100, 1000, 200), QRect(1600, 100, 800, 200)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(fitOnScreen(c.frame, area), c.fitted);
+    }
+}
+
+TEST(ScreenFit, TheScreenHoldingMostOfAFrameIsItsScreen)
+{
+    ASSERT_NE(screenNamed("wide"), nullptr) << "the test runs on the two screens of support/two-screens.json";
+    ASSERT_NE(screenNamed("small"), nullptr);
+    EXPECT_EQ(screenHolding(QRect(1500, 0, 300, 200)), screenNamed("small"));
+    EXPECT_EQ(screenHolding(QRect(1400, 0, 300, 200)), screenNamed("wide"));
+    // Off every screen: the primary one.
+    EXPECT_EQ(screenHolding(QRect(5000, 5000, 300, 200)), QGuiApplication::primaryScreen());
+}
+
+// The window was left on a screen that is larger than the one it now opens
+// on, or on one that is gone: it opened with its title bar or its edges out
+// of reach.
+TEST(KeptPlace, TheWindowOpensWithinTheScreenThatHoldsItsKeptPlace)
+{
+    ASSERT_NE(screenNamed("small"), nullptr) << "the test runs on the two screens of support/two-screens.json";
+    struct Case
+    {
+        const char* what;
+        const char* kept;
+        const char* screen;
+        bool keepsPlace;
+    };
+    const Case cases[] = {
+        {"fits on the wide screen", "left=100\ntop=50\nwidth=1200\nheight=800\n", "wide", true},
+        {"fits on the small screen", "left=1650\ntop=20\nwidth=700\nheight=500\n", "small", true},
+        {"kept from a larger screen", "left=1700\ntop=300\nwidth=1600\nheight=1000\n", "small", false},
+        {"over the small screen's edge", "left=2300\ntop=400\nwidth=700\nheight=500\n", "small", false},
+        // Off every screen: on the primary one.
+        {"on a screen gone since", "left=5000\ntop=4000\nwidth=1000\nheight=700\n", nullptr, false},
+        {"left of every screen", "left=-3000\ntop=100\nwidth=1000\nheight=700\n", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindowFixture f(c.kept);
+        f.make();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window()));
+        const QScreen* screen = c.screen != nullptr ? screenNamed(c.screen) : QGuiApplication::primaryScreen();
+        const QRect area = screen->availableGeometry();
+        const QRect frame = f.window().frameGeometry();
+        EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                          << frame.height();
+        // Room is left for a title bar the window manager puts on top.
+        const int titleBar = f.window().style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        EXPECT_LE(f.window().height() + titleBar, area.height());
+        if (c.keepsPlace) {
+            EXPECT_EQ(frame.topLeft(), QPoint(f.options.getInt("left"), f.options.getInt("top")));
+            EXPECT_EQ(f.window().size(), QSize(f.options.getInt("width"), f.options.getInt("height")));
+        }
+    }
+}
+
+} // namespace
