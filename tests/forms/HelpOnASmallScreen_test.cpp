@@ -6,6 +6,7 @@
 #include "model/LNGroup.h"
 #include "model/LNTreeInterface.h"
 #include "support/DialogFixture.h"
+#include "support/HelpWindowDriver.h"
 #include "support/OwnedDialogs.h"
 #include "forms/UserPrompts.h"
 #include "qt/UserInput.h"
@@ -31,24 +32,6 @@
 #include <vector>
 
 namespace {
-
-const QString kSmallScreenHelpFolder = QStringLiteral(ORV_SOURCE_DIR "/programfolder/help/qplhelp-en/");
-
-std::string smallRectText(const QRect& r)
-{
-    std::ostringstream out;
-    out << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
-    return out.str();
-}
-
-TFrmHelp* smallShownHelp()
-{
-    TFrmHelp* help = TFrmHelp::current();
-    return help != nullptr && help->isVisible() && help->windowHandle() != nullptr &&
-                   help->windowHandle()->isExposed()
-               ? help
-               : nullptr;
-}
 
 // The order the window system stacks the windows in, as far as the program
 // asks for it: a window goes on top when it is mapped (its native window
@@ -91,10 +74,7 @@ struct SmallScreenHelp : ::testing::Test
     SmallScreenHelp() : owned(fx, &fx.prompts)
     {
         fx.options.loadOptions();
-        fx.language.setHelpOpener([](const std::string& file, const std::string& anchor) {
-            TFrmHelp::showTopic(kSmallScreenHelpFolder + QFileInfo(QString::fromStdString(file)).fileName(),
-                                QString::fromStdString(anchor));
-        });
+        openHelpInWindow(fx);
     }
     ~SmallScreenHelp() override
     {
@@ -113,15 +93,15 @@ TEST_F(SmallScreenHelp, HelpOnItsOwnLiesWhollyOnTheScreen)
 {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     ASSERT_EQ(screen.size(), QSize(800, 600)) << "the test's screen layout is not in use";
-    TFrmHelp* help = TFrmHelp::showTopic(kSmallScreenHelpFolder + "welcome.html", "");
+    TFrmHelp* help = TFrmHelp::showTopic(kHelpPagesFolder + "welcome.html", "");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen.contains(help->frameGeometry()); }, 3000))
-        << smallRectText(help->frameGeometry());
+        << rectText(help->frameGeometry());
     // Moved partly off screen by the user, it comes back whole with the next topic.
     help->move(screen.right() - 200, screen.bottom() - 100);
-    TFrmHelp::showTopic(kSmallScreenHelpFolder + "tree.html", "");
+    TFrmHelp::showTopic(kHelpPagesFolder + "tree.html", "");
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen.contains(help->frameGeometry()); }, 3000))
-        << smallRectText(help->frameGeometry());
+        << rectText(help->frameGeometry());
     const QScrollBar* bar = help->txtHelp->verticalScrollBar();
     EXPECT_TRUE(screen.contains(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size())));
 }
@@ -143,7 +123,7 @@ TEST_F(SmallScreenHelp, HelpOpenBeforeADialogStandsAboveIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TFrmHelp* help = TFrmHelp::showTopic(kSmallScreenHelpFolder + "welcome.html", "");
+        TFrmHelp* help = TFrmHelp::showTopic(kHelpPagesFolder + "welcome.html", "");
         ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
         StackOrder stack;
         bool done = false;
@@ -152,11 +132,11 @@ TEST_F(SmallScreenHelp, HelpOpenBeforeADialogStandsAboveIt)
             std::string why;
             EXPECT_TRUE(QTest::qWaitFor(
                 [&] {
-                    TFrmHelp* shown = smallShownHelp();
+                    TFrmHelp* shown = shownHelp();
                     if (shown == nullptr)
                         return false;
                     const QRect frame = shown->frameGeometry();
-                    why = "help " + smallRectText(frame) + " dialog " + smallRectText(c.dialog->frameGeometry());
+                    why = "help " + rectText(frame) + " dialog " + rectText(c.dialog->frameGeometry());
                     if (!c.dialog->screen()->availableGeometry().contains(frame) || !stack.above(shown, c.dialog))
                         return false;
                     for (const QPushButton* button : c.dialog->findChildren<QPushButton*>())
@@ -183,10 +163,7 @@ TEST(SmallScreenRefusal, TheRefusalsBoxStaysInViewOverTheHelp)
 {
     DialogFixture fx;
     fx.options.loadOptions();
-    fx.language.setHelpOpener([](const std::string& file, const std::string& anchor) {
-        TFrmHelp::showTopic(kSmallScreenHelpFolder + QFileInfo(QString::fromStdString(file)).fileName(),
-                            QString::fromStdString(anchor));
-    });
+    openHelpInWindow(fx);
     LNTreeInterface facade(nullptr, &fx.options, &fx.language);
     OwnedDialogs owned(fx, &UserPrompts::standard());
     facade.createRoots();
@@ -204,37 +181,29 @@ TEST(SmallScreenRefusal, TheRefusalsBoxStaysInViewOverTheHelp)
         group.move(screen.center() - group.rect().center() - QPoint(0, 40));
         QTest::mouseClick(group.windowHandle(), Qt::LeftButton, Qt::NoModifier,
                           group.btnHelp->mapTo(&group, group.btnHelp->rect().center()));
-        EXPECT_TRUE(QTest::qWaitFor([] { return smallShownHelp() != nullptr; }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return shownHelp() != nullptr; }, 3000));
         group.edtGroupName->setFocus();
         group.edtGroupName->selectAll();
         QTest::keyClick(group.edtGroupName, Qt::Key_Backspace);
         typeKeys(&group, "Servers");
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [&, poll] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr || box->windowHandle() == nullptr || !box->windowHandle()->isExposed()) {
-                QTimer::singleShot(10, [poll] { (*poll)(); });
-                return;
-            }
+        whenShown<QMessageBox>([&](QMessageBox* box) {
             boxSeen = true;
             std::string why;
             EXPECT_TRUE(QTest::qWaitFor(
                 [&] {
-                    TFrmHelp* help = smallShownHelp();
+                    TFrmHelp* help = shownHelp();
                     if (help == nullptr)
                         return false;
-                    why = "help " + smallRectText(help->frameGeometry()) + " box " +
-                          smallRectText(box->frameGeometry());
+                    why = "help " + rectText(help->frameGeometry()) + " box " + rectText(box->frameGeometry());
                     return !help->frameGeometry().intersects(box->frameGeometry()) || stack.above(box, help);
                 },
                 3000))
                 << why;
             box->done(QMessageBox::Ok);
-        };
-        QTimer::singleShot(0, [poll] { (*poll)(); });
+        });
         // The user reads it along the screen's top, down over the dialog's
         // top, where the box comes.
-        if (TFrmHelp* help = smallShownHelp())
+        if (TFrmHelp* help = shownHelp())
             help->setGeometry(QRect(screen.left() + 20, screen.top() + 20, screen.width() - 40, 250));
         QTest::mouseClick(group.windowHandle(), Qt::LeftButton, Qt::NoModifier,
                           group.btnOK->mapTo(&group, group.btnOK->rect().center()));

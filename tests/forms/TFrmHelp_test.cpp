@@ -17,6 +17,7 @@
 #include "forms/TFrmUpdate.h"
 #include "forms/TFrmWinAuth.h"
 #include "support/DialogFixture.h"
+#include "support/HelpWindowDriver.h"
 #include "support/MainWindowFixture.h"
 #include "support/OwnedDialogs.h"
 #include "model/LNAction.h"
@@ -417,10 +418,7 @@ TEST(HelpWindow, HelpFromEveryDialogIsUsableWhileTheDialogStaysOpen)
 {
     DialogFixture fx;
     fx.options.loadOptions();
-    fx.language.setHelpOpener([](const std::string& file, const std::string& anchor) {
-        TFrmHelp::showTopic(kHelpFolder + QFileInfo(QString::fromStdString(file)).fileName(),
-                            QString::fromStdString(anchor));
-    });
+    openHelpInWindow(fx);
     OwnedDialogs owned(fx, &fx.prompts);
     OrvDialogs& dialogs = owned.dialogs;
     LNGroup parent(0, "lab");
@@ -523,10 +521,7 @@ TEST(HelpWindow, F1AgainOnAPageWithoutASectionShowsItsTop)
 {
     DialogFixture fx;
     fx.options.loadOptions();
-    fx.language.setHelpOpener([](const std::string& file, const std::string& anchor) {
-        TFrmHelp::showTopic(kHelpFolder + QFileInfo(QString::fromStdString(file)).fileName(),
-                            QString::fromStdString(anchor));
-    });
+    openHelpInWindow(fx);
     OwnedDialogs owned(fx, &fx.prompts);
     LNGroup parent(0, "lab");
     LNDevice host(0, &parent, "host", "127.0.0.1");
