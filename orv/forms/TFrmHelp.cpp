@@ -2,6 +2,7 @@
 
 #include "common/ProductName.h"
 #include "forms/HelpBrowser.h"
+#include "forms/ScreenFit.h"
 #include "views/OrvIcons.h"
 
 #include <QAbstractSpinBox>
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QTextEdit>
@@ -55,6 +57,9 @@ QIcon themed(const char* name, QStyle::StandardPixmap fallback, const QWidget* w
 constexpr int kMinWidth = 320;
 constexpr int kMinHeight = 240;
 constexpr QSize kHelpSize(760, 620);
+// The smallest help still worth reading, where a larger one would cover what
+// the user must see (a message box on a small screen).
+constexpr QSize kLeastSize(240, 160);
 
 // The frame around a window: the window manager's once known; before that
 // (a window just shown on X11 has none yet) a title bar's height above it,
@@ -215,7 +220,8 @@ QWidget* modalOwner(QWidget* widget, const QWidget* help, const QWidget* leaving
 
 // The room in `screen` clear of every obstacle that holds the most of a
 // window `wanted` big, and where that window goes in it near `owner`.
-QRect largestRoom(const QRect& screen, const QRect& owner, const std::vector<QRect>& obstacles, const QSize& wanted)
+QRect largestRoom(const QRect& screen, const QRect& owner, const std::vector<QRect>& obstacles, const QSize& wanted,
+                  const QSize& least = QSize(kMinWidth, kMinHeight))
 {
     // A room as large as can be has each side on the screen's edge or on
     // an obstacle's: trying every pair of such lines finds it.
@@ -242,7 +248,7 @@ QRect largestRoom(const QRect& screen, const QRect& owner, const std::vector<QRe
                 for (std::size_t b = t + 1; b < ys.size(); ++b) {
                     const QRect room(QPoint(xs[l], ys[t]), QPoint(xs[r] - 1, ys[b] - 1));
                     const QSize size = room.size().boundedTo(wanted);
-                    if (size.width() < kMinWidth || size.height() < kMinHeight)
+                    if (size.width() < least.width() || size.height() < least.height())
                         continue;
                     if (std::any_of(obstacles.begin(), obstacles.end(),
                                     [&](const QRect& obstacle) { return obstacle.intersects(room); }))
@@ -414,18 +420,20 @@ TFrmHelp* TFrmHelp::showTopic(const QString& file, const QString& anchor)
         window = new TFrmHelp;
         window->setAttribute(Qt::WA_DeleteOnClose);
         HelpModalFollower::watch();
+        // No larger than the screen's work area, its frame included.
+        if (const QScreen* screen = window->screen())
+            window->resize(
+                kHelpSize.boundedTo(screen->availableGeometry().size().shrunkBy(frameMarginsOf(window))));
     }
     window->openPage(file, anchor);
     QWidget* dialog = QApplication::activeModalWidget();
     if (window->parentWidget() != dialog && !(dialog == nullptr && window->parentWidget() != nullptr))
         window->belongTo(dialog);
-    if (dialog != nullptr) {
-        // Near its place at once, and there for good once the window
-        // manager has framed it.
-        if (!window->isVisible())
-            window->placeNow();
-        window->placeWhenShown();
-    }
+    // Near its place at once, and there for good once the window manager
+    // has framed it: beside the dialog, or wholly on screen on its own.
+    if (dialog != nullptr && !window->isVisible())
+        window->placeNow();
+    window->placeWhenShown();
     window->show();
     window->raise();
     window->activateWindow();
@@ -464,17 +472,42 @@ void TFrmHelp::placeIfShown()
     if (!placePending_ || !isShownWindow(this) || (owner != nullptr && !isShownWindow(owner)))
         return;
     placePending_ = false;
-    placeNow();
+    const bool clear = placeNow();
+    // A dialog shown after the help went over it: the help is the
+    // dialog's, and stands above it; where it must cover the dialog's
+    // buttons or a message box, under them.
+    if (owner != nullptr) {
+        if (clear)
+            raise();
+        else
+            parentWidget()->raise();
+    }
     if (returnKeys_ && parentWidget() != nullptr)
         parentWidget()->activateWindow();
     returnKeys_ = false;
 }
 
-void TFrmHelp::placeNow()
+bool TFrmHelp::placeNow()
 {
     QWidget* owner = parentWidget();
-    if (owner == nullptr || owner->screen() == nullptr)
-        return;
+    if (owner == nullptr) {
+        // On its own: wholly on its screen, where the user left it if it is.
+        if (screen() == nullptr)
+            return true;
+        const QRect frame = frameOf(this);
+        QRect wanted = frame;
+        // Squeezed beside a dialog and left so: its usual size again.
+        if (placedFor_ != nullptr && samePlace(placedFrame_, frame))
+            wanted.setSize(kHelpSize.grownBy(frameMarginsOf(this)));
+        const QRect fitted = fitOnScreen(wanted, screen()->availableGeometry());
+        placedFor_ = nullptr;
+        placedFrame_ = fitted;
+        if (fitted != frame)
+            setGeometry(fitted.marginsRemoved(frameMarginsOf(this)));
+        return true;
+    }
+    if (owner->screen() == nullptr)
+        return true;
     const QRect screen = owner->screen()->availableGeometry();
     std::vector<QRect> avoid;
     std::vector<QRect> buttons;
@@ -488,30 +521,35 @@ void TFrmHelp::placeNow()
             keep.emplace_back(field->mapToGlobal(QPoint(0, 0)), field->size());
     }
     keep.insert(keep.end(), buttons.begin(), buttons.end());
+    const auto clearOfKept = [&](const QRect& place) {
+        return std::none_of(keep.begin(), keep.end(), [&](const QRect& kept) { return kept.intersects(place); });
+    };
     const QRect frame = frameOf(this);
     // Still where it was put for another window (a box now closed): back
     // beside its owner. Where the user put it, it stays while it is clear.
     const bool placedForOther = placedFor_ != owner && !placedFrame_.isNull() && samePlace(placedFrame_, frame);
     if (isVisible() && screen.contains(frame) && !placedForOther &&
         std::none_of(avoid.begin(), avoid.end(), [&](const QRect& dialog) { return dialog.intersects(frame); }))
-        return;
+        return true;
     const QMargins margins = frameMarginsOf(this);
     QRect place = placeBeside(screen, frameOf(owner), avoid, keep, kHelpSize.grownBy(margins));
-    // Too little room for that: the buttons at least stay in view.
+    // Too little room for that: a smaller help clear of them, else the
+    // buttons at least stay in view (a message box is all buttons).
+    if (place.isEmpty())
+        place = largestRoom(screen, frameOf(owner), keep, kHelpSize.grownBy(margins), kLeastSize);
     if (place.isEmpty())
         place = largestRoom(screen, frameOf(owner), buttons, kHelpSize.grownBy(margins));
     placedFor_ = owner;
     if (!place.isEmpty()) {
         placedFrame_ = place;
         setGeometry(place.marginsRemoved(margins));
-        return;
+        return clearOfKept(place);
     }
-    // No room beside the dialog: at least the title bar stays on screen.
-    const QPoint inside(std::clamp(frame.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - frame.width())),
-                        std::clamp(frame.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - frame.height())));
-    placedFrame_ = frame.translated(inside - frame.topLeft());
-    if (inside != frame.topLeft())
-        setGeometry(geometry().translated(inside - frame.topLeft()));
+    // No room beside the dialog: at least it lies wholly on screen.
+    placedFrame_ = fitOnScreen(frame, screen);
+    if (placedFrame_ != frame)
+        setGeometry(placedFrame_.marginsRemoved(margins));
+    return clearOfKept(placedFrame_);
 }
 
 QRect TFrmHelp::placeBeside(const QRect& screen, const QRect& owner, const std::vector<QRect>& avoid,
@@ -600,9 +638,15 @@ void TFrmHelp::openPage(const QString& file, const QString& anchor)
         if (!anchor.isEmpty())
             txtHelp->scrollToAnchor(anchor);
         txtHelpSourceChanged(url);
-        return;
+    } else {
+        txtHelp->setSource(url);
     }
-    txtHelp->setSource(url);
+    // Without a section, the page from its top: also the page shown, from
+    // wherever the user scrolled it or a section of it took it.
+    if (anchor.isEmpty()) {
+        txtHelp->verticalScrollBar()->setValue(0);
+        txtHelp->horizontalScrollBar()->setValue(0);
+    }
 }
 
 bool TFrmHelp::pageFound() const

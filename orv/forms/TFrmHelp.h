@@ -80,8 +80,10 @@ private:
     void placeWhenShown();
     void placeIfShown();
     // Places the window now, with the frames known so far: it stays where
-    // it is when that is clear of every open dialog and on screen.
-    void placeNow();
+    // it is when that is clear of every open dialog and on screen. Whether
+    // it is clear of what the dialogs keep in view: their buttons, a
+    // message box, the field the user mends.
+    bool placeNow();
 
     void tiContentsClick();
     void txtHelpSourceChanged(const QUrl& source);

@@ -7,6 +7,7 @@
 #include "model/LNMonitor.h"
 #include "model/LNTreeInterface.h"
 #include "support/DialogFixture.h"
+#include "support/HelpWindowDriver.h"
 #include "support/OwnedDialogs.h"
 #include "qt/QtApplication.h"
 #include "qt/UserInput.h"
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QWindow>
 
 #include <functional>
@@ -31,15 +33,6 @@
 #include <vector>
 
 namespace {
-
-const QString kPlacedHelpFolder = QStringLiteral(ORV_SOURCE_DIR "/programfolder/help/qplhelp-en/");
-
-std::string rectText(const QRect& r)
-{
-    std::ostringstream out;
-    out << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
-    return out.str();
-}
 
 // ---- Where the help goes, as geometry alone
 
@@ -110,15 +103,6 @@ QRect globalRect(const QWidget* widget)
     return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
 }
 
-TFrmHelp* shownHelp()
-{
-    TFrmHelp* help = TFrmHelp::current();
-    return help != nullptr && help->isVisible() && help->windowHandle() != nullptr &&
-                   help->windowHandle()->isExposed()
-               ? help
-               : nullptr;
-}
-
 // The dialog's closing buttons and, when given, the field the user mends.
 std::vector<QRect> mustStayInView(const QDialog* dialog, const QWidget* field)
 {
@@ -179,36 +163,13 @@ void expectHelpScrolls()
     EXPECT_GT(bar->value(), 0) << "the help window is blocked";
 }
 
-// Runs `step` once the modal window of type T shows up, in its loop.
-template <typename T>
-void whenShown(std::function<void(T*)> step)
-{
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [step, poll] {
-        if (auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
-            window != nullptr && window->windowHandle() != nullptr && window->windowHandle()->isExposed()) {
-            step(window);
-            *poll = nullptr;
-            return;
-        }
-        QTimer::singleShot(10, [poll] {
-            if (*poll)
-                (*poll)();
-        });
-    };
-    QTimer::singleShot(0, [poll] { (*poll)(); });
-}
-
 struct PlacedHelp : ::testing::Test
 {
     PlacedHelp()
         : facade(nullptr, &fx.options, &fx.language), owned(fx, &UserPrompts::standard())
     {
         fx.options.loadOptions();
-        fx.language.setHelpOpener([](const std::string& file, const std::string& anchor) {
-            TFrmHelp::showTopic(kPlacedHelpFolder + QFileInfo(QString::fromStdString(file)).fileName(),
-                                QString::fromStdString(anchor));
-        });
+        openHelpInWindow(fx);
         facade.createRoots();
         auto* servers = new LNGroup(0, "Servers");
         facade.insertGroup(std::unique_ptr<LNGroup>(servers), facade.findById(1));
@@ -298,7 +259,7 @@ TEST_F(PlacedHelp, AfterARefusalTheHelpStandsClearOfTheDialogAndTheFieldToMend)
 // the dialog had its position, and so landed under it.
 TEST_F(PlacedHelp, HelpOpenBeforeADialogMovesBesideItOnceItHasItsPlace)
 {
-    TFrmHelp* help = TFrmHelp::showTopic(kPlacedHelpFolder + "welcome.html", "");
+    TFrmHelp* help = TFrmHelp::showTopic(kHelpPagesFolder + "welcome.html", "");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
     struct Case
     {
@@ -648,6 +609,40 @@ TEST_F(PlacedHelp, WithAButtonFocusedTheHelpKeepsClearTheFieldTheUserTypesIn)
             help->close();
         QCoreApplication::processEvents();
     }
+}
+
+// The help squeezed above a dialog as wide as the screen, clear of its
+// action list, kept that size once the dialog closed and it stood on its
+// own again.
+TEST_F(PlacedHelp, OnItsOwnAgainTheHelpHasItsUsualSize)
+{
+    LNGroup parent(0, "lab");
+    LNDevice host(0, &parent, "host", "127.0.0.1");
+    TFrmMonitorProp& monitor = owned.monitor;
+    QSize beside;
+    QTimer::singleShot(0, &monitor, [&] {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&monitor));
+        // As wide as the screen, with little room above it.
+        setFrame(&monitor, monitor.screen()->availableGeometry().adjusted(0, 200, 0, 0));
+        // F1 in the action list, which the help keeps clear.
+        placedClick(monitor.tiActions);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return monitor.lstActions->isVisible(); }, 3000));
+        placedClick(monitor.lstActions);
+        QTest::keyClick(monitor.windowHandle(), Qt::Key_F1);
+        expectPlacedWell(&monitor, monitor.lstActions);
+        if (TFrmHelp* help = shownHelp())
+            beside = help->size();
+        monitor.reject();
+    });
+    (void)owned.dialogs.newMonitor(&host);
+    ASSERT_TRUE(beside.isValid());
+    EXPECT_NE(beside, QSize(760, 620)) << "not squeezed beside the dialog";
+    TFrmHelp* help = TFrmHelp::current();
+    ASSERT_NE(help, nullptr);
+    const QRect screen = help->screen()->availableGeometry();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return help->size() == QSize(760, 620) && screen.contains(help->frameGeometry()); }, 3000))
+        << rectText(help->frameGeometry());
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "forms/TFrmUpdate.h"
 #include "forms/TFrmWinAuth.h"
 #include "support/DialogFixture.h"
+#include "support/HelpWindowDriver.h"
 #include "support/MainWindowFixture.h"
 #include "support/OwnedDialogs.h"
 #include "model/LNAction.h"
@@ -35,6 +36,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QAbstractButton>
 #include <QRegularExpression>
 #include <QRegularExpressionMatchIterator>
@@ -48,6 +50,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QStackedWidget>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -415,10 +418,7 @@ TEST(HelpWindow, HelpFromEveryDialogIsUsableWhileTheDialogStaysOpen)
 {
     DialogFixture fx;
     fx.options.loadOptions();
-    fx.language.setHelpOpener([](const std::string& file, const std::string& anchor) {
-        TFrmHelp::showTopic(kHelpFolder + QFileInfo(QString::fromStdString(file)).fileName(),
-                            QString::fromStdString(anchor));
-    });
+    openHelpInWindow(fx);
     OwnedDialogs owned(fx, &fx.prompts);
     OrvDialogs& dialogs = owned.dialogs;
     LNGroup parent(0, "lab");
@@ -512,6 +512,59 @@ TEST(HelpWindow, TheSamePageAndAnchorAgainScrollsBackToTheAnchor)
     EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == atAnchor; }, 5000)) << bar->value() << " " << atAnchor;
     window->close();
     QApplication::processEvents();
+}
+
+// F1 again on the monitor dialog's Common page, whose help is a page with
+// no section, left the help where the user had scrolled it; coming from a
+// section of that page (the credentials' page) it must show the top too.
+TEST(HelpWindow, F1AgainOnAPageWithoutASectionShowsItsTop)
+{
+    DialogFixture fx;
+    fx.options.loadOptions();
+    openHelpInWindow(fx);
+    OwnedDialogs owned(fx, &fx.prompts);
+    LNGroup parent(0, "lab");
+    LNDevice host(0, &parent, "host", "127.0.0.1");
+    TFrmMonitorProp& monitor = owned.monitor;
+    bool done = false;
+    QTimer::singleShot(0, &monitor, [&] {
+        [&] {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&monitor));
+            // The credentials' section first, when the kind shown has one.
+            for (QToolButton* page : {monitor.tiAuth, monitor.tiCommon, monitor.tiCommon}) {
+                if (!page->isVisible() || !page->isEnabled())
+                    continue;
+                SCOPED_TRACE(page->objectName().toStdString());
+                clickInWindow(page, page->rect().center());
+                // The keys back in the dialog, not in its help window.
+                monitor.activateWindow();
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] { return QGuiApplication::focusWindow() == monitor.windowHandle(); }, 5000));
+                QTest::keyClick(monitor.windowHandle(), Qt::Key_F1);
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [] { return TFrmHelp::current() != nullptr && TFrmHelp::current()->isVisible(); }, 5000));
+                TFrmHelp* help = TFrmHelp::current();
+                QScrollBar* bar = help->txtHelp->verticalScrollBar();
+                ASSERT_GT(bar->maximum(), 0);
+                if (page == monitor.tiCommon) {
+                    EXPECT_TRUE(help->txtHelp->source().fragment().isEmpty());
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == 0; }, 5000)) << bar->value();
+                }
+                // The user reads on, down the page.
+                help->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+                for (int key = 0; key < 3; ++key)
+                    QTest::keyClick(help->windowHandle(), Qt::Key_PageDown);
+                ASSERT_GT(bar->value(), 0);
+            }
+            done = true;
+        }();
+        if (TFrmHelp* help = TFrmHelp::current())
+            help->close();
+        monitor.reject();
+    });
+    (void)owned.dialogs.newMonitor(&host);
+    EXPECT_TRUE(done);
 }
 
 namespace {
