@@ -68,6 +68,11 @@ QString breakableText(const QString& text, const QFontMetrics& metrics, int wide
     return out;
 }
 
+void setWholeText(QLabel* label, const QString& text)
+{
+    label->setText(breakableText(text, label->fontMetrics(), std::max(50, label->contentsRect().width())));
+}
+
 WholeTextBox::WholeTextBox(Icon icon, const QString& title, const QString& text, StandardButtons buttons,
                            QWidget* owner)
     : QMessageBox(icon, title, QString(), buttons, owner), text_(text)

@@ -14,6 +14,12 @@ class QFontMetrics;
 // `metrics`; shorter runs, and the text's characters, stay as they are.
 QString breakableText(const QString& text, const QFontMetrics& metrics, int widest);
 
+class QLabel;
+
+// Sets a word-wrapped label's text so that a run without spaces wider than
+// the label breaks within it instead of running past its edge.
+void setWholeText(QLabel* label, const QString& text);
+
 class WholeTextBox final : public QMessageBox
 {
     Q_OBJECT
