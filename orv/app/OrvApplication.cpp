@@ -1,4 +1,5 @@
 #include "app/OrvApplication.h"
+#include "forms/WholeTextBox.h"
 
 #include "common/LCError.h"
 #include "common/LCMaintainLog.h"
@@ -110,7 +111,7 @@ void OrvApplication::tellStartRefused(const std::string& text, int showBox) cons
         QString shown = QString::fromStdString(text);
         if (!shown.isEmpty())
             shown[0] = shown[0].toUpper();
-        QMessageBox::warning(nullptr, kProductName, shown);
+        WholeTextBox(QMessageBox::Warning, kProductName, shown, QMessageBox::Ok).exec();
     }
 }
 
@@ -118,5 +119,5 @@ void OrvApplication::showException(const std::string& message) const
 {
     ACE_ERROR((LM_ERROR, ACE_TEXT("%T  Exception: %C\n"), message.c_str()));
     if (!unattended_)
-        QMessageBox::critical(nullptr, kProductName, QString::fromStdString(message));
+        WholeTextBox(QMessageBox::Critical, kProductName, QString::fromStdString(message), QMessageBox::Ok).exec();
 }

@@ -191,7 +191,10 @@ void TFrmMainORV::miViewTreeClick()
     pnlMap->hide();
     miViewTree->setChecked(true);
     miViewMap->setChecked(false);
+    // The status bar shows what belongs to the view shown: the map's path
+    // and its pointer's place go with the map.
     lblStatus->clear();
+    lblPath->clear();
     if (syncViews_ && mapPresenter_ && treePresenter_) {
         LNElement* shown = mapPresenter_->shownGroup();
         treePresenter_->expandAndSelect(shown ? shown->id() : 0, mapPresenter_->selectedElement());

@@ -210,7 +210,9 @@ void TFrmMainORV::showMapContent()
 void TFrmMainORV::showMapPath()
 {
     const std::string path = mapPresenter_ ? mapPresenter_->pathText() : std::string();
-    lblPath->setText(qt(path));
+    // Only the map shows its path: a group entered or left while the tree
+    // is shown leaves the status bar to the tree.
+    lblPath->setText(mapViewShown_ ? qt(path) : QString());
     tmiPathBack->setEnabled(!path.empty());
 }
 

@@ -455,7 +455,7 @@ void TFrmMainORV::applyMenuImages()
             item->setIcon(icon);
     };
     picture("QPL_LANGUAGES", {miFileLanguages->menuAction()});
-    picture("QPL_TREE_EXPAND", {miViewTreeTools->menuAction()});
+    picture("QPL_TREE_TOOLS", {miViewTreeTools->menuAction()});
     picture("QPL_VIEW_SYNCHRONIZE", {miViewSynchronize});
     picture("QPL_EXPORT_TEXT", {miViewExportLogToFile, pmiExportLogToFile});
     picture("QPL_EXPORT_HTML", {miViewExportLogToHTML, pmiExportLogToHTML});

@@ -1,4 +1,5 @@
 #include "forms/TFrmMonitorProp.h"
+#include "forms/WholeTextBox.h"
 #include "views/QtText.h"
 
 #include "common/LCLanguage.h"
@@ -299,7 +300,7 @@ void TFrmMonitorProp::say(const std::string& sinkText, const std::string& text)
         messageSink_(sinkText);
         return;
     }
-    QMessageBox::warning(this, "Orvanta", qt(text));
+    WholeTextBox(QMessageBox::Warning, "Orvanta", qt(text), QMessageBox::Ok, this).exec();
 }
 
 bool TFrmMonitorProp::checkOnCreation() const

@@ -1,6 +1,7 @@
 // The monitor dialog's actions page: the monitor's actions as a list whose
 // commands act on the monitor at once, whatever Apply or Cancel do later.
 #include "forms/TFrmMonitorProp.h"
+#include "forms/WholeTextBox.h"
 #include "views/NamedQuestion.h"
 
 #include "forms/ActionPropRules.h"
@@ -190,10 +191,11 @@ void TFrmMonitorProp::testAction()
     if (action) {
         const QString name = QString::fromStdString(action->name());
         if (action->running()) {
-            lblActionTest->setText(QString("\"%1\" is still running; test it again when it has ended.").arg(name));
+            setWholeText(lblActionTest,
+                         QString("\"%1\" is still running; test it again when it has ended.").arg(name));
         } else {
             testedAction_ = action->id();
-            lblActionTest->setText(QString("Testing \"%1\"...").arg(name));
+            setWholeText(lblActionTest, QString("Testing \"%1\"...").arg(name));
             action->fireWith(testSource(action));
             actionTestPoll_->start();
         }
@@ -237,11 +239,11 @@ void TFrmMonitorProp::showActionTestEnd()
     const QString name = QString::fromStdString(action->name());
     const QString result = QString::fromStdString(action->result());
     if (action->isError())
-        lblActionTest->setText(QString("Test of \"%1\" failed: %2").arg(name, result));
+        setWholeText(lblActionTest, QString("Test of \"%1\" failed: %2").arg(name, result));
     else if (result.isEmpty())
-        lblActionTest->setText(QString("Test of \"%1\" done.").arg(name));
+        setWholeText(lblActionTest, QString("Test of \"%1\" done.").arg(name));
     else
-        lblActionTest->setText(QString("Test of \"%1\" done: %2").arg(name, result));
+        setWholeText(lblActionTest, QString("Test of \"%1\" done: %2").arg(name, result));
 }
 
 void TFrmMonitorProp::clearActionTest()

@@ -1,4 +1,5 @@
 #include "forms/TFrmWinAuth.h"
+#include "forms/WholeTextBox.h"
 
 #include "common/Cryptography.h"
 #include "common/LCLanguage.h"
@@ -64,7 +65,8 @@ void TFrmWinAuth::btnOKClick()
 {
     // The project file could not hold it: refused here, where it is typed.
     if (!isStorablePassword(edtPasswd->text().toStdString())) {
-        QMessageBox::warning(this, "Orvanta", QString::fromStdString(unstorablePasswordText()));
+        WholeTextBox(QMessageBox::Warning, "Orvanta", QString::fromStdString(unstorablePasswordText()), QMessageBox::Ok, this)
+            .exec();
         edtPasswd->setFocus(Qt::OtherFocusReason);
         edtPasswd->selectAll();
         return;

@@ -1,4 +1,5 @@
 #include "forms/UserPrompts.h"
+#include "forms/WholeTextBox.h"
 #include "views/QtText.h"
 
 #include <QDesktopServices>
@@ -69,20 +70,20 @@ UserPrompts& UserPrompts::standard()
 
 void QtUserPrompts::showMessage(QWidget* owner, Icon icon, const std::string& title, const std::string& text)
 {
-    QMessageBox box(boxIcon(icon), qt(title), qt(text), QMessageBox::Ok, owner);
+    WholeTextBox box(boxIcon(icon), qt(title), qt(text), QMessageBox::Ok, owner);
     box.exec();
 }
 
 bool QtUserPrompts::askYesNo(QWidget* owner, const std::string& title, const std::string& text)
 {
-    QMessageBox box(QMessageBox::Question, qt(title), qt(text), QMessageBox::Yes | QMessageBox::No, owner);
+    WholeTextBox box(QMessageBox::Question, qt(title), qt(text), QMessageBox::Yes | QMessageBox::No, owner);
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }
 
 UserPrompts::Answer QtUserPrompts::askYesNoCancel(QWidget* owner, const std::string& title, const std::string& text)
 {
-    QMessageBox box(QMessageBox::Question, qt(title), qt(text), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+    WholeTextBox box(QMessageBox::Question, qt(title), qt(text), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                     owner);
     switch (box.exec()) {
     case QMessageBox::Yes:

@@ -1,4 +1,5 @@
 #include "views/AlertPresenter.h"
+#include "forms/WholeTextBox.h"
 
 #include "views/DesktopNotifier.h"
 
@@ -115,7 +116,7 @@ void AlertPresenter::present(const QString& title, const QString& text, int icon
             finish(request, MessageAbandoned);
         return;
     }
-    auto* box = new QMessageBox(boxIcon(icon), title, text, QMessageBox::Ok);
+    auto* box = new WholeTextBox(boxIcon(icon), title, text, QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     // A modal dialog (a property dialog, the options, the wizard) blocks every

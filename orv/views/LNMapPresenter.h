@@ -180,7 +180,7 @@ private:
     void drawCaption(QPainter& p, const LNElement* element, const QString& caption);
     static QString captionOf(const LNElement* element);
     // A caption as drawn: its size measured in the caption area, and its
-    // lines laid out once (word-wrapped, centred).
+    // lines laid out once (word-wrapped, centred, at most a few lines).
     struct Caption
     {
         QSize size;

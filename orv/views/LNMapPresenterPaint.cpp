@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QStaticText>
+#include <QTextLayout>
 #include <QTextOption>
 #include <QWidget>
 
@@ -49,6 +50,41 @@ QPixmap iconPicture(const QIcon& icon, bool selected)
 }
 
 constexpr int kCaptionFlags = Qt::TextWordWrap | Qt::AlignHCenter | Qt::AlignTop;
+constexpr int kCaptionWidthOnMap = 66;
+// A caption takes at most this many lines below its icon; a longer one ends
+// with "…" on the last, so a long name does not cover the map below it.
+constexpr int kMapCaptionLines = 4;
+
+// `text` as the map shows it: whole when it wraps into kMapCaptionLines
+// lines, else what fits into them, ending with "…".
+QString fittedCaption(const QString& text, const QFontMetrics& metrics)
+{
+    QTextLayout layout(text, QtTextMeasurer::mapFont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    qsizetype end = text.size();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(kCaptionWidthOnMap);
+        if (++lines == kMapCaptionLines)
+            end = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    if (lines <= kMapCaptionLines)
+        return text;
+    const QRect room(0, 0, kCaptionWidthOnMap, 50);
+    const int tallest = metrics.boundingRect(room, kCaptionFlags, text.left(end)).height();
+    QString kept = text.left(end).trimmed();
+    const QString ellipsis(QChar(0x2026));
+    while (!kept.isEmpty() && metrics.boundingRect(room, kCaptionFlags, kept + ellipsis).height() > tallest) {
+        kept.chop(1);
+        if (!kept.isEmpty() && kept.back().isHighSurrogate())
+            kept.chop(1);
+    }
+    return kept + ellipsis;
+}
 
 } // namespace
 
@@ -139,8 +175,9 @@ const LNMapPresenter::Caption& LNMapPresenter::caption(const QString& text)
         captions_.clear();
     Caption made;
     const QFontMetrics metrics(QtTextMeasurer::mapFont());
-    made.size = metrics.boundingRect(QRect(0, 0, 66, 50), kCaptionFlags, text).size();
-    made.text.setText(text);
+    const QString shown = fittedCaption(text, metrics);
+    made.size = metrics.boundingRect(QRect(0, 0, kCaptionWidthOnMap, 50), kCaptionFlags, shown).size();
+    made.text.setText(shown);
     made.text.setTextFormat(Qt::PlainText);
     made.text.setTextWidth(made.size.width());
     QTextOption option(Qt::AlignHCenter);

@@ -89,6 +89,9 @@ const Entry kTable[] = {
     {"QPL_TREE_SORT_DESCENDING", Own::Theme, "view-sort-descending", nullptr},
     {"QPL_TREE_SORT_ASCENDING", Own::Theme, "view-sort-ascending", nullptr},
     {"QPL_TREE_VIEWMODE", Own::Theme, "view-list-details", nullptr},
+    // The View menu's Tree submenu: the tree's own commands, none of which
+    // it may look like.
+    {"QPL_TREE_TOOLS", Own::Theme, "tools", nullptr},
     {"QPL_TREE_GROUP_ADD", Own::Theme, "folder-network", "list-add"},
     {"QPL_TREE_DEVICE_ADD", Own::Theme, "computer", "list-add"},
     {"QPL_TREE_GROUP_REMOVE", Own::Theme, "folder-network", "list-remove"},

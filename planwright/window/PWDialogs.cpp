@@ -1,6 +1,7 @@
 #include "planwright/window/PWDialogs.h"
 
 #include "planwright/window/PWStrings.h"
+#include "forms/WholeTextBox.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -58,8 +59,7 @@ bool PWQtDialogs::inputText(QWidget* owner, const QString& title, const QString&
 QMessageBox::StandardButton PWQtDialogs::message(QWidget* owner, QMessageBox::Icon icon, const QString& title,
                                                  const QString& text, QMessageBox::StandardButtons buttons)
 {
-    QMessageBox box(icon, title, text, buttons, owner);
-    // Texts name files and elements ("<html>"): never read as markup.
-    box.setTextFormat(Qt::PlainText);
+    // Texts name files and elements ("<html>"): plain, and shown whole.
+    WholeTextBox box(icon, title, text, buttons, owner);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }

@@ -184,6 +184,22 @@ TEST_F(MapWindow, EnteringAGroupAndBackAndTheGroupButton)
     EXPECT_EQ(f.dialogs.asked(), std::vector<std::string>{"newGroup"});
 }
 
+// The status bar shows what belongs to the view shown: the map's path and
+// the pointer's place go with the map, and come back with it.
+TEST_F(MapWindow, TheTreeViewShowsNoneOfTheMapsStatus)
+{
+    mouse->move(QPoint(150, 170));
+    ASSERT_EQ(label("lblStatus"), "X = 150; Y = 170;");
+    ASSERT_EQ(label("lblPath"), "\\ Office");
+
+    ASSERT_TRUE(f.trigger("miViewTree"));
+    EXPECT_EQ(label("lblPath"), "");
+    EXPECT_EQ(label("lblStatus"), "");
+
+    ASSERT_TRUE(f.trigger("miViewMap"));
+    EXPECT_EQ(label("lblPath"), "\\ Office");
+}
+
 TEST_F(MapWindow, ADoubleClickedDeviceOpensItsDialogAndMovesShowThePoint)
 {
     f.dialogs.answerEdit(LNElementDialogs::NotAccepted);

@@ -113,6 +113,31 @@ void expectEveryEntryPictured(const std::string& where, const QList<QAction*>& i
     expectNoTwoAlike(where, shown);
 }
 
+// A submenu's entry does not show the picture of an entry inside it (at any
+// depth): the two would read as one command.
+void expectSubmenusPicturedApart(const std::string& where, const QList<QAction*>& items, int size)
+{
+    for (QAction* item : items) {
+        if (!item->isVisible() || !item->menu() || item->icon().isNull())
+            continue;
+        const QImage picture = look(item->icon(), size);
+        std::vector<QMenu*> inside{item->menu()};
+        while (!inside.empty()) {
+            QMenu* menu = inside.back();
+            inside.pop_back();
+            for (QAction* entry : menu->actions()) {
+                if (entry->menu())
+                    inside.push_back(entry->menu());
+                if (!entry->isSeparator() && !entry->icon().isNull()) {
+                    EXPECT_NE(look(entry->icon(), size), picture)
+                        << where << ": the submenu " << item->menu()->objectName().toStdString()
+                        << " looks like its entry " << entry->objectName().toStdString();
+                }
+            }
+        }
+    }
+}
+
 // What a user sees of a popped-up menu: each entry's picture beside its text.
 void expectMenuShowsPictures(QMenu* menu)
 {
@@ -141,6 +166,7 @@ TEST(WindowPictures, EveryEntryOfEveryMenuAndToolbarHasAPictureOfItsOwn)
         if (plainList(menu) || menu->objectName().isEmpty())
             continue;
         expectEveryEntryPictured(menu->objectName().toStdString(), menu->actions(), 16);
+        expectSubmenusPicturedApart(menu->objectName().toStdString(), menu->actions(), 16);
         expectMenuShowsPictures(menu);
         ++menus;
     }
@@ -148,6 +174,7 @@ TEST(WindowPictures, EveryEntryOfEveryMenuAndToolbarHasAPictureOfItsOwn)
     int bars = 0;
     for (QToolBar* bar : window.findChildren<QToolBar*>()) {
         expectEveryEntryPictured(bar->objectName().toStdString(), bar->actions(), bar->iconSize().width());
+        expectSubmenusPicturedApart(bar->objectName().toStdString(), bar->actions(), bar->iconSize().width());
         ++bars;
     }
     EXPECT_GT(bars, 0);

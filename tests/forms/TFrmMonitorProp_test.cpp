@@ -41,6 +41,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QScreen>
 #include <QTest>
 #include <QTimeEdit>
 #include <QAction>
@@ -980,6 +981,35 @@ TEST_F(MonitorPropActions, TestShowsWhatTheActionDidInTheDialog)
     options.setString("mail_auth", "");
     EXPECT_EQ(smtp.connections(), 1);
     dialog.hide();
+}
+
+// An action named without spaces: the test's outcome shows the name whole,
+// wrapped within the page rather than cut at its edge.
+TEST_F(MonitorPropActions, TheTestsOutcomeShowsALongNameWhole)
+{
+    TempDir dir;
+    created = dialog.newMonitor(&device);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const std::string name(200, 'n');
+    ASSERT_TRUE(created->addAction(fileAction(created.get(), name, dir.file("test.log"))));
+    dialog.fillActionList();
+    QTest::mouseClick(dialog.tiActions, Qt::LeftButton);
+    QTreeWidgetItem* row = dialog.lstActions->topLevelItem(0);
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(dialog.lstActions->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      dialog.lstActions->visualItemRect(row).center());
+    QTest::mouseClick(dialog.tiActionTest, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.lblActionTest->text().startsWith("Test of"); }, 30000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // The list's row shows what fits of the name; the outcome shows it whole.
+    const std::vector<std::string> cut = ScreenText::cutTexts(dialog.lblActionTest);
+    EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+    // Within the page and the dialog within the screen, not widened off it.
+    const QRect label(dialog.lblActionTest->mapTo(&dialog, QPoint(0, 0)), dialog.lblActionTest->size());
+    EXPECT_TRUE(dialog.rect().contains(label));
+    EXPECT_TRUE(dialog.screen()->availableGeometry().contains(dialog.frameGeometry()));
+    EXPECT_TRUE(dialog.lblActionTest->text().remove(QChar(0x200B)).contains(QString::fromStdString(name)));
 }
 
 // Test on an action of a monitor not yet applied ran with the monitor's

@@ -8,6 +8,7 @@
 #include "qt/HelpPageNames.h"
 #include "qt/MnemonicCheck.h"
 #include "qt/QtApplication.h"
+#include "qt/ScreenText.h"
 #include "views/OrvIcons.h"
 
 #include <QAbstractItemModelTester>
@@ -28,6 +29,7 @@
 #include <QTreeView>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -695,6 +697,35 @@ TEST(TForm1, MessagesShowTheirTextAsWritten)
     dialogs.message(w.form.get(), QMessageBox::Warning, "Planwright", "orv.xml: the document element is <html>, not <NetProject>",
                     QMessageBox::Ok);
     EXPECT_EQ(shown, "orv.xml: the document element is <html>, not <NetProject>");
+}
+
+// A file name without spaces longer than the box's line is shown whole:
+// wrapped within the box, the box on the screen.
+TEST(TForm1, ABoxShowsALongFileNameWhole)
+{
+    Window w;
+    const QString file = "/srv/projects/" + QString(260, 'f') + ".xml";
+    PWQtDialogs dialogs;
+    std::vector<std::string> cut{"no box"};
+    bool onScreen = false;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            if (!QTest::qWaitForWindowExposed(box))
+                cut = {"box not exposed"};
+            else
+                cut = ScreenText::cutTexts(box);
+            onScreen = box->screen()->availableGeometry().contains(box->frameGeometry());
+            if (auto* label = box->findChild<QLabel*>("qt_msgbox_label"))
+                shown = label->text();
+            box->accept();
+        }
+    });
+    dialogs.message(w.form.get(), QMessageBox::Warning, "Planwright", "The project could not be saved to " + file,
+                    QMessageBox::Ok);
+    EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+    EXPECT_TRUE(onScreen);
+    EXPECT_TRUE(shown.remove(QChar(0x200B)).endsWith(file)) << shown.toStdString();
 }
 
 // Saving over a write-protected file replaced it after the "already

@@ -1,6 +1,7 @@
 #include "views/AlertPresenter.h"
 
 #include "qt/QtApplication.h"
+#include "qt/ScreenText.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +9,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 #include <QThread>
 
 #include <future>
+#include <string>
 #include <vector>
 
 namespace {
@@ -42,6 +45,26 @@ TEST(AlertPresenter, AnActionThreadWaitsUntilItsBoxIsClosed)
     visibleBox()->button(QMessageBox::Ok)->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ready(shown); }, 10000));
     EXPECT_EQ(shown.get(), LNUserAlerts::MessageClosed);
+}
+
+// A message box action's text with a long run without spaces (an address,
+// a name) is shown whole: wrapped within the box, the box on the screen.
+TEST(AlertPresenter, ALongRunWithoutSpacesIsShownWhole)
+{
+    testApplication();
+    AlertPresenter alerts(nullptr);
+    const std::string run = "http://example.test/" + std::string(300, 'p');
+    auto shown = std::async(std::launch::async,
+                            [&] { return alerts.showMessage("Orvanta", "Down: " + run, LNUserAlerts::IconWarning); });
+    ASSERT_TRUE(QTest::qWaitFor([] { return visibleBox() != nullptr; }, 10000));
+    QMessageBox* box = visibleBox();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    const std::vector<std::string> cut = ScreenText::cutTexts(box);
+    EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+    EXPECT_TRUE(box->screen()->availableGeometry().contains(box->frameGeometry()));
+    EXPECT_TRUE(box->text().remove(QChar(0x200B)).endsWith(QString::fromStdString(run)));
+    box->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready(shown); }, 10000));
 }
 
 // A box fired while a modal dialog is open (Test in the monitor dialog) took

@@ -7,6 +7,7 @@
 #include "model/LNTreeInterface.h"
 #include "project/LNConnector.h"
 #include "views/LNMapPresenter.h"
+#include "views/QtTextMeasurer.h"
 #include "TempDir.h"
 #include "qt/MouseScript.h"
 #include "qt/QtApplication.h"
@@ -320,3 +321,39 @@ TEST_F(Canvas, AligningMovesElementsOntoTheGrid)
 }
 
 } // namespace
+
+namespace {
+
+// The lowest row under (x, from) .. (x + width, height) with ink on it; -1
+// when all of it is white.
+int lowestInk(const QImage& map, int x, int width, int from)
+{
+    int lowest = -1;
+    for (int y = from; y < map.height(); ++y)
+        for (int dx = 0; dx < width; ++dx)
+            if (map.pixelColor(x + dx, y) != QColor(255, 255, 255))
+                lowest = y;
+    return lowest;
+}
+
+} // namespace
+
+// A long name without spaces takes a few caption lines below its icon, not
+// a column down the map; a name of two words shows both lines.
+TEST_F(Canvas, ALongNameTakesAFewCaptionLinesOnly)
+{
+    const int line = QFontMetrics(QtTextMeasurer::mapFont()).lineSpacing();
+    LNDevice* longName = addDevice(std::string(1000, 'w'), 500, 100);
+    LNDevice* twoLines = addDevice("Accounting Workstation", 650, 100);
+    ASSERT_TRUE(longName && twoLines);
+    const QImage map = canvas.grab().toImage();
+
+    const int longEnd = lowestInk(map, 500 - 17, 66, 140);
+    EXPECT_GT(longEnd, 135 + 2 * line);
+    EXPECT_LE(longEnd, 135 + 4 * line + 3) << "lines of " << line << " pixels";
+    const int shortEnd = lowestInk(map, 650 - 17, 66, 140);
+    EXPECT_GT(shortEnd, 135 + line);
+    EXPECT_LE(shortEnd, 135 + 3 * line + 3);
+    // The name itself stays whole.
+    EXPECT_EQ(longName->name(), std::string(1000, 'w'));
+}

@@ -59,7 +59,11 @@ void checkLabel(const QLabel* label, std::vector<std::string>& cut)
     const QRect room = label->contentsRect();
     if (label->wordWrap()) {
         const QRect need = fm.boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap, text);
-        if (need.height() > room.height())
+        // A run with nowhere to break is laid out wider than the label, and
+        // its end is cut off at the label's edge.
+        if (need.width() > room.width())
+            cut.push_back(describe(label, text, need.width(), room.width()));
+        else if (need.height() > room.height())
             cut.push_back(describe(label, text, need.height(), room.height()));
         return;
     }

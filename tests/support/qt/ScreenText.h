@@ -16,7 +16,8 @@ namespace ScreenText {
 // view, against what the cell's delegate asks for) under `window` (itself
 // included) whose text does not fit in the space it is given, as
 // "objectName: text (needs N, has M)". Word-wrapped labels count as cut when their wrapped height does
-// not fit. A one-line text drawn over another, or over what a picture under
+// not fit, or when a run in them has nowhere to break and is wider than the
+// label. A one-line text drawn over another, or over what a picture under
 // it shows (a title drawn in it), counts as cut too.
 std::vector<std::string> cutTexts(QWidget* window);
 

@@ -1,0 +1,97 @@
+#include "forms/WholeTextBox.h"
+
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+namespace {
+
+constexpr QChar kBreakOpportunity(0x200B);
+
+// The width a message box wraps its text at, at the least: Qt's box lays a
+// long text out at half the screen, at most 500 pixels wide.
+int narrowestBoxLine(const QWidget* owner)
+{
+    QScreen* screen = owner ? owner->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->availableGeometry().width() : 800;
+    return std::max(100, std::min(screenWidth / 2, 500) - 20);
+}
+
+// Whether a line may break at `c` without help. Only spaces are counted:
+// a run with a dash or a slash may or may not break there, and gets
+// opportunities of its own when it is too wide.
+bool breaksLine(QChar c)
+{
+    return c.isSpace() || c == kBreakOpportunity;
+}
+
+QString withBreaksBetweenCharacters(const QString& run)
+{
+    QString out;
+    out.reserve(run.size() * 2);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, run);
+    qsizetype from = 0;
+    for (qsizetype to = graphemes.toNextBoundary(); to > 0; to = graphemes.toNextBoundary()) {
+        if (from > 0)
+            out += kBreakOpportunity;
+        out += run.mid(from, to - from);
+        from = to;
+    }
+    return out;
+}
+
+} // namespace
+
+QString breakableText(const QString& text, const QFontMetrics& metrics, int widest)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && !breaksLine(text[end]))
+            ++end;
+        const QString run = text.mid(start, end - start);
+        out += metrics.horizontalAdvance(run) > widest ? withBreaksBetweenCharacters(run) : run;
+        if (end < text.size())
+            out += text[end];
+        start = end + 1;
+    }
+    return out;
+}
+
+void setWholeText(QLabel* label, const QString& text)
+{
+    label->setText(breakableText(text, label->fontMetrics(), std::max(50, label->contentsRect().width())));
+}
+
+WholeTextBox::WholeTextBox(Icon icon, const QString& title, const QString& text, StandardButtons buttons,
+                           QWidget* owner)
+    : QMessageBox(icon, title, QString(), buttons, owner), text_(text)
+{
+    setTextFormat(Qt::PlainText);
+    const auto* label = findChild<QLabel*>("qt_msgbox_label");
+    const QFontMetrics metrics(label ? label->font() : font());
+    setText(breakableText(text, metrics, narrowestBoxLine(owner)));
+}
+
+void WholeTextBox::keyPressEvent(QKeyEvent* event)
+{
+    // Ctrl+C copies the message as given, without the places to break that
+    // only the label needs (Qt's own box copies only on Windows).
+    if (event->matches(QKeySequence::Copy)) {
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->setText(text_);
+        event->accept();
+        return;
+    }
+    QMessageBox::keyPressEvent(event);
+}
