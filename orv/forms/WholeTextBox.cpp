@@ -68,8 +68,27 @@ QString breakableText(const QString& text, const QFontMetrics& metrics, int wide
     return out;
 }
 
+void keepCopiesWhole(QLabel* label)
+{
+    static const char* const kWatched = "orvCopiesWhole";
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard || label->property(kWatched).toBool())
+        return;
+    label->setProperty(kWatched, true);
+    // The label's own copy (Ctrl+C, its menu's Copy, the X selection a drag
+    // makes) takes the selection as laid out: it is put back without the
+    // break opportunities.
+    QObject::connect(clipboard, &QClipboard::changed, label, [label, clipboard](QClipboard::Mode mode) {
+        const QString selected = label->selectedText();
+        if (selected.contains(kBreakOpportunity) && clipboard->text(mode) == selected)
+            clipboard->setText(QString(selected).remove(kBreakOpportunity), mode);
+    });
+}
+
 void setWholeText(QLabel* label, const QString& text)
 {
+    label->setTextFormat(Qt::PlainText);
+    keepCopiesWhole(label);
     label->setText(breakableText(text, label->fontMetrics(), std::max(50, label->contentsRect().width())));
 }
 
