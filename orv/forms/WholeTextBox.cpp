@@ -97,9 +97,13 @@ WholeTextBox::WholeTextBox(Icon icon, const QString& title, const QString& text,
     : QMessageBox(icon, title, QString(), buttons, owner), text_(text)
 {
     setTextFormat(Qt::PlainText);
-    const auto* label = findChild<QLabel*>("qt_msgbox_label");
+    auto* label = findChild<QLabel*>("qt_msgbox_label");
     const QFontMetrics metrics(label ? label->font() : font());
     setText(breakableText(text, metrics, narrowestBoxLine(owner)));
+    // The style may let the user select the text with the mouse and copy
+    // that selection from the label itself.
+    if (label)
+        keepCopiesWhole(label);
 }
 
 void WholeTextBox::keyPressEvent(QKeyEvent* event)
