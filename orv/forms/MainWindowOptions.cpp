@@ -89,8 +89,13 @@ void TFrmMainORV::applyOptions(bool startUp)
         // a border are allowed for.
         const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
         const QMargins allowance(border, style()->pixelMetric(QStyle::PM_TitleBarHeight), border, border);
-        QRect frame = QRect(options_.getInt("left"), options_.getInt("top"), options_.getInt("width"),
-                            options_.getInt("height"))
+        // A hand-edited place or size far beyond any screen (or none at all)
+        // is held within reach first: the sums below would overflow.
+        static constexpr int farthest = 1 << 20;
+        const auto kept = [this](const char* key, int least) {
+            return std::clamp(options_.getInt(key), least, farthest);
+        };
+        QRect frame = QRect(kept("left", -farthest), kept("top", -farthest), kept("width", 1), kept("height", 1))
                           .marginsAdded(allowance)
                           .translated(allowance.left(), allowance.top());
         if (const QScreen* screen = screenHolding(frame))

@@ -68,8 +68,27 @@ QString breakableText(const QString& text, const QFontMetrics& metrics, int wide
     return out;
 }
 
+void keepCopiesWhole(QLabel* label)
+{
+    static const char* const kWatched = "orvCopiesWhole";
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard || label->property(kWatched).toBool())
+        return;
+    label->setProperty(kWatched, true);
+    // The label's own copy (Ctrl+C, its menu's Copy, the X selection a drag
+    // makes) takes the selection as laid out: it is put back without the
+    // break opportunities.
+    QObject::connect(clipboard, &QClipboard::changed, label, [label, clipboard](QClipboard::Mode mode) {
+        const QString selected = label->selectedText();
+        if (selected.contains(kBreakOpportunity) && clipboard->text(mode) == selected)
+            clipboard->setText(QString(selected).remove(kBreakOpportunity), mode);
+    });
+}
+
 void setWholeText(QLabel* label, const QString& text)
 {
+    label->setTextFormat(Qt::PlainText);
+    keepCopiesWhole(label);
     label->setText(breakableText(text, label->fontMetrics(), std::max(50, label->contentsRect().width())));
 }
 
@@ -78,9 +97,13 @@ WholeTextBox::WholeTextBox(Icon icon, const QString& title, const QString& text,
     : QMessageBox(icon, title, QString(), buttons, owner), text_(text)
 {
     setTextFormat(Qt::PlainText);
-    const auto* label = findChild<QLabel*>("qt_msgbox_label");
+    auto* label = findChild<QLabel*>("qt_msgbox_label");
     const QFontMetrics metrics(label ? label->font() : font());
     setText(breakableText(text, metrics, narrowestBoxLine(owner)));
+    // The style may let the user select the text with the mouse and copy
+    // that selection from the label itself.
+    if (label)
+        keepCopiesWhole(label);
 }
 
 void WholeTextBox::keyPressEvent(QKeyEvent* event)

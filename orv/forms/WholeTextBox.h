@@ -16,9 +16,15 @@ QString breakableText(const QString& text, const QFontMetrics& metrics, int wide
 
 class QLabel;
 
-// Sets a word-wrapped label's text so that a run without spaces wider than
-// the label breaks within it instead of running past its edge.
+// Sets a word-wrapped label's text, plain (a name is never read as markup),
+// so that a run without spaces wider than the label breaks within it instead
+// of running past its edge. What the user selects in it and copies is the
+// text as given, without those breaks.
 void setWholeText(QLabel* label, const QString& text);
+
+// Puts what the user copies from `label` back on the clipboard without the
+// break opportunities breakableText() added. Once per label.
+void keepCopiesWhole(QLabel* label);
 
 class WholeTextBox final : public QMessageBox
 {

@@ -79,6 +79,13 @@ TEST(KeptPlace, TheWindowOpensWithinTheScreenThatHoldsItsKeptPlace)
         // Off every screen: on the primary one.
         {"on a screen gone since", "left=5000\ntop=4000\nwidth=1000\nheight=700\n", nullptr, false},
         {"left of every screen", "left=-3000\ntop=100\nwidth=1000\nheight=700\n", nullptr, false},
+        // Edited by hand: beyond any screen, no size, not numbers.
+        {"at the largest numbers", "left=2147483647\ntop=2147483647\nwidth=2147483647\nheight=2147483647\n", nullptr,
+         false},
+        {"at the smallest numbers", "left=-2147483648\ntop=-2147483648\nwidth=-5\nheight=-2147483648\n", nullptr,
+         false},
+        {"without a size", "left=100\ntop=100\nwidth=0\nheight=0\n", "wide", false},
+        {"not numbers", "left=abc\ntop=1e9\nwidth=wide\nheight=\n", "wide", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -123,6 +124,32 @@ TEST(WholeTextBox, BreaksOnlyRunsWiderThanTheRoom)
     EXPECT_EQ(breakableText("Short words only", metrics, room), "Short words only");
     const QRect need = metrics.boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, broken);
     EXPECT_LE(need.width(), room);
+}
+
+// The box's text may be selected with the mouse as well: what the user
+// copies from the selection (Ctrl+C on it) has no break marks either.
+TEST(WholeTextBox, TextSelectedWithTheMouseCopiesWithoutBreakMarks)
+{
+    const QString name = QString(240, 'w') + "Z";
+    WholeTextBox box(QMessageBox::Question, "Orvanta", "Delete \"" + name + "\"?", QMessageBox::Yes | QMessageBox::No);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    auto* label = box.findChild<QLabel*>("qt_msgbox_label");
+    ASSERT_NE(label, nullptr);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    const QPoint end(label->width() - 1, label->height() - 1);
+    QTest::mousePress(label, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(end), label->mapToGlobal(QPointF(end)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(label, &drag);
+    QTest::mouseRelease(label, Qt::LeftButton, Qt::NoModifier, end);
+    ASSERT_TRUE(label->hasSelectedText());
+    QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+    const QString copied = clipboard->text();
+    EXPECT_FALSE(copied.contains(QChar(0x200B)));
+    EXPECT_EQ(copied, withoutBreakMarks(label->selectedText()));
+    EXPECT_TRUE(copied.contains(name)) << copied.toStdString();
 }
 
 } // namespace

@@ -39,6 +39,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QScreen>
@@ -1010,6 +1013,56 @@ TEST_F(MonitorPropActions, TheTestsOutcomeShowsALongNameWhole)
     EXPECT_TRUE(dialog.rect().contains(label));
     EXPECT_TRUE(dialog.screen()->availableGeometry().contains(dialog.frameGeometry()));
     EXPECT_TRUE(dialog.lblActionTest->text().remove(QChar(0x200B)).contains(QString::fromStdString(name)));
+}
+
+// An action whose name reads like markup and runs without spaces: the
+// outcome shows the name as typed, and what the user selects in it with the
+// mouse and copies (Ctrl+C, the X selection) is the text as shown, without
+// the places to break the line that only the label needs.
+TEST_F(MonitorPropActions, TheTestsOutcomeShowsAndCopiesANameAsTyped)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    ASSERT_NE(clipboard, nullptr);
+    TempDir dir;
+    created = dialog.newMonitor(&device);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(dialog.tiActions, Qt::LeftButton);
+    QLabel* outcome = dialog.lblActionTest;
+    for (const std::string& name : {std::string("<b>x</b>&amp;"), "<i>y</i>&lt;" + std::string(150, 'n')}) {
+        SCOPED_TRACE(name);
+        for (LNAction* old : created->actionList())
+            created->removeAction(old);
+        ASSERT_TRUE(created->addAction(fileAction(created.get(), name, dir.file("test.log"))));
+        dialog.fillActionList();
+        QTreeWidgetItem* row = dialog.lstActions->topLevelItem(0);
+        ASSERT_NE(row, nullptr);
+        QTest::mouseClick(dialog.lstActions->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          dialog.lstActions->visualItemRect(row).center());
+        QTest::mouseClick(dialog.tiActionTest, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->text().startsWith("Test of"); }, 30000));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        // As typed: markup shown as its characters, not read.
+        const QString shown = outcome->text().remove(QChar(0x200B));
+        EXPECT_TRUE(shown.startsWith(QString("Test of \"%1\" done").arg(QString::fromStdString(name))))
+            << shown.toStdString();
+        // Drag over the whole outcome, from its top left corner to its bottom right one.
+        clipboard->clear();
+        const QPoint end(outcome->width() - 1, outcome->height() - 1);
+        QTest::mousePress(outcome, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+        QMouseEvent drag(QEvent::MouseMove, QPointF(end), outcome->mapToGlobal(QPointF(end)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(outcome, &drag);
+        QTest::mouseRelease(outcome, Qt::LeftButton, Qt::NoModifier, end);
+        ASSERT_TRUE(outcome->hasSelectedText());
+        EXPECT_EQ(outcome->selectedText().remove(QChar(0x200B)), shown);
+        QTest::keyClick(outcome, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(clipboard->text(), shown);
+        if (clipboard->supportsSelection()) {
+            EXPECT_EQ(clipboard->text(QClipboard::Selection), shown);
+        }
+    }
+    dialog.hide();
 }
 
 // Test on an action of a monitor not yet applied ran with the monitor's
