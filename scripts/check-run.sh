@@ -78,4 +78,11 @@ if [ "$status" -ne 0 ]; then
     tail -n 40 "$log" >&2
     exit 1
 fi
+# An install over the program folder keeps the project the user has there.
+echo "<!-- the user's own edit -->" >>"$work/orvanta/default.xml"
+cmake --install build-run --prefix "$work/orvanta" >/dev/null
+if ! grep -q "the user's own edit" "$work/orvanta/default.xml"; then
+    echo "check-run: an install over the program folder replaced the project in it (default.xml)" >&2
+    exit 1
+fi
 echo "check-run: the run command built, started and closed orv on the default project"
