@@ -186,6 +186,21 @@ struct PlacedHelp : ::testing::Test
     OwnedDialogs owned;
 };
 
+// Makes the dialog's frame `frame`, as the user drags or resizes it.
+void setFrame(QWidget* dialog, const QRect& frame)
+{
+    const QRect outer = dialog->frameGeometry();
+    const QRect inner = dialog->geometry();
+    dialog->setGeometry(frame.adjusted(inner.left() - outer.left(), inner.top() - outer.top(),
+                                       inner.right() - outer.right(), inner.bottom() - outer.bottom()));
+}
+
+// The dialog sized as the whole screen, as the user made it.
+void fillScreen(QWidget* dialog)
+{
+    setFrame(dialog, dialog->screen()->availableGeometry());
+}
+
 // A refusal's message box took the help beside itself; after OK the help
 // stayed there, over the group dialog and its buttons. In the monitor
 // dialog, which leaves no room beside it, the help stayed over the very
@@ -217,13 +232,8 @@ TEST_F(PlacedHelp, AfterARefusalTheHelpStandsClearOfTheDialogAndTheFieldToMend)
         bool done = false;
         QTimer::singleShot(0, c.dialog, [&] {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(c.dialog));
-            if (c.fillScreen) {
-                const QRect screen = c.dialog->screen()->availableGeometry();
-                const QRect frame = c.dialog->frameGeometry();
-                const QRect inner = c.dialog->geometry();
-                c.dialog->setGeometry(screen.adjusted(inner.left() - frame.left(), inner.top() - frame.top(),
-                                                      inner.right() - frame.right(), inner.bottom() - frame.bottom()));
-            }
+            if (c.fillScreen)
+                fillScreen(c.dialog);
             placedClick(c.help);
             expectPlacedWell(c.dialog, nullptr);
             c.field->setFocus();
@@ -344,21 +354,6 @@ bool besideDialog(const TFrmHelp* help, const QWidget* dialog, std::string* why)
     const bool inLine = h.left() <= d.right() && h.right() >= d.left();
     return !h.intersects(d) && ((level && (h.left() == d.right() + 1 || h.right() + 1 == d.left())) ||
                                 (inLine && (h.top() == d.bottom() + 1 || h.bottom() + 1 == d.top())));
-}
-
-// Makes the dialog's frame `frame`, as the user drags or resizes it.
-void setFrame(QWidget* dialog, const QRect& frame)
-{
-    const QRect outer = dialog->frameGeometry();
-    const QRect inner = dialog->geometry();
-    dialog->setGeometry(frame.adjusted(inner.left() - outer.left(), inner.top() - outer.top(),
-                                       inner.right() - outer.right(), inner.bottom() - outer.bottom()));
-}
-
-// The dialog sized as the whole screen, as the user made it.
-void fillScreen(QWidget* dialog)
-{
-    setFrame(dialog, dialog->screen()->availableGeometry());
 }
 
 // Types a name the tree already has ("Servers") into the group's name.
