@@ -18,7 +18,8 @@ public:
         Unusable,  // the lock file can be neither made nor opened
     };
 
-    // `mode` for a lock file made anew. With `folderToo` the folder that
+    // A lock file made anew gets what its folder gives one made with
+    // `mode` (platform::createInFolder). With `folderToo` the folder that
     // holds the lock file is locked as well (reading it is enough), so the
     // lock holds where the file cannot be made, and a holder of either
     // lock counts as running.

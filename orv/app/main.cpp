@@ -100,7 +100,7 @@ int runOrv(int argc, char** argv)
         // One orv per program folder, whatever runtime folder its window
         // channel is in: two would write one "config.ini" and one set of logs.
         const std::string folder = options->getString("current_dir");
-        InstanceLock folderLock(folder + kFolderLockName, 0644, true);
+        InstanceLock folderLock(folder + kFolderLockName, 0666, true);
         MainWindowChannel channel;
         const InstanceLock::Claim claim = folderLock.claim();
         if (claim == InstanceLock::Claim::Running) {

@@ -203,11 +203,12 @@ TEST_F(LogFixture, TextWriteAskedForMoreThanHeldWritesNothing)
 }
 
 // Records not yet written stay while the file cannot be written, but not
-// without end: past twice the limit the oldest go all the same, so a log file
+// without end: past the log's hold the oldest go all the same, so a log file
 // that never comes back cannot take the program's memory.
-TEST_F(LogFixture, WhileTheFileCannotBeWrittenTheLogStaysWithinTwiceItsLimit)
+TEST_F(LogFixture, WhileTheFileCannotBeWrittenTheLogStaysWithinItsHold)
 {
     log.setLimit(50);
+    log.setPendingHold(100);
     log.setFileName(dir.file("missing/net.log"));
     std::size_t most = 0;
     for (int i = 1; i <= 300; ++i) {
@@ -295,7 +296,8 @@ protected:
 TEST_F(ArchiveFixture, ArchivesInTheSameMinuteKeepBothContents)
 {
     addRecords(10);
-    EXPECT_FALSE(fs::exists(dir.file("net.log")));
+    // Emptied, not removed: the log's attributes stay with its name.
+    EXPECT_EQ(fs::file_size(dir.file("net.log")), 0u);
     addRecords(10, 11);
     addRecords(10, 21);
     EXPECT_EQ(folderEntries(dir.file("old")),
@@ -451,7 +453,7 @@ TEST_F(ArchiveFixture, ALogBegunAfterItsArchiveIsAsPrivateAsTheArchivedOne)
         ASSERT_EQ(::setxattr(path.c_str(), "user.orvanta.note", "kept", 4, 0), 0);
         options.setInt("log_archive_limit", 0);
         addRecords(10, 11);
-        ASSERT_FALSE(fs::exists(path));
+        ASSERT_EQ(fs::file_size(path), 0u);
         options.setInt("log_archive_limit", 1 << 20);
         addRecords(10, 21);
         ASSERT_TRUE(fs::exists(path));
