@@ -23,21 +23,6 @@
 
 namespace {
 
-// HTML and XML logs are rewritten whole: atomically, so a crash leaves the
-// previous file. The file replaced (one emptied by its archive too) keeps
-// its owner, group, mode and access list; one made anew is as its folder
-// gives.
-bool writeWholeLog(const std::string& fileName, const std::string& text)
-{
-    const platform::SaveResult saved = platform::saveDocumentFile(fileName, text, 0666);
-    if (!saved.ok()) {
-        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log file \"%C\" not written: %C\n"), __LINE__, fileName.c_str(),
-                   saved.reason.c_str()));
-        return false;
-    }
-    return true;
-}
-
 // Writes every byte, at the file's position (or its end, under O_APPEND),
 // or from offset `at` when one is given.
 bool writeAll(int fd, const std::string& bytes, off_t at = -1)
@@ -53,6 +38,40 @@ bool writeAll(int fd, const std::string& bytes, off_t at = -1)
             return false;
         }
         done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// HTML and XML logs are rewritten whole: atomically, so a crash leaves the
+// previous file. The file replaced keeps its owner, group, mode and access
+// list; one made anew is as its folder gives. A log emptied by its archive
+// is filled in place: it keeps its owner as well, which a file put in its
+// place could not where another user made it (a member of the group that
+// shares the program folder).
+bool writeWholeLog(const std::string& fileName, const std::string& text)
+{
+    const int fd = ::open(fileName.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) {
+            int err = writeAll(fd, text) && ::fsync(fd) == 0 ? 0 : errno;
+            if (err != 0 && ::ftruncate(fd, 0) != 0)
+                err = errno;
+            if (::close(fd) != 0 && err == 0)
+                err = errno;
+            if (err == 0)
+                return true;
+            ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log file \"%C\" not written: %C\n"), __LINE__,
+                       fileName.c_str(), platform::errnoText(err).c_str()));
+            return false;
+        }
+        ::close(fd);
+    }
+    const platform::SaveResult saved = platform::saveDocumentFile(fileName, text, 0666);
+    if (!saved.ok()) {
+        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log file \"%C\" not written: %C\n"), __LINE__, fileName.c_str(),
+                   saved.reason.c_str()));
+        return false;
     }
     return true;
 }
@@ -291,6 +310,8 @@ void LCBaseLog<T>::trim()
     if (erase > written)
         dropped_ += erase - written;
     pending_ = std::min(pending_, records_.size());
+    // The next try stays ten records away, however many went.
+    flushAt_ = std::min(flushAt_, pending_ + kFlushEvery);
 }
 
 template <class T>
@@ -458,6 +479,12 @@ bool LCBaseLog<T>::archive()
     platform::FileAttributes like;
     std::string why;
     int err = platform::readAttributes(fileName_, like, why);
+    // The archive is this user's own (only root may give a file away): it
+    // keeps the log's group, mode and access list, so no more may read it
+    // than could read the log, and a member of the group that shares the
+    // program folder can archive another member's log.
+    if (::geteuid() != 0)
+        like.uid = ::geteuid();
     if (err == 0)
         err = EEXIST;
     for (int k = 1; k <= 1000 && err == EEXIST; ++k) {
