@@ -307,11 +307,13 @@ void LCBaseLog<T>::trim()
     if (count <= std::max(2 * limit_, pendingHold_))
         erase = std::min(erase, written);
     records_.erase(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(erase));
-    if (erase > written)
+    if (erase > written) {
         dropped_ += erase - written;
+        // The next try stays ten additions after the last, however many
+        // pending records went meanwhile.
+        flushAt_ -= std::min(flushAt_, erase - written);
+    }
     pending_ = std::min(pending_, records_.size());
-    // The next try stays ten records away, however many went.
-    flushAt_ = std::min(flushAt_, pending_ + kFlushEvery);
 }
 
 template <class T>
