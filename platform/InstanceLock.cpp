@@ -115,7 +115,8 @@ InstanceLock::Claim InstanceLock::claimFile()
     fd_ = fd;
     if (writable) {
         const std::string pid = std::to_string(::getpid()) + "\n";
-        if (::ftruncate(fd_, 0) != 0 || ::pwrite(fd_, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size()))
+        idWritten_ = ::ftruncate(fd_, 0) == 0 && ::pwrite(fd_, pid.data(), pid.size(), 0) == static_cast<ssize_t>(pid.size());
+        if (!idWritten_)
             (void)!::ftruncate(fd_, 0);  // better no id than a wrong one
     }
     return Claim::First;

@@ -130,6 +130,13 @@ int runOrv(int argc, char** argv)
             reportRunning(app, holder, "for the program folder " + folder);
             return 1;
         }
+        if (claim == InstanceLock::Claim::First && !folderLock.idWritten()) {
+            // The lock holds all the same; only a second start cannot name
+            // this process from the file.
+            std::fprintf(stderr, "orv: the lock %s of the program folder cannot take this process's id\n",
+                         folderLock.path().c_str());
+            std::fflush(stderr);
+        }
         if (claim == InstanceLock::Claim::Unusable) {
             // Without it nothing keeps a second orv on another runtime
             // folder from writing the same files: a service does not start.
