@@ -1,6 +1,7 @@
 #include "monitoring/LETCPHandlerBase.h"
 
 #include "monitoring/LEResultNotice.h"
+#include "monitoring/LEStartPacer.h"
 #include "monitoring/LEStatusText.h"
 
 #include "common/LCUtils.h"
@@ -58,6 +59,7 @@ int LETCPHandlerBase::schedule_tick(const ACE_Time_Value& delay)
 {
     tickDue_ = now() + delay;
     tickFromRequest_ = true;
+    paced_ = false;
     return tick_.schedule(context_.reactor, this, monitor_, delay) == -1 ? -1 : 0;
 }
 
@@ -98,6 +100,20 @@ void LETCPHandlerBase::timer_fired(const ACE_Time_Value&, const void* act)
 {
     if (act != nullptr) {
         tick_.fired();
+        // A first tick, or one the engine comes to late, may be one of a
+        // crowd: it waits for its turn at the pacer and comes back then,
+        // still counting its lateness from when it was due.
+        if (!paced_ && context_.pacer != nullptr &&
+            (tickFromRequest_ || LEStartPacer::overdue(tickDue_, now()))) {
+            const ACE_Time_Value wait = context_.pacer->wait(now());
+            if (wait > ACE_Time_Value::zero) {
+                paced_ = true;
+                if (tick_.schedule(context_.reactor, this, monitor_, wait) != -1)
+                    return;
+                post_monitor_message(context_, LEMessageSink::WM_ENGINE_ERROR, "schedule_timer Error", *monitor_, monitor_->id());
+            }
+        }
+        paced_ = false;
         // The next tick comes one interval after this one. Monitors started
         // together (a project handed over, many resumed at once) would then
         // check in one burst every interval for ever, and any stall of the
@@ -576,3 +592,4 @@ void LETCPHandlerBase::update_state()
     });
     announce_result(context_, *monitor_, previous, newColor, statusText, "HNDL: update state..");
 }
+
