@@ -167,7 +167,7 @@ private:
     LEReactorTimer tick_;
     ACE_Time_Value tickDue_;        // when the armed tick was meant to fire
     bool tickFromRequest_ = false;  // armed by add, run or check now, not by a tick
-    bool paced_ = false;            // armed by the pacer: the check starts when it fires
+    ACE_Time_Value pacedTurn_;      // armed by the pacer for then (zero: not): the check starts when it fires
     LEReactorTimer timeout_;
     LEAsynchStream::Ptr stream_;
 
