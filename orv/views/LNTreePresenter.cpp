@@ -352,7 +352,7 @@ MonitorListModel::Row LNTreePresenter::rowOf(LNMonitor* monitor) const
     c[8] = r.responseTime != 0 ? QString::number(r.responseTime) : QString();
     c[9] = stabilityText(counts.green, counts.red, counts.black);
     c[10] = QString("%1/%2/%3").arg(counts.green).arg(counts.red).arg(counts.black);
-    c[11] = qt(r.statusText);
+    c[11] = qtShown(r.statusText);
     return row;
 }
 
