@@ -4,6 +4,7 @@
 #include "forms/AddressLookup.h"
 #include "forms/DeviceTypes.h"
 #include "forms/DialogParts.h"
+#include "forms/FieldRules.h"
 #include "forms/IpAddressEdit.h"
 #include "forms/TFrmWinAuth.h"
 #include "forms/UserPrompts.h"
@@ -25,6 +26,8 @@
 #include <QTimer>
 #include <QTransform>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -298,10 +301,27 @@ void TFrmDeviceProp::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void TFrmDeviceProp::refuseField(QWidget* field, const std::string& text)
+{
+    UserPrompts& prompts = prompts_ ? *prompts_ : UserPrompts::standard();
+    prompts.showMessage(this, UserPrompts::Icon::Warning, OrvStrings::kProductName, text);
+    field->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->selectAll();
+}
+
 void TFrmDeviceProp::btnOKClick()
 {
     if (busy_)
         return;
+    if (const std::optional<FieldFault> fault = fieldFault({this})) {
+        refuseField(fault->field, fault->text);
+        return;
+    }
+    if (!takeBareName(edtDeviceName)) {
+        refuseField(edtDeviceName, "Please enter the name of the device.");
+        return;
+    }
     if (!edtHostName->text().isEmpty() && chbStaticIP->isChecked())
         addressChanged_ = false;
     if (addressChanged_) {

@@ -108,6 +108,8 @@ private:
     void refreshBtnOKState();
     void edtHostNameChange();
     void btnOKClick();
+    // Says why OK refuses and puts the focus in the field at fault.
+    void refuseField(QWidget* field, const std::string& text);
     void tiAuthClick();
     bool resolveIpToHost();
     bool resolveHostToIp();

@@ -6,7 +6,9 @@
 #include "common/LCLanguage.h"
 #include "common/LCOptions.h"
 #include "forms/DialogParts.h"
+#include "forms/FieldRules.h"
 #include "forms/MacroButton.h"
+#include "forms/NumberSpin.h"
 #include "forms/PathEdit.h"
 #include "forms/ServiceRegistrar.h"
 #include "forms/UserPrompts.h"
@@ -33,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <climits>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -41,7 +44,7 @@ namespace {
 // (INT_MAX where a setting has only a lowest value).
 QSpinBox* spin(QWidget* parent, const char* name, int minimum, int maximum)
 {
-    auto* box = new QSpinBox(parent);
+    auto* box = new NumberSpin(parent);
     box->setObjectName(name);
     box->setRange(minimum, maximum);
     return box;
@@ -584,21 +587,24 @@ void TFrmOptions::showPage(int page)
 bool TFrmOptions::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut)
-        if (auto* spin = qobject_cast<QSpinBox*>(watched); spin && !spin->hasAcceptableInput())
+        if (auto* spin = qobject_cast<NumberSpin*>(watched); spin && !spin->holdsNumber())
             refusedNumber_ = spin;
     return QDialog::eventFilter(watched, event);
 }
 
 bool TFrmOptions::numbersInRange()
 {
-    QSpinBox* refused = std::exchange(refusedNumber_, nullptr);
-    for (QSpinBox* spin : findChildren<QSpinBox*>())
-        if (!refused && spin->isEnabled() && !spin->hasAcceptableInput())
-            refused = spin;
-    if (!refused)
+    // The number field left last out of range first: it is the one the
+    // user was at.
+    QSpinBox* left = std::exchange(refusedNumber_, nullptr);
+    std::optional<FieldFault> fault;
+    if (left && left->isEnabled())
+        fault = fieldFault({left});
+    if (!fault)
+        fault = fieldFault({this});
+    if (!fault)
         return true;
-    refuseField(refused, "Please enter a number from " + std::to_string(refused->minimum()) + " to " +
-                             std::to_string(refused->maximum()) + ".");
+    refuseField(fault->field, fault->text);
     return false;
 }
 

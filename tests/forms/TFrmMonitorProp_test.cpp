@@ -1596,6 +1596,8 @@ TEST_F(MonitorPropUser, OkRefusesWhatTheCheckWouldRefuseAndShowsTheField)
     };
     const Case cases[] = {
         {MonitorIcmp, [this] { type("edtRetryCountICMP", "abc"); }, "edtRetryCountICMP",
+         "The retry count \"abc\" is not a whole number."},
+        {MonitorIcmp, [this] { type("edtRetryCountICMP", "0"); }, "edtRetryCountICMP",
          "The retry count must be at least 1."},
         {MonitorIcmp, [this] { type("edtTTL", "999"); }, "edtTTL", "The TTL must be between 1 and 255."},
         {MonitorIcmp, [this] { type("edtPacketSize", "-5"); }, "edtPacketSize",
@@ -1609,7 +1611,7 @@ TEST_F(MonitorPropUser, OkRefusesWhatTheCheckWouldRefuseAndShowsTheField)
         {MonitorFileCompare, [this] { type("cmbFCFirst", "data/a"); }, "cmbFCSecond", "The second file is not named."},
         // Number fields no rule of a check reads hold numbers of their range.
         {MonitorFileCount, [this] { type("cmbFNName", "data"); type("edtFNCount", "many"); }, "edtFNCount",
-         "The value \"many\" is not a whole number from 0 to 2147483647."},
+         "The value \"many\" is not a number: the field takes a whole number from 0 to 2147483647."},
         {MonitorPerformance, [this] { type("edtSPValue", "500"); }, "edtSPValue",
          "The value \"500\" is not a whole number from 0 to 100."},
         // Refusals of the dialog's own show their field as well.

@@ -1,0 +1,105 @@
+#include "forms/FieldRules.h"
+
+#include "forms/IpAddressEdit.h"
+#include "forms/NumberSpin.h"
+
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <arpa/inet.h>
+
+namespace {
+
+std::string quoted(const QString& text)
+{
+    return "\"" + text.toStdString() + "\"";
+}
+
+std::optional<std::string> numberFault(const NumberSpin* spin)
+{
+    if (spin->holdsNumber())
+        return std::nullopt;
+    const QString text = spin->cleanText();
+    const std::string range =
+        "a whole number from " + std::to_string(spin->minimum()) + " to " + std::to_string(spin->maximum()) + ".";
+    bool number = false;
+    text.toLongLong(&number);
+    if (!number)
+        return "The value " + quoted(text) + " is not a number: the field takes " + range;
+    return "The value " + quoted(text) + " is not " + range;
+}
+
+bool isAddress(const QString& text)
+{
+    const std::string bytes = text.toStdString();
+    unsigned char buffer[16];
+    return ::inet_pton(AF_INET, bytes.c_str(), buffer) == 1 || ::inet_pton(AF_INET6, bytes.c_str(), buffer) == 1;
+}
+
+std::optional<std::string> lineFault(const QString& text, bool secret = false)
+{
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return std::nullopt;
+    if (secret)
+        return "The field holds a line break: it takes one line.";
+    QString shown = text;
+    shown.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return "The text " + quoted(shown) + " holds a line break: the field takes one line.";
+}
+
+// The fault of one control; `field` becomes the control to show.
+std::optional<std::string> faultOf(QWidget* control, QWidget*& field)
+{
+    field = control;
+    if (auto* spin = qobject_cast<NumberSpin*>(control))
+        return numberFault(spin);
+    if (auto* ip = qobject_cast<IpAddressEdit*>(control)) {
+        QLineEdit* other = ip->otherLine();
+        if (ip->held() || other->isHidden() || isAddress(other->text()))
+            return std::nullopt;
+        field = other;
+        return "The text " + quoted(other->text()) + " is not an IP address.";
+    }
+    if (auto* box = qobject_cast<QComboBox*>(control))
+        return box->isEditable() ? lineFault(box->currentText()) : std::nullopt;
+    auto* edit = qobject_cast<QLineEdit*>(control);
+    if (!edit || edit->isReadOnly())
+        return std::nullopt;
+    // The parts of a spin box, a list or an address edit are their owner's.
+    for (QWidget* up = edit->parentWidget(); up; up = up->parentWidget())
+        if (qobject_cast<QAbstractSpinBox*>(up) || qobject_cast<QComboBox*>(up) || qobject_cast<IpAddressEdit*>(up))
+            return std::nullopt;
+    return lineFault(edit->text(), edit->echoMode() != QLineEdit::Normal);
+}
+
+} // namespace
+
+std::optional<FieldFault> fieldFault(const std::vector<QWidget*>& roots)
+{
+    for (QWidget* root : roots) {
+        if (!root)
+            continue;
+        for (QWidget* control : root->findChildren<QWidget*>()) {
+            if (!control->isEnabled())
+                continue;
+            QWidget* field = nullptr;
+            if (std::optional<std::string> text = faultOf(control, field))
+                return FieldFault{field, *text};
+        }
+    }
+    return std::nullopt;
+}
+
+QString bareName(const QString& text)
+{
+    return text.trimmed();
+}
+
+bool takeBareName(QLineEdit* name)
+{
+    const QString bare = bareName(name->text());
+    if (bare != name->text())
+        name->setText(bare);
+    return !bare.isEmpty();
+}

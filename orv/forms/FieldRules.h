@@ -1,0 +1,32 @@
+// What every input field of a dialog must hold when OK takes it (a click,
+// Enter, Apply), whatever brought its text there: keys, a paste, a drop or
+// a stored value. A number field holds a whole number of its range, a
+// one-line field one line, an address field's one-line form an address.
+// The dialogs run it over the pages OK writes, beside their own rules, and
+// refuse on the field with the reason; no field corrects itself. GUI thread.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class QLineEdit;
+class QWidget;
+
+struct FieldFault
+{
+    QWidget* field;  // the control to show and put the focus in
+    std::string text;
+};
+
+// The first enabled field under `roots`, in the order of their children,
+// that holds what no field of its kind can store; nothing when all can.
+std::optional<FieldFault> fieldFault(const std::vector<QWidget*>& roots);
+
+// A name as every dialog stores it: the blanks around it are no part of it.
+QString bareName(const QString& text);
+// Puts the bare name in `name` (what OK stores is what the field shows);
+// false when nothing is left of it.
+bool takeBareName(QLineEdit* name);
