@@ -3,9 +3,14 @@
 #include "forms/IpAddressEdit.h"
 #include "forms/NumberSpin.h"
 
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 #include <arpa/inet.h>
 
@@ -73,7 +78,75 @@ std::optional<std::string> faultOf(QWidget* control, QWidget*& field)
     return lineFault(edit->text(), edit->echoMode() != QLineEdit::Normal);
 }
 
+// Offers a drag to the field as a copy alone, and answers the drag's source
+// with what the field did with that offer.
+class CopyDrops final : public QObject
+{
+public:
+    explicit CopyDrops(QObject* parent) : QObject(parent) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (passing_ || (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop))
+            return false;
+        auto* drop = static_cast<QDropEvent*>(event);
+        // A field's own text moved within it stays a move.
+        if (drop->source() == watched)
+            return false;
+        drop->ignore();
+        if (!(drop->possibleActions() & Qt::CopyAction))
+            return true;
+        const bool taken = offerCopy(watched, drop);
+        if (taken) {
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+        }
+        return true;
+    }
+
+private:
+    bool offerCopy(QObject* field, QDropEvent* drop)
+    {
+        const QPointF at = drop->position();
+        const Qt::MouseButtons buttons = drop->buttons();
+        const Qt::KeyboardModifiers modifiers = drop->modifiers();
+        passing_ = true;
+        bool taken = false;
+        if (drop->type() == QEvent::DragEnter) {
+            QDragEnterEvent copy(at.toPoint(), Qt::CopyAction, drop->mimeData(), buttons, modifiers);
+            QCoreApplication::sendEvent(field, &copy);
+            taken = copy.isAccepted();
+        } else if (drop->type() == QEvent::DragMove) {
+            QDragMoveEvent copy(at.toPoint(), Qt::CopyAction, drop->mimeData(), buttons, modifiers);
+            QCoreApplication::sendEvent(field, &copy);
+            taken = copy.isAccepted();
+        } else {
+            QDropEvent copy(at, Qt::CopyAction, drop->mimeData(), buttons, modifiers);
+            QCoreApplication::sendEvent(field, &copy);
+            taken = copy.isAccepted();
+        }
+        passing_ = false;
+        return taken;
+    }
+
+    bool passing_ = false;
+};
+
 } // namespace
+
+void takeDropsAsCopies(QWidget* dialog)
+{
+    auto* filter = new CopyDrops(dialog);
+    for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+        edit->installEventFilter(filter);
+    // Text views take drops on their viewport.
+    for (QPlainTextEdit* plain : dialog->findChildren<QPlainTextEdit*>())
+        plain->viewport()->installEventFilter(filter);
+    for (QTextEdit* rich : dialog->findChildren<QTextEdit*>())
+        rich->viewport()->installEventFilter(filter);
+}
 
 std::optional<FieldFault> fieldFault(const std::vector<QWidget*>& roots)
 {
@@ -94,6 +167,39 @@ std::optional<FieldFault> fieldFault(const std::vector<QWidget*>& roots)
 QString bareName(const QString& text)
 {
     return text.trimmed();
+}
+
+namespace {
+
+const char* const kStoresBare = "orvStoresBare";
+
+} // namespace
+
+void storeBare(QWidget* field)
+{
+    field->setProperty(kStoresBare, true);
+}
+
+bool storesBare(const QWidget* field)
+{
+    return field->property(kStoresBare).toBool();
+}
+
+void takeBareTexts(QWidget* root)
+{
+    for (QWidget* field : root->findChildren<QWidget*>()) {
+        if (!storesBare(field))
+            continue;
+        if (auto* edit = qobject_cast<QLineEdit*>(field))
+            takeBareName(edit);
+        else if (auto* box = qobject_cast<QComboBox*>(field); box && box->isEditable()) {
+            if (const QString bare = bareName(box->currentText()); bare != box->currentText())
+                box->setEditText(bare);
+        } else if (auto* plain = qobject_cast<QPlainTextEdit*>(field)) {
+            if (const QString bare = bareName(plain->toPlainText()); bare != plain->toPlainText())
+                plain->setPlainText(bare);
+        }
+    }
 }
 
 bool takeBareName(QLineEdit* name)

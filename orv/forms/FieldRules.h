@@ -25,8 +25,19 @@ struct FieldFault
 // that holds what no field of its kind can store; nothing when all can.
 std::optional<FieldFault> fieldFault(const std::vector<QWidget*>& roots);
 
+// Makes every drop on the text fields of `dialog` (as built now) a copy:
+// the source keeps its text whatever the field does with it, and a field
+// that takes nothing leaves the drop refused.
+void takeDropsAsCopies(QWidget* dialog);
+
 // A name as every dialog stores it: the blanks around it are no part of it.
 QString bareName(const QString& text);
-// Puts the bare name in `name` (what OK stores is what the field shows);
-// false when nothing is left of it.
+// Marks a field whose text OK stores bare: a name, or a text the file keeps
+// without the blanks around it.
+void storeBare(QWidget* field);
+bool storesBare(const QWidget* field);
+// Puts the bare text in every marked field under `root`, so that what OK
+// stores is what each field shows.
+void takeBareTexts(QWidget* root);
+// Puts the bare name in `name`; false when nothing is left of it.
 bool takeBareName(QLineEdit* name);

@@ -118,6 +118,11 @@ TFrmActionProp::TFrmActionProp(QWidget* parent, LCLanguage* language, LCOptions*
     setWindowTitle("Action properties");
     setModal(true);
     FormCreate();
+    for (const char* name : {"edtSender", "edtRecipient", "edtJabberId"})
+        if (auto* address = findChild<QLineEdit*>(name))
+            storeBare(address);
+    // A drop brings text as a copy, never taking it from its source.
+    takeDropsAsCopies(this);
 }
 
 TFrmActionProp::~TFrmActionProp() = default;
@@ -746,10 +751,7 @@ void TFrmActionProp::btnOKClick()
         return;
     // Blanks around an address are no part of it: the mail server and the
     // domain lookup would take them in.
-    for (const char* name : {"edtSender", "edtRecipient", "edtJabberId"})
-        if (auto* address = findChild<QLineEdit*>(name))
-            if (const QString bare = address->text().trimmed(); bare != address->text())
-                address->setText(bare);
+    takeBareTexts(this);
     applyToAction();
     accept();
 }

@@ -75,6 +75,8 @@ TFrmDeviceProp::TFrmDeviceProp(QWidget* parent, LCLanguage* language)
     setModal(true);
     lookup_ = new AddressLookup(this);
     createControls();
+    // A drop brings text as a copy, never taking it from its source.
+    takeDropsAsCopies(this);
 }
 
 // The lookup's workers are joined by its destructor, a child's, before the
@@ -111,6 +113,7 @@ void TFrmDeviceProp::createControls()
     auto* grid = new QGridLayout;
     edtDeviceName = new QLineEdit(this);
     edtDeviceName->setObjectName("edtDeviceName");
+    storeBare(edtDeviceName);
     tiAuth = toolButton(this, "tiAuth", "QPL_CONTROL_AUTH", "Default credentials of the device");
     grid->addWidget(fieldCaption(this, "lblDeviceName", "Name:", edtDeviceName, true), 0, 0);
     grid->addWidget(edtDeviceName, 0, 1);

@@ -56,6 +56,9 @@ TFrmGroupProp::TFrmGroupProp(QWidget* parent, LCLanguage* language)
     connect(btnOK, &QPushButton::clicked, this, &TFrmGroupProp::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnHelp, &QPushButton::clicked, this, [this] { language_->showHelpTopic("tree", "anchor1"); });
+    storeBare(edtGroupName);
+    // A drop brings text as a copy, never taking it from its source.
+    takeDropsAsCopies(this);
 }
 
 std::unique_ptr<LNGroup> TFrmGroupProp::newGroup(int id, LNGroup* /*parent*/)

@@ -168,7 +168,7 @@ bool TFrmMonitorProp::apply()
         pages.push_back(pgcMonitor->widget(2));
     if (const std::optional<FieldFault> fault = fieldFault(pages))
         return refuseText(fault->text, fault->field);
-    takeBareName(edtMonitorName);
+    takeBareTexts(this);
     const int timeout = MonitorPropRules::clampTimeout(intervalSeconds_, timeoutSeconds_);
     edit.name = edtMonitorName->text().toStdString();
     edit.description = edtDescription->text().toStdString();

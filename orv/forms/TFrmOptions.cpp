@@ -84,6 +84,8 @@ TFrmOptions::TFrmOptions(QWidget* parent, LCLanguage* language)
     createControls();
     createRows();
     connectControls();
+    // A drop brings text as a copy, never taking it from its source.
+    takeDropsAsCopies(this);
 }
 
 void TFrmOptions::createControls()
@@ -441,6 +443,15 @@ void TFrmOptions::createRows()
 
 void TFrmOptions::connectControls()
 {
+    // The options file keeps no blanks around a text: OK stores each bare,
+    // as the field then shows it. Secrets are stored scrambled, blanks and all.
+    for (const DialogRow& row : rows_) {
+        auto* line = qobject_cast<QLineEdit*>(row.control);
+        const bool secret = line && line->echoMode() != QLineEdit::Normal;
+        if (row.encoding == &RowEncodings::text && !secret && (line || qobject_cast<QPlainTextEdit*>(row.control)))
+            storeBare(static_cast<QWidget*>(row.control));
+    }
+    storeBare(edtLogFileName);
     // A number out of range is refused with its range at OK, not dropped.
     for (QSpinBox* spin : findChildren<QSpinBox*>())
         spin->installEventFilter(this);
@@ -656,9 +667,7 @@ bool TFrmOptions::namesReadAsTyped()
 {
     // Blanks around a name are no part of it, and the lookup would fail on
     // them: what is stored is what the field shows once they are gone.
-    for (QLineEdit* name : {edtJid, edtMailSmtp, edtJHost})
-        if (const QString bare = name->text().trimmed(); bare != name->text())
-            name->setText(bare);
+    takeBareTexts(this);
     std::string fault;
     QLineEdit* field = nullptr;
     const QString jid = edtJid->text();
