@@ -202,6 +202,16 @@ void takeBareTexts(QWidget* root)
     }
 }
 
+std::string nameFault(const QString& name)
+{
+    if (bareName(name).isEmpty())
+        return "Please enter a name: blanks alone name nothing.";
+    if (lineFault(name))
+        return "The name " + quoted(QString(name).replace(QLatin1Char('\n'), QLatin1Char(' '))) +
+               " holds a line break: a name takes one line.";
+    return {};
+}
+
 bool takeBareName(QLineEdit* name)
 {
     const QString bare = bareName(name->text());

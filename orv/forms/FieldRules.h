@@ -39,5 +39,8 @@ bool storesBare(const QWidget* field);
 // Puts the bare text in every marked field under `root`, so that what OK
 // stores is what each field shows.
 void takeBareTexts(QWidget* root);
+// Why `name` names nothing (blanks only) or cannot stand on one line (a
+// line break); empty when it is a name.
+std::string nameFault(const QString& name);
 // Puts the bare name in `name`; false when nothing is left of it.
 bool takeBareName(QLineEdit* name);

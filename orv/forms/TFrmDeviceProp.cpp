@@ -47,6 +47,8 @@ QToolButton* toolButton(QWidget* parent, const char* name, const char* picture, 
 namespace {
 
 constexpr int kHostNameChars = 72;
+// The longest name the domain name system has: 253 characters.
+constexpr qsizetype kMaxHostNameChars = 253;
 
 // A language text with each "%s" in turn replaced by the next value.
 QString withValues(const std::string& text, std::initializer_list<QString> values)
@@ -177,6 +179,8 @@ void TFrmDeviceProp::createControls()
     });
     connect(chbStaticIP, &QCheckBox::toggled, this, &TFrmDeviceProp::chbStaticIPClick);
     connect(tiHostNameToIpAddress, &QToolButton::clicked, this, [this] {
+        if (!hostNameFits())
+            return;
         if (!resolveHostToIp())
             tellLookupFailed(true, false);
     });
@@ -313,6 +317,18 @@ void TFrmDeviceProp::refuseField(QWidget* field, const std::string& text)
         edit->selectAll();
 }
 
+bool TFrmDeviceProp::hostNameFits()
+{
+    // No lookup can find a longer name, and the box saying so would have
+    // to show it whole.
+    const qsizetype length = edtHostName->text().size();
+    if (length <= kMaxHostNameChars)
+        return true;
+    refuseField(edtHostName, "The host name has " + std::to_string(length) + " characters: a host name has at most " +
+                                 std::to_string(kMaxHostNameChars) + ".");
+    return false;
+}
+
 void TFrmDeviceProp::btnOKClick()
 {
     if (busy_)
@@ -325,6 +341,8 @@ void TFrmDeviceProp::btnOKClick()
         refuseField(edtDeviceName, "Please enter the name of the device.");
         return;
     }
+    if (!hostNameFits())
+        return;
     if (!edtHostName->text().isEmpty() && chbStaticIP->isChecked())
         addressChanged_ = false;
     if (addressChanged_) {

@@ -4,6 +4,7 @@
 // inside the dialog's own loop: OK either refuses on that field with a
 // reason, or stores exactly what the field showed.
 #include "forms/FieldRules.h"
+#include "forms/ActionPropRules.h"
 #include "forms/IpAddressEdit.h"
 #include "forms/TFrmActionProp.h"
 #include "forms/TFrmDeviceProp.h"
@@ -158,6 +159,7 @@ struct Outcome
     bool accepted = false;
     bool dropTaken = false;
     bool dropCopied = true;
+    bool rowAdded = false;      // a list took the text as a row of its own
     std::vector<std::string> messages;
 };
 
@@ -224,6 +226,8 @@ public:
             }
             messages_.clear();
             fx_.prompts.clear();
+            auto* list = qobject_cast<QComboBox*>(field);
+            const int rows = list ? list->count() : 0;
             input(field, route, value, out);
             out.shown = shownText(field);
             collect(out);
@@ -234,6 +238,7 @@ public:
             else
                 QTest::mouseClick(d.ok, Qt::LeftButton);
             collect(out);
+            out.rowAdded = list && list->count() != rows;
             if (d.dialog->isVisible() && out.messages.size() > 0 && !out.refusedAtInput) {
                 out.refusedAtOk = true;
                 QWidget* focus = d.dialog->focusWidget();
@@ -316,12 +321,13 @@ private:
     std::vector<std::string> messages_;
 };
 
+// A memo is stored as lines, each ended by CR LF.
 bool storedAs(const StoredRecord& record, const std::string& shown)
 {
     for (const auto& [key, value] : record) {
         QString v = QString::fromStdString(value);
         v.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        if (v.toStdString() == shown)
+        if (v.toStdString() == shown || v.toStdString() == shown + "\n")
             return true;
     }
     return false;
@@ -397,6 +403,7 @@ protected:
                         seen.insert(key);
                         ++swept;
                         EXPECT_TRUE(out.dropCopied) << "the drop was taken as a move";
+                        EXPECT_FALSE(out.rowAdded) << "the text became a row of the list";
                         if (out.refusedAtInput)
                             continue;
                         if (out.refusedAtOk) {
@@ -500,6 +507,43 @@ TEST_F(DialogFields, EveryFieldStoresWhatItShowsOrOkRefusesItThere)
             });
             sweepAll(d, seen);
         }
+    }
+
+    // The action dialog: a new action of each kind for a monitor of its own.
+    {
+        TFrmActionProp dialog(&owner, &fx.language, &fx.options);
+        dialog.setPrompts(&fx.prompts);
+        LNDevice device(10, nullptr, "host", "127.0.0.1");
+        LNMonitor monitor(11, &device, "web", MonitorHttp, 60);
+        dialog.setMonitor(&monitor);
+        // A new action is the caller's once OK made it: the monitor takes it.
+        for (int kind = 1; kind <= ActionPropRules::kKinds; ++kind) {
+            SCOPED_TRACE("action kind " + std::to_string(kind));
+            QWidget* kindPage = dialog.pgcAction->widget(kind);
+            SweptDialog d{"action", &dialog, dialog.btnOK,
+                          [&] {
+                              if (LNAction* last = dialog.action())
+                                  monitor.addAction(last);
+                              dialog.newAction();
+                              dialog.chooseKind(kind);
+                              dialog.edtActionName->setText("a");
+                              DialogFieldsSweep::fillEmpty(kindPage);
+                          },
+                          {{dialog.pgcAction->widget(0), [&] { clickItem(dialog.tiCommon); }},
+                           {kindPage, [&] { clickItem(dialog.tiAction); }}},
+                          [&] {
+                              LNAction* action = dialog.action();
+                              if (!action)
+                                  return StoredRecord{};
+                              StoredRecord record = action->params();
+                              record["(name)"] = action->name();
+                              record["(after)"] = std::to_string(action->after());
+                              return record;
+                          }};
+            sweepAll(d, seen);
+        }
+        if (LNAction* last = dialog.action())
+            monitor.addAction(last);
     }
 
     // The options, on a file of their own.
