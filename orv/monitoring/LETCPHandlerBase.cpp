@@ -274,11 +274,13 @@ void LETCPHandlerBase::handle_resolved(std::uint64_t serial, const std::string& 
     if (!running_ || serial != serial_)
         return;
     lookupPending_ = false;
+    // Only names come here: one that does not resolve, the device's host
+    // name or a name in its address field, means the check could not run.
+    if (address.empty()) {
+        end_check("Can not resolve IP address.", FailLevel::Black);
+        return;
+    }
     if (resolvingDevice_) {
-        if (address.empty()) {
-            end_check("Can not resolve IP address.", FailLevel::Black);
-            return;
-        }
         if (LNDevice* device = monitor_->device())
             device->setIpAddress(address);
     }
@@ -501,8 +503,12 @@ void LETCPHandlerBase::reconnect(const std::string& host, int port)
     resolvingDevice_ = false;
     port_ = port;
     const std::string numeric = LEResolver::numericAddress(host);
-    if (!numeric.empty() || host.empty() || context_.resolver == nullptr) {
+    if (!numeric.empty() || host.empty()) {
         start_connect(numeric);
+        return;
+    }
+    if (context_.resolver == nullptr) {
+        handle_resolved(serial_, std::string());
         return;
     }
     lookupPending_ = true;

@@ -1,7 +1,10 @@
 // The TCP port check against scripted peers, through the whole engine.
 #include "support/EngineTest.h"
+#include "HeldLookup.h"
 
 #include <csignal>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -158,6 +161,48 @@ TEST_F(LETCPHandlerTest, MonitorWithoutAddressFailsInsteadOfCheckingThisComputer
         ASSERT_TRUE(addAndWait(m));
         EXPECT_EQ(m->color(), ColorRed);
         EXPECT_EQ(m->statusText(), "Can not connect to port");
+    }
+    EXPECT_EQ(peer.connections(), 0);
+}
+
+// A device whose name no longer resolves: the check could not run, so it ends
+// black with the reason, whether the device looks its host name up or holds
+// the name in its address field, and it never connects anywhere (a server
+// still answers at the address the device had before).
+TEST_F(LETCPHandlerTest, ANameThatNoLongerResolvesEndsBlack)
+{
+    HeldLookup names(std::map<std::string, std::string>{});
+    ProcessLookupScope scope(names);
+    Peer peer({Peer::expect("\r\n"), Peer::send("ok\r\n")});
+    const struct
+    {
+        const char* name;
+        int kind;
+        bool autoResolve;
+    } cases[] = {
+        {"TCP, host name looked up", MonitorTcp, true},
+        {"TCP, name in the address field", MonitorTcp, false},
+        {"HTTP, host name looked up", MonitorHttp, true},
+        {"HTTP, name in the address field", MonitorHttp, false},
+        {"SMTP, host name looked up", MonitorSmtp, true},
+        {"SMTP, name in the address field", MonitorSmtp, false},
+        {"POP3, name in the address field", MonitorPop3, false},
+    };
+    int lookups = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LNMonitor* m = monitor(c.kind, peer.port(), 5, 3600, c.autoResolve ? "127.0.0.1" : "gone.invalid");
+        if (c.kind == MonitorHttp)
+            m->setParam("request", "/");
+        if (c.autoResolve) {
+            m->device()->setAutoResolve(true);
+            m->device()->setHostName("gone.invalid");
+        }
+        ASSERT_TRUE(addAndWait(m));
+        EXPECT_EQ(m->color(), ColorBlack) << m->statusText();
+        EXPECT_EQ(m->statusText(), "Can not resolve IP address.");
+        EXPECT_GT(names.answered(), lookups);
+        lookups = names.answered();
     }
     EXPECT_EQ(peer.connections(), 0);
 }
