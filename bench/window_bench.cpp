@@ -341,19 +341,14 @@ TFrmMainORV::Services servicesOf(LCOptions& options, LCLanguage& language, LCMon
 }
 
 // Milliseconds per row of the first and the last 1,000 of 10,000 monitor-log
-// and 10,000 action-log rows with results of 100 KB.
-std::pair<double, double> measureLongRows(LCOptions& options, LCLanguage& language)
+// and 10,000 action-log rows with results of 100 KB, in the shown window.
+std::pair<double, double> measureLongRows(TFrmMainORV& window, LCOptions& options, LCMonitorLog& monitorLog,
+                                          LCActionLog& actionLog)
 {
-    LCMonitorLog monitorLog(&options);
-    LCActionLog actionLog(&options);
-    BenchPrompts prompts;
-    NoDialogs dialogs;
-    TFrmMainORV window(servicesOf(options, language, monitorLog, actionLog, prompts, dialogs));
     options.setInt("log_limit", 1000);  // the rows kept; all are added
     window.monitorLogPath();
-    window.resize(1200, 800);
-    window.show();
-    QApplication::processEvents();
+    monitorLog.saveAndClear();
+    window.tmrLoggingTimer();
     const std::string result(100 * 1024, 'r');
     double first = 0;
     double last = 0;
@@ -382,7 +377,7 @@ std::pair<double, double> measureLongRows(LCOptions& options, LCLanguage& langua
             actionLog.add(a);
         }
         window.tmrLoggingTimer();
-        // The action log page too, each tick: both lists are laid out.
+        // Each log's page in turn: both lists are laid out and painted.
         window.findChild<QAction*>(done % 200 == 0 ? "miViewActionLog" : "miViewAllMonitorLog")->trigger();
         QApplication::processEvents();
         const double ms = msSince(start);
@@ -411,51 +406,40 @@ int closedPort()
     return port;
 }
 
-// Per cent of a core the window thread takes over 20 s with 2,000 monitors
-// checked every 5 s, under the service (offscreen: not shown) or shown.
-double measureWindowCpu(LCOptions& options, LCLanguage& language, bool service)
+// 2,000 monitors of a closed loopback port, checked every 5 s, in a new
+// project of the window.
+void addCheckedMonitors(TFrmMainORV& window)
 {
-    options.setBool("is_service", service);
-    LCMonitorLog monitorLog(&options);
-    LCActionLog actionLog(&options);
-    BenchPrompts prompts;
-    NoDialogs dialogs;
-    double pct = -1;
-    {
-        TFrmMainORV window(servicesOf(options, language, monitorLog, actionLog, prompts, dialogs));
-        options.setInt("log_limit", 1000);
-        window.monitorLogPath();
-        LNTreeInterface* facade = window.treeInterface();
-        const int port = closedPort();
-        auto* group = new LNGroup(0, "site");
-        const auto groupAt = facade->insertGroup(std::unique_ptr<LNGroup>(group), facade->findById(1));
-        for (int d = 0; d < 100; ++d) {
-            auto* device = new LNDevice(0, group, "device " + std::to_string(d), "127.0.0.1");
-            const auto deviceAt = facade->insertDevice(std::unique_ptr<LNDevice>(device), groupAt);
-            for (int m = 0; m < 20; ++m) {
-                auto* monitor = new LNMonitor(0, device, "tcp " + std::to_string(m), MonitorTcp, 5);
-                monitor->setParam("serverPort", std::to_string(port));
-                facade->insertMonitor(std::unique_ptr<LNMonitor>(monitor), deviceAt, false);
-            }
+    window.findChild<QAction*>("miFileNew")->trigger();
+    QApplication::processEvents();
+    LNTreeInterface* facade = window.treeInterface();
+    const int port = closedPort();
+    auto* group = new LNGroup(0, "site");
+    const auto groupAt = facade->insertGroup(std::unique_ptr<LNGroup>(group), facade->findById(1));
+    for (int d = 0; d < 100; ++d) {
+        auto* device = new LNDevice(0, group, "device " + std::to_string(d), "127.0.0.1");
+        const auto deviceAt = facade->insertDevice(std::unique_ptr<LNDevice>(device), groupAt);
+        for (int m = 0; m < 20; ++m) {
+            auto* monitor = new LNMonitor(0, device, "tcp " + std::to_string(m), MonitorTcp, 5);
+            monitor->setParam("serverPort", std::to_string(port));
+            facade->insertMonitor(std::unique_ptr<LNMonitor>(monitor), deviceAt, false);
         }
-        window.resize(1200, 800);
-        window.showAtStart();
-        QApplication::processEvents();
-        facade->startPendingMonitors(true);
-        // Settled: every monitor checked once.
-        QEventLoop loop;
-        QTimer::singleShot(6000, &loop, &QEventLoop::quit);
-        loop.exec();
-        const double cpu = cpuMs();
-        const auto start = std::chrono::steady_clock::now();
-        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-        loop.exec();
-        pct = 100.0 * (cpuMs() - cpu) / msSince(start);
-        window.closeRequest();
-        QApplication::processEvents();
     }
-    options.setBool("is_service", false);
-    return pct;
+    facade->startPendingMonitors(true);
+}
+
+// Per cent of a core the window thread takes over 20 s, after 6 s for
+// every monitor's first check.
+double windowCpuPct()
+{
+    QEventLoop loop;
+    QTimer::singleShot(6000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double cpu = cpuMs();
+    const auto start = std::chrono::steady_clock::now();
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return 100.0 * (cpuMs() - cpu) / msSince(start);
 }
 
 int main(int argc, char** argv)
@@ -580,11 +564,23 @@ int main(int argc, char** argv)
                     "map_hover_%s_max=%.3f\n",
                     unit, bigMedian, unit, bigMax, unit, hoverMedian, unit, hoverMax);
     }
-    const auto [longFirst, longLast] = measureLongRows(options, language);
-    std::printf("long_row_ms_first=%.3f long_row_ms_last=%.3f\n", longFirst, longLast);
-    const double serviceCpu = measureWindowCpu(options, language, true);
-    const double shownCpu = measureWindowCpu(options, language, false);
+    // The window was never shown: under the service offscreen it stays so,
+    // then it is shown as a user asks for it.
+    options.setBool("is_service", true);
+    options.setInt("log_limit", 1000);
+    window.monitorLogPath();
+    window.resize(1200, 800);
+    window.showAtStart();
+    addCheckedMonitors(window);
+    const double serviceCpu = windowCpuPct();
+    window.showRequest();
+    const double shownCpu = windowCpuPct();
     std::printf("service_window_cpu_pct=%.2f shown_window_cpu_pct=%.2f\n", serviceCpu, shownCpu);
+    window.findChild<QAction*>("miFileNew")->trigger();
+    QApplication::processEvents();
+    const auto [longFirst, longLast] = measureLongRows(window, options, monitorLog, actionLog);
+    std::printf("long_row_ms_first=%.3f long_row_ms_last=%.3f\n", longFirst, longLast);
+    std::fflush(stdout);
     std::filesystem::remove_all(folder);
     return 0;
 }
