@@ -478,7 +478,9 @@ TEST(TForm1, AClickAnnouncesOnlyTheRowsItChanged)
     EXPECT_EQ(m->parent(m->index(1234, 0, big)), big);
 
     int announced = 0;
-    QObject::connect(m, &QAbstractItemModel::dataChanged, [&] { ++announced; });
+    // Ends before the counter does: the window's closing may still announce.
+    QObject counting;
+    QObject::connect(m, &QAbstractItemModel::dataChanged, &counting, [&] { ++announced; });
     w.check(100 + 3 * 10, true);
     EXPECT_LE(announced, 5) << "the device, its group, the root and at most the rows shown below it";
     EXPECT_EQ(m->data(big, Qt::CheckStateRole).toInt(), Qt::PartiallyChecked);
