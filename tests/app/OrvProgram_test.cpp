@@ -5,6 +5,7 @@
 #include "platform/ProgramFolder.h"
 #include "AccessList.h"
 #include "AsUser.h"
+#include "FolderRule.h"
 #include "JournalListener.h"
 #include "ScriptedPeer.h"
 #include "TempDir.h"
@@ -431,50 +432,6 @@ TEST_F(Program, UnderSystemdEachNoticeReachesTheJournalOnceAndQtsRemarksNever)
 
 namespace {
 
-// What a file carries besides its bytes, as an administrator sets it up.
-struct FileLook
-{
-    uid_t uid = 0;
-    gid_t gid = 0;
-    mode_t mode = 0;
-    bool directory = false;
-    std::string acl;     // the access list's bytes, empty without one
-    std::string note;    // an attribute of the administrator's
-    std::string describe() const
-    {
-        char text[96];
-        std::snprintf(text, sizeof text, "%u:%u %04o%s%s", static_cast<unsigned>(uid), static_cast<unsigned>(gid),
-                      static_cast<unsigned>(mode), acl.empty() ? "" : " +acl", note.empty() ? "" : " +note");
-        return text;
-    }
-    bool operator==(const FileLook&) const = default;
-};
-
-std::string attributeOf(const std::string& path, const char* name)
-{
-    std::string value(4096, '\0');
-    const ssize_t n = ::lgetxattr(path.c_str(), name, value.data(), value.size());
-    value.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    return value;
-}
-
-FileLook lookOf(const std::string& path)
-{
-    struct stat st {};
-    ::lstat(path.c_str(), &st);
-    return {st.st_uid, st.st_gid, static_cast<mode_t>(st.st_mode & 07777), S_ISDIR(st.st_mode) != 0,
-            attributeOf(path, "system.posix_acl_access"), attributeOf(path, "user.orvanta.note")};
-}
-
-// Every file and folder under `folder`, by its path.
-std::map<std::string, FileLook> walkFolder(const std::string& folder)
-{
-    std::map<std::string, FileLook> all;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        all[entry.path().string()] = lookOf(entry.path().string());
-    return all;
-}
-
 // The users of these runs; no accounts need to exist.
 constexpr uid_t kServiceUid = 4100;
 constexpr uid_t kMemberUid = 4101;
@@ -582,47 +539,15 @@ std::string serviceRun(const RunFolder& f, const RunAs& as, const std::vector<st
     return result;
 }
 
-// What the rule asks of every file a run left in the program folder: a
-// file that was there keeps exactly what it had; an archive is as private
-// as the log it holds; any other file or folder made anew is as its folder
-// gives (the folder's owner where root made it in another user's folder,
-// a setgid folder's group, group write in a group-shared folder, the
-// folder's default access list, else no more than the umask lets).
+// The rule over a run's files (FolderRule.h); an archive is as private as
+// the log it holds.
 std::vector<std::string> breaches(const std::map<std::string, FileLook>& before,
                                   const std::map<std::string, FileLook>& after, const RunFolder& f, const RunAs& as)
 {
-    std::vector<std::string> wrong;
     const FileLook log = lookOf(f.logFile());
-    for (const auto& [path, look] : after) {
-        const auto was = before.find(path);
-        if (was != before.end()) {
-            if (!(was->second == look))
-                wrong.push_back(path + " was " + was->second.describe() + ", is " + look.describe());
-            continue;
-        }
-        const std::string parent = fs::path(path).parent_path().string();
-        const FileLook folder = after.count(parent) ? after.at(parent) : lookOf(parent);
-        const bool made = [&] {
-            if (!look.directory && parent == f.archiveFolder()) {
-                // An archive: the log's group, mode and access list.
-                return look.gid == log.gid && look.mode == log.mode && look.acl == log.acl;
-            }
-            const bool rootInOthers = as.uid == 0 && folder.uid != 0;
-            if (look.uid != (rootInOthers ? folder.uid : as.uid))
-                return false;
-            if ((folder.mode & S_ISGID) && look.gid != folder.gid)
-                return false;
-            const bool defaultList = !attributeOf(parent, "system.posix_acl_default").empty();
-            if (defaultList != !look.acl.empty())
-                return false;
-            if ((folder.mode & S_ISGID) && (folder.mode & S_IWGRP) && !defaultList)
-                return (look.mode & 0060) == ((look.mode & 0600) >> 3);
-            return defaultList || (look.mode & as.umask) == 0;
-        }();
-        if (!made)
-            wrong.push_back(path + " made " + look.describe() + " in " + parent + " (" + folder.describe() + ")");
-    }
-    return wrong;
+    return folderRuleBreaches(before, after, {as.uid, as.umask}, [&](const std::string& path) -> const FileLook* {
+        return fs::path(path).parent_path() == f.archiveFolder() ? &log : nullptr;
+    });
 }
 
 } // namespace
