@@ -4,6 +4,7 @@
 #include "common/LCError.h"
 #include "common/LCUtils.h"
 #include "model/LNDevice.h"
+#include "model/LNEnums.h"
 #include "model/LNMonitor.h"
 #include "support/TestAction.h"
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <stdexcept>
 #include <string>
@@ -161,6 +163,27 @@ TEST(LNAction, MacrosTakeTheFiringResultFirstOccurrenceOnly)
     ASSERT_EQ(expanded.size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(expanded[i], cases[i].out) << cases[i].in;
+}
+
+// The colour macro names the colour the firing result had, each of them.
+TEST(LNAction, TheColourMacroNamesEachColour)
+{
+    Fixture f;
+    const struct
+    {
+        int color;
+        const char* text;
+    } cases[] = {{ColorGreen, "GREEN"}, {ColorRed, "RED"}, {ColorBlack, "BLACK"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        f.monitor.setColor(c.color);
+        std::string text = "now %MONITOR_COLOR%";
+        TestAction* a = TestAction::make(&f.monitor, [&](TestAction& self) { self.expandMacros(text, std::chrono::system_clock::now()); });
+        f.monitor.addAction(a);
+        a->fire();
+        a->wait();
+        EXPECT_EQ(text, std::string("now ") + c.text);
+    }
 }
 
 // Message boxes, mails and file lines once read "05.03.2010" while the logs,

@@ -59,6 +59,10 @@ TEST(LEFileDiskSpace, FreeAndUsedAgainstTheThreshold)
     ASSERT_GT(v.totalMb, 0u);
     const std::uint64_t usedMb = v.totalMb - v.freeMb;
     const unsigned freePercent = static_cast<unsigned>(static_cast<double>(v.freeMb) / v.totalMb * 100.0);
+    // The used share, rounded down: the volume is far from half full, so the
+    // used and the free share lie on different sides of each threshold below.
+    const auto usedPercent = static_cast<std::int64_t>(static_cast<double>(usedMb) / v.totalMb * 100.0);
+    ASSERT_LT(usedPercent + 1, static_cast<std::int64_t>(freePercent));
     const std::string text = "Total space is " + std::to_string(v.totalMb / 1024) + " GB. Space free \u2014 "
                              + std::to_string(v.freeMb / 1024) + " GB (" + std::to_string(freePercent) + "%).";
     struct Case { const char* what; const char* size; std::int64_t value; int color; };
@@ -71,6 +75,8 @@ TEST(LEFileDiskSpace, FreeAndUsedAgainstTheThreshold)
         {"less", "percent", freePercent + 1, ColorGreen},
         {"less", "percent", 0, ColorRed},
         {"more", "percent", 100, ColorRed},
+        {"more", "percent", usedPercent, ColorGreen},
+        {"more", "percent", usedPercent + 1, ColorRed},
         // A negative threshold exceeds every size.
         {"less", "value", -1, ColorGreen},
         {"more", "percent", -1, ColorRed},

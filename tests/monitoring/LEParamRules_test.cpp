@@ -74,6 +74,33 @@ TEST(LEParamRules, ChecksRefuseWhatTheirRulesRefuse)
     }
 }
 
+// The event filter's ID takes every whole number up to the largest the check
+// can hold, both ends included, and not one more.
+TEST(LEParamRules, EventIdsAreTakenUpToTheLargest)
+{
+    const struct
+    {
+        const char* id;
+        bool taken;
+    } cases[] = {
+        {"0", true},
+        {"1", true},
+        {"2147483646", true},
+        {"2147483647", true},
+        {"2147483648", false},
+        {"-1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const auto fault = faultOf(MonitorEventLog, {{"id", c.id}, {"journal", "System"}});
+        EXPECT_EQ(fault.has_value(), !c.taken);
+        if (fault) {
+            EXPECT_EQ(fault->key, "id");
+            EXPECT_EQ(fault->text, std::string("The event ID \"") + c.id + "\" is not a whole number from 0 to 2147483647.");
+        }
+    }
+}
+
 // What the rules take runs: the same kinds with settings a check can use.
 TEST(LEParamRules, WhatTheRulesTakeTheChecksRun)
 {
