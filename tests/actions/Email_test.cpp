@@ -19,9 +19,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <iterator>
 #include <regex>
+#include <string>
 #include <thread>
 
 namespace {
@@ -118,6 +121,75 @@ TEST(EmailText, HeadersBodyAndTerminator)
         "MIME-Version: 1\\.0\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
         "line one\r\n\\.\\.\r\n\\.\\.\\.two\r\nthree\r\nfour\r\n\\.\r\n");
     EXPECT_TRUE(std::regex_match(text, shape)) << text;
+}
+
+namespace {
+
+// The process's time zone set to `zone` for the scope's life, then back.
+class EmailZoneScope
+{
+public:
+    explicit EmailZoneScope(const char* zone)
+    {
+        if (const char* old = std::getenv("TZ")) {
+            had_ = true;
+            old_ = old;
+        }
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~EmailZoneScope()
+    {
+        if (had_)
+            ::setenv("TZ", old_.c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    EmailZoneScope(const EmailZoneScope&) = delete;
+    EmailZoneScope& operator=(const EmailZoneScope&) = delete;
+
+private:
+    bool had_ = false;
+    std::string old_;
+};
+
+std::string dateLineOf(const std::string& text)
+{
+    const std::size_t begin = text.find("\r\nDate: ");
+    if (begin == std::string::npos)
+        return std::string();
+    const std::size_t end = text.find("\r\n", begin + 2);
+    return text.substr(begin + 2, end - begin - 2);
+}
+
+} // namespace
+
+// The Date header gives the local time and the zone's offset from UTC, east
+// of Greenwich with a plus, west with a minus, and summer time included.
+TEST(EmailText, TheDateCarriesTheZoneOffsetWithItsSign)
+{
+    // 2026-01-15 12:00:00 and 2026-07-15 12:00:00 UTC.
+    const std::time_t winter = 1768478400;
+    const std::time_t summer = 1784116800;
+    const struct
+    {
+        const char* zone;
+        std::time_t when;
+        const char* date;
+    } cases[] = {
+        {"UTC", winter, "Date: Thu, 15 Jan 2026 12:00:00 +0000"},
+        {"Asia/Kolkata", winter, "Date: Thu, 15 Jan 2026 17:30:00 +0530"},
+        {"America/New_York", winter, "Date: Thu, 15 Jan 2026 07:00:00 -0500"},
+        {"America/New_York", summer, "Date: Wed, 15 Jul 2026 08:00:00 -0400"},
+        {"America/St_Johns", winter, "Date: Thu, 15 Jan 2026 08:30:00 -0330"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        EmailZoneScope zone(c.zone);
+        const std::string text = Email::mailText("a@orv.test", "b@orv.test", "s", "body", c.when);
+        EXPECT_EQ(dateLineOf(text), c.date) << text;
+    }
 }
 
 TEST(EmailText, HeaderValuesStayOnTheirLine)

@@ -7,6 +7,9 @@
 
 #include <sys/stat.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 std::string parseError(const std::string& text)
@@ -339,6 +342,48 @@ TEST(LCXmlDocument, DeepNestingIsWrittenInSpaceLinearInTheElements)
         EXPECT_EQ(levels, depth);
         EXPECT_EQ(bottom.attribute("id"), std::to_string(depth - 1));
     }
+}
+
+// A deep monitor holds many elements below the indented levels, side by side
+// and on several levels: each reads back with its own content, in its own
+// place, not with a sibling's or a cousin's.
+TEST(LCXmlDocument, EachDeepElementReadsBackWithItsOwnContent)
+{
+    LCXmlDocument doc;
+    LCXmlElement e = doc.createRoot("NetProject");
+    std::vector<std::string> ids;
+    for (int level = 0; level < 40; ++level) {
+        for (int k = 0; k < 3; ++k) {
+            const std::string id = std::to_string(level) + "-" + std::to_string(k);
+            LCXmlElement m = e.appendChild("Monitor");
+            m.setAttribute("id", id);
+            m.appendChild("Probe").setAttribute("of", id);
+            ids.push_back(id);
+        }
+        e = e.appendChild("Group");
+    }
+    const std::string written = doc.toString();
+    LCXmlDocument back;
+    back.parse(written);
+    std::vector<std::string> seen;
+    LCXmlElement g = back.root();
+    while (g) {
+        LCXmlElement next;
+        for (const LCXmlElement& c : g.children()) {
+            if (c.name() == "Group") {
+                next = c;
+                continue;
+            }
+            ASSERT_EQ(c.name(), "Monitor");
+            const std::vector<LCXmlElement> inner = c.children();
+            ASSERT_EQ(inner.size(), 1u) << c.attribute("id");
+            EXPECT_EQ(inner[0].attribute("of"), c.attribute("id"));
+            seen.push_back(c.attribute("id"));
+        }
+        g = next;
+    }
+    EXPECT_EQ(seen, ids);
+    EXPECT_EQ(back.toString(), written);
 }
 
 // Writing a document of N nested elements cost the square of N (13 s for
