@@ -672,4 +672,22 @@ TEST_F(OptionsDialog, AnApplyThatCannotBeSavedSaysWhy)
     EXPECT_TRUE(std::filesystem::is_directory(fx.file("config.ini")));
 }
 
+// An options file that cannot be read holds no options to show: the dialog
+// shows the options in force, and leaves them as they are, rather than the
+// defaults that stood in for the file.
+TEST_F(OptionsDialog, AnUnreadableFileLeavesTheOptionsInForce)
+{
+    std::filesystem::create_directory(fx.file("config.ini"));  // not readable as a file
+    fx.options.setInt("map_width", 1234);
+    fx.options.setBool("map_middle", true);
+    fx.options.setInt("log_limit", 77);
+    dialog.show();
+    EXPECT_EQ(dialog.edtMapWidth->value(), 1234);
+    EXPECT_TRUE(dialog.chbMapMiddle->isChecked());
+    EXPECT_EQ(fx.options.getInt("map_width"), 1234);
+    EXPECT_TRUE(fx.options.getBool("map_middle"));
+    EXPECT_EQ(fx.options.getInt("log_limit"), 77);
+    EXPECT_FALSE(dialog.btnApply->isEnabled());
+}
+
 } // namespace
