@@ -73,9 +73,9 @@ public:
 
     // Parameters of the kind; values in clear, also under "x_" keys.
     void setParam(const std::string& key, const std::string& value);
-    // A missing key is added with an empty value (so it is saved from then
-    // on) and reads "".
-    std::string getParam(const std::string& key);
+    // A missing key reads "" and stays missing: the dialogs' loads and the
+    // checks only read, so neither changes what the project saves.
+    std::string getParam(const std::string& key) const;
     std::map<std::string, std::string> params() const;
 
     // The device's IP address text; empty without a device.
@@ -86,6 +86,9 @@ public:
     // when it holds a port, else 25, 119 and 53; every other kind 0. Adds
     // missing keys like getParam, except for those last three kinds.
     int servicePort();
+    // The service port a monitor of `kind` with `params` connects to; 0 for
+    // kinds without one.
+    static int servicePortOf(int kind, const std::map<std::string, std::string>& params);
     // Host = the device's IP address text, resolved (this may block: not on
     // the engine thread); port = servicePort(). An empty or unresolvable
     // host gives 0.0.0.0: callers treat an empty ipAddress() as no address.
