@@ -276,6 +276,7 @@ TEST(IpAddressEdit, EveryWayInTakesAWholeAddressAndRefusesTheRestWithTheReason)
         {"10.0.0.1", 1, "10|0|0|1", ""},
         {" 192.168.10.25 ", 3, "192|168|10|25", ""},
         {"77", 3, "192|0|2|77", ""},
+        {"35", 1, "192|35|2|1", ""},  // digits take the place of a part's lone 0
         {"2001:db8::1", 1, "192|0|2|1", "\"2001:db8::1\" is an IPv6 address"},
         {"10.0.0.300", 0, "192|0|2|1", "\"10.0.0.300\" is not an IPv4 address"},
         {"fileserver", 2, "192|0|2|1", "\"fileserver\" is not an IPv4 address"},
@@ -315,6 +316,29 @@ TEST(IpAddressEdit, EveryWayInTakesAWholeAddressAndRefusesTheRestWithTheReason)
         QCoreApplication::processEvents();
         EXPECT_TRUE(box.text().isEmpty()) << box.text().toStdString();
         EXPECT_EQ(edit->text(), "192.0.2.1");
+    }
+}
+
+// A part's "0" is a placeholder also when the user has moved the caret off
+// its selection: digits pasted then take its place, not a place beside it.
+TEST(IpAddressEdit, DigitsPastedBesideAPartsZeroTakeItsPlace)
+{
+    testApplication();
+    QWidget window;
+    auto* edit = new IpAddressEdit(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (const Qt::Key key : {Qt::Key_Home, Qt::Key_End}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        edit->setText("192.0.2.1");
+        QTest::mouseClick(edit->field(1), Qt::LeftButton);
+        QTest::keyClick(edit->field(1), key);
+        ASSERT_EQ(edit->field(1)->text(), "0");
+        ASSERT_FALSE(edit->field(1)->hasSelectedText());
+        NextMessageBox box;
+        ASSERT_TRUE(putText(*edit, 1, Route::CtrlV, "35"));
+        EXPECT_EQ(shown(*edit).toStdString(), "192|35|2|1");
+        EXPECT_TRUE(box.text().isEmpty()) << box.text().toStdString();
     }
 }
 

@@ -495,6 +495,9 @@ TEST(AtomicFile, RootDoesNotWriteThroughAnotherUsersLinkToAFileNotTheirs)
     link("home/mine.ini", "own.ini", kNobodyUid);
     link("home/fresh.ini", "made.ini", kNobodyUid);
     link("home/admin.ini", dir.file("root.txt"), 0);
+    // A file not made yet, in a folder that is root's: whose the file would
+    // be is asked of the folder.
+    link("home/outside.ini", dir.file("new.ini"), kNobodyUid);
 
     for (const char* name : {"home/config.ini", "home/chain.ini"}) {
         SCOPED_TRACE(name);
@@ -503,6 +506,14 @@ TEST(AtomicFile, RootDoesNotWriteThroughAnotherUsersLinkToAFileNotTheirs)
         EXPECT_NE(r.reason.find("belongs to user nobody and names " + dir.file("root.txt") +
                                 ", which belongs to user root: root does not write through it"),
                   std::string::npos) << r.reason;
+    }
+    {
+        const platform::SaveResult r = platform::saveDocumentFile(dir.file("home/outside.ini"), "[mail]\nsmtp=evil\n", 0600);
+        EXPECT_EQ(r.error, EPERM);
+        EXPECT_NE(r.reason.find("belongs to user nobody and names " + dir.file("new.ini") +
+                                ", which belongs to user root: root does not write through it"),
+                  std::string::npos) << r.reason;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("new.ini")));
     }
     std::string why;
     errno = 0;
