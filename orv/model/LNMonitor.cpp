@@ -222,6 +222,12 @@ LNMonStat LNMonitor::statistics() const
     return stat_;
 }
 
+LNMonStat::Counts LNMonitor::counts() const
+{
+    std::lock_guard guard(lock_);
+    return stat_.counts();
+}
+
 void LNMonitor::updateStatistics()
 {
     updateStatistics(platform::localNow(), systemTick());
@@ -236,7 +242,7 @@ void LNMonitor::updateStatistics(const platform::SystemTime& now, std::uint32_t 
 void LNMonitor::clearHistory()
 {
     std::lock_guard guard(lock_);
-    stat_.history.clear();
+    stat_.clearHistory();
 }
 
 bool LNMonitor::statisticsChanged() const

@@ -131,6 +131,8 @@ public:
 
     // Statistics.
     LNMonStat statistics() const;
+    // Only the colour counts: no copy of the history.
+    LNMonStat::Counts counts() const;
     // Counts the current result as one check (now, with the system tick).
     void updateStatistics();
     void updateStatistics(const platform::SystemTime& now, std::uint32_t tick);
