@@ -60,8 +60,9 @@ platform::SaveResult PWDocument::save(const std::string& path)
     const platform::SaveResult r = platform::saveDocumentFile(path, doc_->toString(), 0600, overLoaded ? ".bak" : "");
     if (r.ok()) {
         changed_ = false;
-        if (overLoaded)
-            loadedFile_.remember(path, platform::KnownFile::stampOf(path));
+        // A file saved under another name stays known as well: saving to
+        // it again asks when another program changed it since.
+        loadedFile_.rememberWritten(path, platform::KnownFile::stampOf(path));
     }
     return r;
 }

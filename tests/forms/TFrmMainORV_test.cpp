@@ -51,6 +51,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -289,6 +290,40 @@ TEST_F(MainWindow, AResultOfAScheduledMonitorWithAStatusBecomesALogRecord)
     EXPECT_EQ(red.intValue("MONITOR_TYPE"), MonitorTcp);
     EXPECT_EQ(red.intValue("MONITOR_COLOR"), ColorRed);
     EXPECT_FALSE(red.value("TIME_STAMP").empty());
+}
+
+// A full disk (here a folder that is not there) kept the monitor log from
+// its file and a desktop user saw nothing of it, nor of the records dropped.
+// The status bar says that the file cannot be written, and once it can
+// again, how many records were dropped.
+TEST_F(MainWindow, TheStatusBarSaysTheLogCannotBeWrittenAndWhatItDropped)
+{
+    make();
+    window->show();
+    LNMonitor* m = addMonitor();
+    const std::string file = dir.file("later/net.log");
+    monitorLog.setFileName(file);
+    monitorLog.setLimit(5);
+    monitorLog.setPendingHold(10);
+    const auto results = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            result(m->id(), i % 2 ? "red" : "green", RunScheduled, i % 2 ? ColorGreen : ColorRed, -1,
+                   i % 2 ? "Success." : "Can not connect to port");
+    };
+    results(30);
+    const QLabel* status = window->findChild<QLabel*>("lblStatus");
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_EQ(status->text().toStdString(),
+              "The log file \"" + file + "\" cannot be written; its records are kept until it can be.");
+    std::filesystem::create_directory(dir.file("later"));
+    results(10);
+    const std::string shown = status->text().toStdString();
+    const std::string text = dir.read("later/net.log");
+    const auto written = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    EXPECT_EQ(shown, std::to_string(40 - written - monitorLog.pendingCount()) + " records of the log file \"" + file +
+                         "\" could not be written and were dropped.")
+        << written;
 }
 
 // A TCP monitor checked twice a few milliseconds apart at start: when its
@@ -1034,9 +1069,13 @@ TEST_F(MainWindow, TheLastProjectsMonitorListIsFilledOnceAtTheFirstShowing)
     // A list is made in one go (a reset that leaves rows behind).
     int emptied = 0;
     int filled = 0;
-    QObject::connect(list, &QAbstractItemModel::rowsRemoved, [&] { ++emptied; });
-    QObject::connect(list, &QAbstractItemModel::modelReset, [&] { filled += list->size() > 0 ? 1 : 0; });
-    QObject::connect(list, &QAbstractItemModel::rowsInserted, [&] { ++filled; });
+    // The counters live on this test's stack, and the window (with its list)
+    // outlives it: the connections end with the test, before the window's
+    // closing empties the list.
+    QObject counting;
+    QObject::connect(list, &QAbstractItemModel::rowsRemoved, &counting, [&] { ++emptied; });
+    QObject::connect(list, &QAbstractItemModel::modelReset, &counting, [&] { filled += list->size() > 0 ? 1 : 0; });
+    QObject::connect(list, &QAbstractItemModel::rowsInserted, &counting, [&] { ++filled; });
     window->show();
     EXPECT_EQ(list->size(), 6);
     EXPECT_EQ(emptied, 0);

@@ -4,6 +4,9 @@
 
 #include "platform/SystemErrorText.h"
 #include "sample/OrvSample.h"
+#include "AccessList.h"
+#include "AsUser.h"
+#include "FolderRule.h"
 #include "RunCommand.h"
 #include "TempDir.h"
 
@@ -12,10 +15,12 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -334,4 +339,68 @@ TEST(PWDocument, AFailedSaveOnAFullDiskKeepsFileAndBak)
     EXPECT_EQ(readFile(path), saved);
     EXPECT_EQ(readFile(path + ".bak"), original);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mnt), {}), 3) << "no temporary file is left";
+}
+
+namespace {
+
+constexpr uid_t kPlannerUid = 4101;
+constexpr uid_t kTeamReaderUid = 4242;
+constexpr gid_t kPlannersGid = 4343;
+
+} // namespace
+
+// Every file a save writes, found by walking the folder, is as the rule
+// asks (FolderRule.h): alice.xml 0640 without an access list in a team
+// folder with a default list was saved with the list, and the team read it;
+// in a group-shared folder a member's new file was not the group's to
+// write. The backup is the file replaced, as private as it was.
+TEST(PWDocument, EverySaveIsAsItsFolderGives)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to save as other users";
+    struct Setup
+    {
+        const char* name;
+        mode_t folderMode;
+        gid_t folderGid;
+        bool defaultList;
+        mode_t umask;
+    };
+    const Setup setups[] = {
+        {"a team folder with a default access list", 0750, kPlannersGid, true, 022},
+        {"a group-shared folder", 02775, kPlannersGid, false, 022},
+        {"a group-shared folder, umask 002", 02775, kPlannersGid, false, 002},
+    };
+    for (const Setup& setup : setups) {
+        SCOPED_TRACE(setup.name);
+        TempDir dir;
+        const std::string loaded = dir.file("alice.xml");
+        writeOrvSample(loaded);
+        ASSERT_EQ(::chown(dir.path().c_str(), kPlannerUid, setup.folderGid), 0);
+        ASSERT_EQ(::chmod(dir.path().c_str(), setup.folderMode), 0);
+        if (setup.defaultList && !setAccessList(dir.path(), accessListFor(0750, {kTeamReaderUid}, 6), true))
+            GTEST_SKIP() << "the file system keeps no access lists";
+        ASSERT_EQ(::chown(loaded.c_str(), kPlannerUid, setup.folderGid), 0);
+        ASSERT_EQ(::chmod(loaded.c_str(), 0640), 0);
+        const std::map<std::string, FileLook> before = walkFolder(dir.path());
+        const std::string result = runAsUser(kPlannerUid, setup.folderGid, {setup.folderGid}, [&] {
+            ::umask(setup.umask);
+            PWDocument doc;
+            std::string error;
+            if (!doc.load(loaded, error))
+                return "load: " + error;
+            LCXmlElement(doc.root().firstChild()).replaceAttribute("name", "Saved");
+            for (const std::string& path : {loaded, dir.file("copy.xml")})
+                if (const platform::SaveResult r = doc.save(path); !r.ok())
+                    return "save " + path + ": " + r.reason;
+            return std::string();
+        });
+        ASSERT_EQ(result, "");
+        ASSERT_TRUE(std::filesystem::exists(loaded + ".bak"));
+        ASSERT_TRUE(std::filesystem::exists(dir.file("copy.xml")));
+        const FileLook replaced = before.at(loaded);
+        EXPECT_EQ(folderRuleBreaches(before, walkFolder(dir.path()), {kPlannerUid, setup.umask},
+                                     [&](const std::string& path) { return path == loaded + ".bak" ? &replaced : nullptr; }),
+                  std::vector<std::string>{});
+    }
 }
