@@ -8,6 +8,7 @@
 #include "AsUser.h"
 #include "FolderRule.h"
 #include "RunCommand.h"
+#include "SmallDisk.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -300,14 +299,10 @@ TEST(PWDocument, AFailedSaveOnAFullDiskKeepsFileAndBak)
 {
     TempDir outer;
     const std::string original = writeOrvSample(outer.file("orv.xml"));
-    const std::string mnt = outer.file("small");
-    std::filesystem::create_directory(mnt);
-    if (unshare(CLONE_NEWNS) != 0)
-        GTEST_SKIP() << "no mount namespace here (" << platform::errnoText(errno) << ")";
-    ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << platform::errnoText(errno);
-    if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "tmpfs cannot be mounted here (" << platform::errnoText(errno) << ")";
-    struct Unmount { std::string at; ~Unmount() { umount2(at.c_str(), MNT_DETACH); } } unmount{mnt};
+    SmallDisk disk(outer.file("small"), 64 * 1024);
+    if (!disk.ready())
+        GTEST_SKIP() << disk.why();
+    const std::string mnt = disk.path();
 
     const std::string path = mnt + "/p.xml";
     std::filesystem::copy_file(outer.file("orv.xml"), path);
@@ -319,17 +314,7 @@ TEST(PWDocument, AFailedSaveOnAFullDiskKeepsFileAndBak)
     const std::string saved = readFile(path);
     ASSERT_EQ(readFile(path + ".bak"), original);
 
-    {  // fill the disk
-        const int fd = open((mnt + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
-        ASSERT_GE(fd, 0);
-        const std::string block(4096, 'f');
-        while (write(fd, block.data(), block.size()) > 0) {
-        }
-        const std::string byte(1, 'f');
-        while (write(fd, byte.data(), 1) > 0) {
-        }
-        close(fd);
-    }
+    disk.fill();
     LCXmlElement(doc.root().firstChild()).replaceAttribute("name", "Second save");
     doc.markChanged();
     const int err = doc.save(path).error;
