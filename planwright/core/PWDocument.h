@@ -47,7 +47,8 @@ public:
     // list; a new file gets what its folder gives one made 0600, as it holds
     // scrambled passwords. A write-protected file
     // is refused. Onto the loaded file, which is recognised by its canonical
-    // path, the old file is first kept as "<name>.bak". On failure the files
+    // path, or onto a file another program changed since this document
+    // saved to it, the old file is first kept as "<name>.bak". On failure the files
     // are as they were and the result names the file or folder at fault.
     platform::SaveResult save(const std::string& path);
     // Changed since the last load or save.

@@ -45,6 +45,8 @@
 #include <QTest>
 #include <QScreen>
 #include <QTimer>
+#include <QAbstractItemView>
+#include <QHeaderView>
 #include <QTreeView>
 
 #include <ace/Thread_Manager.h>
@@ -659,6 +661,47 @@ TEST_F(MainWindow, AMinimisedStartToTheTrayStillHandsTheMonitorsOver)
     EXPECT_FALSE(window->isVisible());
     // The language was loaded, as at every first showing.
     EXPECT_EQ(window->treePresenter()->treeModel()->topLevel()[0]->caption.toStdString(), "My Network");
+}
+
+// Under the service with no display the window spent a tenth of a core
+// shaping texts and painting views nobody saw. It is not shown: results
+// reach the model and no view is painted; shown on request, it is up to
+// date and its columns fitted to what came meanwhile.
+TEST_F(MainWindow, UnderTheServiceOffscreenNoViewIsPaintedUntilTheWindowIsShown)
+{
+    options.setBool("is_service", true);
+    make();
+    window->showAtStart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->firstShowDone(); }, 10000));
+    EXPECT_FALSE(window->isVisible());
+    struct PaintCount final : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } count;
+    for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>())
+        view->viewport()->installEventFilter(&count);
+    int& paints = count.paints;
+    LNMonitor* m = addMonitor("the web shop's front page");
+    window->treePresenter()->showMonitorsOf(device->id());
+    result(m->id(), "gray", RunScheduled, ColorGreen, -1, "Connected to server.example port 8080 in 2 ms");
+    window->tmrLoggingTimer();
+    QApplication::processEvents();
+    EXPECT_EQ(paints, 0);
+
+    window->showRequest();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QApplication::processEvents();
+    EXPECT_GT(paints, 0);
+    auto* list = window->findChild<QTreeView*>("lstMonitors");
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    EXPECT_EQ(list->model()->index(0, 1).data().toString().toStdString(), "the web shop's front page");
+    EXPECT_GE(list->header()->sectionSize(1),
+              std::min(static_cast<const QAbstractItemView*>(list)->sizeHintForColumn(1), list->viewport()->width() / 2));
 }
 
 // The tray menu's Help entry did nothing when chosen: it opens the help's

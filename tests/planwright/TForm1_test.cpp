@@ -822,6 +822,7 @@ TEST(TForm1, SavingAgainToAFileSavedAsAndChangedSinceAsksFirst)
     w.form->itemSave->trigger();
     EXPECT_EQ(w.script.messages.size(), 2u);
     EXPECT_NE(w.dir.read("b.xml"), theirs);
+    EXPECT_EQ(w.dir.read("b.xml.bak"), theirs) << "the other program's file is kept beside it";
     EXPECT_EQ(readWithOrv(w.dir.file("b.xml")).problem, "");
 }
 
