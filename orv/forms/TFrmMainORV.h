@@ -391,6 +391,12 @@ private:
     void miFileLanguagesClick(QAction* item);
     void pmColumnClick();
     void trvNetChange();
+    // The line above the list and the description below it, for the
+    // element selected in the tree.
+    void showSelectedElementLine();
+    // After an element's dialog: every view that shows an element's name,
+    // address or description shows it anew (the one route for renames).
+    void showEditedElements();
 
     // The map view's tools, pop-up and canvas hooks (MainWindowMap.cpp).
     void createMapCanvas();

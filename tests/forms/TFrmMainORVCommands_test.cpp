@@ -967,7 +967,9 @@ TEST_F(WindowCommands, RemovingRowsAndDecliningKeepSelection)
     EXPECT_EQ(f.prompts.shown("question").back().text, "Do you really want to delete the selected monitor?\n\n\"d\"");
 }
 
-TEST_F(WindowCommands, PropertiesPauseTheMonitorAndRefreshWhatWasApplied)
+// The dialog no longer pauses its monitor: it goes on being checked, and
+// what was applied is checked anew (a stopped monitor stays stopped).
+TEST_F(WindowCommands, PropertiesKeepTheMonitorCheckedAndRefreshWhatWasApplied)
 {
     f.make();
     LNDevice* device = f.addDevice(f.addGroup("Office"), "server");
@@ -984,9 +986,10 @@ TEST_F(WindowCommands, PropertiesPauseTheMonitorAndRefreshWhatWasApplied)
         const char* requests;
     };
     const Case cases[] = {
-        {"applied while scheduled", RunScheduled, ColorGreen, {true, true}, true, "pause;refresh;"},
-        {"cancelled while scheduled", RunScheduled, ColorRed, {false, false}, true, "pause;run;"},
-        {"applied, then cancelled", RunScheduled, ColorGreen, {false, true}, true, "pause;refresh;"},
+        {"applied while scheduled", RunScheduled, ColorGreen, {true, true}, true, "refresh;"},
+        {"cancelled while scheduled", RunScheduled, ColorRed, {false, false}, true, ""},
+        {"applied, then cancelled", RunScheduled, ColorGreen, {false, true}, true, "refresh;"},
+        {"applied while paused", RunPaused, ColorGray, {true, true}, true, "refresh;"},
         {"applied while stopped", RunStopped, ColorGray, {true, true}, true, ""},
         {"being checked", RunChecking, ColorGreen, {true, true}, false, ""},
         {"scheduled without a result yet", RunScheduled, ColorGray, {true, false}, true, ""},
@@ -1002,7 +1005,7 @@ TEST_F(WindowCommands, PropertiesPauseTheMonitorAndRefreshWhatWasApplied)
         f.window().findChild<QAction*>("miMonitorProp")->trigger();
         EXPECT_EQ(f.dialogs.asked().size(), asked + (c.opened ? 1 : 0));
         if (!c.opened)
-            f.dialogs.editMonitor(nullptr);  // drop the unused answer
+            f.dialogs.editMonitor(nullptr, {});  // drop the unused answer
         EXPECT_EQ(engineRequests(), c.requests);
     }
 }
@@ -1088,12 +1091,15 @@ TEST_F(WindowCommands, PropertiesOkKeepsTheCountersTrue)
         const int resumed = watch.resumed();
         f.dialogs.answerMonitorEdit(c.edit);
         ASSERT_TRUE(f.trigger("miMonitorProp"));
-        // Applied: the engine checks the monitor again; cancelled: it resumes.
-        if (c.edit.applied)
+        // Applied: the engine checks the monitor again; cancelled: it was
+        // never paused, so nothing resumes and it stays as it was.
+        if (c.edit.applied) {
             ASSERT_TRUE(processUntil([&] { return watch.checksEnded() > ended; }));
-        else
-            ASSERT_TRUE(processUntil([&] { return watch.resumed() > resumed; }));
+        }
         QCoreApplication::sendPostedEvents();  // the repaint queued behind the messages
+        if (!c.edit.applied) {
+            EXPECT_EQ(watch.resumed(), resumed);
+        }
 
         EXPECT_EQ(edited->color(), ColorGreen);
         EXPECT_EQ(counts->text(), "5/5/0");
