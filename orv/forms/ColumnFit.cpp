@@ -2,7 +2,9 @@
 
 #include <QAbstractItemModel>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -10,14 +12,33 @@
 
 #include <algorithm>
 
-ColumnFit::ColumnFit(QTreeView* list) : QObject(list), list_(list)
+namespace {
+
+// The last column the header shows (the one a stretching header widens).
+int lastShown(const QHeaderView* header)
+{
+    for (int visual = header->count() - 1; visual >= 0; --visual)
+        if (const int logical = header->logicalIndex(visual); !header->isSectionHidden(logical))
+            return logical;
+    return -1;
+}
+
+} // namespace
+
+ColumnFit::ColumnFit(QTreeView* list) : QObject(list), list_(list), viewport_(list->viewport())
 {
     QHeaderView* header = list_->header();
     header->viewport()->installEventFilter(this);
-    connect(header, &QHeaderView::sectionResized, this, [this](int column) {
-        if (!fitting_ && mouseHeld_)
+    connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (fitting_)
+            return;
+        kept_[column] = size;
+        if (mouseHeld_)
             sizedByHand_.insert(column);
     });
+    // Shown, or given another width: fitted to the room it has now.
+    list_->installEventFilter(this);
+    viewport_->installEventFilter(this);
     // A tree shows other rows after a branch opens or the view scrolls.
     connect(list_, &QTreeView::expanded, this, [this] { schedule(); });
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { schedule(); });
@@ -69,9 +90,41 @@ void ColumnFit::setSample(int column, const QString& text, bool decorated)
     fit();
 }
 
+int ColumnFit::keptWidth(int column) const
+{
+    // The last column stretches: its own width is its size while it does
+    // not (the caller turns that off to read it).
+    if (column == lastShown(list_->header()))
+        return list_->header()->sectionSize(column);
+    const auto kept = kept_.find(column);
+    return kept != kept_.end() ? kept->second : list_->header()->sectionSize(column);
+}
+
+int ColumnFit::widest(const QAbstractItemView* list)
+{
+    const auto* tree = qobject_cast<const QTreeView*>(list);
+    const int columns = tree ? tree->header()->count() - tree->header()->hiddenSectionCount() : 1;
+    if (list->isVisible() && list->viewport()->width() > 0)
+        return columns > 1 ? list->viewport()->width() / 2 : list->viewport()->width();
+    const QScreen* screen = list->screen() ? list->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().width() / 2 : 400;
+}
+
+int ColumnFit::boundedWidth(const QAbstractItemView* list, int column, int stored)
+{
+    const auto* tree = qobject_cast<const QTreeView*>(list);
+    const int header = tree ? tree->header()->sectionSizeHint(column) : 0;
+    return std::max(header, std::min(stored, widest(list)));
+}
+
 bool ColumnFit::eventFilter(QObject* watched, QEvent* event)
 {
-    (void)watched;
+    // Compared by address only: the list may be on its way out.
+    if (watched == list_ || watched == viewport_) {
+        if (event->type() == QEvent::Show || (watched == viewport_ && event->type() == QEvent::Resize))
+            schedule();
+        return false;
+    }
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
         mouseHeld_ = true;
     else if (event->type() == QEvent::MouseButtonRelease)
@@ -95,7 +148,12 @@ void ColumnFit::schedule()
 
 void ColumnFit::fit()
 {
+    // The rows of a list nobody sees (the service's window offscreen) are
+    // not measured: they are when it is shown. Its samples are, so it opens
+    // as wide as its rows will keep it.
+    const bool seen = list_->isVisible();
     QHeaderView* header = list_->header();
+    const int widest = ColumnFit::widest(list_);
     fitting_ = true;
     for (int column = 0; column < header->count(); ++column) {
         if (header->isSectionHidden(column) || header->sectionResizeMode(column) != QHeaderView::Interactive
@@ -103,12 +161,26 @@ void ColumnFit::fit()
             continue;
         // The view's own measure (protected in QTreeView, public above it):
         // each row in view through its delegate, icons and indentation included.
-        const int cells = static_cast<const QAbstractItemView*>(list_)->sizeHintForColumn(column);
-        int needs = std::max(header->sectionSizeHint(column), cells);
+        const int cells = seen ? static_cast<const QAbstractItemView*>(list_)->sizeHintForColumn(column) : 0;
+        const int headerNeeds = header->sectionSizeHint(column);
+        int needs = std::max(headerNeeds, cells);
         if (const auto sample = samples_.find(column); sample != samples_.end())
             needs = std::max(needs, cellWidth(list_, sample->second.text, sample->second.decorated));
-        if (needs > header->sectionSize(column))
-            header->resizeSection(column, needs);
+        const int size = header->sectionSize(column);
+        const int kept = kept_.emplace(column, size).first->second;
+        if (header->stretchLastSection() && column == lastShown(header)) {
+            // The stretching column: as wide as its rows need within the
+            // view; the header widens it over any free width. Narrowed only
+            // where it reaches beyond the view (then nothing stretches it).
+            const int width = std::max(headerNeeds, std::min(needs, widest));
+            const bool beyond = seen && header->sectionViewportPosition(column) + size > viewport_->width();
+            if (width > size || (width < size && beyond))
+                header->resizeSection(column, width);
+            continue;
+        }
+        const int width = std::max({kept, headerNeeds, std::min(needs, widest)});
+        if (width != size)
+            header->resizeSection(column, width);
     }
     fitting_ = false;
 }

@@ -2,9 +2,12 @@
 // rows in view and a column's sample value need, whenever rows come, change
 // or come into view: a time stamp beside its colour dot, a name or a result
 // shows whole at the list's first size, and a column with a sample opens as
-// wide as its rows will keep it. It never narrows a column, and a column the user has sized by
-// hand keeps the user's width from then on. A child of the list it serves.
-// GUI thread.
+// wide as its rows will keep it. A fitted column stays within the view
+// (widest()): a longer text is cut with "…" and has its whole text as its
+// tooltip. A column narrows again, down to the width it was given (stored,
+// or the form's), when its rows need less; a column the user has sized by
+// hand keeps the user's width from then on. A list nobody sees is fitted
+// when it is shown. A child of the list it serves. GUI thread.
 #pragma once
 
 #include <QObject>
@@ -15,6 +18,7 @@
 
 class QAbstractItemView;
 class QTreeView;
+class QWidget;
 
 class ColumnFit final : public QObject
 {
@@ -36,8 +40,20 @@ public:
     // For columns that come and go.
     void clearSamples() { samples_.clear(); }
 
-    // Widens the columns now.
+    // Fits the columns now (a hidden list when it is shown).
     void fit();
+
+    // The width `column` has without fitting: the one it was given or the
+    // user's. What is stored for the next start.
+    int keptWidth(int column) const;
+
+    // The widest a fitted column of `list` may be: half its view (all of it
+    // for a list of one column); before the list is laid out, half the
+    // screen. A stored width is bounded by it too.
+    static int widest(const QAbstractItemView* list);
+    // `stored` as `column` of `list` may take it: at least its header's
+    // need, at most widest().
+    static int boundedWidth(const QAbstractItemView* list, int column, int stored);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -53,8 +69,10 @@ private:
     };
 
     QTreeView* const list_;
+    QWidget* const viewport_;
     std::map<int, Sample> samples_;  // logical columns
     std::set<int> sizedByHand_;  // logical columns
+    std::map<int, int> kept_;    // logical column -> the width it was given
     bool mouseHeld_ = false;     // on the header: a resize then is the user's
     bool fitting_ = false;
     bool pending_ = false;

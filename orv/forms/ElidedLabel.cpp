@@ -1,10 +1,14 @@
 #include "forms/ElidedLabel.h"
 
+#include "forms/PlainTips.h"
+#include "views/QtText.h"
+
 #include <QEvent>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
-#include <QToolTip>
+
+#include <algorithm>
 
 ElidedLabel::ElidedLabel(Qt::TextElideMode elide, QWidget* parent) : QLabel(parent), elide_(elide)
 {
@@ -15,22 +19,33 @@ ElidedLabel::ElidedLabel(Qt::TextElideMode elide, QWidget* parent) : QLabel(pare
 QSize ElidedLabel::minimumSizeHint() const
 {
     const int margins = contentsMargins().left() + contentsMargins().right() + 2 * margin();
-    return {fontMetrics().horizontalAdvance(QStringLiteral("W…")) + margins, QLabel::minimumSizeHint().height()};
+    return {fontMetrics().horizontalAdvance(QStringLiteral("W…")) + margins, lineHeight()};
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    // QLabel's own measures the whole text, however long.
+    const int margins = contentsMargins().left() + contentsMargins().right() + 2 * margin();
+    return {std::max(minimumSizeHint().width(), fontMetrics().horizontalAdvance(qtShown(text())) + margins),
+            lineHeight()};
+}
+
+int ElidedLabel::lineHeight() const
+{
+    return fontMetrics().height() + contentsMargins().top() + contentsMargins().bottom() + 2 * margin();
 }
 
 QString ElidedLabel::shownText() const
 {
-    return fontMetrics().elidedText(text(), elide_, contentsRect().width() - 2 * margin());
+    // Of a long text only what a view shows at most is laid out.
+    return fontMetrics().elidedText(qtShown(text()), elide_, contentsRect().width() - 2 * margin());
 }
 
 bool ElidedLabel::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
         auto* help = static_cast<QHelpEvent*>(event);
-        if (shownText() != text())
-            QToolTip::showText(help->globalPos(), text(), this);
-        else
-            QToolTip::hideText();
+        PlainTips::show(help->globalPos(), shownText() != text() ? text() : QString(), this);
         return true;
     }
     return QLabel::event(event);

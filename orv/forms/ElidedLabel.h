@@ -16,6 +16,7 @@ public:
     explicit ElidedLabel(Qt::TextElideMode elide = Qt::ElideRight, QWidget* parent = nullptr);
 
     QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
     // The text as it reads on screen now.
     QString shownText() const;
 
@@ -24,5 +25,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    int lineHeight() const;
+
     Qt::TextElideMode elide_;
 };

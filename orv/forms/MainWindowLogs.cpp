@@ -79,27 +79,41 @@ QTreeWidgetItem* monitorRow(const LCMonitorRecord& record, const QStringList& te
     return item;
 }
 
+// A result as its cell shows it; the whole of a long one stays with the
+// cell for a copy.
+void setResult(QTreeWidgetItem* item, int column, const std::string& result)
+{
+    if (QByteArray whole = wholeWhenCut(result); !whole.isEmpty())
+        item->setData(column, WholeTextRole, whole);
+}
+
 QTreeWidgetItem* allMonitorsRow(const LCMonitorRecord& r, const std::vector<QIcon>& images)
 {
-    // Of a long name only its start is converted: the row shows 254
-    // characters, and the whole log is made again at each refresh.
+    // Of a long name or result only its start is converted: the row shows
+    // so much at most, and the whole log is made again at each refresh.
     const QString event = qtShown(r.value("MONITOR_NAME")) + " @ " + qtShown(r.value("DEVICE_NAME")) + " [" +
                           qtShown(r.value("IP_ADDRESS")) + ":" + QString::number(r.intValue("PORT")) + "]";
-    return monitorRow(r, {qt(r.value("TIME_STAMP")), event.left(254), qt(r.value("RESULT"))}, images);
+    QTreeWidgetItem* item =
+        monitorRow(r, {qt(r.value("TIME_STAMP")), event.left(254), qtShown(r.value("RESULT"))}, images);
+    setResult(item, 2, r.value("RESULT"));
+    return item;
 }
 
 QTreeWidgetItem* thisMonitorRow(const LCMonitorRecord& r, const std::vector<QIcon>& images)
 {
-    return monitorRow(r, {qt(r.value("TIME_STAMP")), qt(r.value("RESULT"))}, images);
+    QTreeWidgetItem* item = monitorRow(r, {qt(r.value("TIME_STAMP")), qtShown(r.value("RESULT"))}, images);
+    setResult(item, 1, r.value("RESULT"));
+    return item;
 }
 
 QTreeWidgetItem* actionRow(const LCActionRecord& r)
 {
-    QString result = qt(r.value("RESULT"));
+    QString result = qtShown(r.value("RESULT"));
     result.replace('\r', ' ').replace('\n', ' ');
     auto* item = new QTreeWidgetItem({qt(r.value("TIME_STAMP")),
                                       qtShown(r.value("ACTION_NAME")) + " @ " + qtShown(r.value("MONITOR_NAME")), result,
                                       qt(r.value("IS_ERROR"))});
+    setResult(item, 2, r.value("RESULT"));
     const int kind = r.intValue("ACTION_TYPE");
     item->setData(0, ImageRole, kind);
     if (const char* picture = ActionPropRules::kindPicture(kind))
@@ -107,6 +121,19 @@ QTreeWidgetItem* actionRow(const LCActionRecord& r)
     if (r.value("IS_ERROR") == "true")
         paintRow(item, kRedRow);
     return item;
+}
+
+// A cell's text as the user copies it: whole, however much of it the cell
+// shows; an action's result on one line, as its row shows it.
+QString copiedText(const QTreeWidgetItem* item, int column, bool oneLine)
+{
+    const QByteArray whole = item->data(column, WholeTextRole).toByteArray();
+    if (whole.isEmpty())
+        return item->text(column);
+    QString text = QString::fromUtf8(whole);
+    if (oneLine)
+        text.replace('\r', ' ').replace('\n', ' ');
+    return text;
 }
 
 // Deletes the bottom rows beyond the limit (the oldest).
@@ -296,7 +323,7 @@ void TFrmMainORV::pmiCopyFromLogClick()
             copied += '\n';
         copied += item->text(0);
         for (int column = 1; column < list->columnCount(); ++column)
-            copied += ' ' + item->text(column);
+            copied += ' ' + copiedText(item, column, list == lstActionLog);
     }
     QApplication::clipboard()->setText(copied);
 }

@@ -212,7 +212,7 @@ void TFrmMainORV::showMapPath()
     const std::string path = mapPresenter_ ? mapPresenter_->pathText() : std::string();
     // Only the map shows its path: a group entered or left while the tree
     // is shown leaves the status bar to the tree.
-    lblPath->setText(mapViewShown_ ? qt(path) : QString());
+    lblPath->setText(mapViewShown_ ? qtShown(path) : QString());
     tmiPathBack->setEnabled(!path.empty());
 }
 

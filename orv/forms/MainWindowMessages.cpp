@@ -237,5 +237,5 @@ void TFrmMainORV::showMonitorCounts()
     // (a root in the language chosen, a colour group with its count).
     if (LNElement* element = selectedTreeElement(); element && !mapViewShown_)
         if (const std::string path = treeInterface_->elementPathText(element); !path.empty())
-            monitorPanel_->setPath(qt(path));
+            monitorPanel_->setPath(qtShown(path));
 }

@@ -23,6 +23,7 @@
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -33,7 +34,7 @@ void TFrmMainORV::readListWidths(QTreeWidget* list, const std::string& name)
 {
     for (int i = 0; i < list->columnCount(); ++i)
         if (const int width = options_.getInt(name + std::to_string(i + 1)); width > 0)
-            list->header()->resizeSection(i, mainwindow::shownWidth(list, i, width));
+            list->header()->resizeSection(i, ColumnFit::boundedWidth(list, i, width));
     // A stored width narrower than the time stamps and their dots.
     if (ColumnFit* fit = ColumnFit::of(list))
         fit->fit();
@@ -41,8 +42,11 @@ void TFrmMainORV::readListWidths(QTreeWidget* list, const std::string& name)
 
 void TFrmMainORV::writeListWidths(QTreeWidget* list, const std::string& name)
 {
+    // The widths the columns were given, not the ones their rows' texts
+    // widened them to for now.
+    const ColumnFit* fit = ColumnFit::of(list);
     for (int i = 0; i < list->columnCount(); ++i)
-        options_.setInt(name + std::to_string(i + 1), list->header()->sectionSize(i));
+        options_.setInt(name + std::to_string(i + 1), fit ? fit->keptWidth(i) : list->header()->sectionSize(i));
     options_.setInt(name, list->columnCount());
 }
 
@@ -54,9 +58,10 @@ void TFrmMainORV::storeMonitorColumnWidths()
         QHeaderView* header = lstMonitors->header();
         header->setStretchLastSection(false);
         const std::vector<int>& tags = treePresenter_->listModel()->columnTags();
+        const ColumnFit* fit = ColumnFit::of(lstMonitors);
         for (int column = 0; column < static_cast<int>(tags.size()); ++column)
             options_.setInt("lstMonitors" + std::to_string(tags[static_cast<std::size_t>(column)] + 1),
-                            header->sectionSize(column));
+                            fit ? fit->keptWidth(column) : header->sectionSize(column));
         header->setStretchLastSection(true);
     }
     options_.setInt("lstMonitors", 12);
@@ -72,7 +77,7 @@ void TFrmMainORV::applyOptions(bool startUp)
         const int columns = treePresenter_ ? treePresenter_->listModel()->columnCount() : 0;
         for (int i = 1; i < columns; ++i)
             if (const int width = options_.getInt("lstMonitors" + std::to_string(i + 1)); width > 0)
-                header->resizeSection(i, width);
+                header->resizeSection(i, ColumnFit::boundedWidth(lstMonitors, i, width));
         if (ColumnFit* fit = ColumnFit::of(lstMonitors))
             fit->fit();
         readListWidths(lstAllMonitorLog, "lstAllMonitorLog");

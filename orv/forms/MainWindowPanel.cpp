@@ -8,6 +8,7 @@
 
 #include "common/LCLanguage.h"
 #include "forms/MainWindowParts.h"
+#include "forms/PlainTips.h"
 #include "model/LNAction.h"
 #include "model/LNDevice.h"
 #include "model/LNMonitor.h"
@@ -46,6 +47,12 @@ QString coloured(const QString& color, const QString& text)
 QString escaped(const std::string& text)
 {
     return qt(text).toHtmlEscaped();
+}
+
+// A text from outside in the hint: plain, cut, and wrapped within the hint.
+QString outside(const std::string& text)
+{
+    return PlainTips::tipPart(qtShown(text));
 }
 
 // The words after a count: for exactly one the singular under key + "One",
@@ -173,8 +180,8 @@ QString TFrmMainORV::monitorHint(int row) const
         return {};
     const auto word = [this](const char* name) { return escaped(text(std::string("MainWord") + name)); };
     const LNDevice* device = monitor->device();
-    QString hint = "<b>" + word("Monitor") + ":</b> " + escaped(monitor->name()) + coloured(kNavy, " @ ") +
-                   escaped(device ? device->name() : std::string()) + " (" + escaped(monitor->ipAddress()) + ")";
+    QString hint = "<b>" + word("Monitor") + ":</b> " + outside(monitor->name()) + coloured(kNavy, " @ ") +
+                   outside(device ? device->name() : std::string()) + " (" + outside(monitor->ipAddress()) + ")";
     const auto seconds = [this](int count) {
         return coloured(kNavy, QString::number(count)) + " " + escaped(countWords(language_, count, "MainWordSeconds"));
     };
@@ -185,7 +192,7 @@ QString TFrmMainORV::monitorHint(int row) const
     if (const std::string changed = LNTreePresenter::stateChangeTimeText(monitor); !changed.empty())
         hint += "<br>" + word("StateChangedAt") + " " + coloured(kNavy, escaped(changed));
     if (const std::string description = monitor->description(); !description.empty())
-        hint += "<br>" + coloured(kGray, "<b>" + word("Description") + ": </b>" + escaped(description));
+        hint += "<br>" + coloured(kGray, "<b>" + word("Description") + ": </b>" + outside(description));
     const std::vector<LNAction*> actions = monitor->actionList();
     if (!actions.empty()) {
         hint += "<br><b>" + word("Actions") + ":</b><ul>";
@@ -199,7 +206,7 @@ QString TFrmMainORV::monitorHint(int row) const
                 colors << coloured(kBlack, word("Black"));
             if (colors.isEmpty())
                 colors << coloured(kGray, word("Never"));
-            hint += "<li>" + escaped(action->name()) + " (" + colors.join(' ') + ")";
+            hint += "<li>" + outside(action->name()) + " (" + colors.join(' ') + ")";
         }
         hint += "</ul>";
     }
@@ -209,6 +216,7 @@ QString TFrmMainORV::monitorHint(int row) const
 void TFrmMainORV::installListHint()
 {
     QWidget* viewport = lstMonitors->viewport();
+    PlainTips::keepOwnTips(viewport);
     new EventHook(viewport, [this, viewport](QEvent* event) {
         switch (event->type()) {
         case QEvent::Enter:

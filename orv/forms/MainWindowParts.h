@@ -30,15 +30,6 @@ inline constexpr const char* kColumnNames[] = {"",           "Name",     "Device
 inline constexpr int kIconColumnWidth = 25;
 inline constexpr int kTimeStampTag = 7;
 
-// A stored column width, widened to what the column's caption needs: a
-// missing width reads as 100 px, which cut "Green/Red/Black". A column's
-// values (a time stamp) are the list's ColumnFit's.
-inline int shownWidth(const QAbstractItemView* list, int column, int stored)
-{
-    const auto* header = qobject_cast<const QTreeView*>(list) ? static_cast<const QTreeView*>(list)->header() : nullptr;
-    return std::max(stored, header ? header->sectionSizeHint(column) : 0);
-}
-
 // The widest time stamp the lists show, for their time stamp columns.
 inline QString widestTimeStamp()
 {

@@ -70,7 +70,7 @@ void TFrmMainORV::rebuildMonitorColumns()
     const std::vector<int>& shown = model->columnTags();
     for (int column = 1; column < static_cast<int>(shown.size()); ++column) {
         const int width = options_.getInt("lstMonitors" + std::to_string(shown[static_cast<std::size_t>(column)] + 1));
-        header->resizeSection(column, mainwindow::shownWidth(lstMonitors, column, width > 0 ? width : kIconColumnWidth));
+        header->resizeSection(column, ColumnFit::boundedWidth(lstMonitors, column, width > 0 ? width : kIconColumnWidth));
     }
     // The time stamp column holds each monitor's last change, without a dot.
     if (ColumnFit* fit = ColumnFit::of(lstMonitors)) {
@@ -158,8 +158,8 @@ void TFrmMainORV::showSelectedElementLine()
     if (!element)
         return;
     if (const std::string path = treeInterface_->elementPathText(element); !path.empty())
-        monitorPanel_->setPath(qt(path));
-    monitorPanel_->setDescription(element->kind() == ElementDevice ? qt(static_cast<LNDevice*>(element)->description())
+        monitorPanel_->setPath(qtShown(path));
+    monitorPanel_->setDescription(element->kind() == ElementDevice ? qtShown(static_cast<LNDevice*>(element)->description())
                                                                    : QString());
 }
 

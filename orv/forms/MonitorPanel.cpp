@@ -127,7 +127,7 @@ void MonitorPanel::showMonitor(const LNMonitor& monitor)
     nameFont.setUnderline(true);
     lblMCName->setFont(nameFont);
     lblMCName->setCursor(Qt::PointingHandCursor);
-    lblMCResult->setText(qt(monitor.statusText()));
+    lblMCResult->setText(qtShown(monitor.statusText()));
 }
 
 void MonitorPanel::showCount(int count, const QString& words)

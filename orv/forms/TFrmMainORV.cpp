@@ -30,6 +30,7 @@
 #include "common/LCOptions.h"
 #include "common/LCUtils.h"
 #include "forms/ColumnFit.h"
+#include "forms/PlainTips.h"
 #include "forms/ElidedLabel.h"
 #include "forms/MainWindowParts.h"
 #include "forms/TFrmUpdate.h"
@@ -133,6 +134,8 @@ TFrmMainORV::TFrmMainORV(const Services& services, QWidget* parent)
     setObjectName("FrmMainORV");
     // Every caption made from here on wraps where the map's font breaks it.
     LNTextMeasurer::install(&textMeasurer_);
+    // Every tooltip of the program reads names as plain text and wraps them.
+    PlainTips::install();
 
     createCommandActions();
     createCommandMenus();
@@ -516,7 +519,7 @@ void TFrmMainORV::reportUnwritableFolder()
 void TFrmMainORV::reportFileNotice(const std::string& notice)
 {
     ProjectUserDialogs::tellUnattended(notice, options_.getBool("is_service") ? journal_ : nullptr);
-    lblStatus->setText(qt(notice));
+    lblStatus->setText(qtShown(notice));
 }
 
 void TFrmMainORV::startEngine()
@@ -573,7 +576,7 @@ void TFrmMainORV::createModel()
 QString TFrmMainORV::caption() const
 {
     return qt(std::string(OrvStrings::kProductName) + " " + OrvStrings::kProgramVersion + " - " +
-              (project_ ? project_->displayName() : std::string("blank")));
+              (project_ ? shownText(project_->displayName()) : std::string("blank")));
 }
 
 void TFrmMainORV::setCaption()
@@ -593,10 +596,15 @@ UserPrompts& TFrmMainORV::prompts() const
 
 void TFrmMainORV::showAtStart()
 {
-    if (startHidden_) {
+    // The service's window on no display: nobody sees it, so it is neither
+    // laid out nor painted, and its views are brought up to date when it
+    // is shown.
+    const bool unseen = options_.getBool("is_service") && QGuiApplication::platformName() == "offscreen";
+    if (startHidden_ || unseen) {
         // Only the tray icon shows; the first-show work still has to run,
         // or the monitors would never reach the engine.
-        trayIcon_->setVisible(true);
+        if (!unseen)
+            trayIcon_->setVisible(true);
         QTimer::singleShot(0, this, [this] { formShow(); });
         return;
     }

@@ -1,5 +1,7 @@
 #include "forms/WholeTextBox.h"
 
+#include "views/QtText.h"
+
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -99,7 +101,9 @@ WholeTextBox::WholeTextBox(Icon icon, const QString& title, const QString& text,
     setTextFormat(Qt::PlainText);
     auto* label = findChild<QLabel*>("qt_msgbox_label");
     const QFontMetrics metrics(label ? label->font() : font());
-    setText(breakableText(text, metrics, narrowestBoxLine(owner)));
+    // A text of any length: the box lays out what a view shows at most;
+    // Ctrl+C copies the whole.
+    setText(breakableText(qtShown(text), metrics, narrowestBoxLine(owner)));
     // The style may let the user select the text with the mouse and copy
     // that selection from the label itself.
     if (label)

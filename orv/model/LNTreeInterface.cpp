@@ -13,6 +13,10 @@
 #include <ace/Log_Msg.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -54,22 +58,28 @@ LNTreeInterface::LNTreeInterface(LNEngineFront* engine, const LCOptions* options
 LNTreeInterface::~LNTreeInterface()
 {
     releaseParked();
-    std::unique_ptr<LNTree> last = std::move(tree_);
-    if (!unsettled_.empty())
-        parkTree(std::move(last));
-    last.reset();
+    retire(std::move(tree_));
     if (!parked_.empty()) {
-        // Freeing them could pull memory from under an engine thread that
-        // still runs; at the end of the program keeping them is harmless.
+        // Freeing them could pull memory from under a check that still
+        // runs; they go to the process's keeping, and a later facade frees
+        // them if the engine lets go before the program ends.
         std::size_t count = 0;
+        std::vector<Parked>& kept = orphans();
         for (Parked& p : parked_) {
             count += p.elements.size();
-            if (p.tree)
-                count += p.tree->size();
-            (void)p.tree.release();
+            kept.push_back(std::move(p));
         }
+        parked_.clear();
         ACE_ERROR((LM_ERROR, ACE_TEXT("%N:%l: %B elements kept: the engine never confirmed their removal\n"), count));
     }
+}
+
+std::vector<LNTreeInterface::Parked>& LNTreeInterface::orphans()
+{
+    // Never destroyed: a check left running at the program's end may still
+    // reach these elements while static objects go.
+    static auto* kept = new std::vector<Parked>();
+    return *kept;
 }
 
 const LCOptions& LNTreeInterface::options() const
@@ -93,8 +103,7 @@ void LNTreeInterface::resetTree()
     monitorCount_ = 0;
     byId_.clear();
     duplicateIds_ = false;
-    if (!unsettled_.empty())
-        parkTree(std::move(old));
+    retire(std::move(old));
 }
 
 LNTreeInterface::iterator LNTreeInterface::indexed(iterator at)
@@ -117,15 +126,36 @@ void LNTreeInterface::reindex()
             byId_.emplace((*it)->id(), it.node_);
 }
 
-void LNTreeInterface::parkTree(std::unique_ptr<LNTree> tree)
+void LNTreeInterface::retire(std::unique_ptr<LNTree> tree)
 {
-    Parked p;
-    p.waiter = std::make_unique<LNFutureWaiter>();
-    for (const Unsettled& u : unsettled_)
-        p.waiter->watch(u.waiter->future(u.index));
-    unsettled_.clear();
-    p.tree = std::move(tree);
-    parked_.push_back(std::move(p));
+    if (!tree)
+        return;
+    // Out of the tree first, so its destructor frees nothing.
+    std::vector<LNElement*> elements;
+    for (iterator it = tree->begin(); it != tree->end(); ++it) {
+        LNElement*& e = *it;
+        if (e) {
+            elements.push_back(e);
+            e = nullptr;
+        }
+    }
+    tree.reset();
+    if (!unsettled_.empty()) {
+        Parked p;
+        p.waiter = std::make_unique<LNFutureWaiter>();
+        for (const Unsettled& u : unsettled_) {
+            const auto at = std::find(elements.begin(), elements.end(), static_cast<LNElement*>(u.monitor));
+            if (at == elements.end())
+                continue;
+            p.waiter->watch(u.waiter->future(u.index));
+            p.elements.push_back(*at);
+            elements.erase(at);
+        }
+        unsettled_.clear();
+        if (!p.elements.empty())
+            parked_.push_back(std::move(p));
+    }
+    dispose(std::move(elements), parked_);
 }
 
 void LNTreeInterface::createRoots()
@@ -415,11 +445,11 @@ void LNTreeInterface::removeSubtrees(const std::vector<iterator>& positions,
     cursor_ = iterator();
     childCursor_ = child_iterator();
     if (done) {
-        freeElements(elements);
+        dispose(std::move(elements), parked_);
     } else {
         ACE_DEBUG((LM_NOTICE, ACE_TEXT("%N:%l: engine slow to release monitors; %B elements kept until it does\n"),
                    elements.size()));
-        parked_.push_back(Parked{std::move(waiter), std::move(elements), nullptr});
+        parked_.push_back(Parked{std::move(waiter), std::move(elements)});
     }
 }
 
@@ -441,6 +471,52 @@ void LNTreeInterface::freeElements(std::vector<LNElement*>& elements)
     elements.clear();
 }
 
+void LNTreeInterface::dispose(std::vector<LNElement*> elements, std::vector<Parked>& batches)
+{
+    // What a parked monitor's check may reach: its device, and the device's
+    // group (a removal's report names it).
+    std::unordered_map<const LNElement*, std::size_t> holder;
+    for (std::size_t b = 0; b < batches.size(); ++b) {
+        for (const LNElement* e : batches[b].elements) {
+            if (!isMonitor(e))
+                continue;
+            const LNDevice* device = static_cast<const LNMonitor*>(e)->device();
+            if (!device)
+                continue;
+            holder.emplace(device, b);
+            if (device->parentGroup())
+                holder.emplace(device->parentGroup(), b);
+        }
+    }
+    std::vector<LNElement*> freed;
+    for (LNElement* e : elements) {
+        if (!e)
+            continue;
+        if (const auto h = holder.find(e); h != holder.end())
+            batches[h->second].elements.push_back(e);
+        else
+            freed.push_back(e);
+    }
+    freeElements(freed);
+}
+
+void LNTreeInterface::releaseSettled(std::vector<Parked>& batches)
+{
+    std::vector<LNElement*> settled;
+    for (auto p = batches.begin(); p != batches.end();) {
+        if (p->waiter->allSet()) {
+            settled.insert(settled.end(), p->elements.begin(), p->elements.end());
+            p = batches.erase(p);
+        } else {
+            ++p;
+        }
+    }
+    // Together, so monitors go before the devices they point at; what
+    // another batch still needs moves there.
+    if (!settled.empty())
+        dispose(std::move(settled), batches);
+}
+
 int LNTreeInterface::releaseParked()
 {
     for (auto u = unsettled_.begin(); u != unsettled_.end();) {
@@ -451,15 +527,8 @@ int LNTreeInterface::releaseParked()
             ++u;
         }
     }
-    for (auto p = parked_.begin(); p != parked_.end();) {
-        if (p->waiter->allSet()) {
-            freeElements(p->elements);
-            p->tree.reset();
-            p = parked_.erase(p);
-        } else {
-            ++p;
-        }
-    }
+    releaseSettled(parked_);
+    releaseSettled(orphans());
     return static_cast<int>(parked_.size());
 }
 
@@ -500,7 +569,8 @@ bool LNTreeInterface::stopAllMonitors()
             sent.push_back(m);
         }
     }
-    waiter->waitUntil(deadline());
+    // No wait: a check that never ends must not hold up a new project, and
+    // what the engine still holds is parked with the tree when it goes.
     for (std::size_t i = 0; i < sent.size(); ++i) {
         if (waiter->isSet(i))
             sent[i]->setHandedToEngine(false);

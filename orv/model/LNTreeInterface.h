@@ -14,6 +14,12 @@
 // together; when the engine has not answered within the wait limit, the
 // removed elements leave the tree but stay allocated ("parked") until their
 // futures are set, and are freed by a later releaseParked().
+// A parked monitor's check may still run, and it touches its device (an
+// ICMP check writes the address it looked up, a file check reads the
+// device's path) and, through the device, its group. So every element the
+// facade lets go, whichever command let it go (a removal, a new or opened
+// project, the facade's end), passes dispose(): what a parked monitor still
+// points at joins that monitor's batch instead of being freed.
 #pragma once
 
 #include "model/LNTree.h"
@@ -48,7 +54,9 @@ public:
     // process's objects (tests pass their own).
     explicit LNTreeInterface(LNEngineFront* engine, const LCOptions* options = nullptr, const LCLanguage* language = nullptr);
     // Deletes the tree and every element; queues nothing. Elements whose
-    // removal the engine never confirmed are left allocated (and logged).
+    // removal the engine never confirmed, and what they point at, are kept
+    // for the rest of the process (and logged); a later facade frees them
+    // once the engine has let go.
     ~LNTreeInterface();
     LNTreeInterface(const LNTreeInterface&) = delete;
     LNTreeInterface& operator=(const LNTreeInterface&) = delete;
@@ -116,8 +124,11 @@ public:
     // Hands to the engine, in one request, every monitor (all) or those
     // stored as scheduled.
     void startPendingMonitors(bool all);
-    // Takes every monitor the engine may hold out of it (report kind 4) and
-    // waits; the monitors stay in the tree. False without an engine.
+    // Takes every monitor the engine may hold out of it (report kind 4)
+    // without waiting: the monitors stay in the tree, and those the engine
+    // has not let go yet are parked with the tree when it is dropped
+    // (resetTree), so a new or opened project never waits for a check.
+    // False without an engine.
     bool stopAllMonitors();
 
     int idAt(iterator position) const;
@@ -169,7 +180,6 @@ private:
     {
         std::unique_ptr<LNFutureWaiter> waiter;
         std::vector<LNElement*> elements;
-        std::unique_ptr<LNTree> tree;
     };
     // A monitor left in the tree by stopAllMonitors whose remove request had
     // not completed when the wait ended.
@@ -192,7 +202,18 @@ private:
     void removeSubtrees(const std::vector<iterator>& positions, const std::function<int(const LNMonitor*)>& reportKind);
     std::chrono::steady_clock::time_point deadline() const { return std::chrono::steady_clock::now() + waitLimit_; }
     static void freeElements(std::vector<LNElement*>& elements);
-    void parkTree(std::unique_ptr<LNTree> tree);
+    // The one way out of the facade for elements: each is freed, unless a
+    // monitor parked in one of `batches` may still reach it, in which case
+    // it joins that monitor's batch and goes when the batch goes.
+    static void dispose(std::vector<LNElement*> elements, std::vector<Parked>& batches);
+    // Frees the batches whose engine requests have all completed.
+    static void releaseSettled(std::vector<Parked>& batches);
+    // Drops a whole tree: its unsettled monitors become a parked batch,
+    // every element passes dispose().
+    void retire(std::unique_ptr<LNTree> tree);
+    // Batches of facades that ended before the engine let go of them; kept
+    // for the rest of the process unless the engine lets go meanwhile.
+    static std::vector<Parked>& orphans();
     const LCOptions& options() const;
     const LCLanguage& language() const;
 

@@ -124,6 +124,9 @@ public:
     // Id of the first group, device or node of the shown group whose hit box
     // holds the point; 0 when none does.
     int elementAt(int x, int y);
+    // The name of the group or device at the point when its caption shows
+    // it cut; empty otherwise.
+    QString cutCaptionAt(int x, int y);
     // Whether the point lies within `tolerance` of the segment and inside
     // its span on both axes; a segment shorter than the tolerance on both
     // axes is never near.
@@ -188,6 +191,8 @@ private:
     };
     const Caption& caption(const QString& text);
     QSize captionSize(const QString& text) { return caption(text).size; }
+    // The left edge of a caption `width` wide under an element at `x`.
+    static int captionLeft(int x, int width);
     // The picture of image `index`, plain or selected (blended with the
     // highlight colour); null when there is none.
     const QPixmap& picture(int index, bool selected);

@@ -7,6 +7,7 @@
 #include "model/LNTreeInterface.h"
 #include "project/LNConnector.h"
 #include "views/OrvIcons.h"
+#include "views/QtText.h"
 #include "views/QtTextMeasurer.h"
 #include "views/TColor.h"
 
@@ -14,6 +15,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
+#include <QRegularExpression>
 #include <QStaticText>
 #include <QTextLayout>
 #include <QTextOption>
@@ -213,8 +215,7 @@ QRect LNMapPresenter::elementBounds(const LNElement* element)
     if (element->kind() == ElementDevice)
         bounds |= QRect(x + 16, y + 6, kIconSize, kIconSize);
     const QSize caption = captionSize(captionOf(element));
-    const int left = x - 17 + (66 - caption.width()) / 2;
-    return bounds | QRect(left, y + 35, caption.width(), caption.height()).adjusted(-3, -3, 3, 3);
+    return bounds | QRect(captionLeft(x, caption.width()), y + 35, caption.width(), caption.height()).adjusted(-3, -3, 3, 3);
 }
 
 QRect LNMapPresenter::shownContentBounds()
@@ -331,8 +332,7 @@ void LNMapPresenter::drawCaption(QPainter& p, const LNElement* element, const QS
     const int y = element->ypos();
     const Caption& look = caption(text);
     const int w = look.size.width();
-    const int left = x - 17 + (66 - w) / 2;
-    const QRect box(left, y + 35, w, look.size.height());
+    const QRect box(captionLeft(x, w), y + 35, w, look.size.height());
     const QColor fill = element->selected() ? highlight() : QColor(Qt::white);
     p.setPen(fill);
     p.setBrush(fill);
@@ -340,6 +340,31 @@ void LNMapPresenter::drawCaption(QPainter& p, const LNElement* element, const QS
     p.setFont(QtTextMeasurer::mapFont());
     p.setPen(element->selected() ? QGuiApplication::palette().color(QPalette::HighlightedText) : QColor(Qt::black));
     p.drawStaticText(box.topLeft(), look.text);
+}
+
+int LNMapPresenter::captionLeft(int x, int width)
+{
+    // Centred under the icon; an element in the map's first column keeps
+    // its caption's start on the map rather than beyond its left edge.
+    return std::max(0, x - 17 + (66 - width) / 2);
+}
+
+QString LNMapPresenter::cutCaptionAt(int px, int py)
+{
+    const LNElement* element = elementAtId(elementAt(px, py));
+    if (!element || (element->kind() != ElementGroup && element->kind() != ElementDevice))
+        return {};
+    const std::string whole = element->kind() == ElementGroup ? static_cast<const LNGroup*>(element)->name()
+                                                              : static_cast<const LNDevice*>(element)->name();
+    if (shownEnd(whole) < whole.size())
+        return qtShown(whole);
+    const QString name = qt(whole);
+    const auto letters = [](QString text) {
+        text.remove(QRegularExpression(QStringLiteral("\\s")));
+        return text;
+    };
+    // Wrapped, a caption has line breaks where the name had none.
+    return letters(caption(captionOf(element)).text.text()) != letters(name) ? name : QString();
 }
 
 int LNMapPresenter::elementAt(int px, int py)

@@ -360,7 +360,7 @@ MonitorListModel::Row LNTreePresenter::rowOf(LNMonitor* monitor) const
     c[8] = r.responseTime != 0 ? QString::number(r.responseTime) : QString();
     c[9] = stabilityText(stat.greenCount, stat.redCount, stat.blackCount);
     c[10] = QString("%1/%2/%3").arg(stat.greenCount).arg(stat.redCount).arg(stat.blackCount);
-    c[11] = qt(r.statusText);
+    c[11] = qtShown(r.statusText);
     return row;
 }
 

@@ -1,9 +1,11 @@
 #include "views/MapCanvas.h"
 
+#include "forms/PlainTips.h"
 #include "model/LNElement.h"
 #include "model/LNEnums.h"
 #include "views/LNMapPresenter.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -133,6 +135,17 @@ void MapCanvas::pbxMapDblClick()
         if (onGroupEntered)
             onGroupEntered();
     }
+}
+
+bool MapCanvas::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    // A caption the map shows cut has the whole name as its tooltip.
+    const auto* help = static_cast<QHelpEvent*>(event);
+    PlainTips::show(help->globalPos(), presenter_ ? presenter_->cutCaptionAt(help->pos().x(), help->pos().y()) : QString(),
+                    this);
+    return true;
 }
 
 void MapCanvas::paintEvent(QPaintEvent* event)

@@ -2,7 +2,9 @@
 // windows and the views. No state; any thread.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <Qt>
 
 #include <string>
 
@@ -41,4 +43,27 @@ inline QString qtShown(const std::string& text)
     if (end >= text.size())
         return qt(text);
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(end)) + QChar(0x2026);
+}
+
+// The same for a text that is already a QString: its first kShownCharacters
+// code points and "…".
+inline QString qtShown(const QString& text)
+{
+    if (text.size() <= kShownCharacters)
+        return text;
+    qsizetype end = 0;
+    for (int shown = 0; end < text.size() && shown < kShownCharacters; ++shown)
+        end += text.at(end).isHighSurrogate() && end + 1 < text.size() ? 2 : 1;
+    return end >= text.size() ? text : text.left(end) + QChar(0x2026);
+}
+
+// The whole of a text a view shows cut, in the role of its row or cell
+// (UTF-8 bytes, so a long text costs its own size once); no value when the
+// view shows it whole. What the user copies from the view takes it from here.
+constexpr int WholeTextRole = Qt::UserRole + 0x5717;
+
+// The value of WholeTextRole for `text`: its bytes when a view shows it cut.
+inline QByteArray wholeWhenCut(const std::string& text)
+{
+    return shownEnd(text) >= text.size() ? QByteArray() : QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }

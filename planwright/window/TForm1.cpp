@@ -1,6 +1,8 @@
 #include "planwright/window/TForm1.h"
 
+#include "forms/PlainTips.h"
 #include "views/Mnemonics.h"
+#include "views/QtText.h"
 #include "views/OrvIcons.h"
 #include "planwright/window/PWSourceTree.h"
 #include "planwright/window/PWTreeView.h"
@@ -52,6 +54,8 @@ TForm1::TForm1(std::unique_ptr<PWDialogs> dialogs, QWidget* parent)
 {
     // The picture orv's Tools menu shows for this program.
     setWindowIcon(OrvIcons::icon("QPW_MAINICON", 32));
+    // Every tooltip reads names as plain text and wraps them.
+    PlainTips::install();
     createControls();
     createMenus();
     FormCreate();
@@ -270,7 +274,8 @@ void TForm1::vtvSelectChange()
     CheckListBox1->clear();
     copier_.chooseSource(sourceModel_->element(vtvSelect->currentIndex()));
     for (const std::string& name : copier_.items()) {
-        auto* item = new QListWidgetItem(QString::fromStdString(name), CheckListBox1);
+        // A name of any length: the list lays out what a row shows at most.
+        auto* item = new QListWidgetItem(qtShown(name), CheckListBox1);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
         item->setCheckState(Qt::Unchecked);
     }

@@ -48,11 +48,13 @@ QString tooltipAt(QWidget* widget, const QPoint& at)
     return QToolTip::text();
 }
 
+// What a tooltip reads: its markup as Qt reads it, without the break
+// opportunities a long word is given to wrap.
 QString plain(const QString& richText)
 {
     QTextDocument document;
     document.setHtml(richText);
-    return document.toPlainText();
+    return document.toPlainText().remove(QChar(0x200B));
 }
 
 // ---- the window's place -------------------------------------------------
@@ -595,7 +597,7 @@ TEST(LongNames, TheWindowKeepsItsWidthWhateverTheNamesShown)
         EXPECT_TRUE(insideWindow(window.findChild<QWidget*>(name)));
     }
     // The whole name where it is cut: the mouse resting on it shows it.
-    EXPECT_TRUE(tooltipAt(path, path->rect().center()).contains(QString::fromStdString("host " + longName)));
+    EXPECT_TRUE(plain(tooltipAt(path, path->rect().center())).contains(QString::fromStdString("host " + longName)));
 
     // The map shows the device inside its group, the group's path below.
     ASSERT_TRUE(f.trigger("miViewMap"));

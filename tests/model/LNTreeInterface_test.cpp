@@ -14,7 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -519,4 +522,84 @@ TEST_F(Facade, ResetTreeKeepsMonitorsTheEngineStillHolds)
     engine.completeAll();  // the add, then the remove
     EXPECT_EQ(f.releaseParked(), 0);
     EXPECT_EQ(engine.events().size(), 3u);
+}
+
+namespace {
+
+struct TrackedGroup : LNGroup
+{
+    TrackedGroup(FakeEngine& e, const std::string& name) : LNGroup(0, name), engine(e) {}
+    ~TrackedGroup() override { engine.note("freed " + std::to_string(id())); }
+    FakeEngine& engine;
+};
+
+} // namespace
+
+// A monitor whose removal the engine has not confirmed is parked while its
+// check may still run, and that check writes its device's address or reads
+// the device's path. Whatever command lets the device or its group go
+// afterwards, neither is freed before the engine lets go of the monitor,
+// and both are freed then.
+TEST_F(Facade, AParkedMonitorKeepsItsDeviceAndGroupOnEveryRoute)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Facade&, LNGroup*, LNDevice*)> route;
+    };
+    const Case cases[] = {
+        {"device removed", [](Facade& t, LNGroup*, LNDevice* d) { EXPECT_TRUE(t.facade->removeDevice(d)); }},
+        {"group removed", [](Facade& t, LNGroup* g, LNDevice*) { EXPECT_TRUE(t.facade->removeGroup(g)); }},
+        {"group emptied", [](Facade& t, LNGroup* g, LNDevice*) { EXPECT_TRUE(t.facade->removeChildren(t.facade->find(g))); }},
+        {"network emptied", [](Facade& t, LNGroup*, LNDevice*) { EXPECT_TRUE(t.facade->removeChildren(t.root())); }},
+        {"tree replaced",
+         [](Facade& t, LNGroup*, LNDevice*) {
+             t.facade->resetTree();
+             t.facade->createRoots();
+         }},
+        {"facade ended", [](Facade& t, LNGroup*, LNDevice*) { t.facade.reset(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeEngine& engine = makeEngine(FakeEngine::Completion::Never);
+        LNTreeInterface& f = make(&engine);
+        f.setRemoveWaitLimit(std::chrono::milliseconds(0));
+        auto* g = new TrackedGroup(engine, "lab");
+        ASSERT_FALSE(f.insertGroup(std::unique_ptr<LNGroup>(g), root()).empty());
+        auto* d = new TrackedDevice(engine, "far");
+        d->setParentGroup(g);
+        ASSERT_FALSE(f.insertDevice(std::unique_ptr<LNDevice>(d), f.find(g)).empty());
+        auto* checking = new TrackedMonitor(engine, d, "checking");
+        f.insertMonitor(std::unique_ptr<LNMonitor>(checking), f.find(d), true);
+        auto* idle = new TrackedMonitor(engine, d, "idle");
+        f.insertMonitor(std::unique_ptr<LNMonitor>(idle), f.find(d), false);
+        const std::string monitorFreed = "freed " + std::to_string(checking->id());
+        const std::string idleFreed = "freed " + std::to_string(idle->id());
+        const std::string deviceFreed = "freed " + std::to_string(d->id());
+        const std::string groupFreed = "freed " + std::to_string(g->id());
+
+        f.removeMonitor(checking, ElementMonitor);
+        ASSERT_EQ(f.parkedCount(), 1);
+        c.route(*this, g, d);
+        std::vector<std::string> events = engine.events();
+        EXPECT_EQ(indexOf(events, monitorFreed), events.size());
+        EXPECT_EQ(indexOf(events, deviceFreed), events.size()) << "the device was freed while its monitor's check ran";
+        EXPECT_EQ(indexOf(events, groupFreed), events.size()) << "the group was freed while its device's check ran";
+        if (facade) {
+            EXPECT_LT(indexOf(events, idleFreed), events.size()) << "what no check holds goes at once";
+        }
+
+        engine.completeAll();
+        if (!facade)
+            make(&engine);  // a later facade frees what an ended one kept
+        EXPECT_EQ(facade->releaseParked(), 0);
+        events = engine.events();
+        EXPECT_LT(indexOf(events, monitorFreed), indexOf(events, deviceFreed));
+        EXPECT_LT(indexOf(events, deviceFreed), events.size());
+        facade.reset();
+        events = engine.events();
+        EXPECT_EQ(std::count(events.begin(), events.end(), groupFreed), 1);
+        EXPECT_EQ(std::count(events.begin(), events.end(), deviceFreed), 1);
+        fake.reset();
+    }
 }

@@ -1,12 +1,14 @@
 #include "qt/ScreenText.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -22,8 +24,10 @@
 #include <QStyleOptionFrame>
 #include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <algorithm>
@@ -137,6 +141,32 @@ QSize decorationSizeOf(const QAbstractItemView* view)
 
 bool isInput(const QWidget* w);
 
+// A cell too long for its view: its column takes its share of the view
+// (half of it, or all of a list's one column) and the pointer resting on
+// the cell shows its whole text.
+bool wholeInTooltip(const QAbstractItemView* view, const QModelIndex& index, const QRect& has)
+{
+    const int room = view->viewport()->width();
+    const auto* tree = qobject_cast<const QTreeView*>(view);
+    const int columns = tree ? tree->header()->count() - tree->header()->hiddenSectionCount() : 1;
+    const int width = tree ? tree->header()->sectionSize(index.column()) : has.width();
+    if (width < (columns > 1 ? room / 2 : room) - 1)
+        return false;
+    QToolTip::hideText();
+    const QPoint at = has.intersected(view->viewport()->rect()).center();
+    QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &help);
+    bool whole = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* tip = qobject_cast<QLabel*>(w); tip && w->inherits("QTipLabel") && w->isVisible()) {
+            QTextDocument doc;
+            doc.setHtml(tip->text());
+            whole = doc.toPlainText().remove(QChar(0x200B)) == index.data(Qt::DisplayRole).toString();
+        }
+    QToolTip::hideText();
+    return whole;
+}
+
 // One cell: what its delegate asks for against the width the view gives it.
 void checkCell(const QAbstractItemView* view, const QModelIndex& index, std::vector<std::string>& cut)
 {
@@ -153,7 +183,7 @@ void checkCell(const QAbstractItemView* view, const QModelIndex& index, std::vec
     option.decorationSize = decorationSizeOf(view);
     option.rect = has;
     const int needs = view->itemDelegateForIndex(index)->sizeHint(option, index).width();
-    if (needs > has.width())
+    if (needs > has.width() && !wholeInTooltip(view, index, has))
         cut.push_back(describe(view, text + " [row " + QString::number(index.row()) + ", column " +
                                          QString::number(index.column()) + "]",
                                needs, has.width()));

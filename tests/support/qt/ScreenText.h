@@ -17,7 +17,9 @@ namespace ScreenText {
 // included) whose text does not fit in the space it is given, as
 // "objectName: text (needs N, has M)". Word-wrapped labels count as cut when their wrapped height does
 // not fit, or when a run in them has nowhere to break and is wider than the
-// label. A one-line text drawn over another, or over what a picture under
+// label. A cell longer than its view may take is not cut when its column
+// takes its share of the view and its tooltip shows the whole text. A
+// one-line text drawn over another, or over what a picture under
 // it shows (a title drawn in it), counts as cut too.
 std::vector<std::string> cutTexts(QWidget* window);
 
