@@ -349,6 +349,9 @@ private:
     void showLogPage(int page);
     void tiAllMonitorLogClick(QAction* item);
     void pmiCopyFromLogClick();
+    // The selected rows of the monitor list, one line each, their shown
+    // columns in the order shown, separated by tabs.
+    void pmiCopyFromListClick();
     void pmiClearLogClick();
     void exportLog(int style);
     QTreeWidget* shownLogList() const;
@@ -606,6 +609,7 @@ private:
     QAction* pmiMapProp = nullptr;
     QMenu* pmLogging = nullptr;
     QAction* pmiCopyFromLog = nullptr;
+    QAction* pmiCopyFromList = nullptr;
     QAction* pmiExportLogToFile = nullptr;
     QAction* pmiExportLogToHTML = nullptr;
     QAction* pmiExportLogToXML = nullptr;
