@@ -55,7 +55,8 @@ void TFrmMainORV::forEachListMonitor(bool allRows, void (TFrmMainORV::*request)(
         return;
     const int count = treePresenter_->listModel()->size();
     const std::vector<int> rows = selectedRows();
-    if (count == 0 || rows.empty())
+    // Every row needs no selection; the selected ones do.
+    if (count == 0 || (rows.empty() && !allRows))
         return;
     if (!allRows && rows.size() == 1) {
         currentItem_ = rows.front();

@@ -121,23 +121,35 @@ TEST_F(WindowCommands, RunStateAndCommandGiveTheEngineRequest)
     EXPECT_EQ(f.window().treeInterface()->elementById(monitor->id()), monitor);
 }
 
-TEST_F(WindowCommands, CheckAllQueuesEveryRowButNothingWithoutASelection)
+// Check all was greyed until a row was selected, so a group the wizard had
+// just filled (its monitors added stopped, none selected) could not be
+// started as the wizard advises. It checks every row, selected or not, and
+// is greyed only for an empty list.
+TEST_F(WindowCommands, CheckAllQueuesEveryRowSelectedOrNot)
 {
     f.make();
-    LNDevice* device = f.addDevice(f.addGroup("Office"), "server");
+    LNGroup* office = f.addGroup("Office");
+    LNDevice* device = f.addDevice(office, "server");
     LNMonitor* a = f.addMonitor(device, "a");
     LNMonitor* b = f.addMonitor(device, "b");
+    LNDevice* empty = f.addDevice(office, "printer");
     setRunState(b, RunPaused);
     f.rebuild();
     recordEngine();
-    f.selectNode(device->id());
-    f.selectRows({});
-    f.action("miMonitorCheckAll")->trigger();
-    EXPECT_EQ(engineRequests(), "");
-    f.selectRows({1});
-    f.action("miMonitorCheckAll")->trigger();
-    EXPECT_EQ(engine.requestTexts(),
-              (std::vector<std::string>{"add " + std::to_string(a->id()), "run " + std::to_string(b->id())}));
+    const std::vector<std::string> everyRow{"add " + std::to_string(a->id()), "run " + std::to_string(b->id())};
+    for (const std::vector<int>& selected : {std::vector<int>{}, std::vector<int>{1}}) {
+        SCOPED_TRACE(selected.size());
+        engine.clearRequests();
+        setRunState(a, RunStopped);
+        setRunState(b, RunPaused);
+        f.selectNode(device->id());
+        f.selectRows(selected);
+        EXPECT_TRUE(f.trigger("miMonitorCheckAll"));
+        EXPECT_EQ(engine.requestTexts(), everyRow);
+    }
+    f.selectNode(empty->id());
+    EXPECT_EQ(f.rowCount(), 0);
+    EXPECT_FALSE(f.action("miMonitorCheckAll")->isEnabled());
 }
 
 TEST_F(WindowCommands, StoppedMonitorSurvivesSaveAndReopen)
@@ -880,7 +892,7 @@ TEST_F(WindowCommands, WithNoRowSelectedTheRowCommandsAreDisabled)
     LNMonitor* monitor = f.addMonitor(device, "web");
     setRunState(monitor, RunScheduled);
     f.rebuild();
-    const char* const rowCommands[] = {"miMonitorCheckAll",      "miMonitorActionsEnable",  "pmiMonitorActionsEnable",
+    const char* const rowCommands[] = {"miMonitorActionsEnable",  "pmiMonitorActionsEnable",
                                        "miMonitorActionsDisable", "pmiMonitorActionsDisable", "miMonitorAddAction",
                                        "pmiMonitorAddAction",     "miMonitorCheck",           "miMonitorPause",
                                        "miMonitorStop",           "miMonitorRemove",          "miMonitorProp"};
@@ -902,6 +914,8 @@ TEST_F(WindowCommands, WithNoRowSelectedTheRowCommandsAreDisabled)
         ASSERT_TRUE(f.window().findChild<QTreeView*>("lstMonitors")->selectionModel()->selectedRows().isEmpty());
         for (const char* name : rowCommands)
             EXPECT_FALSE(f.action(name)->isEnabled()) << name;
+        // Check all works on every row of the list, selected or not.
+        EXPECT_TRUE(f.action("miMonitorCheckAll")->isEnabled());
         for (const char* name : {"imgMCRun", "imgMCPause", "imgMCStop", "imgMCRemove"})
             EXPECT_FALSE(f.window().findChild<QToolButton*>(name)->isEnabled()) << name;
     }
