@@ -23,6 +23,21 @@ int lastShown(const QHeaderView* header)
     return -1;
 }
 
+// The indentation of the deepest row a tree shows now.
+int deepestIndentInView(const QTreeView* tree)
+{
+    int deepest = 0;
+    const int bottom = tree->viewport()->height();
+    for (QModelIndex row = tree->indexAt(QPoint(1, 1)); row.isValid() && tree->visualRect(row).top() < bottom;
+         row = tree->indexBelow(row)) {
+        int depth = 0;
+        for (QModelIndex up = row.parent(); up.isValid(); up = up.parent())
+            ++depth;
+        deepest = std::max(deepest, depth);
+    }
+    return (deepest + (tree->rootIsDecorated() ? 1 : 0)) * tree->indentation();
+}
+
 } // namespace
 
 ColumnFit::ColumnFit(QTreeView* list) : QObject(list), list_(list), viewport_(list->viewport())
@@ -104,8 +119,13 @@ int ColumnFit::widest(const QAbstractItemView* list)
 {
     const auto* tree = qobject_cast<const QTreeView*>(list);
     const int columns = tree ? tree->header()->count() - tree->header()->hiddenSectionCount() : 1;
-    if (list->isVisible() && list->viewport()->width() > 0)
-        return columns > 1 ? list->viewport()->width() / 2 : list->viewport()->width();
+    if (list->isVisible() && list->viewport()->width() > 0) {
+        if (columns > 1)
+            return list->viewport()->width() / 2;
+        // A tree's one column: a row indented far down still has the view's
+        // width for its text.
+        return list->viewport()->width() + (tree ? deepestIndentInView(tree) : 0);
+    }
     const QScreen* screen = list->screen() ? list->screen() : QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry().width() / 2 : 400;
 }

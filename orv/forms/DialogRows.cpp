@@ -5,6 +5,7 @@
 #include "forms/DialogParts.h"
 #include "forms/IpAddressEdit.h"
 #include "forms/MonitorPropRules.h"
+#include "forms/NumberSpin.h"
 #include "views/Mnemonics.h"
 
 #include <QAbstractButton>
@@ -168,8 +169,15 @@ void setControlValue(QObject* control, const QVariant& value)
 
 void fillRows(const DialogRows& rows, const LCOptions& options)
 {
-    for (const DialogRow& row : rows)
-        setControlValue(row.control, row.encoding->decode(options.getString(row.key)));
+    for (const DialogRow& row : rows) {
+        const std::string stored = options.getString(row.key);
+        // A number as it was stored: OK refuses one out of range until it
+        // is changed, rather than the field showing another.
+        if (auto* number = qobject_cast<NumberSpin*>(row.control); number && row.encoding == &RowEncodings::integer)
+            number->showStored(QString::fromStdString(stored));
+        else
+            setControlValue(row.control, row.encoding->decode(stored));
+    }
 }
 
 void applyRows(const DialogRows& rows, LCOptions& options)
@@ -215,6 +223,14 @@ QLineEdit* RowKit::number(QWidget* page, const char* name, Caption caption, int 
     return edit;
 }
 
+void setTyped(QComboBox* box, bool typed)
+{
+    box->setEditable(typed);
+    // What is typed is the field's text, never a row of its own: Enter
+    // would otherwise add it to the list, and the next showing would offer it.
+    box->setInsertPolicy(QComboBox::NoInsert);
+}
+
 void fitDigits(QLineEdit* edit, int digits)
 {
     // As QLineEdit sizes itself, for these digits instead of its default
@@ -253,7 +269,7 @@ void fitDigits(QAbstractSpinBox* spin, int digits)
 
 QSpinBox* RowKit::spin(QWidget* page, const char* name, Caption caption, int minimum, int maximum, int step)
 {
-    auto* spin = new QSpinBox(page);
+    auto* spin = new NumberSpin(page);
     spin->setRange(minimum, maximum);
     spin->setSingleStep(step);
     return add(page, name, caption, spin);
@@ -263,7 +279,7 @@ QComboBox* RowKit::list(QWidget* page, const char* name, Caption caption, std::i
                         bool editable)
 {
     auto* box = new QComboBox(page);
-    box->setEditable(editable);
+    setTyped(box, editable);
     for (const char* item : items)
         box->addItem(QString::fromUtf8(item));
     return add(page, name, caption, box);
@@ -348,12 +364,18 @@ ParamRow textParam(const char* key, QObject* control)
             }};
 }
 
+void showStoredNumber(QSpinBox* spin, const std::string& stored)
+{
+    if (auto* number = qobject_cast<NumberSpin*>(spin))
+        number->showStored(QString::fromStdString(stored));
+    else
+        spin->setValue(static_cast<int>(MonitorPropRules::leadingNumber(stored)));
+}
+
 ParamRow spinParam(const char* key, QSpinBox* spin)
 {
     return {key,
-            [spin](const std::string& v) {
-                spin->setValue(static_cast<int>(MonitorPropRules::leadingNumber(v)));
-            },
+            [spin](const std::string& v) { showStoredNumber(spin, v); },
             // The number alone, whatever unit the field shows beside it.
             [spin]() -> std::optional<std::string> { return spin->cleanText().toStdString(); }};
 }

@@ -73,6 +73,10 @@ private:
     void addRow(QWidget* page, const char* name, Caption caption, QWidget* control);
 };
 
+// Lets the list take typed text (or not); typed text stays the field's
+// text and never becomes a row.
+void setTyped(QComboBox* box, bool typed);
+
 // Fixes the edit's width to what `digits` digits need, so a short number
 // does not get a box as wide as the page.
 void fitDigits(QLineEdit* edit, int digits);
@@ -95,7 +99,10 @@ using ParamRows = std::vector<ParamRow>;
 // The control's text as it stands: a line edit's, an editable list's text
 // (not its row), a spin box's shown text.
 ParamRow textParam(const char* key, QObject* control);
-// A spin box: the stored number from its start, its shown text written.
+// Shows a stored number as it stands (see NumberSpin::showStored); a plain
+// spin box shows the number at its start.
+void showStoredNumber(QSpinBox* spin, const std::string& stored);
+// A spin box: the stored number as it stands, its shown text written.
 ParamRow spinParam(const char* key, QSpinBox* spin);
 // A list whose items are stored as words: a word of no item loads as item
 // `fallback`; no item writes `none` (nothing when none is given).

@@ -171,6 +171,7 @@ void IpAddressEdit::setText(const QString& text)
     const bool other = !text.isEmpty() && !isDotted(text);
     const QStringList parts = isDotted(text) ? text.split(QLatin1Char('.')) : QStringList{"0", "0", "0", "0"};
     run_.start = -1;
+    pending_ = false;
     advancedTo_ = -1;
     settingText_ = true;
     other_->setText(other ? text : QString());
@@ -256,31 +257,33 @@ void IpAddressEdit::refuse(const QString& reason)
     prompts.showMessage(window(), UserPrompts::Icon::Warning, OrvStrings::kProductName, reason.toStdString());
 }
 
-void IpAddressEdit::paste(int index, const QString& text)
+bool IpAddressEdit::paste(int index, const QString& text)
 {
     if (held_)
-        return;
+        return false;
     run_.start = -1;
+    pending_ = false;
     const QString pasted = text.trimmed();
     // Nothing to paste: nothing happens, as in any field.
     if (pasted.isEmpty())
-        return;
+        return false;
     // A whole address goes into all four parts; digits into this one.
     if (isDotted(pasted)) {
         setText(pasted);
         focusField(kParts - 1, Place::End);
-        return;
+        return true;
     }
     QLineEdit* field = fields_[static_cast<std::size_t>(index)];
     if (allDigits(pasted)) {
         if (!field->hasSelectedText() && field->text() == QLatin1String("0"))
             field->selectAll();
         const QString after = withInserted(field, pasted);
-        if (partTakes(after))
-            field->insert(pasted);
-        else
+        if (!partTakes(after)) {
             refuse(notAPart(after));
-        return;
+            return false;
+        }
+        field->insert(pasted);
+        return true;
     }
     if (pasted.contains(QLatin1Char(':')))
         refuse(QStringLiteral("\"%1\" is an IPv6 address. This field takes an IPv4 address: four numbers "
@@ -288,6 +291,7 @@ void IpAddressEdit::paste(int index, const QString& text)
                    .arg(pasted));
     else
         refuse(notAnAddress(pasted));
+    return false;
 }
 
 void IpAddressEdit::refused(int index, const QString& changed)
@@ -354,9 +358,11 @@ bool IpAddressEdit::typeKey(int index, QChar key, int advancedTo)
 
 bool IpAddressEdit::overflow(int index, QChar key)
 {
-    // A dotted address typed from a later part: typed again from the first.
-    if (run_.start > 0 && run_.keys.contains(QLatin1Char('.'))) {
-        retype();
+    // A "." past the last part of a run begun in a later part may open a
+    // dotted address typed from there: the keys wait until they make one
+    // (typed again from the first part) or cannot (refused).
+    if (key == QLatin1Char('.') && run_.start > 0) {
+        pending_ = true;
         return true;
     }
     if (key == QLatin1Char('.'))
@@ -364,6 +370,49 @@ bool IpAddressEdit::overflow(int index, QChar key)
     else
         refuse(notAPart(fields_[static_cast<std::size_t>(index)]->text() + key));
     return false;
+}
+
+bool IpAddressEdit::startsAddress(const QString& keys)
+{
+    const QStringList parts = keys.split(QLatin1Char('.'));
+    if (parts.size() > kParts)
+        return false;
+    for (int i = 0; i < parts.size(); ++i) {
+        const bool last = i == parts.size() - 1;
+        if (parts[i].isEmpty() ? !last : !partTakes(parts[i]))
+            return false;
+    }
+    return true;
+}
+
+bool IpAddressEdit::pendingKey(QKeyEvent* key)
+{
+    const QString typed = key->text();
+    const bool plain = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
+    const QChar c = typed.size() == 1 ? (typed.at(0) == QLatin1Char(',') ? QLatin1Char('.') : typed.at(0)) : QChar();
+    if (plain && (c == QLatin1Char('.') || (c.isDigit() && c.unicode() < 128))) {
+        run_.keys += c;
+        if (isDotted(run_.keys)) {
+            pending_ = false;
+            retype();
+            return true;
+        }
+        if (startsAddress(run_.keys))
+            return true;
+    }
+    // Any other key ends the run short of an address: the "." that began
+    // the wait is refused, and the key (Enter, Tab) does nothing else.
+    endPending();
+    return true;
+}
+
+void IpAddressEdit::endPending()
+{
+    if (!std::exchange(pending_, false))
+        return;
+    const QString keys = run_.keys;
+    run_.start = -1;
+    refuse(notAnAddress(keys));
 }
 
 void IpAddressEdit::retype()
@@ -399,6 +448,8 @@ bool IpAddressEdit::fieldKeyPress(int index, QKeyEvent* key)
     }
     if (held_)
         return false;
+    if (pending_)
+        return pendingKey(key);
     const QString typed = key->text();
     const bool plain = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
     if (plain && typed.size() == 1) {
@@ -488,23 +539,39 @@ bool IpAddressEdit::eventFilter(QObject* watched, QEvent* event)
         if (QApplication::clipboard()->supportsSelection())
             paste(index, QApplication::clipboard()->text(QClipboard::Selection));
         return true;
+    case QEvent::FocusOut:
+        // Left before the keys made an address: the wait ends refused.
+        if (pending_ && !movingFocus_) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                QMetaObject::invokeMethod(this, [this] { endPending(); }, Qt::QueuedConnection);
+        }
+        return QWidget::eventFilter(watched, event);
     case QEvent::DragEnter:
     case QEvent::DragMove: {
+        // Only ever a copy: the source keeps its text whatever the part does
+        // with it.
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (!held_ && drag->mimeData()->hasText())
-            drag->acceptProposedAction();
-        else
+        if (!held_ && drag->mimeData()->hasText() && (drag->possibleActions() & Qt::CopyAction)) {
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+        } else {
             drag->ignore();
+        }
         return true;
     }
     case QEvent::Drop: {
-        // A drop takes the whole part, as a click and a paste would.
+        // A drop takes the whole part, as a click and a paste would; one the
+        // part refuses is not taken, so the source loses nothing.
         auto* drop = static_cast<QDropEvent*>(event);
-        if (held_ || !drop->mimeData()->hasText())
+        drop->ignore();
+        if (held_ || !drop->mimeData()->hasText() || !(drop->possibleActions() & Qt::CopyAction))
             return true;
-        drop->acceptProposedAction();
         focusField(index);
-        paste(index, drop->mimeData()->text());
+        if (paste(index, drop->mimeData()->text())) {
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+        }
         return true;
     }
     default:

@@ -5,14 +5,17 @@
 // first digit, three digits or "." move on to the next part, Backspace in
 // an empty part goes back to the end of the one before. A part the user
 // empties stays empty and reads as 0. A dotted address typed from a later
-// part is taken whole from the first part once it runs past the last one.
+// part is taken whole from the first part once its keys make a whole
+// address; a "." past the last part that leads to none is refused.
 // Text reaches a part only through one check, whatever brings it (keys,
 // Ctrl+V, Shift+Insert, the context menu's Paste, a drop, the middle
 // button's selection paste): a whole address fills all four parts, digits
 // that make a part of 0 to 255 go in, anything else is refused with the
-// reason in a message box; an empty paste does nothing. An address the
+// reason in a message box; an empty paste does nothing. A drop is taken as
+// a copy, and only when the part takes it. An address the
 // parts cannot show (IPv6, a name) is shown as it is, in one line, and
-// kept unchanged unless the user edits it. Held, the parts only show the
+// kept unchanged unless the user edits it; OK refuses it when it is no
+// address (see FieldRules). Held, the parts only show the
 // address (each part's lowest and highest value are both its present
 // value) and take the button-face colour. The parts are unnamed, so
 // translation and dialog defaults reach the edit by its own name. GUI
@@ -23,6 +26,7 @@
 
 #include <array>
 
+class QKeyEvent;
 class QLineEdit;
 class UserPrompts;
 
@@ -85,7 +89,8 @@ private:
     bool fieldKeyPress(int index, QKeyEvent* key);
     // The one way text enters a part: `text` put in at the part's
     // selection (or cursor), a whole address into all four parts.
-    void paste(int index, const QString& text);
+    // True when the text was taken.
+    bool paste(int index, const QString& text);
     // The part's check refused `changed`, what the part would have held
     // after a context-menu entry or another way past the key filter.
     void refused(int index, const QString& changed);
@@ -98,6 +103,13 @@ private:
     // A key with no part left for it.
     bool overflow(int index, QChar key);
     void retype();
+    // True for the start of a dotted address: up to four parts of 0 to 255,
+    // only the last of them empty.
+    static bool startsAddress(const QString& keys);
+    // A key while a "." past the last part waits for a whole address.
+    bool pendingKey(QKeyEvent* key);
+    // The wait ended short of an address: the keys refused.
+    void endPending();
     void refuse(const QString& reason);
     void fieldChanged();
     void showOther(bool other);
@@ -119,6 +131,8 @@ private:
     int current_ = 0;
     bool movingFocus_ = false;
     TypedRun run_;
+    // A "." went past the last part: the run's keys wait for a whole address.
+    bool pending_ = false;
     // The part whose context menu is open, and what its Paste offered.
     int menuPart_ = -1;
     bool menuPasteRefused_ = false;

@@ -49,10 +49,14 @@ QString escaped(const std::string& text)
     return qt(text).toHtmlEscaped();
 }
 
+// The characters of each name or description a hint shows at most: a hint
+// holds several, and stays within the screen with all of them long.
+constexpr int kHintCharacters = 300;
+
 // A text from outside in the hint: plain, cut, and wrapped within the hint.
 QString outside(const std::string& text)
 {
-    return PlainTips::tipPart(qtShown(text));
+    return PlainTips::tipPart(qtShown(text), kHintCharacters);
 }
 
 // The words after a count: for exactly one the singular under key + "One",

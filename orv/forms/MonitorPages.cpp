@@ -57,7 +57,7 @@ QComboBox* listOf(QWidget* page, const char* name, std::initializer_list<const c
 {
     auto* box = new QComboBox(page);
     box->setObjectName(name);
-    box->setEditable(editable);
+    setTyped(box, editable);
     for (const char* item : items)
         box->addItem(QString::fromUtf8(item));
     return box;
@@ -91,7 +91,7 @@ ParamRow optionalParam(const char* key, QCheckBox* box, QObject* control, const 
                 const bool set = v != empty;
                 box->setChecked(set);
                 if (auto* spin = qobject_cast<QSpinBox*>(control))
-                    spin->setValue(set ? static_cast<int>(MonitorPropRules::leadingNumber(v)) : 0);
+                    showStoredNumber(spin, set ? v : std::string());
                 else
                     setControlValue(control, set ? QString::fromStdString(v) : QString());
             },

@@ -3,8 +3,9 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QHideEvent>
-#include <QShowEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QShowEvent>
 
 NumberSpin::NumberSpin(QWidget* parent) : QSpinBox(parent)
 {
@@ -18,11 +19,41 @@ bool NumberSpin::holdsNumber() const
     return QSpinBox::validate(text, pos) == QValidator::Acceptable;
 }
 
+void NumberSpin::showStored(const QString& stored)
+{
+    if (stored.isEmpty()) {
+        setValue(minimum());
+        return;
+    }
+    QString text = stored;
+    int pos = 0;
+    if (QSpinBox::validate(text, pos) == QValidator::Acceptable) {
+        setValue(valueFromText(text));
+        return;
+    }
+    // Past the spin box's own value: it keeps its last good one underneath,
+    // the field shows the stored text.
+    lineEdit()->setText(stored);
+}
+
 QValidator::State NumberSpin::validate(QString& input, int& pos) const
 {
     // Anything may be typed; OK says what is wrong with it.
     const QValidator::State state = QSpinBox::validate(input, pos);
     return state == QValidator::Invalid ? QValidator::Intermediate : state;
+}
+
+void NumberSpin::keyPressEvent(QKeyEvent* event)
+{
+    // Enter is a way to OK like a click: the spin box would first put its
+    // last good value over the text, and OK would take that. Left alone,
+    // the key reaches the dialog's default button with the text as typed.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !holdsNumber()) {
+        event->ignore();
+        return;
+    }
+    QSpinBox::keyPressEvent(event);
 }
 
 void NumberSpin::focusOutEvent(QFocusEvent* event)

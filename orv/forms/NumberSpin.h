@@ -1,8 +1,9 @@
-// A spin field for a number a check reads: its range is the check's. What
-// the user types or pastes stays as typed, in range or not, instead of being
-// dropped or turned back into the last good value when the focus leaves, so
-// that OK can refuse it with the check's reason and show the field. GUI
-// thread; owned by its page.
+// A spin field for a number: its range is the one the setting or the check
+// takes. What the user types, pastes or drops, and what a file stored,
+// stays as it is, in range or not, instead of being dropped or turned back
+// into the last good value (on Enter, when the focus leaves, when its page
+// is hidden), so that OK can refuse it with the reason and show the field.
+// GUI thread; owned by its page.
 #pragma once
 
 #include <QSpinBox>
@@ -15,9 +16,14 @@ public:
 
     // Whether the text shown is a number of the range.
     bool holdsNumber() const;
+    // Shows a stored text as it stands: its number when it is one of the
+    // range, else the text itself, for OK to refuse until it is changed.
+    // An empty text shows the lowest value.
+    void showStored(const QString& stored);
 
 protected:
     QValidator::State validate(QString& input, int& pos) const override;
+    void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void showEvent(QShowEvent* event) override;

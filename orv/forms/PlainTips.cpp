@@ -11,8 +11,11 @@
 #include <QHelpEvent>
 #include <QPointer>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QStyleOptionViewItem>
 #include <QToolTip>
+
+#include <algorithm>
 
 namespace {
 
@@ -41,9 +44,9 @@ void PlainTips::install()
     app->installEventFilter(installed);
 }
 
-QString PlainTips::tipPart(const QString& plain)
+QString PlainTips::tipPart(const QString& plain, int most)
 {
-    const QString bounded = qtShown(plain);
+    const QString bounded = qtShown(plain, most);
     QString html = breakableText(bounded, QFontMetrics(QToolTip::font()), tipLine()).toHtmlEscaped();
     html.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
     html.replace(QLatin1Char('\n'), QLatin1String("<br>"));
@@ -80,7 +83,10 @@ bool PlainTips::cellCut(const QAbstractItemView* view, const QModelIndex& index)
     option.textElideMode = view->textElideMode();
     const int side = view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view);
     option.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(side, side);
-    return delegate->sizeHint(option, index).width() > view->visualRect(index).width();
+    // A view's own delegate may give no row more than the view's width: the
+    // text's own need is a plain delegate's measure.
+    const int needs = std::max(delegate->sizeHint(option, index).width(), QStyledItemDelegate().sizeHint(option, index).width());
+    return needs > view->visualRect(index).width();
 }
 
 void PlainTips::keepOwnTips(QWidget* viewport)

@@ -7,6 +7,8 @@
 // ("…") has its text as its tooltip. GUI thread.
 #pragma once
 
+#include "views/QtText.h"
+
 #include <QObject>
 #include <QRect>
 #include <QString>
@@ -26,8 +28,9 @@ public:
     // view shows, line breaks kept, and a break opportunity within every
     // run of characters too wide for a tooltip's line.
     static QString tipText(const QString& plain);
-    // The same for a part of a tooltip that has markup of its own.
-    static QString tipPart(const QString& plain);
+    // The same for a part of a tooltip that has markup of its own, cut to
+    // `most` characters (a tooltip of several names gives each less room).
+    static QString tipPart(const QString& plain, int most = kShownCharacters);
 
     // Shows `plain` as the tooltip of `widget` at `globalPos` (while the
     // pointer stays within `rect`, when given); an empty text hides it.

@@ -134,6 +134,10 @@ public:
     // The refusal of a group on the nesting limit's last level: its devices
     // would stand beyond it. Said in the limit's words, not the language's.
     static constexpr const char* kTooDeep = "TooDeep";
+    // The refusal of a name (the group's or a checked device's) that names
+    // nothing or takes more than one line: refusalText() says why.
+    static constexpr const char* kBadName = "BadName";
+    const std::string& refusalText() const { return refusalText_; }
     // The new devices are deleted, the rows stay.
     void deleteNewDevices();
     void clear();
@@ -162,5 +166,6 @@ private:
     void updateParameterBox();
     void selectAll();
 
+    std::string refusalText_;
     DeviceItem* selected_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "discovery/LSIPResult.h"
 #include "forms/DeviceTypes.h"
 #include "forms/DialogParts.h"
+#include "forms/FieldRules.h"
 #include "model/LNDevice.h"
 #include "model/LNEnums.h"
 #include "model/LNGroup.h"
@@ -133,7 +134,7 @@ ScanWizardResultsPage::ScanWizardResultsPage(QWidget* parent) : QWidget(parent)
     connect(chkSelectAllDevices, &QCheckBox::clicked, this, &ScanWizardResultsPage::selectAll);
     connect(chkPrevDevUpdate, &QCheckBox::clicked, this, &ScanWizardResultsPage::updateParameterBox);
     connect(edtGroupName, &QLineEdit::textChanged, this,
-            [this](const QString& name) { emit groupNameChanged(name.isEmpty()); });
+            [this](const QString& name) { emit groupNameChanged(bareName(name).isEmpty()); });
 }
 
 ScanWizardResultsPage::~ScanWizardResultsPage() = default;
@@ -186,7 +187,8 @@ void ScanWizardResultsPage::writeBack()
     if (row == nullptr || !(row->isNew() || chkPrevDevUpdate->isChecked()))
         return;
     row->type = cboDeviceType->currentIndex();
-    row->name = edtDeviceName->text().toStdString();
+    // The blanks around a name are no part of it, as in the device dialog.
+    row->name = bareName(edtDeviceName->text()).toStdString();
     row->description = edtDescription->text().toStdString();
     row->edited = true;
     if (row->isNew()) {
@@ -255,9 +257,30 @@ const char* ScanWizardResultsPage::addToProject(LNTreeInterface* tree)
             continue;
         (row->isNew() ? fresh : known).push_back(row);
     }
+    // Names as every dialog takes them: bare, not blank, on one line.
+    refusalText_.clear();
+    std::vector<DeviceItem*> named = fresh;
+    named.insert(named.end(), known.begin(), known.end());
+    for (DeviceItem* row : named) {
+        std::string why = nameFault(QString::fromStdString(row->name));
+        if (why.empty() || (!row->isNew() && !row->edited))
+            continue;
+        refusalText_ = "Device " + row->text(DeviceAddress).toStdString() + ": " + why;
+        lstDevices->setCurrentItem(row);
+        edtDeviceName->setFocus(Qt::OtherFocusReason);
+        edtDeviceName->selectAll();
+        return kBadName;
+    }
     if (!fresh.empty()) {
         if (tree == nullptr)
             return "";
+        if (std::string why = nameFault(edtGroupName->text()); !why.empty()) {
+            refusalText_ = why;
+            edtGroupName->setFocus(Qt::OtherFocusReason);
+            edtGroupName->selectAll();
+            return kBadName;
+        }
+        takeBareName(edtGroupName);
         // The devices go into a group of devices (or an empty one) below
         // the network root; a root group, a group of groups, or a network
         // root that holds devices cannot take them.

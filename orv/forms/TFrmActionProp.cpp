@@ -9,10 +9,12 @@
 #include "forms/ActionPropRules.h"
 #include "forms/DialogParts.h"
 #include "forms/DialogRows.h"
+#include "forms/FieldRules.h"
 #include "forms/ListReader.h"
 #include "forms/MacroButton.h"
 #include "forms/MonitorPropLists.h"
 #include "forms/MonitorPropRules.h"
+#include "forms/NumberSpin.h"
 #include "forms/PathEdit.h"
 #include "forms/UserPrompts.h"
 #include "model/LNAction.h"
@@ -24,6 +26,7 @@
 #include "views/OrvStrings.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -77,7 +80,7 @@ QFormLayout* formOf(QWidget* page)
 // A whole-second spin edit with "sec" beside it.
 QSpinBox* secondsOf(QWidget* page, const char* name, const char* caption)
 {
-    auto* spin = new QSpinBox(page);
+    auto* spin = new NumberSpin(page);
     spin->setObjectName(name);
     spin->setRange(0, INT_MAX);
     const std::string label = std::string("lbl") + (name + 3);
@@ -115,6 +118,11 @@ TFrmActionProp::TFrmActionProp(QWidget* parent, LCLanguage* language, LCOptions*
     setWindowTitle("Action properties");
     setModal(true);
     FormCreate();
+    for (const char* name : {"edtSender", "edtRecipient", "edtJabberId"})
+        if (auto* address = findChild<QLineEdit*>(name))
+            storeBare(address);
+    // A drop brings text as a copy, never taking it from its source.
+    takeDropsAsCopies(this);
 }
 
 TFrmActionProp::~TFrmActionProp() = default;
@@ -205,7 +213,7 @@ void TFrmActionProp::buildCommon(QWidget* page)
     formOf(page)->addRow(colours);
     tiRed->setChecked(true);
 
-    edtAfter = new QSpinBox(page);
+    edtAfter = new NumberSpin(page);
     edtAfter->setObjectName("edtAfter");
     edtAfter->setRange(1, INT_MAX);
     edtAfter->setValue(1);
@@ -330,7 +338,7 @@ void TFrmActionProp::buildKindPages()
     p = page(10, "tabRestartServ");
     credentialsGroup(p, "RS", kindRows_[10]);
     auto* service = new QComboBox(p);
-    service->setEditable(true);
+    setTyped(service, true);
     service->lineEdit()->setPlaceholderText("Select or enter name of service to restart");
     rows.add(p, "cmbRSService", {"lblRSService", "Service:"}, service);
     auto* refresh = new QToolButton(p);
@@ -713,16 +721,37 @@ bool TFrmActionProp::secretsStorable()
     return false;
 }
 
+bool TFrmActionProp::fieldsStorable()
+{
+    const int kind = newMode_ || !action_ ? cmbActionType->currentIndex() : action_->type();
+    std::vector<QWidget*> pages{pgcAction->widget(0)};
+    if (kind >= 1 && kind <= ActionPropRules::kKinds)
+        pages.push_back(pgcAction->widget(kind));
+    const std::optional<FieldFault> fault = fieldFault(pages);
+    if (!fault)
+        return true;
+    UserPrompts& prompts = prompts_ ? *prompts_ : UserPrompts::standard();
+    prompts.showMessage(this, UserPrompts::Icon::Warning, OrvStrings::kProductName, fault->text);
+    // The bar marks the page shown, as a click on it would.
+    const int page = pgcAction->widget(0)->isAncestorOf(fault->field) ? 0 : kind;
+    tiCommon->setChecked(page == 0);
+    tiAction->setChecked(page != 0);
+    showPage(page);
+    fault->field->setFocus(Qt::OtherFocusReason);
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(fault->field))
+        spin->selectAll();
+    else if (auto* edit = qobject_cast<QLineEdit*>(fault->field))
+        edit->selectAll();
+    return false;
+}
+
 void TFrmActionProp::btnOKClick()
 {
-    if (!secretsStorable())
+    if (!fieldsStorable() || !secretsStorable())
         return;
     // Blanks around an address are no part of it: the mail server and the
     // domain lookup would take them in.
-    for (const char* name : {"edtSender", "edtRecipient", "edtJabberId"})
-        if (auto* address = findChild<QLineEdit*>(name))
-            if (const QString bare = address->text().trimmed(); bare != address->text())
-                address->setText(bare);
+    takeBareTexts(this);
     applyToAction();
     accept();
 }

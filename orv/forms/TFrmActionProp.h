@@ -127,6 +127,9 @@ private:
     // The kind's secrets can be stored; else says why on the kind's page
     // with the focus in the field.
     bool secretsStorable();
+    // What every field of the pages OK writes must hold; false after
+    // refusing on the field.
+    bool fieldsStorable();
     void loadCredentials(int kind, const std::map<std::string, std::string>& params);
     std::string monitorParam(const char* key) const;
 

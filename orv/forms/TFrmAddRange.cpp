@@ -1,4 +1,5 @@
 #include "forms/TFrmAddRange.h"
+#include "forms/FieldRules.h"
 
 #include "common/LCLanguage.h"
 #include "discovery/LSIPRange.h"
@@ -51,6 +52,8 @@ TFrmAddRange::TFrmAddRange(QWidget* parent, LCLanguage* language)
     connect(edtStartIP, &IpAddressEdit::textChanged, this, &TFrmAddRange::edtStartIPKeyUp);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    // A drop brings text as a copy, never taking it from its source.
+    takeDropsAsCopies(this);
 }
 
 std::string TFrmAddRange::startText() const

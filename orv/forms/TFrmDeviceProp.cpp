@@ -4,6 +4,7 @@
 #include "forms/AddressLookup.h"
 #include "forms/DeviceTypes.h"
 #include "forms/DialogParts.h"
+#include "forms/FieldRules.h"
 #include "forms/IpAddressEdit.h"
 #include "forms/TFrmWinAuth.h"
 #include "forms/UserPrompts.h"
@@ -26,6 +27,8 @@
 #include <QTransform>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
 
 constexpr int kTypeCount = DeviceTypes::kCount;
@@ -44,6 +47,8 @@ QToolButton* toolButton(QWidget* parent, const char* name, const char* picture, 
 namespace {
 
 constexpr int kHostNameChars = 72;
+// The longest name the domain name system has: 253 characters.
+constexpr qsizetype kMaxHostNameChars = 253;
 
 // A language text with each "%s" in turn replaced by the next value.
 QString withValues(const std::string& text, std::initializer_list<QString> values)
@@ -72,6 +77,8 @@ TFrmDeviceProp::TFrmDeviceProp(QWidget* parent, LCLanguage* language)
     setModal(true);
     lookup_ = new AddressLookup(this);
     createControls();
+    // A drop brings text as a copy, never taking it from its source.
+    takeDropsAsCopies(this);
 }
 
 // The lookup's workers are joined by its destructor, a child's, before the
@@ -108,6 +115,7 @@ void TFrmDeviceProp::createControls()
     auto* grid = new QGridLayout;
     edtDeviceName = new QLineEdit(this);
     edtDeviceName->setObjectName("edtDeviceName");
+    storeBare(edtDeviceName);
     tiAuth = toolButton(this, "tiAuth", "QPL_CONTROL_AUTH", "Default credentials of the device");
     grid->addWidget(fieldCaption(this, "lblDeviceName", "Name:", edtDeviceName, true), 0, 0);
     grid->addWidget(edtDeviceName, 0, 1);
@@ -171,6 +179,8 @@ void TFrmDeviceProp::createControls()
     });
     connect(chbStaticIP, &QCheckBox::toggled, this, &TFrmDeviceProp::chbStaticIPClick);
     connect(tiHostNameToIpAddress, &QToolButton::clicked, this, [this] {
+        if (!hostNameFits())
+            return;
         if (!resolveHostToIp())
             tellLookupFailed(true, false);
     });
@@ -298,9 +308,40 @@ void TFrmDeviceProp::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void TFrmDeviceProp::refuseField(QWidget* field, const std::string& text)
+{
+    UserPrompts& prompts = prompts_ ? *prompts_ : UserPrompts::standard();
+    prompts.showMessage(this, UserPrompts::Icon::Warning, OrvStrings::kProductName, text);
+    field->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->selectAll();
+}
+
+bool TFrmDeviceProp::hostNameFits()
+{
+    // No lookup can find a longer name, and the box saying so would have
+    // to show it whole.
+    const qsizetype length = edtHostName->text().size();
+    if (length <= kMaxHostNameChars)
+        return true;
+    refuseField(edtHostName, "The host name has " + std::to_string(length) + " characters: a host name has at most " +
+                                 std::to_string(kMaxHostNameChars) + ".");
+    return false;
+}
+
 void TFrmDeviceProp::btnOKClick()
 {
     if (busy_)
+        return;
+    if (const std::optional<FieldFault> fault = fieldFault({this})) {
+        refuseField(fault->field, fault->text);
+        return;
+    }
+    if (!takeBareName(edtDeviceName)) {
+        refuseField(edtDeviceName, "Please enter the name of the device.");
+        return;
+    }
+    if (!hostNameFits())
         return;
     if (!edtHostName->text().isEmpty() && chbStaticIP->isChecked())
         addressChanged_ = false;

@@ -108,6 +108,11 @@ private:
     void refreshBtnOKState();
     void edtHostNameChange();
     void btnOKClick();
+    // The host name is no longer than any name a lookup can find; else says
+    // so on the field.
+    bool hostNameFits();
+    // Says why OK refuses and puts the focus in the field at fault.
+    void refuseField(QWidget* field, const std::string& text);
     void tiAuthClick();
     bool resolveIpToHost();
     bool resolveHostToIp();

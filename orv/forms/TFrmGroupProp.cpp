@@ -4,6 +4,7 @@
 #include "common/LCLanguage.h"
 #include "forms/DialogParts.h"
 #include "forms/DialogRows.h"
+#include "forms/FieldRules.h"
 #include "forms/UserPrompts.h"
 #include "model/LNGroup.h"
 #include "model/LNTreeInterface.h"
@@ -13,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <optional>
 
 TFrmGroupProp::TFrmGroupProp(QWidget* parent, LCLanguage* language)
     : QDialog(parent),
@@ -53,6 +56,9 @@ TFrmGroupProp::TFrmGroupProp(QWidget* parent, LCLanguage* language)
     connect(btnOK, &QPushButton::clicked, this, &TFrmGroupProp::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnHelp, &QPushButton::clicked, this, [this] { language_->showHelpTopic("tree", "anchor1"); });
+    storeBare(edtGroupName);
+    // A drop brings text as a copy, never taking it from its source.
+    takeDropsAsCopies(this);
 }
 
 std::unique_ptr<LNGroup> TFrmGroupProp::newGroup(int id, LNGroup* /*parent*/)
@@ -88,22 +94,35 @@ void TFrmGroupProp::showEvent(QShowEvent* event)
 void TFrmGroupProp::edtGroupNameChange()
 {
     // A name of blanks names nothing.
-    btnOK->setEnabled(!edtGroupName->text().trimmed().isEmpty());
+    btnOK->setEnabled(!bareName(edtGroupName->text()).isEmpty());
     modified_ = true;
+}
+
+void TFrmGroupProp::refuseField(QWidget* field, const std::string& text)
+{
+    UserPrompts& prompts = prompts_ ? *prompts_ : UserPrompts::standard();
+    prompts.showMessage(this, UserPrompts::Icon::Warning, OrvStrings::kProductName, text);
+    // The field is what must change: a space typed next must not press OK
+    // again.
+    field->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->selectAll();
 }
 
 void TFrmGroupProp::btnOKClick()
 {
+    if (const std::optional<FieldFault> fault = fieldFault({this})) {
+        refuseField(fault->field, fault->text);
+        return;
+    }
+    if (!takeBareName(edtGroupName)) {
+        refuseField(edtGroupName, "Please enter the name of the group.");
+        return;
+    }
     const std::string name = edtGroupName->text().toStdString();
     // Keeping the group's own name is fine; any other name in use is not.
     if (treeInterface_ && treeInterface_->isGroupNameUsed(name) && name != group_->name()) {
-        UserPrompts& prompts = prompts_ ? *prompts_ : UserPrompts::standard();
-        prompts.showMessage(this, UserPrompts::Icon::Warning, OrvStrings::kProductName,
-                            language_->getText("GroupPropEnterUniqueName"));
-        // The name is what must change: a space typed next must not press
-        // OK again.
-        edtGroupName->setFocus(Qt::OtherFocusReason);
-        edtGroupName->selectAll();
+        refuseField(edtGroupName, language_->getText("GroupPropEnterUniqueName"));
         return;
     }
     group_->setName(name);

@@ -10,6 +10,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <string>
 
 class LCLanguage;
 class LNGroup;
@@ -58,6 +59,8 @@ protected:
 private:
     void edtGroupNameChange();
     void btnOKClick();
+    // Says why OK refuses and puts the focus in the field at fault.
+    void refuseField(QWidget* field, const std::string& text);
 
     LanguageForm languageForm_;
     LCLanguage* language_;

@@ -1,4 +1,5 @@
 #include "forms/TFrmMonitorProp.h"
+#include "forms/FieldRules.h"
 #include "forms/WholeTextBox.h"
 #include "views/QtText.h"
 
@@ -136,6 +137,9 @@ TFrmMonitorProp::TFrmMonitorProp(QWidget* parent, LCLanguage* language)
     cboProbeType->setCurrentIndex(0);
     kindChanged(0);
     showPage(0);
+    storeBare(edtMonitorName);
+    // A drop brings text as a copy, never taking it from its source.
+    takeDropsAsCopies(this);
 }
 
 TFrmMonitorProp::~TFrmMonitorProp() = default;

@@ -24,6 +24,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <map>
+#include <optional>
 #include <utility>
 
 void TFrmMonitorProp::buildActions(QWidget* page)
@@ -210,8 +212,18 @@ LNActionSource TFrmMonitorProp::testSource(const LNAction* action) const
     LNActionSource source = editedMonitor_->actionSource();
     source.monitorName = edtMonitorName->text().toStdString();
     source.description = edtDescription->text().toStdString();
-    if (source.monitorKind < 0 && !kindless_)
-        source.monitorKind = cboProbeType->currentIndex();
+    if (!kindless_) {
+        // The kind and its parameters as the pages show them: the port
+        // typed a moment ago, not the one last applied.
+        const int row = cboProbeType->currentIndex();
+        std::map<std::string, std::string> params = editedMonitor_->params();
+        if (row >= 0 && row < kKindRows)
+            for (const ParamRow& param : kindRows_[row])
+                if (std::optional<std::string> value = param.save())
+                    params[param.key] = *value;
+        source.monitorKind = row;
+        source.port = LNMonitor::servicePortOf(row, params);
+    }
     // A monitor not checked yet has no colour: the first the action fires on.
     if (source.color != ColorGreen && source.color != ColorRed && source.color != ColorBlack) {
         if (action->green())

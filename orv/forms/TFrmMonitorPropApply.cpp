@@ -5,8 +5,8 @@
 
 #include "common/Cryptography.h"
 #include "forms/DialogRows.h"
+#include "forms/FieldRules.h"
 #include "forms/MonitorPropRules.h"
-#include "forms/NumberSpin.h"
 #include "model/LNEnums.h"
 #include "model/LNMonitor.h"
 #include "model/LNMonitorEdit.h"
@@ -64,7 +64,7 @@ QWidget* TFrmMonitorProp::fieldOfParam(int row, const std::string& key) const
         {{MonitorFileCompare, "first"}, "cmbFCFirst"},      {{MonitorFileCompare, "second"}, "cmbFCSecond"},
         {{MonitorFileCrc, "value"}, "edtCRCValue"},         {{MonitorFileContent, "pattern"}, "edtFRPattern"},
         {{MonitorHttp, "request"}, "edtRequestURLHTTP"},    {{MonitorEventLog, "id"}, "edtELId"},
-        {{MonitorFtp, "x_usrPassword"}, "edtUserPasswordFTP"},
+        {{MonitorFtp, "x_usrPassword"}, "edtUserPasswordFTP"}, {{MonitorFtp, "usrName"}, "edtUserNameFTP"},
     };
     // The Authorization page's password serves every kind that takes one.
     if (key == "x_passwd" && usesCredentials(row))
@@ -79,7 +79,7 @@ bool TFrmMonitorProp::apply()
 {
     if (!editedMonitor_)
         return false;
-    if (edtMonitorName->text().trimmed().isEmpty())
+    if (bareName(edtMonitorName->text()).isEmpty())
         return refuse("MonitorPropNoDeviceName", edtMonitorName);
     const int row = kindless_ ? -1 : cboProbeType->currentIndex();
     // A name of blanks names nothing: the check would look for "   ".
@@ -160,6 +160,15 @@ bool TFrmMonitorProp::apply()
         if (!passesChecksRules(row, edit.params))
             return false;
     }
+    // What every field must hold, on the pages Apply writes.
+    std::vector<QWidget*> pages{pgcMonitor->widget(0)};
+    if (row >= 0 && row < kKindRows)
+        pages.push_back(pgcMonitor->widget(kFirstKindPage + row));
+    if (row >= 0 && usesCredentials(row))
+        pages.push_back(pgcMonitor->widget(2));
+    if (const std::optional<FieldFault> fault = fieldFault(pages))
+        return refuseText(fault->text, fault->field);
+    takeBareTexts(this);
     const int timeout = MonitorPropRules::clampTimeout(intervalSeconds_, timeoutSeconds_);
     edit.name = edtMonitorName->text().toStdString();
     edit.description = edtDescription->text().toStdString();
@@ -190,14 +199,6 @@ bool TFrmMonitorProp::passesChecksRules(int row, const std::vector<std::pair<std
     };
     if (const std::optional<LEParamRules::Fault> fault = LEParamRules::fault(row, read))
         return refuseText(fault->text, fieldOfParam(row, fault->key));
-    // A number field no rule reads still holds only what it can mean.
-    for (NumberSpin* spin : pgcMonitor->widget(kFirstKindPage + row)->findChildren<NumberSpin*>()) {
-        if (!spin->isEnabled() || spin->holdsNumber())
-            continue;
-        return refuseText("The value \"" + spin->cleanText().toStdString() + "\" is not a whole number from " +
-                              std::to_string(spin->minimum()) + " to " + std::to_string(spin->maximum()) + ".",
-                          spin);
-    }
     return true;
 }
 

@@ -6,7 +6,9 @@
 #include "common/LCLanguage.h"
 #include "common/LCOptions.h"
 #include "forms/DialogParts.h"
+#include "forms/FieldRules.h"
 #include "forms/MacroButton.h"
+#include "forms/NumberSpin.h"
 #include "forms/PathEdit.h"
 #include "forms/ServiceRegistrar.h"
 #include "forms/UserPrompts.h"
@@ -33,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <climits>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -41,7 +44,7 @@ namespace {
 // (INT_MAX where a setting has only a lowest value).
 QSpinBox* spin(QWidget* parent, const char* name, int minimum, int maximum)
 {
-    auto* box = new QSpinBox(parent);
+    auto* box = new NumberSpin(parent);
     box->setObjectName(name);
     box->setRange(minimum, maximum);
     return box;
@@ -81,6 +84,8 @@ TFrmOptions::TFrmOptions(QWidget* parent, LCLanguage* language)
     createControls();
     createRows();
     connectControls();
+    // A drop brings text as a copy, never taking it from its source.
+    takeDropsAsCopies(this);
 }
 
 void TFrmOptions::createControls()
@@ -438,6 +443,15 @@ void TFrmOptions::createRows()
 
 void TFrmOptions::connectControls()
 {
+    // The options file keeps no blanks around a text: OK stores each bare,
+    // as the field then shows it. Secrets are stored scrambled, blanks and all.
+    for (const DialogRow& row : rows_) {
+        auto* line = qobject_cast<QLineEdit*>(row.control);
+        const bool secret = line && line->echoMode() != QLineEdit::Normal;
+        if (row.encoding == &RowEncodings::text && !secret && (line || qobject_cast<QPlainTextEdit*>(row.control)))
+            storeBare(static_cast<QWidget*>(row.control));
+    }
+    storeBare(edtLogFileName);
     // A number out of range is refused with its range at OK, not dropped.
     for (QSpinBox* spin : findChildren<QSpinBox*>())
         spin->installEventFilter(this);
@@ -584,21 +598,24 @@ void TFrmOptions::showPage(int page)
 bool TFrmOptions::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut)
-        if (auto* spin = qobject_cast<QSpinBox*>(watched); spin && !spin->hasAcceptableInput())
+        if (auto* spin = qobject_cast<NumberSpin*>(watched); spin && !spin->holdsNumber())
             refusedNumber_ = spin;
     return QDialog::eventFilter(watched, event);
 }
 
 bool TFrmOptions::numbersInRange()
 {
-    QSpinBox* refused = std::exchange(refusedNumber_, nullptr);
-    for (QSpinBox* spin : findChildren<QSpinBox*>())
-        if (!refused && spin->isEnabled() && !spin->hasAcceptableInput())
-            refused = spin;
-    if (!refused)
+    // The number field left last out of range first: it is the one the
+    // user was at.
+    QSpinBox* left = std::exchange(refusedNumber_, nullptr);
+    std::optional<FieldFault> fault;
+    if (left && left->isEnabled())
+        fault = fieldFault({left});
+    if (!fault)
+        fault = fieldFault({this});
+    if (!fault)
         return true;
-    refuseField(refused, "Please enter a number from " + std::to_string(refused->minimum()) + " to " +
-                             std::to_string(refused->maximum()) + ".");
+    refuseField(fault->field, fault->text);
     return false;
 }
 
@@ -650,9 +667,7 @@ bool TFrmOptions::namesReadAsTyped()
 {
     // Blanks around a name are no part of it, and the lookup would fail on
     // them: what is stored is what the field shows once they are gone.
-    for (QLineEdit* name : {edtJid, edtMailSmtp, edtJHost})
-        if (const QString bare = name->text().trimmed(); bare != name->text())
-            name->setText(bare);
+    takeBareTexts(this);
     std::string fault;
     QLineEdit* field = nullptr;
     const QString jid = edtJid->text();

@@ -9,6 +9,7 @@
 #include "discovery/LSInputData.h"
 #include "discovery/LSThreadPool.h"
 #include "forms/DialogParts.h"
+#include "forms/FieldRules.h"
 #include "forms/ScanWizardEvents.h"
 #include "forms/ScanWizardPages.h"
 #include "forms/TFrmAddRange.h"
@@ -175,7 +176,7 @@ void TFrmScanWizard::showPage(QWidget* page)
     } else if (page == page3_Results) {
         btnBack->setEnabled(true);
         btnNext->setEnabled(false);
-        btnFinish->setEnabled(!edtGroupName->text().isEmpty());
+        btnFinish->setEnabled(!bareName(edtGroupName->text()).isEmpty());
     } else {
         btnFinish->setEnabled(false);
     }
@@ -392,7 +393,10 @@ void TFrmScanWizard::page3_ResultsFinishButtonClick()
 {
     results_->writeBack();
     if (const char* refusal = results_->addToProject(treeInterface_)) {
-        if (std::string_view(refusal) == ScanWizardResultsPage::kTooDeep) {
+        if (std::string_view(refusal) == ScanWizardResultsPage::kBadName) {
+            UserPrompts& prompts = prompts_ != nullptr ? *prompts_ : UserPrompts::standard();
+            prompts.showMessage(this, UserPrompts::Icon::Warning, OrvStrings::kProductName, results_->refusalText());
+        } else if (std::string_view(refusal) == ScanWizardResultsPage::kTooDeep) {
             UserPrompts& prompts = prompts_ != nullptr ? *prompts_ : UserPrompts::standard();
             prompts.showMessage(this, UserPrompts::Icon::Warning, OrvStrings::kProductName,
                                 "Error. This adds " + LCProjectDepth::levelFault("Device", LCProjectDepth::kMaxLevels + 1) + ".");

@@ -23,5 +23,17 @@ void LNMonStat::record(int color, int interval, int responseTime, const platform
         ++history.back().count;
     else
         history.push_back(TimeColor{1, color, now});
+    // One check in, at most one out: the oldest.
+    if (++historyChecks > kHistoryChecks) {
+        --historyChecks;
+        if (--history.front().count == 0)
+            history.pop_front();
+    }
     changed = true;
+}
+
+void LNMonStat::clearHistory()
+{
+    history.clear();
+    historyChecks = 0;
 }

@@ -119,13 +119,18 @@ std::string LNMonitor::ipAddress() const
 
 int LNMonitor::servicePortLocked()
 {
+    return servicePortOf(monitorKind_, params_);
+}
+
+int LNMonitor::servicePortOf(int kind, const std::map<std::string, std::string>& params)
+{
     // Reading adds no key: an action's firing asks for the port, and a
     // firing must not change what the project saves.
-    const auto param = [this](const char* key) {
-        const auto it = params_.find(key);
-        return it == params_.end() ? std::string() : it->second;
+    const auto param = [&params](const char* key) {
+        const auto it = params.find(key);
+        return it == params.end() ? std::string() : it->second;
     };
-    switch (monitorKind_) {
+    switch (kind) {
     case MonitorTcp:
     case MonitorHttp: {
         const int port = urlPort(param("request")).port;
@@ -145,7 +150,7 @@ int LNMonitor::servicePortLocked()
         const int port = portNumber(param("serverPort"));
         if (port > 0)
             return port;
-        return monitorKind_ == MonitorMailRoundTrip ? 25 : monitorKind_ == MonitorNntp ? 119 : 53;
+        return kind == MonitorMailRoundTrip ? 25 : kind == MonitorNntp ? 119 : 53;
     }
     default:
         return 0;
@@ -222,6 +227,12 @@ LNMonStat LNMonitor::statistics() const
     return stat_;
 }
 
+LNMonStat::Counts LNMonitor::counts() const
+{
+    std::lock_guard guard(lock_);
+    return stat_.counts();
+}
+
 void LNMonitor::updateStatistics()
 {
     updateStatistics(platform::localNow(), systemTick());
@@ -236,7 +247,7 @@ void LNMonitor::updateStatistics(const platform::SystemTime& now, std::uint32_t 
 void LNMonitor::clearHistory()
 {
     std::lock_guard guard(lock_);
-    stat_.history.clear();
+    stat_.clearHistory();
 }
 
 bool LNMonitor::statisticsChanged() const

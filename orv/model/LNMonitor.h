@@ -86,6 +86,9 @@ public:
     // when it holds a port, else 25, 119 and 53; every other kind 0. Adds
     // missing keys like getParam, except for those last three kinds.
     int servicePort();
+    // The service port a monitor of `kind` with `params` connects to; 0 for
+    // kinds without one.
+    static int servicePortOf(int kind, const std::map<std::string, std::string>& params);
     // Host = the device's IP address text, resolved (this may block: not on
     // the engine thread); port = servicePort(). An empty or unresolvable
     // host gives 0.0.0.0: callers treat an empty ipAddress() as no address.
@@ -131,6 +134,8 @@ public:
 
     // Statistics.
     LNMonStat statistics() const;
+    // Only the colour counts: no copy of the history.
+    LNMonStat::Counts counts() const;
     // Counts the current result as one check (now, with the system tick).
     void updateStatistics();
     void updateStatistics(const platform::SystemTime& now, std::uint32_t tick);

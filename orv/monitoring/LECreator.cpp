@@ -2,13 +2,24 @@
 
 #include "monitoring/LEKindTable.h"
 #include "monitoring/LEReactorFactory.h"
+#include "monitoring/LEStartPacer.h"
 #include "monitoring/LETCPFactory.h"
 #include "model/LNEnums.h"
 #include "model/LNMonitor.h"
 
+namespace {
+
+LEEngineContext pacedContext(LEEngineContext context, LEStartPacer* pacer)
+{
+    context.pacer = pacer;
+    return context;
+}
+
+} // namespace
+
 LECreator::LECreator(const LEEngineContext& context)
-    : context_(context), tcpFactory_(std::make_unique<LETCPFactory>(context)),
-      reactorFactory_(std::make_unique<LEReactorFactory>(context))
+    : pacer_(std::make_unique<LEStartPacer>()), context_(pacedContext(context, pacer_.get())),
+      tcpFactory_(std::make_unique<LETCPFactory>(context_)), reactorFactory_(std::make_unique<LEReactorFactory>(context_))
 {
     reactorFactory_->open(context.reactor);
 }

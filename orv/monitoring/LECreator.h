@@ -11,6 +11,7 @@
 #include <string>
 
 class LEReactorFactory;
+class LEStartPacer;
 class LETCPFactory;
 class LNMonitor;
 
@@ -46,6 +47,9 @@ public:
 private:
     Route route_of(const LNMonitor* monitor) const;
 
+    // Before the context that points to it: both factories pace their
+    // crowds with the one pacer.
+    std::unique_ptr<LEStartPacer> pacer_;
     LEEngineContext context_;
     std::unique_ptr<LETCPFactory> tcpFactory_;
     std::unique_ptr<LEReactorFactory> reactorFactory_;

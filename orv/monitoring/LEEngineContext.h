@@ -6,6 +6,7 @@
 class ACE_Reactor;
 class LEMessageSink;
 class LEResolver;
+class LEStartPacer;
 class LETCPLoad;
 
 struct LEEngineContext
@@ -15,4 +16,5 @@ struct LEEngineContext
     LEResolver* resolver = nullptr;
     void* icmpModule = nullptr;     // the loaded ICMP library, for the ICMP checks
     LETCPLoad* load = nullptr;      // the TCP checks' slots; null: unbounded
+    LEStartPacer* pacer = nullptr;  // checks due together; null: none paced
 };

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace LEParamRules {
 
@@ -20,17 +21,44 @@ bool within(long value, Range range)
     return value >= range.low && value <= range.high;
 }
 
+// A text that is no number at all is named as such: "abc" read as 0 would
+// be refused for being too small, which misleads.
+std::optional<Fault> numberFault(const Reader& param, const char* key, const char* what)
+{
+    const std::string text = param(key);
+    // None at all reads as 0, which the range then refuses.
+    if (text.empty() || wholeNumber(text))
+        return std::nullopt;
+    return Fault{key, std::string("The ") + what + " \"" + text + "\" is not a whole number."};
+}
+
 std::optional<Fault> icmpFault(const Reader& param)
 {
+    if (auto fault = numberFault(param, "retryCount", "retry count"))
+        return fault;
     if (leadingLong(param("retryCount")) < kRetryCount.low)
         return Fault{"retryCount", "The retry count must be at least 1."};
+    if (auto fault = numberFault(param, "packetSize", "packet size"))
+        return fault;
     if (!within(leadingLong(param("packetSize")), kPacketSize))
         return Fault{"packetSize", "The packet size must be between " + std::to_string(kPacketSize.low) + " and " +
                                        std::to_string(kPacketSize.high) + " bytes."};
+    if (auto fault = numberFault(param, "ttl", "TTL"))
+        return fault;
     // The request carries one byte of it: 300 would go out as 44.
     if (!within(leadingLong(param("ttl")), kTtl))
         return Fault{"ttl", "The TTL must be between " + std::to_string(kTtl.low) + " and " +
                                 std::to_string(kTtl.high) + "."};
+    return std::nullopt;
+}
+
+// Texts a check sends as a line of its dialogue: a line break in one would
+// let it smuggle commands of its own to the server.
+std::optional<Fault> lineFault(const Reader& param, std::initializer_list<const char*> keys)
+{
+    for (const char* key : keys)
+        if (param(key).find_first_of("\r\n") != std::string::npos)
+            return Fault{key, std::string("Parameter \"") + key + "\" holds a line break."};
     return std::nullopt;
 }
 
@@ -104,6 +132,11 @@ std::optional<Fault> fault(int kind, const Reader& param)
     case MonitorFileCompare: return compareFault(param);
     case MonitorFileCrc: return crcFault(param);
     case MonitorFileContent: return contentFault(param);
+    case MonitorFtp: return lineFault(param, {"usrName", "usrPassword", "x_usrPassword"});
+    case MonitorNntp: return lineFault(param, {"login", "password"});
+    case MonitorMailRoundTrip:
+        return lineFault(param, {"serverNameSmtp", "from", "to", "subject", "serverNamePop", "loginPop", "passwordPop"});
+    case MonitorDns: return lineFault(param, {"compName"});
     default: return std::nullopt;
     }
 }
@@ -163,6 +196,16 @@ std::optional<std::string> httpUrlFault(const std::string& url)
     if (value < 1 || value > 65535)
         return shown + "names the port \"" + port + "\", which is not a port from 1 to 65535.";
     return std::nullopt;
+}
+
+std::optional<long> wholeNumber(const std::string& text)
+{
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || end == text.c_str() || *end != '\0' || std::isspace(static_cast<unsigned char>(text[0])))
+        return std::nullopt;
+    return value;
 }
 
 long leadingLong(const std::string& text)

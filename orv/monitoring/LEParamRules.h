@@ -56,6 +56,10 @@ std::optional<long> eventId(const std::string& text);
 // nothing when it can. An empty URL asks for the device's "/".
 std::optional<std::string> httpUrlFault(const std::string& url);
 
+// A decimal number written whole: a sign, digits and nothing else;
+// nothing for any other text.
+std::optional<long> wholeNumber(const std::string& text);
+
 // A decimal number as the checks read it (`strtol`: leading blanks, a sign,
 // digits up to the first other character; 0 without digits).
 long leadingLong(const std::string& text);

@@ -7,9 +7,11 @@
 #include "monitoring/LEReactorHandler.h"
 #include "monitoring/LEReactorProbe.h"
 #include "monitoring/LEResultNotice.h"
+#include "monitoring/LEStartPacer.h"
 
 #include <ace/Log_Msg.h>
 #include <ace/Reactor.h>
+#include <ace/Timer_Queue.h>
 
 
 LEReactorFactory::LEReactorFactory(const LEEngineContext& context) : context_(context)
@@ -73,7 +75,12 @@ LEReactorProbe* LEReactorFactory::find_probe(const LNMonitor* monitor) const
 
 long LEReactorFactory::schedule(LEReactorProbe* probe, LNMonitor* monitor)
 {
-    return context_.reactor->schedule_timer(handler_.get(), probe, ACE_Time_Value::zero, monitor->getInterval());
+    // A first tick (add, run, check now) takes its turn at the pacer: many
+    // of them come together.
+    const ACE_Time_Value now = context_.reactor->timer_queue()->gettimeofday();
+    const ACE_Time_Value delay = context_.pacer != nullptr ? context_.pacer->wait(now) : ACE_Time_Value::zero;
+    probe->set_tick_due(now + delay);
+    return context_.reactor->schedule_timer(handler_.get(), probe, delay, monitor->getInterval());
 }
 
 int LEReactorFactory::cancel(LEReactorProbe* probe)

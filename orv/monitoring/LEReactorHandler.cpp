@@ -4,6 +4,7 @@
 #include "model/LEMessageSink.h"
 #include "monitoring/LEReactorProbe.h"
 #include "monitoring/LEResultNotice.h"
+#include "monitoring/LEStartPacer.h"
 #include "model/LNEnums.h"
 #include "model/LNMonitor.h"
 
@@ -74,7 +75,29 @@ bool LEReactorHandler::start_probe(LEReactorProbe* probe, const char* notice)
     return probe->start() == 0;
 }
 
-int LEReactorHandler::handle_timeout(const ACE_Time_Value&, const void* act)
+bool LEReactorHandler::paced(LEReactorProbe* probe, const ACE_Time_Value& now, const ACE_Time_Value& interval)
+{
+    const ACE_Time_Value due = probe->tick_due();
+    probe->set_tick_due(LEStartPacer::next_due(due, interval, now));
+    if (context_.pacer == nullptr || !LEStartPacer::overdue(due, now))
+        return false;
+    const ACE_Time_Value wait = context_.pacer->wait(now);
+    if (wait == ACE_Time_Value::zero)
+        return false;
+    // The repeating timer starts again from the turn the pacer gave, so its
+    // later ticks keep that spread too.
+    const long old = probe->timer_id();
+    if (old != -1)
+        reactor()->cancel_timer(old, nullptr, 1);
+    const long id = reactor()->schedule_timer(this, probe, wait, interval);
+    probe->set_timer_id(id);
+    if (id == -1)
+        return false;
+    probe->set_tick_due(now + wait);
+    return true;
+}
+
+int LEReactorHandler::handle_timeout(const ACE_Time_Value& now, const void* act)
 {
     auto* probe = static_cast<LEReactorProbe*>(const_cast<void*>(act));
     if (probe == nullptr)
@@ -83,10 +106,14 @@ int LEReactorHandler::handle_timeout(const ACE_Time_Value&, const void* act)
     LNMonitor* monitor = probe->monitor();
     if (monitor == nullptr)
         return 0;
+    const ACE_Time_Value interval = monitor->getInterval();
     // A tick without a period was the probe's only one: its id is free for
     // the reactor to hand out again and must not be cancelled later.
-    if (monitor->getInterval() == ACE_Time_Value::zero)
+    if (interval == ACE_Time_Value::zero)
         probe->set_timer_id(-1);
+    // Ticks that piled up while the engine stood still wait their turn.
+    if (paced(probe, now, interval))
+        return 0;
     const int limit = probe_limit();
     const int running = running_.load();
     if (running > limit)

@@ -61,6 +61,9 @@ public:
     // The reactor timer of the probe's ticks, -1 when none is armed.
     long timer_id() const;
     void set_timer_id(long id);
+    // When the armed tick is due, on the reactor's clock. Engine thread only.
+    const ACE_Time_Value& tick_due() const { return tickDue_; }
+    void set_tick_due(const ACE_Time_Value& due) { tickDue_ = due; }
 
     // 0: a check was handed to a worker; 1: the previous check still runs
     // and nothing was started; -1: no worker thread could be had.
@@ -163,6 +166,7 @@ private:
     mutable std::recursive_mutex lock_;
     LNMonitor* monitor_ = nullptr;  // guarded by lock_
     long timerId_ = -1;             // guarded by lock_
+    ACE_Time_Value tickDue_;        // engine thread only
     bool busy_ = false;             // guarded by lock_
     std::condition_variable_any ended_;  // busy_ went false
     std::function<void()> endNotice_;  // guarded by lock_

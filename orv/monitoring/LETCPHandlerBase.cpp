@@ -1,6 +1,7 @@
 #include "monitoring/LETCPHandlerBase.h"
 
 #include "monitoring/LEResultNotice.h"
+#include "monitoring/LEStartPacer.h"
 #include "monitoring/LEStatusText.h"
 
 #include "common/LCUtils.h"
@@ -59,6 +60,7 @@ int LETCPHandlerBase::schedule_tick(const ACE_Time_Value& delay)
 {
     tickDue_ = now() + delay;
     tickFromRequest_ = true;
+    pacedTurn_ = ACE_Time_Value::zero;
     return tick_.schedule(context_.reactor, this, monitor_, delay) == -1 ? -1 : 0;
 }
 
@@ -99,13 +101,30 @@ void LETCPHandlerBase::timer_fired(const ACE_Time_Value&, const void* act)
 {
     if (act != nullptr) {
         tick_.fired();
+        // A first tick, or one the engine comes to late, may be one of a
+        // crowd: it waits for its turn at the pacer and comes back then.
+        // An overdue check still counts its lateness from when it was due;
+        // a first one is due at its turn, since the wait is the engine's
+        // own choice.
+        if (pacedTurn_ == ACE_Time_Value::zero && context_.pacer != nullptr &&
+            (tickFromRequest_ || LEStartPacer::overdue(tickDue_, now()))) {
+            const ACE_Time_Value wait = context_.pacer->wait(now());
+            if (wait > ACE_Time_Value::zero) {
+                pacedTurn_ = now() + wait;
+                if (tick_.schedule(context_.reactor, this, monitor_, wait) != -1)
+                    return;
+                post_monitor_message(context_, LEMessageSink::WM_ENGINE_ERROR, "schedule_timer Error", *monitor_, monitor_->id());
+            }
+        }
+        const ACE_Time_Value turn = pacedTurn_;
+        pacedTurn_ = ACE_Time_Value::zero;
         // The next tick comes one interval after this one. Monitors started
         // together (a project handed over, many resumed at once) would then
         // check in one burst every interval for ever, and any stall of the
         // engine thread would make the whole burst late; so a first tick
         // that found the engine busy with such a crowd takes its next one at
         // a phase of the monitor's own within the interval.
-        const ACE_Time_Value due = tickDue_;
+        const ACE_Time_Value due = tickFromRequest_ && turn != ACE_Time_Value::zero ? turn : tickDue_;
         const bool crowded = tickFromRequest_ && now() - tickDue_ > ACE_Time_Value(0, kCrowdedLatenessUsec);
         tickFromRequest_ = false;
         const int interval = monitor_->interval();
@@ -590,3 +609,4 @@ void LETCPHandlerBase::update_state()
     });
     announce_result(context_, *monitor_, previous, newColor, statusText, "HNDL: update state..");
 }
+

@@ -63,8 +63,9 @@ public:
     // with a crowd of monitors started together, and the second tick comes
     // at a phase of the monitor's own, between half an interval and one and
     // a half intervals after the first, so the crowd spreads out and no
-    // monitor is checked twice in a row at start. Returns -1 when the
-    // reactor refused the timer.
+    // monitor is checked twice in a row at start. A first tick, and one that
+    // comes overdue, takes its turn at the engine's pacer (LEStartPacer)
+    // first. Returns -1 when the reactor refused the timer.
     int schedule_tick(const ACE_Time_Value& delay);
     // Returns -1 when the reactor reported a failure.
     int cancel_tick();
@@ -172,6 +173,7 @@ private:
     LEReactorTimer tick_;
     ACE_Time_Value tickDue_;        // when the armed tick was meant to fire
     bool tickFromRequest_ = false;  // armed by add, run or check now, not by a tick
+    ACE_Time_Value pacedTurn_;      // armed by the pacer for then (zero: not): the check starts when it fires
     LEReactorTimer timeout_;
     LEAsynchStream::Ptr stream_;
 

@@ -13,7 +13,7 @@
 #include <ace/Reactor.h>
 #include <ace/Event_Handler_Handle_Timeout_Upcall.h>
 #include <ace/Time_Policy.h>
-#include <ace/Timer_Wheel_T.h>
+#include <ace/Timer_Heap_T.h>
 
 #include <algorithm>
 #include <limits>
@@ -25,12 +25,15 @@
 namespace {
 
 // The engine's timers: two per running check and one per monitor, tens of
-// thousands at once. A heap pays a cache miss per level for each of them;
-// a wheel of one-millisecond spokes over four seconds touches a short list.
-using EngineTimers = ACE_Timer_Wheel_T<ACE_Event_Handler*, ACE_Event_Handler_Handle_Timeout_Upcall,
-                                       ACE_SYNCH_RECURSIVE_MUTEX, ACE_FPointer_Time_Policy>;
-constexpr u_int kTimerSpokes = 4096;
-constexpr u_int kTimerResolutionMsec = 1;
+// thousands at once, in a heap that grows as needed. ACE's timer wheel
+// looked cheaper, but after each expiry it looks for the next timer by
+// walking its spokes, and it stops early only for a timer within two of
+// its resolutions: with fewer than a check every two milliseconds it
+// walked the whole wheel (4,096 spokes) at every expiry, more than half of
+// the engine thread's instructions.
+using EngineTimers = ACE_Timer_Heap_T<ACE_Event_Handler*, ACE_Event_Handler_Handle_Timeout_Upcall,
+                                      ACE_SYNCH_RECURSIVE_MUTEX, ACE_FPointer_Time_Policy>;
+constexpr size_t kTimersAtFirst = 4096;  // room before the first growth
 
 // How many sockets the reactor can watch: the process's open-file limit,
 // raised towards the hard limit (the reactor raises the soft limit to what
@@ -223,7 +226,7 @@ int QplAoScheduler::svc()
 
     // Declared before the reactor, so it outlives it: the reactor only
     // closes a timer queue it did not make.
-    auto timers = std::make_unique<EngineTimers>(kTimerSpokes, kTimerResolutionMsec, 0, nullptr, nullptr,
+    auto timers = std::make_unique<EngineTimers>(kTimersAtFirst, false, nullptr, nullptr,
                                                  ACE_FPointer_Time_Policy(clock_));
     // The poller waits in whole milliseconds and rounds down, so a timer due
     // in less than one would make it return at once, again and again, until

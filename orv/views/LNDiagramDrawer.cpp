@@ -29,6 +29,32 @@ struct CellCursor
     }
 };
 
+// The first cell drawn: the strip shows the latest checks that fit, so the
+// newest is always in view, however long the history.
+struct StripStart
+{
+    std::size_t run = 0;
+    int cell = 0;  // within that run
+};
+
+StripStart stripStart(const LNMonStat& stat, int width, int height)
+{
+    long skip = -static_cast<long>(LNStrip::cells(width, height));
+    for (const LNMonStat::TimeColor& tc : stat.history)
+        skip += tc.count;
+    StripStart start;
+    while (skip > 0 && start.run < stat.history.size()) {
+        const int count = stat.history[start.run].count;
+        if (skip < count) {
+            start.cell = static_cast<int>(skip);
+            break;
+        }
+        skip -= count;
+        ++start.run;
+    }
+    return start;
+}
+
 int runColor(int color, bool picked)
 {
     switch (color) {
@@ -100,8 +126,9 @@ int LNDiagramDrawer::hitTest(const LNMonStat& stat)
     if (mouseX_ < 0 || mouseY_ < 0)
         return -1;
     CellCursor cell;
-    for (std::size_t run = 0; run < stat.history.size(); ++run) {
-        for (int k = 0; k < stat.history[run].count; ++k) {
+    const StripStart start = stripStart(stat, width_, height_);
+    for (std::size_t run = start.run; run < stat.history.size(); ++run) {
+        for (int k = run == start.run ? start.cell : 0; k < stat.history[run].count; ++k) {
             // Rows only go down: past the click nothing can hit any more.
             if (cell.top > mouseY_)
                 return -1;
@@ -159,12 +186,13 @@ void LNDiagramDrawer::paint(bool force)
     QPainter p(&scratch);
     CellCursor cell;
     const std::size_t runs = stat->history.size();
-    for (std::size_t run = 0; run < runs; ++run) {
+    const StripStart start = stripStart(*stat, width_, height_);
+    for (std::size_t run = start.run; run < runs; ++run) {
         const LNMonStat::TimeColor& tc = stat->history[run];
         const QColor color = fromTColor(runColor(tc.color, static_cast<int>(run) == hit));
         const int startX = cell.x;
         const int startRow = cell.row;
-        for (int k = 0; k < tc.count; ++k) {
+        for (int k = run == start.run ? start.cell : 0; k < tc.count; ++k) {
             if (cell.top + 10 >= height_ - 2) {
                 p.end();
                 image_ = scratch;

@@ -1,5 +1,6 @@
 // The colour-history strip of the activity page: one small cell per check of
-// the chosen monitor, runs of one colour side by side, row after row. A click
+// the chosen monitor, runs of one colour side by side, row after row, the
+// latest checks that fit (LNStrip::cells), oldest first. A click
 // picks a run, which is drawn in full colour and whose time range the page
 // shows. The strip looks the monitor up by id at every use, so a monitor
 // removed meanwhile just leaves an empty strip. GUI thread only; the main

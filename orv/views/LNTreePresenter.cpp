@@ -342,7 +342,9 @@ MonitorListModel::Row LNTreePresenter::rowOf(LNMonitor* monitor) const
 {
     MonitorListModel::Row row;
     const LNMonitor::Result r = monitor->result();
-    const LNMonStat stat = monitor->statistics();
+    // The counts alone: a row is refreshed at every result of its monitor,
+    // and the history would be copied each time.
+    const LNMonStat::Counts counts = monitor->counts();
     const LNDevice* device = monitor->device();
     row.monitorId = monitor->id();
     row.color = r.color;
@@ -358,8 +360,8 @@ MonitorListModel::Row LNTreePresenter::rowOf(LNMonitor* monitor) const
     c[6] = qt(durationText(static_cast<std::uint32_t>(std::max(0, monitor->interval())), true, language()));
     c[7] = qt(stateChangeTimeText(monitor));
     c[8] = r.responseTime != 0 ? QString::number(r.responseTime) : QString();
-    c[9] = stabilityText(stat.greenCount, stat.redCount, stat.blackCount);
-    c[10] = QString("%1/%2/%3").arg(stat.greenCount).arg(stat.redCount).arg(stat.blackCount);
+    c[9] = stabilityText(counts.green, counts.red, counts.black);
+    c[10] = QString("%1/%2/%3").arg(counts.green).arg(counts.red).arg(counts.black);
     c[11] = qtShown(r.statusText);
     return row;
 }

@@ -45,14 +45,14 @@ inline QString qtShown(const std::string& text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(end)) + QChar(0x2026);
 }
 
-// The same for a text that is already a QString: its first kShownCharacters
-// code points and "…".
-inline QString qtShown(const QString& text)
+// The same for a text that is already a QString: its first `most` code
+// points and "…".
+inline QString qtShown(const QString& text, int most = kShownCharacters)
 {
-    if (text.size() <= kShownCharacters)
+    if (text.size() <= most)
         return text;
     qsizetype end = 0;
-    for (int shown = 0; end < text.size() && shown < kShownCharacters; ++shown)
+    for (int shown = 0; end < text.size() && shown < most; ++shown)
         end += text.at(end).isHighSurrogate() && end + 1 < text.size() ? 2 : 1;
     return end >= text.size() ? text : text.left(end) + QChar(0x2026);
 }

@@ -1,5 +1,7 @@
 #include "planwright/window/PWTreeView.h"
 
+#include "forms/ColumnFit.h"
+
 #include <algorithm>
 
 #include <QHeaderView>
@@ -9,10 +11,19 @@ PWTreeView::PWTreeView(QWidget* parent) : QTreeView(parent)
 {
     setHeaderHidden(true);
     // A column as wide as the view cut off the text of rows indented past
-    // its edge (some twelve levels down), and nothing scrolled sideways.
+    // its edge (some twelve levels down), and nothing scrolled sideways:
+    // the column is fitted to its rows, each row's text with the view's
+    // width at most (a long name is cut with "…" and has a tooltip).
     header()->setStretchLastSection(false);
-    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void PWTreeView::setModel(QAbstractItemModel* model)
+{
+    QTreeView::setModel(model);
+    // The fitter follows the model it finds.
+    delete ColumnFit::of(this);
+    new ColumnFit(this);
 }
 
 void PWTreeView::scrollTo(const QModelIndex& index, ScrollHint hint)
@@ -20,6 +31,12 @@ void PWTreeView::scrollTo(const QModelIndex& index, ScrollHint hint)
     QTreeView::scrollTo(index, hint);
     if (!index.isValid())
         return;
+    // The rows now in view, a deep one among them, have their width before
+    // the view scrolls sideways to the row's text.
+    if (ColumnFit* fit = ColumnFit::of(this)) {
+        fit->fit();
+        updateGeometries();  // the scroll bar's range, for the new width
+    }
     // Qt scrolls to the column's start when the column is wider than the
     // view: the row's own start (its indentation) is what must be seen.
     const QRect row = visualRect(index);

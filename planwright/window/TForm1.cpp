@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTreeView>
 
@@ -39,6 +40,23 @@ std::vector<QIcon> treeImages()
                            "QPL_DEVICE_MOBILE_NORMAL", "QPL_DEVICE_FAX_NORMAL", "QPL_DEVICE_SATELLITE_NORMAL"},
                           16);
 }
+
+// Rows of the copy list no wider than the list: a long name is cut with
+// "…" where the list ends (the pointer resting on it shows it), and the
+// list never lays out a row the width of the whole name.
+class WithinViewDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
+            size.setWidth(std::min(size.width(), view->viewport()->width()));
+        return size;
+    }
+};
 
 bool sameGroupName(const std::string& a, const std::string& b)
 {
@@ -103,6 +121,7 @@ void TForm1::createControls()
     CheckListBox1 = new QListWidget(client);
     CheckListBox1->setObjectName("CheckListBox1");
     CheckListBox1->setGeometry(8, 282, 313, 160);
+    CheckListBox1->setItemDelegate(new WithinViewDelegate(CheckListBox1));
     CheckBox2 = new QCheckBox(client);
     CheckBox2->setObjectName("CheckBox2");
     CheckBox2->setGeometry(8, 447, 313, 20);

@@ -400,7 +400,11 @@ TEST(IpAddressEdit, AnAddressTypedFromALaterPartIsTakenWholeAndWhatFitsNowhereIs
         {"", 2, "192.168.10.25", "192.168.10.25", ""},
         {"", 3, "10.0.0.25", "10.0.0.25", ""},
         {"10.20.30.40", 1, "172.16.0.1", "172.16.0.1", ""},
-        {"10.20.30.40", 3, "8.8", "8.8.30.40", ""},
+        // A "." past the last part opens no address of its own: short of a
+        // whole one, the keys are refused and the parts keep what they had.
+        {"10.20.30.40", 3, "8.8\r", "10.20.30.8", "\"8.8\" is not an IPv4 address"},
+        {"192.168.10.25", 3, "7.\r", "192.168.10.7", "\"7.\" is not an IPv4 address"},
+        {"192.168.10.25", 3, "7.x", "192.168.10.7", "\"7.\" is not an IPv4 address"},
         {"10.20.30.40", 2, "1,2,3,4", "1.2.3.4", ""},
         {"", 0, "1.2.3.4.", "1.2.3.4", "\"1.2.3.4.\" is not an IPv4 address"},
         {"", 2, "1.2.3.4.", "1.2.3.4", "\"1.2.3.4.\" is not an IPv4 address"},
@@ -421,12 +425,17 @@ TEST(IpAddressEdit, AnAddressTypedFromALaterPartIsTakenWholeAndWhatFitsNowhereIs
             EXPECT_TRUE(box.text().isEmpty()) << box.text().toStdString();
         }
     }
-    // Typing goes on where the address has got to.
+    // Until the keys make a whole address the parts keep what they had;
+    // then typing goes on in the last part.
     edit->setText("");
     QTest::mouseClick(edit->field(3), Qt::LeftButton);
     typeKeys(&window, "192.168.");
-    EXPECT_EQ(window.focusWidget(), edit->field(2));
-    EXPECT_EQ(edit->field(2)->selectedText(), "0");
+    EXPECT_EQ(edit->text(), "0.0.0.192");
+    typeKeys(&window, "0.1");
+    EXPECT_EQ(edit->text(), "192.168.0.1");
+    EXPECT_EQ(window.focusWidget(), edit->field(3));
+    typeKeys(&window, "0");
+    EXPECT_EQ(edit->text(), "192.168.0.10");
 }
 
 TEST(IpAddressEdit, ChangesInCodeSignalOnceAndHeldFieldsFollowOnlyTheProgram)

@@ -454,6 +454,54 @@ TEST_F(DeviceDialog, AnIpv6AddressIsKeptUnlessEdited)
     EXPECT_EQ(device->ipAddress(), "2001:db8::10");
 }
 
+// A stored address the parts cannot show went into the one-line form, which
+// took any text: OK saved "not an address" and the check went black with
+// no reason. The one-line form holds an address, or OK says why.
+TEST_F(DeviceDialog, TheOneLineAddressHoldsAnAddressOrOkRefusesIt)
+{
+    for (const char* stored : {"not an address", "10.0.0.300"}) {
+        SCOPED_TRACE(stored);
+        LNDevice* device = deviceInTree("box.test", stored);
+        device->setAutoResolve(false);
+        dialog.editDevice(device);
+        dialog.show();
+        QLineEdit* shown = dialog.edtIPAddress->otherLine();
+        ASSERT_TRUE(shown->isVisible());
+        EXPECT_EQ(shown->text().toStdString(), stored);
+        dialog.btnOK->click();
+        EXPECT_EQ(messages(), std::vector<std::string>{std::string("The text \"") + stored +
+                                                       "\" is not an IP address."});
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.focusWidget(), shown);
+        EXPECT_EQ(device->ipAddress(), stored);
+        shown->setText("2001:db8::7");
+        dialog.btnOK->click();
+        EXPECT_EQ(messages(), std::vector<std::string>{});
+        EXPECT_EQ(device->ipAddress(), "2001:db8::7");
+    }
+}
+
+// A host name of 5,000 characters went to the lookup, whose failure box
+// quoted it whole and grew taller than the screen. No lookup can find a
+// name past 253 characters: OK and the lookup button say so in a line.
+TEST_F(DeviceDialog, AHostNameLongerThanAnyLookupFindsIsRefusedInALine)
+{
+    const std::string said = "The host name has 5000 characters: a host name has at most 253.";
+    for (bool atOk : {true, false}) {
+        SCOPED_TRACE(atOk ? "OK" : "lookup button");
+        LNDevice* device = prepareNew("Box", std::string(5000, 'n'), true, "192.0.2.10");
+        if (atOk)
+            dialog.btnOK->click();
+        else
+            dialog.tiHostNameToIpAddress->click();
+        EXPECT_EQ(messages(), std::vector<std::string>{said});
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.focusWidget(), dialog.edtHostName);
+        EXPECT_EQ(device->hostName(), "");
+        dialog.hide();
+    }
+}
+
 // "192.168.10.25" typed after a click on the first part was stored as
 // "19.2.168.102"; after a click on the third part, as 0.0.192.168.
 TEST_F(DeviceDialog, AStaticAddressTypedByTheUserIsStoredAsTyped)

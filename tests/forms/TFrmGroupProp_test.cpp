@@ -61,7 +61,8 @@ TEST_F(GroupDialog, OnlyANameNoOtherGroupBearsIsAccepted)
         {"new, like an existing group", false, "Servers", false},
         {"new, like a root group", false, rootName(), false},
         {"new, other letter case", false, "servers", true},
-        {"new, surrounding blanks", false, " Servers ", true},
+        // The blanks around a name are no part of it.
+        {"new, surrounding blanks", false, " Servers ", false},
         {"new, unused", false, "Printers", true},
         {"edit, keeping its own name", true, "Servers", true},
         {"edit, taking another group's name", true, "Routers", false},

@@ -1,8 +1,15 @@
 #include "support/MainWindowFixture.h"
 
 #include "forms/WholeTextBox.h"
+#include "logs/LCActionRecord.h"
+#include "logs/LCMonitorRecord.h"
+#include "model/LNAction.h"
 #include "model/LNDevice.h"
+#include "model/LNEnums.h"
 #include "model/LNGroup.h"
+#include "model/LNMonitor.h"
+#include "project/LNActionFactory.h"
+#include "qt/OutsideTexts.h"
 #include "qt/ScreenText.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <string>
 #include <vector>
@@ -104,6 +112,103 @@ TEST_F(WindowTextsWhole, DeleteQuestionShowsALongNameWithoutSpacesWhole)
     EXPECT_FALSE(shown.copied.contains(QChar(0x200B)));
     // Declined: the device stays.
     EXPECT_EQ(f.nodeCaptions(), captions);
+}
+
+void settleTexts()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QApplication::processEvents();
+}
+
+// One word of 2 MB from outside, markup at its start, as every name,
+// description and result of a small project. Each view of the window in
+// turn (the list with its panel, the three logs, the map with its path,
+// the tooltips and a box) is swept by walking the window's widgets: each
+// shows the word cut, as plain text, within the screen, and the views
+// take a click in the event loop. The whole word stays where the user
+// asks for it: a copy from the log.
+TEST_F(WindowTextsWhole, EveryViewShowsALongOutsideTextWithinTheScreenAsPlainText)
+{
+    const std::string word = "<b>x</b><i>y</i>" + std::string(2'000'000, 'w');
+    const QString marker = QString::fromStdString(word.substr(0, 40));
+    const QRect screen = f.window().screen()->availableGeometry();
+    f.window().resize(screen.width() * 9 / 10, screen.height() * 9 / 10);
+    f.window().move(screen.topLeft());
+    office->setPosition(0, 0);
+    LNGroup* group = f.addGroup(word, office);
+    group->setPosition(0, 100);
+    LNDevice* device = f.addDevice(group, word, "10.0.0.1");
+    device->setDescription(word);
+    device->setPosition(0, 0);
+    LNMonitor* monitor = f.addMonitor(device, word);
+    monitor->setDescription(word);
+    monitor->changeResult([&](LNMonitor::Result& r) {
+        r.runState = RunScheduled;
+        r.color = ColorRed;
+        r.statusText = word;
+    });
+    LNAction* action = LNActionFactory::create(ActionAlertFile, monitor);
+    action->setName(word);
+    monitor->addAction(action);
+    f.rebuild();
+    f.selectNode(device->id());
+    f.selectRows({0});
+
+    LCMonitorRecord record;
+    record.setField("TIME_STAMP", "2026-12-16 06:00:00");
+    for (const char* field : {"MONITOR_NAME", "DEVICE_NAME", "IP_ADDRESS", "RESULT"})
+        record.setField(field, word);
+    record.setIntField("ID", monitor->id());
+    record.setIntField("PORT", 80);
+    record.setIntField("MONITOR_COLOR", ColorRed);
+    f.monitorLog.add(record);
+    LCActionRecord fired;
+    fired.setField("TIME_STAMP", "2026-12-16 06:00:00");
+    for (const char* field : {"ACTION_NAME", "MONITOR_NAME", "RESULT"})
+        fired.setField(field, word);
+    fired.setField("IS_ERROR", "true");
+    fired.setIntField("ACTION_TYPE", ActionAlertFile);
+    f.actionLog.add(fired);
+
+    std::vector<std::string> faults;
+    const auto sweep = [&](const std::string& view, QWidget* window) {
+        settleTexts();
+        int found = 0;
+        for (const std::string& fault : OutsideTexts::faults(window, marker, found))
+            faults.push_back(view + ": " + fault);
+        if (found == 0)
+            faults.push_back(view + ": the word shows nowhere");
+    };
+    for (const char* page : {"miViewAllMonitorLog", "miViewThisMonitorLog", "miViewActionLog"}) {
+        ASSERT_TRUE(f.trigger(page));
+        f.window().tmrLoggingTimer();
+        sweep(page, &f.window());
+        for (const std::string& fault : OutsideTexts::unansweredClicks(&f.window(), marker))
+            faults.push_back(std::string(page) + ": " + fault);
+    }
+    // The whole result where the user copies it.
+    auto* actions = f.window().findChild<QTreeWidget*>("lstActionLog");
+    ASSERT_GT(actions->topLevelItemCount(), 0);
+    actions->topLevelItem(0)->setSelected(true);
+    QGuiApplication::clipboard()->clear();
+    ASSERT_TRUE(f.trigger("pmiCopyFromLog"));
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QString::fromStdString(word)));
+
+    // The map: the group in the first column, then its device there.
+    ASSERT_TRUE(f.trigger("miViewMap"));
+    sweep("map", &f.window());
+    auto* canvas = f.window().findChild<QWidget*>("pbxMap");
+    ASSERT_NE(canvas, nullptr);
+    QTest::mouseDClick(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(16, 116));
+    sweep("map of the group", &f.window());
+
+    WholeTextBox box(QMessageBox::Warning, "Orvanta", QString::fromStdString(word), QMessageBox::Ok, &f.window());
+    box.show();
+    sweep("box", &box);
+    box.hide();
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
 }
 
 // Runs that fit keep their characters as they are; only a run wider than

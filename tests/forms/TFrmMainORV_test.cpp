@@ -1041,9 +1041,13 @@ TEST_F(MainWindow, TheLastProjectsMonitorListIsFilledOnceAtTheFirstShowing)
     // A list is made in one go (a reset that leaves rows behind).
     int emptied = 0;
     int filled = 0;
-    QObject::connect(list, &QAbstractItemModel::rowsRemoved, [&] { ++emptied; });
-    QObject::connect(list, &QAbstractItemModel::modelReset, [&] { filled += list->size() > 0 ? 1 : 0; });
-    QObject::connect(list, &QAbstractItemModel::rowsInserted, [&] { ++filled; });
+    // The counters live on this test's stack, and the window (with its list)
+    // outlives it: the connections end with the test, before the window's
+    // closing empties the list.
+    QObject counting;
+    QObject::connect(list, &QAbstractItemModel::rowsRemoved, &counting, [&] { ++emptied; });
+    QObject::connect(list, &QAbstractItemModel::modelReset, &counting, [&] { filled += list->size() > 0 ? 1 : 0; });
+    QObject::connect(list, &QAbstractItemModel::rowsInserted, &counting, [&] { ++filled; });
     window->show();
     EXPECT_EQ(list->size(), 6);
     EXPECT_EQ(emptied, 0);

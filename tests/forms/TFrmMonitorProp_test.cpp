@@ -1068,7 +1068,8 @@ TEST_F(MonitorPropActions, TheTestsOutcomeShowsAndCopiesANameAsTyped)
 // Test on an action of a monitor not yet applied ran with the monitor's
 // empty name and no colour ("Subject:  on localhost is "): it runs with the
 // name the dialog shows and, without a colour yet, the first colour the
-// action fires on.
+// action fires on. It ran with the last applied port too: it runs with the
+// port the kind's page shows.
 TEST_F(MonitorPropActions, TestRunsWithWhatTheDialogShows)
 {
     TempDir dir;
@@ -1076,11 +1077,19 @@ TEST_F(MonitorPropActions, TestRunsWithWhatTheDialogShows)
     created = dialog.newMonitor(&device);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    // The kind first: choosing one names the monitor after it.
+    dialog.pickKindRow(MonitorSmtp);
+    QTest::mouseClick(dialog.tiProbe, Qt::LeftButton);
+    auto* port = c<QLineEdit>("edtServerPortSMTP");
+    port->setFocus();
+    QTest::keyClick(port, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(port, "9090");
+    QTest::mouseClick(dialog.tiCommon, Qt::LeftButton);
     dialog.edtMonitorName->setFocus();
     QTest::keyClick(dialog.edtMonitorName, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(dialog.edtMonitorName, "Web front");
     LNAction* note = fileAction(created.get(), "note", file);
-    note->setParam("message", "%MONITOR_NAME% went %MONITOR_COLOR%");
+    note->setParam("message", "%MONITOR_NAME% went %MONITOR_COLOR% on %PORT%");
     ASSERT_TRUE(created->addAction(note));
     dialog.fillActionList();
     QTest::mouseClick(dialog.tiActions, Qt::LeftButton);
@@ -1094,7 +1103,7 @@ TEST_F(MonitorPropActions, TestRunsWithWhatTheDialogShows)
         << dialog.lblActionTest->text().toStdString();
     std::ifstream in(file);
     const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(written.find("Web front went RED"), std::string::npos) << written;
+    EXPECT_NE(written.find("Web front went RED on 9090"), std::string::npos) << written;
     // Nothing was applied by the Test.
     EXPECT_EQ(created->name(), "");
     dialog.hide();
@@ -1596,6 +1605,8 @@ TEST_F(MonitorPropUser, OkRefusesWhatTheCheckWouldRefuseAndShowsTheField)
     };
     const Case cases[] = {
         {MonitorIcmp, [this] { type("edtRetryCountICMP", "abc"); }, "edtRetryCountICMP",
+         "The retry count \"abc\" is not a whole number."},
+        {MonitorIcmp, [this] { type("edtRetryCountICMP", "0"); }, "edtRetryCountICMP",
          "The retry count must be at least 1."},
         {MonitorIcmp, [this] { type("edtTTL", "999"); }, "edtTTL", "The TTL must be between 1 and 255."},
         {MonitorIcmp, [this] { type("edtPacketSize", "-5"); }, "edtPacketSize",
@@ -1609,7 +1620,7 @@ TEST_F(MonitorPropUser, OkRefusesWhatTheCheckWouldRefuseAndShowsTheField)
         {MonitorFileCompare, [this] { type("cmbFCFirst", "data/a"); }, "cmbFCSecond", "The second file is not named."},
         // Number fields no rule of a check reads hold numbers of their range.
         {MonitorFileCount, [this] { type("cmbFNName", "data"); type("edtFNCount", "many"); }, "edtFNCount",
-         "The value \"many\" is not a whole number from 0 to 2147483647."},
+         "The value \"many\" is not a number: the field takes a whole number from 0 to 2147483647."},
         {MonitorPerformance, [this] { type("edtSPValue", "500"); }, "edtSPValue",
          "The value \"500\" is not a whole number from 0 to 100."},
         // Refusals of the dialog's own show their field as well.
@@ -1633,6 +1644,52 @@ TEST_F(MonitorPropUser, OkRefusesWhatTheCheckWouldRefuseAndShowsTheField)
         EXPECT_TRUE(c<QWidget>(k.field)->isVisible());
         EXPECT_TRUE(focusIsIn(k.field)) << (dialog.focusWidget() ? dialog.focusWidget()->objectName().toStdString() : "");
         dialog.reject();
+    }
+}
+
+// A value a hand-edited or older file stored that the rules refuse showed
+// as another, valid one (a retry count of "abc" as 1, -5 as 0), and an OK
+// after changing only the description wrote that over it. It is shown as
+// stored, and OK refuses it with the check's reason until it is changed.
+TEST_F(MonitorPropUser, AStoredValueTheRulesRefuseIsShownAsStoredAndRefusedUntilChanged)
+{
+    struct Case { const char* key; const char* stored; const char* field; std::string text; };
+    const Case cases[] = {
+        {"retryCount", "abc", "edtRetryCountICMP", "The retry count \"abc\" is not a whole number."},
+        {"retryCount", "-5", "edtRetryCountICMP", "The retry count must be at least 1."},
+        {"retryCount", "99999999999", "edtRetryCountICMP",
+         "The value \"99999999999\" is not a whole number from 1 to 2147483647."},
+        {"ttl", "300", "edtTTL", "The TTL must be between 1 and 255."},
+        {"packetSize", "12x", "edtPacketSize", "The packet size \"12x\" is not a whole number."},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.stored);
+        LNMonitor m(0, &device, "stored", MonitorIcmp, 60);
+        for (const auto& [key, value] : Params{{"retryCount", "2"}, {"ttl", "64"}, {"packetSize", "32"}})
+            m.setParam(key, value);
+        m.setParam(k.key, k.stored);
+        dialog.editMonitor(&m);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        click(dialog.tiProbe);
+        EXPECT_EQ(c<QSpinBox>(k.field)->text().toStdString(), k.stored);
+        click(dialog.tiCommon);
+        type("edtDescription", "changed only here");
+        messages.clear();
+        click(dialog.btnOK);
+        EXPECT_EQ(messages, std::vector<std::string>{k.text});
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(focusIsIn(k.field));
+        EXPECT_EQ(m.getParam(k.key), k.stored);
+        EXPECT_EQ(m.description(), "");
+        // Changed, it is taken.
+        type(k.field, "3");
+        messages.clear();
+        click(dialog.btnOK);
+        EXPECT_EQ(messages, std::vector<std::string>{});
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(m.getParam(k.key), "3");
+        EXPECT_EQ(m.description(), "changed only here");
     }
 }
 

@@ -161,7 +161,7 @@ TEST_F(OptionsDialog, ANumberOutOfRangeIsRefusedWithItsRange)
     QTest::keyClicks(dialog.edtLogRecordsLimit, "50");
     dialog.btnOK->click();
     ASSERT_EQ(fx.prompts.shown("message").size(), 1u);
-    EXPECT_EQ(fx.prompts.shown("message").back().text, "Please enter a number from 100 to 2147483647.");
+    EXPECT_EQ(fx.prompts.shown("message").back().text, "The value \"50\" is not a whole number from 100 to 2147483647.");
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(applied, 0);
     EXPECT_TRUE(dialog.pgcOptions->currentWidget()->isAncestorOf(dialog.edtLogRecordsLimit));
@@ -266,13 +266,21 @@ TEST_F(OptionsDialog, TheMapSizeStopsAtWhatTheMapCanPaintAndSaysSo)
     dialog.show();
     for (QSpinBox* side : {dialog.edtMapWidth, dialog.edtMapHeight})
         EXPECT_EQ(side->maximum(), MapCanvas::kMaxSide);
-    EXPECT_EQ(dialog.edtMapWidth->value(), MapCanvas::kMaxSide);
+    // A stored side past the limit is shown as stored, and OK refuses it
+    // until it is changed.
+    EXPECT_EQ(dialog.edtMapWidth->text(), "250000");
     EXPECT_EQ(dialog.edtMapHeight->value(), 800);
     auto* limit = dialog.findChild<QLabel*>("lblMapSizeLimit");
     ASSERT_NE(limit, nullptr);
     EXPECT_TRUE(limit->isVisible());
     EXPECT_TRUE(limit->text().contains(QString::number(MapCanvas::kMaxSide))) << limit->text().toStdString();
     EXPECT_GE(limit->width(), limit->sizeHint().width());
+    dialog.btnOK->click();
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_EQ(fx.prompts.shown("message").size(), 1u);
+    EXPECT_EQ(fx.prompts.shown("message").back().text, "The value \"250000\" is not a whole number from 1 to " +
+                                                           std::to_string(MapCanvas::kMaxSide) + ".");
+    EXPECT_EQ(value("map", "width"), "250000");
 }
 
 TEST_F(OptionsDialog, AuthorisationWithoutLoginIsStoredAsNone)

@@ -7,6 +7,7 @@
 #include "forms/IpAddressEdit.h"
 #include "forms/TFrmAddRange.h"
 #include "model/LNDevice.h"
+#include "model/LNEnums.h"
 #include "model/LNGroup.h"
 #include "model/LNMonitor.h"
 #include "model/LNTreeInterface.h"
@@ -368,6 +369,53 @@ TEST_F(ScanWizard, GroupThatCannotTakeDevicesKeepsTheWizardOnPageThree)
     }
     wizard->edtGroupName->clear();
     EXPECT_FALSE(wizard->btnFinish->isEnabled());
+}
+
+// Step 3 took a group of blanks, devices named "" or "   ", and a group
+// "  Edge  " beside "Edge". Names are taken as every dialog takes them: the
+// blanks around them go, blanks alone and line breaks are refused at Finish.
+TEST_F(ScanWizard, StepThreeTakesNamesAsTheDialogsDo)
+{
+    auto* edge = new LNGroup(0, "Edge");
+    document.facade.insertGroup(std::unique_ptr<LNGroup>(edge), document.facade.findById(1));
+    ASSERT_TRUE(wizard->addRange("10.0.0.1", "10.0.0.2"));
+    probes.echoLostBefore[ip("10.0.0.2")] = 0;
+    scanToEnd();
+    wizard->btnNext->click();
+    ASSERT_EQ(wizard->lstDevices->topLevelItemCount(), 1);
+    wizard->lstDevices->setCurrentItem(wizard->lstDevices->topLevelItem(0));
+
+    wizard->edtGroupName->setText("   ");
+    EXPECT_FALSE(wizard->btnFinish->isEnabled());
+
+    wizard->edtGroupName->setText("  Edge  ");
+    struct Case { const char* name; const char* said; };
+    const Case refused[] = {
+        {"", "Device 10.0.0.2: Please enter a name: blanks alone name nothing."},
+        {"   ", "Device 10.0.0.2: Please enter a name: blanks alone name nothing."},
+        {"core\nrouter", "Device 10.0.0.2: The name \"core router\" holds a line break: a name takes one line."},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        fx.prompts.clear();
+        wizard->edtDeviceName->setText(c.name);
+        wizard->btnFinish->click();
+        EXPECT_EQ(messages(), std::vector<std::string>{c.said});
+        EXPECT_EQ(wizard->pages->currentWidget(), wizard->page3_Results);
+        EXPECT_EQ(document.facade.deviceCount(), 0);
+        EXPECT_FALSE(document.facade.isGroupNameUsed("  Edge  "));
+    }
+
+    fx.prompts.clear();
+    wizard->edtDeviceName->setText("  router  ");
+    wizard->btnFinish->click();
+    EXPECT_EQ(messages(), std::vector<std::string>{});
+    ASSERT_EQ(document.facade.deviceCount(), 1);
+    EXPECT_FALSE(document.facade.isGroupNameUsed("  Edge  "));
+    LNElement* added = document.facade.firstChild(edge);
+    ASSERT_NE(added, nullptr);
+    ASSERT_EQ(added->kind(), ElementDevice);
+    EXPECT_EQ(static_cast<LNDevice*>(added)->name(), "router");
 }
 
 // Found devices meant for a group on the nesting limit's last level were

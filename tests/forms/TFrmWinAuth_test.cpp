@@ -78,6 +78,11 @@ TEST(CredentialsDialog, APasswordTooLongToStoreIsRefusedAtOk)
         QCoreApplication::processEvents();
         stillShown = dialog.isVisible();
         focusInField = dialog.focusWidget() == dialog.edtPasswd;
+        // The refusal selects the password for typing over; whether the
+        // selection is still there once Qt has handled the typing's last
+        // events depends on timing, so the user goes to its end first and
+        // takes one character off.
+        QTest::keyClick(dialog.edtPasswd, Qt::Key_End);
         QTest::keyClick(dialog.edtPasswd, Qt::Key_Backspace);
         QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
     });

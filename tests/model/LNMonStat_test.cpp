@@ -40,4 +40,49 @@ TEST(MonStat, SumsKeepCountingPastThirtyTwoBits)
     }
 }
 
+// A monitor that runs for a year keeps only the checks the activity strip
+// can show: the latest ones, whatever its colours do, while its counts go on.
+TEST(MonStat, TheHistoryKeepsOnlyTheLatestChecksTheStripCanShow)
+{
+    struct Case
+    {
+        const char* name;
+        int runLength;  // checks of one colour before it changes
+    };
+    const Case cases[] = {
+        {"a colour change at every check", 1},
+        {"runs of three", 3},
+        {"one colour throughout", 0},
+    };
+    const int kept = LNMonStat::kHistoryChecks;
+    const int total = 2 * kept + 5;
+    const auto colorOf = [](const Case& c, int check) {
+        return c.runLength == 0 || (check / c.runLength) % 2 == 0 ? ColorGreen : ColorRed;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LNMonStat s;
+        const platform::SystemTime when{2024, 1, 0, 1, 0, 0, 0, 0};
+        for (int i = 0; i < total; ++i)
+            s.record(colorOf(c, i), 60, 1, when, static_cast<std::uint32_t>(i));
+        EXPECT_EQ(s.countedChecks(), total);
+        EXPECT_EQ(s.greenCount + s.redCount, total);
+        EXPECT_EQ(s.historyChecks, kept);
+        // The kept checks, run by run, are the latest ones in order.
+        int check = total - kept;
+        for (const LNMonStat::TimeColor& run : s.history) {
+            ASSERT_GT(run.count, 0);
+            for (int k = 0; k < run.count; ++k, ++check)
+                ASSERT_EQ(run.color, colorOf(c, check)) << "check " << check;
+        }
+        EXPECT_EQ(check, total);
+        // Cleared, it fills again from nothing.
+        s.clearHistory();
+        s.record(ColorBlack, 60, 1, platform::SystemTime{}, 0);
+        EXPECT_EQ(s.historyChecks, 1);
+        ASSERT_EQ(s.history.size(), 1u);
+        EXPECT_EQ(s.countedChecks(), total + 1);
+    }
+}
+
 } // namespace

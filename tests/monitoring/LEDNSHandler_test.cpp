@@ -88,10 +88,11 @@ TEST_F(LEDNSHandlerTest, ReadsTheAnswerToItsLength)
 
 TEST_F(LEDNSHandlerTest, UnusableNameEndsBlackBeforeSending)
 {
-    struct Case { const char* name; const char* status; };
+    // A line break is refused by the check's rules before it connects.
+    struct Case { const char* name; const char* status; bool connects; };
     const Case cases[] = {
-        {"", "Parameter \"compName\" is not a name that can be looked up."},
-        {"a\r\nb", "Parameter \"compName\" holds a line break."},
+        {"", "Parameter \"compName\" is not a name that can be looked up.", true},
+        {"a\r\nb", "Parameter \"compName\" holds a line break.", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
@@ -101,6 +102,10 @@ TEST_F(LEDNSHandlerTest, UnusableNameEndsBlackBeforeSending)
         ASSERT_TRUE(o.ended);
         EXPECT_EQ(o.color, ColorBlack);
         EXPECT_EQ(o.status, c.status);
+        if (!c.connects) {
+            EXPECT_EQ(peer.connections(), 0);
+            continue;
+        }
         ASSERT_TRUE(peer.waitForConnections(1));
         EXPECT_EQ(peer.received(0), "");
     }

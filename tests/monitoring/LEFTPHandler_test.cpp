@@ -119,8 +119,8 @@ TEST_F(LEFTPHandlerTest, LineBreakInUserNameEndsBlackAndSendsNothing)
         ASSERT_TRUE(o.ended);
         EXPECT_EQ(o.color, ColorBlack);
         EXPECT_EQ(o.status, c.status);
-        ASSERT_TRUE(peer.waitForConnections(1));
-        EXPECT_EQ(peer.received(0), "");
+        // Refused by the check's rules before it connects at all.
+        EXPECT_EQ(peer.connections(), 0);
     }
 }
 
@@ -140,6 +140,11 @@ TEST_F(LEFTPHandlerTest, ScrambledPasswordKeyWinsOverTheOldOne)
         const Outcome o = check<LEFTPHandler>(m);
         ASSERT_TRUE(o.ended);
         EXPECT_EQ(o.color, c.color);
+        // A password with a line break is refused before the check connects.
+        if (*c.received == '\0') {
+            EXPECT_EQ(peer.connections(), 0);
+            continue;
+        }
         ASSERT_TRUE(peer.waitForConnections(1));
         EXPECT_EQ(peer.received(0), c.received);
     }

@@ -56,6 +56,6 @@ TEST_F(LENNTPHandlerTest, LineBreakInLoginEndsBlackAndSendsNothing)
     ASSERT_TRUE(o.ended);
     EXPECT_EQ(o.color, ColorBlack);
     EXPECT_EQ(o.status, "Parameter \"login\" holds a line break.");
-    ASSERT_TRUE(peer.waitForConnections(1));
-    EXPECT_EQ(peer.received(0), "");
+    // Refused by the check's rules before it connects at all.
+    EXPECT_EQ(peer.connections(), 0);
 }

@@ -7,6 +7,7 @@
 #include "TempDir.h"
 #include "qt/HelpPageNames.h"
 #include "qt/MnemonicCheck.h"
+#include "qt/OutsideTexts.h"
 #include "qt/QtApplication.h"
 #include "qt/ScreenText.h"
 #include "views/OrvIcons.h"
@@ -28,7 +29,6 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QHeaderView>
-#include <QScrollBar>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -478,7 +478,9 @@ TEST(TForm1, AClickAnnouncesOnlyTheRowsItChanged)
     EXPECT_EQ(m->parent(m->index(1234, 0, big)), big);
 
     int announced = 0;
-    QObject::connect(m, &QAbstractItemModel::dataChanged, [&] { ++announced; });
+    // Ends before the counter does: the window's closing may still announce.
+    QObject counting;
+    QObject::connect(m, &QAbstractItemModel::dataChanged, &counting, [&] { ++announced; });
     w.check(100 + 3 * 10, true);
     EXPECT_LE(announced, 5) << "the device, its group, the root and at most the rows shown below it";
     EXPECT_EQ(m->data(big, Qt::CheckStateRole).toInt(), Qt::PartiallyChecked);
@@ -951,4 +953,51 @@ TEST(TForm1, TheMenusOpenByTheirLettersAndEachEntryHasItsOwn)
         QTest::mouseRelease(w.form->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
         expectOpenWithOwnLetters(w.form->popupRoot, 1);
     }
+}
+
+// One word of 2 MB, markup at its start, as the name of a group, a device,
+// its monitor and the monitor's action. Choosing the device, ticking All,
+// then the same for the monitor on the actions page: every view of the
+// window, found by walking its widgets, shows the word cut, as plain text
+// and within the screen, and takes a click in the event loop. The file
+// keeps the whole name.
+TEST(TForm1, EveryViewShowsALongNameWithinTheScreenAsPlainText)
+{
+    const std::string word = "<b>x</b><i>y</i>" + std::string(2'000'000, 'w');
+    std::string escaped = "&lt;b&gt;x&lt;/b&gt;&lt;i&gt;y&lt;/i&gt;" + std::string(2'000'000, 'w');
+    Window w("<NetProject><Group id=\"5\" name=\"" + escaped + "\"><Device id=\"6\" name=\"" + escaped +
+             "\" ipAddress=\"127.0.0.1\"><Monitor id=\"7\" name=\"" + escaped + "\" type=\"TCP\"><Probe host=\"h\"/>"
+             "<Action id=\"8\" type=\"2\" name=\"" + escaped + "\"/></Monitor></Device></Group><Connections/></NetProject>");
+    ASSERT_TRUE(w.script.messages.empty()) << w.script.messages.front().left(200).toStdString();
+    const QString marker = QString::fromStdString(word.substr(0, 40));
+    std::vector<std::string> faults;
+    const auto sweep = [&](const std::string& step) {
+        w.form->vtvSelect->expandAll();
+        w.form->vtvCheck->expandAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+        int found = 0;
+        for (const std::string& fault : OutsideTexts::faults(w.form.get(), marker, found))
+            faults.push_back(step + ": " + fault);
+        if (found == 0)
+            faults.push_back(step + ": the name shows nowhere");
+        for (const std::string& fault : OutsideTexts::unansweredClicks(w.form.get(), marker))
+            faults.push_back(step + ": " + fault);
+    };
+    struct Step
+    {
+        const char* name;
+        int tab;
+        int source;
+    };
+    for (const Step& step : {Step{"monitors of the device", 0, 6}, Step{"actions of the monitor", 1, 7}}) {
+        w.form->TabControl1->setCurrentIndex(step.tab);
+        w.choose(step.source);
+        ASSERT_EQ(w.form->CheckListBox1->count(), 1) << step.name;
+        w.form->CheckBox2->click();
+        ASSERT_EQ(w.form->CheckListBox1->item(0)->checkState(), Qt::Checked) << step.name;
+        sweep(step.name);
+    }
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+    EXPECT_EQ(w.e(8).attribute("name"), word);
 }

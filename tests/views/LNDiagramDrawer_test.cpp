@@ -157,6 +157,57 @@ TEST_F(Strip, DrawingStopsAboveTheBottomLimit)
     }
 }
 
+// A history longer than the strip shows its latest checks, the newest in the
+// last cell, and a click on the first cell picks the run that cell belongs
+// to, though its older checks are out of view.
+TEST_F(Strip, ALongHistoryShowsItsLatestChecks)
+{
+    // Width 60 and height 26: two rows of five cells.
+    checks(ColorGreen, 12);
+    checks(ColorRed, 3);
+    checks(ColorBlack, 1);
+    drawer.setSize(60, 26);
+    ASSERT_EQ(LNStrip::cells(60, 26), 10);
+    drawer.setClick(4, 4);
+    drawer.paint(true);
+    // Six green, three red, one black: the row of green, then the rest.
+    EXPECT_EQ(pixel(4, 4), QColor(0, 128, 0));  // picked
+    EXPECT_EQ(pixel(4, 15), QColor(0, 128, 0));
+    EXPECT_EQ(pixel(15, 15), kPaleRed);
+    EXPECT_EQ(pixel(37, 15), kPaleRed);
+    EXPECT_EQ(pixel(48, 15), QColor(160, 160, 160));
+    EXPECT_EQ(drawer.hitTest(), 0);
+    EXPECT_EQ(drawer.tooltipText(), dateTimeText(at(0)) + " - " + dateTimeText(at(12)));
+}
+
+// The history keeps what the strip shows at its largest: a strip of that
+// size is filled to its last cell, which shows the newest check, and its
+// first cell the oldest check kept.
+TEST_F(Strip, AStripAtItsLargestShowsEveryCheckTheHistoryKeeps)
+{
+    constexpr int kWidth = 3840;
+    constexpr int kHeight = 2160;
+    const int kept = LNMonStat::kHistoryChecks;
+    ASSERT_EQ(LNStrip::cells(kWidth, kHeight), kept);
+    // Colours change every check; the oldest checks go.
+    const int total = kept + 7;
+    for (int i = 0; i < total; ++i) {
+        monitor->changeResult([&](LNMonitor::Result& r) { r.color = i % 2 == 0 ? ColorGreen : ColorRed; });
+        monitor->updateStatistics(at(0), 0);
+    }
+    const LNMonStat stat = monitor->statistics();
+    EXPECT_EQ(stat.countedChecks(), total);
+    const int columns = LNStrip::cells(kWidth, 25);
+    const int last = kept - 1;
+    const int lastX = 2 + 11 * (last % columns) + 4;
+    const int lastY = 2 + 11 * (last / columns) + 4;
+    const auto pale = [](int check) { return check % 2 == 0 ? kPaleGreen : kPaleRed; };
+    drawer.setSize(kWidth, kHeight);
+    drawer.paint(true);
+    EXPECT_EQ(pixel(4, 4), pale(total - kept));
+    EXPECT_EQ(pixel(lastX, lastY), pale(total - 1));
+}
+
 TEST_F(Strip, APaintWithoutForceRedrawsOnlyAChangedHistory)
 {
     checks(ColorGreen, 5);

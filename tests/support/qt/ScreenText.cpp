@@ -16,6 +16,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -27,7 +28,6 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
-#include <QToolTip>
 #include <QTreeView>
 
 #include <algorithm>
@@ -152,7 +152,14 @@ bool wholeInTooltip(const QAbstractItemView* view, const QModelIndex& index, con
     const int width = tree ? tree->header()->sectionSize(index.column()) : has.width();
     if (width < (columns > 1 ? room / 2 : room) - 1)
         return false;
-    QToolTip::hideText();
+    // Qt hides a tooltip after a delay: hidden at once, only the one asked
+    // for shows.
+    const auto hideTips = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel"))
+                w->hide();
+    };
+    hideTips();
     const QPoint at = has.intersected(view->viewport()->rect()).center();
     QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
     QApplication::sendEvent(view->viewport(), &help);
@@ -163,7 +170,7 @@ bool wholeInTooltip(const QAbstractItemView* view, const QModelIndex& index, con
             doc.setHtml(tip->text());
             whole = doc.toPlainText().remove(QChar(0x200B)) == index.data(Qt::DisplayRole).toString();
         }
-    QToolTip::hideText();
+    hideTips();
     return whole;
 }
 
@@ -366,10 +373,13 @@ bool isCaption(const QWidget* w)
 std::vector<std::string> cutTexts(QWidget* window)
 {
     std::vector<std::string> cut;
-    QList<QWidget*> all = window->findChildren<QWidget*>();
-    all.prepend(window);
-    for (QWidget* w : all) {
-        if (!w->isVisible() || w->width() <= 0)
+    // Held weakly: a cell's tooltip asked for may replace widgets.
+    QList<QPointer<QWidget>> all{window};
+    for (QWidget* w : window->findChildren<QWidget*>())
+        all.append(w);
+    for (const QPointer<QWidget>& held : all) {
+        QWidget* w = held.data();
+        if (!w || !w->isVisible() || w->width() <= 0)
             continue;
         if (auto* label = qobject_cast<QLabel*>(w))
             checkLabel(label, cut);
@@ -384,7 +394,11 @@ std::vector<std::string> cutTexts(QWidget* window)
         else if (auto* edit = qobject_cast<QLineEdit*>(w))
             checkLineEdit(edit, cut);
     }
-    checkOverlaps(window, all, cut);
+    QList<QWidget*> live;
+    for (const QPointer<QWidget>& held : all)
+        if (held)
+            live.append(held.data());
+    checkOverlaps(window, live, cut);
     return cut;
 }
 

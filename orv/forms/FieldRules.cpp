@@ -1,0 +1,221 @@
+#include "forms/FieldRules.h"
+
+#include "forms/IpAddressEdit.h"
+#include "forms/NumberSpin.h"
+
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include <arpa/inet.h>
+
+namespace {
+
+std::string quoted(const QString& text)
+{
+    return "\"" + text.toStdString() + "\"";
+}
+
+std::optional<std::string> numberFault(const NumberSpin* spin)
+{
+    if (spin->holdsNumber())
+        return std::nullopt;
+    const QString text = spin->cleanText();
+    const std::string range =
+        "a whole number from " + std::to_string(spin->minimum()) + " to " + std::to_string(spin->maximum()) + ".";
+    bool number = false;
+    text.toLongLong(&number);
+    if (!number)
+        return "The value " + quoted(text) + " is not a number: the field takes " + range;
+    return "The value " + quoted(text) + " is not " + range;
+}
+
+bool isAddress(const QString& text)
+{
+    const std::string bytes = text.toStdString();
+    unsigned char buffer[16];
+    return ::inet_pton(AF_INET, bytes.c_str(), buffer) == 1 || ::inet_pton(AF_INET6, bytes.c_str(), buffer) == 1;
+}
+
+std::optional<std::string> lineFault(const QString& text, bool secret = false)
+{
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return std::nullopt;
+    if (secret)
+        return "The field holds a line break: it takes one line.";
+    QString shown = text;
+    shown.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return "The text " + quoted(shown) + " holds a line break: the field takes one line.";
+}
+
+// The fault of one control; `field` becomes the control to show.
+std::optional<std::string> faultOf(QWidget* control, QWidget*& field)
+{
+    field = control;
+    if (auto* spin = qobject_cast<NumberSpin*>(control))
+        return numberFault(spin);
+    if (auto* ip = qobject_cast<IpAddressEdit*>(control)) {
+        QLineEdit* other = ip->otherLine();
+        if (ip->held() || other->isHidden() || isAddress(other->text()))
+            return std::nullopt;
+        field = other;
+        return "The text " + quoted(other->text()) + " is not an IP address.";
+    }
+    if (auto* box = qobject_cast<QComboBox*>(control))
+        return box->isEditable() ? lineFault(box->currentText()) : std::nullopt;
+    auto* edit = qobject_cast<QLineEdit*>(control);
+    if (!edit || edit->isReadOnly())
+        return std::nullopt;
+    // The parts of a spin box, a list or an address edit are their owner's.
+    for (QWidget* up = edit->parentWidget(); up; up = up->parentWidget())
+        if (qobject_cast<QAbstractSpinBox*>(up) || qobject_cast<QComboBox*>(up) || qobject_cast<IpAddressEdit*>(up))
+            return std::nullopt;
+    return lineFault(edit->text(), edit->echoMode() != QLineEdit::Normal);
+}
+
+// Offers a drag to the field as a copy alone, and answers the drag's source
+// with what the field did with that offer.
+class CopyDrops final : public QObject
+{
+public:
+    explicit CopyDrops(QObject* parent) : QObject(parent) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (passing_ || (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop))
+            return false;
+        auto* drop = static_cast<QDropEvent*>(event);
+        // A field's own text moved within it stays a move.
+        if (drop->source() == watched)
+            return false;
+        drop->ignore();
+        if (!(drop->possibleActions() & Qt::CopyAction))
+            return true;
+        const bool taken = offerCopy(watched, drop);
+        if (taken) {
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+        }
+        return true;
+    }
+
+private:
+    bool offerCopy(QObject* field, QDropEvent* drop)
+    {
+        const QPointF at = drop->position();
+        const Qt::MouseButtons buttons = drop->buttons();
+        const Qt::KeyboardModifiers modifiers = drop->modifiers();
+        passing_ = true;
+        bool taken = false;
+        if (drop->type() == QEvent::DragEnter) {
+            QDragEnterEvent copy(at.toPoint(), Qt::CopyAction, drop->mimeData(), buttons, modifiers);
+            QCoreApplication::sendEvent(field, &copy);
+            taken = copy.isAccepted();
+        } else if (drop->type() == QEvent::DragMove) {
+            QDragMoveEvent copy(at.toPoint(), Qt::CopyAction, drop->mimeData(), buttons, modifiers);
+            QCoreApplication::sendEvent(field, &copy);
+            taken = copy.isAccepted();
+        } else {
+            QDropEvent copy(at, Qt::CopyAction, drop->mimeData(), buttons, modifiers);
+            QCoreApplication::sendEvent(field, &copy);
+            taken = copy.isAccepted();
+        }
+        passing_ = false;
+        return taken;
+    }
+
+    bool passing_ = false;
+};
+
+} // namespace
+
+void takeDropsAsCopies(QWidget* dialog)
+{
+    auto* filter = new CopyDrops(dialog);
+    for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+        edit->installEventFilter(filter);
+    // Text views take drops on their viewport.
+    for (QPlainTextEdit* plain : dialog->findChildren<QPlainTextEdit*>())
+        plain->viewport()->installEventFilter(filter);
+    for (QTextEdit* rich : dialog->findChildren<QTextEdit*>())
+        rich->viewport()->installEventFilter(filter);
+}
+
+std::optional<FieldFault> fieldFault(const std::vector<QWidget*>& roots)
+{
+    for (QWidget* root : roots) {
+        if (!root)
+            continue;
+        for (QWidget* control : root->findChildren<QWidget*>()) {
+            if (!control->isEnabled())
+                continue;
+            QWidget* field = nullptr;
+            if (std::optional<std::string> text = faultOf(control, field))
+                return FieldFault{field, *text};
+        }
+    }
+    return std::nullopt;
+}
+
+QString bareName(const QString& text)
+{
+    return text.trimmed();
+}
+
+namespace {
+
+const char* const kStoresBare = "orvStoresBare";
+
+} // namespace
+
+void storeBare(QWidget* field)
+{
+    field->setProperty(kStoresBare, true);
+}
+
+bool storesBare(const QWidget* field)
+{
+    return field->property(kStoresBare).toBool();
+}
+
+void takeBareTexts(QWidget* root)
+{
+    for (QWidget* field : root->findChildren<QWidget*>()) {
+        if (!storesBare(field))
+            continue;
+        if (auto* edit = qobject_cast<QLineEdit*>(field))
+            takeBareName(edit);
+        else if (auto* box = qobject_cast<QComboBox*>(field); box && box->isEditable()) {
+            if (const QString bare = bareName(box->currentText()); bare != box->currentText())
+                box->setEditText(bare);
+        } else if (auto* plain = qobject_cast<QPlainTextEdit*>(field)) {
+            if (const QString bare = bareName(plain->toPlainText()); bare != plain->toPlainText())
+                plain->setPlainText(bare);
+        }
+    }
+}
+
+std::string nameFault(const QString& name)
+{
+    if (bareName(name).isEmpty())
+        return "Please enter a name: blanks alone name nothing.";
+    if (lineFault(name))
+        return "The name " + quoted(QString(name).replace(QLatin1Char('\n'), QLatin1Char(' '))) +
+               " holds a line break: a name takes one line.";
+    return {};
+}
+
+bool takeBareName(QLineEdit* name)
+{
+    const QString bare = bareName(name->text());
+    if (bare != name->text())
+        name->setText(bare);
+    return !bare.isEmpty();
+}

@@ -1,0 +1,46 @@
+// What every input field of a dialog must hold when OK takes it (a click,
+// Enter, Apply), whatever brought its text there: keys, a paste, a drop or
+// a stored value. A number field holds a whole number of its range, a
+// one-line field one line, an address field's one-line form an address.
+// The dialogs run it over the pages OK writes, beside their own rules, and
+// refuse on the field with the reason; no field corrects itself. GUI thread.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class QLineEdit;
+class QWidget;
+
+struct FieldFault
+{
+    QWidget* field;  // the control to show and put the focus in
+    std::string text;
+};
+
+// The first enabled field under `roots`, in the order of their children,
+// that holds what no field of its kind can store; nothing when all can.
+std::optional<FieldFault> fieldFault(const std::vector<QWidget*>& roots);
+
+// Makes every drop on the text fields of `dialog` (as built now) a copy:
+// the source keeps its text whatever the field does with it, and a field
+// that takes nothing leaves the drop refused.
+void takeDropsAsCopies(QWidget* dialog);
+
+// A name as every dialog stores it: the blanks around it are no part of it.
+QString bareName(const QString& text);
+// Marks a field whose text OK stores bare: a name, or a text the file keeps
+// without the blanks around it.
+void storeBare(QWidget* field);
+bool storesBare(const QWidget* field);
+// Puts the bare text in every marked field under `root`, so that what OK
+// stores is what each field shows.
+void takeBareTexts(QWidget* root);
+// Why `name` names nothing (blanks only) or cannot stand on one line (a
+// line break); empty when it is a name.
+std::string nameFault(const QString& name);
+// Puts the bare name in `name`; false when nothing is left of it.
+bool takeBareName(QLineEdit* name);

@@ -1,0 +1,574 @@
+// Every editable field of every property dialog, found by walking the
+// dialog's widgets, given values that rules refuse through each way a user
+// brings text (typed then Enter, typed then OK, pasted, dropped), each time
+// inside the dialog's own loop: OK either refuses on that field with a
+// reason, or stores exactly what the field showed.
+#include "forms/FieldRules.h"
+#include "forms/ActionPropRules.h"
+#include "forms/IpAddressEdit.h"
+#include "forms/TFrmActionProp.h"
+#include "forms/TFrmDeviceProp.h"
+#include "forms/TFrmGroupProp.h"
+#include "forms/TFrmMonitorProp.h"
+#include "forms/TFrmOptions.h"
+
+#include "common/LCOptions.h"
+#include "model/LNAction.h"
+#include "model/LNDevice.h"
+#include "model/LNGroup.h"
+#include "model/LNMonitor.h"
+#include "project/LNActionFactory.h"
+#include "support/DialogFixture.h"
+#include "qt/UserInput.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+// Named: the unity build puts this file beside others with helpers of
+// their own.
+namespace dialog_fields_sweep {
+
+using StoredRecord = std::map<std::string, std::string>;
+
+enum class Route { TypeEnter, TypeOk, Paste, Drop };
+
+const char* routeName(Route route)
+{
+    switch (route) {
+    case Route::TypeEnter: return "typed, Enter";
+    case Route::TypeOk: return "typed, OK";
+    case Route::Paste: return "pasted, OK";
+    case Route::Drop: return "dropped, OK";
+    }
+    return "";
+}
+
+// Texts that one rule or another refuses: no number, a number past any
+// range, blanks only, two lines (only pasted or dropped: no key types it).
+const char* const kSweepValues[] = {"12x", "99999999999", "   ", "a\nb"};
+
+// One dialog as the sweep drives it.
+struct SweptDialog
+{
+    std::string name;
+    QDialog* dialog = nullptr;
+    QPushButton* ok = nullptr;
+    // Prepares a showing on fresh data that OK takes as it stands.
+    std::function<void()> prepare;
+    // The pages whose fields are swept, each as a user brings it up.
+    std::vector<std::pair<QWidget*, std::function<void()>>> pages;
+    // Everything OK stores, as texts.
+    std::function<StoredRecord()> stored;
+};
+
+// A field as the user types into it.
+QWidget* typingTarget(QWidget* field)
+{
+    if (auto* ip = qobject_cast<IpAddressEdit*>(field))
+        return ip->field(0);
+    if (auto* box = qobject_cast<QComboBox*>(field))
+        return box->lineEdit();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(field))
+        return spin->findChild<QLineEdit*>();
+    return field;
+}
+
+QWidget* dropTarget(QWidget* field)
+{
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
+        return plain->viewport();
+    return typingTarget(field);
+}
+
+// The text the field shows.
+std::string shownText(QWidget* field)
+{
+    if (auto* ip = qobject_cast<IpAddressEdit*>(field))
+        return ip->text().toStdString();
+    if (auto* box = qobject_cast<QComboBox*>(field))
+        return box->currentText().toStdString();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(field))
+        return spin->findChild<QLineEdit*>()->text().toStdString();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
+        return plain->toPlainText().toStdString();
+    if (auto* edit = qobject_cast<QLineEdit*>(field))
+        return edit->text().toStdString();
+    return {};
+}
+
+// The editable fields under `page`: line edits, editable lists, number
+// fields, text memos and address edits, each once (their inner parts are
+// theirs). Date and time fields are left out: they show only what they
+// can store, and store it in another form.
+std::vector<QWidget*> editableFields(QWidget* page)
+{
+    std::vector<QWidget*> fields;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        bool inner = false;
+        for (QWidget* up = w->parentWidget(); up && up != page; up = up->parentWidget())
+            inner = inner || qobject_cast<QComboBox*>(up) || qobject_cast<QAbstractSpinBox*>(up) ||
+                    qobject_cast<IpAddressEdit*>(up);
+        if (inner || qobject_cast<QDateTimeEdit*>(w))
+            continue;
+        auto* edit = qobject_cast<QLineEdit*>(w);
+        auto* box = qobject_cast<QComboBox*>(w);
+        auto* plain = qobject_cast<QPlainTextEdit*>(w);
+        const bool editable = (edit && !edit->isReadOnly()) || (box && box->isEditable()) ||
+                              (plain && !plain->isReadOnly()) || qobject_cast<QAbstractSpinBox*>(w) ||
+                              qobject_cast<IpAddressEdit*>(w);
+        if (editable)
+            fields.push_back(w);
+    }
+    return fields;
+}
+
+// What a sweep of one field by one route with one value came to.
+struct Outcome
+{
+    bool skipped = false;       // not shown or not enabled on its page
+    std::string shown;          // the field's text before Enter or OK
+    bool refusedAtInput = false;
+    bool refusedAtOk = false;
+    bool okUnavailable = false;  // OK greyed out while the field holds it
+    bool focusInField = false;
+    bool accepted = false;
+    bool dropTaken = false;
+    bool dropCopied = true;
+    bool rowAdded = false;      // a list took the text as a row of its own
+    std::vector<std::string> messages;
+};
+
+class DialogFieldsSweep
+{
+public:
+    explicit DialogFieldsSweep(DialogFixture& fx) : fx_(fx)
+    {
+        // Any real message box that comes (an address edit's own) is read
+        // and closed.
+        QObject::connect(&boxes_, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                messages_.push_back(box->text().toStdString());
+                box->accept();
+            }
+        });
+        boxes_.start(5);
+    }
+
+    std::vector<std::string>& messages() { return messages_; }
+
+    // Fills every empty text field of `page` with a plain name, so that OK
+    // takes the dialog before a field is swept.
+    static void fillEmpty(QWidget* page)
+    {
+        for (QWidget* field : editableFields(page)) {
+            if (!field->isEnabled())
+                continue;
+            if (auto* box = qobject_cast<QComboBox*>(field); box && box->currentText().isEmpty())
+                box->setEditText("data");
+            else if (auto* edit = qobject_cast<QLineEdit*>(field); edit && edit->text().isEmpty())
+                edit->setText("data");
+        }
+    }
+
+    // Opens the dialog as prepared and runs `drive` inside its loop; true
+    // when it ended accepted.
+    bool run(SweptDialog& d, const std::function<void()>& drive)
+    {
+        d.prepare();
+        bool driven = false;
+        whenModal(d.dialog, [&] {
+            drive();
+            driven = true;
+            if (d.dialog->isVisible())
+                d.dialog->reject();
+        });
+        const int result = d.dialog->exec();
+        EXPECT_TRUE(driven);
+        return result == QDialog::Accepted;
+    }
+
+    Outcome sweep(SweptDialog& d, std::size_t page, int index, Route route, const std::string& value)
+    {
+        Outcome out;
+        out.accepted = run(d, [&] {
+            d.pages[page].second();
+            QWidget* field = editableFields(d.pages[page].first)[static_cast<std::size_t>(index)];
+            if (!field->isEnabled())
+                enableByTicking(d.pages[page].first, field);
+            if (!field->isVisible() || !field->isEnabled()) {
+                out.skipped = true;
+                return;
+            }
+            messages_.clear();
+            fx_.prompts.clear();
+            auto* list = qobject_cast<QComboBox*>(field);
+            const int rows = list ? list->count() : 0;
+            input(field, route, value, out);
+            out.shown = shownText(field);
+            collect(out);
+            out.refusedAtInput = !out.messages.empty();
+            out.okUnavailable = !d.ok->isEnabled();
+            if (route == Route::TypeEnter)
+                QTest::keyClick(d.dialog->focusWidget() ? d.dialog->focusWidget() : field, Qt::Key_Return);
+            else
+                QTest::mouseClick(d.ok, Qt::LeftButton);
+            collect(out);
+            out.rowAdded = list && list->count() != rows;
+            if (d.dialog->isVisible() && out.messages.size() > 0 && !out.refusedAtInput) {
+                out.refusedAtOk = true;
+                QWidget* focus = d.dialog->focusWidget();
+                out.focusInField = focus && (focus == field || field->isAncestorOf(focus));
+            }
+        });
+        return out;
+    }
+
+private:
+    // A field a box or a choice turns on: the first of them on the page
+    // that does, clicked as a user would.
+    static void enableByTicking(QWidget* page, QWidget* field)
+    {
+        for (QAbstractButton* button : page->findChildren<QAbstractButton*>()) {
+            const bool choice = qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button);
+            if (!choice || button->isChecked() || !button->isVisible() || !button->isEnabled())
+                continue;
+            QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(6, button->height() / 2));
+            if (field->isEnabled())
+                return;
+            if (qobject_cast<QCheckBox*>(button))
+                QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(6, button->height() / 2));
+        }
+    }
+
+    void collect(Outcome& out)
+    {
+        for (const std::string& m : messages_)
+            out.messages.push_back(m);
+        messages_.clear();
+        for (const auto& shown : fx_.prompts.shown("message"))
+            out.messages.push_back(shown.text);
+        fx_.prompts.clear();
+    }
+
+    void input(QWidget* field, Route route, const std::string& value, Outcome& out)
+    {
+        QWidget* target = typingTarget(field);
+        const QString text = QString::fromStdString(value);
+        if (route == Route::Drop) {
+            drop(dropTarget(field), text, out);
+            return;
+        }
+        // Clicked, its text selected, as a user starts over a field.
+        QTest::mouseClick(target, Qt::LeftButton);
+        if (!qobject_cast<IpAddressEdit*>(field))
+            QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+        if (route == Route::Paste) {
+            QApplication::clipboard()->setText(text);
+            QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+            return;
+        }
+        typeKeys(field->window(), text);
+    }
+
+    // A drag from another program: it offers a copy or a move, and moves
+    // unless told otherwise.
+    static void drop(QWidget* target, const QString& text, Outcome& out)
+    {
+        QMimeData data;
+        data.setText(text);
+        const QPoint at = target->rect().center();
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted())
+            return;
+        QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        QDropEvent dropped(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &dropped);
+        out.dropTaken = dropped.isAccepted();
+        out.dropCopied = !out.dropTaken || dropped.dropAction() == Qt::CopyAction;
+        QApplication::processEvents();
+    }
+
+    DialogFixture& fx_;
+    QTimer boxes_;
+    std::vector<std::string> messages_;
+};
+
+// A memo is stored as lines, each ended by CR LF.
+bool storedAs(const StoredRecord& record, const std::string& shown)
+{
+    for (const auto& [key, value] : record) {
+        QString v = QString::fromStdString(value);
+        v.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        if (v.toStdString() == shown || v.toStdString() == shown + "\n")
+            return true;
+    }
+    return false;
+}
+
+// Clicks the tool button that shows `item`, as a user picks a page.
+void clickItem(QAction* item)
+{
+    for (QObject* o : item->associatedObjects())
+        if (auto* button = qobject_cast<QToolButton*>(o); button && button->isVisible()) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    item->trigger();
+}
+
+void clickButton(QAbstractButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+StoredRecord monitorRecord(const LNMonitor* m)
+{
+    StoredRecord record = m->params();
+    record["(name)"] = m->name();
+    record["(description)"] = m->description();
+    return record;
+}
+
+class DialogFields : public ::testing::Test
+{
+protected:
+    DialogFields() { owner.resize(780, 560); }
+
+    // Sweeps every field of `d`'s pages; `what` names each case.
+    void sweepAll(SweptDialog& d, std::set<std::string>& seen)
+    {
+        DialogFieldsSweep sweep(fx);
+        // As prepared, OK takes the dialog: a refusal found below is the
+        // field's own.
+        {
+            SCOPED_TRACE(d.name + ": as prepared");
+            std::vector<std::string> why;
+            const bool accepted = sweep.run(d, [&] {
+                clickButton(d.ok);
+                why = sweep.messages();
+                for (const auto& m : fx.prompts.shown("message"))
+                    why.push_back(m.text);
+                fx.prompts.clear();
+            });
+            ASSERT_TRUE(accepted) << (why.empty() ? "" : why.front());
+        }
+        for (std::size_t page = 0; page < d.pages.size(); ++page) {
+            const std::vector<QWidget*> fields = editableFields(d.pages[page].first);
+            for (std::size_t index = 0; index < fields.size(); ++index) {
+                const std::string fieldName = d.name + "/" + fields[index]->objectName().toStdString() + "#" +
+                                              std::to_string(index) + "@" + std::to_string(page);
+                const std::string key = d.name + "/" + fields[index]->objectName().toStdString();
+                if (!fields[index]->objectName().isEmpty() && seen.count(key))
+                    continue;
+                for (Route route : {Route::TypeEnter, Route::TypeOk, Route::Paste, Route::Drop}) {
+                    const bool multiLine = qobject_cast<QPlainTextEdit*>(fields[index]) != nullptr;
+                    for (const char* value : kSweepValues) {
+                        const bool typed = route == Route::TypeEnter || route == Route::TypeOk;
+                        if (typed && std::string(value).find('\n') != std::string::npos)
+                            continue;
+                        if (route == Route::TypeEnter && multiLine)
+                            continue;
+                        SCOPED_TRACE(fieldName + ", " + routeName(route) + ": \"" + value + "\"");
+                        const Outcome out = sweep.sweep(d, page, static_cast<int>(index), route, value);
+                        if (out.skipped)
+                            break;
+                        seen.insert(key);
+                        ++swept;
+                        EXPECT_TRUE(out.dropCopied) << "the drop was taken as a move";
+                        EXPECT_FALSE(out.rowAdded) << "the text became a row of the list";
+                        if (out.refusedAtInput)
+                            continue;
+                        if (out.refusedAtOk) {
+                            EXPECT_TRUE(out.focusInField) << out.messages.front();
+                            continue;
+                        }
+                        // Greyed out, OK cannot take it: the dialog's refusal.
+                        if (out.okUnavailable && !out.accepted)
+                            continue;
+                        ASSERT_TRUE(out.accepted) << "neither stored nor refused";
+                        // A name is stored without the blanks around it.
+                        const std::string expected =
+                            storesBare(fields[index]) ? bareName(QString::fromStdString(out.shown)).toStdString()
+                                                      : out.shown;
+                        EXPECT_TRUE(storedAs(d.stored(), expected))
+                            << "shown \"" << out.shown << "\", stored otherwise";
+                    }
+                }
+            }
+        }
+    }
+
+    DialogFixture fx;
+    QWidget owner;
+    int swept = 0;
+};
+
+TEST_F(DialogFields, EveryFieldStoresWhatItShowsOrOkRefusesItThere)
+{
+    owner.show();
+    std::set<std::string> seen;
+
+    // The group and device dialogs, editing an element of their own.
+    {
+        TFrmGroupProp dialog(&owner, &fx.language);
+        dialog.setPrompts(&fx.prompts);
+        LNGroup group(7, "Servers");
+        SweptDialog d{"group", &dialog, dialog.btnOK,
+                      [&] {
+                          group.setName("Servers");
+                          group.setDescription("racks");
+                          dialog.editGroup(&group);
+                      },
+                      {{&dialog, [] {}}},
+                      [&] { return StoredRecord{{"name", group.name()}, {"description", group.description()}}; }};
+        sweepAll(d, seen);
+    }
+    {
+        TFrmDeviceProp dialog(&owner, &fx.language);
+        dialog.setPrompts(&fx.prompts);
+        LNDevice device(8, nullptr, "host", "127.0.0.1");
+        SweptDialog d{"device", &dialog, dialog.btnOK,
+                      [&] {
+                          device.setName("host");
+                          device.setHostName("host.lab");
+                          device.setIpAddress("127.0.0.1");
+                          device.setDescription("rack 2");
+                          device.setAutoResolve(false);
+                          dialog.editDevice(&device);
+                      },
+                      {{&dialog, [] {}}},
+                      [&] {
+                          return StoredRecord{{"name", device.name()},
+                                              {"host", device.hostName()},
+                                              {"address", device.ipAddress()},
+                                              {"description", device.description()}};
+                      }};
+        sweepAll(d, seen);
+    }
+
+    // The monitor dialog: each kind's page, with the common and the
+    // authorization pages.
+    {
+        TFrmMonitorProp dialog(&owner, &fx.language);
+        dialog.setPrompts(&fx.prompts);
+        LNDevice device(9, nullptr, "host", "127.0.0.1");
+        std::unique_ptr<LNMonitor> monitor;
+        for (int row = 0; row < TFrmMonitorProp::kKindRows; ++row) {
+            if (row == TFrmMonitorProp::InternetRow || row == TFrmMonitorProp::WindowsRow ||
+                row == TFrmMonitorProp::FileRow)
+                continue;
+            SCOPED_TRACE("kind row " + std::to_string(row));
+            QWidget* kindPage = dialog.pgcMonitor->widget(TFrmMonitorProp::kFirstKindPage + row);
+            SweptDialog d{"monitor", &dialog, dialog.btnOK,
+                          [&] {
+                              monitor = dialog.newMonitor(&device);
+                              dialog.pickKindRow(row);
+                              dialog.edtMonitorName->setText("m");
+                              DialogFieldsSweep::fillEmpty(kindPage);
+                          },
+                          {{dialog.pgcMonitor->widget(0), [&] { clickButton(dialog.tiCommon); }},
+                           {kindPage, [&] { clickButton(dialog.tiProbe); }},
+                           {dialog.pgcMonitor->widget(2), [&] {
+                                if (dialog.tiAuth->isVisible() && dialog.tiAuth->isEnabled())
+                                    clickButton(dialog.tiAuth);
+                            }}},
+                          [&] { return monitorRecord(monitor.get()); }};
+            dialog.setMessageSink([&fx = fx](const std::string& key) {
+                const std::string text = fx.language.getText(key);
+                fx.prompts.showMessage(nullptr, UserPrompts::Icon::Warning, "Orvanta", text.empty() ? key : text);
+            });
+            sweepAll(d, seen);
+        }
+    }
+
+    // The action dialog: a new action of each kind for a monitor of its own.
+    {
+        TFrmActionProp dialog(&owner, &fx.language, &fx.options);
+        dialog.setPrompts(&fx.prompts);
+        LNDevice device(10, nullptr, "host", "127.0.0.1");
+        LNMonitor monitor(11, &device, "web", MonitorHttp, 60);
+        dialog.setMonitor(&monitor);
+        // A new action is the caller's once OK made it: the monitor takes it.
+        for (int kind = 1; kind <= ActionPropRules::kKinds; ++kind) {
+            SCOPED_TRACE("action kind " + std::to_string(kind));
+            QWidget* kindPage = dialog.pgcAction->widget(kind);
+            SweptDialog d{"action", &dialog, dialog.btnOK,
+                          [&] {
+                              if (LNAction* last = dialog.action())
+                                  monitor.addAction(last);
+                              dialog.newAction();
+                              dialog.chooseKind(kind);
+                              dialog.edtActionName->setText("a");
+                              DialogFieldsSweep::fillEmpty(kindPage);
+                          },
+                          {{dialog.pgcAction->widget(0), [&] { clickItem(dialog.tiCommon); }},
+                           {kindPage, [&] { clickItem(dialog.tiAction); }}},
+                          [&] {
+                              LNAction* action = dialog.action();
+                              if (!action)
+                                  return StoredRecord{};
+                              StoredRecord record = action->params();
+                              record["(name)"] = action->name();
+                              record["(after)"] = std::to_string(action->after());
+                              return record;
+                          }};
+            sweepAll(d, seen);
+        }
+        if (LNAction* last = dialog.action())
+            monitor.addAction(last);
+    }
+
+    // The options, on a file of their own.
+    {
+        TFrmOptions dialog(&owner, &fx.language);
+        dialog.setOptions(&fx.options);
+        dialog.setPrompts(&fx.prompts);
+        std::vector<std::pair<QWidget*, std::function<void()>>> pages;
+        QAction* items[] = {dialog.tiGeneral, dialog.tiLogging, dialog.tiEmail, dialog.tiMessangers};
+        // The fifth page is never shown.
+        for (int i = 0; i < 4; ++i)
+            pages.emplace_back(dialog.pgcOptions->widget(i), [item = items[i]] { clickItem(item); });
+        SweptDialog d{"options", &dialog, dialog.btnOK, [] {}, pages, [&] {
+                          StoredRecord record;
+                          LCOptions stored(fx.options.getString("current_dir"));
+                          stored.loadOptions();
+                          for (const std::string& key : dialog.optionKeys())
+                              record[key] = stored.getString(key);
+                          return record;
+                      }};
+        sweepAll(d, seen);
+    }
+
+    // A sweep that found nothing would show nothing.
+    EXPECT_GT(swept, 100);
+}
+
+} // namespace dialog_fields_sweep

@@ -1,0 +1,32 @@
+// A sweep over everything a window shows, for texts that came from outside
+// (a name, a result, a description) and are long: found by walking the
+// window's widgets, so a view added later is swept too. GUI thread; the
+// window shown and laid out.
+#pragma once
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace OutsideTexts {
+
+// The faults under `window` where a text holding `marker` shows (`marker`
+// is the start of the long text, markup included): a cell, label or
+// tooltip with more of it than a view shows at most, a column wider than
+// its view, a label or tooltip beyond the screen, a tooltip that read the
+// text as markup or runs past the screen's edge. Every visible item view
+// and label is looked at; tooltips are asked for as the user does (a
+// pointer resting on each cell that shows the text, and on a grid over
+// every other widget). `found` counts the places that showed the marker.
+std::vector<std::string> faults(QWidget* window, const QString& marker, int& found);
+
+// Clicks (press and release, posted as the window system does) the first
+// cell of every visible item view under `window` that shows `marker`, and
+// the faults where the view did not take the click in the event loop: its
+// current cell stayed elsewhere.
+std::vector<std::string> unansweredClicks(QWidget* window, const QString& marker);
+
+} // namespace OutsideTexts
