@@ -1204,6 +1204,18 @@ TEST(MainWindowService, AFailedActionReachesTheJournalOnlyAsAService)
     }
 }
 
+// A group "office" below the network root of the window's project, and in
+// it a device at 127.0.0.1 named `name`.
+LNDevice* addOfficeDevice(TFrmMainORV& window, const std::string& name)
+{
+    LNTreeInterface* facade = window.treeInterface();
+    auto* group = new LNGroup(0, "office");
+    facade->insertGroup(std::unique_ptr<LNGroup>(group), facade->findById(1));
+    auto* device = new LNDevice(0, group, name, "127.0.0.1");
+    facade->insertDevice(std::unique_ptr<LNDevice>(device), facade->find(group));
+    return device;
+}
+
 // A termination signal (or "close" on the window's socket) that came while
 // a monitor's dialog was open closed the window at once: the engine and the
 // model were freed under the handler that had opened the dialog, which used
@@ -1219,10 +1231,7 @@ TEST(OrvForms, ATerminationWhileAMonitorsDialogIsOpenCancelsTheDialogFirst)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     LNTreeInterface* facade = window.treeInterface();
-    auto* group = new LNGroup(0, "office");
-    facade->insertGroup(std::unique_ptr<LNGroup>(group), facade->findById(1));
-    auto* device = new LNDevice(0, group, "server", "127.0.0.1");
-    facade->insertDevice(std::unique_ptr<LNDevice>(device), facade->find(group));
+    LNDevice* device = addOfficeDevice(window, "server");
     // A running monitor with a result, which rests while its dialog is open.
     auto* monitor = new LNMonitor(0, device, "web", MonitorTcp, 60);
     monitor->setParam("serverPort", "9");
@@ -1276,10 +1285,7 @@ TEST(OrvForms, AMonitorWhoseDialogIsOpenIsStillCheckedAndApplyChecksItAnew)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     LNTreeInterface* facade = window.treeInterface();
-    auto* group = new LNGroup(0, "office");
-    facade->insertGroup(std::unique_ptr<LNGroup>(group), facade->findById(1));
-    auto* device = new LNDevice(0, group, "server", "127.0.0.1");
-    facade->insertDevice(std::unique_ptr<LNDevice>(device), facade->find(group));
+    LNDevice* device = addOfficeDevice(window, "server");
     // One check an hour: every further check comes from the dialog's Apply.
     auto* monitor = new LNMonitor(0, device, "port", MonitorTcp, 3600);
     monitor->setParam("serverPort", std::to_string(service.port()));
@@ -1392,11 +1398,9 @@ TEST(OrvForms, ARenameShowsInEveryViewAtOnce)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     LNTreeInterface* facade = window.treeInterface();
-    auto* group = new LNGroup(0, "office");
-    facade->insertGroup(std::unique_ptr<LNGroup>(group), facade->findById(1));
-    auto* device = new LNDevice(0, group, "localhost", "127.0.0.1");
+    LNDevice* device = addOfficeDevice(window, "localhost");
     device->setAutoResolve(false);  // a static address: OK asks no lookup
-    facade->insertDevice(std::unique_ptr<LNDevice>(device), facade->find(group));
+    LNGroup* group = device->parentGroup();
     for (const char* name : {"web", "mail"}) {
         auto* monitor = new LNMonitor(0, device, name, MonitorTcp, 3600);
         monitor->setParam("serverPort", "80");

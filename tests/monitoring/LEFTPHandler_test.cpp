@@ -7,6 +7,9 @@
 #include "TempDir.h"
 
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -16,6 +19,21 @@ using Peer = ScriptedPeer;
 
 class LEFTPHandlerTest : public ProtocolTest
 {
+protected:
+    // One check with `params` against a peer playing `script`: how it ended
+    // and everything the server was sent.
+    void expectDialogue(const std::vector<Peer::Step>& script, const std::map<std::string, std::string>& params,
+                        int color, const std::string& status, const std::string& received)
+    {
+        Peer peer(script);
+        LNMonitor* m = newMonitor(MonitorFtp, peer.port(), params);
+        const Outcome o = check<LEFTPHandler>(m);
+        ASSERT_TRUE(o.ended);
+        EXPECT_EQ(o.color, color);
+        EXPECT_EQ(o.status, status);
+        ASSERT_TRUE(peer.waitForConnections(1));
+        EXPECT_EQ(peer.received(0), received);
+    }
 };
 
 TEST_F(LEFTPHandlerTest, Dialogues)
@@ -46,14 +64,7 @@ TEST_F(LEFTPHandlerTest, Dialogues)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Peer peer(c.script);
-        LNMonitor* m = newMonitor(MonitorFtp, peer.port(), {{"usrName", "anna"}, {"usrPassword", "s3cret"}});
-        const Outcome o = check<LEFTPHandler>(m);
-        ASSERT_TRUE(o.ended);
-        EXPECT_EQ(o.color, c.color);
-        EXPECT_EQ(o.status, c.status);
-        ASSERT_TRUE(peer.waitForConnections(1));
-        EXPECT_EQ(peer.received(0), c.received);
+        expectDialogue(c.script, {{"usrName", "anna"}, {"usrPassword", "s3cret"}}, c.color, c.status, c.received);
     }
 }
 
@@ -83,14 +94,7 @@ TEST_F(LEFTPHandlerTest, EmptyUserLogsInAsAnonymous)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.received);
-        Peer peer(c.script);
-        LNMonitor* m = newMonitor(MonitorFtp, peer.port(), {{"usrName", c.user}, {"usrPassword", c.password}});
-        const Outcome o = check<LEFTPHandler>(m);
-        ASSERT_TRUE(o.ended);
-        EXPECT_EQ(o.color, c.color);
-        EXPECT_EQ(o.status, c.status);
-        ASSERT_TRUE(peer.waitForConnections(1));
-        EXPECT_EQ(peer.received(0), c.received);
+        expectDialogue(c.script, {{"usrName", c.user}, {"usrPassword", c.password}}, c.color, c.status, c.received);
     }
 }
 
