@@ -15,6 +15,16 @@
 //   map_hover_ms  one mouse move over that canvas that changes nothing (no
 //             line under the pointer before or after), with the events it
 //             leaves queued.
+//   long_row_ms  the window's time per log row when 10,000 monitor-log and
+//             10,000 action-log records whose results are 100 KB each come
+//             in ticks of 100 and 100, the window shown: for the first 1,000
+//             rows and for the last 1,000 (flat when a row costs what it
+//             shows, not what its text holds);
+//   service_window_cpu_pct  the window thread's CPU time over 20 s, in per
+//             cent of a core, of `orv -service` offscreen with 2,000 monitors
+//             checked every 5 s (each check ends red at once on a closed
+//             loopback port), beside the same window shown
+//             (shown_window_cpu_pct).
 // Each is run five times (the drag step, the big paint and the move 50
 // times); the lines give the median and the slowest:
 //   open_ms_median=… open_ms_max=… tick_ms_median=… tick_ms_max=…
@@ -28,7 +38,9 @@
 #include "forms/TFrmMainORV.h"
 #include "forms/UserPrompts.h"
 #include "logs/LCActionLog.h"
+#include "logs/LCActionRecord.h"
 #include "logs/LCMonitorLog.h"
+#include "logs/LCMonitorRecord.h"
 #include "model/LNDevice.h"
 #include "model/LNGroup.h"
 #include "model/LNMonitor.h"
@@ -43,6 +55,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPointingDevice>
@@ -60,6 +74,10 @@
 #include <string>
 #include <time.h>
 #include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -308,6 +326,123 @@ bool measureBigMap(LCOptions& options, LCLanguage& language, Samples& paints, Sa
 
 } // namespace
 
+// The window's services on the given options, language and logs.
+TFrmMainORV::Services servicesOf(LCOptions& options, LCLanguage& language, LCMonitorLog& monitorLog,
+                                 LCActionLog& actionLog, BenchPrompts& prompts, NoDialogs& dialogs)
+{
+    TFrmMainORV::Services services;
+    services.options = &options;
+    services.language = &language;
+    services.monitorLog = &monitorLog;
+    services.actionLog = &actionLog;
+    services.prompts = &prompts;
+    services.elementDialogs = &dialogs;
+    services.dialogs = &dialogs;
+    return services;
+}
+
+// Milliseconds per row of the first and the last 1,000 of 10,000 monitor-log
+// and 10,000 action-log rows with results of 100 KB, in the shown window.
+std::pair<double, double> measureLongRows(TFrmMainORV& window, LCOptions& options, LCMonitorLog& monitorLog,
+                                          LCActionLog& actionLog)
+{
+    options.setInt("log_limit", 1000);  // the rows kept; all are added
+    window.monitorLogPath();
+    monitorLog.saveAndClear();
+    window.tmrLoggingTimer();
+    const std::string result(100 * 1024, 'r');
+    double first = 0;
+    double last = 0;
+    constexpr int kRows = 10000;
+    constexpr int kTick = 100;
+    for (int done = 0; done < kRows; done += kTick) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kTick; ++i) {
+            LCMonitorRecord r;
+            r.setField("TIME_STAMP", "2026-01-01 12:00:00");
+            r.setField("MONITOR_NAME", "file line");
+            r.setField("DEVICE_NAME", "device");
+            r.setField("IP_ADDRESS", "10.0.0.1");
+            r.setField("RESULT", result);
+            r.setIntField("ID", 100);
+            r.setIntField("PORT", 0);
+            r.setIntField("MONITOR_COLOR", 2);
+            monitorLog.add(r);
+            LCActionRecord a;
+            a.setField("TIME_STAMP", "2026-01-01 12:00:00");
+            a.setField("ACTION_NAME", "file line");
+            a.setField("MONITOR_NAME", "file line");
+            a.setField("RESULT", result);
+            a.setField("IS_ERROR", "false");
+            a.setIntField("ACTION_TYPE", 2);
+            actionLog.add(a);
+        }
+        window.tmrLoggingTimer();
+        // Each log's page in turn: both lists are laid out and painted.
+        window.findChild<QAction*>(done % 200 == 0 ? "miViewActionLog" : "miViewAllMonitorLog")->trigger();
+        QApplication::processEvents();
+        const double ms = msSince(start);
+        if (done < 1000)
+            first += ms;
+        else if (done >= kRows - 1000)
+            last += ms;
+    }
+    // Two rows (one of each log) per record pair.
+    return {first / 2000, last / 2000};
+}
+
+// A loopback port nobody listens on.
+int closedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// 2,000 monitors of a closed loopback port, checked every 5 s, in a new
+// project of the window.
+void addCheckedMonitors(TFrmMainORV& window)
+{
+    window.findChild<QAction*>("miFileNew")->trigger();
+    QApplication::processEvents();
+    LNTreeInterface* facade = window.treeInterface();
+    const int port = closedPort();
+    auto* group = new LNGroup(0, "site");
+    const auto groupAt = facade->insertGroup(std::unique_ptr<LNGroup>(group), facade->findById(1));
+    for (int d = 0; d < 100; ++d) {
+        auto* device = new LNDevice(0, group, "device " + std::to_string(d), "127.0.0.1");
+        const auto deviceAt = facade->insertDevice(std::unique_ptr<LNDevice>(device), groupAt);
+        for (int m = 0; m < 20; ++m) {
+            auto* monitor = new LNMonitor(0, device, "tcp " + std::to_string(m), MonitorTcp, 5);
+            monitor->setParam("serverPort", std::to_string(port));
+            facade->insertMonitor(std::unique_ptr<LNMonitor>(monitor), deviceAt, false);
+        }
+    }
+    facade->startPendingMonitors(true);
+}
+
+// Per cent of a core the window thread takes over 20 s, after 6 s for
+// every monitor's first check.
+double windowCpuPct()
+{
+    QEventLoop loop;
+    QTimer::singleShot(6000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double cpu = cpuMs();
+    const auto start = std::chrono::steady_clock::now();
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return 100.0 * (cpuMs() - cpu) / msSince(start);
+}
+
 int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -331,15 +466,7 @@ int main(int argc, char** argv)
     LCActionLog actionLog(&options);
     BenchPrompts prompts;
     NoDialogs dialogs;
-    TFrmMainORV::Services services;
-    services.options = &options;
-    services.language = &language;
-    services.monitorLog = &monitorLog;
-    services.actionLog = &actionLog;
-    services.prompts = &prompts;
-    services.elementDialogs = &dialogs;
-    services.dialogs = &dialogs;
-    TFrmMainORV window(services);
+    TFrmMainORV window(servicesOf(options, language, monitorLog, actionLog, prompts, dialogs));
     options.setInt("log_limit", 10000);
     window.monitorLogPath();
 
@@ -438,6 +565,23 @@ int main(int argc, char** argv)
                     "map_hover_%s_max=%.3f\n",
                     unit, bigMedian, unit, bigMax, unit, hoverMedian, unit, hoverMax);
     }
+    // The window was never shown: under the service offscreen it stays so,
+    // then it is shown as a user asks for it.
+    options.setBool("is_service", true);
+    options.setInt("log_limit", 1000);
+    window.monitorLogPath();
+    window.resize(1200, 800);
+    window.showAtStart();
+    addCheckedMonitors(window);
+    const double serviceCpu = windowCpuPct();
+    window.showRequest();
+    const double shownCpu = windowCpuPct();
+    std::printf("service_window_cpu_pct=%.2f shown_window_cpu_pct=%.2f\n", serviceCpu, shownCpu);
+    window.findChild<QAction*>("miFileNew")->trigger();
+    QApplication::processEvents();
+    const auto [longFirst, longLast] = measureLongRows(window, options, monitorLog, actionLog);
+    std::printf("long_row_ms_first=%.3f long_row_ms_last=%.3f\n", longFirst, longLast);
+    std::fflush(stdout);
     std::filesystem::remove_all(folder);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,9 +16,29 @@ namespace platform {
 
 namespace {
 
+// A new file under a free name `base` + ".tmp-XXXXXX" (in `tmp`), made as
+// the folder makes a new file with `mode` (createInFolder): mkstemp would
+// make it 0600, whatever the folder's default access list and the umask.
+int makeTemporary(const std::string& base, mode_t mode, std::string& tmp)
+{
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937 pick{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
+    for (int round = 0; round < 100; ++round) {
+        tmp = base + ".tmp-";
+        for (int i = 0; i < 6; ++i)
+            tmp += kLetters[letter(pick)];
+        const int fd = createInFolder(tmp, O_RDWR | O_NOFOLLOW, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 // The bytes in a new temporary file beside `path`, flushed; its name in
 // `tmp`. The file takes `like`'s owner, group, mode and extended attributes
-// when given, else `mode` (and the folder's owner, giveFolderOwner).
+// when given, else what the folder gives a new file made with `mode`.
 // Returns 0, or the errno of the failing step with nothing left over;
 // `created` tells whether the file could be made at all (else the folder is
 // at fault), `why` says what could not be kept when that failed.
@@ -25,7 +46,7 @@ int writeTemporary(const std::string& path, const std::string& bytes, mode_t mod
                    bool* created = nullptr, const FileAttributes* like = nullptr, std::string* why = nullptr)
 {
     tmp = path + ".tmp-XXXXXX";
-    FileDescriptor fd(::mkstemp(tmp.data()));
+    FileDescriptor fd(like ? ::mkstemp(tmp.data()) : makeTemporary(path, mode, tmp));
     if (fd.get() < 0)
         return errno;
     if (created)
@@ -41,10 +62,6 @@ int writeTemporary(const std::string& path, const std::string& bytes, mode_t mod
                 *why = said;
             return fail(err);
         }
-    } else {
-        if (::fchmod(fd.get(), mode) != 0)
-            return fail(errno);
-        giveFolderOwner(fd.get(), folderOf(path));
     }
     const char* p = bytes.data();
     size_t left = bytes.size();

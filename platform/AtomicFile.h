@@ -17,9 +17,10 @@ namespace platform {
 
 // As saveDocumentFile without a backup; returns 0 on success, else the
 // errno of the failing step; the target is untouched on failure and no
-// temporary file is left behind. `mode` applies to a newly created file
-// (0600 for files that hold scrambled secrets).
-int writeFileAtomically(const std::string& path, const std::string& bytes, mode_t mode = 0644);
+// temporary file is left behind. A file made anew gets what its folder
+// gives one made with `mode` (createInFolder in platform/FileAttributes.h:
+// 0600 for files that hold scrambled secrets).
+int writeFileAtomically(const std::string& path, const std::string& bytes, mode_t mode = 0666);
 
 // As writeFileAtomically; when `path` exists, its old contents are kept as
 // `backup` (replacing an older one) just before the new ones take its name.
@@ -42,8 +43,8 @@ struct SaveResult
 // stays a link; the file replaced keeps its owner, group, mode, access list
 // (ACL) and the other extended attributes this process can give (a file
 // whose owner, group or access list this process cannot give the new one is
-// refused with the errno of that step); a file made anew has `newFileMode`,
-// and made by root in another user's folder, that user as owner; a file
+// refused with the errno of that step); a file made anew gets what its
+// folder gives one made with `newFileMode` (createInFolder); a file
 // that may not be written (no write permission for this process, or none
 // for anybody) is refused with EACCES and left alone. With a non-empty
 // `backupSuffix` the old contents are kept beside the file replaced under

@@ -2,6 +2,7 @@
 
 #include "platform/SystemErrorText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -182,6 +183,17 @@ int applyAttributes(int fd, const FileAttributes& a, std::string& why)
         why = "belongs to " + ownerText(a.uid, a.gid) + ", which a file saved by this user cannot keep";
         return err;
     }
+    // An access list the new file took from its folder's default one goes
+    // where the old file had none: else the save would let in whom the
+    // folder names, who could not read the old file.
+    for (const char* list : {"system.posix_acl_access", "system.posix_acl_default"}) {
+        const bool kept = std::any_of(a.xattrs.begin(), a.xattrs.end(), [&](const auto& x) { return x.first == list; });
+        if (kept || ::fremovexattr(fd, list) == 0 || errno == ENODATA || errno == ENOTSUP)
+            continue;
+        const int err = errno;
+        why = "has no access list (ACL), and the new file cannot be rid of the one its folder gives: " + errnoText(err);
+        return err;
+    }
     // After the owner: a change of owner clears the set-id bits.
     if (::fchmod(fd, a.mode) != 0) {
         const int err = errno;
@@ -217,6 +229,71 @@ void giveFolderOwner(int fd, const std::string& folder)
         (void)!::fchmod(fd, st.st_mode & 07777);
 }
 
+namespace {
+
+constexpr char kDefaultAccessList[] = "system.posix_acl_default";
+constexpr char kAccessList[] = "system.posix_acl_access";
+
+std::string withoutTrailingSlash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+} // namespace
+
+mode_t createModeIn(const std::string& folder, mode_t mode)
+{
+    if (::getxattr(folder.c_str(), kDefaultAccessList, nullptr, 0) > 0)
+        return mode | ((mode & 0700) >> 3);
+    return mode;
+}
+
+void takeFolderDefaults(int fd, const std::string& folder)
+{
+    giveFolderOwner(fd, folder);
+    struct stat dir {};
+    struct stat st {};
+    if (::stat(folder.c_str(), &dir) != 0 || ::fstat(fd, &st) != 0)
+        return;
+    // A group-shared folder: its members' files are the group's to use,
+    // whatever the umask of the member's process (a service's is 022).
+    if (!(dir.st_mode & S_ISGID) || !(dir.st_mode & S_IWGRP) || st.st_gid != dir.st_gid)
+        return;
+    // An access list from the folder's default one says who may: the
+    // group's bits are its mask then.
+    if (::fgetxattr(fd, kAccessList, nullptr, 0) > 0)
+        return;
+    const mode_t mode = st.st_mode & 07777;
+    const mode_t shared = mode | ((mode & 0700) >> 3);
+    if (shared != mode)
+        (void)!::fchmod(fd, shared);
+}
+
+int createInFolder(const std::string& path, int flags, mode_t mode)
+{
+    const std::string folder = folderOf(path);
+    const int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, createModeIn(folder, mode));
+    if (fd >= 0)
+        takeFolderDefaults(fd, folder);
+    return fd;
+}
+
+int makeFolder(const std::string& named, mode_t mode)
+{
+    const std::string path = withoutTrailingSlash(named);
+    const std::string folder = folderOf(path);
+    if (::mkdir(path.c_str(), createModeIn(folder, mode)) != 0)
+        return errno;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0) {
+        takeFolderDefaults(fd, folder);
+        ::close(fd);
+    }
+    return 0;
+}
+
 int openToAppend(const std::string& named, mode_t mode, const FileAttributes* like, std::string* why)
 {
     std::string path;
@@ -231,12 +308,11 @@ int openToAppend(const std::string& named, mode_t mode, const FileAttributes* li
     }
     const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
     for (int round = 0; round < 3; ++round) {
-        const int made = ::open(path.c_str(), flags | O_CREAT | O_EXCL, mode);
+        const int made = like ? ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0600)
+                              : createInFolder(path, flags, mode);
         if (made >= 0) {
-            if (!like) {
-                giveFolderOwner(made, folderOf(path));
+            if (!like)
                 return made;
-            }
             std::string said;
             if (const int err = applyAttributes(made, *like, said)) {
                 ::unlink(path.c_str());

@@ -29,6 +29,9 @@ int readAttributes(const std::string& path, FileAttributes& out, std::string& wh
 // Gives them to the file open on `fd`, which this process has just made:
 // owner and group first (EPERM when this process may not give them), then
 // the mode, then the access list and the other extended attributes. An
+// access list the new file took from its folder's default one, which the
+// file replaced did not have, is taken away: no more may use the new file
+// than could use the old one. An
 // access list that cannot be set refuses; an attribute this user or the
 // file system cannot take besides it (a security label) is left out.
 // 0, or the errno with `why` fit to follow "the file " ("belongs to user
@@ -40,6 +43,29 @@ int applyAttributes(int fd, const FileAttributes& a, std::string& why);
 // one run as root leaves nothing the folder's owner cannot open or replace.
 void giveFolderOwner(int fd, const std::string& folder);
 
+// Every file and folder the programs make anew (not in the place of another
+// file) is made through these, so that it gets what its folder gives its
+// files, whichever process makes it and whenever: the folder's default
+// access list where it has one, else this process's umask; a setgid
+// folder's group; in a group-shared folder (setgid, the group may write)
+// the group may do with it what its owner may, so that no member's run
+// locks another member (the service) out; and made by root in another
+// user's folder, that user's (giveFolderOwner). `mode` is what the file
+// gets in a plain folder under no umask: 0666 for most, 0660 for a file
+// that holds scrambled secrets (never everybody's), 0777 for a folder.
+
+// The mode to make a file or folder with in `folder`: `mode`, where the
+// folder has a default access list with the group's bits opened to it, as
+// that list names who may use the folder's files.
+mode_t createModeIn(const std::string& folder, mode_t mode);
+// After making it with createModeIn: the rest of what the folder gives.
+void takeFolderDefaults(int fd, const std::string& folder);
+// Makes the file `path` (O_CREAT | O_EXCL with `flags`), as above. The
+// descriptor, or -1 with errno (EEXIST when the name is taken).
+int createInFolder(const std::string& path, int flags, mode_t mode = 0666);
+// Makes the folder `path`, as above. 0, or the errno (EEXIST when there).
+int makeFolder(const std::string& path, mode_t mode = 0777);
+
 // The file `path` names once symbolic links are followed (the last link may
 // name a file not made yet); it is `path` itself when that is no link. Run
 // as root, a link that another user owns is followed only to that user's
@@ -48,9 +74,10 @@ void giveFolderOwner(int fd, const std::string& folder);
 // link is at fault (ELOOP past 40 links).
 int followLinks(const std::string& path, std::string& target, std::string& why);
 
-// Opens `path` for appending (through its links, as followLinks), making it with `mode` when it is missing; a
-// file made anew takes the attributes of `like` when given (the file whose
-// place it takes), else giveFolderOwner. -1 with errno on failure; a file
+// Opens `path` for appending (through its links, as followLinks), making it
+// with `mode` when it is missing; a file made anew takes the attributes of
+// `like` when given (the file whose place it takes), else what its folder
+// gives (createInFolder). -1 with errno on failure; a file
 // made here that cannot take `like`'s attributes is removed again (errno
 // EPERM, `why` says what could not be kept).
 int openToAppend(const std::string& path, mode_t mode, const FileAttributes* like = nullptr,

@@ -43,12 +43,25 @@ FileStamp KnownFile::stampOf(const std::string& path)
 
 void KnownFile::remember(const std::string& path, const FileStamp& stamp)
 {
+    forget();
     canonical_ = canonicalPath(path);
     stamp_ = stamp;
+    written_.erase(canonical_);
+}
+
+void KnownFile::rememberWritten(const std::string& path, const FileStamp& stamp)
+{
+    const std::string canonical = canonicalPath(path);
+    if (!canonical_.empty() && canonical == canonical_)
+        stamp_ = stamp;
+    else
+        written_[canonical] = stamp;
 }
 
 void KnownFile::forget()
 {
+    if (!canonical_.empty())
+        written_[canonical_] = stamp_;
     canonical_.clear();
     stamp_ = FileStamp();
 }
@@ -60,14 +73,21 @@ bool KnownFile::is(const std::string& path) const
 
 bool KnownFile::changedOnDisk(const std::string& path) const
 {
-    if (!is(path))
+    const std::string canonical = canonicalPath(path);
+    const FileStamp* then = nullptr;
+    if (!canonical_.empty() && canonical == canonical_) {
+        then = &stamp_;
+    } else if (const auto it = written_.find(canonical); it != written_.end()) {
+        then = &it->second;
+    }
+    if (!then)
         return false;
     // Only another program's save counts: what is no file now (a folder in
     // its place) is for the save to refuse, not a question to ask.
     struct stat st {};
-    if (::stat(canonical_.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::stat(canonical.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    return stamp_.changedSince(FileStamp::of(canonical_));
+    return then->changedSince(FileStamp::of(canonical));
 }
 
 } // namespace platform

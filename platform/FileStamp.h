@@ -3,6 +3,7 @@
 // thread.
 #pragma once
 
+#include <map>
 #include <string>
 #include <sys/stat.h>
 
@@ -26,7 +27,8 @@ struct FileStamp
 };
 
 // The file a document was opened from or last saved to, and how it was
-// then: the one check, in orv and the project file tool alike, that a save
+// then, and the other files it was read from or saved to before (a Save
+// as): the one check, in orv and the project file tool alike, that a save
 // would replace what another program saved since. A value; any thread.
 class KnownFile
 {
@@ -35,18 +37,24 @@ public:
     // the file is read, so that a change during the read counts.
     static FileStamp stampOf(const std::string& path);
 
-    // From now on the path's file is the document's, as the stamp found it.
+    // From now on the path's file is the document's, as the stamp found it;
+    // the one before stays known as written.
     void remember(const std::string& path, const FileStamp& stamp);
+    // The document was saved to the path, which stays another file (the
+    // project file tool's save under another name): known as written.
+    void rememberWritten(const std::string& path, const FileStamp& stamp);
+    // The document has no file any more; the files it had stay known.
     void forget();
     // The path leads to the remembered file.
     bool is(const std::string& path) const;
-    // The path leads to the remembered file and a file is there that was
-    // written or replaced since.
+    // The path leads to the remembered file, or to one known as written,
+    // and a file is there that was written or replaced since.
     bool changedOnDisk(const std::string& path) const;
 
 private:
     std::string canonical_;
     FileStamp stamp_;
+    std::map<std::string, FileStamp> written_;  // by canonical path
 };
 
 } // namespace platform

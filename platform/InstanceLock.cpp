@@ -96,12 +96,11 @@ InstanceLock::Claim InstanceLock::claim()
 InstanceLock::Claim InstanceLock::claimFile()
 {
     bool writable = true;
-    int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode_);
-    if (fd >= 0)
-        // Made by root in the service user's folder, it is that user's:
-        // the service can then write its process id into it.
-        platform::giveFolderOwner(fd, platform::folderOf(path_));
-    else if (errno == EEXIST)
+    // Made as the folder gives its files: by root in the service user's
+    // folder, that user's; by a member in a group-shared folder, the
+    // group's. The service can then write its process id into it.
+    int fd = platform::createInFolder(path_, O_RDWR | O_NOFOLLOW, mode_);
+    if (fd < 0 && errno == EEXIST)
         fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
         writable = false;
@@ -116,7 +115,8 @@ InstanceLock::Claim InstanceLock::claimFile()
     fd_ = fd;
     if (writable) {
         const std::string pid = std::to_string(::getpid()) + "\n";
-        if (::ftruncate(fd_, 0) != 0 || ::pwrite(fd_, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size()))
+        idWritten_ = ::ftruncate(fd_, 0) == 0 && ::pwrite(fd_, pid.data(), pid.size(), 0) == static_cast<ssize_t>(pid.size());
+        if (!idWritten_)
             (void)!::ftruncate(fd_, 0);  // better no id than a wrong one
     }
     return Claim::First;

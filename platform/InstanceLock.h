@@ -18,7 +18,8 @@ public:
         Unusable,  // the lock file can be neither made nor opened
     };
 
-    // `mode` for a lock file made anew. With `folderToo` the folder that
+    // A lock file made anew gets what its folder gives one made with
+    // `mode` (platform::createInFolder). With `folderToo` the folder that
     // holds the lock file is locked as well (reading it is enough), so the
     // lock holds where the file cannot be made, and a holder of either
     // lock counts as running.
@@ -31,6 +32,9 @@ public:
     // read (another user's) is locked all the same.
     Claim claim();
     bool held() const { return fd_ >= 0 || folderFd_ >= 0; }
+    // After a First claim: whether the lock file took this process's id
+    // (a file this process may only read, or a full disk, keeps none).
+    bool idWritten() const { return idWritten_; }
     // The process holding the lock file or the folder, as the kernel's list
     // of locks names it; else the id the holder wrote into the file; 0 when
     // none is known.
@@ -45,4 +49,5 @@ private:
     const bool folderToo_;
     int fd_ = -1;
     int folderFd_ = -1;
+    bool idWritten_ = false;
 };

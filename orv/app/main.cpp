@@ -71,6 +71,18 @@ bool runsAsService(pid_t pid)
     return first != std::string::npos && arguments.compare(first + 1, std::string::npos, std::string("-service") + '\0') == 0;
 }
 
+// The folder of the program a process runs ("its program folder"), as far
+// as this user may see it; "unknown" else.
+std::string programFolderOf(pid_t pid)
+{
+    std::string program(PATH_MAX, '\0');
+    const ssize_t n = pid > 0 ? ::readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), program.data(), program.size()) : -1;
+    if (n <= 0)
+        return "unknown to this user";
+    program.resize(static_cast<std::size_t>(n));
+    return program.substr(0, program.rfind('/') + 1);
+}
+
 // What escaped the start or the event loop: in the maintain log (and a box
 // on the desktop), and on standard error, which the service's journal keeps;
 // the exit code tells the service manager that the run failed.
@@ -100,7 +112,7 @@ int runOrv(int argc, char** argv)
         // One orv per program folder, whatever runtime folder its window
         // channel is in: two would write one "config.ini" and one set of logs.
         const std::string folder = options->getString("current_dir");
-        InstanceLock folderLock(folder + kFolderLockName, 0644, true);
+        InstanceLock folderLock(folder + kFolderLockName, 0666, true);
         MainWindowChannel channel;
         const InstanceLock::Claim claim = folderLock.claim();
         if (claim == InstanceLock::Claim::Running) {
@@ -118,6 +130,13 @@ int runOrv(int argc, char** argv)
             reportRunning(app, holder, "for the program folder " + folder);
             return 1;
         }
+        if (claim == InstanceLock::Claim::First && !folderLock.idWritten()) {
+            // The lock holds all the same; only a second start cannot name
+            // this process from the file.
+            std::fprintf(stderr, "orv: the lock %s of the program folder cannot take this process's id\n",
+                         folderLock.path().c_str());
+            std::fflush(stderr);
+        }
         if (claim == InstanceLock::Claim::Unusable) {
             // Without it nothing keeps a second orv on another runtime
             // folder from writing the same files: a service does not start.
@@ -128,13 +147,29 @@ int runOrv(int argc, char** argv)
                 return 1;
         }
         if (channel.claim() == MainWindowChannel::Claim::Running) {
+            const pid_t holder = channel.holder();
+            const std::string where = "with the window channel " + channel.path().toStdString();
             // The service has no window to bring forward: its start failed.
             if (service) {
-                reportRunning(app, channel.holder(), "with the window channel " + channel.path().toStdString());
+                reportRunning(app, holder, where);
                 return 1;
             }
-            channel.askRunningToShow();
-            return 0;
+            // This program folder is this start's alone (its lock is held):
+            // the window on the channel is another program folder's, one
+            // user's runtime folder serving both (two program folders, or
+            // no XDG_RUNTIME_DIR under sudo). A service's window is offscreen:
+            // asking it to show would end this start without a word.
+            const bool otherFolder = claim == InstanceLock::Claim::First;
+            if (otherFolder && runsAsService(holder)) {
+                app.tellStartRefused("the service (process " + std::to_string(holder) + ") of the program folder " +
+                                     programFolderOf(holder) + " holds the window channel " +
+                                     channel.path().toStdString() + " of this user; this one ends");
+                return 1;
+            }
+            if (channel.askRunningToShow())
+                return 0;
+            reportRunning(app, holder, where + (otherFolder ? " for the program folder " + programFolderOf(holder) : ""));
+            return 1;
         }
 
         std::unique_ptr<TFrmWelcome> splash;

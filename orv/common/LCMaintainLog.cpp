@@ -1,6 +1,7 @@
 #include "common/LCMaintainLog.h"
 
 #include "platform/FileAttributes.h"
+#include "platform/SystemErrorText.h"
 
 #include <ace/Log_Msg.h>
 #include <ace/Log_Msg_Backend.h>
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -66,11 +68,16 @@ void LCMaintainLog::open(const std::string& fileName)
         std::lock_guard guard(lock_);
         if (fd_ >= 0)
             ::close(fd_);
-        // Made anew by root in the service user's folder, it is that user's.
-        fd_ = platform::openToAppend(fileName, 0644);
+        // Made anew, it is as its folder gives its files: by root in the
+        // service user's folder, that user's; in a group-shared folder, the
+        // group's to write too.
+        fileName_ = fileName;
+        lost_ = 0;
+        fd_ = platform::openToAppend(fileName, 0666);
+        if (fd_ < 0)
+            sayTrouble("cannot be opened: " + platform::errnoText(errno) + "; its lines are lost");
         struct stat st {};
         size_ = fd_ >= 0 && ::fstat(fd_, &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
-        fileName_ = fileName;
     }
     ACE_Log_Msg* facility = ACE_Log_Msg::instance();
     ACE_Log_Msg::msg_backend(backend_.get());
@@ -171,17 +178,42 @@ void LCMaintainLog::write(const char* text, size_t len)
     std::lock_guard guard(lock_);
     if (fd_ >= 0 && size_ > 0 && size_ + len > limit_)
         archive();
-    while (fd_ >= 0 && len > 0) {
+    if (fd_ < 0)
+        return;
+    // A line goes in whole or not at all: a write cut short (a full disk)
+    // is taken back, so the next line does not continue a half one.
+    const std::size_t before = size_;
+    struct stat st {};
+    const off_t start = ::fstat(fd_, &st) == 0 ? st.st_size : -1;
+    while (len > 0) {
         const ssize_t n = ::write(fd_, text, len);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            const int err = errno;
+            if (start >= 0 && ::ftruncate(fd_, start) == 0)
+                size_ = before;
+            if (lost_++ == 0)
+                sayTrouble("cannot be written: " + platform::errnoText(err) + "; its lines are lost until it can");
             return;
         }
         text += n;
         len -= static_cast<size_t>(n);
         size_ += static_cast<size_t>(n);
     }
+    if (lost_ > 0) {
+        sayTrouble("is written again; " + std::to_string(lost_) + (lost_ == 1 ? " line was" : " lines were") +
+                   " lost");
+        lost_ = 0;
+    }
+}
+
+void LCMaintainLog::sayTrouble(const std::string& what) const
+{
+    // Nowhere else to say it: on standard error, which the service's
+    // journal keeps.
+    std::fprintf(stderr, "orv: the maintain log %s %s\n", fileName_.c_str(), what.c_str());
+    std::fflush(stderr);
 }
 
 std::string LCMaintainLog::timeStamp()

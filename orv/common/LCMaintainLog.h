@@ -30,7 +30,9 @@ public:
     // Appends to the file (created when missing), points ACE's log facility
     // at it and keeps informational, notice and error lines only, and the
     // details (debug) when asked for. A file that cannot be opened leaves
-    // the program running with nothing written.
+    // the program running with nothing written, which is said on standard
+    // error (the service's journal), as is a line that cannot be written
+    // (once, until one can be again, then with the count of lines lost).
     void open(const std::string& fileName);
     // Opens "maintain.log" in the program folder and writes the run header
     // ">>" and the start time. The limit in kilobytes comes from
@@ -62,11 +64,14 @@ private:
     class Backend;
     // Moves the full file to the archive and begins a new one; under lock_.
     void archive();
+    // What keeps the file from being written, on standard error; under lock_.
+    void sayTrouble(const std::string& what) const;
 
     mutable std::mutex lock_;  // guards fd_, size_, limit_ for write/close; a leaf lock
     int fd_ = -1;
     std::size_t size_ = 0;
     std::size_t limit_ = kDefaultLimit;
+    std::size_t lost_ = 0;  // lines not written since the last one that was
     std::atomic<bool> details_ {false};
     std::string fileName_;
     std::unique_ptr<Backend> backend_;

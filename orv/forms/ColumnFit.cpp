@@ -198,7 +198,7 @@ void ColumnFit::fit()
                 header->resizeSection(column, width);
             continue;
         }
-        const int width = std::max({kept, headerNeeds, std::min(needs, widest)});
+        const int width = std::max(headerNeeds, std::min(std::max(kept, needs), widest));
         if (width != size)
             header->resizeSection(column, width);
     }

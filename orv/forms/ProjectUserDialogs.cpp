@@ -42,7 +42,9 @@ std::string ProjectUserDialogs::chooseFileToSave(const std::string& filter, cons
 {
     if (unattended_)
         return {};
-    return prompts_.chooseSaveFile(nullptr, std::string(), folder, qtFilter(filter));
+    // The project asks before replacing a file, once (not the dialog as
+    // well).
+    return prompts_.chooseFileToWrite(nullptr, std::string(), folder, qtFilter(filter));
 }
 
 void ProjectUserDialogs::tellUnattended(const std::string& text, const Journal& journal)

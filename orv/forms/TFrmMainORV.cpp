@@ -156,6 +156,11 @@ TFrmMainORV::TFrmMainORV(const Services& services, QWidget* parent)
     lblPath->clear();
     lblStatus->clear();
     reportUnwritableFolder();
+    // That the monitor log cannot be written, and what it had to drop: in
+    // the status bar on a desktop (the service says it on standard error,
+    // its journal). The log calls from the thread that adds, this one.
+    if (!options_.getBool("is_service"))
+        monitorLog_.setReporter([this](const std::string& text) { lblStatus->setText(qtShown(text)); });
     miViewTree->setChecked(true);
     miViewMap->setChecked(false);
     pgcLogging->setCurrentIndex(0);
@@ -225,6 +230,7 @@ TFrmMainORV::~TFrmMainORV()
         releaseModel();
     }
     languageForm_.reset();
+    monitorLog_.setReporter(nullptr);
     if (&LNUserAlerts::current() == alerts_)
         LNUserAlerts::install(nullptr);
     if (&LNTextMeasurer::current() == &textMeasurer_)

@@ -112,12 +112,13 @@ void TFrmMonitorProp::editMonitor(LNMonitor* monitor)
 
 void TFrmMonitorProp::loadKind(int row)
 {
+    // Only reads: a monitor opened and cancelled saves as it was.
     for (const ParamRow& param : kindRows_[row]) {
-        // Read even when the page does not show it: loading adds a missing key.
+        if (!param.load)
+            continue;
         std::string value = editedMonitor_->getParam(param.key);
         if (row == MonitorFtp && std::string(param.key) == "x_usrPassword" && value.empty())
             value = editedMonitor_->getParam("usrPassword");
-        if (param.load)
-            param.load(value);
+        param.load(value);
     }
 }

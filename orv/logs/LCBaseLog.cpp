@@ -23,32 +23,6 @@
 
 namespace {
 
-// HTML and XML logs are rewritten whole: atomically, so a crash leaves the
-// previous file.
-bool writeWholeLog(const std::string& fileName, const std::string& text, const platform::FileAttributes* like)
-{
-    // Begun anew after its archive, the file first takes the archived
-    // one's owner, group, mode and access list: the save keeps them.
-    if (like) {
-        std::string why;
-        const int fd = platform::openToAppend(fileName, 0644, like, &why);
-        if (fd < 0) {
-            const int err = errno;
-            ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log file \"%C\" not written: %C\n"), __LINE__,
-                       fileName.c_str(), (why.empty() ? platform::errnoText(err) : "the archived log " + why).c_str()));
-            return false;
-        }
-        ::close(fd);
-    }
-    const platform::SaveResult saved = platform::saveDocumentFile(fileName, text, 0644);
-    if (!saved.ok()) {
-        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log file \"%C\" not written: %C\n"), __LINE__, fileName.c_str(),
-                   saved.reason.c_str()));
-        return false;
-    }
-    return true;
-}
-
 // Writes every byte, at the file's position (or its end, under O_APPEND),
 // or from offset `at` when one is given.
 bool writeAll(int fd, const std::string& bytes, off_t at = -1)
@@ -68,15 +42,48 @@ bool writeAll(int fd, const std::string& bytes, off_t at = -1)
     return true;
 }
 
+// HTML and XML logs are rewritten whole: atomically, so a crash leaves the
+// previous file. The file replaced keeps its owner, group, mode and access
+// list; one made anew is as its folder gives. A log emptied by its archive
+// is filled in place: it keeps its owner as well, which a file put in its
+// place could not where another user made it (a member of the group that
+// shares the program folder).
+bool writeWholeLog(const std::string& fileName, const std::string& text)
+{
+    const int fd = ::open(fileName.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) {
+            int err = writeAll(fd, text) && ::fsync(fd) == 0 ? 0 : errno;
+            if (err != 0 && ::ftruncate(fd, 0) != 0)
+                err = errno;
+            if (::close(fd) != 0 && err == 0)
+                err = errno;
+            if (err == 0)
+                return true;
+            ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log file \"%C\" not written: %C\n"), __LINE__,
+                       fileName.c_str(), platform::errnoText(err).c_str()));
+            return false;
+        }
+        ::close(fd);
+    }
+    const platform::SaveResult saved = platform::saveDocumentFile(fileName, text, 0666);
+    if (!saved.ok()) {
+        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log file \"%C\" not written: %C\n"), __LINE__, fileName.c_str(),
+                   saved.reason.c_str()));
+        return false;
+    }
+    return true;
+}
+
 // Appends whole lines or nothing: a failed write (a full disk) cuts the file
 // back to its old length, so no half line is left for the next save to
 // continue.
-int appendToFile(const std::string& path, const std::string& bytes, const platform::FileAttributes* like,
-                 std::string& why)
+int appendToFile(const std::string& path, const std::string& bytes, std::string& why)
 {
-    // Made anew by root in the service user's folder, it is that user's;
-    // begun anew after its archive, it is as the archived one was.
-    const int fd = platform::openToAppend(path, 0644, like, &why);
+    // Made anew, it is as its folder gives its files (by root in the
+    // service user's folder, that user's).
+    const int fd = platform::openToAppend(path, 0666, nullptr, &why);
     if (fd < 0)
         return errno;
     struct stat st{};
@@ -91,15 +98,22 @@ int appendToFile(const std::string& path, const std::string& bytes, const platfo
     return err;
 }
 
-// A file or folder just made, by root in the service user's folder: that
-// user's, as the folder's owner would have made it.
-void giveFolderOwnerTo(const std::string& path)
+// A copy of the file `from` made anew as `to`, as its folder gives its
+// files; a file already there stays. True when the copy was made.
+bool copyAsNew(const std::string& from, const std::string& to)
 {
-    const int made = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (made >= 0) {
-        platform::giveFolderOwner(made, platform::folderOf(path));
-        ::close(made);
+    std::string bytes;
+    if (!platform::readWholeFile(from, bytes))
+        return false;
+    const int fd = platform::createInFolder(to, O_WRONLY | O_NOFOLLOW, 0666);
+    if (fd < 0)
+        return false;
+    const bool whole = writeAll(fd, bytes);
+    if (::close(fd) != 0 || !whole) {
+        ::unlink(to.c_str());
+        return false;
     }
+    return true;
 }
 
 // insertBeforeTail: the file is missing or does not end with the tail.
@@ -149,6 +163,7 @@ int createExclusive(const std::string& path, const std::string& bytes, const pla
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno;
+    // What the archive folder's default access list gave it goes again.
     int err = platform::applyAttributes(fd, like, why);
     if (err == 0 && (!writeAll(fd, bytes) || ::fsync(fd) != 0))
         err = errno;
@@ -167,7 +182,12 @@ LCBaseLog<T>::LCBaseLog(const LCOptions* options) : options_(options)
 }
 
 template <class T>
-LCBaseLog<T>::~LCBaseLog() = default;
+LCBaseLog<T>::~LCBaseLog()
+{
+    // The owner's reporter may be gone already.
+    reporter_ = nullptr;
+    sayDropped();
+}
 
 template <class T>
 const LCOptions& LCBaseLog<T>::options() const
@@ -198,7 +218,11 @@ void LCBaseLog<T>::add(const T& record)
     if (pending_ >= flushAt_)
         save(pending_);
     if (records_.size() >= limit_) {
-        save(pending_);
+        // While the file cannot be written the next try waits its turn
+        // (ten more records): not one try, and one line in the maintain
+        // log, per record added.
+        if (!failing_ && pending_ != 0)
+            save(pending_);
         trim();
     }
     newCount_ = std::min(newCount_, records_.size());
@@ -211,6 +235,7 @@ void LCBaseLog<T>::save(std::size_t n)
     if (fileName_.empty()) {
         pending_ = 0;  // nowhere to write them, now or later
         flushAt_ = kFlushEvery;
+        failing_ = false;
         return;
     }
     // Records stay pending until a write has put them in the file: a save
@@ -231,8 +256,15 @@ void LCBaseLog<T>::save(std::size_t n)
     }
     // After a failure the next try waits for ten more records, as a first
     // one would: one failing write per addition would flood the maintain log.
-    if (written)
+    if (written) {
         pending_ = 0;
+        if (failing_)
+            sayDropped();
+        failing_ = false;
+    } else if (!failing_) {
+        failing_ = true;
+        say("The log file \"" + fileName_ + "\" cannot be written; its records are kept until it can be.");
+    }
     flushAt_ = pending_ + kFlushEvery;
     if (options().getBool("log_archive"))
         archive();
@@ -251,6 +283,8 @@ template <class T>
 void LCBaseLog<T>::clear()
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
+    sayDropped();
+    failing_ = false;
     records_.clear();
     pending_ = 0;
     flushAt_ = kFlushEvery;
@@ -265,12 +299,20 @@ void LCBaseLog<T>::trim()
     if (count <= limit_)
         return;
     std::size_t erase = count * 20 / 100;  // the oldest fifth
-    // Records not yet in the file stay while the file cannot be written,
-    // up to twice the limit: a file that never comes back must not hold
-    // memory without end.
-    if (count <= 2 * limit_)
-        erase = std::min(erase, count - std::min(pending_, count));
+    // Records not yet in the file stay while the file cannot be written (a
+    // full disk) until it can again, up to a bound: a file that never
+    // comes back must not hold memory without end. Those that go past it
+    // are counted, and said once the file is written again.
+    const std::size_t written = count - std::min(pending_, count);
+    if (count <= std::max(2 * limit_, pendingHold_))
+        erase = std::min(erase, written);
     records_.erase(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(erase));
+    if (erase > written) {
+        dropped_ += erase - written;
+        // The next try stays ten additions after the last, however many
+        // pending records went meanwhile.
+        flushAt_ -= std::min(flushAt_, erase - written);
+    }
     pending_ = std::min(pending_, records_.size());
 }
 
@@ -303,14 +345,12 @@ bool LCBaseLog<T>::writeTextFile(const std::string& fileName, std::size_t n)
     std::ostringstream out;
     writeText(out, n);
     std::string why;
-    const int err = appendToFile(fileName, out.str(), archivedLike(fileName), why);
+    const int err = appendToFile(fileName, out.str(), why);
     if (err != 0) {
         ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log file \"%C\" not written: %C\n"), __LINE__, fileName.c_str(),
-                   (why.empty() ? platform::errnoText(err) : "the archived log " + why).c_str()));
+                   (why.empty() ? platform::errnoText(err) : why).c_str()));
         return false;
     }
-    if (fileName == fileName_)
-        archived_.reset();
     return true;
 }
 
@@ -343,11 +383,7 @@ bool LCBaseLog<T>::writeHtmlFile(const std::string& fileName, std::size_t n)
     writeHtmlTableHead(out);
     writeHtmlRows(out, n);
     out << markupTail(Html);
-    if (!writeWholeLog(fileName, out.str(), archivedLike(fileName)))
-        return false;
-    if (fileName == fileName_)
-        archived_.reset();
-    return true;
+    return writeWholeLog(fileName, out.str());
 }
 
 template <class T>
@@ -392,11 +428,7 @@ bool LCBaseLog<T>::writeXmlFile(const std::string& fileName, std::size_t n)
         << "<log>\n";
     writeXml(out, n);
     out << markupTail(Xml);
-    if (!writeWholeLog(fileName, out.str(), archivedLike(fileName)))
-        return false;
-    if (fileName == fileName_)
-        archived_.reset();
-    return true;
+    return writeWholeLog(fileName, out.str());
 }
 
 template <class T>
@@ -426,10 +458,9 @@ bool LCBaseLog<T>::archive()
         return false;
     if (folder.back() != '/')
         folder += '/';
-    if (::mkdir(folder.c_str(), 0755) == 0) {
-        giveFolderOwnerTo(folder.substr(0, folder.size() - 1));
-    } else if (errno != EEXIST) {
-        const int err = errno;
+    // Made as the program folder gives its folders: in a group-shared one,
+    // the group's to write too.
+    if (const int err = platform::makeFolder(folder); err != 0 && err != EEXIST) {
         ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): archive folder \"%C\" not made: %C\n"), __LINE__,
                    folder.c_str(), platform::errnoText(err).c_str()));
         return false;
@@ -450,6 +481,12 @@ bool LCBaseLog<T>::archive()
     platform::FileAttributes like;
     std::string why;
     int err = platform::readAttributes(fileName_, like, why);
+    // The archive is this user's own (only root may give a file away): it
+    // keeps the log's group, mode and access list, so no more may read it
+    // than could read the log, and a member of the group that shares the
+    // program folder can archive another member's log.
+    if (::geteuid() != 0)
+        like.uid = ::geteuid();
     if (err == 0)
         err = EEXIST;
     for (int k = 1; k <= 1000 && err == EEXIST; ++k) {
@@ -468,15 +505,20 @@ bool LCBaseLog<T>::archive()
                    __LINE__, fileName_.c_str(), target.c_str()));
         return false;
     }
-    ::unlink(fileName_.c_str());
-    archived_ = like;
+    // The log stays, emptied: the file that takes up its records keeps its
+    // owner, group, mode and access list, after a restart as well.
+    const int fd = ::open(fileName_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 || ::ftruncate(fd, 0) != 0) {
+        const int err = errno;
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(target.c_str());
+        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log \"%C\" not archived: it cannot be emptied: %C\n"),
+                   __LINE__, fileName_.c_str(), platform::errnoText(err).c_str()));
+        return false;
+    }
+    ::close(fd);
     return true;
-}
-
-template <class T>
-const platform::FileAttributes* LCBaseLog<T>::archivedLike(const std::string& fileName) const
-{
-    return archived_ && fileName == fileName_ ? &*archived_ : nullptr;
 }
 
 template <class T>
@@ -487,8 +529,7 @@ bool LCBaseLog<T>::copyReportElements(const std::string& folder)
         return false;
     std::error_code ec;
     const fs::path target = fs::path(folder) / "elements";
-    if (fs::create_directory(target, ec))
-        giveFolderOwnerTo(target.string());
+    (void)platform::makeFolder(target.string());
 
     const fs::path source = fs::path(options().getString("current_dir") + "elements");
     bool found = false;
@@ -497,9 +538,7 @@ bool LCBaseLog<T>::copyReportElements(const std::string& folder)
         if (it->is_directory(ec))
             continue;
         // Files already there stay: the user may have put his own style in.
-        if (fs::copy_file(it->path(), target / it->path().filename(), fs::copy_options::skip_existing, ec))
-            giveFolderOwnerTo((target / it->path().filename()).string());
-        ec.clear();
+        copyAsNew(it->path().string(), (target / it->path().filename()).string());
     }
     return found;
 }
@@ -552,9 +591,43 @@ template <class T>
 void LCBaseLog<T>::setFileName(const std::string& fileName)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    if (fileName != fileName_)
-        archived_.reset();
+    if (fileName != fileName_) {
+        sayDropped();
+        failing_ = false;
+    }
     fileName_ = fileName;
+}
+
+template <class T>
+void LCBaseLog<T>::setReporter(std::function<void(const std::string&)> reporter)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    reporter_ = std::move(reporter);
+}
+
+template <class T>
+void LCBaseLog<T>::say(const std::string& text)
+{
+    ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): %C\n"), __LINE__, text.c_str()));
+    // The maintain log may be on the same full disk: the service says it
+    // on standard error too, which its journal keeps.
+    if (options().getBool("is_service")) {
+        std::fprintf(stderr, "orv: %s\n", text.c_str());
+        std::fflush(stderr);
+    }
+    if (reporter_)
+        reporter_(text);
+}
+
+template <class T>
+void LCBaseLog<T>::sayDropped()
+{
+    if (dropped_ == 0)
+        return;
+    const std::size_t n = dropped_;
+    dropped_ = 0;
+    say(std::to_string(n) + (n == 1 ? " record" : " records") + " of the log file \"" + fileName_ +
+        "\" could not be written and " + (n == 1 ? "was" : "were") + " dropped.");
 }
 
 template <class T>
@@ -569,6 +642,13 @@ void LCBaseLog<T>::setLimit(std::size_t limit)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     limit_ = limit;
+}
+
+template <class T>
+void LCBaseLog<T>::setPendingHold(std::size_t records)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    pendingHold_ = records;
 }
 
 template <class T>

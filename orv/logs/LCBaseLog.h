@@ -6,13 +6,11 @@
 // options' lock and the maintain log's (through ACE's log facility).
 #pragma once
 
-#include "platform/FileAttributes.h"
 
 #include <chrono>
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <optional>
 #include <iosfwd>
 #include <mutex>
 #include <string>
@@ -70,13 +68,17 @@ public:
     // option "log_style").
     bool exportAll(int style, const std::string& fileName);
 
-    // Moves the log file into option "log_archive_folder" once it reaches
-    // option "log_archive_limit" kilobytes. The file is deleted only after its
-    // copy has been written and read back equal; a name already taken gets
-    // " (2)", " (3)"… before ".log". True when the file was archived.
+    // Moves the log file's records into option "log_archive_folder" once it
+    // reaches option "log_archive_limit" kilobytes. The copy takes the
+    // file's owner, group, mode and access list; the file is emptied (not
+    // removed, so the records after keep them too) only after its copy has
+    // been written and read back equal; a name already taken gets " (2)",
+    // " (3)"… before ".log". True when the file was archived.
     bool archive();
     // Erases the oldest fifth when the log holds more than its limit, but
-    // not records still pending (unless the log holds twice its limit).
+    // not records still pending while the log holds fewer than twice its
+    // limit or its pending hold; the pending ones it drops past that are
+    // counted and said once (see setReporter).
     void trim();
     // Copies the files of the program's "elements" folder into
     // `folder` + "/elements", keeping files already there. True when the
@@ -105,9 +107,21 @@ public:
     void resetNewRecordCount();
     std::size_t pendingCount() const;
 
+    // Troubles with the file, for the window's status bar: that it cannot
+    // be written (once, until it can again), and how many records were
+    // dropped meanwhile (once, when it is written again, cleared or
+    // switched). They go to the maintain log and, under the service, to
+    // standard error besides. Called under the log's lock, from the thread
+    // that adds.
+    void setReporter(std::function<void(const std::string&)> reporter);
+
     void setFileName(const std::string& fileName);
     std::string fileName() const;
     void setLimit(std::size_t limit);
+    // Records the log holds while its file cannot be written, at least (it
+    // holds twice its limit where that is more).
+    static constexpr std::size_t kPendingHold = 100000;
+    void setPendingHold(std::size_t records);
     std::size_t limit() const;
 
     // The clock of the "generated on" texts and the archive names; tests set
@@ -143,14 +157,19 @@ private:
     // closing tags; a file that is missing or does not end in them is
     // written whole with those records.
     bool addToMarkupFile(int style, std::size_t count);
-    // The owner, group, mode and access list of the log last archived, which
-    // the file begun in its place takes; none for any other file name.
-    const platform::FileAttributes* archivedLike(const std::string& fileName) const;
+    // A trouble with the file: in the maintain log, on standard error under
+    // the service (its journal) and to the reporter. Under the lock.
+    void say(const std::string& text);
+    // The count of records dropped since the file was last written, once.
+    void sayDropped();
 
     mutable std::recursive_mutex lock_;
     const LCOptions* options_;
     std::string fileName_;
-    std::optional<platform::FileAttributes> archived_;
+    std::function<void(const std::string&)> reporter_;
+    bool failing_ = false;       // the last save could not write the file
+    std::size_t dropped_ = 0;    // pending records dropped since, not yet said
+    std::size_t pendingHold_ = kPendingHold;
     std::size_t newCount_ = 0;
     std::size_t pending_ = 0;
     // The pending count at which an addition saves: ten more than were left

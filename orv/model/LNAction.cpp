@@ -168,10 +168,11 @@ LNAction::RunView LNAction::countRun(int color)
     return v;
 }
 
-std::string LNAction::getParam(const std::string& key)
+std::string LNAction::getParam(const std::string& key) const
 {
     Guard guard(lock_);
-    return params_[key];
+    const auto it = params_.find(key);
+    return it == params_.end() ? std::string() : it->second;
 }
 
 void LNAction::setParam(const std::string& key, const std::string& value)

@@ -102,8 +102,9 @@ public:
     // The enabled flag is not touched.
     void applyEdit(const Edit& edit);
 
-    // A missing key is added with an empty value and reads "".
-    std::string getParam(const std::string& key);
+    // A missing key reads "" and stays missing: the action dialog's load
+    // only reads, so it does not change what the project saves.
+    std::string getParam(const std::string& key) const;
     void setParam(const std::string& key, const std::string& value);
     Params params() const;
 

@@ -100,10 +100,11 @@ void LNMonitor::setParam(const std::string& key, const std::string& value)
     params_[key] = value;
 }
 
-std::string LNMonitor::getParam(const std::string& key)
+std::string LNMonitor::getParam(const std::string& key) const
 {
     std::lock_guard guard(lock_);
-    return params_[key];
+    const auto it = params_.find(key);
+    return it == params_.end() ? std::string() : it->second;
 }
 
 std::map<std::string, std::string> LNMonitor::params() const

@@ -73,9 +73,9 @@ public:
 
     // Parameters of the kind; values in clear, also under "x_" keys.
     void setParam(const std::string& key, const std::string& value);
-    // A missing key is added with an empty value (so it is saved from then
-    // on) and reads "".
-    std::string getParam(const std::string& key);
+    // A missing key reads "" and stays missing: the dialogs' loads and the
+    // checks only read, so neither changes what the project saves.
+    std::string getParam(const std::string& key) const;
     std::map<std::string, std::string> params() const;
 
     // The device's IP address text; empty without a device.

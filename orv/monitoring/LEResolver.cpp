@@ -175,9 +175,11 @@ std::string LEResolver::numericAddress(const std::string& text)
     in_addr addr{};
     if (text.empty() || ::inet_pton(AF_INET, text.c_str(), &addr) != 1)
         return std::string();
-    char buffer[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &addr, buffer, sizeof buffer);
-    return buffer;
+    // inet_pton takes only the dotted quad as inet_ntop writes it (four
+    // decimal parts up to 255, no leading zeros), so the text is written
+    // that way already. Writing it again went through sprintf, a tenth of
+    // the engine thread's work at every check.
+    return text;
 }
 
 std::string LEResolver::systemLookup(const std::string& host)

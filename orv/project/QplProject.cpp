@@ -600,6 +600,11 @@ std::vector<std::string> QplProject::xmlPieces() const
     return pieces;
 }
 
+std::string QplProject::changedQuestion(const std::string& path)
+{
+    return "The file \"" + path + "\" has changed on disk since it was opened or last saved. Do you want to replace it?";
+}
+
 std::string QplProject::askSavePath()
 {
     for (;;) {
@@ -609,7 +614,12 @@ std::string QplProject::askSavePath()
         if (path.find(".xml") == std::string::npos)
             path += ".xml";
         std::error_code ec;
-        if (std::filesystem::exists(path, ec)) {
+        if (knownFile_.changedOnDisk(path)) {
+            // One this program wrote or read before, which another program
+            // changed since: that is what the user needs to know.
+            if (!user_->askYesNo(kProductName, changedQuestion(path)))
+                continue;
+        } else if (std::filesystem::exists(path, ec)) {
             std::string question = language().getText("NetProjectReplaceExistFile");
             if (question.empty())
                 question = "The file \"" + path + "\" exists already. Replace it?";
@@ -628,10 +638,7 @@ int QplProject::save()
         path = askSavePath();
         if (path.empty())
             return Cancelled;
-    } else if (knownFile_.changedOnDisk(path) &&
-               !user_->askYesNo(kProductName, "The file \"" + path +
-                                                  "\" has changed on disk since it was opened or last saved. "
-                                                  "Do you want to replace it?")) {
+    } else if (knownFile_.changedOnDisk(path) && !user_->askYesNo(kProductName, changedQuestion(path))) {
         // Another program's save (the project file tool's) would otherwise
         // be lost without a word.
         return Cancelled;

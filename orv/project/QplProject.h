@@ -69,7 +69,8 @@ public:
     // Writes the project to its file, asking for a name while it has none
     // (Cancelled when the user cancels), and asking before it replaces a
     // file that another program changed since it was opened or last saved
-    // here (Cancelled on No). Done, or Refused after telling the
+    // here, the project's own or one chosen by name (Cancelled on No); a
+    // name chosen of another file that exists is asked about once. Done, or Refused after telling the
     // user why; the old file is then untouched and the project keeps the
     // name it had. Written atomically, mode 0600 (it holds scrambled
     // passwords).
@@ -123,7 +124,11 @@ private:
     // Tells the user and, with `raise`, throws LCError with the same text.
     void refuse(const std::string& text, bool raise = true);
     void validateElement(const LCXmlElement& e, const std::string& parent);
+    // A name to save under; a file there is asked about once: the
+    // question whether to replace a file changed on disk where this
+    // program knows it, else whether to replace the file that exists.
     std::string askSavePath();
+    static std::string changedQuestion(const std::string& path);
     // The id an element of the file gets: its own, unless that is missing,
     // a root group's, out of range or already taken.
     int takeId(const LCXmlElement& e, std::optional<int>& fileId);

@@ -57,11 +57,16 @@ bool PWDocument::loadText(const std::string& bytes, const std::string& path, std
 platform::SaveResult PWDocument::save(const std::string& path)
 {
     const bool overLoaded = loadedFile_.is(path);
-    const platform::SaveResult r = platform::saveDocumentFile(path, doc_->toString(), 0600, overLoaded ? ".bak" : "");
+    // Over the loaded file, or over one another program changed since this
+    // document saved to it (the user said Yes to replacing it), the old
+    // contents stay beside it.
+    const bool keepOld = overLoaded || loadedFile_.changedOnDisk(path);
+    const platform::SaveResult r = platform::saveDocumentFile(path, doc_->toString(), 0600, keepOld ? ".bak" : "");
     if (r.ok()) {
         changed_ = false;
-        if (overLoaded)
-            loadedFile_.remember(path, platform::KnownFile::stampOf(path));
+        // A file saved under another name stays known as well: saving to
+        // it again asks when another program changed it since.
+        loadedFile_.rememberWritten(path, platform::KnownFile::stampOf(path));
     }
     return r;
 }

@@ -43,16 +43,19 @@ public:
     const std::string& loadedPath() const { return loadedPath_; }
 
     // Writes the document atomically over the file the path names (through
-    // a link to its target), keeping that file's owner and mode; a new file
-    // gets mode 0600, as it holds scrambled passwords. A write-protected file
+    // a link to its target), keeping that file's owner, mode and access
+    // list; a new file gets what its folder gives one made 0600, as it holds
+    // scrambled passwords. A write-protected file
     // is refused. Onto the loaded file, which is recognised by its canonical
-    // path, the old file is first kept as "<name>.bak". On failure the files
+    // path, or onto a file another program changed since this document
+    // saved to it, the old file is first kept as "<name>.bak". On failure the files
     // are as they were and the result names the file or folder at fault.
     platform::SaveResult save(const std::string& path);
     // Changed since the last load or save.
     bool isChanged() const { return changed_; }
-    // True when `path` is the loaded file and that file was changed on
-    // disk (by another program) since it was loaded or last saved here.
+    // True when `path` is the loaded file, or a file this document was
+    // saved to, and that file was changed on disk (by another program)
+    // since it was loaded or last saved here.
     bool changedOnDisk(const std::string& path) const;
     void markChanged() { changed_ = true; }
     // After an edit was undone: the id counter and the changed mark as

@@ -1,7 +1,11 @@
 // The program as the service program runs it: "orv -service" in a program
 // folder of its own, without a display, stopped through its local socket or
 // by SIGTERM.
+#include "platform/AtomicFile.h"
 #include "platform/ProgramFolder.h"
+#include "AccessList.h"
+#include "AsUser.h"
+#include "FolderRule.h"
 #include "JournalListener.h"
 #include "ScriptedPeer.h"
 #include "TempDir.h"
@@ -13,10 +17,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -419,6 +426,267 @@ TEST_F(Program, UnderSystemdEachNoticeReachesTheJournalOnceAndQtsRemarksNever)
     EXPECT_EQ(said.find("html"), std::string::npos) << said;
     for (const char* noise : {"propagateSizeHints", "systemTrayWindowChanged", "QStandardPaths"})
         EXPECT_EQ(said.find(noise), std::string::npos) << said;
+}
+
+} // namespace
+
+namespace {
+
+// The users of these runs; no accounts need to exist.
+constexpr uid_t kServiceUid = 4100;
+constexpr uid_t kMemberUid = 4101;
+constexpr uid_t kReaderUid = 4242;
+constexpr gid_t kServiceGid = 4100;
+constexpr gid_t kTeamGid = 4343;
+
+struct RunAs
+{
+    uid_t uid;
+    gid_t gid;
+    std::vector<gid_t> groups;
+    mode_t umask;
+};
+
+// A program folder of its own for each setup, holding the program (a hard
+// link where the file system allows), its language, a project whose one
+// monitor turns red every second, and options that write and archive the
+// monitor log at every second record.
+struct RunFolder
+{
+    explicit RunFolder(int style)
+    {
+        const fs::path built = fs::path(platform::programFolder()) / ".." / ".." / "orv" / "orv";
+        std::error_code ec;
+        fs::create_hard_link(built, folder.file("orv"), ec);
+        if (ec)
+            fs::copy_file(built, folder.file("orv"));
+        fs::create_directories(folder.file("languages"));
+        fs::copy_file(std::string(ORV_SOURCE_DIR) + "/programfolder/languages/english.ini",
+                      folder.file("languages/english.ini"));
+        if (style == 1)
+            fs::copy(std::string(ORV_SOURCE_DIR) + "/programfolder/elements", folder.file("elements"));
+        // Four monitors of a closed port: their first results are four
+        // records, which write and archive the log at once.
+        std::string monitors;
+        for (int id = 7; id <= 10; ++id)
+            monitors += "<Monitor id=\"" + std::to_string(id) + "\" name=\"closed port " + std::to_string(id) +
+                        "\" type=\"TCP\" interval=\"1\" timeout=\"3\" state=\"1\"><Probe serverPort=\"1\"/></Monitor>";
+        folder.write("net.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<NetProject version=\"3\">"
+                                "<Group id=\"5\" xpos=\"10\" ypos=\"10\" name=\"Here\" groupType=\"1\">"
+                                "<Device id=\"6\" xpos=\"10\" ypos=\"10\" cnnCount=\"0\" devType=\"5\" name=\"gone\" "
+                                "autoResolve=\"0\" ipAddress=\"127.0.0.1\">" +
+                                    monitors + "</Device></Group><Connections/></NetProject>\n");
+        folder.write("config.ini", "[general]\nwelcome=0\ncheck_updates=0\nmin_close=1\nlast_opened=" +
+                                       folder.file("net.xml") + "\n[logging]\ntype=single\nfile=" + logFile() +
+                                       "\nlimit=2\narchive=1\narchive_limit=0\narchive_folder=" + archiveFolder() +
+                                       "/\nstyle=" + std::to_string(style) + "\n");
+    }
+    std::string logFile() const { return folder.file("monitor.log"); }
+    std::string archiveFolder() const { return folder.file("archive"); }
+    std::size_t archives() const
+    {
+        std::error_code ec;
+        return fs::exists(archiveFolder(), ec) ? static_cast<std::size_t>(std::distance(fs::directory_iterator(archiveFolder()), {})) : 0;
+    }
+    // Everything the test put there belongs to `uid`:`gid`, but the
+    // program (perhaps a link to the built one, which stays as it is).
+    void handTo(uid_t uid, gid_t gid, mode_t folderMode) const
+    {
+        for (const auto& entry : fs::recursive_directory_iterator(folder.path()))
+            if (entry.path().filename() != "orv")
+                ::lchown(entry.path().c_str(), uid, gid);
+        ::chown(folder.path().c_str(), uid, gid);
+        ::chmod(folder.path().c_str(), folderMode);
+    }
+
+    TempDir folder;
+};
+
+// One "orv -service" run as `as` until it has archived `more` more logs,
+// then stopped by SIGTERM. Empty when it ran and ended well, else what went
+// wrong; what it said on standard error follows "stderr:".
+std::string serviceRun(const RunFolder& f, const RunAs& as, const std::vector<std::string>& baseEnv, std::size_t more)
+{
+    TempDir home;
+    ::chown(home.path().c_str(), as.uid, as.gid);
+    ::chmod(home.path().c_str(), 0700);
+    const std::size_t before = f.archives();
+    const std::string result = runAsUser(as.uid, as.gid, as.groups, [&] {
+        ::umask(as.umask);
+        std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + home.path(), "XDG_CONFIG_HOME=" + home.path(),
+                                        "HOME=" + home.path(), "PATH=/usr/bin:/bin"};
+        for (const std::string& e : baseEnv)
+            if (e.rfind("XDG_", 0) != 0 && e.rfind("HOME=", 0) != 0 && e.rfind("PATH=", 0) != 0)
+                env.push_back(e);
+        const std::string errors = home.file("errors");
+        std::string outcome;
+        {
+            Child orv({f.folder.file("orv"), "-service"}, env, "", errors);
+            if (!waitFor([&] { return f.archives() >= before + more; }, std::chrono::seconds(30)))
+                outcome = "no archive was made; ";
+            std::string holder;
+            if (platform::readWholeFile(f.folder.file("orv.lock"), holder) && holder != std::to_string(orv.pid()) + "\n")
+                outcome += "orv.lock names " + holder + ", not " + std::to_string(orv.pid()) + "; ";
+            ::kill(orv.pid(), SIGTERM);
+            int code = -1;
+            if (!orv.wait(std::chrono::seconds(30), code) || code != 0)
+                outcome += "the run did not end well (" + std::to_string(code) + "); ";
+        }
+        std::string said;
+        platform::readWholeFile(errors, said);
+        return outcome + "stderr:" + said;
+    });
+    return result;
+}
+
+// The rule over a run's files (FolderRule.h); an archive is as private as
+// the log it holds.
+std::vector<std::string> breaches(const std::map<std::string, FileLook>& before,
+                                  const std::map<std::string, FileLook>& after, const RunFolder& f, const RunAs& as)
+{
+    const FileLook log = lookOf(f.logFile());
+    return folderRuleBreaches(before, after, {as.uid, as.umask}, [&](const std::string& path) -> const FileLook* {
+        return fs::path(path).parent_path() == f.archiveFolder() ? &log : nullptr;
+    });
+}
+
+} // namespace
+
+namespace {
+
+// Every file the program writes, found by a run in a watched program
+// folder, in the setups an administrator makes: a folder with a default
+// access list (the old files without one: a save had taken the list, so
+// its other user read config.ini's scrambled passwords); a group-shared
+// folder where a member's run (umask 002) comes before the service's
+// (umask 022: it could then write none of the logs, without a word); a
+// restart between an archive and the next save (the log begun anew lost
+// its mode, group and list); and root's run in the service user's folder.
+TEST_F(Program, EveryFileARunWritesIsAsItsFolderGives)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run as other users";
+    const RunAs service{kServiceUid, kServiceGid, {kServiceGid, kTeamGid}, 022};
+    const RunAs member{kMemberUid, kTeamGid, {kTeamGid}, 002};
+    const RunAs root{0, 0, {}, 022};
+    struct Setup
+    {
+        const char* name;
+        int style;
+        std::function<bool(RunFolder&)> prepare;  // false: the file system cannot take it
+        std::vector<RunAs> runs;
+    };
+    const auto privateLog = [](RunFolder& f) {
+        f.folder.write("monitor.log", "");
+        return ::chmod(f.logFile().c_str(), 0600) == 0 &&
+               setAccessList(f.logFile(), accessListFor(0600, {kReaderUid}, 4)) &&
+               ::setxattr(f.logFile().c_str(), "user.orvanta.note", "kept", 4, 0) == 0;
+    };
+    const Setup setups[] = {
+        {"a folder with a default access list, the old files without one", 0,
+         [](RunFolder& f) {
+             f.handTo(kServiceUid, kServiceGid, 0750);
+             if (!setAccessList(f.folder.path(), accessListFor(0750, {kReaderUid}, 6), true))
+                 return false;
+             f.folder.write("monitor.log", "");
+             for (const char* name : {"config.ini", "net.xml", "monitor.log"}) {
+                 const std::string path = f.folder.file(name);
+                 ::removexattr(path.c_str(), "system.posix_acl_access");
+                 ::chown(path.c_str(), kServiceUid, kServiceGid);
+                 ::chmod(path.c_str(), 0640);
+             }
+             return true;
+         },
+         {service, service}},
+        {"a group-shared folder, a member's run before the service's", 1,
+         [](RunFolder& f) {
+             f.handTo(0, kTeamGid, 02775);
+             // The service's own options; a member's run may use them but
+             // cannot replace them as the service's.
+             ::chown(f.folder.file("config.ini").c_str(), kServiceUid, kTeamGid);
+             for (const char* name : {"config.ini", "net.xml"})
+                 ::chmod(f.folder.file(name).c_str(), 0660);
+             return true;
+         },
+         {member, service}},
+        {"a restart between an archive and the next save", 0,
+         [&](RunFolder& f) {
+             f.handTo(kServiceUid, kServiceGid, 0755);
+             const bool ok = privateLog(f);
+             ::chown(f.logFile().c_str(), kServiceUid, kServiceGid);
+             return ok;
+         },
+         {service, service}},
+        {"root's run in the service user's folder", 1,
+         [](RunFolder& f) {
+             f.handTo(kServiceUid, kServiceGid, 0755);
+             return true;
+         },
+         {root, service}},
+    };
+    for (const Setup& setup : setups) {
+        SCOPED_TRACE(setup.name);
+        RunFolder f(setup.style);
+        if (!setup.prepare(f)) {
+            ADD_FAILURE() << "the setup cannot be made: " << std::strerror(errno);
+            continue;
+        }
+        std::size_t runs = 0;
+        for (const RunAs& as : setup.runs) {
+            SCOPED_TRACE("run " + std::to_string(++runs) + " as " + std::to_string(as.uid));
+            const std::map<std::string, FileLook> before = walkFolder(f.folder.path());
+            const ino_t options = fileStat(f.folder.file("config.ini")).st_ino;
+            const bool mayReplaceOptions = as.uid == 0 || lookOf(f.folder.file("config.ini")).uid == as.uid;
+            const std::string outcome = serviceRun(f, as, environment(), 2);
+            EXPECT_EQ(outcome.substr(0, outcome.find("stderr:")), "") << outcome;
+            for (const char* trouble : {"the maintain log", "The log file", "records of the log", "the lock"})
+                EXPECT_EQ(outcome.find(trouble), std::string::npos) << "the run could not write its files: " << outcome;
+            // Saved in a new file put in the old one's place; a member's
+            // run cannot keep the service's options its own, so leaves them.
+            EXPECT_EQ(fileStat(f.folder.file("config.ini")).st_ino != options, mayReplaceOptions)
+                << "the run saved its options";
+            const std::map<std::string, FileLook> after = walkFolder(f.folder.path());
+            EXPECT_GT(after.size(), before.size()) << "the run made files";
+            EXPECT_EQ(breaches(before, after, f, as), std::vector<std::string>{});
+        }
+        EXPECT_EQ(count(f.folder.read("maintain.log"), ">>\n"), setup.runs.size()) << "every run kept its lines";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The service user (sudo without XDG_RUNTIME_DIR), or one user with two
+// program folders, started orv from another program folder than the
+// service's: the window channel in the one runtime folder was the
+// service's, whose offscreen window was asked to show, and the start ended
+// with 0 and not a word. It says which process holds the channel, and ends
+// with 1.
+TEST_F(Program, ADesktopStartOfAnotherProgramFolderBesideTheServiceSaysWhoHoldsTheChannel)
+{
+    folder.write("config.ini", "[general]\nwelcome=0\ncheck_updates=0\nload_data=0\nmin_close=1\n");
+    Child service({folder.file("orv"), "-service"}, environment());
+    ASSERT_TRUE(waitFor([&] { return fs::exists(runtime.file("TFrmMainORV")); }));
+    ASSERT_TRUE(waitFor([&] { return folder.read("maintain.log").find("Load program options") != std::string::npos; }));
+
+    RunFolder other(0);
+    other.folder.write("config.ini", "[general]\nwelcome=0\ncheck_updates=0\nload_data=0\n");
+    const std::string errors = config.file("other-errors");
+    Child desktop({other.folder.file("orv")}, environment(true), "", errors);
+    int code = -1;
+    ASSERT_TRUE(desktop.wait(std::chrono::seconds(30), code));
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(config.read("other-errors").find("orv: the service (process " + std::to_string(service.pid()) +
+                                               ") of the program folder " + folder.path() +
+                                               "/ holds the window channel " + runtime.file("TFrmMainORV") +
+                                               " of this user; this one ends"),
+              std::string::npos)
+        << config.read("other-errors");
+
+    ASSERT_EQ(::kill(service.pid(), SIGTERM), 0);
+    ASSERT_TRUE(service.wait(std::chrono::seconds(30), code));
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "common/LCMaintainLog.h"
 
+#include "platform/AtomicFile.h"
 #include "AsUser.h"
 #include "ScopedEnv.h"
+#include "SmallDisk.h"
 #include "TempDir.h"
+#include "TextCount.h"
 
 #include <gtest/gtest.h>
 
@@ -159,4 +162,44 @@ TEST(LCMaintainLog, ARunAsRootLeavesTheLogTheFolderOwners)
             EXPECT_EQ(fileStat(file).st_mode & 07777, 0640u);
         }
     }
+}
+
+// On a full disk a line cut short stayed half in the file and the next
+// entry was glued to it, and nothing said that lines were lost. A line goes
+// in whole or not at all; standard error (the service's journal) says once
+// that the file cannot be written, and how many lines were lost once it can
+// be again.
+TEST(LCMaintainLog, OnAFullDiskALineIsWrittenWholeOrNotAtAll)
+{
+    TempDir outer;
+    SmallDisk disk(outer.file("small"), 64 * 1024);
+    if (!disk.ready())
+        GTEST_SKIP() << disk.why();
+    const std::string file = disk.path() + "/maintain.log";
+    LCMaintainLog log;
+    log.open(file);
+    ASSERT_TRUE(log.isOpen());
+    const std::string first = "first line\n";
+    log.write(first.data(), first.size());
+    disk.fill();
+    testing::internal::CaptureStderr();
+    // Longer than the room left in the file's last page: the write is cut
+    // short, then fails.
+    const std::string longLine = std::string(9000, 'l') + "\n";
+    log.write(longLine.data(), longLine.size());
+    log.write(longLine.data(), longLine.size());
+    disk.free();
+    const std::string last = "after the space returned\n";
+    log.write(last.data(), last.size());
+    const std::string errors = testing::internal::GetCapturedStderr();
+    log.close();
+    std::string text;
+    ASSERT_TRUE(platform::readWholeFile(file, text));
+    EXPECT_EQ(text, first + last);
+    EXPECT_EQ(occurrences(errors, "orv: the maintain log " + file + " cannot be written: No space left on device; "
+                                  "its lines are lost until it can\n"),
+              1u)
+        << errors;
+    EXPECT_EQ(occurrences(errors, "orv: the maintain log " + file + " is written again; 2 lines were lost\n"), 1u)
+        << errors;
 }

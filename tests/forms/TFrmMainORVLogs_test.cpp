@@ -179,6 +179,81 @@ TEST(WindowLogColumns, ATimeStampAndItsDotFitAsTheWindowOpens)
         }
 }
 
+// A width of 2,460 in "config.ini" (what one long name once widened a
+// column to, written back at close) opened the lists with their other
+// columns off the screen, for good. Every stored width of every list, found
+// by walking the window's lists, opens bounded; a column fitted to a long
+// name stays within its view, narrows again once the name is short, and
+// what is written back is bounded too.
+TEST(WindowLogColumns, AStoredWidthBeyondTheViewOpensBounded)
+{
+    const std::pair<const char*, int> lists[] = {
+        {"lstMonitors", 12}, {"lstAllMonitorLog", 3}, {"lstThisMonitorLog", 2}, {"lstActionLog", 3}};
+    std::string columns = "[columns]\n";
+    for (const auto& [name, count] : lists) {
+        columns += std::string(name) + "=" + std::to_string(count) + "\n";
+        for (int i = 1; i <= count; ++i)
+            columns += std::string(name) + std::to_string(i) + "=2460\n";
+    }
+    MainWindowFixture f("", columns);
+    TFrmMainORV& window = f.make();
+    const QRect screen = window.screen()->availableGeometry();
+    window.resize(screen.width() * 9 / 10, screen.height() * 9 / 10);
+    window.move(screen.topLeft());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    LNMonitor* web = f.addMonitor(f.addDevice(f.addGroup("servers"), "shop"), "web");
+    f.rebuild();
+    f.selectNode(web->device()->id());
+    QApplication::processEvents();
+
+    // At most half the screen (a list not yet laid out), or its view.
+    const auto bounded = [&](const char* step) {
+        SCOPED_TRACE(step);
+        int lists = 0;
+        for (QTreeView* list : window.findChildren<QTreeView*>()) {
+            if (list->objectName() == "trvNet")
+                continue;
+            ++lists;
+            QHeaderView* header = list->header();
+            const int most = std::max(screen.width() / 2, list->viewport()->width());
+            for (int column = 0; column < header->count(); ++column) {
+                if (!header->isSectionHidden(column)) {
+                    EXPECT_LE(header->sectionSize(column), most)
+                        << list->objectName().toStdString() << " column " << column;
+                }
+            }
+        }
+        EXPECT_EQ(lists, 4);
+    };
+    bounded("opened");
+
+    auto* monitors = window.findChild<QTreeView*>("lstMonitors");
+    QHeaderView* header = monitors->header();
+    const int opened = header->sectionSize(1);
+    web->setName(std::string(300, 'n'));
+    f.rebuild();
+    f.selectNode(web->device()->id());
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_EQ(monitors->model()->headerData(1, Qt::Horizontal).toString(), "Name");
+    EXPECT_LE(header->sectionSize(1), monitors->viewport()->width() / 2);
+    bounded("a long name");
+
+    web->setName("web");
+    f.rebuild();
+    f.selectNode(web->device()->id());
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(header->sectionSize(1), opened);
+
+    window.saveOptions();
+    for (const auto& [name, count] : lists)
+        for (int i = 1; i <= count; ++i)
+            EXPECT_LE(f.options.getInt(std::string(name) + std::to_string(i)), screen.width() / 2)
+                << name << i;
+}
+
 // The monitor list's time stamp column opened as narrow as its stored
 // width or caption: its stamps show whole before any fitting.
 TEST(WindowLogColumns, TheMonitorListsTimeStampFitsAsTheWindowOpens)

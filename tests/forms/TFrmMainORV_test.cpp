@@ -51,6 +51,8 @@
 #include <QTest>
 #include <QScreen>
 #include <QTimer>
+#include <QAbstractItemView>
+#include <QHeaderView>
 #include <QTreeView>
 
 #include <ace/Thread_Manager.h>
@@ -58,6 +60,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -296,6 +299,40 @@ TEST_F(MainWindow, AResultOfAScheduledMonitorWithAStatusBecomesALogRecord)
     EXPECT_EQ(red.intValue("MONITOR_TYPE"), MonitorTcp);
     EXPECT_EQ(red.intValue("MONITOR_COLOR"), ColorRed);
     EXPECT_FALSE(red.value("TIME_STAMP").empty());
+}
+
+// A full disk (here a folder that is not there) kept the monitor log from
+// its file and a desktop user saw nothing of it, nor of the records dropped.
+// The status bar says that the file cannot be written, and once it can
+// again, how many records were dropped.
+TEST_F(MainWindow, TheStatusBarSaysTheLogCannotBeWrittenAndWhatItDropped)
+{
+    make();
+    window->show();
+    LNMonitor* m = addMonitor();
+    const std::string file = dir.file("later/net.log");
+    monitorLog.setFileName(file);
+    monitorLog.setLimit(5);
+    monitorLog.setPendingHold(10);
+    const auto results = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            result(m->id(), i % 2 ? "red" : "green", RunScheduled, i % 2 ? ColorGreen : ColorRed, -1,
+                   i % 2 ? "Success." : "Can not connect to port");
+    };
+    results(30);
+    const QLabel* status = window->findChild<QLabel*>("lblStatus");
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_EQ(status->text().toStdString(),
+              "The log file \"" + file + "\" cannot be written; its records are kept until it can be.");
+    std::filesystem::create_directory(dir.file("later"));
+    results(10);
+    const std::string shown = status->text().toStdString();
+    const std::string text = dir.read("later/net.log");
+    const auto written = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    EXPECT_EQ(shown, std::to_string(40 - written - monitorLog.pendingCount()) + " records of the log file \"" + file +
+                         "\" could not be written and were dropped.")
+        << written;
 }
 
 // A TCP monitor checked twice a few milliseconds apart at start: when its
@@ -631,6 +668,47 @@ TEST_F(MainWindow, AMinimisedStartToTheTrayStillHandsTheMonitorsOver)
     EXPECT_FALSE(window->isVisible());
     // The language was loaded, as at every first showing.
     EXPECT_EQ(window->treePresenter()->treeModel()->topLevel()[0]->caption.toStdString(), "My Network");
+}
+
+// Under the service with no display the window spent a tenth of a core
+// shaping texts and painting views nobody saw. It is not shown: results
+// reach the model and no view is painted; shown on request, it is up to
+// date and its columns fitted to what came meanwhile.
+TEST_F(MainWindow, UnderTheServiceOffscreenNoViewIsPaintedUntilTheWindowIsShown)
+{
+    options.setBool("is_service", true);
+    make();
+    window->showAtStart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->firstShowDone(); }, 10000));
+    EXPECT_FALSE(window->isVisible());
+    struct PaintCount final : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } count;
+    for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>())
+        view->viewport()->installEventFilter(&count);
+    int& paints = count.paints;
+    LNMonitor* m = addMonitor("the web shop's front page");
+    window->treePresenter()->showMonitorsOf(device->id());
+    result(m->id(), "gray", RunScheduled, ColorGreen, -1, "Connected to server.example port 8080 in 2 ms");
+    window->tmrLoggingTimer();
+    QApplication::processEvents();
+    EXPECT_EQ(paints, 0);
+
+    window->showRequest();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QApplication::processEvents();
+    EXPECT_GT(paints, 0);
+    auto* list = window->findChild<QTreeView*>("lstMonitors");
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    EXPECT_EQ(list->model()->index(0, 1).data().toString().toStdString(), "the web shop's front page");
+    EXPECT_GE(list->header()->sectionSize(1),
+              std::min(static_cast<const QAbstractItemView*>(list)->sizeHintForColumn(1), list->viewport()->width() / 2));
 }
 
 // The tray menu's Help entry did nothing when chosen: it opens the help's

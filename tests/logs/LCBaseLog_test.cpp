@@ -1,9 +1,11 @@
 #include "platform/AtomicFile.h"
 #include "logs/LCActionLog.h"
 #include "logs/LCMonitorLog.h"
+#include "common/LCMaintainLog.h"
 #include "common/LCOptions.h"
 #include "AsUser.h"
 #include "LogTestSupport.h"
+#include "SmallDisk.h"
 #include "TempDir.h"
 #include "TextCount.h"
 
@@ -203,11 +205,12 @@ TEST_F(LogFixture, TextWriteAskedForMoreThanHeldWritesNothing)
 }
 
 // Records not yet written stay while the file cannot be written, but not
-// without end: past twice the limit the oldest go all the same, so a log file
+// without end: past the log's hold the oldest go all the same, so a log file
 // that never comes back cannot take the program's memory.
-TEST_F(LogFixture, WhileTheFileCannotBeWrittenTheLogStaysWithinTwiceItsLimit)
+TEST_F(LogFixture, WhileTheFileCannotBeWrittenTheLogStaysWithinItsHold)
 {
     log.setLimit(50);
+    log.setPendingHold(100);
     log.setFileName(dir.file("missing/net.log"));
     std::size_t most = 0;
     for (int i = 1; i <= 300; ++i) {
@@ -295,7 +298,8 @@ protected:
 TEST_F(ArchiveFixture, ArchivesInTheSameMinuteKeepBothContents)
 {
     addRecords(10);
-    EXPECT_FALSE(fs::exists(dir.file("net.log")));
+    // Emptied, not removed: the log's attributes stay with its name.
+    EXPECT_EQ(fs::file_size(dir.file("net.log")), 0u);
     addRecords(10, 11);
     addRecords(10, 21);
     EXPECT_EQ(folderEntries(dir.file("old")),
@@ -451,7 +455,7 @@ TEST_F(ArchiveFixture, ALogBegunAfterItsArchiveIsAsPrivateAsTheArchivedOne)
         ASSERT_EQ(::setxattr(path.c_str(), "user.orvanta.note", "kept", 4, 0), 0);
         options.setInt("log_archive_limit", 0);
         addRecords(10, 11);
-        ASSERT_FALSE(fs::exists(path));
+        ASSERT_EQ(fs::file_size(path), 0u);
         options.setInt("log_archive_limit", 1 << 20);
         addRecords(10, 21);
         ASSERT_TRUE(fs::exists(path));
@@ -462,4 +466,119 @@ TEST_F(ArchiveFixture, ALogBegunAfterItsArchiveIsAsPrivateAsTheArchivedOne)
         EXPECT_NE(dir.read("net.log").find("r21"), std::string::npos);
         fs::remove(path);
     }
+}
+
+namespace {
+
+// A monitor log on a small disk of its own, with the maintain log beside
+// the test (off that disk) to count the tries to write.
+struct FullDiskLog
+{
+    FullDiskLog() : disk(outer.file("small"), 64 * 1024), options(outer.path())
+    {
+        options.loadOptions();
+        options.setString("log_monitor_format", "%ID%:%RESULT%");
+        options.setBool("log_archive", false);
+        maintain.open(outer.file("maintain.log"));
+        log.setLimit(50);
+        log.setReporter([this](const std::string& text) { said.push_back(text); });
+        log.setFileName(file());
+    }
+    ~FullDiskLog() { maintain.close(); }
+
+    std::string file() const { return disk.path() + "/net.log"; }
+    void add(int count)
+    {
+        for (int i = 0; i < count; ++i, ++next)
+            log.add(monitorRecord(next, 1, "web", "gateway", "r" + std::to_string(next) + std::string(40, 'x')));
+    }
+    std::size_t tries() const { return occurrences(outer.read("maintain.log"), "not written"); }
+    // The ids in the file, in order; a line cut short is not one.
+    std::vector<int> idsInFile() const
+    {
+        std::vector<int> ids;
+        for (const std::string& line : fileLines(file()))
+            if (line.size() > 40 && line.compare(line.size() - 40, 40, std::string(40, 'x')) == 0)
+                ids.push_back(std::stoi(line.substr(0, line.find(':'))));
+        return ids;
+    }
+
+    TempDir outer;
+    SmallDisk disk;
+    LCMaintainLog maintain;
+    LCOptions options;
+    LCMonitorLog log{&options};
+    std::vector<std::string> said;
+    int next = 1;
+};
+
+} // namespace
+
+// A full disk: past twice the limit the log dropped its oldest pending
+// records, 400 at a time, without a word; every record added after that
+// tried the save again (and wrote a line saying it failed); a write cut
+// short left half a line. The records wait until space returns, the tries
+// keep their pace of one per ten records, the file holds whole lines only,
+// and that the file cannot be written is said once.
+TEST(LCBaseLogFullDisk, RecordsWaitUntilSpaceReturnsWithTriesAtTheirPace)
+{
+    FullDiskLog f;
+    if (!f.disk.ready())
+        GTEST_SKIP() << f.disk.why();
+    f.add(10);
+    ASSERT_EQ(f.idsInFile().size(), 10u);
+    f.disk.fill();
+    // The file's last page takes some records still; then the disk is full.
+    f.add(300);
+    const std::vector<int> inFile = f.idsInFile();
+    ASSERT_GE(inFile.size(), 10u);
+    ASSERT_LT(inFile.size(), 200u) << "the disk was not full";
+    const std::size_t pending = 310 - inFile.size();
+    EXPECT_EQ(f.log.pendingCount(), pending) << "no record is dropped while memory allows";
+    EXPECT_GE(f.tries(), pending / 10);
+    EXPECT_LE(f.tries(), pending / 10 + 1) << "one try per ten records, not one per record";
+    std::string text;
+    ASSERT_TRUE(platform::readWholeFile(f.file(), text));
+    EXPECT_EQ(text.back(), '\n') << "a write cut short leaves no half line";
+    EXPECT_EQ(occurrences(text, "\n"), inFile.size()) << "a write cut short leaves no half line";
+    ASSERT_EQ(f.said.size(), 1u);
+    EXPECT_EQ(f.said[0], "The log file \"" + f.file() + "\" cannot be written; its records are kept until it can be.");
+
+    f.disk.free();
+    f.add(10);
+    std::vector<int> expected(320);
+    for (int i = 0; i < 320; ++i)
+        expected[static_cast<std::size_t>(i)] = i + 1;
+    EXPECT_EQ(f.idsInFile(), expected) << "every record once, in order";
+    EXPECT_EQ(f.said.size(), 1u) << "nothing was dropped, so nothing more is said";
+}
+
+// Past its hold the log drops the oldest pending records: how many is said
+// once, when the file can be written again, and the count is right.
+TEST(LCBaseLogFullDisk, WhatIsDroppedIsSaidOnceWithItsCount)
+{
+    FullDiskLog f;
+    if (!f.disk.ready())
+        GTEST_SKIP() << f.disk.why();
+    f.log.setPendingHold(100);
+    f.add(10);
+    f.disk.fill();
+    f.add(300);
+    EXPECT_LE(f.log.size(), 100u);
+    ASSERT_EQ(f.said.size(), 1u) << "the drop is not said before its count is known";
+    f.disk.free();
+    f.add(10);
+    f.log.save(0);
+    const std::vector<int> ids = f.idsInFile();
+    ASSERT_FALSE(ids.empty());
+    EXPECT_EQ(ids.back(), 320);
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()) && std::adjacent_find(ids.begin(), ids.end()) == ids.end())
+        << "each record once, in order";
+    const std::size_t dropped = 320 - ids.size();
+    ASSERT_GT(dropped, 0u);
+    ASSERT_EQ(f.said.size(), 2u);
+    EXPECT_EQ(f.said[1], std::to_string(dropped) + " records of the log file \"" + f.file() +
+                             "\" could not be written and were dropped.");
+    f.add(30);
+    EXPECT_EQ(f.said.size(), 2u) << "said once";
 }

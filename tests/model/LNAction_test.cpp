@@ -272,6 +272,9 @@ TEST(LNAction, ApplyEditWritesSettingsAndParametersAndRestartsTheCount)
     EXPECT_EQ(a->runCount(), 0);
     EXPECT_EQ(a->lastColor(), -1);
     EXPECT_EQ(a->params(), (LNAction::Params{{"file", "/tmp/x"}, {"kept", "1"}, {"message", "last wins"}}));
+    // Reading a key the action lacks adds nothing the project would save.
+    EXPECT_EQ(a->getParam("never"), "");
+    EXPECT_EQ(a->params().count("never"), 0u);
     LNAction::dispose(a);
 }
 

@@ -158,11 +158,12 @@ TEST(LNMonitor, Parameters)
 {
     LNMonitor m(1, nullptr, "M", MonitorTcp, 60);
     EXPECT_EQ(m.getParam("never"), "");
-    EXPECT_EQ(m.params().count("never"), 1u);  // saved with the monitor from now on
+    // A read adds nothing the project would save.
+    EXPECT_EQ(m.params().count("never"), 0u);
     m.setParam("k", "1");
     m.setParam("k", "2");
     EXPECT_EQ(m.getParam("k"), "2");
-    EXPECT_EQ(m.params().size(), 2u);
+    EXPECT_EQ(m.params().size(), 1u);
 }
 
 TEST(LNMonitor, KindNames)

@@ -138,4 +138,34 @@ TEST(LEResolver, StoppingNeverWaitsForALookup)
     EXPECT_EQ(f.names.answers(key(2)), 0u);
 }
 
+// Only a dotted quad as the engine connects to it is taken as an address
+// without a lookup, and it comes back exactly as written; anything else is a
+// name for the resolver.
+TEST(LEResolver, ANumericAddressIsTakenAsWrittenAndNothingElseIs)
+{
+    struct Case
+    {
+        const char* text;
+        const char* address;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", "127.0.0.1"},
+        {"0.0.0.0", "0.0.0.0"},
+        {"255.255.255.255", "255.255.255.255"},
+        {"10.20.30.40", "10.20.30.40"},
+        {"", ""},
+        {"host.example", ""},
+        {"256.1.1.1", ""},
+        {"1.2.3", ""},
+        {"1.2.3.4.5", ""},
+        {"01.2.3.4", ""},
+        {" 1.2.3.4", ""},
+        {"1.2.3.4 ", ""},
+        {"0x7f.0.0.1", ""},
+        {"::1", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LEResolver::numericAddress(c.text), c.address) << '"' << c.text << '"';
+}
+
 } // namespace

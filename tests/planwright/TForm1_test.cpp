@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <deque>
 #include <sys/stat.h>
@@ -785,6 +787,43 @@ TEST(TForm1, SavingOverAFileChangedOnDiskAsksFirst)
     w.script.files.push_back(loaded);
     w.form->itemSave->trigger();
     EXPECT_EQ(w.script.messages.size(), 2u) << "after its own save the file is known again";
+}
+
+// Loaded proj.xml, saved as b.xml; orv then added a group to b.xml; the
+// next save to b.xml asked only the dialog's "already exists" and orv's
+// group was gone. A file the tool saved to is known as the loaded one is:
+// saving to it again after another program changed it asks first.
+TEST(TForm1, SavingAgainToAFileSavedAsAndChangedSinceAsksFirst)
+{
+    Window w;
+    w.form->TabControl1->setCurrentIndex(2);
+    const QString other = QString::fromStdString(w.dir.file("b.xml"));
+    w.script.files.push_back(other);
+    w.form->itemSave->trigger();
+    ASSERT_TRUE(w.script.messages.empty());
+    ASSERT_TRUE(std::filesystem::exists(w.dir.file("b.xml")));
+
+    w.script.files.push_back(other);
+    w.form->itemSave->trigger();
+    EXPECT_TRUE(w.script.messages.empty()) << "unchanged since its own save: no question";
+
+    const std::string theirs = w.dir.read("b.xml") + "<!-- orv's group -->\n";
+    w.dir.write("b.xml", theirs);
+    w.script.files.push_back(other);
+    w.script.answers = {QMessageBox::No};
+    w.form->itemSave->trigger();
+    ASSERT_EQ(w.script.messages.size(), 1u);
+    EXPECT_EQ(w.script.messages[0], "Planwright|The file " + other +
+                                        " has changed on disk since it was loaded. Do you want to replace it?");
+    EXPECT_EQ(w.dir.read("b.xml"), theirs) << "No keeps the other program's file";
+
+    w.script.files.push_back(other);
+    w.script.answers = {QMessageBox::Yes};
+    w.form->itemSave->trigger();
+    EXPECT_EQ(w.script.messages.size(), 2u);
+    EXPECT_NE(w.dir.read("b.xml"), theirs);
+    EXPECT_EQ(w.dir.read("b.xml.bak"), theirs) << "the other program's file is kept beside it";
+    EXPECT_EQ(readWithOrv(w.dir.file("b.xml")).problem, "");
 }
 
 // Every copy test ticked every item, so a copy that ignored the list's

@@ -924,3 +924,61 @@ TEST(QplProject, SaveAsksBeforeReplacingAFileAnotherProgramChanged)
     EXPECT_NE(h.dir.read("shared.xml"), theirs);
     EXPECT_EQ(h.user.questions.size(), 2u);
 }
+
+// Save as over a file another program changed replaced it after the
+// "exists already" question alone (orv's group gone, no backup), and orv's
+// file dialog asked that question before orv asked it again. Save as over
+// a file orv read or saved before, changed since, asks the changed-on-disk
+// question instead; over another existing file it asks once whether to
+// replace it; No asks for another name and keeps the file.
+TEST(QplProject, SaveAsOverAFileChangedOnDiskAsksThatOnce)
+{
+    ProjectHarness h;
+    ASSERT_EQ(h.project.openFile(fixturePath("planwright.xml")), QplProject::Done);
+    const std::string a = h.dir.file("a.xml");
+    const std::string b = h.dir.file("b.xml");
+    h.user.files = {a};
+    ASSERT_EQ(h.project.saveAs(), QplProject::Done);
+    h.user.files = {b};
+    ASSERT_EQ(h.project.saveAs(), QplProject::Done);
+    ASSERT_TRUE(h.user.questions.empty());
+
+    const std::string changed = "The file \"" + a + "\" has changed on disk since it was opened or last saved. "
+                                "Do you want to replace it?";
+    const std::string exists = "The file already exists. Do you want to replace it?";  // the language's text
+    struct Case
+    {
+        const char* name;
+        std::string target;
+        bool changeIt;
+        bool answer;
+        std::string question;
+    };
+    const Case cases[] = {
+        {"a file saved before, changed since: No", a, true, false, changed},
+        {"a file saved before, changed since: Yes", a, true, true, changed},
+        {"the project's own file, unchanged", b, false, true, exists},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.user.questions.clear();
+        const std::string theirs = "<NetProject version=\"3\"><!-- the project file tool's --></NetProject>\n";
+        if (c.changeIt)
+            h.dir.write(c.target.substr(c.target.rfind('/') + 1), theirs);
+        const std::string before = h.dir.read(c.target.substr(c.target.rfind('/') + 1));
+        h.user.files = {c.target};
+        if (!c.answer)
+            h.user.files.push_back("");  // then cancels the dialog asked again
+        h.user.answers = {c.answer};
+        const int result = h.project.saveAs();
+        ASSERT_EQ(h.user.questions.size(), 1u) << "one question, asked once";
+        EXPECT_EQ(h.user.questions[0], c.question);
+        EXPECT_EQ(result, c.answer ? QplProject::Done : QplProject::Cancelled);
+        const std::string now = h.dir.read(c.target.substr(c.target.rfind('/') + 1));
+        if (!c.answer) {
+            EXPECT_EQ(now, theirs) << "No keeps the other program's file";
+        } else if (c.changeIt) {
+            EXPECT_NE(now, before);
+        }
+    }
+}

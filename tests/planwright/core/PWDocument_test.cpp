@@ -4,7 +4,11 @@
 
 #include "platform/SystemErrorText.h"
 #include "sample/OrvSample.h"
+#include "AccessList.h"
+#include "AsUser.h"
+#include "FolderRule.h"
 #include "RunCommand.h"
+#include "SmallDisk.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +16,10 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
-#include <sched.h>
-#include <sys/mount.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -295,14 +299,10 @@ TEST(PWDocument, AFailedSaveOnAFullDiskKeepsFileAndBak)
 {
     TempDir outer;
     const std::string original = writeOrvSample(outer.file("orv.xml"));
-    const std::string mnt = outer.file("small");
-    std::filesystem::create_directory(mnt);
-    if (unshare(CLONE_NEWNS) != 0)
-        GTEST_SKIP() << "no mount namespace here (" << platform::errnoText(errno) << ")";
-    ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << platform::errnoText(errno);
-    if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "tmpfs cannot be mounted here (" << platform::errnoText(errno) << ")";
-    struct Unmount { std::string at; ~Unmount() { umount2(at.c_str(), MNT_DETACH); } } unmount{mnt};
+    SmallDisk disk(outer.file("small"), 64 * 1024);
+    if (!disk.ready())
+        GTEST_SKIP() << disk.why();
+    const std::string mnt = disk.path();
 
     const std::string path = mnt + "/p.xml";
     std::filesystem::copy_file(outer.file("orv.xml"), path);
@@ -314,17 +314,7 @@ TEST(PWDocument, AFailedSaveOnAFullDiskKeepsFileAndBak)
     const std::string saved = readFile(path);
     ASSERT_EQ(readFile(path + ".bak"), original);
 
-    {  // fill the disk
-        const int fd = open((mnt + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
-        ASSERT_GE(fd, 0);
-        const std::string block(4096, 'f');
-        while (write(fd, block.data(), block.size()) > 0) {
-        }
-        const std::string byte(1, 'f');
-        while (write(fd, byte.data(), 1) > 0) {
-        }
-        close(fd);
-    }
+    disk.fill();
     LCXmlElement(doc.root().firstChild()).replaceAttribute("name", "Second save");
     doc.markChanged();
     const int err = doc.save(path).error;
@@ -334,4 +324,68 @@ TEST(PWDocument, AFailedSaveOnAFullDiskKeepsFileAndBak)
     EXPECT_EQ(readFile(path), saved);
     EXPECT_EQ(readFile(path + ".bak"), original);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mnt), {}), 3) << "no temporary file is left";
+}
+
+namespace {
+
+constexpr uid_t kPlannerUid = 4101;
+constexpr uid_t kTeamReaderUid = 4242;
+constexpr gid_t kPlannersGid = 4343;
+
+} // namespace
+
+// Every file a save writes, found by walking the folder, is as the rule
+// asks (FolderRule.h): alice.xml 0640 without an access list in a team
+// folder with a default list was saved with the list, and the team read it;
+// in a group-shared folder a member's new file was not the group's to
+// write. The backup is the file replaced, as private as it was.
+TEST(PWDocument, EverySaveIsAsItsFolderGives)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to save as other users";
+    struct Setup
+    {
+        const char* name;
+        mode_t folderMode;
+        gid_t folderGid;
+        bool defaultList;
+        mode_t umask;
+    };
+    const Setup setups[] = {
+        {"a team folder with a default access list", 0750, kPlannersGid, true, 022},
+        {"a group-shared folder", 02775, kPlannersGid, false, 022},
+        {"a group-shared folder, umask 002", 02775, kPlannersGid, false, 002},
+    };
+    for (const Setup& setup : setups) {
+        SCOPED_TRACE(setup.name);
+        TempDir dir;
+        const std::string loaded = dir.file("alice.xml");
+        writeOrvSample(loaded);
+        ASSERT_EQ(::chown(dir.path().c_str(), kPlannerUid, setup.folderGid), 0);
+        ASSERT_EQ(::chmod(dir.path().c_str(), setup.folderMode), 0);
+        if (setup.defaultList && !setAccessList(dir.path(), accessListFor(0750, {kTeamReaderUid}, 6), true))
+            GTEST_SKIP() << "the file system keeps no access lists";
+        ASSERT_EQ(::chown(loaded.c_str(), kPlannerUid, setup.folderGid), 0);
+        ASSERT_EQ(::chmod(loaded.c_str(), 0640), 0);
+        const std::map<std::string, FileLook> before = walkFolder(dir.path());
+        const std::string result = runAsUser(kPlannerUid, setup.folderGid, {setup.folderGid}, [&] {
+            ::umask(setup.umask);
+            PWDocument doc;
+            std::string error;
+            if (!doc.load(loaded, error))
+                return "load: " + error;
+            LCXmlElement(doc.root().firstChild()).replaceAttribute("name", "Saved");
+            for (const std::string& path : {loaded, dir.file("copy.xml")})
+                if (const platform::SaveResult r = doc.save(path); !r.ok())
+                    return "save " + path + ": " + r.reason;
+            return std::string();
+        });
+        ASSERT_EQ(result, "");
+        ASSERT_TRUE(std::filesystem::exists(loaded + ".bak"));
+        ASSERT_TRUE(std::filesystem::exists(dir.file("copy.xml")));
+        const FileLook replaced = before.at(loaded);
+        EXPECT_EQ(folderRuleBreaches(before, walkFolder(dir.path()), {kPlannerUid, setup.umask},
+                                     [&](const std::string& path) { return path == loaded + ".bak" ? &replaced : nullptr; }),
+                  std::vector<std::string>{});
+    }
 }

@@ -1,0 +1,184 @@
+#include "platform/AtomicFile.h"
+#include "platform/FileAttributes.h"
+#include "AccessList.h"
+#include "AsUser.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A user the tests name in access lists; no account needs to exist.
+constexpr uid_t kReaderUid = 4242;
+constexpr gid_t kTeamGid = 4343;
+
+// Every way the layer makes or replaces a file, each writing `bytes` to
+// `path`: the list a test runs through.
+struct FileWriter
+{
+    const char* name;
+    std::function<bool(const std::string& path, const std::string& bytes)> write;
+    bool makesOnly = false;  // never takes the place of a file
+};
+
+std::vector<FileWriter> fileWriters()
+{
+    return {
+        {"saveDocumentFile", [](const std::string& p, const std::string& b) {
+             return platform::saveDocumentFile(p, b, 0600).ok();
+         }},
+        {"saveDocumentFile with backup", [](const std::string& p, const std::string& b) {
+             return platform::saveDocumentFile(p, b, 0600, ".bak").ok();
+         }},
+        {"writeFileAtomically", [](const std::string& p, const std::string& b) {
+             return platform::writeFileAtomically(p, b, 0666) == 0;
+         }},
+        {"writeFileKeepingBackup", [](const std::string& p, const std::string& b) {
+             return platform::writeFileKeepingBackup(p, b, 0666, p + ".old") == 0;
+         }},
+        {"openToAppend", [](const std::string& p, const std::string& b) {
+             const int fd = platform::openToAppend(p, 0666);
+             const bool ok = fd >= 0 && ::write(fd, b.data(), b.size()) == static_cast<ssize_t>(b.size());
+             return ::close(fd) == 0 && ok;
+         }},
+        {"createInFolder", [](const std::string& p, const std::string& b) {
+             const int fd = platform::createInFolder(p, O_WRONLY, 0666);
+             const bool ok = fd >= 0 && ::write(fd, b.data(), b.size()) == static_cast<ssize_t>(b.size());
+             return ::close(fd) == 0 && ok;
+         },
+         true},
+    };
+}
+
+std::string modeText(mode_t mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+} // namespace
+
+// config.ini 0640 without an access list, in a folder whose default list
+// lets another user read and write: the save's temporary file took that
+// list, so after the save that user read the scrambled passwords. The file
+// replaced keeps exactly what it had; a file made anew gets the folder's
+// list.
+TEST(FileAttributes, AReplacedFileLosesTheAccessListItsFolderWouldGive)
+{
+    TempDir dir;
+    if (!accessListsSupported(dir.path()))
+        GTEST_SKIP() << "the file system keeps no access lists";
+    ASSERT_TRUE(setAccessList(dir.path(), accessListFor(0750, {kReaderUid}, 6), true));
+    for (const FileWriter& writer : fileWriters()) {
+        SCOPED_TRACE(writer.name);
+        const std::string old = dir.file("old.ini");
+        const std::string made = dir.file("new.ini");
+        ::unlink(made.c_str());
+        ::unlink(old.c_str());
+        dir.write("old.ini", "[mail]\n");
+        // What the admin set: the written file has the folder's list, the
+        // admin took it away.
+        ASSERT_EQ(::removexattr(old.c_str(), "system.posix_acl_access"), 0);
+        ASSERT_EQ(::chmod(old.c_str(), 0640), 0);
+        if (!writer.makesOnly) {
+            ASSERT_TRUE(writer.write(old, "[mail]\nsmtp=x\n"));
+            EXPECT_TRUE(accessListOf(old).empty()) << "the replaced file may be read by more than before";
+            EXPECT_EQ(modeText(fileStat(old).st_mode), "0640");
+            EXPECT_EQ(dir.read("old.ini").find("smtp=x") != std::string::npos, true);
+        }
+
+        ASSERT_TRUE(writer.write(made, "x"));
+        EXPECT_TRUE(namesUser(accessListOf(made), kReaderUid)) << "a new file takes the folder's list";
+        // The list's own mask lets its named user write: the create mode
+        // does not shut the folder's list out.
+        EXPECT_EQ((fileStat(made).st_mode >> 3) & 6, 6u) << modeText(fileStat(made).st_mode);
+    }
+}
+
+// One member's run in a group-shared folder (2775) made its files 0644:
+// the service, another member, could then write none of them. Every file
+// and folder made anew there is the group's to write, whatever the umask
+// of the process making it; elsewhere the umask holds.
+TEST(FileAttributes, InAGroupSharedFolderEveryNewFileIsTheGroupsToWrite)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run as other users";
+    struct Setup
+    {
+        const char* name;
+        mode_t folderMode;
+        mode_t umask;
+        bool groupWrites;
+    };
+    const Setup setups[] = {
+        {"group-shared, umask 022", 02775, 022, true},
+        {"group-shared, umask 077", 02775, 077, true},
+        {"plain folder, umask 022", 0775, 022, false},
+        {"setgid, the group may not write", 02755, 022, false},
+    };
+    for (const Setup& setup : setups) {
+        SCOPED_TRACE(setup.name);
+        TempDir dir;
+        ASSERT_EQ(::chown(dir.path().c_str(), kNobodyUid, kTeamGid), 0);
+        ASSERT_EQ(::chmod(dir.path().c_str(), setup.folderMode), 0);
+        // A member who owns no file there: the group alone lets it in.
+        const std::string result = runAsUser(kNobodyUid, kNogroupGid, {kTeamGid}, [&] {
+            ::umask(setup.umask);
+            std::string wrong;
+            for (const FileWriter& writer : fileWriters()) {
+                const std::string path = dir.file(std::string(writer.name) + ".new");
+                if (!writer.write(path, "x"))
+                    wrong += std::string(writer.name) + " failed; ";
+            }
+            if (platform::makeFolder(dir.file("archive/")) != 0)
+                wrong += "makeFolder failed; ";
+            return wrong;
+        });
+        EXPECT_EQ(result, "");
+        for (const FileWriter& writer : fileWriters()) {
+            const std::string path = dir.file(std::string(writer.name) + ".new");
+            const struct stat st = fileStat(path);
+            SCOPED_TRACE(writer.name + (" " + modeText(st.st_mode)));
+            EXPECT_EQ(st.st_uid, kNobodyUid);
+            if (setup.folderMode & S_ISGID) {
+                EXPECT_EQ(st.st_gid, kTeamGid);
+            }
+            EXPECT_EQ((st.st_mode & S_IWGRP) != 0, setup.groupWrites);
+            EXPECT_EQ(st.st_mode & setup.umask & 07, 0u) << "others get no more than the umask lets";
+        }
+        const struct stat folder = fileStat(dir.file("archive"));
+        EXPECT_TRUE(S_ISDIR(folder.st_mode));
+        EXPECT_EQ((folder.st_mode & S_IWGRP) != 0, setup.groupWrites) << modeText(folder.st_mode);
+        if (setup.folderMode & S_ISGID) {
+            EXPECT_TRUE(folder.st_mode & S_ISGID) << "a folder in it passes the group on";
+        }
+    }
+}
+
+// A file made anew by root in another user's folder is that user's, and
+// what the folder gives besides; a file root replaces stays its owner's.
+TEST(FileAttributes, ARunAsRootLeavesTheFolderOwnersFiles)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    TempDir dir;
+    ASSERT_EQ(::chown(dir.path().c_str(), kNobodyUid, kTeamGid), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 02775), 0);
+    for (const FileWriter& writer : fileWriters()) {
+        SCOPED_TRACE(writer.name);
+        const std::string path = dir.file(std::string(writer.name) + ".new");
+        ASSERT_TRUE(writer.write(path, "x"));
+        EXPECT_EQ(fileStat(path).st_uid, kNobodyUid);
+        EXPECT_EQ(fileStat(path).st_gid, kTeamGid);
+        EXPECT_TRUE(fileStat(path).st_mode & S_IWGRP) << modeText(fileStat(path).st_mode);
+    }
+}

@@ -1,0 +1,77 @@
+#include "FolderRule.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+namespace {
+
+std::string attributeOf(const std::string& path, const char* name)
+{
+    std::string value(4096, '\0');
+    const ssize_t n = ::lgetxattr(path.c_str(), name, value.data(), value.size());
+    value.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return value;
+}
+
+} // namespace
+
+std::string FileLook::describe() const
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%u:%u %04o%s%s", static_cast<unsigned>(uid), static_cast<unsigned>(gid),
+                  static_cast<unsigned>(mode), acl.empty() ? "" : " +acl", note.empty() ? "" : " +note");
+    return text;
+}
+
+FileLook lookOf(const std::string& path)
+{
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return {st.st_uid, st.st_gid, static_cast<mode_t>(st.st_mode & 07777), S_ISDIR(st.st_mode),
+            attributeOf(path, "system.posix_acl_access"), attributeOf(path, "user.orvanta.note")};
+}
+
+std::map<std::string, FileLook> walkFolder(const std::string& folder)
+{
+    std::map<std::string, FileLook> all;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        all[entry.path().string()] = lookOf(entry.path().string());
+    return all;
+}
+
+std::vector<std::string> folderRuleBreaches(const std::map<std::string, FileLook>& before,
+                                            const std::map<std::string, FileLook>& after, const FolderRuleMaker& maker,
+                                            const std::function<const FileLook*(const std::string&)>& copies)
+{
+    std::vector<std::string> wrong;
+    for (const auto& [path, look] : after) {
+        const auto was = before.find(path);
+        if (was != before.end()) {
+            if (!(was->second == look))
+                wrong.push_back(path + " was " + was->second.describe() + ", is " + look.describe());
+            continue;
+        }
+        const std::string parent = std::filesystem::path(path).parent_path().string();
+        const FileLook folder = after.count(parent) ? after.at(parent) : lookOf(parent);
+        const bool made = [&] {
+            if (const FileLook* like = !look.directory && copies ? copies(path) : nullptr)
+                return look.gid == like->gid && look.mode == like->mode && look.acl == like->acl;
+            const bool rootInOthers = maker.uid == 0 && folder.uid != 0;
+            if (look.uid != (rootInOthers ? folder.uid : maker.uid))
+                return false;
+            if ((folder.mode & S_ISGID) && look.gid != folder.gid)
+                return false;
+            const bool defaultList = !attributeOf(parent, "system.posix_acl_default").empty();
+            if (defaultList != !look.acl.empty())
+                return false;
+            if ((folder.mode & S_ISGID) && (folder.mode & S_IWGRP) && !defaultList)
+                return (look.mode & 0060) == ((look.mode & 0600) >> 3);
+            return defaultList || (look.mode & maker.umask) == 0;
+        }();
+        if (!made)
+            wrong.push_back(path + " made " + look.describe() + " in " + parent + " (" + folder.describe() + ")");
+    }
+    return wrong;
+}
