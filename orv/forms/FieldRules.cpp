@@ -2,6 +2,8 @@
 
 #include "forms/IpAddressEdit.h"
 #include "forms/NumberSpin.h"
+#include "forms/UserPrompts.h"
+#include "views/OrvStrings.h"
 
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
@@ -135,6 +137,31 @@ private:
 };
 
 } // namespace
+
+void refuseOnField(QWidget* dialog, UserPrompts* prompts, QWidget* field, const std::string& text)
+{
+    (prompts ? *prompts : UserPrompts::standard())
+        .showMessage(dialog, UserPrompts::Icon::Warning, OrvStrings::kProductName, text);
+    // After the box: it gives the focus back to where it was.
+    field->setFocus(Qt::OtherFocusReason);
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(field))
+        spin->selectAll();
+    else if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->selectAll();
+}
+
+bool takeFieldsAndName(QWidget* dialog, UserPrompts* prompts, QLineEdit* name, const std::string& noName)
+{
+    if (const std::optional<FieldFault> fault = fieldFault({dialog})) {
+        refuseOnField(dialog, prompts, fault->field, fault->text);
+        return false;
+    }
+    if (!takeBareName(name)) {
+        refuseOnField(dialog, prompts, name, noName);
+        return false;
+    }
+    return true;
+}
 
 void takeDropsAsCopies(QWidget* dialog)
 {

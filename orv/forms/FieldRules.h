@@ -14,6 +14,7 @@
 
 class QLineEdit;
 class QWidget;
+class UserPrompts;
 
 struct FieldFault
 {
@@ -24,6 +25,16 @@ struct FieldFault
 // The first enabled field under `roots`, in the order of their children,
 // that holds what no field of its kind can store; nothing when all can.
 std::optional<FieldFault> fieldFault(const std::vector<QWidget*>& roots);
+
+// Says why OK refuses, in a warning box over `dialog` (`prompts` null: the
+// standard ones), then puts the focus in `field` with its text selected, so
+// that what is typed next replaces it.
+void refuseOnField(QWidget* dialog, UserPrompts* prompts, QWidget* field, const std::string& text);
+
+// The fields of `dialog` and its name as OK takes them (fieldFault, then
+// the bare name); false after refusing on the field at fault, `noName` the
+// words for a name of blanks alone.
+bool takeFieldsAndName(QWidget* dialog, UserPrompts* prompts, QLineEdit* name, const std::string& noName);
 
 // Makes every drop on the text fields of `dialog` (as built now) a copy:
 // the source keeps its text whatever the field does with it, and a field

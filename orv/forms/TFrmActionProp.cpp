@@ -26,7 +26,6 @@
 #include "views/OrvStrings.h"
 
 #include <QAbstractButton>
-#include <QAbstractSpinBox>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -730,18 +729,12 @@ bool TFrmActionProp::fieldsStorable()
     const std::optional<FieldFault> fault = fieldFault(pages);
     if (!fault)
         return true;
-    UserPrompts& prompts = prompts_ ? *prompts_ : UserPrompts::standard();
-    prompts.showMessage(this, UserPrompts::Icon::Warning, OrvStrings::kProductName, fault->text);
     // The bar marks the page shown, as a click on it would.
     const int page = pgcAction->widget(0)->isAncestorOf(fault->field) ? 0 : kind;
     tiCommon->setChecked(page == 0);
     tiAction->setChecked(page != 0);
     showPage(page);
-    fault->field->setFocus(Qt::OtherFocusReason);
-    if (auto* spin = qobject_cast<QAbstractSpinBox*>(fault->field))
-        spin->selectAll();
-    else if (auto* edit = qobject_cast<QLineEdit*>(fault->field))
-        edit->selectAll();
+    refuseOnField(this, prompts_, fault->field, fault->text);
     return false;
 }
 

@@ -27,8 +27,6 @@
 #include <QTransform>
 #include <QVBoxLayout>
 
-#include <optional>
-
 namespace {
 
 constexpr int kTypeCount = DeviceTypes::kCount;
@@ -310,11 +308,7 @@ void TFrmDeviceProp::closeEvent(QCloseEvent* event)
 
 void TFrmDeviceProp::refuseField(QWidget* field, const std::string& text)
 {
-    UserPrompts& prompts = prompts_ ? *prompts_ : UserPrompts::standard();
-    prompts.showMessage(this, UserPrompts::Icon::Warning, OrvStrings::kProductName, text);
-    field->setFocus(Qt::OtherFocusReason);
-    if (auto* edit = qobject_cast<QLineEdit*>(field))
-        edit->selectAll();
+    refuseOnField(this, prompts_, field, text);
 }
 
 bool TFrmDeviceProp::hostNameFits()
@@ -333,15 +327,7 @@ void TFrmDeviceProp::btnOKClick()
 {
     if (busy_)
         return;
-    if (const std::optional<FieldFault> fault = fieldFault({this})) {
-        refuseField(fault->field, fault->text);
-        return;
-    }
-    if (!takeBareName(edtDeviceName)) {
-        refuseField(edtDeviceName, "Please enter the name of the device.");
-        return;
-    }
-    if (!hostNameFits())
+    if (!takeFieldsAndName(this, prompts_, edtDeviceName, "Please enter the name of the device.") || !hostNameFits())
         return;
     if (!edtHostName->text().isEmpty() && chbStaticIP->isChecked())
         addressChanged_ = false;

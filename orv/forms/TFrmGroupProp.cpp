@@ -15,8 +15,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <optional>
-
 TFrmGroupProp::TFrmGroupProp(QWidget* parent, LCLanguage* language)
     : QDialog(parent),
       languageForm_(this, kWindowKey, language ? language : LCLanguage::instance()),
@@ -100,25 +98,15 @@ void TFrmGroupProp::edtGroupNameChange()
 
 void TFrmGroupProp::refuseField(QWidget* field, const std::string& text)
 {
-    UserPrompts& prompts = prompts_ ? *prompts_ : UserPrompts::standard();
-    prompts.showMessage(this, UserPrompts::Icon::Warning, OrvStrings::kProductName, text);
     // The field is what must change: a space typed next must not press OK
     // again.
-    field->setFocus(Qt::OtherFocusReason);
-    if (auto* edit = qobject_cast<QLineEdit*>(field))
-        edit->selectAll();
+    refuseOnField(this, prompts_, field, text);
 }
 
 void TFrmGroupProp::btnOKClick()
 {
-    if (const std::optional<FieldFault> fault = fieldFault({this})) {
-        refuseField(fault->field, fault->text);
+    if (!takeFieldsAndName(this, prompts_, edtGroupName, "Please enter the name of the group."))
         return;
-    }
-    if (!takeBareName(edtGroupName)) {
-        refuseField(edtGroupName, "Please enter the name of the group.");
-        return;
-    }
     const std::string name = edtGroupName->text().toStdString();
     // Keeping the group's own name is fine; any other name in use is not.
     if (treeInterface_ && treeInterface_->isGroupNameUsed(name) && name != group_->name()) {

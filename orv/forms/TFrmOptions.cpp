@@ -637,12 +637,7 @@ void TFrmOptions::refuseField(QWidget* field, const std::string& text)
     for (int page = 0; page < pgcOptions->count(); ++page)
         if (pgcOptions->widget(page)->isAncestorOf(field))
             showPage(page);
-    prompts().showMessage(this, UserPrompts::Icon::Warning, "Orvanta", text);
-    field->setFocus();
-    if (auto* spin = qobject_cast<QAbstractSpinBox*>(field))
-        spin->selectAll();
-    else if (auto* edit = qobject_cast<QLineEdit*>(field))
-        edit->selectAll();
+    refuseOnField(this, &prompts(), field, text);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "forms/ActionPropRules.h"
 #include "forms/IpAddressEdit.h"
 #include "forms/TFrmActionProp.h"
+#include "forms/TFrmAddRange.h"
 #include "forms/TFrmDeviceProp.h"
 #include "forms/TFrmGroupProp.h"
 #include "forms/TFrmMonitorProp.h"
@@ -544,6 +545,15 @@ TEST_F(DialogFields, EveryFieldStoresWhatItShowsOrOkRefusesItThere)
         }
         if (LNAction* last = dialog.action())
             monitor.addAction(last);
+    }
+
+    // The wizard's range dialog: fresh at every showing.
+    {
+        TFrmAddRange dialog(&owner, &fx.language);
+        SweptDialog d{"range", &dialog, dialog.btnOK, [] {}, {{&dialog, [] {}}}, [&] {
+                          return StoredRecord{{"start", dialog.startText()}, {"end", dialog.endText()}};
+                      }};
+        sweepAll(d, seen);
     }
 
     // The options, on a file of their own.
