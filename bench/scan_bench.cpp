@@ -59,6 +59,7 @@ private:
             return real_->hardwareAddress(address, timeoutMs);
         }
         std::string hostName(std::uint32_t address) override { return real_->hostName(address); }
+        void cancel() override { real_->cancel(); }
 
     private:
         TimedProbes& owner_;

@@ -282,7 +282,7 @@ NeighbourRoute routeTo(std::uint32_t address)
     return result;
 }
 
-std::vector<unsigned char> neighbourHardwareAddress(std::uint32_t address, int timeoutMs)
+std::vector<unsigned char> neighbourHardwareAddress(std::uint32_t address, int timeoutMs, int cancelFd)
 {
     const NeighbourRoute route = routeTo(address);
     if (!route.onLink)
@@ -308,11 +308,11 @@ std::vector<unsigned char> neighbourHardwareAddress(std::uint32_t address, int t
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             return {};
-        pollfd fds[2] = {{events.get(), POLLIN, 0}, {packets.get(), POLLIN, 0}};
-        const int ready = ::poll(fds, 2, static_cast<int>(left));
+        pollfd fds[3] = {{events.get(), POLLIN, 0}, {packets.get(), POLLIN, 0}, {cancelFd, POLLIN, 0}};
+        const int ready = ::poll(fds, 3, static_cast<int>(left));
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready <= 0)
+        if (ready <= 0 || (fds[2].revents & POLLIN) != 0)
             return {};
         if (fds[1].revents & POLLIN) {
             std::vector<unsigned char> hardware;

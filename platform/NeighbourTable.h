@@ -27,8 +27,8 @@ NeighbourRoute routeTo(std::uint32_t address);
 // resolve (an ARP request on a packet socket when this process may open
 // one, else one UDP datagram to its discard port, which makes the kernel
 // ask) and the answer is awaited until the kernel gives up or `timeoutMs`
-// passes.
-std::vector<unsigned char> neighbourHardwareAddress(std::uint32_t address, int timeoutMs);
+// passes, or until `cancelFd` (when not -1) becomes readable.
+std::vector<unsigned char> neighbourHardwareAddress(std::uint32_t address, int timeoutMs, int cancelFd = -1);
 
 // "0A:1B:..." : upper-case hexadecimal bytes joined by colons.
 std::string hardwareAddressText(const std::vector<unsigned char>& bytes);

@@ -20,6 +20,10 @@ public:
     virtual std::string hardwareAddress(std::uint32_t address, int timeoutMs) = 0;
     // The name the address resolves to, or empty.
     virtual std::string hostName(std::uint32_t address) = 0;
+    // From another thread: ends the echo or ARP wait in progress at once,
+    // and every later one, with no answer. A name lookup cannot be cut
+    // short and runs to its end.
+    virtual void cancel() = 0;
 };
 
 class LSAddressProbes

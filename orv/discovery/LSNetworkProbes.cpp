@@ -8,9 +8,12 @@
 #include <dlfcn.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -22,8 +25,13 @@ constexpr std::uint32_t kReplySize = 8220;
 class NetworkTester final : public LSAddressTester
 {
 public:
-    NetworkTester(OrvIcmpCreateFileFn createFile, OrvIcmpCloseHandleFn closeHandle, OrvIcmpSendEchoFn sendEcho)
-        : closeHandle_(closeHandle), sendEcho_(sendEcho), reply_(kReplySize)
+    NetworkTester(OrvIcmpCreateFileFn createFile, OrvIcmpCloseHandleFn closeHandle, OrvIcmpSendEchoFn sendEcho,
+                  OrvIcmpCancelEchoFn cancelEcho)
+        : closeHandle_(closeHandle),
+          sendEcho_(sendEcho),
+          cancelEcho_(cancelEcho),
+          cancelled_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+          reply_(kReplySize)
     {
         if (createFile != nullptr && sendEcho != nullptr)
             handle_ = createFile();
@@ -32,6 +40,8 @@ public:
     {
         if (handle_ != nullptr && closeHandle_ != nullptr)
             closeHandle_(handle_);
+        if (cancelled_ >= 0)
+            ::close(cancelled_);
     }
     NetworkTester(const NetworkTester&) = delete;
     NetworkTester& operator=(const NetworkTester&) = delete;
@@ -61,7 +71,19 @@ public:
 
     std::string hardwareAddress(std::uint32_t address, int timeoutMs) override
     {
-        return platform::hardwareAddressText(platform::neighbourHardwareAddress(htonl(address), timeoutMs));
+        return platform::hardwareAddressText(platform::neighbourHardwareAddress(htonl(address), timeoutMs, cancelled_));
+    }
+
+    void cancel() override
+    {
+        // The handle lives until this tester goes, which the pool keeps
+        // from happening while it cancels.
+        if (handle_ != nullptr && cancelEcho_ != nullptr)
+            cancelEcho_(handle_);
+        // Stays readable: every later ARP wait ends at once too.
+        const std::uint64_t one = 1;
+        if (cancelled_ >= 0)
+            (void)!::write(cancelled_, &one, sizeof one);
     }
 
     std::string hostName(std::uint32_t address) override
@@ -80,6 +102,8 @@ private:
     void* handle_ = nullptr;
     OrvIcmpCloseHandleFn closeHandle_;
     OrvIcmpSendEchoFn sendEcho_;
+    OrvIcmpCancelEchoFn cancelEcho_;
+    int cancelled_;  // an eventfd, readable once cancel() was called; -1 when none could be made
     std::vector<unsigned char> reply_;
 };
 
@@ -114,6 +138,7 @@ bool LSNetworkProbes::loadIcmp()
     createFile_ = reinterpret_cast<OrvIcmpCreateFileFn>(::dlsym(module_, "IcmpCreateFile"));
     closeHandle_ = reinterpret_cast<OrvIcmpCloseHandleFn>(::dlsym(module_, "IcmpCloseHandle"));
     sendEcho_ = reinterpret_cast<OrvIcmpSendEchoFn>(::dlsym(module_, "IcmpSendEcho"));
+    cancelEcho_ = reinterpret_cast<OrvIcmpCancelEchoFn>(::dlsym(module_, "IcmpCancelEcho"));
     if (createFile_ == nullptr || sendEcho_ == nullptr) {
         problem_ = "The ICMP library lacks its echo functions.";
         return false;
@@ -142,11 +167,13 @@ void LSNetworkProbes::unloadIcmp()
     createFile_ = nullptr;
     closeHandle_ = nullptr;
     sendEcho_ = nullptr;
+    cancelEcho_ = nullptr;
 }
 
 std::unique_ptr<LSAddressTester> LSNetworkProbes::forWorker()
 {
     // Without permission the library gives no handle: the worker's echo
     // tests then fail quietly, as the scan's own did.
-    return std::make_unique<NetworkTester>(handle_ != nullptr ? createFile_ : nullptr, closeHandle_, sendEcho_);
+    return std::make_unique<NetworkTester>(handle_ != nullptr ? createFile_ : nullptr, closeHandle_, sendEcho_,
+                                           cancelEcho_);
 }

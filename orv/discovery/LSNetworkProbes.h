@@ -35,5 +35,6 @@ private:
     OrvIcmpCreateFileFn createFile_ = nullptr;
     OrvIcmpCloseHandleFn closeHandle_ = nullptr;
     OrvIcmpSendEchoFn sendEcho_ = nullptr;
+    OrvIcmpCancelEchoFn cancelEcho_ = nullptr;
     std::string problem_;
 };

@@ -12,6 +12,8 @@
 #include <ace/Message_Block.h>
 
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -35,6 +37,7 @@ LSThreadPool::LSThreadPool(LSScanSink* sink, LNTreeInterface* tree, bool useBoth
 
 LSThreadPool::~LSThreadPool()
 {
+    endWork();
     wait();
     ACE_Guard<ACE_Recursive_Thread_Mutex> guard(lock_);
     if (icmpLoaded_)
@@ -142,7 +145,8 @@ int LSThreadPool::svc()
 {
     // Per-worker state lives here, on the worker's own stack.
     std::unique_ptr<LSAddressTester> tester = probes_->forWorker();
-    for (;;) {
+    addTester(tester.get());
+    while (!stopped_) {
         ACE_Message_Block* block = nullptr;
         ACE_Time_Value noWait = kNoWait;
         if (getq(block, &noWait) == -1)
@@ -160,7 +164,32 @@ int LSThreadPool::svc()
             postResult(std::move(result));
         }
     }
+    removeTester(tester.get());
     return 0;
+}
+
+void LSThreadPool::addTester(LSAddressTester* tester)
+{
+    std::lock_guard guard(testersLock_);
+    testers_.push_back(tester);
+    // A stop that came before this worker had its tester still reaches it.
+    if (stopped_)
+        tester->cancel();
+}
+
+void LSThreadPool::removeTester(LSAddressTester* tester)
+{
+    std::lock_guard guard(testersLock_);
+    std::erase(testers_, tester);
+}
+
+void LSThreadPool::endWork()
+{
+    std::lock_guard guard(testersLock_);
+    stopped_ = true;
+    msg_queue()->flush();
+    for (LSAddressTester* tester : testers_)
+        tester->cancel();
 }
 
 void LSThreadPool::scanAddress(LSAddressTester& tester, const std::string& address)
@@ -180,6 +209,9 @@ void LSThreadPool::scanAddress(LSAddressTester& tester, const std::string& addre
         if (alive)
             result->method = LSIPResult::Arp;
     }
+    // A test cut short by a stop tells nothing: the address goes unreported.
+    if (stopped_)
+        return;
     if (useBoth_) {
         if (icmpFirst_) {
             result->mac = arpPing(tester, address, timeout);
@@ -193,6 +225,8 @@ void LSThreadPool::scanAddress(LSAddressTester& tester, const std::string& addre
             alive = alive || echoed;
         }
     }
+    if (stopped_)
+        return;
     result->alive = alive;
     if (alive && input_->resolveNames) {
         result->info = resolveNameText_;
@@ -230,21 +264,24 @@ std::string LSThreadPool::arpPing(LSAddressTester& tester, const std::string& ad
 
 void LSThreadPool::stopScan()
 {
-    msg_queue()->flush();
-    wait();
-    postProgress("Stop", 0);
+    // Under the pool mutex no report is on its way, and after "Stop" none
+    // passes: the workers see the stop before their next one.
+    ACE_Guard<ACE_Recursive_Thread_Mutex> guard(lock_);
+    endWork();
+    if (sink_ != nullptr)
+        sink_->scanProgress("Stop", 0);
 }
 
 void LSThreadPool::postProgress(const std::string& text, long value)
 {
     ACE_Guard<ACE_Recursive_Thread_Mutex> guard(lock_);
-    if (sink_ != nullptr)
+    if (sink_ != nullptr && !stopped_)
         sink_->scanProgress(text, value);
 }
 
 void LSThreadPool::postResult(std::unique_ptr<LSIPResult> result)
 {
     ACE_Guard<ACE_Recursive_Thread_Mutex> guard(lock_);
-    if (sink_ != nullptr)
+    if (sink_ != nullptr && !stopped_)
         sink_->scanResult(std::move(result));
 }

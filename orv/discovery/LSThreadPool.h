@@ -7,8 +7,10 @@
 // svc runs on the workers. The workers never read the model: open copies
 // the project's device addresses and the two info texts for them.
 // Lock: lock_ (the pool mutex) is held by open for the whole start and by
-// every report, so reports are serialised and none precedes "Start". It is
-// never held while waiting for the workers. The task's queue has its own.
+// every report, so reports are serialised and none precedes "Start" or
+// follows "Stop". It is never held while waiting for the workers. The
+// task's queue has its own; testersLock_ guards the workers' testers and is
+// taken after lock_ when both are.
 // Owned by the wizard, one per scan.
 #pragma once
 
@@ -18,11 +20,14 @@
 #include <ace/Recursive_Thread_Mutex.h>
 #include <ace/Task.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 class LCLanguage;
 class LNTreeInterface;
@@ -45,8 +50,9 @@ public:
     // pool; otherwise not owned. `language` null: the process's.
     LSThreadPool(LSScanSink* sink, LNTreeInterface* tree, bool useBoth, bool icmpFirst,
                  LSAddressProbes* probes = nullptr, const LCLanguage* language = nullptr);
-    // Waits for the workers (without the pool mutex: a finishing worker
-    // still needs it for its last report), then unloads the ICMP library.
+    // Ends a scan still running as stopScan does (without a "Stop"), waits
+    // for the workers (without the pool mutex: a finishing worker still
+    // needs it for its last report), then unloads the ICMP library.
     ~LSThreadPool() override;
     LSThreadPool(const LSThreadPool&) = delete;
     LSThreadPool& operator=(const LSThreadPool&) = delete;
@@ -57,10 +63,14 @@ public:
     int open(const LSInputData& input) { return open(const_cast<LSInputData*>(&input)); }
     int svc() override;
 
-    // Drops the addresses not yet taken, waits until every worker has
-    // finished the one it holds, then reports "Stop". Returns when "Stop"
-    // has been reported, also when the queue was already empty.
+    // Ends the scan at once: drops the addresses not yet taken, cuts short
+    // the tests in progress and reports "Stop", without waiting for the
+    // workers. Nothing is reported after "Stop": an address whose test was
+    // cut short has no result. The workers end soon after (a name lookup
+    // in progress runs to its end); the destructor waits for them.
     void stopScan();
+    // Whether any worker still runs.
+    bool workersRunning() { return thr_count() > 0; }
 
     // After open: whether echo requests could go out, and if not, why.
     bool icmpUsable() const { return icmpUsable_; }
@@ -79,6 +89,10 @@ public:
 
 private:
     bool enqueueAddresses();
+    // Marks the scan stopped, drops the queue and cuts short the tests.
+    void endWork();
+    void addTester(LSAddressTester* tester);
+    void removeTester(LSAddressTester* tester);
     void copyProjectAddresses();
     void scanAddress(LSAddressTester& tester, const std::string& address);
     void postProgress(const std::string& text, long value);
@@ -100,4 +114,8 @@ private:
     std::unordered_set<std::string> projectAddresses_;
     std::string resolveNameText_;
     std::string resolveFinishText_;
+    // Set once the scan is stopped; the workers look at it between tests.
+    std::atomic<bool> stopped_{false};
+    std::mutex testersLock_;
+    std::vector<LSAddressTester*> testers_;  // the workers' own, while they run
 };

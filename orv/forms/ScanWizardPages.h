@@ -10,8 +10,8 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class LCOptions;
@@ -36,8 +36,19 @@ class ScanWizardRangesPage final : public QWidget
 public:
     explicit ScanWizardRangesPage(QWidget* parent);
 
-    // The settings and ranges of the last use.
+    // The settings and ranges of the last use. Each stored range passes
+    // addRange's checks in its turn, as if typed; those refused are left
+    // out and listed in leftOut().
     void load(const LCOptions& options);
+    struct LeftOut
+    {
+        std::string start;
+        std::string end;
+        const char* refusal;  // the language key, as addRange gives it
+    };
+    const std::vector<LeftOut>& leftOut() const { return leftOut_; }
+    // Stored ranges past those read, all left out as too many.
+    int unreadLeftOut() const { return unreadLeftOut_; }
     void save(LCOptions& options) const;
 
     // Adds a range after its checks; the language key of the refusal (an
@@ -71,6 +82,9 @@ private:
     class RangeItem;
     void updateTools();
     long rangeTotal(std::uint32_t start, std::uint32_t end) const;
+
+    std::vector<LeftOut> leftOut_;
+    int unreadLeftOut_ = 0;
 };
 
 // Page 2: the scan's progress and one row per address, which keeps the
@@ -84,16 +98,19 @@ public:
 
     explicit ScanWizardScanPage(QWidget* parent);
 
-    // A scan of `total` addresses starts: one row each, the bar at 0.
-    void start(const std::set<std::uint32_t>& addresses, long total);
+    // A scan of `total` addresses starts: the list empty, the bar at 0.
+    // Rows come with the answers, so a scan of thousands of addresses
+    // lays out only those that answer.
+    void start(long total);
     // One more address checked.
     void step();
     // The scan ended: the bar full.
     void finish();
     // A stopped scan: the rows of addresses without an answer go.
     void dropUnanswered();
-    // A result of an address: a dead one's row goes, a live one's shows
-    // it. True when the address answered for the first time.
+    // A result of an address: a live one gets its row (in address order,
+    // unless the list is sorted by another column) or shows on it; a dead
+    // one's row goes. True when the address answered for the first time.
     bool show(std::unique_ptr<LSIPResult> result);
     // The answering addresses' latest results, in row order.
     std::vector<const LSIPResult*> answers() const;
@@ -107,6 +124,11 @@ public:
 
 private:
     class ScanItem;
+    ScanItem* addRow(const QString& address);
+    void forget(QTreeWidgetItem* row);
+
+    // The rows by address: a result finds its row without a walk.
+    std::unordered_map<std::string, ScanItem*> rows_;
 };
 
 // Page 3: a row per answering address, a new device or a project's, with

@@ -17,11 +17,14 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
 
 constexpr int kMaxRanges = 100;
+// Stored ranges read past the list's room, each refused as too many.
+constexpr int kMaxLeftOutRead = 10;
 
 QToolButton* toolButton(QWidget* parent, const char* name, const char* picture)
 {
@@ -119,13 +122,24 @@ ScanWizardRangesPage::ScanWizardRangesPage(QWidget* parent) : QWidget(parent)
 void ScanWizardRangesPage::load(const LCOptions& options)
 {
     const QSignalBlocker quiet(lstRanges);
+    leftOut_.clear();
+    unreadLeftOut_ = 0;
+    // A hand-edited count may be huge: past the list's room every range is
+    // refused alike, so those are not read one by one.
     const int count = options.getInt("ranges");
-    for (int n = 1; n <= count; ++n) {
+    const int read = std::min(count, kMaxRanges + kMaxLeftOutRead);
+    for (int n = 1; n <= read; ++n) {
         const std::string num = std::to_string(n);
-        auto* row = new RangeItem({options.getString("start_" + num), options.getString("end_" + num)});
-        row->setCheckState(0, options.getBool("check_" + num) ? Qt::Checked : Qt::Unchecked);
-        lstRanges->addTopLevelItem(row);
+        const std::string start = options.getString("start_" + num);
+        const std::string end = options.getString("end_" + num);
+        if (const char* refusal = addRange(start, end)) {
+            leftOut_.push_back({start, end, refusal});
+            continue;
+        }
+        lstRanges->topLevelItem(lstRanges->topLevelItemCount() - 1)
+            ->setCheckState(0, options.getBool("check_" + num) ? Qt::Checked : Qt::Unchecked);
     }
+    unreadLeftOut_ = std::max(count - read, 0);
     const bool arp = options.getBool("arp_ping") && !options.getBool("icmp_ping");
     rdbICMPPing->setChecked(!arp);
     rdbARPPing->setChecked(arp);

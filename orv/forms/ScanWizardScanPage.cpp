@@ -2,13 +2,17 @@
 
 #include "discovery/LSIPRange.h"
 #include "discovery/LSIPResult.h"
+#include "forms/ColumnFit.h"
 #include "forms/DialogParts.h"
+#include "forms/PlainTips.h"
 
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <string>
 
 // A scan row: the address and, once it answered, its latest result.
 class ScanWizardScanPage::ScanItem final : public QTreeWidgetItem
@@ -44,26 +48,30 @@ ScanWizardScanPage::ScanWizardScanPage(QWidget* parent) : QWidget(parent)
     lstScan->setColumnHidden(ScanHidden, true);
     lstScan->header()->setSectionsClickable(true);
     // Each column as wide as what it shows (a MAC address whole); the
-    // information takes the rest.
+    // information takes the rest. The fitter measures once after a batch
+    // of answers and only the rows in view: measuring every row at every
+    // answer made a large scan's list slower with each row.
     lstScan->header()->setStretchLastSection(true);
-    for (int column : {ScanAddress, ScanPingType, ScanHostName, ScanMac})
-        lstScan->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    // From the captions' widths: the fitter only widens.
+    lstScan->header()->resizeSections(QHeaderView::ResizeToContents);
+    new ColumnFit(lstScan);
+    // A host name wider than its share of the list shows whole as the
+    // cell's tooltip (the main window installs these as well).
+    PlainTips::install();
     layout->addWidget(lblStatus);
     layout->addWidget(prbScan);
     layout->addWidget(lstScan, 1);
+    // Rows come in address order until a column's header sorts them.
+    lstScan->header()->setSortIndicator(ScanAddress, Qt::AscendingOrder);
     connect(lstScan->header(), &QHeaderView::sectionClicked, this,
             [this](int c) { lstScan->sortItems(c, Qt::AscendingOrder); });
 }
 
-void ScanWizardScanPage::start(const std::set<std::uint32_t>& addresses, long total)
+void ScanWizardScanPage::start(long total)
 {
     prbScan->setRange(0, static_cast<int>(total));
     prbScan->setValue(0);
-    lstScan->clear();
-    QList<QTreeWidgetItem*> rows;
-    for (std::uint32_t a : addresses)
-        rows.append(new ScanItem(QString::fromStdString(LSAddress::text(a))));
-    lstScan->addTopLevelItems(rows);
+    clear();
 }
 
 void ScanWizardScanPage::step()
@@ -80,23 +88,53 @@ void ScanWizardScanPage::dropUnanswered()
 {
     for (int i = lstScan->topLevelItemCount() - 1; i >= 0; --i)
         if (static_cast<ScanItem*>(lstScan->topLevelItem(i))->result == nullptr)
-            delete lstScan->topLevelItem(i);
+            forget(lstScan->topLevelItem(i));
+}
+
+void ScanWizardScanPage::forget(QTreeWidgetItem* row)
+{
+    rows_.erase(row->text(ScanAddress).toStdString());
+    delete row;
+}
+
+ScanWizardScanPage::ScanItem* ScanWizardScanPage::addRow(const QString& address)
+{
+    auto* row = new ScanItem(address);
+    const std::string text = address.toStdString();
+    rows_[text] = row;
+    const QHeaderView* header = lstScan->header();
+    if (header->sortIndicatorSection() != ScanAddress || header->sortIndicatorOrder() != Qt::AscendingOrder) {
+        // Sorted by another column: the list sorts the new row in.
+        lstScan->addTopLevelItem(row);
+        lstScan->sortItems(header->sortIndicatorSection(), header->sortIndicatorOrder());
+        return row;
+    }
+    // The rows stand in address order: the new one goes where it belongs.
+    int low = 0;
+    int high = lstScan->topLevelItemCount();
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (LSAddress::lessByAddress(lstScan->topLevelItem(middle)->text(ScanAddress).toStdString(), text))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    lstScan->insertTopLevelItem(low, row);
+    return row;
 }
 
 bool ScanWizardScanPage::show(std::unique_ptr<LSIPResult> result)
 {
-    const QString address = QString::fromStdString(result->ip);
-    ScanItem* row = nullptr;
-    for (int i = 0; i < lstScan->topLevelItemCount() && row == nullptr; ++i)
-        if (lstScan->topLevelItem(i)->text(ScanAddress) == address)
-            row = static_cast<ScanItem*>(lstScan->topLevelItem(i));
-    if (row == nullptr)
-        return false;
-    lstScan->setCurrentItem(row);
+    const auto found = rows_.find(result->ip);
+    ScanItem* row = found != rows_.end() ? found->second : nullptr;
     if (!result->alive) {
-        delete row;
+        if (row != nullptr)
+            forget(row);
         return false;
     }
+    if (row == nullptr)
+        row = addRow(QString::fromStdString(result->ip));
+    lstScan->setCurrentItem(row);
     const char* method = result->method == LSIPResult::Icmp  ? "ICMP-ping"
                          : result->method == LSIPResult::Arp ? "ARP-ping"
                                                              : "No ping";
@@ -128,5 +166,6 @@ void ScanWizardScanPage::forgetResults()
 
 void ScanWizardScanPage::clear()
 {
+    rows_.clear();
     lstScan->clear();
 }

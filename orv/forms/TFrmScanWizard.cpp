@@ -26,12 +26,26 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
+
+namespace {
+
+// How often stopped scans are looked at until their workers have ended.
+constexpr int kReapMs = 100;
+// Stored ranges named one by one when they are left out.
+constexpr std::size_t kLeftOutListed = 10;
+
+} // namespace
 
 TFrmScanWizard::TFrmScanWizard(QWidget* parent, LCLanguage* language, LCOptions* options)
     : QDialog(parent),
@@ -85,6 +99,9 @@ TFrmScanWizard::TFrmScanWizard(QWidget* parent, LCLanguage* language, LCOptions*
     connect(results_, &ScanWizardResultsPage::groupNameChanged, this,
             [this](bool empty) { btnFinish->setEnabled(!empty); });
 
+    reaper_ = new QTimer(this);
+    reaper_->setInterval(kReapMs);
+    connect(reaper_, &QTimer::timeout, this, &TFrmScanWizard::reapRetired);
     ranges_->load(*options_);
     scanning_ = false;
     showPage(page1_Start);
@@ -95,7 +112,33 @@ TFrmScanWizard::~TFrmScanWizard()
 {
     // The workers post to this object: they must be gone before it is.
     scanPool_.reset();
+    retired_.clear();
     results_->deleteNewDevices();
+}
+
+void TFrmScanWizard::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (toldLeftOut_)
+        return;
+    toldLeftOut_ = true;
+    // Once the window stands, so the box has it as its owner.
+    if (!ranges_->leftOut().empty() || ranges_->unreadLeftOut() > 0)
+        QTimer::singleShot(0, this, &TFrmScanWizard::tellLeftOutRanges);
+}
+
+void TFrmScanWizard::tellLeftOutRanges()
+{
+    std::string said = text("ScanWizardStoredRangesLeftOut");
+    const auto& leftOut = ranges_->leftOut();
+    std::size_t shown = 0;
+    for (; shown < leftOut.size() && shown < kLeftOutListed; ++shown)
+        said += "\n" + leftOut[shown].start + " - " + leftOut[shown].end + ": " + text(leftOut[shown].refusal);
+    const std::size_t more = leftOut.size() - shown + static_cast<std::size_t>(ranges_->unreadLeftOut());
+    if (more > 0)
+        said += "\n... " + std::to_string(more) + " more.";
+    UserPrompts& prompts = prompts_ != nullptr ? *prompts_ : UserPrompts::standard();
+    prompts.showMessage(this, UserPrompts::Icon::Warning, OrvStrings::kProductName, said);
 }
 
 void TFrmScanWizard::publishControls()
@@ -302,7 +345,7 @@ void TFrmScanWizard::onScanProgress(const std::string& address, long value)
     if (address == "Start") {
         setStatus("ScanWinardStartScanning");
         scanTotal_ = value;
-        scan_->start(scanPool_->addresses(), value);
+        scan_->start(value);
         return;
     }
     if (address == "Stop") {
@@ -375,10 +418,21 @@ void TFrmScanWizard::page2_ScanBackButtonClick()
 
 void TFrmScanWizard::releaseScan()
 {
+    if (scanPool_ != nullptr && scanPool_->workersRunning()) {
+        retired_.push_back({std::move(inputData_), std::move(scanSink_), std::move(scanPool_)});
+        reaper_->start();
+    }
     // The pool first: its destructor waits for the workers that read the input.
     scanPool_.reset();
     inputData_.reset();
     scanSink_.reset();
+}
+
+void TFrmScanWizard::reapRetired()
+{
+    std::erase_if(retired_, [](RetiredScan& retired) { return !retired.pool->workersRunning(); });
+    if (retired_.empty())
+        reaper_->stop();
 }
 
 // ---- Page 3: devices

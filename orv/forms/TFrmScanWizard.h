@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class IpAddressEdit;
 class LCLanguage;
@@ -39,6 +40,8 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QStackedWidget;
+class QShowEvent;
+class QTimer;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -131,6 +134,8 @@ public:
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // The first showing says which stored ranges were left out.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void publishControls();
@@ -147,7 +152,12 @@ private:
     void onScanResult(std::unique_ptr<LSIPResult> result);
     // The scan ended, finished or stopped: buttons as page 2 after a scan.
     void scanEnded();
+    // Lets the scan go; a pool whose workers still end (a name lookup
+    // runs to its end after a stop) waits among the retired ones, so the
+    // window never waits for it.
     void releaseScan();
+    void reapRetired();
+    void tellLeftOutRanges();
 
     void message(int icon, const char* key);
     void setStatus(const char* key, const std::string& tail = std::string());
@@ -166,6 +176,16 @@ private:
     std::unique_ptr<LSInputData> inputData_;
     std::unique_ptr<LSScanSink> scanSink_;
     std::unique_ptr<LSThreadPool> scanPool_;  // after inputData_ and scanSink_: goes first
+    // Stopped or finished scans whose workers have not all ended yet.
+    struct RetiredScan
+    {
+        std::unique_ptr<LSInputData> input;
+        std::unique_ptr<LSScanSink> sink;
+        std::unique_ptr<LSThreadPool> pool;  // last: goes first
+    };
+    std::vector<RetiredScan> retired_;
+    QTimer* reaper_ = nullptr;
+    bool toldLeftOut_ = false;
     int scanNumber_ = 0;                      // of the scan whose reports count
     bool scanning_ = false;
     long scanTotal_ = 0;                      // addresses of the scan

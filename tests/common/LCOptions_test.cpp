@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
@@ -272,8 +273,10 @@ TEST(LCOptions, ReadersOnManyThreadsWhileOneWrites)
     std::atomic<bool> stop{false};
     std::vector<std::thread> readers;
     std::atomic<long> seen{0};
+    std::atomic<int> reading{0};
     for (int i = 0; i < 8; ++i)
         readers.emplace_back([&] {
+            bool first = true;
             while (!stop) {
                 const std::string v = o.getString("language");
                 // Never half a value: only the two texts the writer stores.
@@ -281,13 +284,24 @@ TEST(LCOptions, ReadersOnManyThreadsWhileOneWrites)
                     ++seen;
                 o.getInt("max_probe_num");
                 o.getBool("tray_icon");
+                if (first) {
+                    first = false;
+                    ++reading;
+                }
             }
         });
+    // On a busy machine an optimised writer could be done before a reader
+    // ran at all: the writes start once every reader reads, and the readers
+    // go on until they have seen a written value.
+    while (reading.load() < 8)
+        std::this_thread::yield();
     for (int i = 0; i < 5000; ++i) {
         o.setString("language", i % 2 ? "english" : "a much longer language name than english");
         o.setInt("max_probe_num", i);
         o.setString("key" + std::to_string(i % 100), "v");
     }
+    for (int waited = 0; seen.load() == 0 && waited < 10000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     stop = true;
     for (auto& t : readers)
         t.join();

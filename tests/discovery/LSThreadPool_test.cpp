@@ -238,57 +238,102 @@ TEST(LSThreadPool, WithoutEchoPermissionAnEchoOnlyScanDoesNotStartAndBothMethods
         EXPECT_NE(call.test, "echo");
 }
 
-TEST(LSThreadPool, StopMidScanEndsWithStopAfterTheAddressesInHand)
+// A stop waited until every worker had finished the address it held: with
+// echo time-outs of seconds and 20 addresses in hand the window stood still
+// for that long. The stop ends the tests in hand and reports "Stop" at once;
+// an address whose test was cut short has no result.
+TEST(LSThreadPool, StopEndsTheTestsInHandAndReportsStopAtOnce)
+{
+    struct Case
+    {
+        const char* name;
+        LSIPRange range;
+        bool arpFirst;
+    };
+    const Case cases[] = {
+        {"addresses left in the queue, echo in hand", {"10.0.1.1", "10.0.1.100"}, false},
+        {"queue already empty, ARP in hand", {"10.0.1.1", "10.0.1.20"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scan scan({c.range});
+        scan.probes.hold();  // never released: only the stop ends the tests
+        ASSERT_EQ(scan.open(false, !c.arpFirst), LSThreadPool::Started);
+        ASSERT_TRUE(scan.probes.waitUntilHeld(LSThreadPool::kWorkers));
+        scan.pool->stopScan();
+        const auto stopped = scan.sink.events();
+        ASSERT_FALSE(stopped.empty());
+        EXPECT_EQ(stopped.back().text, "Stop");
+        EXPECT_TRUE(scan.pool->msg_queue()->is_empty());
+        // Every worker's tester was told, and the workers end without a release.
+        EXPECT_EQ(scan.probes.cancels(), LSThreadPool::kWorkers);
+        scan.pool.reset();
+        const auto events = scan.sink.events();
+        EXPECT_EQ(events.size(), stopped.size());  // nothing after "Stop"
+        EXPECT_EQ(events.front().text, "Start");
+        EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const auto& e) { return e.text == "Stop"; }), 1);
+        EXPECT_TRUE(ScanRecorder::finalResults(events).empty());
+        EXPECT_EQ(scan.probes.unloads(), 1);
+    }
+}
+
+// What was found before the stop stays reported; what was in hand is not.
+TEST(LSThreadPool, StopKeepsTheResultsAlreadyReported)
 {
     Scan scan({{"10.0.1.1", "10.0.1.100"}});
+    scan.probes.neverHeld = {ip("10.0.1.5")};
+    scan.probes.echoLostBefore[ip("10.0.1.5")] = 0;
     scan.probes.hold();
     ASSERT_EQ(scan.open(false, true), LSThreadPool::Started);
+    ASSERT_TRUE(scan.sink.waitForFinalResults(1));
     ASSERT_TRUE(scan.probes.waitUntilHeld(LSThreadPool::kWorkers));
-    std::thread stopper([&] { scan.pool->stopScan(); });
-    // The stop drops the queue first; the workers finish what they hold.
-    while (!scan.pool->msg_queue()->is_empty())
-        std::this_thread::yield();
-    scan.probes.release();
-    stopper.join();
-    const auto stopped = scan.sink.events();
+    scan.pool->stopScan();
     scan.pool.reset();
     const auto events = scan.sink.events();
-
-    EXPECT_EQ(events.size(), stopped.size());  // nothing after "Stop"
-    ASSERT_GE(events.size(), 2u);
-    EXPECT_EQ(events.front().text, "Start");
     EXPECT_EQ(events.back().text, "Stop");
-    EXPECT_TRUE(events.back().progress);
-    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const auto& e) { return e.text == "Stop"; }), 1);
-    EXPECT_EQ(ScanRecorder::finalResults(events).size(), static_cast<std::size_t>(LSThreadPool::kWorkers));
+    const auto results = ScanRecorder::finalResults(events);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].ip, "10.0.1.5");
+    EXPECT_TRUE(results[0].alive);
 }
 
-TEST(LSThreadPool, StopWithAnEmptyQueueStillWaitsForTheLastAddresses)
-{
-    Scan scan({{"10.0.1.1", "10.0.1.20"}});
-    scan.probes.hold();
-    ASSERT_EQ(scan.open(false, true), LSThreadPool::Started);
-    ASSERT_TRUE(scan.probes.waitUntilHeld(20));
-    ASSERT_TRUE(scan.pool->msg_queue()->is_empty());
-    std::thread stopper([&] { scan.pool->stopScan(); });
-    scan.probes.release();
-    stopper.join();
-    const auto events = scan.sink.events();
-    EXPECT_EQ(events.back().text, "Stop");
-    EXPECT_EQ(ScanRecorder::finalResults(events).size(), 20u);
-}
-
-TEST(LSThreadPool, DeletingThePoolWhileWorkersRunWaitsForThem)
+// The pool going while its workers run (the wizard closed under a scan)
+// ends their tests as a stop does, without a "Stop", and waits for them.
+TEST(LSThreadPool, DeletingThePoolWhileWorkersRunEndsTheirTests)
 {
     Scan scan({{"10.0.1.1", "10.0.1.40"}});
-    scan.probes.hold();
+    scan.probes.hold();  // never released
     ASSERT_EQ(scan.open(false, true), LSThreadPool::Started);
     ASSERT_TRUE(scan.probes.waitUntilHeld(LSThreadPool::kWorkers));
+    scan.pool.reset();
+    const auto events = scan.sink.events();
+    EXPECT_TRUE(ScanRecorder::finalResults(events).empty());
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const auto& e) { return e.text == "Stop"; }), 0);
+    EXPECT_EQ(scan.probes.unloads(), 1);
+}
+
+// A name lookup cannot be cut short: the stop does not wait for it, and the
+// pool, going, waits until it is done; its result is not reported.
+TEST(LSThreadPool, StopDoesNotWaitForANameLookupInHand)
+{
+    Scan scan({{"10.0.1.1", "10.0.1.3"}});
+    scan.input.resolveNames = true;
+    for (const char* a : {"10.0.1.1", "10.0.1.2", "10.0.1.3"})
+        scan.probes.echoLostBefore[ip(a)] = 0;
+    scan.probes.heldTest = "name";
+    scan.probes.hold();
+    ASSERT_EQ(scan.open(false, true), LSThreadPool::Started);
+    ASSERT_TRUE(scan.probes.waitUntilHeld(3));
+    scan.pool->stopScan();  // returns with the three lookups still held
+    const auto stopped = scan.sink.events();
+    EXPECT_EQ(stopped.back().text, "Stop");
+    // Each answering address's first report came before its lookup.
+    EXPECT_EQ(std::count_if(stopped.begin(), stopped.end(), [](const auto& e) { return !e.progress; }), 3);
     std::thread releaser([&] { scan.probes.release(); });
     scan.pool.reset();
     releaser.join();
-    EXPECT_EQ(ScanRecorder::finalResults(scan.sink.events()).size(), 40u);
-    EXPECT_EQ(scan.probes.unloads(), 1);
+    EXPECT_EQ(scan.sink.events().size(), stopped.size());
+    EXPECT_TRUE(ScanRecorder::finalResults(scan.sink.events()).empty());
 }
 
 TEST(LSThreadPool, RangeEndingAtTheLastAddressEndsThere)

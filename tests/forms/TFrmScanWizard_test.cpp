@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QTest>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,9 +38,11 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -292,7 +295,8 @@ TEST_F(ScanWizard, StopMidScanEndsWithStopAndTheWizardGoesCleanly)
 {
     ASSERT_TRUE(wizard->addRange("10.0.1.1", "10.0.1.200"));
     probes.echoLostBefore[ip("10.0.1.5")] = 0;
-    probes.hold();
+    probes.neverHeld = {ip("10.0.1.5")};
+    probes.hold();  // never released: the stop alone ends the tests in hand
     wizard->btnNext->click();
     ASSERT_TRUE(wizard->scanning());
     EXPECT_EQ(wizard->btnNext->text().toStdString(), fx.language.getText("ScanWizardStop"));
@@ -309,14 +313,9 @@ TEST_F(ScanWizard, StopMidScanEndsWithStopAndTheWizardGoesCleanly)
     EXPECT_TRUE(wizard->scanning());
     EXPECT_FALSE(wizard->close());
 
-    LSThreadPool* pool = wizard->scanPool();
-    std::thread releaser([&] {
-        while (!pool->msg_queue()->is_empty())
-            std::this_thread::yield();
-        probes.release();
-    });
-    wizard->btnNext->click();  // Stop: returns when the workers are done
-    releaser.join();
+    // The answer of 10.0.1.5 came in before the stop.
+    ASSERT_TRUE(pumpUntil([&] { return rows(wizard->lstScan, TFrmScanWizard::ScanAddress).size() == 1; }));
+    wizard->btnNext->click();  // Stop: returns at once, with 20 tests in hand
     EXPECT_FALSE(wizard->scanning());
     ASSERT_TRUE(pumpUntil([&] {
         return wizard->lblStatus->text().toStdString() == fx.language.getText("ScanWinardScanStoped");
@@ -329,6 +328,190 @@ TEST_F(ScanWizard, StopMidScanEndsWithStopAndTheWizardGoesCleanly)
     EXPECT_TRUE(wizard->btnBack->isEnabled());
     EXPECT_FALSE(shownText("ScanWizardNoResults"));
     wizard.reset();
+}
+
+// Ranges kept in "config.ini" were loaded as they stood: a /16 and a range
+// overlapping it came in ticked and a scan went over 65,536 addresses.
+// Each stored range passes the typed ranges' checks in its turn; one they
+// refuse is left out, and the wizard, once shown, says which and why.
+TEST_F(ScanWizard, StoredRangesPassTheChecksOfTypedOnes)
+{
+    struct Stored
+    {
+        std::string start;
+        std::string end;
+        bool checked = true;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Stored> stored;
+        std::vector<std::string> loaded;  // "start-end", ticked ones marked "+"
+        std::vector<const char*> refusals;  // of the left-out ranges, in order
+    };
+    std::vector<Stored> many;
+    for (int i = 0; i < 150; ++i)
+        many.push_back({LSAddress::text(ip("10.9.0.1") + i * 2), LSAddress::text(ip("10.9.0.1") + i * 2)});
+    std::vector<std::string> hundred;
+    for (int i = 0; i < 100; ++i)
+        hundred.push_back("+" + many[i].start + "-" + many[i].end);
+    std::vector<const char*> tooMany(10, "ScanWizardTooManyRanges");
+    const Case cases[] = {
+        {"a /16, then a range inside it",
+         {{"10.1.0.0", "10.1.255.255"}, {"10.1.0.10", "10.1.0.20"}},
+         {"+10.1.0.10-10.1.0.20"},
+         {"ScanWizardTooManyAddresses"}},
+        {"a range, then one overlapping it",
+         {{"192.168.1.100", "192.168.1.200", false}, {"192.168.1.1", "192.168.1.254"}},
+         {"192.168.1.100-192.168.1.200"},
+         {"ScanWizardRangeOverlaps"}},
+        {"5000 in all, then one more address",
+         {{"10.0.0.1", "10.0.0.100"}, {"10.0.1.0", LSAddress::text(ip("10.0.1.0") + 4899)}, {"10.3.0.1", "10.3.0.1"}},
+         {"+10.0.0.1-10.0.0.100", "+10.0.1.0-" + LSAddress::text(ip("10.0.1.0") + 4899)},
+         {"ScanWizardTooManyAddresses"}},
+        {"reversed, no address, missing",
+         {{"10.0.0.9", "10.0.0.1"}, {"10.0.0.1", "ten"}, {"", ""}, {"10.0.0.1", "10.0.0.3"}},
+         {"+10.0.0.1-10.0.0.3"},
+         {"ScanWizardBadEndAddress", "ScanWizardBadAddress", "ScanWizardBadAddress"}},
+        {"150 ranges", many, hundred, tooMany},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string config = "[scan]\nranges=" + std::to_string(c.stored.size()) + "\n";
+        for (std::size_t n = 0; n < c.stored.size(); ++n) {
+            const std::string num = std::to_string(n + 1);
+            config += "start_" + num + "=" + c.stored[n].start + "\nend_" + num + "=" + c.stored[n].end + "\ncheck_" +
+                      num + "=" + (c.stored[n].checked ? "1" : "0") + "\n";
+        }
+        fx.dir.write("config.ini", config);
+        fx.options.loadOptions();
+        fx.prompts.clear();
+        TFrmScanWizard stored(nullptr, &fx.language, &fx.options);
+        stored.setTreeInterface(&document.facade);
+        stored.setPrompts(&fx.prompts);
+        stored.setProbes(&probes);
+        std::vector<std::string> said;
+        const int result = execDriven(&stored, [&] {
+            // The box comes once the window stands.
+            EXPECT_TRUE(pumpUntil([&] { return !fx.prompts.shown("message").empty(); }));
+            for (const auto& shown : fx.prompts.shown("message"))
+                said.push_back(shown.text);
+            QTest::keyClick(stored.windowHandle(), Qt::Key_Escape);
+        });
+        EXPECT_EQ(result, QDialog::Rejected);
+
+        std::vector<std::string> loaded;
+        for (int i = 0; i < stored.lstRanges->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* row = stored.lstRanges->topLevelItem(i);
+            loaded.push_back(std::string(row->checkState(0) == Qt::Checked ? "+" : "") + row->text(0).toStdString() +
+                             "-" + row->text(1).toStdString());
+        }
+        EXPECT_EQ(loaded, c.loaded);
+        // One box: every range left out with the reason typing it would get.
+        ASSERT_EQ(said.size(), 1u);
+        std::string expected = fx.language.getText("ScanWizardStoredRangesLeftOut");
+        std::size_t listed = 0;
+        for (std::size_t n = 0, refused = 0; n < c.stored.size() && listed < c.refusals.size() && listed < 10; ++n) {
+            const std::string row = c.stored[n].start + "-" + c.stored[n].end;
+            if (std::find(loaded.begin(), loaded.end(), row) != loaded.end() ||
+                std::find(loaded.begin(), loaded.end(), "+" + row) != loaded.end())
+                continue;
+            expected += "\n" + c.stored[n].start + " - " + c.stored[n].end + ": " + fx.language.getText(c.refusals[refused++]);
+            ++listed;
+        }
+        const std::size_t more = c.stored.size() - c.loaded.size() - listed;
+        if (more > 0)
+            expected += "\n... " + std::to_string(more) + " more.";
+        EXPECT_EQ(said[0], expected);
+        // Typed in the same order, the ranges get the same answers.
+        stored.tiRangeClearClick();
+        fx.prompts.clear();
+        std::vector<std::string> typed;
+        for (const Stored& range : c.stored)
+            if (stored.addRange(range.start, range.end))
+                typed.push_back(range.start + "-" + range.end);
+        std::vector<std::string> typedRefusals;
+        for (const auto& shown : fx.prompts.shown("message"))
+            typedRefusals.push_back(shown.text);
+        std::vector<std::string> loadedRanges;
+        for (const std::string& row : loaded)
+            loadedRanges.push_back(row[0] == '+' ? row.substr(1) : row);
+        EXPECT_EQ(typed, loadedRanges);
+        std::vector<std::string> storedRefusals;
+        for (const char* key : c.refusals)
+            storedRefusals.push_back(fx.language.getText(key));
+        typedRefusals.resize(std::min(typedRefusals.size(), storedRefusals.size()));
+        EXPECT_EQ(typedRefusals, storedRefusals);
+    }
+}
+
+// At 5,000 addresses the window laid out a row for every address before the
+// first answer, sought each answer's row through all of them, and Stop took
+// up to a minute. Rows come with the answers, the window answers while the
+// scan runs, and Stop ends it though no test in hand ever returns.
+TEST_F(ScanWizard, StopEndsALargeScanWhileTheWindowAnswers)
+{
+    const std::uint32_t first = ip("10.4.0.1");
+    const std::uint32_t count = 5000;
+    ASSERT_TRUE(wizard->addRange(LSAddress::text(first), LSAddress::text(first + count - 1)));
+    // The first 2000 addresses are answered at once, every third of them;
+    // the tests of the rest wait for a release that never comes.
+    std::vector<std::string> answering;
+    for (std::uint32_t a = first; a < first + 2000; ++a) {
+        probes.neverHeld.insert(a);
+        if ((a - first) % 3 == 0 && !LSAddress::isNetworkOrBroadcast(a)) {
+            probes.echoLostBefore[a] = 0;
+            // Named against the address order, so sorting by name shows.
+            const std::string number = std::to_string(9999 - (a - first));
+            probes.names[a] = "n" + std::string(4 - number.size(), '0') + number;
+            answering.push_back(LSAddress::text(a));
+        }
+    }
+    probes.hold();
+    wizard->chkPing->setChecked(false);
+    wizard->resize(900, 600);
+
+    std::vector<std::string> rowsAtFirstAnswer;
+    std::vector<std::string> sortedWhileScanning;
+    bool stoppedWhileHeld = false;
+    const int result = execDriven(wizard.get(), [&] {
+        QTest::mouseClick(wizard->btnNext, Qt::LeftButton);
+        EXPECT_TRUE(wizard->scanning());
+        // Before any answer the list is empty: nothing laid out ahead.
+        EXPECT_TRUE(pumpUntil([&] { return wizard->lstScan->topLevelItemCount() > 0; }));
+        rowsAtFirstAnswer = rows(wizard->lstScan, TFrmScanWizard::ScanAddress);
+        // Every quick address has been reported and the workers hold the next.
+        EXPECT_TRUE(probes.waitUntilHeld(LSThreadPool::kWorkers));
+        EXPECT_TRUE(pumpUntil([&] {
+            return wizard->lstScan->topLevelItemCount() == static_cast<int>(answering.size());
+        }));
+        EXPECT_TRUE(wizard->scanning());
+        // The window answers: a click on a column's header sorts the list.
+        QHeaderView* header = wizard->lstScan->header();
+        const int x = header->sectionViewportPosition(TFrmScanWizard::ScanHostName) + 5;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+        sortedWhileScanning = rows(wizard->lstScan, TFrmScanWizard::ScanHostName);
+        QTest::mouseClick(wizard->btnNext, Qt::LeftButton);  // Stop
+        EXPECT_TRUE(pumpUntil([&] {
+            return wizard->lblStatus->text().toStdString() == fx.language.getText("ScanWinardScanStoped") &&
+                   wizard->btnNext->isEnabled();
+        }));
+        stoppedWhileHeld = probes.cancels() == LSThreadPool::kWorkers && !wizard->scanning();
+        QTest::keyClick(wizard->windowHandle(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_TRUE(stoppedWhileHeld);
+    // Only answering addresses ever had a row.
+    ASSERT_FALSE(rowsAtFirstAnswer.empty());
+    for (const std::string& row : rowsAtFirstAnswer)
+        EXPECT_NE(std::find(answering.begin(), answering.end(), row), answering.end()) << row;
+    std::vector<std::string> names;
+    for (const std::string& a : answering)
+        names.push_back(probes.names[ip(a)]);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(sortedWhileScanning, names);
+    // After the stop the list holds exactly the answers, by host name still.
+    EXPECT_EQ(rows(wizard->lstScan, TFrmScanWizard::ScanHostName), names);
 }
 
 TEST_F(ScanWizard, WithoutEchoPermissionTheBoxSaysWhyAndNeverNoDevice)

@@ -8,9 +8,10 @@ class ScriptedTester final : public LSAddressTester
 {
 public:
     explicit ScriptedTester(ScriptedProbes& probes) : probes_(probes) {}
-    bool echo(std::uint32_t address, int count, int, int, int) override { return probes_.echo(address, count); }
-    std::string hardwareAddress(std::uint32_t address, int) override { return probes_.arp(address); }
-    std::string hostName(std::uint32_t address) override { return probes_.name(address); }
+    bool echo(std::uint32_t address, int count, int, int, int) override { return probes_.echo(this, address, count); }
+    std::string hardwareAddress(std::uint32_t address, int) override { return probes_.arp(this, address); }
+    std::string hostName(std::uint32_t address) override { return probes_.name(this, address); }
+    void cancel() override { probes_.cancel(this); }
 
 private:
     ScriptedProbes& probes_;
@@ -57,19 +58,38 @@ bool ScriptedProbes::waitUntilHeld(int n)
     return changed_.wait_for(guard, std::chrono::seconds(30), [&] { return held_ >= n; });
 }
 
-void ScriptedProbes::enter(const char* test, std::uint32_t address)
+bool ScriptedProbes::enter(const void* tester, const char* test, std::uint32_t address)
 {
     std::unique_lock guard(lock_);
     calls_.push_back({test, address});
+    if (neverHeld.count(address) != 0 || (!heldTest.empty() && heldTest != test))
+        return cancelled_.count(tester) == 0;
     ++held_;
     changed_.notify_all();
-    changed_.wait(guard, [this] { return !holding_; });
+    changed_.wait(guard, [&] { return !holding_ || cancelled_.count(tester) != 0; });
     --held_;
+    return cancelled_.count(tester) == 0;
 }
 
-bool ScriptedProbes::echo(std::uint32_t address, int count)
+void ScriptedProbes::cancel(const void* tester)
 {
-    enter("echo", address);
+    {
+        std::lock_guard guard(lock_);
+        cancelled_.insert(tester);
+    }
+    changed_.notify_all();
+}
+
+int ScriptedProbes::cancels() const
+{
+    std::lock_guard guard(lock_);
+    return static_cast<int>(cancelled_.size());
+}
+
+bool ScriptedProbes::echo(const void* tester, std::uint32_t address, int count)
+{
+    if (!enter(tester, "echo", address))
+        return false;
     std::lock_guard guard(lock_);
     const auto it = echoLostBefore.find(address);
     for (int i = 0; i < count; ++i) {
@@ -80,17 +100,19 @@ bool ScriptedProbes::echo(std::uint32_t address, int count)
     return false;
 }
 
-std::string ScriptedProbes::arp(std::uint32_t address)
+std::string ScriptedProbes::arp(const void* tester, std::uint32_t address)
 {
-    enter("arp", address);
+    if (!enter(tester, "arp", address))
+        return {};
     std::lock_guard guard(lock_);
     const auto it = arpAnswers.find(address);
     return it == arpAnswers.end() ? std::string() : it->second;
 }
 
-std::string ScriptedProbes::name(std::uint32_t address)
+std::string ScriptedProbes::name(const void*, std::uint32_t address)
 {
-    enter("name", address);
+    // A name lookup cannot be cut short: it waits for the release.
+    enter(nullptr, "name", address);
     std::lock_guard guard(lock_);
     const auto it = names.find(address);
     return it == names.end() ? std::string() : it->second;

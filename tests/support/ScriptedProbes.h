@@ -2,8 +2,9 @@
 // record what was asked: which addresses answer echo (after how many lost
 // requests), which answer ARP with which hardware address, which have
 // names. hold() makes every test wait until release(), so a test can stop
-// a scan while workers are busy. Tests run on the pool's workers; the
-// script is set before the scan. Lock: lock_, a leaf.
+// a scan while workers are busy; a tester's cancel() ends its waits at once
+// with no answer, as a real echo or ARP wait ends. Tests run on the pool's
+// workers; the script is set before the scan. Lock: lock_, a leaf.
 #pragma once
 
 #include "discovery/LSAddressProbes.h"
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,10 @@ public:
     std::map<std::uint32_t, std::string> arpAnswers;
     std::map<std::uint32_t, std::string> names;
     bool icmpAllowed = true;
+    // Addresses whose tests never wait, even while holding.
+    std::set<std::uint32_t> neverHeld;
+    // Only this test ("echo", "arp", "name") waits while holding; empty: all.
+    std::string heldTest;
 
     bool loadIcmp() override;
     void unloadIcmp() override;
@@ -45,14 +51,19 @@ public:
     int echoRequests(std::uint32_t address) const;
     int loads() const;
     int unloads() const;
+    // Testers cancelled so far.
+    int cancels() const;
 
     // Called by the testers.
-    bool echo(std::uint32_t address, int count);
-    std::string arp(std::uint32_t address);
-    std::string name(std::uint32_t address);
+    bool echo(const void* tester, std::uint32_t address, int count);
+    std::string arp(const void* tester, std::uint32_t address);
+    std::string name(const void* tester, std::uint32_t address);
+    void cancel(const void* tester);
 
 private:
-    void enter(const char* test, std::uint32_t address);
+    // False when the tester was cancelled: the test gives no answer.
+    bool enter(const void* tester, const char* test, std::uint32_t address);
+    std::set<const void*> cancelled_;
 
     mutable std::mutex lock_;
     std::condition_variable changed_;
