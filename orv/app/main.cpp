@@ -14,9 +14,11 @@
 #include "app/OrvStartUp.h"
 #include "forms/TFrmWelcome.h"
 #include "app/TerminationSignal.h"
+#include "monitoring/LEReactorFactory.h"
 
 #include <ace/Init_ACE.h>
 #include <ace/Log_Msg.h>
+#include <ace/Thread_Manager.h>
 
 #include <algorithm>
 #include <climits>
@@ -223,6 +225,15 @@ int main(int argc, char** argv)
 {
     ACE::init();
     const int code = runOrv(argc, argv);
+    // A check that could not stop (a name server or a share that never
+    // answers), or a thread the close gave up waiting for, still runs: the
+    // static objects it may use must not go from under it, and ACE's end
+    // would wait for it without limit. Everything the program writes has
+    // been written and closed by now.
+    if (LEReactorFactory::checks_left_behind() > 0 || ACE_Thread_Manager::instance()->count_threads() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     ACE::fini();
     return code;
 }

@@ -20,6 +20,7 @@
 #include "model/LNTextMeasurer.h"
 #include "model/LNTreeInterface.h"
 #include "model/LNUserAlerts.h"
+#include "monitoring/LEReactorFactory.h"
 #include "monitoring/QplAoProxy.h"
 #include "project/QplProject.h"
 #include "views/AlertPresenter.h"
@@ -35,7 +36,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <ace/OS_NS_sys_time.h>
 #include <ace/Thread_Manager.h>
+#include <ace/Time_Value.h>
 
 #include <chrono>
 #include <exception>
@@ -48,6 +51,10 @@ namespace {
 
 // How long the engine gets between its stop request and the loop's end.
 constexpr auto kEnginePause = std::chrono::milliseconds(100);
+// How long the close waits for the threads the program started (the actions
+// have been told to end; checks that cannot stop are left behind by the
+// engine and are not among them).
+constexpr int kThreadWaitSeconds = 5;
 // How often a close that waits for the dialogs' loops looks again, and for
 // how long at most (a modal dialog shown without a loop of its own).
 constexpr int kDialogLoopPollMs = 10;
@@ -189,7 +196,9 @@ TFrmMainORV::CloseAction TFrmMainORV::formClose()
     ORV_LOG(LM_NOTICE, ACE_TEXT("%T  Finish network project: tree and map\n"));
     ORV_LOG(LM_NOTICE, ACE_TEXT("%T  Save program options\n"));
     LNUserAlerts::install(nullptr);
-    icmpModule_.unload();
+    // A check left running may be inside the library.
+    if (LEReactorFactory::checks_left_behind() == 0)
+        icmpModule_.unload();
     trayAnimation_->setRunning(false);
     trayIcon_->hide();
     ORV_LOG(LM_NOTICE, ACE_TEXT("%T  Finish program\n"));
@@ -229,6 +238,11 @@ void TFrmMainORV::stopEngine(bool waitForThreads)
 {
     if (!engineProxy_)
         return;
+    // For good: every monitor leaves the engine first, so one whose check
+    // cannot stop is kept with its device when the model goes (the check
+    // may still write into them). A restart's callers have done so.
+    if (waitForThreads && treeInterface_ && treeInterface_->engine() == engineProxy_.get())
+        treeInterface_->stopAllMonitors();
     engineProxy_->stop_engine();
     std::this_thread::sleep_for(kEnginePause);
     engineProxy_->stop_scheduler();
@@ -236,8 +250,12 @@ void TFrmMainORV::stopEngine(bool waitForThreads)
         treeInterface_->setEngine(nullptr);
     engineProxy_.reset();  // waits for the engine thread
     engineSink_.reset();
-    if (waitForThreads)
-        ACE_Thread_Manager::instance()->wait();
+    if (waitForThreads) {
+        ACE_Time_Value until = ACE_OS::gettimeofday() + ACE_Time_Value(kThreadWaitSeconds);
+        if (ACE_Thread_Manager::instance()->wait(&until) == -1)
+            ORV_LOG(LM_NOTICE, ACE_TEXT("%T  Threads still run after %d s; the program ends without them\n"),
+                    kThreadWaitSeconds);
+    }
 }
 
 void TFrmMainORV::releaseModel()

@@ -142,8 +142,9 @@ void TFrmMainORV::miFileOpenClick()
         } else {
             if (project_->hasUnsavedChanges() && !askSaveProject())
                 return;
-            // The open takes the old project's monitors out of the engine and
-            // holds them until the engine has let go; only then the restart.
+            // The open takes the old project's monitors out of the engine;
+            // the old tree keeps those the engine has not let go of yet
+            // until it has, so the restart waits for no check.
             if (project_->open(false) != QplProject::Done)
                 return;
             if (engineProxy_) {

@@ -257,6 +257,10 @@ private:
     // Notes the event loop level from which the first of the open modal
     // dialogs was shown: the level the handlers that open them run at.
     void watchDialogLoops();
+    // Stops the engine without waiting for a check that cannot stop (the
+    // engine leaves it behind). `waitForThreads`: for good, at the close:
+    // every monitor is taken out first and the program's other threads are
+    // waited for, for a few seconds at most.
     void stopEngine(bool waitForThreads);
     void releaseModel();
 

@@ -27,7 +27,8 @@ LECreator::LECreator(const LEEngineContext& context)
 LECreator::~LECreator()
 {
     tcpFactory_->delete_handlers();
-    // Waits for the thread-based checks that still run.
+    // Waits a little for the thread-based checks that still run; those that
+    // do not stop are left behind.
     reactorFactory_->close();
 }
 

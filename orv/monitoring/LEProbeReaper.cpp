@@ -3,12 +3,12 @@
 #include "monitoring/LEReactorProbe.h"
 
 #include <ace/Log_Msg.h>
-#include <ace/Thread_Manager.h>
 
 #include <algorithm>
 #include <iterator>
+#include <system_error>
 
-LEProbeReaper::LEProbeReaper() : ACE_Task_Base(ACE_Thread_Manager::instance()) {}
+LEProbeReaper::LEProbeReaper() = default;
 
 LEProbeReaper::~LEProbeReaper()
 {
@@ -45,9 +45,12 @@ void LEProbeReaper::take(const void* monitor, std::unique_ptr<LEReactorProbe> pr
     {
         std::lock_guard<std::mutex> guard(lock_);
         if (!started_ && !closing_) {
-            started_ = activate(THR_NEW_LWP | THR_JOINABLE, 1) == 0;
-            if (!started_)
-                ACE_ERROR((LM_ERROR, ACE_TEXT("%p\n"), ACE_TEXT("LEProbeReaper: no thread; the engine waits for the check")));
+            try {
+                thread_ = std::thread([this] { run(); });
+                started_ = true;
+            } catch (const std::system_error&) {
+                ACE_ERROR((LM_ERROR, ACE_TEXT("LEProbeReaper: no thread; the engine waits for the check\n")));
+            }
         }
         if (started_ && !closing_) {
             entries_.push_back(Entry{monitor, std::move(probe)});
@@ -91,17 +94,21 @@ std::size_t LEProbeReaper::pending(const void* monitor) const
         std::count(reaping_.begin(), reaping_.end(), monitor));
 }
 
+bool LEProbeReaper::drained() const
+{
+    return entries_.empty() && reaping_.empty() && waiters_.empty();
+}
+
 void LEProbeReaper::close()
 {
     {
         std::lock_guard<std::mutex> guard(lock_);
-        if (closing_)
-            return;
         closing_ = true;
     }
     changed_.notify_all();
-    wait();
-    // Without a thread nothing was ever held back; with one, svc told every
+    if (thread_.joinable())
+        thread_.join();
+    // Without a thread nothing was ever held back; with one, run told every
     // waiter before it ended. Any left (none) go now rather than never.
     std::vector<Waiter> left;
     {
@@ -113,7 +120,20 @@ void LEProbeReaper::close()
             w.done();
 }
 
-int LEProbeReaper::svc()
+bool LEProbeReaper::close_for(std::chrono::milliseconds limit)
+{
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        closing_ = true;
+        changed_.notify_all();
+        if (!drained_.wait_for(guard, limit, [&] { return !started_ || drained(); }))
+            return false;
+    }
+    close();
+    return true;
+}
+
+void LEProbeReaper::run()
 {
     std::unique_lock<std::mutex> guard(lock_);
     for (;;) {
@@ -143,7 +163,8 @@ int LEProbeReaper::svc()
                     w.done();
             guard.lock();
         }
+        drained_.notify_all();
         if (last)
-            return 0;
+            return;
     }
 }

@@ -8,33 +8,34 @@
 // one let go by an earlier stop, edit or kind change counts as much as the
 // one the removal itself let go.
 // Threads: take, when_released, pending and close on the engine thread; the
-// probes' end notices on their own threads; svc on the reaper's thread.
-// Owned by LEReactorFactory, whose timer handler must outlive it (a check
-// reports its end there).
+// probes' end notices on their own threads; run on the reaper's own thread,
+// which close joins. Owned by LEReactorFactory, whose timer handler must
+// outlive it (a check reports its end there); when a close cannot wait for
+// every check, the factory keeps both for as long as the checks run.
 // Lock: lock_ guards entries_, waiters_, reaping_, started_ and closing_. Order: lock_
 // before a probe's lock (busy()); a probe calls its end notice with no lock
 // of its own held; a waiter's `done` runs with lock_ released.
 #pragma once
 
-#include <ace/Task.h>
-
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class LEReactorProbe;
 
-class LEProbeReaper : public ACE_Task_Base
+class LEProbeReaper
 {
 public:
     using Done = std::function<void()>;
 
     LEProbeReaper();
     // close().
-    ~LEProbeReaper() override;
+    ~LEProbeReaper();
     LEProbeReaper(const LEProbeReaper&) = delete;
     LEProbeReaper& operator=(const LEProbeReaper&) = delete;
 
@@ -52,10 +53,15 @@ public:
     // Waits until every probe taken is deleted and every waiter told, then
     // ends the thread.
     void close();
-
-    int svc() override;
+    // The same, waiting at most `limit`: false when a check still runs. The
+    // thread then goes on by itself, deletes the rest as their checks end
+    // and ends; the reaper must live until pending() is 0 (close() then
+    // returns at once).
+    bool close_for(std::chrono::milliseconds limit);
 
 private:
+    void run();
+    bool drained() const;  // lock_ held
     struct Entry
     {
         const void* monitor;
@@ -73,6 +79,9 @@ private:
 
     mutable std::mutex lock_;
     std::condition_variable changed_;
+    // The thread has finished a round: probes deleted, waiters told.
+    std::condition_variable drained_;
+    std::thread thread_;
     std::vector<Entry> entries_;  // guarded by lock_
     std::vector<Waiter> waiters_;  // guarded by lock_
     // The monitors of the probes being deleted outside the lock, one each.

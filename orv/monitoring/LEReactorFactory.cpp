@@ -13,8 +13,12 @@
 #include <ace/Reactor.h>
 #include <ace/Timer_Queue.h>
 
+#include <mutex>
+#include <vector>
 
-LEReactorFactory::LEReactorFactory(const LEEngineContext& context) : context_(context)
+
+LEReactorFactory::LEReactorFactory(const LEEngineContext& context)
+    : context_(context), reaper_(std::make_unique<LEProbeReaper>())
 {
     // The reactor comes with open(), as the handler's does.
     context_.reactor = nullptr;
@@ -60,11 +64,77 @@ void LEReactorFactory::close()
     for (auto& [key, probe] : probes_)
         probe->request_stop();
     for (auto& [key, probe] : probes_)
-        reaper_.take(key, std::move(probe));
+        reaper_->take(key, std::move(probe));
     probes_.clear();
-    reaper_.close();
-    // Every check has ended: the workers have nothing left to run.
-    handler_->stop_workers();
+    if (reaper_->close_for(kCloseWait)) {
+        // Every check has ended: the workers have nothing left to run.
+        handler_->stop_workers();
+        return;
+    }
+    ACE_ERROR((LM_NOTICE, ACE_TEXT("%T  LEReactorFactory::close - %B checks still run; left to end on their own\n"),
+               reaper_->pending()));
+    leave_behind(std::move(handler_), std::move(reaper_));
+    reaper_ = std::make_unique<LEProbeReaper>();
+}
+
+namespace {
+
+// What a closed factory left to its running checks: they report their end
+// to the handler and the reaper deletes their probes.
+struct LeftBehind
+{
+    std::unique_ptr<LEReactorHandler> handler;
+    std::unique_ptr<LEProbeReaper> reaper;
+};
+
+std::mutex& leftBehindLock()
+{
+    static auto* lock = new std::mutex();
+    return *lock;
+}
+
+// Never destroyed: a check may still run while the program's static
+// objects go.
+std::vector<LeftBehind>& leftBehindList()
+{
+    static auto* list = new std::vector<LeftBehind>();
+    return *list;
+}
+
+} // namespace
+
+void LEReactorFactory::leave_behind(std::unique_ptr<LEReactorHandler> handler, std::unique_ptr<LEProbeReaper> reaper)
+{
+    std::lock_guard<std::mutex> guard(leftBehindLock());
+    leftBehindList().push_back(LeftBehind{std::move(handler), std::move(reaper)});
+}
+
+std::size_t LEReactorFactory::checks_left_behind()
+{
+    std::vector<LeftBehind> ended;
+    std::size_t running = 0;
+    {
+        std::lock_guard<std::mutex> guard(leftBehindLock());
+        std::vector<LeftBehind>& list = leftBehindList();
+        for (auto it = list.begin(); it != list.end();) {
+            const std::size_t pending = it->reaper->pending();
+            if (pending == 0) {
+                ended.push_back(std::move(*it));
+                it = list.erase(it);
+            } else {
+                running += pending;
+                ++it;
+            }
+        }
+    }
+    // Outside the lock: the reaper's thread ends at once, the workers wait
+    // for nothing.
+    for (LeftBehind& l : ended) {
+        l.reaper->close();
+        l.reaper.reset();
+        l.handler->stop_workers();
+    }
+    return running;
 }
 
 LEReactorProbe* LEReactorFactory::find_probe(const LNMonitor* monitor) const
@@ -109,14 +179,14 @@ void LEReactorFactory::reap(const LNMonitor* monitor, std::unique_ptr<LEReactorP
                             std::function<void()> ended)
 {
     if (probe)
-        reaper_.take(monitor, std::move(probe));
+        reaper_->take(monitor, std::move(probe));
     when_released(monitor, std::move(ended));
 }
 
 void LEReactorFactory::when_released(const LNMonitor* monitor, std::function<void()> ended)
 {
     if (ended)
-        reaper_.when_released(monitor, std::move(ended));
+        reaper_->when_released(monitor, std::move(ended));
 }
 
 void LEReactorFactory::delete_probe(const LNMonitor* monitor, std::function<void()> ended)

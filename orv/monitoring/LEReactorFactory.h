@@ -6,14 +6,19 @@
 // only owner of its probes and its timer handler. Remove and refresh never
 // wait for a running check: the probe is asked to stop, its result is
 // dropped, and the reaper deletes it once the check has ended; only close()
-// waits, for every check to reach its next stop point. A removal ends when
-// the reaper holds no probe of the monitor any more, whichever operation let
-// each of them go.
+// waits, for every check to reach its next stop point, and that for at most
+// kCloseWait: a check that does not (a name server or a mount that never
+// answers) is left behind with all it uses (its probe, the reaper, the timer
+// handler and its workers), kept apart until it ends, so the engine's stop,
+// and with it a new project or the program's end, never waits for it. A
+// removal ends when the reaper holds no probe of the monitor any more,
+// whichever operation let each of them go.
 #pragma once
 
 #include "monitoring/LEEngineContext.h"
 #include "monitoring/LEProbeReaper.h"
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -31,6 +36,9 @@ public:
     using ProbeMaker = std::function<std::unique_ptr<LEReactorProbe>(int kind, const LEEngineContext& context,
                                                                      LEReactorHandler* handler)>;
 
+    // How long close() waits for the checks to reach a stop point.
+    static constexpr std::chrono::milliseconds kCloseWait{1000};
+
     explicit LEReactorFactory(const LEEngineContext& context);
     // close(), then the timer handler goes.
     ~LEReactorFactory();
@@ -47,8 +55,14 @@ public:
     // Returns -1 (and logs why) when a reactor is set already or none is given.
     int open(ACE_Reactor* reactor);
     // Cancels every probe timer, asks every check to stop and waits until
-    // every probe, the reaper's too, is deleted. Posts nothing.
+    // every probe, the reaper's too, is deleted, or kCloseWait has passed:
+    // what still runs then is left behind (checks_left_behind). Posts
+    // nothing.
     void close();
+    // Checks of closed factories that still run, in the whole process; what
+    // was kept for those that have ended meanwhile is freed first. Any
+    // thread.
+    static std::size_t checks_left_behind();
 
     // Each returns 0 on success, -1 when nothing (or not all) was done.
     int add_handler(LNMonitor* monitor, bool start = true);
@@ -69,10 +83,12 @@ public:
     std::size_t probe_count() const { return probes_.size(); }
     // Probes let go whose checks have not yet ended (of `monitor` only,
     // when given).
-    std::size_t reaping_count(const LNMonitor* monitor = nullptr) const { return reaper_.pending(monitor); }
+    std::size_t reaping_count(const LNMonitor* monitor = nullptr) const { return reaper_->pending(monitor); }
     LEReactorHandler* timer_handler() const { return handler_.get(); }
 
 private:
+    // Keeps what running checks of a closed factory still use until they end.
+    static void leave_behind(std::unique_ptr<LEReactorHandler> handler, std::unique_ptr<LEProbeReaper> reaper);
     LEReactorProbe* create_probe(LNMonitor* monitor);
     long schedule(LEReactorProbe* probe, LNMonitor* monitor);
     int cancel(LEReactorProbe* probe);
@@ -94,6 +110,6 @@ private:
     std::unique_ptr<LEReactorHandler> handler_;
     std::unordered_map<const void*, std::unique_ptr<LEReactorProbe>> probes_;
     // Declared after the timer handler: it goes first, since the checks it
-    // waits for report their end to the handler.
-    LEProbeReaper reaper_;
+    // waits for report their end to the handler. Never null.
+    std::unique_ptr<LEProbeReaper> reaper_;
 };

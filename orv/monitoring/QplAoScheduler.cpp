@@ -304,9 +304,11 @@ int QplAoScheduler::svc()
     }
 
     resolver.stop();
-    // The creator first: it waits for every check that still runs, and a
-    // removal queued meanwhile must not be answered (as a closed engine
-    // answers) before that. The drain below answers it.
+    // The creator first: it waits a little for the checks that still run
+    // (those that do not stop are left behind, each removal of their
+    // monitors answered as they end), and a removal queued meanwhile must
+    // not be answered (as a closed engine answers) before that. The drain
+    // below answers it.
     creator.reset();
     {
         std::lock_guard<std::mutex> guard(stateLock_);

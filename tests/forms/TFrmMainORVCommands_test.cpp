@@ -9,6 +9,10 @@
 #include "model/LNGroup.h"
 #include "model/LNMonitor.h"
 #include "model/LNTreeInterface.h"
+#include "monitoring/LEReactorFactory.h"
+#include "app/TerminationSignal.h"
+#include "ScopedEnv.h"
+#include "TempDir.h"
 #include "monitoring/QplAoProxy.h"
 #include "logs/LCMonitorRecord.h"
 #include "project/LNConnector.h"
@@ -26,6 +30,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
@@ -34,16 +39,25 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstddef>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <thread>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -348,6 +362,57 @@ TEST_F(WindowCommands, FileNewAndOpenWhileChecksRun)
     EXPECT_TRUE(processUntil([&] { return f.monitorLog.size() >= 6; }));
 }
 
+// A device known by name only ("held.test"): each ICMP check of it looks the
+// name up first, a step that does not look at the check's stop flag, and
+// then writes the address into the device.
+LNDevice* addDeviceKnownByName(MainWindowFixture& f, LNGroup* group)
+{
+    LNDevice* device = f.addDevice(group, "far", "");
+    device->setHostName("held.test");
+    device->setAutoResolve(true);
+    return device;
+}
+
+// A started ICMP monitor of the device.
+LNMonitor* addStartedPing(MainWindowFixture& f, LNDevice* device, const std::string& name)
+{
+    auto owned = std::make_unique<LNMonitor>(0, device, name, MonitorIcmp, 3600);
+    for (const auto& [key, value] : std::map<std::string, std::string>{{"retryCount", "1"}, {"ttl", "64"}, {"packetSize", "32"}})
+        owned->setParam(key, value);
+    owned->setTimeout(1);
+    LNMonitor* monitor = owned.get();
+    LNTreeInterface* facade = f.window().treeInterface();
+    facade->insertMonitor(std::move(owned), facade->find(device), true);
+    return monitor;
+}
+
+// Waits until the checks that engines left running at their stop have
+// ended, so nothing of a test is still in use by one of them.
+bool leftChecksEnd()
+{
+    return WindowCommands::processUntil([] { return LEReactorFactory::checks_left_behind() == 0; }, 30000);
+}
+
+// The window is made with an ICMP monitor of a device known by name, in the
+// group "Lab", whose first check has ended; its list row is selected.
+void makeWithHeldPing(MainWindowFixture& f, LNGroup*& group, LNDevice*& device, LNMonitor*& monitor)
+{
+    f.make();
+    // The removals' wait for the engine is cut short: the elements are
+    // kept until the engine has let go of them.
+    f.window().treeInterface()->setRemoveWaitLimit(std::chrono::milliseconds(100));
+    group = f.addGroup("Lab");
+    device = addDeviceKnownByName(f, group);
+    monitor = addStartedPing(f, device, "ping");
+    f.rebuild();
+    f.selectNode(device->id());
+    f.selectRows({0});
+    // The window has shown the first result: Check is offered again.
+    LNMonitor* m = monitor;
+    ASSERT_TRUE(WindowCommands::processUntil(
+        [&] { return m->runState() == RunScheduled && f.action("miMonitorCheck")->isEnabled(); }, 20000));
+}
+
 // A monitor whose check is held inside its name lookup, a step that does not
 // look at the check's stop flag, and then stopped from the list. After the
 // lookup the check writes its device's address and reads the monitor's
@@ -356,33 +421,16 @@ struct HeldCheckCommands : WindowCommands
 {
     HeldLookup names{std::map<std::string, std::string>{{"held.test", "127.0.0.1"}}};
     ProcessLookupScope scope{names};
+    LNGroup* group = nullptr;
     LNDevice* device = nullptr;
     LNMonitor* monitor = nullptr;
 
-    void SetUp() override
+    void SetUp() override { makeWithHeldPing(f, group, device, monitor); }
+    void TearDown() override
     {
-        f.make();
-        // The removals' wait for the engine is cut short: the elements are
-        // kept until the engine has let go of them.
-        f.window().treeInterface()->setRemoveWaitLimit(std::chrono::milliseconds(100));
-        device = f.addDevice(f.addGroup("Lab"), "far", "");
-        device->setHostName("held.test");
-        device->setAutoResolve(true);
-        auto owned = std::make_unique<LNMonitor>(0, device, "ping", MonitorIcmp, 3600);
-        for (const auto& [key, value] : std::map<std::string, std::string>{{"retryCount", "1"}, {"ttl", "64"}, {"packetSize", "32"}})
-            owned->setParam(key, value);
-        owned->setTimeout(1);
-        monitor = owned.get();
-        LNTreeInterface* facade = f.window().treeInterface();
-        facade->insertMonitor(std::move(owned), facade->find(device), true);
-        f.rebuild();
-        f.selectNode(device->id());
-        f.selectRows({0});
-        // The window has shown the first result: Check is offered again.
-        ASSERT_TRUE(processUntil(
-            [&] { return monitor->runState() == RunScheduled && f.action("miMonitorCheck")->isEnabled(); }, 20000));
+        names.release();
+        EXPECT_TRUE(leftChecksEnd());
     }
-    void TearDown() override { names.release(); }
 
     // Check now, held in the lookup; then Stop, clicked as that check began:
     // the window still showed the monitor scheduled (the click and the tick
@@ -441,6 +489,250 @@ TEST_F(HeldCheckCommands, OpenAfterStopKeepsTheOldProjectUntilItsCheckHasEnded)
     EXPECT_FALSE(names.overheld());
 }
 
+// Where a command is given: the device or its group selected, in the tree
+// or on the map.
+struct CommandPlace
+{
+    const char* name;
+    bool map;
+    bool group;
+};
+const CommandPlace kCommandPlaces[] = {
+    {"the device selected in the tree", false, false},
+    {"the group selected in the tree", false, true},
+    {"the device selected on the map", true, false},
+    {"the group selected on the map", true, true},
+};
+
+// Selects the device or its group where the place says; false when the
+// window cannot show it there.
+bool selectAt(MainWindowFixture& f, const CommandPlace& place, const LNElement* device, const LNElement* group)
+{
+    const LNElement* e = place.group ? group : device;
+    f.trigger("miViewTree");
+    f.selectNode(e->id());
+    if (!place.map)
+        return true;
+    f.trigger("miViewMap");
+    QApplication::processEvents();
+    return f.window().mapPresenter()->selectedElement() == e;
+}
+
+// A device that says when it is freed.
+struct WatchedDevice final : LNDevice
+{
+    explicit WatchedDevice(bool& freed) : LNDevice(0, nullptr, "far", "127.0.0.1"), freed(freed) {}
+    ~WatchedDevice() override { freed = true; }
+    bool& freed;
+};
+
+// The named commands of the window's menus, pop-ups and toolbars.
+std::vector<std::string> windowCommandNames(const TFrmMainORV& window)
+{
+    std::vector<std::string> names;
+    for (const QAction* a : window.findChildren<QAction*>()) {
+        const std::string name = a->objectName().toStdString();
+        if (!name.empty() && name.rfind("qt_", 0) != 0 && !a->isSeparator())
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+// Takes the addresses the window opens instead of a browser.
+class WalkedLinks : public QObject
+{
+    Q_OBJECT
+public:
+    WalkedLinks()
+    {
+        for (const char* scheme : kSchemes)
+            QDesktopServices::setUrlHandler(scheme, this, "openUrl");
+    }
+    ~WalkedLinks() override
+    {
+        for (const char* scheme : kSchemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+
+public slots:
+    void openUrl(const QUrl&) {}
+
+private:
+    static constexpr const char* kSchemes[] = {"http", "https", "file", "mailto"};
+};
+
+// What the walk below needs kept apart from the machine: no browser, no
+// companion program, no update server but a closed port on loopback.
+struct CommandWalkScope
+{
+    WalkedLinks links;
+    TempDir data;
+    ScopedEnv dataHome{"XDG_DATA_HOME", data.path()};
+    ScopedEnv dataDirs{"XDG_DATA_DIRS", data.path()};
+    ScopedEnv update{"ORV_UPDATE_SERVER", "127.0.0.1:9"};
+};
+
+// Yes to each question a command asks (the removal, saving the project
+// first, writing over the file chosen for that), and the file to each
+// chooser (where to save, what to open).
+constexpr std::size_t kScriptedYes = 3;
+constexpr std::size_t kScriptedFiles = 2;
+void scriptYesAndFile(MainWindowFixture& f, const std::string& file)
+{
+    for (std::size_t i = 0; i < kScriptedYes; ++i)
+        f.prompts.answer(true);
+    for (std::size_t i = 0; i < kScriptedFiles; ++i)
+        f.prompts.choose(file);
+}
+
+// Gives every command of the window at every place, each answering Yes to
+// its question and choosing `otherProject` (written anew with
+// `otherBytes` each time) in its file chooser, on a project of one device
+// with a monitor in the group "Lab": the commands after which the device
+// has been freed, each with the first place it did so from.
+std::vector<std::pair<std::string, const CommandPlace*>> commandsThatFreeADevice(const std::string& otherProject,
+                                                                                 const std::string& otherBytes)
+{
+    std::vector<std::pair<std::string, const CommandPlace*>> found;
+    std::unique_ptr<MainWindowFixture> w;
+    bool freed = true;
+    LNGroup* group = nullptr;
+    LNDevice* device = nullptr;
+    const auto fresh = [&] {
+        w.reset();
+        w = std::make_unique<MainWindowFixture>();
+        w->make();
+        group = w->addGroup("Lab");
+        freed = false;
+        auto* watched = new WatchedDevice(freed);
+        watched->setParentGroup(group);
+        LNTreeInterface* facade = w->window().treeInterface();
+        facade->insertDevice(std::unique_ptr<LNDevice>(watched), facade->find(group));
+        device = watched;
+        w->addMonitor(device, "web");
+        w->rebuild();
+    };
+    for (const CommandPlace& place : kCommandPlaces) {
+        fresh();
+        for (const std::string& name : windowCommandNames(w->window())) {
+            if (freed || w->window().closedForGood())
+                fresh();
+            if (!selectAt(*w, place, device, group) || !w->action(name)->isEnabled())
+                continue;
+            std::ofstream(otherProject, std::ios::binary | std::ios::trunc) << otherBytes;
+            const std::size_t asked = w->prompts.shown("question").size();
+            const std::size_t chosen = w->prompts.shown("open").size() + w->prompts.shown("save").size();
+            scriptYesAndFile(*w, otherProject);
+            w->trigger(name);
+            QApplication::processEvents();
+            // What the command did not ask for is taken back.
+            for (std::size_t i = w->prompts.shown("question").size() - asked; i < kScriptedYes; ++i)
+                w->prompts.askYesNo(nullptr, "", "");
+            const std::size_t chooser = w->prompts.shown("open").size() + w->prompts.shown("save").size() - chosen;
+            for (std::size_t i = chooser; i < kScriptedFiles; ++i)
+                w->prompts.chooseOpenFile(nullptr, "", "", "");
+            const bool known = std::any_of(found.begin(), found.end(), [&](const auto& c) { return c.first == name; });
+            if (freed && !known)
+                found.emplace_back(name, &place);
+        }
+    }
+    w.reset();
+    return found;
+}
+
+// A removed monitor whose check still runs keeps everything the check
+// touches, and no command waits for such a check. The commands are found by
+// walking the window's own: every one that frees a device is given while
+// the device's monitor is held in a check (inside its name lookup, after
+// which it writes the address into the device), once after the monitor was
+// deleted and once while it is still in the project. The command returns and
+// the window answers while the check still hangs; when the check ends,
+// nothing it touches has been freed (AddressSanitizer watches).
+TEST_F(WindowCommands, NoCommandFreesWhatARunningCheckTouchesOrWaitsForIt)
+{
+    CommandWalkScope walk;
+    const std::string other = walk.data.file("other.xml");
+    std::string otherBytes;
+    {
+        MainWindowFixture blank;
+        blank.make();
+        blank.prompts.choose(other);
+        ASSERT_TRUE(blank.trigger("miFileSaveAs"));
+        std::ifstream in(other, std::ios::binary);
+        otherBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(otherBytes.empty());
+    }
+    const auto found = commandsThatFreeADevice(other, otherBytes);
+    std::vector<std::string> foundNames;
+    for (const auto& c : found)
+        foundNames.push_back(c.first);
+    // The walk finds what the menus name for it, and whatever else does it.
+    for (const char* named : {"miDeviceRemove", "miGroupRemove", "pmiMapRemove", "miFileNew", "miFileOpen", "miFileExit"})
+        EXPECT_NE(std::find(foundNames.begin(), foundNames.end(), named), foundNames.end()) << named;
+
+    HeldLookup names{std::map<std::string, std::string>{{"held.test", "127.0.0.1"}}};
+    ProcessLookupScope scope{names};
+    for (const auto& [command, place] : found) {
+        for (const bool deletedFirst : {true, false}) {
+            SCOPED_TRACE(command + " with " + place->name +
+                         (deletedFirst ? ", the device's monitor deleted" : ", the device's monitor still there"));
+            MainWindowFixture w;
+            LNGroup* group = nullptr;
+            LNDevice* device = nullptr;
+            LNMonitor* monitor = nullptr;
+            makeWithHeldPing(w, group, device, monitor);
+            ASSERT_FALSE(HasFatalFailure());
+            names.hold(1);
+            ASSERT_TRUE(w.trigger("miMonitorCheck"));
+            ASSERT_TRUE(names.waitUntilHeld(1)) << "the check never reached its name lookup";
+            const int answered = names.answered();
+            if (deletedFirst) {
+                w.prompts.answer(true);
+                ASSERT_TRUE(w.trigger("miMonitorRemove"));
+                ASSERT_EQ(w.window().treeInterface()->parkedCount(), 1);
+            }
+            ASSERT_TRUE(selectAt(w, *place, device, group));
+            std::ofstream(other, std::ios::binary | std::ios::trunc) << otherBytes;
+            scriptYesAndFile(w, other);
+            ASSERT_TRUE(w.trigger(command));
+            bool posted = false;
+            QTimer::singleShot(0, [&] { posted = true; });
+            EXPECT_TRUE(processUntil([&] { return posted; }, 20000)) << "the window stopped answering";
+            EXPECT_EQ(names.answered(), answered) << "the command waited for the check";
+
+            names.release();
+            EXPECT_TRUE(leftChecksEnd());
+            EXPECT_TRUE(processUntil([&] {
+                LNTreeInterface* facade = w.window().treeInterface();
+                return facade == nullptr || facade->releaseParked() == 0;
+            }, 30000));
+            EXPECT_FALSE(names.overheld());
+        }
+    }
+}
+
+// SIGTERM while a check hangs closes the window for good at once; the check
+// is left to end on its own.
+TEST_F(HeldCheckCommands, ATerminationWhileACheckHangsEndsTheProgram)
+{
+    TerminationSignal termination;
+    ASSERT_TRUE(termination.installed());
+    QObject::connect(&termination, &TerminationSignal::terminationRequested, &f.window(), &TFrmMainORV::terminationRequest);
+    bool finished = false;
+    QObject::connect(&f.window(), &TFrmMainORV::finished, [&] { finished = true; });
+    names.hold(1);
+    ASSERT_TRUE(f.trigger("miMonitorCheck"));
+    ASSERT_TRUE(names.waitUntilHeld(1)) << "the check never reached its name lookup";
+    const int answered = names.answered();
+
+    ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+    EXPECT_TRUE(processUntil([&] { return finished; }, 30000));
+    EXPECT_TRUE(f.window().closedForGood());
+    EXPECT_EQ(names.answered(), answered) << "the close waited for the check";
+}
+
 // Several monitors deleted at once, each with a check held inside its name
 // lookup: every removal reaches the engine before the window waits for any,
 // so the window waits once for them all, not once per monitor in turn.
@@ -451,19 +743,11 @@ TEST_F(WindowCommands, DeletingSeveralCheckingMonitorsAsksEveryRemovalBeforeWait
     f.make();
     // Long enough that a wait per monitor would outlast the helper below.
     f.window().treeInterface()->setRemoveWaitLimit(std::chrono::seconds(60));
-    LNDevice* device = f.addDevice(f.addGroup("Lab"), "far", "");
-    device->setHostName("held.test");
-    device->setAutoResolve(true);
+    LNDevice* device = addDeviceKnownByName(f, f.addGroup("Lab"));
     std::vector<LNMonitor*> monitors;
     LNTreeInterface* facade = f.window().treeInterface();
-    for (const char* name : {"one", "two", "three"}) {
-        auto owned = std::make_unique<LNMonitor>(0, device, name, MonitorIcmp, 3600);
-        for (const auto& [key, value] : std::map<std::string, std::string>{{"retryCount", "1"}, {"ttl", "64"}, {"packetSize", "32"}})
-            owned->setParam(key, value);
-        owned->setTimeout(1);
-        monitors.push_back(owned.get());
-        facade->insertMonitor(std::move(owned), facade->find(device), true);
-    }
+    for (const char* name : {"one", "two", "three"})
+        monitors.push_back(addStartedPing(f, device, name));
     f.rebuild();
     f.selectNode(device->id());
     f.selectRows({0, 1, 2});
@@ -1222,3 +1506,5 @@ TEST_F(WindowCommands, CommandsHaveTheDesktopsStandardKeysAndF1OpensHelp)
 }
 
 } // namespace
+
+#include "TFrmMainORVCommands_test.moc"

@@ -607,6 +607,30 @@ TEST_F(ReactorFactoryTest, RemoveMonitorWhileSlowCheckRunsLeavesTheEngineFree)
     tcp.delete_handlers();
 }
 
+// A check that never reaches a stop point holds up neither the factory's
+// close nor, with it, the engine's stop: it is left behind with what it
+// uses, its result is dropped, and it is deleted once it ends.
+TEST_F(ReactorFactoryTest, ACloseLeavesACheckThatDoesNotStopBehind)
+{
+    LNMonitor* m = slowMonitor();
+    addAndTick(m, 1, 0);
+    ASSERT_TRUE(gate.waitInside(1));
+
+    factory->close();
+    // Still inside the gate: the close did not wait for it.
+    EXPECT_TRUE(gate.waitInside(1));
+    EXPECT_EQ(LEReactorFactory::checks_left_behind(), 1u);
+    EXPECT_EQ(factory->probe_count(), 0u);
+
+    gate.openAll();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (LEReactorFactory::checks_left_behind() != 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(LEReactorFactory::checks_left_behind(), 0u);
+    EXPECT_EQ(m->statistics().countedChecks(), 0);
+    EXPECT_EQ(m->color(), ColorGray);
+}
+
 // The whole road: the engine's requests reach the reactor factory through
 // the creator, and the checks' results come back as messages.
 class ThroughTheEngine : public ::testing::Test
