@@ -1310,7 +1310,7 @@ TEST(OrvForms, ATerminationWhileAMonitorsDialogIsOpenCancelsTheDialogFirst)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     LNTreeInterface* facade = window.treeInterface();
     LNDevice* device = addOfficeDevice(window, "server");
-    // A running monitor with a result, which rests while its dialog is open.
+    // A running monitor with a result, whose dialog the close must cancel.
     auto* monitor = new LNMonitor(0, device, "web", MonitorTcp, 60);
     monitor->setParam("serverPort", "9");
     monitor->setTimeout(2);
