@@ -69,6 +69,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <time.h>
@@ -110,7 +111,7 @@ public:
     std::unique_ptr<LNDevice> newDevice(LNTreeInterface*, LNGroup*, int) override { return nullptr; }
     Edit editDevice(LNTreeInterface*, LNDevice*) override { return NotAccepted; }
     NewMonitor newMonitor(LNDevice*) override { return {}; }
-    MonitorEdit editMonitor(LNMonitor*) override { return {}; }
+    MonitorEdit editMonitor(LNMonitor*, const std::function<void()>&) override { return {}; }
     std::optional<std::string> findText() override { return std::nullopt; }
     void showOptions() override {}
     void showAbout() override {}

@@ -75,7 +75,10 @@ int InstallService()
         platform::installServiceUnit(folder, platform::ExistingUnit::SameTextIsSuccess);
     if (!result.message.empty())
         ReportMessage(result.message);
-    return result.ok() ? kExitSuccess : kExitFailure;
+    if (!result.ok())
+        return kExitFailure;
+    std::printf("%s\n", platform::serviceInstalledText(folder).c_str());
+    return kExitSuccess;
 }
 
 int UninstallService()
@@ -85,6 +88,7 @@ int UninstallService()
         ReportMessage(result.message);
         return kExitFailure;
     }
+    std::printf("%s\n", platform::serviceRemovedText().c_str());
     return kExitSuccess;
 }
 

@@ -325,6 +325,46 @@ ServiceUnitResult installServiceUnit(const std::string& programFolder, ExistingU
     return reloaded;
 }
 
+std::string serviceAccount(const std::string& programFolder)
+{
+    struct stat st {};
+    if (::stat(withoutTrailingSlashes(programFolder).c_str(), &st) != 0)
+        return "root";
+    return userName(st.st_uid);
+}
+
+namespace {
+
+// Empty when systemd was asked to reload its units; else what the user
+// must do before systemd knows of the change.
+std::string reloadNote(const ServiceUnitPlace& place)
+{
+    if (place.reloadSystemd)
+        return {};
+    const std::string why = sd_booted() > 0 ? "it does not read units from " + place.folder
+                                            : std::string("it does not run on this computer");
+    return "\nsystemd was not asked to reload its units (" + why +
+           "): run \"systemctl daemon-reload\" where it reads them before starting the service.";
+}
+
+} // namespace
+
+std::string serviceInstalledText(const std::string& programFolder, const ServiceUnitPlace& place)
+{
+    const std::string folder = withoutTrailingSlashes(programFolder);
+    return std::string("The service ") + kServiceName + " is installed (" + serviceUnitPath(place) +
+           ") and starts with the computer: it runs " + folder + "/" + kMainProgramName + " as " +
+           serviceAccount(folder) + ", the owner of the program folder, without capabilities. Start it now with \"" +
+           "systemctl start " + kServiceName + "\"." + reloadNote(place);
+}
+
+std::string serviceRemovedText(const ServiceUnitPlace& place)
+{
+    return std::string("The service ") + kServiceName + " is uninstalled: " + serviceUnitPath(place) +
+           " is removed. A running service goes on until it is stopped (\"systemctl stop " + kServiceName + "\")." +
+           reloadNote(place);
+}
+
 ServiceUnitResult uninstallServiceUnit(MissingUnit missing, const ServiceUnitPlace& place)
 {
     const std::string file = serviceUnitPath(place);

@@ -65,6 +65,18 @@ ServiceUnitResult serviceUnitText(const std::string& programFolder, const std::s
 ServiceUnitResult installServiceUnit(const std::string& programFolder, ExistingUnit existing,
                                      const ServiceUnitPlace& place = defaultServiceUnitPlace());
 
+// The account the unit runs orv under: the owner of `programFolder`, by
+// name (by number where it has none); "root" when the folder cannot be read.
+std::string serviceAccount(const std::string& programFolder);
+// What a successful install tells the user: the unit's file, the account
+// and program it runs, how to start it, and, when systemd was not asked to
+// reload its units (it does not run, or does not read that folder), that
+// it must be before the service can start.
+std::string serviceInstalledText(const std::string& programFolder,
+                                 const ServiceUnitPlace& place = defaultServiceUnitPlace());
+// What a successful uninstall tells the user.
+std::string serviceRemovedText(const ServiceUnitPlace& place = defaultServiceUnitPlace());
+
 // Removes the link and the unit file. A missing unit is ENOENT under
 // MissingUnit::Refuse, otherwise success.
 ServiceUnitResult uninstallServiceUnit(MissingUnit missing,

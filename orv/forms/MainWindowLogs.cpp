@@ -23,6 +23,8 @@
 #include "views/OrvIcons.h"
 
 #include <QStandardPaths>
+#include <QAbstractItemModel>
+#include <QStringList>
 #include <QDir>
 #include <QFileInfo>
 #include <QApplication>
@@ -35,6 +37,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <vector>
 #include <cerrno>
 #include <unistd.h>
 
@@ -326,6 +329,28 @@ void TFrmMainORV::pmiCopyFromLogClick()
             copied += ' ' + copiedText(item, column, list == lstActionLog);
     }
     QApplication::clipboard()->setText(copied);
+}
+
+void TFrmMainORV::pmiCopyFromListClick()
+{
+    const std::vector<int> rows = selectedRows();
+    QAbstractItemModel* model = lstMonitors->model();
+    if (rows.empty() || !model)
+        return;
+    const QHeaderView* header = lstMonitors->header();
+    QStringList lines;
+    for (const int row : rows) {
+        QStringList cells;
+        for (int shown = 0; shown < header->count(); ++shown) {
+            const int column = header->logicalIndex(shown);
+            // The picture column has no caption and no text.
+            if (header->isSectionHidden(column) || model->headerData(column, Qt::Horizontal).toString().isEmpty())
+                continue;
+            cells << model->index(row, column).data().toString();
+        }
+        lines << cells.join('\t');
+    }
+    QApplication::clipboard()->setText(lines.join('\n'));
 }
 
 void TFrmMainORV::pmiClearLogClick()

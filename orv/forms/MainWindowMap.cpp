@@ -6,6 +6,8 @@
 #include "forms/TFrmMainORV.h"
 
 #include "forms/MainWindowParts.h"
+#include "forms/UserPrompts.h"
+#include "views/OrvStrings.h"
 #include "model/LNDevice.h"
 #include "model/LNGroup.h"
 #include "model/LNMonitor.h"
@@ -51,6 +53,11 @@ void TFrmMainORV::createMapCanvas()
     pbxMap->onPressed = [this](LNElement* element) { updateElementMenus(element); };
     pbxMap->onReleased = [this] { updateMapMenus(); };
     pbxMap->onStatus = [this](const QString& status) { lblStatus->setText(status); };
+    // Said in a box: the status line is taken by the pointer's place at the
+    // next move.
+    pbxMap->onRefused = [this](const QString& why) {
+        prompts_->showMessage(this, UserPrompts::Icon::Information, OrvStrings::kProductName, why.toStdString());
+    };
     pbxMap->onDeviceProperties = [this](LNElement* device) {
         if (treeOperations_)
             treeOperations_->deviceProperties(static_cast<LNDevice*>(device));

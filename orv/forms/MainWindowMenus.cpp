@@ -157,6 +157,7 @@ void TFrmMainORV::createCommandActions()
     pmiMapProp = makeAction(p, "pmiMapProp", "Properties...");
 
     pmiCopyFromLog = makeAction(p, "pmiCopyFromLog", "Copy selected");
+    pmiCopyFromList = makeAction(p, "pmiCopyFromList", "Copy selected");
     pmiExportLogToFile = makeAction(p, "pmiExportLogToFile", "Export to text file...");
     pmiExportLogToHTML = makeAction(p, "pmiExportLogToHTML", "Export to HTML...");
     pmiExportLogToXML = makeAction(p, "pmiExportLogToXML", "Export to XML...");
@@ -259,11 +260,12 @@ void TFrmMainORV::bindViewKeys()
     // canvas's own key).
     bind(pbxMap, pmiMapProp, properties);
     bind(pbxMap, tmiPathBack, back);
-    // The list's own Copy takes the current cell only; the log's copies
-    // every selected row whole.
+    // A view's own Copy takes the current cell only; these copy every
+    // selected row whole.
     const QList<QKeySequence> copy = standard(QKeySequence::Copy, QKeySequence(Qt::CTRL | Qt::Key_C));
     for (QTreeWidget* list : {lstAllMonitorLog, lstThisMonitorLog, lstActionLog})
         bind(list, pmiCopyFromLog, copy);
+    bind(lstMonitors, pmiCopyFromList, copy);
 }
 
 void TFrmMainORV::createCommandMenus()
@@ -341,6 +343,8 @@ void TFrmMainORV::createCommandMenus()
                             pmiMonitorCheck, pmiMonitorPause, pmiMonitorStop});
     pmMonitors->addSeparator();
     pmMonitors->addActions({pmiMonitorActionsEnable, pmiMonitorActionsDisable, pmiMonitorAddAction});
+    pmMonitors->addSeparator();
+    pmMonitors->addAction(pmiCopyFromList);
 
     pmMap = makeMenu(this, "pmMap", QString());
     pmMap->addActions({pmiMapGroupAdd, pmiMapDeviceAdd, pmiMapRemove, pmiMapProp});
@@ -424,7 +428,7 @@ void TFrmMainORV::applyMenuImages()
     set(imgMainMenu16_, 20, {miHelpVisit});
     set(imgMainMenu16_, 22, {miHelpAbout});
     set(imgMainMenu16_, 23, {miFileSaveAs});
-    set(imgMainMenu16_, 24, {pmiCopyFromLog});
+    set(imgMainMenu16_, 24, {pmiCopyFromLog, pmiCopyFromList});
     const std::initializer_list<QAction*> treeTools = {tiTreeRefresh, tiTreeExpand, tiTreeCollapse,
                                                         tiTreeFind, tiTreeSortDesc, tiTreeSortAsc,
                                                         tiTreeViewmode, tiTreeGroupAdd, tiTreeDeviceAdd,
@@ -595,6 +599,7 @@ void TFrmMainORV::connectCommands()
         connect(item, &QAction::triggered, this, [this, item] { tiAllMonitorLogClick(item); });
     connect(tmrLogging, &QTimer::timeout, this, &TFrmMainORV::tmrLoggingTimer);
     on(pmiCopyFromLog, &TFrmMainORV::pmiCopyFromLogClick);
+    on(pmiCopyFromList, &TFrmMainORV::pmiCopyFromListClick);
     on(pmiClearLog, &TFrmMainORV::pmiClearLogClick);
     for (QAction* item : {miViewExportLogToFile, pmiExportLogToFile})
         connect(item, &QAction::triggered, this, [this] { exportLog(0); });

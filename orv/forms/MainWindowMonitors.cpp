@@ -23,15 +23,6 @@
 
 #include <algorithm>
 
-namespace {
-
-bool hasColor(const LNMonitor* monitor)
-{
-    const int color = monitor->color();
-    return color == ColorGreen || color == ColorRed || color == ColorBlack;
-}
-
-} // namespace
 
 std::vector<int> TFrmMainORV::selectedRows() const
 {
@@ -64,7 +55,8 @@ void TFrmMainORV::forEachListMonitor(bool allRows, void (TFrmMainORV::*request)(
         return;
     const int count = treePresenter_->listModel()->size();
     const std::vector<int> rows = selectedRows();
-    if (count == 0 || rows.empty())
+    // Every row needs no selection; the selected ones do.
+    if (count == 0 || (rows.empty() && !allRows))
         return;
     if (!allRows && rows.size() == 1) {
         currentItem_ = rows.front();
@@ -206,21 +198,18 @@ void TFrmMainORV::miMonitorPropClick()
     if (state == RunChecking)
         return;
     currentItem_ = row;
-    LNEngineFront* engine = treeInterface_->engine();
-    // The monitor rests while its dialog is open.
-    const bool paused = engine && state == RunScheduled && hasColor(monitor);
-    if (paused)
-        engine->pause_handler(monitor);
-    const bool applied = treeOperations_->monitorProperties(monitor, row);
+    // The monitor goes on being checked while its dialog is open: an open
+    // dialog must not silence its alerts. Each Apply (and an OK that writes)
+    // has the engine rebuild its check from the new settings at once; a
+    // stopped monitor stays stopped.
+    const int monitorId = monitor->id();
+    treeOperations_->monitorProperties(monitor, row, [this, monitorId] {
+        LNEngineFront* engine = treeInterface_ ? treeInterface_->engine() : nullptr;
+        auto* edited = treeInterface_ ? dynamic_cast<LNMonitor*>(treeInterface_->elementById(monitorId)) : nullptr;
+        if (engine && edited && edited->runState() != RunStopped)
+            engine->refresh_handler(edited);
+    });
     currentItem_ = row;
-    if (!engine)
-        return;
-    if (applied) {
-        if (state != RunStopped)
-            engine->refresh_handler(monitor);
-    } else if (paused) {
-        engine->run_handler(monitor);
-    }
 }
 
 void TFrmMainORV::setActionsEnabled(bool enabled)

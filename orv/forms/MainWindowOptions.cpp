@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QScreen>
+#include <QSize>
 #include <QSplitter>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -100,7 +101,12 @@ void TFrmMainORV::applyOptions(bool startUp)
         const auto kept = [this](const char* key, int least) {
             return std::clamp(options_.getInt(key), least, farthest);
         };
-        QRect frame = QRect(kept("left", -farthest), kept("top", -farthest), kept("width", 1), kept("height", 1))
+        // A size below what the window can show (0, or -5 by hand) is taken
+        // as that least size: fitted as it stood, the window would grow past
+        // the screen's edge once shown.
+        const QSize least = minimumSizeHint().expandedTo(QSize(1, 1));
+        QRect frame = QRect(kept("left", -farthest), kept("top", -farthest), kept("width", least.width()),
+                            kept("height", least.height()))
                           .marginsAdded(allowance)
                           .translated(allowance.left(), allowance.top());
         if (const QScreen* screen = screenHolding(frame))

@@ -67,12 +67,14 @@ void TFrmMainORV::updateMonitorCommands()
         pause = pause || canPauseMonitor(monitor);
         stop = stop || canStopMonitor(monitor);
     }
-    // Without a selected row these have nothing to work on (Check all, too,
-    // walks the list only for a selection).
-    enable({miMonitorRemove, pmiMonitorRemove, miMonitorSep1, pmiMonitorSep1, miMonitorCheckAll,
-            miMonitorActionsEnable, pmiMonitorActionsEnable, miMonitorActionsDisable, pmiMonitorActionsDisable,
-            miMonitorAddAction, pmiMonitorAddAction},
+    // Without a selected row these have nothing to work on.
+    enable({miMonitorRemove, pmiMonitorRemove, miMonitorSep1, pmiMonitorSep1, miMonitorActionsEnable,
+            pmiMonitorActionsEnable, miMonitorActionsDisable, pmiMonitorActionsDisable, miMonitorAddAction,
+            pmiMonitorAddAction},
            !rows.empty());
+    // Check all walks every row of the list, selected or not: a group just
+    // filled by the wizard is checked without first picking a row.
+    enable({miMonitorCheckAll}, treePresenter_->listModel()->size() > 0);
     enable({miMonitorProp, pmiMonitorProp}, rows.size() == 1);
     enable({miMonitorCheck, pmiMonitorCheck}, check);
     enable({miMonitorPause, pmiMonitorPause}, pause);

@@ -149,8 +149,29 @@ void TFrmMainORV::trvNetChange()
     if (!element)
         return;
     updateElementMenus(element);
+    showSelectedElementLine();
+}
+
+void TFrmMainORV::showSelectedElementLine()
+{
+    LNElement* element = treePresenter_ ? selectedTreeElement() : nullptr;
+    if (!element)
+        return;
     if (const std::string path = treeInterface_->elementPathText(element); !path.empty())
         monitorPanel_->setPath(qtShown(path));
     monitorPanel_->setDescription(element->kind() == ElementDevice ? qtShown(static_cast<LNDevice*>(element)->description())
                                                                    : QString());
+}
+
+void TFrmMainORV::showEditedElements()
+{
+    if (!treePresenter_)
+        return;
+    treePresenter_->refreshCaptions();
+    treePresenter_->refillListRows();
+    showMonitorCounts();
+    if (!mapViewShown_)
+        showSelectedElementLine();
+    refreshMonitorPanel();
+    showMapPath();
 }

@@ -16,6 +16,10 @@
 #include "model/LNGroup.h"
 #include "model/LNMonitor.h"
 
+#include <QObject>
+
+#include <functional>
+
 std::unique_ptr<LNGroup> OrvDialogs::newGroup(LNTreeInterface* treeInterface, LNGroup* parent)
 {
     if (!w_.group)
@@ -77,14 +81,21 @@ LNElementDialogs::NewMonitor OrvDialogs::newMonitor(LNDevice* device)
     return {std::move(monitor), w_.monitor->checkOnCreation()};
 }
 
-LNElementDialogs::MonitorEdit OrvDialogs::editMonitor(LNMonitor* monitor)
+LNElementDialogs::MonitorEdit OrvDialogs::editMonitor(LNMonitor* monitor, const std::function<void()>& applied)
 {
     if (!w_.monitor)
         return {};
     w_.monitor->setDialogs(this);
     w_.monitor->setPrompts(prompts_);
     w_.monitor->editMonitor(monitor);
+    // Only for this showing: the dialog is reused for new monitors, which
+    // are not in the engine.
+    const QMetaObject::Connection written = QObject::connect(w_.monitor, &TFrmMonitorProp::monitorApplied, [&] {
+        if (applied)
+            applied();
+    });
     const bool accepted = w_.monitor->exec() == QDialog::Accepted;
+    QObject::disconnect(written);
     return {accepted, w_.monitor->isApplied()};
 }
 

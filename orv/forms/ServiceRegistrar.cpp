@@ -2,9 +2,7 @@
 
 #include "platform/ServiceUnit.h"
 
-#include <pwd.h>
-#include <sys/stat.h>
-#include <vector>
+#include <string>
 
 namespace {
 
@@ -30,15 +28,7 @@ public:
     // The unit runs the program as the owner of its folder.
     std::string account(const std::string& programFolder) const override
     {
-        struct stat st {};
-        if (::stat(programFolder.c_str(), &st) != 0)
-            return "root";
-        std::vector<char> buffer(16384);
-        passwd entry {};
-        passwd* found = nullptr;
-        if (::getpwuid_r(st.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
-            return found->pw_name;
-        return std::to_string(st.st_uid);
+        return platform::serviceAccount(programFolder);
     }
 };
 

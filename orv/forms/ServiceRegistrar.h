@@ -4,6 +4,8 @@
 // GUI thread (the calls block the dialog until they return).
 #pragma once
 
+#include "platform/ServiceUnit.h"
+
 #include <string>
 
 class ServiceRegistrar
@@ -24,6 +26,12 @@ public:
     virtual Result uninstall() = 0;
     // The account the service would run the program under.
     virtual std::string account(const std::string& programFolder) const = 0;
+    // What the user is told after an install or uninstall that succeeded.
+    virtual std::string installedText(const std::string& programFolder) const
+    {
+        return platform::serviceInstalledText(programFolder);
+    }
+    virtual std::string removedText() const { return platform::serviceRemovedText(); }
 
     // The registrar the options dialog uses unless given another. Never null.
     static ServiceRegistrar& standard();

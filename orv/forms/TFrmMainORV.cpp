@@ -570,6 +570,7 @@ void TFrmMainORV::createModel()
     treeOperations_->setDialogs(elementDialogs_);
     treeOperations_->setPrompts(prompts_);
     treeOperations_->setLanguage(&language_);
+    treeOperations_->setElementEdited([this] { showEditedElements(); });
     projectUser_ = std::make_unique<ProjectUserDialogs>(options_.getBool("is_service"), *prompts_, journal_);
     project_ = std::make_unique<QplProject>(treeInterface_.get(), treePresenter_.get(), mapPresenter_.get(),
                                             projectUser_.get(), &options_, &language_);

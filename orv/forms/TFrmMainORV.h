@@ -353,6 +353,9 @@ private:
     void showLogPage(int page);
     void tiAllMonitorLogClick(QAction* item);
     void pmiCopyFromLogClick();
+    // The selected rows of the monitor list, one line each, their shown
+    // columns in the order shown, separated by tabs.
+    void pmiCopyFromListClick();
     void pmiClearLogClick();
     void exportLog(int style);
     QTreeWidget* shownLogList() const;
@@ -395,6 +398,12 @@ private:
     void miFileLanguagesClick(QAction* item);
     void pmColumnClick();
     void trvNetChange();
+    // The line above the list and the description below it, for the
+    // element selected in the tree.
+    void showSelectedElementLine();
+    // After an element's dialog: every view that shows an element's name,
+    // address or description shows it anew (the one route for renames).
+    void showEditedElements();
 
     // The map view's tools, pop-up and canvas hooks (MainWindowMap.cpp).
     void createMapCanvas();
@@ -604,6 +613,7 @@ private:
     QAction* pmiMapProp = nullptr;
     QMenu* pmLogging = nullptr;
     QAction* pmiCopyFromLog = nullptr;
+    QAction* pmiCopyFromList = nullptr;
     QAction* pmiExportLogToFile = nullptr;
     QAction* pmiExportLogToHTML = nullptr;
     QAction* pmiExportLogToXML = nullptr;

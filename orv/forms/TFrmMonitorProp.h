@@ -150,6 +150,10 @@ public:
     template <class T>
     T* control(const char* name) const { return findChild<T*>(QString::fromLatin1(name)); }
 
+signals:
+    // Apply (or OK) wrote the monitor; the dialog may stay open.
+    void monitorApplied();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

@@ -181,6 +181,7 @@ bool TFrmMonitorProp::apply()
     loading_ = wasLoading;
     wasApplied_ = true;
     btnApply->setEnabled(false);
+    emit monitorApplied();
     return true;
 }
 

@@ -766,12 +766,12 @@ void TFrmOptions::chbLogUseArchiveClick()
 
 std::string TFrmOptions::serviceQuestion(const std::string& account)
 {
-    return "Running this application as a service is currently not an internal feature of the program itself. "
-           "It is a workaround giving the possibility to run the program without a logged on user. "
-           "It is implemented with an external service which runs the program under the " +
+    return "Running this application as a service lets it monitor without a logged on user. The service program "
+           "orvservice runs it as a systemd service under the " +
            account +
-           " account. You are doing this at your own risk. Please read about this feature in the user manual "
-           "before using it.\r\nDo you want to continue installing application as a service?";
+           " account, the owner of the program folder, without capabilities: that account could put any program "
+           "in orv's place. Read \"Running as a service\" in the help before using it."
+           "\r\nDo you want to continue installing application as a service?";
 }
 
 void TFrmOptions::btnInstallClick()
@@ -781,14 +781,13 @@ void TFrmOptions::btnInstallClick()
         return;
     if (registerService())
         prompts().showMessage(this, UserPrompts::Icon::None, OrvStrings::kProductName,
-                              std::string(OrvStrings::kShortName) + " was registered as service.");
+                              registrar().installedText(folder));
 }
 
 void TFrmOptions::btnUninstallClick()
 {
     if (unregisterService())
-        prompts().showMessage(this, UserPrompts::Icon::None, OrvStrings::kProductName,
-                              std::string(OrvStrings::kShortName) + " was un-registered as service.");
+        prompts().showMessage(this, UserPrompts::Icon::None, OrvStrings::kProductName, registrar().removedText());
 }
 
 bool TFrmOptions::registerService()

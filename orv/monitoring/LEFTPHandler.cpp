@@ -18,6 +18,18 @@ std::string ftpPassword(LNMonitor& monitor)
     return monitor.getParam("usrPassword");
 }
 
+// "USER " with no name is refused by every server: an empty user is the
+// anonymous login, with the customary address-like password when none is
+// given.
+constexpr const char* kAnonymousUser = "anonymous";
+constexpr const char* kAnonymousPassword = "anonymous@";
+
+std::string ftpUser(LNMonitor& monitor)
+{
+    const std::string user = monitor.getParam("usrName");
+    return user.empty() ? kAnonymousUser : user;
+}
+
 } // namespace
 
 void LEFTPHandler::start_dialogue()
@@ -34,6 +46,7 @@ void LEFTPHandler::start_dialogue()
         probe_fail(fault, FailLevel::Black);
         return;
     }
+    step_ = Step::Greeting;
     start_read(true);
 }
 
@@ -44,19 +57,26 @@ bool LEFTPHandler::reply_complete() const
 
 void LEFTPHandler::analyse_response()
 {
-    switch (LEProtocolText::replyCode(reply())) {
-    case 220:
-        send_request("USER " + monitor_->getParam("usrName") + "\r\n");
+    const int code = LEProtocolText::replyCode(reply());
+    if (step_ == Step::Greeting && code == 220) {
+        step_ = Step::User;
+        send_request("USER " + ftpUser(*monitor_) + "\r\n");
         return;
-    case 331:
-        send_request("PASS " + ftpPassword(*monitor_) + "\r\n");
+    }
+    if (step_ == Step::User && code == 331) {
+        step_ = Step::Password;
+        std::string password = ftpPassword(*monitor_);
+        if (password.empty() && monitor_->getParam("usrName").empty())
+            password = kAnonymousPassword;
+        send_request("PASS " + password + "\r\n");
         return;
-    case 230:
+    }
+    // A server that needs no password lets the user in at USER already.
+    if (step_ != Step::Greeting && code == 230) {
         success_ = true;
         probe_end();
         return;
-    default:
-        probe_fail(std::string(), FailLevel::Red);
-        return;
     }
+    static const char* const steps[] = {"Greeting refused", "User name refused", "Password refused"};
+    probe_fail(LEProtocolText::refused(steps[static_cast<int>(step_)], reply()), FailLevel::Red);
 }

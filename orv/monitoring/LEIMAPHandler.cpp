@@ -19,7 +19,7 @@ void LEIMAPHandler::analyse_response()
     // PREAUTH and BYE greetings fail too: only a plain OK is a server that
     // is ready for a login.
     if (LEProtocolText::token(reply(), 0) != "*" || LEProtocolText::token(reply(), 1) != "OK") {
-        probe_fail(std::string(), FailLevel::Red);
+        probe_fail(LEProtocolText::refused("Greeting refused", reply()), FailLevel::Red);
         return;
     }
     success_ = true;

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 LEInetICMPPing::LEInetICMPPing(const LEEngineContext& context, LEReactorHandler* handler)
@@ -95,8 +96,19 @@ int LEInetICMPPing::ping(const std::string& address, long count, int timeout)
     const in_addr_t target = ::inet_addr(address.c_str());
     // A text that is no dotted address reads as all ones and ends here too.
     const unsigned last = ntohl(target) & 0xFF;
-    if (last == 0 || last == 255)
+    if (address.empty()) {
+        set_error_text("The device has no IP address.");
         return ColorBlack;
+    }
+    if (target == INADDR_NONE && address != "255.255.255.255") {
+        set_error_text("\"" + address + "\" is not an IPv4 address.");
+        return ColorBlack;
+    }
+    if (last == 0 || last == 255) {
+        set_error_text("The address " + address + " ends in ." + std::to_string(last) +
+                       ": a network or broadcast address, which no echo request is sent to.");
+        return ColorBlack;
+    }
     if (module_ == nullptr) {
         set_error_text("The ICMP library is not loaded.");
         return ColorBlack;

@@ -12,6 +12,7 @@ void LENNTPHandler::start_dialogue()
         probe_fail(fault, FailLevel::Black);
         return;
     }
+    step_ = "Greeting refused";
     start_read(true);
 }
 
@@ -28,12 +29,15 @@ void LENNTPHandler::analyse_response()
     case 200:
     case 201:
     case 281:
+        step_ = "LIST refused";
         send_request("LIST\r\n");
         return;
     case 480:
+        step_ = "User name refused";
         send_request("AUTHINFO USER " + monitor_->getParam("login") + "\r\n");
         return;
     case 381:
+        step_ = "Password refused";
         send_request("AUTHINFO PASS " + monitor_->getParam("password") + "\r\n");
         return;
     case 215:
@@ -41,7 +45,7 @@ void LENNTPHandler::analyse_response()
         probe_end();
         return;
     default:
-        probe_fail(std::string(), FailLevel::Red);
+        probe_fail(LEProtocolText::refused(step_, reply()), FailLevel::Red);
         return;
     }
 }

@@ -16,4 +16,8 @@ protected:
     void start_dialogue() override;
     bool reply_complete() const override;
     void analyse_response() override;
+
+private:
+    // What the next reply answers, named in a refusal.
+    const char* step_ = "Greeting refused";
 };

@@ -17,7 +17,7 @@ bool LEPOPHandler::reply_complete() const
 void LEPOPHandler::analyse_response()
 {
     if (LEProtocolText::token(reply(), 0) != "+OK") {
-        probe_fail(std::string(), FailLevel::Red);
+        probe_fail(LEProtocolText::refused("Greeting refused", reply()), FailLevel::Red);
         return;
     }
     success_ = true;

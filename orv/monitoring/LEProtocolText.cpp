@@ -1,6 +1,7 @@
 #include "monitoring/LEProtocolText.h"
 
 #include "model/LNMonitor.h"
+#include "monitoring/LEStatusText.h"
 
 #include <unistd.h>
 
@@ -104,6 +105,14 @@ std::string LEProtocolText::lineBreakFault(LNMonitor& monitor, std::initializer_
         if (hasLineBreak(monitor.getParam(key)))
             return std::string("Parameter \"") + key + "\" holds a line break.";
     return std::string();
+}
+
+std::string LEProtocolText::refused(const std::string& step, const std::string& reply)
+{
+    const std::string line = reply.substr(0, reply.find_first_of("\r\n"));
+    if (line.find_first_not_of(" \t") == std::string::npos)
+        return status_text(step + " (an empty answer).");
+    return status_text(step + ": " + line);
 }
 
 std::string LEProtocolText::localHostName()

@@ -29,6 +29,11 @@ public:
     // line has fewer. CR and LF end a token too.
     static std::string token(const std::string& reply, int index);
 
+    // The red result of a step the server answered wrongly: the step and
+    // the server's first reply line, as a status text ("Password refused:
+    // 530 Login incorrect.").
+    static std::string refused(const std::string& step, const std::string& reply);
+
     static bool hasLineBreak(const std::string& text);
     // An ASCII digit, whatever the locale.
     static bool isDigit(char c);

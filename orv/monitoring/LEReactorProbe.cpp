@@ -304,6 +304,7 @@ void LEReactorProbe::update_state()
             r.statusText.clear();
             break;
         }
+        r.statusText = reasoned_status(r.color, r.statusText);
         r.responseTime = responseTime;
         r.colorChanged = changed;
         r.unchanged = !changed;

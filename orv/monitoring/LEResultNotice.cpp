@@ -7,6 +7,17 @@
 #include "model/LNMonitor.h"
 #include "monitoring/LEEngineContext.h"
 
+std::string reasoned_status(int color, const std::string& status)
+{
+    if (!status.empty() && status != "Checking")
+        return status;
+    if (color == ColorRed)
+        return kRedWithoutReason;
+    if (color == ColorBlack)
+        return kBlackWithoutReason;
+    return status;
+}
+
 void announce_result(const LEEngineContext& context, LNMonitor& monitor, int previous, int color,
                      const std::string& statusText, const char* refreshText)
 {

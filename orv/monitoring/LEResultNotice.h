@@ -11,6 +11,16 @@ struct LEEngineContext;
 struct LEMessage;
 class LNMonitor;
 
+// The status text a check's result shows, whatever kind of check made it:
+// a red or black result always says why, so the list, the monitor log and
+// %RESULT% never show a failure without a reason. `status` is what the
+// check said; a failure that said nothing gets a text that says so.
+// Both result writers (the TCP handlers' and the probes') pass it.
+std::string reasoned_status(int color, const std::string& status);
+// The texts of a red and of a black result that came without a reason.
+inline constexpr const char* kRedWithoutReason = "Fail: the check gave no reason.";
+inline constexpr const char* kBlackWithoutReason = "Error: the check could not be made and gave no reason.";
+
 // `previous` is the colour before this result, `color` the new one and
 // `statusText` the status text the result wrote; `refreshText` is the static
 // text of the refresh message when the colour stayed the same (it names the

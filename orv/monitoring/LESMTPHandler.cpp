@@ -6,6 +6,7 @@ LESMTPHandler::LESMTPHandler(const LEEngineContext& context) : LETCPHandlerBase(
 
 void LESMTPHandler::start_dialogue()
 {
+    heloSent_ = false;
     start_read(true);
 }
 
@@ -18,6 +19,7 @@ void LESMTPHandler::analyse_response()
 {
     switch (LEProtocolText::replyCode(reply())) {
     case 220:
+        heloSent_ = true;
         send_request("HELO " + LEProtocolText::localHostName() + "\r\n");
         return;
     case 250:
@@ -25,7 +27,7 @@ void LESMTPHandler::analyse_response()
         probe_end();
         return;
     default:
-        probe_fail(std::string(), FailLevel::Red);
+        probe_fail(LEProtocolText::refused(heloSent_ ? "HELO refused" : "Greeting refused", reply()), FailLevel::Red);
         return;
     }
 }

@@ -16,4 +16,7 @@ protected:
     void start_dialogue() override;
     bool reply_complete() const override;
     void analyse_response() override;
+
+private:
+    bool heloSent_ = false;  // the next reply answers HELO
 };

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cerrno>
 #include <map>
+#include <string>
 
 namespace {
 
@@ -149,9 +150,14 @@ void LETCPHandlerBase::timer_fired(const ACE_Time_Value&, const void* act)
         stream_->dispatch_ready();
     if (!running_)
         return;
-    // The same text for any step that was still waiting.
+    // The same text for any step of the dialogue that was still waiting;
+    // but a service that took the connection is there, and says nothing.
     success_ = false;
-    end_check("Connect timed out.", FailLevel::Unreachable);
+    if (connected_)
+        end_check("Connected, but no answer within " + std::to_string(monitor_->timeout()) + " s.",
+                  FailLevel::Unreachable);
+    else
+        end_check("Connect timed out.", FailLevel::Unreachable);
 }
 
 void LETCPHandlerBase::start_check()
@@ -436,7 +442,7 @@ void LETCPHandlerBase::handle_read_stream(const LEAsynchStream::Result& result)
             connected_ = false;
             failureReported_ = true;
             success_ = false;
-            end_check("Can not connect to port", FailLevel::Unreachable);
+            end_check(kClosedWithoutAnswer, FailLevel::Unreachable);
             return;
         }
         replyComplete_ = true;
@@ -462,9 +468,17 @@ void LETCPHandlerBase::fail_io(const char* text, int error)
     log_io_error(text, error);
     success_ = false;
     if (!failureReported_) {
+        // A connection that was taken and then failed is no refusal: the
+        // result says it connected, and why the connection ended.
+        const bool wasConnected = connected_;
         connected_ = false;
         failureReported_ = true;
-        end_check("Can not connect to port", FailLevel::Unreachable);
+        if (!wasConnected)
+            end_check("Can not connect to port", FailLevel::Unreachable);
+        else if (error == ECONNRESET)
+            end_check(kClosedWithoutAnswer, FailLevel::Unreachable);  // a reset is its way of closing
+        else
+            end_check("Connected, but the connection failed.", FailLevel::Unreachable);
         return;
     }
     errorText_ = text;
@@ -476,7 +490,7 @@ void LETCPHandlerBase::fail_io(const char* text, int error)
     probe_end();
 }
 
-void LETCPHandlerBase::end_check(const char* text, FailLevel level)
+void LETCPHandlerBase::end_check(const std::string& text, FailLevel level)
 {
     errorText_ = text;
     failureLevel_ = level;
@@ -574,7 +588,7 @@ void LETCPHandlerBase::update_state()
     const int newColor = success_ ? ColorGreen : (failureLevel_ == FailLevel::Black ? ColorBlack : ColorRed);
     std::string status;
     if (newColor == ColorGreen)
-        status = "Success.";
+        status = success_text();
     else if (newColor == ColorRed)
         status = errorText_.empty() ? "Fail." : errorText_;
     else
@@ -584,7 +598,7 @@ void LETCPHandlerBase::update_state()
 
     int previous = ColorGray;
     bool changed = false;
-    const std::string statusText = status_text(status);
+    const std::string statusText = reasoned_status(newColor, status_text(status));
     monitor_->changeResult([&](LNMonitor::Result& r) {
         previous = r.color;
         changed = newColor != previous;

@@ -38,6 +38,10 @@ public:
     // (take_reply_part).
     static constexpr std::size_t kMaxReply = 1024 * 1024;
     static constexpr const char* kReplyTooLong = "Reply is too long.";
+    // A service that took the connection and closed (or reset) it without
+    // a byte: which of the two a client sees depends on the timing alone.
+    static constexpr const char* kClosedWithoutAnswer =
+        "Connected, but the service closed the connection without answering.";
 
     explicit LETCPHandlerBase(const LEEngineContext& context);
     // Cancels the timers and closes the connection; writes no result and
@@ -109,6 +113,8 @@ protected:
     // The last word on a check whose dialogue reached its good end; the
     // base answers whether the connection is still open.
     virtual bool finish_check();
+    // The status text of a green result.
+    virtual std::string success_text() const { return "Success."; }
 
     // Writes a request; the reply is read into an emptied buffer once the
     // write has completed. Returns 1 when issued, 0 on failure (which has
@@ -160,7 +166,7 @@ private:
     void fail_io(const char* text, int error = 0);
     // One maintain-log line naming a failed step's errno.
     void log_io_error(const char* step, int error);
-    void end_check(const char* text, FailLevel level);
+    void end_check(const std::string& text, FailLevel level);
     ACE_Time_Value now() const;
 
     LEEngineContext context_;

@@ -1,5 +1,7 @@
 #include "monitoring/LETelnetHandler.h"
 
+#include "monitoring/LEProtocolText.h"
+
 LETelnetHandler::LETelnetHandler(const LEEngineContext& context) : LETCPHandlerBase(context) {}
 
 void LETelnetHandler::start_dialogue()
@@ -14,7 +16,7 @@ void LETelnetHandler::analyse_response()
     const std::size_t first = r.find_first_not_of(" \t");
     success_ = first != std::string::npos && static_cast<unsigned char>(r[first]) == 255;
     if (!success_) {
-        probe_fail(std::string(), FailLevel::Red);
+        probe_fail(LEProtocolText::refused("No option negotiation in the greeting", reply()), FailLevel::Red);
         return;
     }
     probe_end();

@@ -6,6 +6,7 @@
 // the answers. GUI thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 class LNDevice;
@@ -45,5 +46,8 @@ public:
     virtual Edit editDevice(LNTreeInterface* treeInterface, LNDevice* device) = 0;
     // A new monitor of the device (null: none).
     virtual NewMonitor newMonitor(LNDevice* device) = 0;
-    virtual MonitorEdit editMonitor(LNMonitor* monitor) = 0;
+    // `applied` runs after every Apply (or OK) that wrote the monitor, while
+    // the dialog may still be open, so the caller can have it checked anew
+    // at once.
+    virtual MonitorEdit editMonitor(LNMonitor* monitor, const std::function<void()>& applied) = 0;
 };

@@ -145,7 +145,11 @@ public:
     void drag(int x, int y);
     void rubberBand(int x, int y);
     void hoverConnectors(int x, int y, bool rightHeld);
-    void endLine(int x, int y);
+    // Ends a line drawn from the picked element at (x, y). A line the map
+    // cannot take is not drawn, and the text says why; empty otherwise.
+    std::string endLine(int x, int y);
+    static constexpr const char* kGroupLineRefused =
+        "No line was drawn: lines join devices and map nodes, and a group cannot be an end of one.";
     void endMouse(bool rightPress);
     // Every element of the model but the one with `id` loses its selection.
     void deselectAllBut(int id);

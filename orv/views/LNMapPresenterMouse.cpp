@@ -277,11 +277,12 @@ void LNMapPresenter::hoverConnectors(int x, int y, bool rightHeld)
     paint(changed);
 }
 
-void LNMapPresenter::endLine(int x, int y)
+std::string LNMapPresenter::endLine(int x, int y)
 {
     LNElement* selected = pickedElement();
     if (!selected)
-        return;
+        return {};
+    std::string refusal;
     int hit = elementAt(x, y);
     if (selectedConnector_) {
         if (LNElement* node = splitConnector(selectedConnector_, x, y)) {
@@ -296,6 +297,8 @@ void LNMapPresenter::endLine(int x, int y)
             connectors_.append(std::make_unique<LNConnector>(selected, target));
             countConnection(selected, 1);
             countConnection(target, 1);
+        } else {
+            refusal = kGroupLineRefused;
         }
         connectorsPresent_ = true;
         lineShown_ = false;
@@ -315,6 +318,7 @@ void LNMapPresenter::endLine(int x, int y)
     splitOriginal_ = nullptr;
     splitHalves_[0] = splitHalves_[1] = nullptr;
     paint();
+    return refusal;
 }
 
 void LNMapPresenter::endMouse(bool rightPress)
@@ -372,6 +376,9 @@ void LNMapPresenter::enterSelectedGroup()
         return;
     shownGroupId_ = selected->id();
     dropSelection();
+    // Entered by Enter no release follows to repaint: the canvas would go on
+    // showing the group above, and a click would hit what it hides.
+    paint();
 }
 
 void LNMapPresenter::leaveGroup()

@@ -28,7 +28,7 @@ public:
     std::unique_ptr<LNDevice> newDevice(LNTreeInterface*, LNGroup*, int) override { return nullptr; }
     Edit editDevice(LNTreeInterface*, LNDevice*) override { return NotAccepted; }
     NewMonitor newMonitor(LNDevice*) override { return {}; }
-    MonitorEdit editMonitor(LNMonitor*) override { return {}; }
+    MonitorEdit editMonitor(LNMonitor*, const std::function<void()>&) override { return {}; }
 };
 
 } // namespace
@@ -149,6 +149,7 @@ LNElementDialogs::Edit LNTreeOperations::groupProperties(LNGroup* group)
         if (const int index = nodeIndexOf(group); index >= 0)
             treePresenter_->updateElementNode(group, index);
     redrawMap(false);
+    tellEdited();
     return edit;
 }
 
@@ -207,6 +208,7 @@ LNElementDialogs::Edit LNTreeOperations::deviceProperties(LNDevice* device)
         if (const int index = nodeIndexOf(device); index >= 0)
             treePresenter_->updateElementNode(device, index);
     redrawMap(false);
+    tellEdited();
     return edit;
 }
 
@@ -267,12 +269,20 @@ void LNTreeOperations::removeMonitors(const std::vector<std::pair<LNMonitor*, in
         treePresenter_->removeListRow(row);
 }
 
-bool LNTreeOperations::monitorProperties(LNMonitor* monitor, int row)
+void LNTreeOperations::tellEdited() const
+{
+    if (elementEdited_)
+        elementEdited_();
+}
+
+bool LNTreeOperations::monitorProperties(LNMonitor* monitor, int row, const std::function<void()>& applied)
 {
     if (!monitor)
         return false;
-    const LNElementDialogs::MonitorEdit edit = dialogs().editMonitor(monitor);
+    const LNElementDialogs::MonitorEdit edit = dialogs().editMonitor(monitor, applied);
     if (edit.accepted && treePresenter_)
         treePresenter_->fillListItem(row, monitor);
+    if (edit.accepted || edit.applied)
+        tellEdited();
     return edit.applied;
 }

@@ -8,6 +8,7 @@
 
 #include "views/LNElementDialogs.h"
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,10 @@ public:
     void setDialogs(LNElementDialogs* dialogs) { dialogs_ = dialogs; }
     void setPrompts(UserPrompts* prompts) { prompts_ = prompts; }
     void setLanguage(const LCLanguage* language) { language_ = language; }
+    // Runs after every group, device or monitor dialog that was not
+    // cancelled, so that each view showing an element's name, address or
+    // description (not only the tree and the map) shows the new one at once.
+    void setElementEdited(std::function<void()> edited) { elementEdited_ = std::move(edited); }
 
     // The four root groups (into an empty tree), then the tree view.
     void newTree();
@@ -64,8 +69,9 @@ public:
     // for the engine), and their rows the list.
     void removeMonitors(const std::vector<std::pair<LNMonitor*, int>>& rows);
     // True when the dialog wrote settings into the monitor, even when an
-    // Apply was followed by Cancel.
-    bool monitorProperties(LNMonitor* monitor, int row);
+    // Apply was followed by Cancel. `applied` runs after each write, while
+    // the dialog may still be open.
+    bool monitorProperties(LNMonitor* monitor, int row, const std::function<void()>& applied = {});
 
 private:
     LNElementDialogs& dialogs() const;
@@ -77,9 +83,11 @@ private:
     // are left alone (index 0 is the network root, never a stand-in).
     int nodeIndexOf(const LNElement* element) const;
     void redrawMap(bool dropSelection);
+    void tellEdited() const;
 
     LNTreeInterface* const treeInterface_;
     LNTreePresenter* const treePresenter_;
+    std::function<void()> elementEdited_;
     LNMapPresenter* const mapPresenter_;
     LNElementDialogs* dialogs_ = nullptr;
     UserPrompts* prompts_ = nullptr;

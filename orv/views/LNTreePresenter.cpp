@@ -319,6 +319,16 @@ void LNTreePresenter::fillListItem(int row, LNMonitor* monitor)
     listModel_->replace(row, rowOf(monitor));
 }
 
+void LNTreePresenter::refillListRows()
+{
+    for (int row = 0; row < listModel_->size(); ++row) {
+        LNElement* element = treeInterface_->elementById(listModel_->at(row).monitorId);
+        if (element && element->kind() == ElementMonitor)
+            listModel_->replaceQuietly(row, rowOf(static_cast<LNMonitor*>(element)));
+    }
+    listModel_->announceChanges();
+}
+
 void LNTreePresenter::removeListRow(int row)
 {
     if (row < 0) {

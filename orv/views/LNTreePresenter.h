@@ -86,6 +86,9 @@ public:
     int findListItem(int monitorId) const;
     // The row's texts again from the monitor; nothing for no row or monitor.
     void fillListItem(int row, LNMonitor* monitor);
+    // Every row of the list made again from its monitor: after an edit
+    // that changed a name, address or description its rows show.
+    void refillListRows();
     void removeListRow(int row);
 
     // What a row shows of the monitor now, all eleven texts.

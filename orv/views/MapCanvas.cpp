@@ -10,9 +10,11 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QString>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 MapCanvas::MapCanvas(QWidget* parent) : QWidget(parent)
 {
@@ -114,8 +116,11 @@ void MapCanvas::pbxMapMouseUp(Qt::MouseButton button, bool shift, int x, int y)
     if (onReleased)
         onReleased();
     mapDragging = false;
-    if (presenter_->middleButtonLines() ? button == Qt::MiddleButton : (connectorMode && button != Qt::RightButton))
-        presenter_->endLine(x, y);
+    if (presenter_->middleButtonLines() ? button == Qt::MiddleButton : (connectorMode && button != Qt::RightButton)) {
+        const std::string refusal = presenter_->endLine(x, y);
+        if (!refusal.empty() && onRefused)
+            onRefused(QString::fromStdString(refusal));
+    }
     presenter_->endMouse(mapRightPressed);
     mapRightHeld = false;
 }

@@ -33,6 +33,7 @@ public:
     std::function<void()> onGroupEntered;               // double click on a group
     std::function<void()> onReleased;                   // command states follow
     std::function<void(const QString&)> onStatus;       // "X = ..; Y = ..;"
+    std::function<void(const QString&)> onRefused;      // why a gesture did nothing
     std::function<void(QPoint)> onPopup;                 // right-button press, canvas point
 
     // The line tool (map_middle turns it on for good).

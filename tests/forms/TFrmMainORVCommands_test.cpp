@@ -135,23 +135,35 @@ TEST_F(WindowCommands, RunStateAndCommandGiveTheEngineRequest)
     EXPECT_EQ(f.window().treeInterface()->elementById(monitor->id()), monitor);
 }
 
-TEST_F(WindowCommands, CheckAllQueuesEveryRowButNothingWithoutASelection)
+// Check all was greyed until a row was selected, so a group the wizard had
+// just filled (its monitors added stopped, none selected) could not be
+// started as the wizard advises. It checks every row, selected or not, and
+// is greyed only for an empty list.
+TEST_F(WindowCommands, CheckAllQueuesEveryRowSelectedOrNot)
 {
     f.make();
-    LNDevice* device = f.addDevice(f.addGroup("Office"), "server");
+    LNGroup* office = f.addGroup("Office");
+    LNDevice* device = f.addDevice(office, "server");
     LNMonitor* a = f.addMonitor(device, "a");
     LNMonitor* b = f.addMonitor(device, "b");
+    LNDevice* empty = f.addDevice(office, "printer");
     setRunState(b, RunPaused);
     f.rebuild();
     recordEngine();
-    f.selectNode(device->id());
-    f.selectRows({});
-    f.action("miMonitorCheckAll")->trigger();
-    EXPECT_EQ(engineRequests(), "");
-    f.selectRows({1});
-    f.action("miMonitorCheckAll")->trigger();
-    EXPECT_EQ(engine.requestTexts(),
-              (std::vector<std::string>{"add " + std::to_string(a->id()), "run " + std::to_string(b->id())}));
+    const std::vector<std::string> everyRow{"add " + std::to_string(a->id()), "run " + std::to_string(b->id())};
+    for (const std::vector<int>& selected : {std::vector<int>{}, std::vector<int>{1}}) {
+        SCOPED_TRACE(selected.size());
+        engine.clearRequests();
+        setRunState(a, RunStopped);
+        setRunState(b, RunPaused);
+        f.selectNode(device->id());
+        f.selectRows(selected);
+        EXPECT_TRUE(f.trigger("miMonitorCheckAll"));
+        EXPECT_EQ(engine.requestTexts(), everyRow);
+    }
+    f.selectNode(empty->id());
+    EXPECT_EQ(f.rowCount(), 0);
+    EXPECT_FALSE(f.action("miMonitorCheckAll")->isEnabled());
 }
 
 TEST_F(WindowCommands, StoppedMonitorSurvivesSaveAndReopen)
@@ -1164,7 +1176,7 @@ TEST_F(WindowCommands, WithNoRowSelectedTheRowCommandsAreDisabled)
     LNMonitor* monitor = f.addMonitor(device, "web");
     setRunState(monitor, RunScheduled);
     f.rebuild();
-    const char* const rowCommands[] = {"miMonitorCheckAll",      "miMonitorActionsEnable",  "pmiMonitorActionsEnable",
+    const char* const rowCommands[] = {"miMonitorActionsEnable",  "pmiMonitorActionsEnable",
                                        "miMonitorActionsDisable", "pmiMonitorActionsDisable", "miMonitorAddAction",
                                        "pmiMonitorAddAction",     "miMonitorCheck",           "miMonitorPause",
                                        "miMonitorStop",           "miMonitorRemove",          "miMonitorProp"};
@@ -1186,6 +1198,8 @@ TEST_F(WindowCommands, WithNoRowSelectedTheRowCommandsAreDisabled)
         ASSERT_TRUE(f.window().findChild<QTreeView*>("lstMonitors")->selectionModel()->selectedRows().isEmpty());
         for (const char* name : rowCommands)
             EXPECT_FALSE(f.action(name)->isEnabled()) << name;
+        // Check all works on every row of the list, selected or not.
+        EXPECT_TRUE(f.action("miMonitorCheckAll")->isEnabled());
         for (const char* name : {"imgMCRun", "imgMCPause", "imgMCStop", "imgMCRemove"})
             EXPECT_FALSE(f.window().findChild<QToolButton*>(name)->isEnabled()) << name;
     }
@@ -1251,7 +1265,9 @@ TEST_F(WindowCommands, RemovingRowsAndDecliningKeepSelection)
     EXPECT_EQ(f.prompts.shown("question").back().text, "Do you really want to delete the selected monitor?\n\n\"d\"");
 }
 
-TEST_F(WindowCommands, PropertiesPauseTheMonitorAndRefreshWhatWasApplied)
+// The dialog no longer pauses its monitor: it goes on being checked, and
+// what was applied is checked anew (a stopped monitor stays stopped).
+TEST_F(WindowCommands, PropertiesKeepTheMonitorCheckedAndRefreshWhatWasApplied)
 {
     f.make();
     LNDevice* device = f.addDevice(f.addGroup("Office"), "server");
@@ -1268,9 +1284,10 @@ TEST_F(WindowCommands, PropertiesPauseTheMonitorAndRefreshWhatWasApplied)
         const char* requests;
     };
     const Case cases[] = {
-        {"applied while scheduled", RunScheduled, ColorGreen, {true, true}, true, "pause;refresh;"},
-        {"cancelled while scheduled", RunScheduled, ColorRed, {false, false}, true, "pause;run;"},
-        {"applied, then cancelled", RunScheduled, ColorGreen, {false, true}, true, "pause;refresh;"},
+        {"applied while scheduled", RunScheduled, ColorGreen, {true, true}, true, "refresh;"},
+        {"cancelled while scheduled", RunScheduled, ColorRed, {false, false}, true, ""},
+        {"applied, then cancelled", RunScheduled, ColorGreen, {false, true}, true, "refresh;"},
+        {"applied while paused", RunPaused, ColorGray, {true, true}, true, "refresh;"},
         {"applied while stopped", RunStopped, ColorGray, {true, true}, true, ""},
         {"being checked", RunChecking, ColorGreen, {true, true}, false, ""},
         {"scheduled without a result yet", RunScheduled, ColorGray, {true, false}, true, ""},
@@ -1286,7 +1303,7 @@ TEST_F(WindowCommands, PropertiesPauseTheMonitorAndRefreshWhatWasApplied)
         f.window().findChild<QAction*>("miMonitorProp")->trigger();
         EXPECT_EQ(f.dialogs.asked().size(), asked + (c.opened ? 1 : 0));
         if (!c.opened)
-            f.dialogs.editMonitor(nullptr);  // drop the unused answer
+            f.dialogs.editMonitor(nullptr, {});  // drop the unused answer
         EXPECT_EQ(engineRequests(), c.requests);
     }
 }
@@ -1372,12 +1389,15 @@ TEST_F(WindowCommands, PropertiesOkKeepsTheCountersTrue)
         const int resumed = watch.resumed();
         f.dialogs.answerMonitorEdit(c.edit);
         ASSERT_TRUE(f.trigger("miMonitorProp"));
-        // Applied: the engine checks the monitor again; cancelled: it resumes.
-        if (c.edit.applied)
+        // Applied: the engine checks the monitor again; cancelled: it was
+        // never paused, so nothing resumes and it stays as it was.
+        if (c.edit.applied) {
             ASSERT_TRUE(processUntil([&] { return watch.checksEnded() > ended; }));
-        else
-            ASSERT_TRUE(processUntil([&] { return watch.resumed() > resumed; }));
+        }
         QCoreApplication::sendPostedEvents();  // the repaint queued behind the messages
+        if (!c.edit.applied) {
+            EXPECT_EQ(watch.resumed(), resumed);
+        }
 
         EXPECT_EQ(edited->color(), ColorGreen);
         EXPECT_EQ(counts->text(), "5/5/0");

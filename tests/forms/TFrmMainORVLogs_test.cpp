@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QStringList>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -371,6 +372,46 @@ TEST_F(WindowLogs, CtrlCInALogListCopiesTheSelectedRowsWhole)
     tree->setFocus();
     QTest::keyClick(tree, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text().toStdString().find("t1 a @"), std::string::npos);
+}
+
+// Ctrl+C in the monitor list with 32 rows selected copied one cell, the
+// current one ("HTTP 1"): it copies every selected row whole, as the log
+// lists do, with the columns shown.
+TEST_F(WindowLogs, CtrlCInTheMonitorListCopiesTheSelectedRowsWhole)
+{
+    f.make();
+    f.window().resize(1000, 700);
+    f.window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window()));
+    LNDevice* device = f.addDevice(f.addGroup("Office"), "server");
+    for (int i = 1; i <= 32; ++i)
+        f.addMonitor(device, "HTTP " + std::to_string(i));
+    f.rebuild();
+    f.selectNode(device->id());
+    auto* monitors = f.window().findChild<QTreeView*>("lstMonitors");
+    ASSERT_EQ(monitors->model()->rowCount(), 32);
+    QTest::mouseClick(monitors->viewport(), Qt::LeftButton, {},
+                      monitors->visualRect(monitors->model()->index(0, 1)).center());
+    ASSERT_TRUE(monitors->hasFocus());
+    QTest::keyClick(monitors, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(monitors->selectionModel()->selectedRows().size(), 32);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(monitors, Qt::Key_C, Qt::ControlModifier);
+    const QStringList lines = QApplication::clipboard()->text().split('\n');
+    ASSERT_EQ(lines.size(), 32) << QApplication::clipboard()->text().toStdString();
+    const QHeaderView* header = monitors->header();
+    for (int row = 0; row < 32; ++row) {
+        SCOPED_TRACE(row);
+        // The cells as the list shows them, in the order shown.
+        QStringList shown;
+        for (int at = 0; at < header->count(); ++at) {
+            const int column = header->logicalIndex(at);
+            if (!header->isSectionHidden(column) && !monitors->model()->headerData(column, Qt::Horizontal).toString().isEmpty())
+                shown << monitors->model()->index(row, column).data().toString();
+        }
+        EXPECT_EQ(lines[row].split('\t'), shown);
+        EXPECT_TRUE(lines[row].startsWith("HTTP " + QString::number(row + 1) + "\tserver\t")) << lines[row].toStdString();
+    }
 }
 
 TEST_F(WindowLogs, ThisMonitorPageListsTheSelectedMonitorsRecords)

@@ -16,6 +16,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
+#include <QScreen>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
@@ -224,6 +226,29 @@ TEST_F(MapWindow, TheLineToolAndTheArrow)
     gesture(Qt::LeftButton, QPoint(110, 110), QPoint(310, 210));
     EXPECT_EQ(map->connectors().size(), 1u);
     EXPECT_EQ(QPoint(a->xpos(), a->ypos()), QPoint(300, 200));
+}
+
+// A line drawn between two groups was silently not drawn: it is still not
+// drawn, and a message says why. A line between two devices still is.
+TEST_F(MapWindow, ALineToAGroupIsRefusedWithTheReason)
+{
+    LNGroup* lab = f.addGroup("Lab");
+    lab->setPosition(500, 300);
+    f.rebuild();
+    ASSERT_TRUE(f.trigger("tmiPathBack"));
+    ASSERT_TRUE(f.trigger("tmiConnectorAdd"));
+    gesture(Qt::LeftButton, QPoint(210, 310), QPoint(510, 310));
+    EXPECT_TRUE(map->connectors().empty());
+    const auto said = f.prompts.shown("message");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].text, LNMapPresenter::kGroupLineRefused);
+
+    // Inside a group, from device to device: drawn, and nothing is said.
+    mouse->doubleClick(Qt::LeftButton, QPoint(210, 310));
+    ASSERT_EQ(map->shownGroupId(), office->id());
+    gesture(Qt::LeftButton, QPoint(110, 110), QPoint(310, 110));
+    EXPECT_EQ(map->connectors().size(), 1u);
+    EXPECT_EQ(f.prompts.shown("message").size(), 1u);
 }
 
 TEST_F(MapWindow, AligningShowsTheGridAndHidingTheGridEndsAlignment)
@@ -453,6 +478,35 @@ TEST_F(MapWindow, TheDoubleClickThatEntersAGroupPicksAndMovesNothingInside)
     EXPECT_FALSE(a->selected());
     EXPECT_FALSE(f.action("pmiMapRemove")->isEnabled() && f.action("pmiMapRemove")->isVisible());
     EXPECT_FALSE(f.action("miDeviceRemove")->isEnabled());
+}
+
+// Enter on a group entered it but did not repaint: the canvas went on
+// showing the group above until the next click, and that click hit an
+// element of the group now shown, hidden under the old picture.
+TEST_F(MapWindow, EnterOnAGroupShowsItsInsideAtOnce)
+{
+    ASSERT_TRUE(f.trigger("tmiPathBack"));
+    click(Qt::LeftButton, 210, 310);
+    ASSERT_EQ(map->selectedElement(), office);
+    // The part of the canvas the window shows, as its screen holds it, and
+    // as the canvas would draw it now.
+    // (Entering may scroll the map: the part shown is taken anew each time.)
+    const auto shown = [&] { return canvas->visibleRegion().boundingRect(); };
+    ASSERT_FALSE(shown().isEmpty());
+    const auto onScreen = [&] {
+        const QImage screen =
+            f.window().screen()->grabWindow(f.window().winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint at = canvas->mapTo(&f.window(), shown().topLeft());
+        return screen.copy(QRect(at, shown().size()));
+    };
+    const auto drawnNow = [&] { return canvas->grab(shown()).toImage().convertToFormat(QImage::Format_RGB32); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onScreen() == drawnNow(); }, 5000));
+    const QImage outside = onScreen();
+
+    QTest::keyClick(canvas, Qt::Key_Return);
+    ASSERT_EQ(map->shownGroupId(), office->id());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen() == drawnNow(); }, 5000));
+    EXPECT_NE(onScreen(), outside);
 }
 
 // A project file may hold a device right under the network root (an older

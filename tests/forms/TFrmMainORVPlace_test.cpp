@@ -85,6 +85,11 @@ TEST(KeptPlace, TheWindowOpensWithinTheScreenThatHoldsItsKeptPlace)
         {"at the smallest numbers", "left=-2147483648\ntop=-2147483648\nwidth=-5\nheight=-2147483648\n", nullptr,
          false},
         {"without a size", "left=100\ntop=100\nwidth=0\nheight=0\n", "wide", false},
+        // A size below what the window can show was fitted as it stood, and
+        // the window then grew past the screen's edge.
+        {"no size in the small screen's corner", "left=2390\ntop=590\nwidth=0\nheight=0\n", "small", false},
+        {"a negative size in the small screen's corner", "left=2390\ntop=590\nwidth=-5\nheight=-5\n", "small",
+         false},
         {"not numbers", "left=abc\ntop=1e9\nwidth=wide\nheight=\n", "wide", false},
     };
     for (const Case& c : cases) {

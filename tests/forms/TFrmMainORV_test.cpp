@@ -29,18 +29,24 @@
 #include "support/GreetingServer.h"
 #include "support/MainWindowFixture.h"
 #include "qt/QtApplication.h"
+#include "ScriptedPeer.h"
+#include "forms/TFrmMonitorProp.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QScreen>
@@ -52,6 +58,7 @@
 #include <ace/Thread_Manager.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <algorithm>
 #include <filesystem>
@@ -1275,6 +1282,18 @@ TEST(MainWindowService, AFailedActionReachesTheJournalOnlyAsAService)
     }
 }
 
+// A group "office" below the network root of the window's project, and in
+// it a device at 127.0.0.1 named `name`.
+LNDevice* addOfficeDevice(TFrmMainORV& window, const std::string& name)
+{
+    LNTreeInterface* facade = window.treeInterface();
+    auto* group = new LNGroup(0, "office");
+    facade->insertGroup(std::unique_ptr<LNGroup>(group), facade->findById(1));
+    auto* device = new LNDevice(0, group, name, "127.0.0.1");
+    facade->insertDevice(std::unique_ptr<LNDevice>(device), facade->find(group));
+    return device;
+}
+
 // A termination signal (or "close" on the window's socket) that came while
 // a monitor's dialog was open closed the window at once: the engine and the
 // model were freed under the handler that had opened the dialog, which used
@@ -1290,11 +1309,8 @@ TEST(OrvForms, ATerminationWhileAMonitorsDialogIsOpenCancelsTheDialogFirst)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     LNTreeInterface* facade = window.treeInterface();
-    auto* group = new LNGroup(0, "office");
-    facade->insertGroup(std::unique_ptr<LNGroup>(group), facade->findById(1));
-    auto* device = new LNDevice(0, group, "server", "127.0.0.1");
-    facade->insertDevice(std::unique_ptr<LNDevice>(device), facade->find(group));
-    // A running monitor with a result, which rests while its dialog is open.
+    LNDevice* device = addOfficeDevice(window, "server");
+    // A running monitor with a result, whose dialog the close must cancel.
     auto* monitor = new LNMonitor(0, device, "web", MonitorTcp, 60);
     monitor->setParam("serverPort", "9");
     monitor->setTimeout(2);
@@ -1331,6 +1347,202 @@ TEST(OrvForms, ATerminationWhileAMonitorsDialogIsOpenCancelsTheDialogFirst)
     EXPECT_TRUE(dialogShown);
     EXPECT_TRUE(cancelledByTheClose);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.closedForGood(); }, 10000));
+}
+
+// The window paused a monitor for as long as its dialog stayed open: it
+// was not checked, it dropped out of the colour counts, and an Apply did
+// not check it anew until the dialog was closed. An administrator who left
+// the dialog open silenced the monitor and its alerts.
+TEST(OrvForms, AMonitorWhoseDialogIsOpenIsStillCheckedAndApplyChecksItAnew)
+{
+    ScriptedPeer service({ScriptedPeer::expect("\r\n"), ScriptedPeer::send("+OK\r\n")});
+    MainWindowFixture f;
+    TFrmMainORV::Services services = f.services();
+    OrvForms forms(services);
+    TFrmMainORV& window = forms.main();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    LNTreeInterface* facade = window.treeInterface();
+    LNDevice* device = addOfficeDevice(window, "server");
+    // One check an hour: every further check comes from the dialog's Apply.
+    auto* monitor = new LNMonitor(0, device, "port", MonitorTcp, 3600);
+    monitor->setParam("serverPort", std::to_string(service.port()));
+    monitor->setTimeout(5);
+    facade->insertMonitor(std::unique_ptr<LNMonitor>(monitor), facade->find(device), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.monitorsGreen() == 1; }, 20000));
+    window.treePresenter()->rebuild();
+    window.treePresenter()->selectNode(window.treePresenter()->nodeIndexOf(device->id()));
+    auto* list = window.findChild<QTreeView*>("lstMonitors");
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    list->selectionModel()->select(list->model()->index(0, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    auto* tree = window.findChild<QTreeView*>("trvNet");
+    // The colour rows as the tree shows them.
+    const auto colourRows = [tree] {
+        std::vector<std::string> rows;
+        for (int r = 1; r < tree->model()->rowCount(); ++r)
+            rows.push_back(tree->model()->index(r, 0).data().toString().toStdString());
+        return rows;
+    };
+    const std::vector<std::string> greenRows{"Green monitors (1)", "Red monitors (0)", "Black monitors (0)"};
+    const std::vector<std::string> redRows{"Green monitors (0)", "Red monitors (1)", "Black monitors (0)"};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return colourRows() == greenRows; }, 5000)) << colourRows().front();
+
+    struct Seen
+    {
+        bool shown = false;
+        int stateWhileOpen = -1;
+        std::vector<std::string> rowsWhileOpen;
+        bool redAfterApply = false;
+        std::vector<std::string> rowsAfterApply;
+        int connectionsBeforeOk = 0;
+    } seen;
+    QTimer::singleShot(0, &window, [&] {
+        auto* dialog = qobject_cast<TFrmMonitorProp*>(QApplication::activeModalWidget());
+        seen.shown = QTest::qWaitFor(
+            [&] { return (dialog = qobject_cast<TFrmMonitorProp*>(QApplication::activeModalWidget())) != nullptr; },
+            5000);
+        if (!seen.shown)
+            return;
+        QTest::qWait(200);
+        seen.stateWhileOpen = monitor->runState();
+        seen.rowsWhileOpen = colourRows();
+        // The port typed as a user would, then Apply: the dialog stays open.
+        auto* port = dialog->control<QComboBox>("cboServerPortTCP");
+        port->lineEdit()->selectAll();
+        QTest::keyClicks(port->lineEdit(), QString::number(ScriptedPeer::closedPort()));
+        QTest::mouseClick(dialog->btnApply, Qt::LeftButton);
+        seen.redAfterApply = QTest::qWaitFor([&] { return monitor->color() == ColorRed; }, 20000);
+        (void)QTest::qWaitFor([&] { return colourRows() == redRows; }, 5000);
+        seen.rowsAfterApply = colourRows();
+        seen.connectionsBeforeOk = service.connections();
+        // Back to the working port, and OK.
+        port->lineEdit()->selectAll();
+        QTest::keyClicks(port->lineEdit(), QString::number(service.port()));
+        QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
+        if (QApplication::activeModalWidget() == dialog)
+            dialog->reject();
+    });
+    window.findChild<QAction*>("miMonitorProp")->trigger();
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.stateWhileOpen, RunScheduled);
+    EXPECT_EQ(seen.rowsWhileOpen, greenRows);
+    EXPECT_TRUE(seen.redAfterApply) << monitor->statusText();
+    EXPECT_EQ(seen.rowsAfterApply, redRows);
+    // The OK that wrote the port had it checked at once as well.
+    EXPECT_TRUE(service.waitForConnections(seen.connectionsBeforeOk + 1, std::chrono::seconds(20)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return colourRows() == greenRows; }, 20000));
+    EXPECT_NE(monitor->runState(), RunPaused);
+}
+
+// Every text the window shows in its visible labels and in the cells of its
+// visible lists and trees (all rows, all columns).
+std::vector<std::string> renameShownTexts(QWidget* window)
+{
+    std::vector<std::string> texts;
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (label->isVisible() && !label->text().isEmpty())
+            texts.push_back(label->objectName().toStdString() + ": " + label->text().toStdString());
+    for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>()) {
+        if (!view->isVisible() || !view->model())
+            continue;
+        QAbstractItemModel* model = view->model();
+        std::vector<QModelIndex> parents{QModelIndex()};
+        while (!parents.empty()) {
+            const QModelIndex parent = parents.back();
+            parents.pop_back();
+            for (int r = 0; r < model->rowCount(parent); ++r)
+                for (int c = 0; c < model->columnCount(parent); ++c) {
+                    const QModelIndex cell = model->index(r, c, parent);
+                    texts.push_back(view->objectName().toStdString() + ": " + cell.data().toString().toStdString());
+                    if (c == 0 && model->hasChildren(cell))
+                        parents.push_back(cell);
+                }
+        }
+    }
+    return texts;
+}
+
+// A rename left the old name on screen: the line above the list kept
+// "localhost (127.0.0.1)" until the selection changed, and each list row's
+// Device column until its monitor was next checked. The group and device
+// dialogs are used as a user would; afterwards no view shows the old name.
+TEST(OrvForms, ARenameShowsInEveryViewAtOnce)
+{
+    MainWindowFixture f;
+    TFrmMainORV::Services services = f.services();
+    OrvForms forms(services);
+    TFrmMainORV& window = forms.main();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    LNTreeInterface* facade = window.treeInterface();
+    LNDevice* device = addOfficeDevice(window, "localhost");
+    device->setAutoResolve(false);  // a static address: OK asks no lookup
+    LNGroup* group = device->parentGroup();
+    for (const char* name : {"web", "mail"}) {
+        auto* monitor = new LNMonitor(0, device, name, MonitorTcp, 3600);
+        monitor->setParam("serverPort", "80");
+        facade->insertMonitor(std::unique_ptr<LNMonitor>(monitor), facade->find(device), false);
+    }
+    window.treePresenter()->rebuild();
+
+    struct Case
+    {
+        LNElement* element;
+        const char* command;
+        const char* dialog;
+        const char* field;
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {device, "miDeviceProp", "FrmDeviceProp", "edtDeviceName", "localhost", "box1"},
+        {group, "miGroupProp", "FrmGroupProp", "edtGroupName", "office", "floor2"},
+    };
+    const auto shows = [&](const std::string& text) {
+        std::vector<std::string> where;
+        for (const std::string& shown : renameShownTexts(&window))
+            if (shown.find(text) != std::string::npos)
+                where.push_back(shown);
+        return where;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        window.treePresenter()->selectNode(window.treePresenter()->nodeIndexOf(c.element->id()));
+        QApplication::processEvents();
+        // Both monitors are listed with the element's name before.
+        ASSERT_GE(shows(c.before).size(), 2u);
+        bool edited = false;
+        QTimer::singleShot(0, &window, [&] {
+            QWidget* dialog = nullptr;
+            if (!QTest::qWaitFor([&] {
+                    dialog = QApplication::activeModalWidget();
+                    return dialog != nullptr && dialog->objectName() == c.dialog;
+                }, 5000))
+                return;
+            auto* name = dialog->findChild<QLineEdit*>(c.field);
+            name->selectAll();
+            QTest::keyClicks(name, c.after);
+            auto* ok = dialog->findChild<QPushButton*>("btnOK");
+            edited = ok != nullptr && ok->isEnabled();
+            if (edited)
+                QTest::mouseClick(ok, Qt::LeftButton);
+            if (QApplication::activeModalWidget() == dialog)
+                qobject_cast<QDialog*>(dialog)->reject();
+        });
+        ASSERT_TRUE(window.findChild<QAction*>(c.command)->isEnabled());
+        window.findChild<QAction*>(c.command)->trigger();
+        ASSERT_TRUE(edited);
+        EXPECT_EQ(shows(c.before), std::vector<std::string>{});
+        EXPECT_FALSE(shows(c.after).empty());
+        EXPECT_FALSE(shows(std::string("lblMCPath: ")).empty());
+    }
+    // The list's Device column and the line above it name the new device.
+    window.treePresenter()->selectNode(window.treePresenter()->nodeIndexOf(device->id()));
+    QApplication::processEvents();
+    EXPECT_EQ(shows("lstMonitors: box1").size(), 2u);
+    EXPECT_EQ(shows("lblMCPath: ").size(), 1u);
+    EXPECT_EQ(shows("floor2").empty(), false);
 }
 
 TEST(OrvForms, WindowsAreMadeInTheProgramsOrder)

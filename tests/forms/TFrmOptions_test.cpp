@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
@@ -544,7 +547,11 @@ TEST_F(OptionsDialog, ServiceButtonsReportFailuresWithTheSystemText)
     EXPECT_TRUE(registrar.calls.empty());
     ASSERT_EQ(fx.prompts.shown("question").size(), 1u);
     const std::string question = fx.prompts.shown("question")[0].text;
-    EXPECT_NE(question.find("under the orvuser account"), std::string::npos);
+    EXPECT_NE(question.find("under the orvuser account, the owner of the program folder, without capabilities"),
+              std::string::npos);
+    // It points to the help, which this program has, not to a manual.
+    EXPECT_NE(question.find("\"Running as a service\" in the help"), std::string::npos);
+    EXPECT_EQ(question.find("manual"), std::string::npos);
     EXPECT_NE(question.find(".\r\nDo you want to continue installing application as a service?"), std::string::npos);
 
     fx.prompts.answer(true);
@@ -569,8 +576,8 @@ TEST_F(OptionsDialog, ServiceButtonsConfirmSuccess)
     dialog.btnUninstall->click();
     const auto messages = fx.prompts.shown("message");
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0].text, "ORV was registered as service.");
-    EXPECT_EQ(messages[1].text, "ORV was un-registered as service.");
+    EXPECT_EQ(messages[0].text.rfind("The service ORVService is installed (", 0), 0u) << messages[0].text;
+    EXPECT_EQ(messages[1].text.rfind("The service ORVService is uninstalled: ", 0), 0u) << messages[1].text;
 }
 
 // The real registrar: a unit folder inside a root of the test's, and a
@@ -616,8 +623,18 @@ struct ServiceRegistration : ::testing::Test
 
 TEST_F(ServiceRegistration, InstallWritesAnEnabledUnitThatSystemdAccepts)
 {
-    ASSERT_EQ(press(dialog.btnInstall), std::vector<std::string>{"ORV was registered as service."});
     const std::string unit = units + "/ORVService.service";
+    // What the user is told: where the unit is, whom and what it runs, how
+    // to start it, and that systemd, which does not read this folder, was
+    // not told of it.
+    const std::vector<std::string> installed = press(dialog.btnInstall);
+    ASSERT_EQ(installed.size(), 1u);
+    const passwd* self = ::getpwuid(::geteuid());
+    ASSERT_NE(self, nullptr);
+    for (const std::string& part :
+         {"The service ORVService is installed (" + unit + ")", "runs " + fx.folder() + "orv as " + self->pw_name + ",",
+          std::string("\"systemctl start ORVService\""), std::string("\"systemctl daemon-reload\"")})
+        EXPECT_NE(installed[0].find(part), std::string::npos) << part << "\n" << installed[0];
     const CommandResult verify = runCommand("systemd-analyze verify " + shellQuote(unit) + " 2>&1");
     EXPECT_EQ(verify.status, 0) << verify.output;
     const CommandResult enabled =
@@ -628,7 +645,9 @@ TEST_F(ServiceRegistration, InstallWritesAnEnabledUnitThatSystemdAccepts)
 
     // Neither a second install nor a missing unit reads as success.
     EXPECT_TRUE(startsWith(press(dialog.btnInstall), EEXIST));
-    EXPECT_EQ(press(dialog.btnUninstall), std::vector<std::string>{"ORV was un-registered as service."});
+    const std::vector<std::string> removed = press(dialog.btnUninstall);
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0].rfind("The service ORVService is uninstalled: " + unit + " is removed.", 0), 0u) << removed[0];
     EXPECT_FALSE(std::filesystem::exists(unit));
     EXPECT_TRUE(startsWith(press(dialog.btnUninstall), ENOENT));
 }

@@ -83,7 +83,7 @@ TEST_F(LEDNSHandlerTest, ReadsTheAnswerToItsLength)
     LNMonitor* m = newMonitor(MonitorDns, peer.port(), {{"compName", "a.test"}});
     const Outcome o = check<LEDNSHandler>(m, [&] { return peer.received(0).size() > 0; });
     ASSERT_TRUE(o.ended);
-    EXPECT_EQ(o.status, "Connect timed out.");
+    EXPECT_EQ(o.status, "Connected, but no answer within 5 s.");
 }
 
 TEST_F(LEDNSHandlerTest, UnusableNameEndsBlackBeforeSending)

@@ -7,6 +7,9 @@
 #include "TempDir.h"
 
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -16,6 +19,21 @@ using Peer = ScriptedPeer;
 
 class LEFTPHandlerTest : public ProtocolTest
 {
+protected:
+    // One check with `params` against a peer playing `script`: how it ended
+    // and everything the server was sent.
+    void expectDialogue(const std::vector<Peer::Step>& script, const std::map<std::string, std::string>& params,
+                        int color, const std::string& status, const std::string& received)
+    {
+        Peer peer(script);
+        LNMonitor* m = newMonitor(MonitorFtp, peer.port(), params);
+        const Outcome o = check<LEFTPHandler>(m);
+        ASSERT_TRUE(o.ended);
+        EXPECT_EQ(o.color, color);
+        EXPECT_EQ(o.status, status);
+        ASSERT_TRUE(peer.waitForConnections(1));
+        EXPECT_EQ(peer.received(0), received);
+    }
 };
 
 TEST_F(LEFTPHandlerTest, Dialogues)
@@ -39,21 +57,44 @@ TEST_F(LEFTPHandlerTest, Dialogues)
         {"user without password", {Peer::send("220 ready\r\n"), Peer::expect("\r\n"), Peer::send("230 in\r\n")}, ColorGreen, "Success.", "USER anna\r\n"},
         {"wrong password",
          {Peer::send("220 ready\r\n"), Peer::expect("\r\n"), Peer::send("331 pw\r\n"), Peer::expect("\r\n"), Peer::send("530 no\r\n")},
-         ColorRed, "Fail.", "USER anna\r\nPASS s3cret\r\n"},
-        {"busy greeting", {Peer::send("421 too many users\r\n"), Peer::silent()}, ColorRed, "Fail.", ""},
-        {"code later in the line does not count", {Peer::send("500 230 ready\r\n"), Peer::silent()}, ColorRed, "Fail.", ""},
-        {"closes at once", {Peer::close()}, ColorRed, "Can not connect to port", ""},
+         ColorRed, "Password refused: 530 no", "USER anna\r\nPASS s3cret\r\n"},
+        {"busy greeting", {Peer::send("421 too many users\r\n"), Peer::silent()}, ColorRed, "Greeting refused: 421 too many users", ""},
+        {"code later in the line does not count", {Peer::send("500 230 ready\r\n"), Peer::silent()}, ColorRed, "Greeting refused: 500 230 ready", ""},
+        {"closes at once", {Peer::close()}, ColorRed, LETCPHandlerBase::kClosedWithoutAnswer, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Peer peer(c.script);
-        LNMonitor* m = newMonitor(MonitorFtp, peer.port(), {{"usrName", "anna"}, {"usrPassword", "s3cret"}});
-        const Outcome o = check<LEFTPHandler>(m);
-        ASSERT_TRUE(o.ended);
-        EXPECT_EQ(o.color, c.color);
-        EXPECT_EQ(o.status, c.status);
-        ASSERT_TRUE(peer.waitForConnections(1));
-        EXPECT_EQ(peer.received(0), c.received);
+        expectDialogue(c.script, {{"usrName", "anna"}, {"usrPassword", "s3cret"}}, c.color, c.status, c.received);
+    }
+}
+
+// An empty user, as the help advises for anonymous servers, sent "USER "
+// with no name, which every server refuses: the check was always red, and
+// said only "Fail.". It logs in as "anonymous" now, and a refusal names
+// the step and the server's answer.
+TEST_F(LEFTPHandlerTest, EmptyUserLogsInAsAnonymous)
+{
+    struct Case
+    {
+        const char* user;
+        const char* password;
+        std::vector<Peer::Step> script;
+        int color;
+        const char* status;
+        const char* received;
+    };
+    const Peer::Step greeting = Peer::send("220 ready\r\n");
+    const Case cases[] = {
+        {"", "", {greeting, Peer::expect("\r\n"), Peer::send("331 any password\r\n"), Peer::expect("\r\n"), Peer::send("230 in\r\n")},
+         ColorGreen, "Success.", "USER anonymous\r\nPASS anonymous@\r\n"},
+        {"", "me@example.org", {greeting, Peer::expect("\r\n"), Peer::send("331 pw\r\n"), Peer::expect("\r\n"), Peer::send("230 in\r\n")},
+         ColorGreen, "Success.", "USER anonymous\r\nPASS me@example.org\r\n"},
+        {"", "", {greeting, Peer::expect("\r\n"), Peer::send("530 This FTP server is for users only.\r\n")},
+         ColorRed, "User name refused: 530 This FTP server is for users only.", "USER anonymous\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.received);
+        expectDialogue(c.script, {{"usrName", c.user}, {"usrPassword", c.password}}, c.color, c.status, c.received);
     }
 }
 
@@ -63,7 +104,7 @@ TEST_F(LEFTPHandlerTest, GreetingCutShortWaitsForTheRestUntilTheTimeOut)
     LNMonitor* m = newMonitor(MonitorFtp, peer.port(), {{"usrName", "anna"}});
     const Outcome o = check<LEFTPHandler>(m, [&] { return peer.connections() == 1; });
     ASSERT_TRUE(o.ended);
-    EXPECT_EQ(o.status, "Connect timed out.");
+    EXPECT_EQ(o.status, "Connected, but no answer within 5 s.");
     EXPECT_EQ(peer.received(0), "");
 }
 
@@ -124,11 +165,13 @@ TEST_F(LEFTPHandlerTest, Pyftpdlib)
                          {port}, root.file("server.log"));
     ASSERT_TRUE(server.ready()) << server.log();
 
-    struct Case { const char* user; const char* password; int color; };
+    struct Case { const char* user; const char* password; int color; const char* statusStart; };
     const Case cases[] = {
-        {"tester", "secret", ColorGreen},
-        {"tester", "wrong", ColorRed},
-        {"nobody-here", "secret", ColorRed},
+        {"tester", "secret", ColorGreen, "Success."},
+        {"tester", "wrong", ColorRed, "Password refused: 530 "},
+        {"nobody-here", "secret", ColorRed, "Password refused: 530 "},
+        // An empty user is the anonymous login.
+        {"", "", ColorGreen, "Success."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.user) + "/" + c.password);
@@ -136,5 +179,6 @@ TEST_F(LEFTPHandlerTest, Pyftpdlib)
         const Outcome o = check<LEFTPHandler>(m);
         ASSERT_TRUE(o.ended);
         EXPECT_EQ(o.color, c.color) << o.status;
+        EXPECT_EQ(o.status.rfind(c.statusStart, 0), 0u) << o.status;
     }
 }

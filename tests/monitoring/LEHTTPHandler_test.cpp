@@ -267,7 +267,7 @@ TEST_F(LEHTTPHandlerTest, SilentServerTimesOut)
     const Outcome o = check<LEHTTPHandler>(m, [&] { return peer.received(0).size() > 0; });
     ASSERT_TRUE(o.ended);
     EXPECT_EQ(o.color, ColorRed);
-    EXPECT_EQ(o.status, "Connect timed out.");
+    EXPECT_EQ(o.status, "Connected, but no answer within 5 s.");
 }
 
 TEST_F(LEHTTPHandlerTest, PythonHttpServer)

@@ -281,9 +281,12 @@ TEST_F(WithFakeLibrary, ChecksThatSendNothing)
 {
     struct Case { const char* name; const char* ip; Params params; int error; int color; const char* text; };
     const std::vector<Case> cases = {
-        {"a broadcast address", "10.1.2.255", kParams, 0, ColorBlack, ""},
-        {"a network address", "10.1.2.0", kParams, 0, ColorBlack, ""},
-        {"no address at all", "", kParams, 0, ColorBlack, ""},
+        // These ended black with no text at all, and so were never logged.
+        {"a broadcast address", "10.1.2.255", kParams, 0, ColorBlack,
+         "The address 10.1.2.255 ends in .255: a network or broadcast address, which no echo request is sent to."},
+        {"a network address", "10.1.2.0", kParams, 0, ColorBlack,
+         "The address 10.1.2.0 ends in .0: a network or broadcast address, which no echo request is sent to."},
+        {"no address at all", "", kParams, 0, ColorBlack, "The device has no IP address."},
         {"a retry count of 0", "127.0.0.1", {{"retryCount", "0"}}, 0, ColorBlack, "The retry count must be at least 1."},
         {"a packet too big", "127.0.0.1", {{"retryCount", "1"}, {"packetSize", "8192"}}, 0, ColorBlack,
          "The packet size must be between 0 and 8191 bytes."},

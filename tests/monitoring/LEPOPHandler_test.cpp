@@ -20,9 +20,9 @@ TEST_F(LEPOPHandlerTest, Greetings)
         {"ready", {Peer::send("+OK POP3 ready\r\n"), Peer::silent()}, ColorGreen, "Success."},
         {"bare +OK", {Peer::send("+OK\r\n"), Peer::silent()}, ColorGreen, "Success."},
         {"split up", {Peer::sendSegments({"+", "OK re", "ady\r\n"}), Peer::silent()}, ColorGreen, "Success."},
-        {"error", {Peer::send("-ERR too busy\r\n"), Peer::silent()}, ColorRed, "Fail."},
-        {"+OK glued to more", {Peer::send("+OKAY\r\n"), Peer::silent()}, ColorRed, "Fail."},
-        {"closes at once", {Peer::close()}, ColorRed, "Can not connect to port"},
+        {"error", {Peer::send("-ERR too busy\r\n"), Peer::silent()}, ColorRed, "Greeting refused: -ERR too busy"},
+        {"+OK glued to more", {Peer::send("+OKAY\r\n"), Peer::silent()}, ColorRed, "Greeting refused: +OKAY"},
+        {"closes at once", {Peer::close()}, ColorRed, LETCPHandlerBase::kClosedWithoutAnswer},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -54,7 +54,7 @@ TEST_F(LEPOPHandlerTest, HalfAGreetingWaitsUntilTheTimeOut)
     const Outcome o = check<LEPOPHandler>(m, [&] { return peer.connections() == 1; });
     ASSERT_TRUE(o.ended);
     EXPECT_EQ(o.color, ColorRed);
-    EXPECT_EQ(o.status, "Connect timed out.");
+    EXPECT_EQ(o.status, "Connected, but no answer within 5 s.");
 }
 
 TEST_F(LEPOPHandlerTest, Dovecot)

@@ -33,9 +33,9 @@ TEST_F(LESMTPHandlerTest, Dialogues)
         {"greeting over several lines, split up",
          {Peer::sendSegments({"220-mail.test ESMTP\r\n", "220-no spam\r", "\n220 go ahead\r\n"}), Peer::expect("\r\n"), Peer::sendSegments({"25", "0 ok\r\n"})},
          ColorGreen, "Success.", helo},
-        {"HELO refused", {Peer::send("220 mail.test\r\n"), Peer::expect("\r\n"), Peer::send("501 Syntax: HELO hostname\r\n")}, ColorRed, "Fail.", helo},
-        {"service not available", {Peer::send("554 no service\r\n"), Peer::silent()}, ColorRed, "Fail.", ""},
-        {"closes after the greeting", {Peer::send("220 mail.test\r\n"), Peer::expect("\r\n"), Peer::close()}, ColorRed, "Can not connect to port", helo},
+        {"HELO refused", {Peer::send("220 mail.test\r\n"), Peer::expect("\r\n"), Peer::send("501 Syntax: HELO hostname\r\n")}, ColorRed, "HELO refused: 501 Syntax: HELO hostname", helo},
+        {"service not available", {Peer::send("554 no service\r\n"), Peer::silent()}, ColorRed, "Greeting refused: 554 no service", ""},
+        {"closes after the greeting", {Peer::send("220 mail.test\r\n"), Peer::expect("\r\n"), Peer::close()}, ColorRed, LETCPHandlerBase::kClosedWithoutAnswer, helo},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -201,7 +201,7 @@ TEST_F(LESMTPPOPHandlerTest, SilencePastTheTimeOutEndsTheWholeCheck)
     const Outcome o = runCheck(handler, m, [&] { return pop.received(0).size() > 0; });
     ASSERT_TRUE(o.ended);
     EXPECT_EQ(o.color, ColorRed);
-    EXPECT_EQ(o.status, "Connect timed out.");
+    EXPECT_EQ(o.status, "Connected, but no answer within 5 s.");
 }
 
 TEST_F(LESMTPPOPHandlerTest, CheckCutOffInPopLeavesTheNextCheckUndisturbed)
@@ -213,7 +213,7 @@ TEST_F(LESMTPPOPHandlerTest, CheckCutOffInPopLeavesTheNextCheckUndisturbed)
     LNMonitor* m = newMonitor(MonitorMailRoundTrip, smtp.port(), roundTripParams(silentPop.port()));
     const Outcome first = runCheck(handler, m, [&] { return silentPop.received(0).size() > 0; });
     ASSERT_TRUE(first.ended);
-    EXPECT_EQ(first.status, "Connect timed out.");
+    EXPECT_EQ(first.status, "Connected, but no answer within 5 s.");
 
     // The next check starts over with the SMTP greeting and its own scan.
     Peer pop({Peer::send("+OK\r\n"), Peer::expect("\r\n"), Peer::send("+OK\r\n"), Peer::expect("\r\n"), Peer::send("+OK\r\n"),

@@ -103,7 +103,7 @@ TEST_F(LETCPFactoryTest, PauseDuringCheckDoesNotLeaveMonitorChecking)
     ASSERT_TRUE(peer.waitForReceived(1, "Test handshake\r\n"));
     TestClock::advance(ACE_Time_Value(6));
     ASSERT_TRUE(waitForChecks(m, 1));
-    EXPECT_EQ(m->statusText(), "Connect timed out.");
+    EXPECT_EQ(m->statusText(), "Connected, but no answer within 5 s.");
     EXPECT_EQ(m->runState(), RunScheduled);
 }
 
@@ -117,7 +117,7 @@ TEST_F(LETCPFactoryTest, CheckNowDuringCheckStillEndsByTimeOut)
     ASSERT_TRUE(sink.waitFor(LEMessageSink::WM_MONITOR_REFRESH, "FCTR: checknow_handler..", m->id()));
     TestClock::advance(ACE_Time_Value(6));
     ASSERT_TRUE(waitForChecks(m, 1));
-    EXPECT_EQ(m->statusText(), "Connect timed out.");
+    EXPECT_EQ(m->statusText(), "Connected, but no answer within 5 s.");
     EXPECT_EQ(m->runState(), RunScheduled);
     EXPECT_EQ(peer.connections(), 1);
 }

@@ -94,8 +94,8 @@ TEST_F(LETCPHandlerBaseTest, HandsOverOnlyWholeReplies)
         {"longer than a read", {Peer::expect("\r\n"), Peer::send("+OK " + std::string(10000, 'x') + "\r\n")}, false, ColorGreen, "Success.", 1},
         {"refusal", {Peer::expect("\r\n"), Peer::send("-ERR busy\r\n")}, false, ColorRed, "Fail.", 1},
         {"closes mid-line", {Peer::expect("\r\n"), Peer::send("+OK rea"), Peer::close()}, false, ColorRed, "Fail.", 1},
-        {"closes at once", {Peer::close()}, false, ColorRed, "Can not connect to port", 0},
-        {"half a line, then silence", {Peer::expect("\r\n"), Peer::send("+OK"), Peer::silent()}, true, ColorRed, "Connect timed out.", 0},
+        {"closes at once", {Peer::close()}, false, ColorRed, LETCPHandlerBase::kClosedWithoutAnswer, 0},
+        {"half a line, then silence", {Peer::expect("\r\n"), Peer::send("+OK"), Peer::silent()}, true, ColorRed, "Connected, but no answer within 5 s.", 0},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,10 +179,11 @@ TEST_F(LETCPHandlerBaseTest, AbortedCheckWritesNothingAndClosesTheConnection)
 
 TEST_F(LETCPHandlerBaseTest, AnIOFailureNamesItsErrnoInTheMaintainLog)
 {
-    struct Case { const char* name; std::vector<Peer::Step> script; bool refused; const char* logged; };
+    struct Case { const char* name; std::vector<Peer::Step> script; bool refused; const char* logged; const char* status; };
     const Case cases[] = {
-        {"refused connect", {}, true, "connect: Connection refused (errno 111)"},
-        {"reset while reading", {Peer::expect("\r\n"), Peer::reset()}, false, "Can not read from the stream: Connection reset by peer (errno 104)"},
+        {"refused connect", {}, true, "connect: Connection refused (errno 111)", "Can not connect to port"},
+        {"reset while reading", {Peer::expect("\r\n"), Peer::reset()}, false, "Can not read from the stream: Connection reset by peer (errno 104)",
+         LETCPHandlerBase::kClosedWithoutAnswer},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,8 +198,9 @@ TEST_F(LETCPHandlerBaseTest, AnIOFailureNamesItsErrnoInTheMaintainLog)
         ASSERT_TRUE(reactor.runUntil([&] { return m->statistics().countedChecks() == 1; }));
         LCMaintainLog::instance()->close();
         LCMaintainLog::instance()->setDetails(false);
-        // The window's text stays the fixed one; the cause is in the log.
-        EXPECT_EQ(m->statusText(), "Can not connect to port");
+        // The window's text is a fixed one (whether the connection was
+        // taken); the cause is in the log.
+        EXPECT_EQ(m->statusText(), c.status);
         EXPECT_NE(dir.read("maintain.log").find(c.logged), std::string::npos) << dir.read("maintain.log");
     }
 }

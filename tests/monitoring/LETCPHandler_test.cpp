@@ -1,6 +1,14 @@
 // The TCP port check against scripted peers, through the whole engine.
+#include "monitoring/LETCPHandler.h"
 #include "support/EngineTest.h"
 #include "HeldLookup.h"
+#include "support/NetNamespace.h"
+#include "support/ProtocolTest.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <map>
@@ -21,6 +29,7 @@ struct PortCase
 };
 
 const int kTimeout = 5;
+const char* const kClosed = LETCPHandlerBase::kClosedWithoutAnswer;
 
 } // namespace
 
@@ -34,10 +43,10 @@ TEST_F(LETCPHandlerTest, EndsEachWayAPeerCanBehave)
         {"answers the handshake", {Peer::expect("\r\n"), Peer::send("hello\r\n")}, Peer::Mode::Serve, false, ColorGreen, "Success."},
         {"answers in segments", {Peer::expect("\r\n"), Peer::sendSegments({"he", "llo", "\r\n"})}, Peer::Mode::Serve, false, ColorGreen, "Success."},
         {"speaks first", {Peer::send("220 ready\r\n")}, Peer::Mode::Serve, false, ColorGreen, "Success."},
-        {"closes at accept", {Peer::close()}, Peer::Mode::Serve, false, ColorRed, "Can not connect to port"},
-        {"resets at accept", {Peer::reset()}, Peer::Mode::Serve, false, ColorRed, "Can not connect to port"},
-        {"closes after the handshake", {Peer::expect("\r\n"), Peer::close()}, Peer::Mode::Serve, false, ColorRed, "Can not connect to port"},
-        {"stays silent", {Peer::silent()}, Peer::Mode::Serve, true, ColorRed, "Connect timed out."},
+        {"closes at accept", {Peer::close()}, Peer::Mode::Serve, false, ColorRed, kClosed},
+        {"resets at accept", {Peer::reset()}, Peer::Mode::Serve, false, ColorRed, kClosed},
+        {"closes after the handshake", {Peer::expect("\r\n"), Peer::close()}, Peer::Mode::Serve, false, ColorRed, kClosed},
+        {"stays silent", {Peer::silent()}, Peer::Mode::Serve, true, ColorRed, "Connected, but no answer within 5 s."},
         {"never accepts", {}, Peer::Mode::NeverAccept, true, ColorRed, "Connect timed out."},
     };
     for (const PortCase& c : cases) {
@@ -205,4 +214,74 @@ TEST_F(LETCPHandlerTest, ANameThatNoLongerResolvesEndsBlack)
         lookups = names.answered();
     }
     EXPECT_EQ(peer.connections(), 0);
+}
+
+// The port picks of binary services (DNS 53, LDAP 389, HTTPS 443...) were
+// red against working servers: the check sent "Test handshake\r\n", which
+// such a service never answers, and said "Connect timed out." though the
+// connection was taken at once. On those ports the accepted connection is
+// the check; on the others a silent service is red and says it connected.
+// The services are listeners on loopback in a network namespace of the
+// test's own, where the well-known ports are free; they accept and say
+// nothing.
+class LETCPHandlerPortsTest : public ProtocolTest
+{
+};
+
+TEST_F(LETCPHandlerPortsTest, BinaryServicesAreCheckedByTheConnectionAlone)
+{
+    NetNamespace net;
+    if (!net.ready())
+        GTEST_SKIP() << net.why();
+    struct Case
+    {
+        int port;
+        int color;
+        std::string status;
+        std::string received;
+    };
+    std::vector<Case> cases;
+    for (const int port : LETCPHandler::kConnectOnlyPorts)
+        cases.push_back({port, ColorGreen, LETCPHandler::kConnectedText, ""});
+    for (const int port : {7, 80, 8080})
+        cases.push_back({port, ColorRed, "Connected, but no answer within 5 s.", "Test handshake\r\n"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        ASSERT_TRUE(net.inside([&] {
+            const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            ASSERT_GE(listener, 0);
+            sockaddr_in at{};
+            at.sin_family = AF_INET;
+            at.sin_port = htons(static_cast<std::uint16_t>(c.port));
+            at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+            ASSERT_EQ(::listen(listener, 4), 0);
+            LNMonitor* m = newMonitor(MonitorTcp, static_cast<std::uint16_t>(c.port));
+            // The kernel takes the connection into the backlog; nothing ever
+            // answers, so a check that waits for an answer times out once
+            // its line has arrived.
+            int accepted = -1;
+            std::string received;
+            const auto readSoFar = [&] {
+                if (accepted < 0)
+                    accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                char bytes[64];
+                ssize_t n = 0;
+                while (accepted >= 0 && (n = ::recv(accepted, bytes, sizeof bytes, 0)) > 0)
+                    received.append(bytes, static_cast<std::size_t>(n));
+                return received;
+            };
+            const Outcome o = c.color == ColorRed
+                                  ? check<LETCPHandler>(m, [&] { return readSoFar() == c.received; })
+                                  : check<LETCPHandler>(m);
+            EXPECT_TRUE(o.ended);
+            EXPECT_EQ(o.color, c.color);
+            EXPECT_EQ(o.status, c.status);
+            EXPECT_EQ(readSoFar(), c.received);
+            EXPECT_GE(accepted, 0);
+            if (accepted >= 0)
+                ::close(accepted);
+            ::close(listener);
+        }));
+    }
 }

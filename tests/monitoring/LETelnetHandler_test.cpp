@@ -19,9 +19,10 @@ TEST_F(LETelnetHandlerTest, FirstByteDecides)
     const Case cases[] = {
         {"negotiation", {Peer::send("\xff\xfd\x18\xff\xfd\x20"), Peer::silent()}, ColorGreen, "Success."},
         {"negotiation after blanks", {Peer::send("  \xff\xfb\x01"), Peer::silent()}, ColorGreen, "Success."},
-        {"banner only", {Peer::send("Welcome to the router\r\nlogin: "), Peer::silent()}, ColorRed, "Fail."},
-        {"IAC later in the text", {Peer::send("login: \xff\xfb\x01"), Peer::silent()}, ColorRed, "Fail."},
-        {"closes at once", {Peer::close()}, ColorRed, "Can not connect to port"},
+        {"banner only", {Peer::send("Welcome to the router\r\nlogin: "), Peer::silent()}, ColorRed, "No option negotiation in the greeting: Welcome to the router"},
+        {"IAC later in the text", {Peer::send("login: \xff\xfb\x01"), Peer::silent()}, ColorRed,
+         "No option negotiation in the greeting: login: \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"closes at once", {Peer::close()}, ColorRed, LETCPHandlerBase::kClosedWithoutAnswer},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -41,5 +42,5 @@ TEST_F(LETelnetHandlerTest, SilentServerTimesOut)
     LNMonitor* m = newMonitor(MonitorTelnet, peer.port());
     const Outcome o = check<LETelnetHandler>(m, [&] { return peer.connections() == 1; });
     ASSERT_TRUE(o.ended);
-    EXPECT_EQ(o.status, "Connect timed out.");
+    EXPECT_EQ(o.status, "Connected, but no answer within 5 s.");
 }

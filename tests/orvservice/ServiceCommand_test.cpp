@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -137,6 +140,34 @@ TEST_F(Command, InstallForAFolderWithABlankThenAgainThenFromElsewhereThenUninsta
     EXPECT_FALSE(fs::exists(unitFile()));
     EXPECT_FALSE(enabled());
     EXPECT_EQ(run(program, {"uninstall"}).code, 0);
+}
+
+// Install said nothing when it succeeded, nor that systemd had not been
+// told of the unit: it says where the unit is, whom and what it runs and
+// how to start it, and (the unit going to a folder systemd does not read)
+// that systemd must reload before the service can start. Uninstall says
+// what it removed.
+TEST_F(Command, InstallAndUninstallSayWhatTheyDid)
+{
+    const std::string program = install("said");
+    const std::string folder = fs::path(program).parent_path().string();
+    const auto stdoutOf = [&](const char* word) {
+        return runCommand("ORV_UNIT_DIR=" + shellQuote(unitFolder()) + " PATH=/usr/bin:/bin " + shellQuote(program) +
+                          " " + word + " 2>/dev/null");
+    };
+    const CommandResult installed = stdoutOf("install");
+    ASSERT_EQ(installed.status, 0);
+    const passwd* owner = ::getpwuid(::geteuid());
+    ASSERT_NE(owner, nullptr);
+    for (const std::string& part :
+         {"The service ORVService is installed (" + unitFile() + ")", "runs " + folder + "/orv as " + owner->pw_name,
+          std::string("\"systemctl start ORVService\""), std::string("systemd was not asked to reload its units"),
+          std::string("\"systemctl daemon-reload\"")})
+        EXPECT_NE(installed.output.find(part), std::string::npos) << part << "\n" << installed.output;
+    const CommandResult removed = stdoutOf("uninstall");
+    ASSERT_EQ(removed.status, 0);
+    EXPECT_EQ(removed.output.rfind("The service ORVService is uninstalled: " + unitFile() + " is removed.", 0), 0u)
+        << removed.output;
 }
 
 // Installed from a folder without orv, the unit could never start.

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <ctime>
+#include <chrono>
 #include <stdexcept>
 
 namespace {
@@ -77,9 +77,16 @@ TEST(SystemdControl, ShutdownSetsTheWallMessageThenSchedulesAhead)
     size_t seen = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        const long long before = static_cast<long long>(std::time(nullptr));
+        // The clock the request is made from: time() reads a coarse clock
+        // that may still show the second before.
+        const auto seconds = [] {
+            return static_cast<long long>(
+                std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                    .count());
+        };
+        const long long before = seconds();
         platform::scheduleShutdown(c.reboot, std::chrono::seconds(c.delay), c.message);
-        const long long after = static_cast<long long>(std::time(nullptr));
+        const long long after = seconds();
         const std::vector<std::string> calls = logind.calls();
         ASSERT_EQ(calls.size(), seen + 2);
         EXPECT_EQ(calls[seen], std::string("SetWallMessage ") + c.message + " " + c.enabled);

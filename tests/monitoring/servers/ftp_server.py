@@ -2,7 +2,8 @@
 
 usage: ftp_server.py PORT HOME
 
-One user, "tester" with password "secret", whose home is HOME.
+One user, "tester" with password "secret", whose home is HOME, and the
+anonymous login (any password) to the same home.
 """
 import sys
 
@@ -12,6 +13,7 @@ from pyftpdlib.servers import FTPServer
 
 authorizer = DummyAuthorizer()
 authorizer.add_user("tester", "secret", sys.argv[2], perm="elr")
+authorizer.add_anonymous(sys.argv[2])
 FTPHandler.authorizer = authorizer
 # pyftpdlib holds back a refused login for 3 s by default.
 FTPHandler.auth_failed_timeout = 0

@@ -64,7 +64,7 @@ LNElementDialogs::NewMonitor ScriptedDialogs::newMonitor(LNDevice* device)
     return made;
 }
 
-LNElementDialogs::MonitorEdit ScriptedDialogs::editMonitor(LNMonitor* monitor)
+LNElementDialogs::MonitorEdit ScriptedDialogs::editMonitor(LNMonitor* monitor, const std::function<void()>& applied)
 {
     asked_.push_back("editMonitor");
     if (monitorEdits_.empty())
@@ -73,6 +73,9 @@ LNElementDialogs::MonitorEdit ScriptedDialogs::editMonitor(LNMonitor* monitor)
     monitorEdits_.pop_front();
     if (answer.change)
         answer.change(monitor);
+    // As the dialog's Apply or OK that wrote the monitor.
+    if (answer.edit.applied && applied)
+        applied();
     return answer.edit;
 }
 

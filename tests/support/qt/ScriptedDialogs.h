@@ -54,7 +54,7 @@ public:
     std::unique_ptr<LNDevice> newDevice(LNTreeInterface* treeInterface, LNGroup* parent, int deviceType) override;
     Edit editDevice(LNTreeInterface* treeInterface, LNDevice* device) override;
     NewMonitor newMonitor(LNDevice* device) override;
-    MonitorEdit editMonitor(LNMonitor* monitor) override;
+    MonitorEdit editMonitor(LNMonitor* monitor, const std::function<void()>& applied) override;
     std::optional<std::string> findText() override;
     void showOptions() override { asked_.push_back("options"); }
     void showAbout() override { asked_.push_back("about"); }

@@ -1,0 +1,82 @@
+// What every check's result passes on its way to the monitor and the
+// window: a red or black result always carries its reason.
+#include "monitoring/LEResultNotice.h"
+
+#include "FakeNet.h"
+#include "model/LEMessageSink.h"
+#include "model/LNEnums.h"
+#include "model/LNMonitor.h"
+#include "monitoring/LEKindTable.h"
+#include "support/EngineTest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+TEST(LEResultNotice, AFailureWithoutAReasonGetsOne)
+{
+    struct Case
+    {
+        int color;
+        std::string said;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {ColorBlack, "", kBlackWithoutReason},
+        {ColorBlack, "Checking", kBlackWithoutReason},
+        {ColorRed, "", kRedWithoutReason},
+        {ColorRed, "Checking", kRedWithoutReason},
+        {ColorBlack, "Can not resolve hostname.", "Can not resolve hostname."},
+        {ColorRed, "50% losses.", "50% losses."},
+        {ColorGreen, "Success.", "Success."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        EXPECT_EQ(reasoned_status(c.color, c.said), c.shown);
+    }
+}
+
+class LEResultNoticeEngine : public EngineTest
+{
+};
+
+// An ICMP monitor on 127.0.0.255 ended black with an empty result, and so
+// was never written to the monitor log either. Every kind the engine
+// serves is checked here on that address with its parameters left empty:
+// whatever each one finds, a result that is not green says why, in the
+// monitor and in the message that the window logs.
+TEST_F(LEResultNoticeEngine, EveryKindSaysWhyItIsNotGreen)
+{
+    // The Windows kinds ask Samba's net about a remote computer: a stand-in
+    // answers that it cannot be reached.
+    FakeNet net;
+    net.answer("", "Connection to 127.0.0.255 failed (Error NT_STATUS_CONNECTION_REFUSED)", 1);
+    std::vector<LNMonitor*> made;
+    for (const LEKind& kind : le_kinds()) {
+        LNMonitor* m = monitor(kind.code, 9, 1, 3600, "127.0.0.255");
+        made.push_back(m);
+        proxy->add_handler(m, true);
+    }
+    for (LNMonitor* m : made) {
+        SCOPED_TRACE(LNMonitor::kindName(m->monitorKind()));
+        ASSERT_TRUE(waitForChecks(m, 1));
+        const LNMonitor::Result r = m->result();
+        ASSERT_NE(r.color, ColorGray);
+        if (r.color == ColorGreen)
+            continue;
+        EXPECT_FALSE(r.statusText.empty());
+        EXPECT_NE(r.statusText, "Checking");
+        bool logged = false;
+        for (const LEMessage& message : sink.messagesFor(m->id()))
+            if (message.message == LEMessageSink::WM_MONITOR_RESULT && message.color == r.color)
+                logged = !message.statusText.empty() && message.statusText != "Checking";
+        EXPECT_TRUE(logged);
+    }
+    // The ICMP check names the address it would not send to.
+    for (LNMonitor* m : made)
+        if (m->monitorKind() == MonitorIcmp) {
+            EXPECT_EQ(m->color(), ColorBlack);
+            EXPECT_NE(m->statusText().find("127.0.0.255"), std::string::npos) << m->statusText();
+        }
+}
