@@ -3,6 +3,7 @@
 #include "common/Cryptography.h"
 #include "common/LCOptions.h"
 #include "forms/DialogParts.h"
+#include "forms/FieldRules.h"
 #include "forms/IpAddressEdit.h"
 #include "forms/MonitorPropRules.h"
 #include "forms/NumberSpin.h"
@@ -208,12 +209,15 @@ void RowKit::addRow(QWidget* page, const char* name, Caption caption, QWidget* c
 
 QLineEdit* RowKit::text(QWidget* page, const char* name, Caption caption)
 {
-    return add(page, name, caption, new QLineEdit(page));
+    auto* edit = new QLineEdit(page);
+    edit->setMaxLength(kWholeTextLength);
+    return add(page, name, caption, edit);
 }
 
 QLineEdit* RowKit::number(QWidget* page, const char* name, Caption caption, int digits, const char* unit)
 {
     auto* edit = new QLineEdit(page);
+    edit->setMaxLength(kWholeTextLength);
     edit->setObjectName(name);
     fitDigits(edit, digits);
     std::vector<QWidget*> parts{edit};

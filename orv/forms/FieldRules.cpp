@@ -175,6 +175,15 @@ void takeDropsAsCopies(QWidget* dialog)
         rich->viewport()->installEventFilter(filter);
 }
 
+void holdWholeTexts(QWidget* dialog)
+{
+    // What a QLineEdit holds when nothing set its most.
+    const int defaultMost = QLineEdit().maxLength();
+    for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+        if (edit->maxLength() == defaultMost)
+            edit->setMaxLength(kWholeTextLength);
+}
+
 std::optional<FieldFault> fieldFault(const std::vector<QWidget*>& roots)
 {
     for (QWidget* root : roots) {

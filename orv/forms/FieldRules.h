@@ -41,6 +41,16 @@ bool takeFieldsAndName(QWidget* dialog, UserPrompts* prompts, QLineEdit* name, c
 // that takes nothing leaves the drop refused.
 void takeDropsAsCopies(QWidget* dialog);
 
+// The most a text field of a dialog holds: more than any stored text
+// reaches, so that a field never cuts what it is given (a line edit's own
+// default would cut a long stored name at 32,767 characters, and OK would
+// store it cut).
+inline constexpr int kWholeTextLength = 2147483647;
+// Lifts the line edits of `dialog` (as built now, an editable list's and a
+// number box's own among them) that still hold their default most to
+// kWholeTextLength; a field made to hold fewer characters keeps its bound.
+void holdWholeTexts(QWidget* dialog);
+
 // A name as every dialog stores it: the blanks around it are no part of it.
 QString bareName(const QString& text);
 // Marks a field whose text OK stores bare: a name, or a text the file keeps

@@ -122,6 +122,8 @@ TFrmActionProp::TFrmActionProp(QWidget* parent, LCLanguage* language, LCOptions*
             storeBare(address);
     // A drop brings text as a copy, never taking it from its source.
     takeDropsAsCopies(this);
+    // No field cuts a long stored text.
+    holdWholeTexts(this);
 }
 
 TFrmActionProp::~TFrmActionProp() = default;

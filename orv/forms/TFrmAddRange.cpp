@@ -54,6 +54,8 @@ TFrmAddRange::TFrmAddRange(QWidget* parent, LCLanguage* language)
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     // A drop brings text as a copy, never taking it from its source.
     takeDropsAsCopies(this);
+    // No field cuts a long stored text.
+    holdWholeTexts(this);
 }
 
 std::string TFrmAddRange::startText() const

@@ -77,6 +77,8 @@ TFrmDeviceProp::TFrmDeviceProp(QWidget* parent, LCLanguage* language)
     createControls();
     // A drop brings text as a copy, never taking it from its source.
     takeDropsAsCopies(this);
+    // No field cuts a long stored text.
+    holdWholeTexts(this);
 }
 
 // The lookup's workers are joined by its destructor, a child's, before the

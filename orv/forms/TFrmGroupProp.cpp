@@ -57,6 +57,8 @@ TFrmGroupProp::TFrmGroupProp(QWidget* parent, LCLanguage* language)
     storeBare(edtGroupName);
     // A drop brings text as a copy, never taking it from its source.
     takeDropsAsCopies(this);
+    // No field cuts a long stored text.
+    holdWholeTexts(this);
 }
 
 std::unique_ptr<LNGroup> TFrmGroupProp::newGroup(int id, LNGroup* /*parent*/)

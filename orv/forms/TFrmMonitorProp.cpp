@@ -140,6 +140,8 @@ TFrmMonitorProp::TFrmMonitorProp(QWidget* parent, LCLanguage* language)
     storeBare(edtMonitorName);
     // A drop brings text as a copy, never taking it from its source.
     takeDropsAsCopies(this);
+    // No field cuts a long stored text.
+    holdWholeTexts(this);
 }
 
 TFrmMonitorProp::~TFrmMonitorProp() = default;

@@ -86,6 +86,8 @@ TFrmOptions::TFrmOptions(QWidget* parent, LCLanguage* language)
     connectControls();
     // A drop brings text as a copy, never taking it from its source.
     takeDropsAsCopies(this);
+    // No field cuts a long stored text.
+    holdWholeTexts(this);
 }
 
 void TFrmOptions::createControls()

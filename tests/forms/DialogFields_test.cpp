@@ -581,4 +581,71 @@ TEST_F(DialogFields, EveryFieldStoresWhatItShowsOrOkRefusesItThere)
     EXPECT_GT(swept, 100);
 }
 
+// A stored text longer than a line edit holds by default (32,767
+// characters) opens whole in its field, and OK, with nothing or only
+// another field changed, stores it exactly as it was.
+TEST_F(DialogFields, ALongStoredTextStaysWholeThroughOk)
+{
+    owner.show();
+    const std::string longName = "n" + std::string(40000, 'x') + "end";
+    const std::string longText = "d" + std::string(50000, 'y') + "end";
+    // Opens `dialog` and, inside its loop, runs `change`, then presses OK.
+    const auto okAfter = [&](QDialog& dialog, QAbstractButton* ok, const std::function<void()>& change) {
+        bool driven = false;
+        whenModal(&dialog, [&] {
+            change();
+            clickButton(ok);
+            driven = true;
+            if (dialog.isVisible())
+                dialog.reject();
+        });
+        const int result = dialog.exec();
+        EXPECT_TRUE(driven);
+        return result == QDialog::Accepted;
+    };
+    {
+        SCOPED_TRACE("group");
+        TFrmGroupProp dialog(&owner, &fx.language);
+        dialog.setPrompts(&fx.prompts);
+        LNGroup group(7, longName);
+        group.setDescription(longText);
+        dialog.editGroup(&group);
+        ASSERT_TRUE(okAfter(dialog, dialog.btnOK, [] {}));
+        EXPECT_TRUE(group.name() == longName) << group.name().size();
+        EXPECT_TRUE(group.description() == longText) << group.description().size();
+    }
+    {
+        SCOPED_TRACE("device");
+        TFrmDeviceProp dialog(&owner, &fx.language);
+        dialog.setPrompts(&fx.prompts);
+        LNDevice device(8, nullptr, longName, "127.0.0.1");
+        device.setHostName("host.lab");
+        device.setDescription("rack 2");
+        device.setAutoResolve(false);
+        dialog.editDevice(&device);
+        ASSERT_TRUE(okAfter(dialog, dialog.btnOK, [&] {
+            EXPECT_EQ(dialog.edtDeviceName->text().size(), static_cast<qsizetype>(longName.size()));
+            dialog.edtDescription->setFocus();
+            dialog.edtDescription->selectAll();
+            QTest::keyClicks(dialog.edtDescription, "rack 3");
+        }));
+        EXPECT_TRUE(device.name() == longName) << device.name().size();
+        EXPECT_EQ(device.hostName(), "host.lab");
+        EXPECT_EQ(device.description(), "rack 3");
+    }
+    {
+        SCOPED_TRACE("monitor");
+        TFrmMonitorProp dialog(&owner, &fx.language);
+        dialog.setPrompts(&fx.prompts);
+        LNDevice device(9, nullptr, "host", "127.0.0.1");
+        LNMonitor monitor(11, &device, longName, MonitorHttp, 60);
+        monitor.setDescription(longText);
+        const StoredRecord before = monitorRecord(&monitor);
+        dialog.editMonitor(&monitor);
+        ASSERT_TRUE(okAfter(dialog, dialog.btnOK, [] {}));
+        EXPECT_TRUE(monitor.name() == longName) << monitor.name().size();
+        EXPECT_TRUE(monitorRecord(&monitor) == before);
+    }
+}
+
 } // namespace dialog_fields_sweep
