@@ -3,6 +3,7 @@
 #include "forms/IpAddressEdit.h"
 #include "forms/NumberSpin.h"
 #include "forms/UserPrompts.h"
+#include "monitoring/LEParamRules.h"
 #include "views/OrvStrings.h"
 
 #include <QAbstractScrollArea>
@@ -44,14 +45,23 @@ bool isAddress(const QString& text)
     return ::inet_pton(AF_INET, bytes.c_str(), buffer) == 1 || ::inet_pton(AF_INET6, bytes.c_str(), buffer) == 1;
 }
 
+// `text` on one line, each line break shown as a blank.
+QString oneLine(const QString& text)
+{
+    QString shown = text;
+    for (QChar& c : shown)
+        if (LEParamRules::holdsLineBreak(QString(c).toStdString()))
+            c = QLatin1Char(' ');
+    return shown;
+}
+
 std::optional<std::string> lineFault(const QString& text, bool secret = false)
 {
-    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+    if (!LEParamRules::holdsLineBreak(text.toStdString()))
         return std::nullopt;
     if (secret)
         return "The field holds a line break: it takes one line.";
-    QString shown = text;
-    shown.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString shown = oneLine(text);
     return "The text " + quoted(shown) + " holds a line break: the field takes one line.";
 }
 
@@ -243,7 +253,7 @@ std::string nameFault(const QString& name)
     if (bareName(name).isEmpty())
         return "Please enter a name: blanks alone name nothing.";
     if (lineFault(name))
-        return "The name " + quoted(QString(name).replace(QLatin1Char('\n'), QLatin1Char(' '))) +
+        return "The name " + quoted(oneLine(name)) +
                " holds a line break: a name takes one line.";
     return {};
 }

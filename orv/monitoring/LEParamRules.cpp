@@ -57,7 +57,7 @@ std::optional<Fault> icmpFault(const Reader& param)
 std::optional<Fault> lineFault(const Reader& param, std::initializer_list<const char*> keys)
 {
     for (const char* key : keys)
-        if (param(key).find_first_of("\r\n") != std::string::npos)
+        if (holdsLineBreak(param(key)))
             return Fault{key, std::string("Parameter \"") + key + "\" holds a line break."};
     return std::nullopt;
 }
@@ -139,6 +139,25 @@ std::optional<Fault> fault(int kind, const Reader& param)
     case MonitorDns: return lineFault(param, {"compName"});
     default: return std::nullopt;
     }
+}
+
+bool holdsLineBreak(const std::string& text)
+{
+    if (text.find_first_of("\n\r\v\f") != std::string::npos)
+        return true;
+    // U+0085 is C2 85 in UTF-8; U+2028 and U+2029 are E2 80 A8 and E2 80 A9.
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto next = static_cast<unsigned char>(text[i + 1]);
+        if (c == 0xC2 && next == 0x85)
+            return true;
+        if (c == 0xE2 && next == 0x80 && i + 2 < text.size()) {
+            const auto last = static_cast<unsigned char>(text[i + 2]);
+            if (last == 0xA8 || last == 0xA9)
+                return true;
+        }
+    }
+    return false;
 }
 
 bool isBlank(const std::string& text)

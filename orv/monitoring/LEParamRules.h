@@ -43,6 +43,12 @@ using Reader = std::function<std::string(const std::string& key)>;
 // the check can run. Kinds without rules always pass.
 std::optional<Fault> fault(int kind, const Reader& param);
 
+// True when `text` (UTF-8) cannot stand on one line: it holds a line feed,
+// a carriage return, a vertical tab, a form feed, a next line (U+0085), a
+// line separator (U+2028) or a paragraph separator (U+2029). The one rule
+// for a line break of every one-line parameter and field.
+bool holdsLineBreak(const std::string& text);
+
 // True for a text of blanks only, or none: a name of blanks names nothing.
 bool isBlank(const std::string& text);
 

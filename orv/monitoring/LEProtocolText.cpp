@@ -1,5 +1,7 @@
 #include "monitoring/LEProtocolText.h"
 
+#include "monitoring/LEParamRules.h"
+
 #include "model/LNMonitor.h"
 #include "monitoring/LEStatusText.h"
 
@@ -96,7 +98,7 @@ std::string LEProtocolText::token(const std::string& reply, int index)
 
 bool LEProtocolText::hasLineBreak(const std::string& text)
 {
-    return text.find_first_of("\r\n") != std::string::npos;
+    return LEParamRules::holdsLineBreak(text);
 }
 
 std::string LEProtocolText::lineBreakFault(LNMonitor& monitor, std::initializer_list<const char*> keys)

@@ -577,11 +577,16 @@ TEST_F(ScanWizard, StepThreeTakesNamesAsTheDialogsDo)
         {"", "Device 10.0.0.2: Please enter a name: blanks alone name nothing."},
         {"   ", "Device 10.0.0.2: Please enter a name: blanks alone name nothing."},
         {"core\nrouter", "Device 10.0.0.2: The name \"core router\" holds a line break: a name takes one line."},
+        {"D\u0085E", "Device 10.0.0.2: The name \"D E\" holds a line break: a name takes one line."},
+        {"core\u2028router", "Device 10.0.0.2: The name \"core router\" holds a line break: a name takes one line."},
+        {"core\u2029router", "Device 10.0.0.2: The name \"core router\" holds a line break: a name takes one line."},
+        {"core\vrouter", "Device 10.0.0.2: The name \"core router\" holds a line break: a name takes one line."},
+        {"core\frouter", "Device 10.0.0.2: The name \"core router\" holds a line break: a name takes one line."},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
         fx.prompts.clear();
-        wizard->edtDeviceName->setText(c.name);
+        wizard->edtDeviceName->setText(QString::fromUtf8(c.name));
         wizard->btnFinish->click();
         EXPECT_EQ(messages(), std::vector<std::string>{c.said});
         EXPECT_EQ(wizard->pages->currentWidget(), wizard->page3_Results);

@@ -138,6 +138,35 @@ TEST(LEParamRules, WhatTheRulesTakeTheChecksRun)
     }
 }
 
+// A one-line parameter takes no line break of any kind: besides CR and LF,
+// a vertical tab, a form feed, U+0085, U+2028 and U+2029 break a line too.
+TEST(LEParamRules, EveryLineBreakIsRefusedInAOneLineParameter)
+{
+    const char* const breaks[] = {"\n", "\r", "\v", "\f", "\u0085", "\u2028", "\u2029"};
+    struct Case
+    {
+        int kind;
+        const char* key;
+    };
+    const Case cases[] = {
+        {MonitorFtp, "usrName"},  {MonitorFtp, "usrPassword"}, {MonitorNntp, "login"},
+        {MonitorDns, "compName"}, {MonitorMailRoundTrip, "subject"},
+    };
+    for (const Case& c : cases)
+        for (const char* lineBreak : breaks) {
+            SCOPED_TRACE(std::string(c.key) + " with break #" + std::to_string(lineBreak[0] & 0xff));
+            const auto fault = faultOf(c.kind, {{c.key, std::string("pa") + lineBreak + "ss"}});
+            ASSERT_TRUE(fault.has_value());
+            EXPECT_EQ(fault->key, c.key);
+            EXPECT_EQ(fault->text, std::string("Parameter \"") + c.key + "\" holds a line break.");
+        }
+    for (const char* text : {"pass", "caf\u00e9", "\u2027\u202a\u0084\u00a0"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(LEParamRules::holdsLineBreak(text));
+        EXPECT_FALSE(faultOf(MonitorFtp, {{"usrPassword", text}}).has_value());
+    }
+}
+
 // The HTTP URLs the check sends as typed, and those it cannot.
 TEST(LEParamRules, HttpUrlsTheCheckCanSend)
 {
