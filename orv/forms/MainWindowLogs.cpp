@@ -86,7 +86,7 @@ QTreeWidgetItem* monitorRow(const LCMonitorRecord& record, const QStringList& te
 // cell for a copy.
 void setResult(QTreeWidgetItem* item, int column, const std::string& result)
 {
-    if (QByteArray whole = wholeWhenCut(result); !whole.isEmpty())
+    if (QByteArray whole = wholeWhenCutLine(result); !whole.isEmpty())
         item->setData(column, WholeTextRole, whole);
 }
 
@@ -94,17 +94,17 @@ QTreeWidgetItem* allMonitorsRow(const LCMonitorRecord& r, const std::vector<QIco
 {
     // Of a long name or result only its start is converted: the row shows
     // so much at most, and the whole log is made again at each refresh.
-    const QString event = qtShown(r.value("MONITOR_NAME")) + " @ " + qtShown(r.value("DEVICE_NAME")) + " [" +
-                          qtShown(r.value("IP_ADDRESS")) + ":" + QString::number(r.intValue("PORT")) + "]";
+    const QString event = qtShownLine(r.value("MONITOR_NAME")) + " @ " + qtShownLine(r.value("DEVICE_NAME")) + " [" +
+                          qtShownLine(r.value("IP_ADDRESS")) + ":" + QString::number(r.intValue("PORT")) + "]";
     QTreeWidgetItem* item =
-        monitorRow(r, {qt(r.value("TIME_STAMP")), event.left(254), qtShown(r.value("RESULT"))}, images);
+        monitorRow(r, {qt(r.value("TIME_STAMP")), event.left(254), qtShownLine(r.value("RESULT"))}, images);
     setResult(item, 2, r.value("RESULT"));
     return item;
 }
 
 QTreeWidgetItem* thisMonitorRow(const LCMonitorRecord& r, const std::vector<QIcon>& images)
 {
-    QTreeWidgetItem* item = monitorRow(r, {qt(r.value("TIME_STAMP")), qtShown(r.value("RESULT"))}, images);
+    QTreeWidgetItem* item = monitorRow(r, {qt(r.value("TIME_STAMP")), qtShownLine(r.value("RESULT"))}, images);
     setResult(item, 1, r.value("RESULT"));
     return item;
 }
@@ -114,9 +114,10 @@ QTreeWidgetItem* actionRow(const LCActionRecord& r)
     QString result = qtShown(r.value("RESULT"));
     result.replace('\r', ' ').replace('\n', ' ');
     auto* item = new QTreeWidgetItem({qt(r.value("TIME_STAMP")),
-                                      qtShown(r.value("ACTION_NAME")) + " @ " + qtShown(r.value("MONITOR_NAME")), result,
+                                      qtShownLine(r.value("ACTION_NAME")) + " @ " + qtShownLine(r.value("MONITOR_NAME")), result,
                                       qt(r.value("IS_ERROR"))});
-    setResult(item, 2, r.value("RESULT"));
+    if (QByteArray whole = wholeWhenCut(r.value("RESULT")); !whole.isEmpty())
+        item->setData(2, WholeTextRole, whole);
     const int kind = r.intValue("ACTION_TYPE");
     item->setData(0, ImageRole, kind);
     if (const char* picture = ActionPropRules::kindPicture(kind))

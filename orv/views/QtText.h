@@ -57,6 +57,20 @@ inline QString qtShown(const QString& text, int most = kShownCharacters)
     return end >= text.size() ? text : text.left(end) + QChar(0x2026);
 }
 
+// What a one-line cell shows of a text: the text up to its first line
+// break (then "…"), and of that, as qtShown, its first kShownCharacters
+// characters; a row stays one line however many lines the text holds.
+inline QString qtShownLine(const std::string& text)
+{
+    const std::size_t lineEnd = text.find_first_of("\r\n");
+    if (lineEnd == std::string::npos)
+        return qtShown(text);
+    QString shown = qtShown(text.substr(0, lineEnd));
+    if (!shown.endsWith(QChar(0x2026)))
+        shown += QChar(0x2026);
+    return shown;
+}
+
 // The whole of a text a view shows cut, in the role of its row or cell
 // (UTF-8 bytes, so a long text costs its own size once); no value when the
 // view shows it whole. What the user copies from the view takes it from here.
@@ -66,4 +80,13 @@ constexpr int WholeTextRole = Qt::UserRole + 0x5717;
 inline QByteArray wholeWhenCut(const std::string& text)
 {
     return shownEnd(text) >= text.size() ? QByteArray() : QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The same for a text a one-line cell shows (qtShownLine): its bytes when
+// the cell shows it cut at its length or at a line break.
+inline QByteArray wholeWhenCutLine(const std::string& text)
+{
+    if (text.find_first_of("\r\n") == std::string::npos)
+        return wholeWhenCut(text);
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }

@@ -211,6 +211,65 @@ TEST_F(WindowTextsWhole, EveryViewShowsALongOutsideTextWithinTheScreenAsPlainTex
     EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
 }
 
+// A name and a result of many lines from outside show in each log on one
+// line: every row of the three logs is one line tall.
+TEST_F(WindowTextsWhole, EveryLogRowShowsATextOfManyLinesOnOneLine)
+{
+    std::string lines;
+    for (int i = 0; i < 500; ++i)
+        lines += "mm\n";
+    LNDevice* device = f.addDevice(office, "host", "10.0.0.1");
+    LNMonitor* monitor = f.addMonitor(device, lines);
+    f.rebuild();
+    f.selectNode(device->id());
+    f.selectRows({0});
+
+    LCMonitorRecord record;
+    record.setField("TIME_STAMP", "2026-12-16 06:00:00");
+    for (const char* field : {"MONITOR_NAME", "DEVICE_NAME", "RESULT"})
+        record.setField(field, lines);
+    record.setField("IP_ADDRESS", "10.0.0.1");
+    record.setIntField("ID", monitor->id());
+    record.setIntField("PORT", 80);
+    record.setIntField("MONITOR_COLOR", ColorRed);
+    f.monitorLog.add(record);
+    LCActionRecord fired;
+    fired.setField("TIME_STAMP", "2026-12-16 06:00:00");
+    for (const char* field : {"ACTION_NAME", "MONITOR_NAME", "RESULT"})
+        fired.setField(field, lines);
+    fired.setField("IS_ERROR", "true");
+    fired.setIntField("ACTION_TYPE", ActionAlertFile);
+    f.actionLog.add(fired);
+
+    for (const char* page : {"miViewAllMonitorLog", "miViewThisMonitorLog", "miViewActionLog"}) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(f.trigger(page));
+        f.window().tmrLoggingTimer();
+        settleTexts();
+        int rows = 0;
+        for (QTreeWidget* log : f.window().findChildren<QTreeWidget*>()) {
+            if (!log->isVisible())
+                continue;
+            const int line = log->fontMetrics().height();
+            for (int i = 0; i < log->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* item = log->topLevelItem(i);
+                bool holdsName = false;
+                for (int column = 0; column < log->columnCount(); ++column) {
+                    const QString text = item->text(column);
+                    holdsName = holdsName || text.contains("mm");
+                    EXPECT_FALSE(text.contains('\n') || text.contains('\r') || text.contains(QChar::LineSeparator))
+                        << log->objectName().toStdString() << " column " << column;
+                }
+                if (!holdsName)
+                    continue;
+                ++rows;
+                EXPECT_LT(log->visualItemRect(item).height(), 2 * line) << log->objectName().toStdString();
+            }
+        }
+        EXPECT_GT(rows, 0) << "the name shows in no log";
+    }
+}
+
 // Runs that fit keep their characters as they are; only a run wider than
 // the room gets places to break, between its characters (a letter with its
 // accent stays one).
