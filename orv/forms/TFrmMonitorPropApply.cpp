@@ -15,8 +15,10 @@
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 
 #include <map>
@@ -197,9 +199,27 @@ bool TFrmMonitorProp::passesChecksRules(int row, const std::vector<std::pair<std
         const auto it = kept.find(key);
         return it == kept.end() ? std::string() : it->second;
     };
-    if (const std::optional<LEParamRules::Fault> fault = LEParamRules::fault(row, read))
-        return refuseText(fault->text, fieldOfParam(row, fault->key));
-    return true;
+    const std::optional<LEParamRules::Fault> fault = LEParamRules::fault(row, read);
+    if (!fault)
+        return true;
+    QWidget* field = fieldOfParam(row, fault->key);
+    // The check names the parameter by its key; the dialog names the field
+    // by the caption the user sees beside it.
+    std::string text = fault->text;
+    const std::string named = "Parameter \"" + fault->key + "\"";
+    if (text.rfind(named, 0) == 0)
+        for (QLabel* label : findChildren<QLabel*>())
+            if (label->buddy() == field) {
+                QString caption = label->text();
+                caption.remove(QRegularExpression(QStringLiteral("&(?!&)"))).replace(QLatin1String("&&"), QLatin1String("&"));
+                caption = caption.trimmed();
+                if (caption.endsWith(QLatin1Char(':')))
+                    caption.chop(1);
+                if (!caption.isEmpty())
+                    text = "The field \"" + caption.toStdString() + "\"" + text.substr(named.size());
+                break;
+            }
+    return refuseText(text, field);
 }
 
 void TFrmMonitorProp::okClicked()

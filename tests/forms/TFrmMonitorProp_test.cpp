@@ -1913,6 +1913,39 @@ TEST_F(MonitorPropUser, AnOldFtpMonitorKeepsItsClearPasswordThroughOk)
     EXPECT_EQ(old.getParam("usrPassword"), "");
 }
 
+// A line break pasted into the FTP User field was refused in the check's
+// words, which name the parameter's key. OK names the field as the user
+// sees it beside the text.
+TEST_F(MonitorPropUser, ALineBreakAtOkIsRefusedUnderTheFieldsCaption)
+{
+    dialog.setMessageSink(nullptr);
+    created = dialog.newMonitor(&device);
+    std::vector<std::string> boxes;
+    QTimer::singleShot(0, &dialog, [&] {
+        chooseKind(MonitorFtp);
+        click(dialog.tiProbe);
+        auto* user = c<QLineEdit>("edtUserNameFTP");
+        user->setFocus(Qt::OtherFocusReason);
+        QApplication::clipboard()->setText(QStringLiteral("anna\r\nDELE x"));
+        QTest::keyClick(user, Qt::Key_V, Qt::ControlModifier);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxes.push_back(box->text().toStdString());
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+        });
+        poll.start(10);
+        click(dialog.btnOK);
+        poll.stop();
+        if (dialog.isVisible())
+            dialog.reject();
+    });
+    EXPECT_NE(dialog.exec(), QDialog::Accepted);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.front(), "The field \"User\" holds a line break.");
+}
+
 // A password too long for the project file was taken, and every later
 // save and close failed on it. OK, pressed from the Common page inside the
 // dialog's own loop, refuses it with the reason; the field's page comes up
