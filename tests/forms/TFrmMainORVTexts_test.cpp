@@ -31,6 +31,28 @@
 
 namespace {
 
+// One row in the monitor log and one in the action log for the monitor,
+// each outside text of them being the given text.
+void addLogRowsOf(MainWindowFixture& f, const LNMonitor& monitor, const std::string& text, const std::string& address)
+{
+    LCMonitorRecord record;
+    record.setField("TIME_STAMP", "2026-12-16 06:00:00");
+    for (const char* field : {"MONITOR_NAME", "DEVICE_NAME", "RESULT"})
+        record.setField(field, text);
+    record.setField("IP_ADDRESS", address);
+    record.setIntField("ID", monitor.id());
+    record.setIntField("PORT", 80);
+    record.setIntField("MONITOR_COLOR", ColorRed);
+    f.monitorLog.add(record);
+    LCActionRecord fired;
+    fired.setField("TIME_STAMP", "2026-12-16 06:00:00");
+    for (const char* field : {"ACTION_NAME", "MONITOR_NAME", "RESULT"})
+        fired.setField(field, text);
+    fired.setField("IS_ERROR", "true");
+    fired.setIntField("ACTION_TYPE", ActionAlertFile);
+    f.actionLog.add(fired);
+}
+
 // What a message box showed while it was up, read from inside its own loop.
 struct ShownBox
 {
@@ -156,21 +178,7 @@ TEST_F(WindowTextsWhole, EveryViewShowsALongOutsideTextWithinTheScreenAsPlainTex
     f.selectNode(device->id());
     f.selectRows({0});
 
-    LCMonitorRecord record;
-    record.setField("TIME_STAMP", "2026-12-16 06:00:00");
-    for (const char* field : {"MONITOR_NAME", "DEVICE_NAME", "IP_ADDRESS", "RESULT"})
-        record.setField(field, word);
-    record.setIntField("ID", monitor->id());
-    record.setIntField("PORT", 80);
-    record.setIntField("MONITOR_COLOR", ColorRed);
-    f.monitorLog.add(record);
-    LCActionRecord fired;
-    fired.setField("TIME_STAMP", "2026-12-16 06:00:00");
-    for (const char* field : {"ACTION_NAME", "MONITOR_NAME", "RESULT"})
-        fired.setField(field, word);
-    fired.setField("IS_ERROR", "true");
-    fired.setIntField("ACTION_TYPE", ActionAlertFile);
-    f.actionLog.add(fired);
+    addLogRowsOf(f, *monitor, word, word);
 
     std::vector<std::string> faults;
     const auto sweep = [&](const std::string& view, QWidget* window) {
@@ -224,22 +232,7 @@ TEST_F(WindowTextsWhole, EveryLogRowShowsATextOfManyLinesOnOneLine)
     f.selectNode(device->id());
     f.selectRows({0});
 
-    LCMonitorRecord record;
-    record.setField("TIME_STAMP", "2026-12-16 06:00:00");
-    for (const char* field : {"MONITOR_NAME", "DEVICE_NAME", "RESULT"})
-        record.setField(field, lines);
-    record.setField("IP_ADDRESS", "10.0.0.1");
-    record.setIntField("ID", monitor->id());
-    record.setIntField("PORT", 80);
-    record.setIntField("MONITOR_COLOR", ColorRed);
-    f.monitorLog.add(record);
-    LCActionRecord fired;
-    fired.setField("TIME_STAMP", "2026-12-16 06:00:00");
-    for (const char* field : {"ACTION_NAME", "MONITOR_NAME", "RESULT"})
-        fired.setField(field, lines);
-    fired.setField("IS_ERROR", "true");
-    fired.setIntField("ACTION_TYPE", ActionAlertFile);
-    f.actionLog.add(fired);
+    addLogRowsOf(f, *monitor, lines, "10.0.0.1");
 
     for (const char* page : {"miViewAllMonitorLog", "miViewThisMonitorLog", "miViewActionLog"}) {
         SCOPED_TRACE(page);
