@@ -67,10 +67,14 @@ TEST_F(LEResultNoticeEngine, EveryKindSaysWhyItIsNotGreen)
             continue;
         EXPECT_FALSE(r.statusText.empty());
         EXPECT_NE(r.statusText, "Checking");
-        bool logged = false;
-        for (const LEMessage& message : sink.messagesFor(m->id()))
-            if (message.message == LEMessageSink::WM_MONITOR_RESULT && message.color == r.color)
-                logged = !message.statusText.empty() && message.statusText != "Checking";
+        // The message follows the result the monitor holds: wait for it.
+        const bool logged = sink.waitUntil([&] {
+            for (const LEMessage& message : sink.messagesFor(m->id()))
+                if (message.message == LEMessageSink::WM_MONITOR_RESULT && message.color == r.color &&
+                    !message.statusText.empty() && message.statusText != "Checking")
+                    return true;
+            return false;
+        });
         EXPECT_TRUE(logged);
     }
     // The ICMP check names the address it would not send to.
