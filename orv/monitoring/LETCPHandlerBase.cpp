@@ -339,7 +339,12 @@ void LETCPHandlerBase::handle_connect(const LEAsynchStream::Result& result)
     if (!result.success) {
         log_io_error("connect", result.error);
         connected_ = failureReported_ = success_ = false;
-        end_check("Can not connect to port", FailLevel::Unreachable);
+        // A refusal answers the first packet; a reset can only come once the
+        // peer took the connection, even when it lands before we see it open.
+        if (result.error == ECONNRESET)
+            end_check(kClosedWithoutAnswer, FailLevel::Unreachable);
+        else
+            end_check("Can not connect to port", FailLevel::Unreachable);
         return;
     }
     connected_ = true;
