@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -693,9 +694,17 @@ struct Companions : Panel
         std::filesystem::create_directories(where.file("applications"));
         std::ofstream(where.file("applications/Quillmark.desktop")) << text;
     }
+    // True once the script has written its whole line to `record`: the
+    // shell makes the file before echo writes into it.
     static bool ran(const std::string& record)
     {
-        return QTest::qWaitFor([&] { return std::filesystem::exists(record); }, 10000);
+        return QTest::qWaitFor(
+            [&] {
+                std::ifstream in(record);
+                const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+                return !text.empty() && text.back() == '\n';
+            },
+            30000);
     }
 };
 

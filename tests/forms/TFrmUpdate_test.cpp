@@ -2,6 +2,7 @@
 
 #include "common/LCMaintainLog.h"
 #include "support/DialogFixture.h"
+#include "update/LNCheckUpdate.h"
 
 #include "ChildProcess.h"
 #include "TempDir.h"
@@ -20,7 +21,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstddef>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -211,6 +214,45 @@ TEST_F(TFrmUpdateTest, TheButtonsSitInTheButtonBoxWithEnterDownloadingAndEscapeH
     waitDownloaded();
     QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 30000));
+}
+
+} // namespace
+
+namespace {
+
+// Download pressed while a check the timer began still ran started
+// nothing, and the window said it was downloading for ever. The download
+// starts once that check has ended.
+TEST_F(TFrmUpdateTest, DownloadPressedDuringACheckStartsWhenTheCheckEnds)
+{
+    server.publishSetup(setup, signer);
+    QSignalSpy checked(window.get(), &TFrmUpdate::updateChecked);
+    ASSERT_TRUE(window->startCheck(false));
+    ASSERT_TRUE(checked.wait(30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->btnUpdate->isEnabled(); }, 30000));
+    // The timer's check, which the server holds after its page until the
+    // check's own time-out ends it.
+    server.stall("orvversion.html");
+    const auto versionRequests = [&] {
+        const std::string all = server.requests();
+        size_t count = 0;
+        for (size_t at = all.find("/orvversion.html"); at != std::string::npos; at = all.find("/orvversion.html", at + 1))
+            ++count;
+        return count;
+    };
+    ASSERT_EQ(versionRequests(), 1u);
+    ASSERT_TRUE(window->startCheck(true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return versionRequests() == 2; }, 30000));
+    ASSERT_EQ(window->updateTask().status(), LNCheckUpdate::kRunning);
+
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    EXPECT_TRUE(window->downloading());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->downloading(); }, 60000));
+    EXPECT_EQ(window->updateTask().status(), LNCheckUpdate::kDownloaded);
+    EXPECT_TRUE(window->readyToInstall());
+    EXPECT_NE(server.requests().find("/orvanta-setup "), std::string::npos);
 }
 
 } // namespace

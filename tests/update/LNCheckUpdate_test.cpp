@@ -247,6 +247,42 @@ TEST_F(LNCheckUpdateDownloadTest, ShortDownloadCanBeRepeated)
     EXPECT_EQ(LNCheckUpdate::verifySignature(task.setupPath(), task.setupPath() + ".sig", signer.keyring()), "");
 }
 
+// The window starts a download from the check's last message (Download
+// pressed once the check's result is in). That message came while the
+// check's thread still counted as running, so the start began nothing on a
+// busy machine. The last message of a check and of a download comes once
+// the run's thread no longer counts, and a start made on it begins the next
+// run at once.
+TEST_F(LNCheckUpdateDownloadTest, ARunsLastMessageComesOnceItsThreadHasEnded)
+{
+    server.page("orvversion.html", "HTTP/1.0 200 OK\r\n\r\n/orvversion=1.1.4.1600/");
+    server.okPage("orvanta-setup", setup);
+    std::mutex lock;
+    std::vector<size_t> runningAtTheEnd;
+    LNCheckUpdate* self = nullptr;
+    const LNCheckUpdate::Receiver record = posts.receiver();
+    LNCheckUpdate chained([&](int message, int64_t w, int64_t l) {
+        if (message != LNCheckUpdate::WM_UPDATE_PROGRESS) {
+            std::lock_guard<std::mutex> hold(lock);
+            runningAtTheEnd.push_back(self->thr_count());
+        }
+        record(message, w, l);
+    });
+    self = &chained;
+    chained.setCurrentVersion(UpdateAddresses::kUpdateVersion);
+    ASSERT_EQ(chained.start(), 0);
+    ASSERT_TRUE(posts.waitFor(LNCheckUpdate::WM_UPDATE_CHECKED));
+    EXPECT_EQ(chained.status(), LNCheckUpdate::kNewer);
+    // Started on the message, as the window does, with no wait for the thread.
+    chained.setDownloadMode(true);
+    ASSERT_EQ(chained.start(), 0);
+    ASSERT_TRUE(posts.waitFor(LNCheckUpdate::WM_UPDATE_DOWNLOADED));
+    EXPECT_EQ(chained.status(), LNCheckUpdate::kDownloaded);
+    chained.wait();
+    std::lock_guard<std::mutex> hold(lock);
+    EXPECT_EQ(runningAtTheEnd, (std::vector<size_t>{0, 0}));
+}
+
 TEST_F(LNCheckUpdateDownloadTest, RefusedSignaturesLeaveNothing)
 {
     // Made outside the setup's temporary folder, which must stay empty.
