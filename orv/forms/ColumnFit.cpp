@@ -43,6 +43,10 @@ int deepestIndentInView(const QTreeView* tree)
 ColumnFit::ColumnFit(QTreeView* list) : QObject(list), list_(list), viewport_(list->viewport())
 {
     QHeaderView* header = list_->header();
+    // The view measures exactly the rows in view. By default it reads up to
+    // a thousand rows, and at the end of a longer list those before the last
+    // one: the last row, scrolled to, stayed cut.
+    header->setResizeContentsPrecision(0);
     header->viewport()->installEventFilter(this);
     connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
         if (fitting_)

@@ -405,17 +405,7 @@ TEST_F(WindowKeys, CollapsingTheSelectedNodesGroupSelectsTheGroup)
     ASSERT_NE(floor, nullptr);
     LNDevice* deep = f.addDevice(floor, "deep", "10.0.0.2");
     f.rebuild();
-    // A click on the arrow left of the group's caption; the selection stays
-    // where it is until the click.
-    const auto arrow = [](WindowKeys& t, const LNGroup* group) {
-        LNTreePresenter* presenter = t.f.window().treePresenter();
-        const QModelIndex node =
-            presenter->treeModel()->indexOf(presenter->treeModel()->nodeAt(presenter->nodeIndexOf(group->id())));
-        ASSERT_TRUE(node.isValid());
-        const QRect row = t.tree->visualRect(node);
-        QTest::mouseClick(t.tree->viewport(), Qt::LeftButton, {},
-                          QPoint(row.left() - t.tree->indentation() / 2, row.center().y()));
-    };
+    const auto arrow = [](WindowKeys& t, const LNGroup* group) { ASSERT_TRUE(t.f.clickArrow(group->id())); };
     struct Case
     {
         const char* name;

@@ -11,6 +11,8 @@
 #include "model/LNGroup.h"
 #include "model/LNMonitor.h"
 #include "project/QplProject.h"
+#include "views/LNTreePresenter.h"
+#include "views/NetTreeModel.h"
 
 #include <gtest/gtest.h>
 #include <QFileInfo>
@@ -22,6 +24,8 @@
 #include <QStringList>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QKeySequence>
+#include <QModelIndex>
 #include <QMouseEvent>
 #include <QTabWidget>
 #include <QTest>
@@ -30,8 +34,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -610,6 +616,123 @@ TEST(WindowListColumns, ALongerNameScrolledIntoViewShowsWhole)
             EXPECT_TRUE(list->viewport()->rect().intersects(list->visualRect(list->model()->index(79, 0))));
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// The texts containing `part` that a view cuts, once the view has had the
+// time its fitter needs: empty when none stays cut.
+std::vector<std::string> cutWhileShown(QWidget* view, const std::string& part)
+{
+    std::vector<std::string> cut;
+    const auto read = [&] {
+        cut.clear();
+        for (const std::string& text : ScreenText::cutTexts(view))
+            if (text.find(part) != std::string::npos)
+                cut.push_back(text);
+        return cut.empty();
+    };
+    (void)QTest::qWaitFor(read, 5000);
+    return cut;
+}
+
+// The columns were fitted when rows came, changed or were scrolled to: a
+// long name that a sort, a group closed above it or rows removed before it
+// brought up stayed cut until something else asked for a fit. Whatever
+// brings it into view, the tree shows it whole (or cut at its column's
+// share of the view, with its tooltip); and in every fitted view of the
+// window the long texts the user's keys bring up show so as well.
+TEST(WindowListColumns, ALongerNameBroughtIntoViewShowsWhole)
+{
+    const std::string longName = "zz a device with a much longer name than the others";
+    struct Case
+    {
+        const char* name;
+        std::function<void(MainWindowFixture&, LNGroup*)> bring;
+    };
+    const Case cases[] = {
+        {"sorted Z to A", [](MainWindowFixture& f, LNGroup*) { ASSERT_TRUE(f.trigger("tiTreeSortAsc")); }},
+        {"the group above closed by its arrow",
+         [](MainWindowFixture& f, LNGroup* above) { ASSERT_TRUE(f.clickArrow(above->id())); }},
+        {"the group above removed",
+         [](MainWindowFixture& f, LNGroup* above) {
+             f.selectNode(above->id());
+             f.prompts.answer(true);
+             ASSERT_TRUE(f.trigger("miGroupRemove"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindowFixture f;
+        TFrmMainORV& window = f.make();
+        window.resize(900, 600);
+        // "alpha" fills the tree's view with more rows than the view
+        // measures at once; "beta" below it holds the long name.
+        LNGroup* alpha = f.addGroup("alpha");
+        for (int i = 0; i < 1200; ++i)
+            f.addDevice(alpha, "a" + std::to_string(i));
+        f.addDevice(f.addGroup("beta"), longName);
+        f.rebuild();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        auto* tree = window.findChild<QTreeView*>("trvNet");
+        tree->expandAll();
+        tree->scrollToTop();
+        QApplication::processEvents();
+        LNTreePresenter* presenter = window.treePresenter();
+        const auto longRow = [&] {
+            for (NetTreeModel::Node* node : presenter->treeModel()->nodesInOrder())
+                if (node->caption.startsWith(QString::fromStdString(longName)))
+                    return presenter->treeModel()->indexOf(node);
+            return QModelIndex();
+        };
+        ASSERT_FALSE(tree->viewport()->rect().intersects(tree->visualRect(longRow())));
+        c.bring(f, alpha);
+        QApplication::processEvents();
+        ASSERT_TRUE(tree->viewport()->rect().intersects(tree->visualRect(longRow())));
+        EXPECT_EQ(cutWhileShown(tree, "much longer"), std::vector<std::string>{});
+    }
+
+    // Every fitted view the window has, found by walking it, with rows of
+    // long texts below those in view: End brings them up, Home the others.
+    MainWindowFixture f;
+    TFrmMainORV& window = f.make();
+    window.resize(900, 600);
+    // More rows than a view measures at once (its header's precision, a
+    // thousand rows): the long ones lie beyond what the first fit reads.
+    const int rows = 1200;
+    LNGroup* group = f.addGroup("servers");
+    LNDevice* shop = f.addDevice(group, "shop");
+    for (int i = 0; i < rows; ++i)
+        f.addDevice(group, i == rows - 1 ? longName : "d" + std::to_string(i));
+    for (int i = 0; i < rows; ++i)
+        f.addMonitor(shop, i == rows - 1 ? "the last monitor, a much longer name" : "m" + std::to_string(i));
+    f.options.setInt("log_limit", rows);
+    for (int i = 0; i < rows; ++i)
+        f.monitorLog.add(monitorRecord(7, "t" + std::to_string(i), "web", ColorGreen,
+                                       i == 0 ? "the oldest result, with a much longer text than the others" : "ok"));
+    f.rebuild();
+    window.tmrLoggingTimer();
+    f.selectNode(shop->id());
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    int walked = 0;
+    for (QTreeView* view : window.findChildren<QTreeView*>()) {
+        if (ColumnFit::of(view) == nullptr || !view->isVisible() || view->model()->rowCount() == 0)
+            continue;
+        SCOPED_TRACE(view->objectName().toStdString());
+        ++walked;
+        view->setFocus();
+        for (const Qt::Key key : {Qt::Key_End, Qt::Key_Home, Qt::Key_End}) {
+            SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+            QTest::keyClick(window.windowHandle(), key);
+            EXPECT_EQ(cutWhileShown(view, "much longer"), std::vector<std::string>{});
+        }
+    }
+    // The tree, the monitor list and the monitor log at least.
+    EXPECT_GE(walked, 3);
 }
 
 } // namespace

@@ -11,6 +11,10 @@
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QModelIndex>
+#include <QPoint>
+#include <QRect>
+#include <QTest>
 #include <QTreeView>
 
 #include <cstdlib>
@@ -109,6 +113,19 @@ void MainWindowFixture::selectNode(int elementId) const
 {
     LNTreePresenter* presenter = window_->treePresenter();
     presenter->selectNode(presenter->nodeIndexOf(elementId));
+}
+
+bool MainWindowFixture::clickArrow(int elementId) const
+{
+    LNTreePresenter* presenter = window_->treePresenter();
+    NetTreeModel* model = presenter->treeModel();
+    const QModelIndex node = model->indexOf(model->nodeAt(presenter->nodeIndexOf(elementId)));
+    auto* tree = window_->findChild<QTreeView*>("trvNet");
+    const QRect row = tree->visualRect(node);
+    if (!node.isValid() || !tree->viewport()->rect().intersects(row))
+        return false;
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(row.left() - tree->indentation() / 2, row.center().y()));
+    return true;
 }
 
 void MainWindowFixture::selectRows(const std::vector<int>& rows) const

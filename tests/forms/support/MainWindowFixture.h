@@ -51,6 +51,10 @@ public:
     // Triggers the item; false when it is disabled (and so did nothing).
     bool trigger(const std::string& name) const;
     void selectNode(int elementId) const;
+    // A click on the arrow left of the group's node in the tree, as the user
+    // opens or closes it; the selection stays where it is until the click.
+    // False when the node is not in view.
+    bool clickArrow(int elementId) const;
     // Exactly these list rows selected (none: no selection).
     void selectRows(const std::vector<int>& rows) const;
     int rowCount() const;
