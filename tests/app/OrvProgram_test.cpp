@@ -752,6 +752,8 @@ TEST_F(Program, ADesktopStartOfAnotherProgramFolderBesideTheServiceSaysWhoHoldsT
                                                " of this user; this one ends"),
               std::string::npos)
         << config.read("other-errors");
+    EXPECT_EQ(count(config.read("other-errors"), "holds the window channel"), 1u) << "said once";
+    EXPECT_TRUE(fs::exists(runtime.file("TFrmMainORV"))) << "the service's channel stays";
 
     ASSERT_EQ(::kill(service.pid(), SIGTERM), 0);
     ASSERT_TRUE(service.wait(std::chrono::seconds(30), code));
