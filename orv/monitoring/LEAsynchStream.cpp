@@ -1,5 +1,7 @@
 #include "monitoring/LEAsynchStream.h"
 
+#include "monitoring/LEEnginePoller.h"
+
 #include <ace/INET_Addr.h>
 #include <ace/Reactor.h>
 
@@ -52,10 +54,10 @@ int LEAsynchStream::connect(const ACE_INET_Addr& remote)
         return -1;
     }
     handle_ = ::socket(remote.get_type(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    // No SO_REUSEADDR: the socket is never bound before its connect, and
+    // the port a connect picks for itself does not depend on it.
     if (handle_ == ACE_INVALID_HANDLE)
         return -1;
-    const int one = 1;
-    ::setsockopt(handle_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
 
     connecting_ = true;
     const int rc = ::connect(handle_, static_cast<const sockaddr*>(remote.get_addr()), remote.get_size());
@@ -120,7 +122,11 @@ void LEAsynchStream::close()
     connecting_ = reading_ = writing_ = false;
     deferTimer_.cancel();
     if (registered_) {
-        reactor()->remove_handler(this, ACE_Event_Handler::ALL_EVENTS_MASK | ACE_Event_Handler::DONT_CALL);
+        // The engine's own reactor needs no word to epoll for a socket that
+        // is closed next.
+        auto* poller = dynamic_cast<LEEnginePoller*>(reactor()->implementation());
+        if (poller == nullptr || handle_ == ACE_INVALID_HANDLE || poller->remove_closing(this) == -1)
+            reactor()->remove_handler(this, ACE_Event_Handler::ALL_EVENTS_MASK | ACE_Event_Handler::DONT_CALL);
         registered_ = false;
         mask_ = 0;
     }

@@ -136,6 +136,16 @@ int LEEnginePoller::dispatch(const epoll_event& event)
     return 1;
 }
 
+long LEEnginePoller::schedule_timer(ACE_Event_Handler* handler, const void* act, const ACE_Time_Value& delay,
+                                    const ACE_Time_Value& interval)
+{
+    if (timer_queue_ == nullptr) {
+        errno = ESHUTDOWN;
+        return -1;
+    }
+    return timer_queue_->schedule(handler, act, timer_queue_->gettimeofday() + delay, interval);
+}
+
 int LEEnginePoller::register_handler(ACE_Event_Handler* handler, ACE_Reactor_Mask mask)
 {
     ACE_GUARD_RETURN(ACE_SYNCH_MUTEX, guard, repo_lock_, -1);
@@ -163,6 +173,23 @@ int LEEnginePoller::remove_handler(ACE_Event_Handler* handler, ACE_Reactor_Mask 
         return -1;
     }
     return remove(handle, mask, guard);
+}
+
+int LEEnginePoller::remove_closing(ACE_Event_Handler* handler)
+{
+    ACE_GUARD_RETURN(ACE_SYNCH_MUTEX, guard, repo_lock_, -1);
+    const ACE_HANDLE handle = handler->get_handle();
+    auto* info = handler_rep_.find(handle);
+    if (info == nullptr || info->event_handler != handler) {
+        errno = ENOENT;
+        return -1;
+    }
+    const bool counted =
+        handler->reference_counting_policy().value() == ACE_Event_Handler::Reference_Counting_Policy::ENABLED;
+    info->mask = ACE_Event_Handler::NULL_MASK;
+    info->controlled = false;
+    handler_rep_.unbind(handle, counted);
+    return 0;
 }
 
 int LEEnginePoller::remove_handler(ACE_HANDLE handle, ACE_Reactor_Mask mask)

@@ -45,11 +45,26 @@ public:
     int alertable_handle_events(ACE_Time_Value* max_wait_time = nullptr) override;
     int alertable_handle_events(ACE_Time_Value& max_wait_time) override;
 
+    // Straight into the timer queue: ACE takes the reactor's token first,
+    // two lock rounds per timer for a thread that is alone.
+    long schedule_timer(ACE_Event_Handler* handler, const void* act, const ACE_Time_Value& delay,
+                        const ACE_Time_Value& interval = ACE_Time_Value::zero) override;
+
     int register_handler(ACE_Event_Handler* handler, ACE_Reactor_Mask mask) override;
     int remove_handler(ACE_Event_Handler* handler, ACE_Reactor_Mask mask) override;
     int remove_handler(ACE_HANDLE handle, ACE_Reactor_Mask mask) override;
     int mask_ops(ACE_Event_Handler* handler, ACE_Reactor_Mask mask, int ops) override;
     int mask_ops(ACE_HANDLE handle, ACE_Reactor_Mask mask, int ops) override;
+
+    // The handler's descriptor is closed right after this: only the
+    // reactor's record of it goes (its reference given back, no
+    // handle_close). epoll forgets a closed descriptor by itself, so a
+    // removal would be one system call per check for nothing. Should a copy
+    // of the descriptor outlive the close (a child between fork and exec),
+    // its events carry a registration no longer bound and are dropped.
+    // Returns -1 when the handler is not the one registered under its
+    // descriptor.
+    int remove_closing(ACE_Event_Handler* handler);
 
     // Told after each wait how many descriptors it found ready and how many
     // one wait takes at most; empty: nobody is told.
@@ -58,6 +73,7 @@ public:
 
     using ACE_Dev_Poll_Reactor::mask_ops;
     using ACE_Dev_Poll_Reactor::register_handler;
+    using ACE_Dev_Poll_Reactor::schedule_timer;
     using ACE_Dev_Poll_Reactor::remove_handler;
 
 private:

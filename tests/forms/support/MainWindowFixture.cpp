@@ -61,6 +61,19 @@ TFrmMainORV& MainWindowFixture::make()
     return *window_;
 }
 
+TFrmMainORV& MainWindowFixture::makeAsService()
+{
+    options.setBool("is_service", true);
+    TFrmMainORV::Services services = this->services();
+    services.elementDialogs = &dialogs;
+    services.dialogs = &dialogs;
+    window_ = std::make_unique<TFrmMainORV>(services);
+    window_->showAtStart();
+    // The first-show work that showAtStart leaves to the event loop.
+    (void)QTest::qWaitFor([this] { return window_->firstShowDone(); }, 60000);
+    return *window_;
+}
+
 LNGroup* MainWindowFixture::addGroup(const std::string& name, LNGroup* parent)
 {
     LNTreeInterface* facade = window_->treeInterface();
