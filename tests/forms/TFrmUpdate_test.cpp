@@ -54,16 +54,29 @@ protected:
         std::ifstream in(work.file("maintain.log"));
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    // Opens the window on a newer version and presses Download once the page is in.
-    void download()
+    // Opens the window on a newer version, as the menu's check does, and
+    // waits for its page, which enables Download.
+    void openOnTheNewVersion()
     {
         QSignalSpy checked(window.get(), &TFrmUpdate::updateChecked);
         ASSERT_TRUE(window->startCheck(false));
         ASSERT_TRUE(checked.wait(30000));
         ASSERT_TRUE(window->isVisible());
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->btnUpdate->isEnabled(); }, 30000));
+    }
+    // Opens the window on a newer version and presses Download once the page is in.
+    void download()
+    {
+        ASSERT_NO_FATAL_FAILURE(openOnTheNewVersion());
         window->btnUpdate->click();
         EXPECT_TRUE(window->downloading());
+    }
+    // Enter, in the window made active as the window manager does.
+    void pressEnter()
+    {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
     }
     void waitDownloaded()
     {
@@ -196,20 +209,14 @@ namespace {
 TEST_F(TFrmUpdateTest, TheButtonsSitInTheButtonBoxWithEnterDownloadingAndEscapeHiding)
 {
     server.publishSetup(setup, signer);
-    QSignalSpy checked(window.get(), &TFrmUpdate::updateChecked);
-    ASSERT_TRUE(window->startCheck(false));
-    ASSERT_TRUE(checked.wait(30000));
-    ASSERT_TRUE(window->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->btnUpdate->isEnabled(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(openOnTheNewVersion());
     auto* box = window->findChild<QDialogButtonBox*>();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->buttonRole(window->findChild<QPushButton*>("btnCopyURL")), QDialogButtonBox::ActionRole);
     EXPECT_EQ(box->buttonRole(window->findChild<QPushButton*>("btnUpdate")), QDialogButtonBox::AcceptRole);
     EXPECT_EQ(box->buttonRole(window->findChild<QPushButton*>("btnHide")), QDialogButtonBox::RejectRole);
 
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(pressEnter());
     EXPECT_TRUE(window->downloading());
     waitDownloaded();
     QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
@@ -226,10 +233,7 @@ namespace {
 TEST_F(TFrmUpdateTest, DownloadPressedDuringACheckStartsWhenTheCheckEnds)
 {
     server.publishSetup(setup, signer);
-    QSignalSpy checked(window.get(), &TFrmUpdate::updateChecked);
-    ASSERT_TRUE(window->startCheck(false));
-    ASSERT_TRUE(checked.wait(30000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->btnUpdate->isEnabled(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(openOnTheNewVersion());
     // The timer's check, which the server holds after its page until the
     // check's own time-out ends it.
     server.stall("orvversion.html");
@@ -245,9 +249,7 @@ TEST_F(TFrmUpdateTest, DownloadPressedDuringACheckStartsWhenTheCheckEnds)
     ASSERT_TRUE(QTest::qWaitFor([&] { return versionRequests() == 2; }, 30000));
     ASSERT_EQ(window->updateTask().status(), LNCheckUpdate::kRunning);
 
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(pressEnter());
     EXPECT_TRUE(window->downloading());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->downloading(); }, 60000));
     EXPECT_EQ(window->updateTask().status(), LNCheckUpdate::kDownloaded);
