@@ -1,5 +1,7 @@
 #include "forms/ColumnFit.h"
 
+#include "common/LCOptions.h"
+
 #include <QAbstractItemModel>
 #include <QEvent>
 #include <QGuiApplication>
@@ -107,12 +109,40 @@ void ColumnFit::setSample(int column, const QString& text, bool decorated)
 
 int ColumnFit::keptWidth(int column) const
 {
-    // The last column stretches: its own width is its size while it does
-    // not (the caller turns that off to read it).
+    if (!sizedByHand_.count(column)) {
+        if (unstored_.count(column))
+            return 0;
+        // The last column stretches over the free width: its width is the
+        // one it was given, never the stretched one.
+        if (const auto given = given_.find(column); given != given_.end() && column == lastShown(list_->header()))
+            return given->second;
+    }
+    // Else its own width is its size while it does not stretch (the caller
+    // turns that off to read it).
     if (column == lastShown(list_->header()))
         return list_->header()->sectionSize(column);
     const auto kept = kept_.find(column);
     return kept != kept_.end() ? kept->second : list_->header()->sectionSize(column);
+}
+
+void ColumnFit::giveStoredWidth(QTreeView* list, int column, int stored)
+{
+    ColumnFit* fit = of(list);
+    const bool given = LCOptions::isStoredColumnWidth(stored);
+    // No width: from the header's need, which the fit widens to the rows'.
+    list->header()->resizeSection(column, given ? boundedWidth(list, column, stored)
+                                                : list->header()->sectionSizeHint(column));
+    if (fit == nullptr)
+        return;
+    if (given) {
+        fit->unstored_.erase(column);
+        fit->kept_[column] = list->header()->sectionSize(column);
+        fit->given_[column] = fit->kept_[column];
+    } else {
+        fit->given_.erase(column);
+        fit->unstored_.insert(column);
+        fit->sizedByHand_.erase(column);
+    }
 }
 
 int ColumnFit::widest(const QAbstractItemView* list)

@@ -34,8 +34,7 @@
 void TFrmMainORV::readListWidths(QTreeWidget* list, const std::string& name)
 {
     for (int i = 0; i < list->columnCount(); ++i)
-        if (const int width = options_.getInt(name + std::to_string(i + 1)); width > 0)
-            list->header()->resizeSection(i, ColumnFit::boundedWidth(list, i, width));
+        ColumnFit::giveStoredWidth(list, i, options_.getInt(name + std::to_string(i + 1)));
     // A stored width narrower than the time stamps and their dots.
     if (ColumnFit* fit = ColumnFit::of(list))
         fit->fit();
@@ -74,11 +73,7 @@ void TFrmMainORV::applyOptions(bool startUp)
         reportFileNotice(options_.unreadFile());
     trayIcon_->setVisible(options_.getBool("tray_icon"));
     if (startUp) {
-        QHeaderView* header = lstMonitors->header();
-        const int columns = treePresenter_ ? treePresenter_->listModel()->columnCount() : 0;
-        for (int i = 1; i < columns; ++i)
-            if (const int width = options_.getInt("lstMonitors" + std::to_string(i + 1)); width > 0)
-                header->resizeSection(i, ColumnFit::boundedWidth(lstMonitors, i, width));
+        readMonitorColumnWidths();
         if (ColumnFit* fit = ColumnFit::of(lstMonitors))
             fit->fit();
         readListWidths(lstAllMonitorLog, "lstAllMonitorLog");
