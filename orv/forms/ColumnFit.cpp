@@ -13,6 +13,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -109,20 +110,28 @@ void ColumnFit::setSample(int column, const QString& text, bool decorated)
 
 int ColumnFit::keptWidth(int column) const
 {
-    if (!sizedByHand_.count(column)) {
-        if (unstored_.count(column))
-            return 0;
-        // The last column stretches over the free width: its width is the
-        // one it was given, never the stretched one.
-        if (const auto given = given_.find(column); given != given_.end() && column == lastShown(list_->header()))
-            return given->second;
-    }
-    // Else its own width is its size while it does not stretch (the caller
-    // turns that off to read it).
+    if (unstored_.count(column) && !sizedByHand_.count(column))
+        return 0;
+    // The last column stretches: its own width is its size while it does
+    // not (ownWidths() turns that off to read it).
     if (column == lastShown(list_->header()))
         return list_->header()->sectionSize(column);
     const auto kept = kept_.find(column);
     return kept != kept_.end() ? kept->second : list_->header()->sectionSize(column);
+}
+
+std::vector<int> ColumnFit::ownWidths(QTreeView* list)
+{
+    // The last column stretches over the free width, which is not its own.
+    QHeaderView* header = list->header();
+    const bool stretches = header->stretchLastSection();
+    header->setStretchLastSection(false);
+    const ColumnFit* fit = of(list);
+    std::vector<int> widths;
+    for (int column = 0; column < header->count(); ++column)
+        widths.push_back(fit ? fit->keptWidth(column) : header->sectionSize(column));
+    header->setStretchLastSection(stretches);
+    return widths;
 }
 
 void ColumnFit::giveStoredWidth(QTreeView* list, int column, int stored)
@@ -137,9 +146,7 @@ void ColumnFit::giveStoredWidth(QTreeView* list, int column, int stored)
     if (given) {
         fit->unstored_.erase(column);
         fit->kept_[column] = list->header()->sectionSize(column);
-        fit->given_[column] = fit->kept_[column];
     } else {
-        fit->given_.erase(column);
         fit->unstored_.insert(column);
         fit->sizedByHand_.erase(column);
     }

@@ -15,6 +15,7 @@
 
 #include <map>
 #include <set>
+#include <vector>
 
 class QAbstractItemView;
 class QTreeView;
@@ -54,6 +55,10 @@ public:
     // content, and keeps no width to store until the user sizes it. Every
     // width read from the options reaches a list through here.
     static void giveStoredWidth(QTreeView* list, int column, int stored);
+    // Each column's kept width (keptWidth(); the header's own widths for a
+    // list without a fitter), the last one's without its stretch over the
+    // free width: what is stored of `list`.
+    static std::vector<int> ownWidths(QTreeView* list);
 
     // The widest a fitted column of `list` may be: half its view (all of it
     // for a list of one column); before the list is laid out, half the
@@ -82,7 +87,6 @@ private:
     std::set<int> sizedByHand_;  // logical columns
     std::map<int, int> kept_;    // logical column -> the width it was given
     std::set<int> unstored_;     // logical columns given no width
-    std::map<int, int> given_;   // logical column -> the stored width it was given
     bool mouseHeld_ = false;     // on the header: a resize then is the user's
     bool fitting_ = false;
     bool pending_ = false;

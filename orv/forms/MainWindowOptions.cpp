@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <vector>
 
 void TFrmMainORV::readListWidths(QTreeWidget* list, const std::string& name)
 {
@@ -44,25 +45,20 @@ void TFrmMainORV::writeListWidths(QTreeWidget* list, const std::string& name)
 {
     // The widths the columns were given, not the ones their rows' texts
     // widened them to for now.
-    const ColumnFit* fit = ColumnFit::of(list);
-    for (int i = 0; i < list->columnCount(); ++i)
-        options_.setInt(name + std::to_string(i + 1), fit ? fit->keptWidth(i) : list->header()->sectionSize(i));
+    const std::vector<int> widths = ColumnFit::ownWidths(list);
+    for (std::size_t i = 0; i < widths.size(); ++i)
+        options_.setInt(name + std::to_string(i + 1), widths[i]);
     options_.setInt(name, list->columnCount());
 }
 
 void TFrmMainORV::storeMonitorColumnWidths()
 {
     if (treePresenter_) {
-        // The last column stretches over the free width; its own width is
-        // the one it has without stretching, and that one is the user's.
-        QHeaderView* header = lstMonitors->header();
-        header->setStretchLastSection(false);
+        // By tag: the columns shown are a choice.
         const std::vector<int>& tags = treePresenter_->listModel()->columnTags();
-        const ColumnFit* fit = ColumnFit::of(lstMonitors);
-        for (int column = 0; column < static_cast<int>(tags.size()); ++column)
-            options_.setInt("lstMonitors" + std::to_string(tags[static_cast<std::size_t>(column)] + 1),
-                            fit ? fit->keptWidth(column) : header->sectionSize(column));
-        header->setStretchLastSection(true);
+        const std::vector<int> widths = ColumnFit::ownWidths(lstMonitors);
+        for (std::size_t column = 0; column < tags.size() && column < widths.size(); ++column)
+            options_.setInt("lstMonitors" + std::to_string(tags[column] + 1), widths[column]);
     }
     options_.setInt("lstMonitors", 12);
 }

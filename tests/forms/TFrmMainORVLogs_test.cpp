@@ -380,10 +380,15 @@ TEST(WindowLogColumns, AStoredWidthThatIsNoWidthIsNotStored)
                     EXPECT_LE(std::atoi(written.c_str()), screen.width() / 2) << key << "=" << written;
                     break;
                 case Expect::Kept:
+                    // The last column's own width is what its rows need,
+                    // never the free width it stretches over.
                     if (column != last) {
                         EXPECT_GE(shown[at], 137) << key;
+                        EXPECT_EQ(written, "137") << key;
+                    } else {
+                        EXPECT_GT(std::atoi(written.c_str()), 0) << key << "=" << written;
+                        EXPECT_LE(std::atoi(written.c_str()), screen.width() / 2) << key << "=" << written;
                     }
-                    EXPECT_EQ(written, "137") << key;
                     break;
                 }
             }
