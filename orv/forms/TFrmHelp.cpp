@@ -214,7 +214,7 @@ QRect shownPart(const QWidget* widget)
     return part.isEmpty() ? QRect() : part.translated(widget->mapToGlobal(QPoint(0, 0)));
 }
 
-void collectControls(const QWidget* parent, const QWidget* dialog, std::vector<QRect>& controls)
+void collectControls(const QWidget* parent, std::vector<QRect>& controls)
 {
     for (const QObject* child : parent->children()) {
         const auto* widget = qobject_cast<const QWidget*>(child);
@@ -226,7 +226,7 @@ void collectControls(const QWidget* parent, const QWidget* dialog, std::vector<Q
                     controls.push_back(part);
             continue;
         }
-        collectControls(widget, dialog, controls);
+        collectControls(widget, controls);
     }
 }
 
@@ -238,7 +238,7 @@ std::vector<QRect> controlsOf(const QWidget* dialog)
     if (qobject_cast<const QMessageBox*>(dialog) != nullptr)
         return {frameOf(dialog)};
     std::vector<QRect> controls;
-    collectControls(dialog, dialog, controls);
+    collectControls(dialog, controls);
     return controls;
 }
 
@@ -574,9 +574,9 @@ bool TFrmHelp::placeNow()
         avoid.push_back(frameOf(dialog));
         const std::vector<QRect> shown = controlsOf(dialog);
         controls.insert(controls.end(), shown.begin(), shown.end());
-        // Where the help must hide something: never the row of buttons, a
-        // message box, or the field a refusal put the focus in (the one the
-        // user types in next).
+        // Where the help must hide something, these last: the row of
+        // buttons, a message box, the field a refusal put the focus in (or
+        // the one the user types in next).
         const std::vector<QRect> row = rowButtonsOf(dialog);
         first.insert(first.end(), row.begin(), row.end());
         if (const QWidget* field = fieldToKeep(dialog))

@@ -8,6 +8,7 @@
 #include "support/DialogFixture.h"
 #include "support/HelpWindowDriver.h"
 #include "support/MainWindowFixture.h"
+#include "support/ModalSteps.h"
 #include "support/OwnedDialogs.h"
 #include "support/ProjectDocument.h"
 #include "ScriptedPeer.h"
@@ -329,50 +330,31 @@ void clickAsUser(QWidget* widget)
                       widget->mapTo(widget->window(), widget->rect().center()));
 }
 
-// Closes a modal window as a user does: its Cancel button, else Escape.
+// Closes a modal window as a user does: its Cancel button, else Escape;
+// and waits until it has gone.
 void cancelAsUser(QWidget* modal)
 {
-    for (auto* box : modal->findChildren<QDialogButtonBox*>())
-        for (QAbstractButton* button : box->buttons())
-            if (box->buttonRole(button) == QDialogButtonBox::RejectRole && button->isVisible() &&
-                button->window() == modal) {
-                clickAsUser(button);
-                return;
-            }
-    for (auto* button : modal->findChildren<QAbstractButton*>("btnCancel"))
-        if (button->isVisible() && button->window() == modal) {
-            clickAsUser(button);
-            return;
-        }
-    QTest::keyClick(modal->windowHandle(), Qt::Key_Escape);
+    if (QAbstractButton* cancel = cancelButtonOf(modal); cancel != nullptr && cancel->window() == modal)
+        clickAsUser(cancel);
+    else
+        QTest::keyClick(modal->windowHandle(), Qt::Key_Escape);
+    if (!QTest::qWaitFor([&] { return !modal->isVisible(); }, 10000))
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
 }
 
-// Runs `open`, which a modal window's own loop may hold; once a modal window
-// other than `below` is up, `act` gets it, and it is closed after.
-void throughModal(const std::function<void()>& open, const std::function<void(QWidget*)>& act, QWidget* below)
+// `act` on the modal window `open` brings up over `below`, which is
+// cancelled after.
+void actInModal(const std::function<void()>& open, const std::function<void(QWidget*)>& act, QWidget* below)
 {
-    bool returned = false;
-    bool handled = false;
-    const auto up = [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        return modal != nullptr && modal != below ? modal : nullptr;
-    };
-    QTimer::singleShot(0, [&] {
-        if (!returned)
-            (void)QTest::qWaitFor([&] { return up() != nullptr || returned; }, 20000);
-        if (QWidget* modal = up()) {
+    (void)throughModal(
+        open,
+        [&](QWidget* modal) {
             act(modal);
             if (modal->isVisible())
                 cancelAsUser(modal);
-            if (!QTest::qWaitFor([&] { return !modal->isVisible(); }, 10000))
-                if (auto* dialog = qobject_cast<QDialog*>(modal))
-                    dialog->reject();
-        }
-        handled = true;
-    });
-    open();
-    returned = true;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return handled; }, 60000));
+        },
+        below);
 }
 
 struct HelpSweep
@@ -429,7 +411,7 @@ struct HelpSweep
             if (add.isNull() || !add->isVisible())
                 continue;
             const std::string at = route + " > " + widgetName(add);
-            throughModal(
+            actInModal(
                 [&] { clickAsUser(add); },
                 [&](QWidget* inner) {
                     if (!hasHelpKey(inner))
@@ -513,7 +495,7 @@ TEST(SmallScreenHelpPlaces, TheHelpCoversNothingADialogShowsToWorkWith)
             if (!tried.insert(command->objectName().toStdString() + "@" + std::to_string(element->kind())).second)
                 continue;
             const std::string route = command->objectName().toStdString();
-            throughModal([&] { command->trigger(); },
+            actInModal([&] { command->trigger(); },
                          [&](QWidget* dialog) {
                              if (sweep.checked.count(widgetName(dialog)))
                                  return;

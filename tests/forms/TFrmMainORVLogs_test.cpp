@@ -184,6 +184,23 @@ TEST(WindowLogColumns, ATimeStampAndItsDotFitAsTheWindowOpens)
         }
 }
 
+// The window shown at a usual size on the screen's top left, listing one
+// monitor of a device it selects; the monitor.
+LNMonitor* showWithAMonitor(MainWindowFixture& f)
+{
+    TFrmMainORV& window = f.make();
+    const QRect screen = window.screen()->availableGeometry();
+    window.resize(screen.width() * 9 / 10, screen.height() * 9 / 10);
+    window.move(screen.topLeft());
+    window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    LNMonitor* web = f.addMonitor(f.addDevice(f.addGroup("servers"), "shop"), "web");
+    f.rebuild();
+    f.selectNode(web->device()->id());
+    QApplication::processEvents();
+    return web;
+}
+
 // A width of 2,460 in "config.ini" (what one long name once widened a
 // column to, written back at close) opened the lists with their other
 // columns off the screen, for good. Every stored width of every list, found
@@ -201,16 +218,9 @@ TEST(WindowLogColumns, AStoredWidthBeyondTheViewOpensBounded)
             columns += std::string(name) + std::to_string(i) + "=2460\n";
     }
     MainWindowFixture f("", columns);
-    TFrmMainORV& window = f.make();
+    LNMonitor* web = showWithAMonitor(f);
+    TFrmMainORV& window = f.window();
     const QRect screen = window.screen()->availableGeometry();
-    window.resize(screen.width() * 9 / 10, screen.height() * 9 / 10);
-    window.move(screen.topLeft());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    LNMonitor* web = f.addMonitor(f.addDevice(f.addGroup("servers"), "shop"), "web");
-    f.rebuild();
-    f.selectNode(web->device()->id());
-    QApplication::processEvents();
 
     // At most half the screen (a list not yet laid out), or its view.
     const auto bounded = [&](const char* step) {
@@ -274,17 +284,10 @@ KeptColumns openWithStoredWidths(const std::string& columns, const std::map<std:
 {
     KeptColumns seen;
     MainWindowFixture f("", "[columns]\n" + columns);
-    TFrmMainORV& window = f.make();
+    showWithAMonitor(f);
+    TFrmMainORV& window = f.window();
     const QRect screen = window.screen()->availableGeometry();
-    window.resize(screen.width() * 9 / 10, screen.height() * 9 / 10);
-    window.move(screen.topLeft());
-    window.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-    LNMonitor* web = f.addMonitor(f.addDevice(f.addGroup("servers"), "shop"), "web");
-    f.rebuild();
-    f.selectNode(web->device()->id());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QApplication::processEvents();
     QApplication::processEvents();
     for (const auto& [name, count] : lists) {
         auto* list = window.findChild<QTreeView*>(QString::fromStdString(name));
