@@ -151,15 +151,19 @@ TEST_F(WindowCommands, CheckAllQueuesEveryRowSelectedOrNot)
     f.rebuild();
     recordEngine();
     const std::vector<std::string> everyRow{"add " + std::to_string(a->id()), "run " + std::to_string(b->id())};
-    for (const std::vector<int>& selected : {std::vector<int>{}, std::vector<int>{1}}) {
-        SCOPED_TRACE(selected.size());
-        engine.clearRequests();
-        setRunState(a, RunStopped);
-        setRunState(b, RunPaused);
-        f.selectNode(device->id());
-        f.selectRows(selected);
-        EXPECT_TRUE(f.trigger("miMonitorCheckAll"));
-        EXPECT_EQ(engine.requestTexts(), everyRow);
+    // From the device and from its group (as the wizard advises for the
+    // group it has just filled), through the Monitor menu.
+    for (const int node : {device->id(), office->id()}) {
+        for (const std::vector<int>& selected : {std::vector<int>{}, std::vector<int>{1}}) {
+            SCOPED_TRACE(testing::Message() << "node " << node << ", rows " << selected.size());
+            engine.clearRequests();
+            setRunState(a, RunStopped);
+            setRunState(b, RunPaused);
+            f.selectNode(node);
+            f.selectRows(selected);
+            EXPECT_TRUE(f.trigger("miMonitorCheckAll"));
+            EXPECT_EQ(engine.requestTexts(), everyRow);
+        }
     }
     f.selectNode(empty->id());
     EXPECT_EQ(f.rowCount(), 0);
@@ -1050,9 +1054,11 @@ TEST_F(WindowCommands, MenuStatesFollowTheSelection)
         std::vector<std::string> disabled;
     };
     const Case cases[] = {
-        {"network root", [&] { f.selectNode(1); }, {"miNetwork", "miGroupAdd", "tiTreeGroupAdd"},
-         {"miGroupRemove", "miGroupProp", "miDeviceAdd", "miDeviceRemove", "miDeviceProp", "miMonitor"}},
-        {"colour root", [&] { f.selectNode(3); }, {}, {"miNetwork", "miMonitor"}},
+        // A group's list holds the monitors below it: the Monitor menu opens
+        // for Check all, but a monitor is only added to a device.
+        {"network root", [&] { f.selectNode(1); }, {"miNetwork", "miGroupAdd", "tiTreeGroupAdd", "miMonitor"},
+         {"miGroupRemove", "miGroupProp", "miDeviceAdd", "miDeviceRemove", "miDeviceProp", "miMonitorAdd"}},
+        {"colour root", [&] { f.selectNode(3); }, {"miMonitor"}, {"miNetwork", "miMonitorAdd"}},
         {"group with sub-groups", [&] { f.selectNode(parent->id()); }, {"miGroupRemove", "miGroupAdd"},
          {"miDeviceAdd", "pmiDeviceAdd", "tiTreeDeviceAdd"}},
         {"device", [&] { f.selectNode(device->id()); }, {"miMonitorAdd", "pmiMonitorAdd", "miDeviceRemove"},
