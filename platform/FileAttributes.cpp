@@ -294,6 +294,98 @@ int makeFolder(const std::string& named, mode_t mode)
     return 0;
 }
 
+int makeFolders(const std::string& named, mode_t mode)
+{
+    const std::string path = withoutTrailingSlash(named);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (errno != ENOENT)
+        return errno;
+    const std::string parent = folderOf(path);
+    if (parent != path && parent != "." && parent != "/")
+        if (const int err = makeFolders(parent, mode))
+            return err;
+    const int err = makeFolder(path, mode);
+    return err == EEXIST ? 0 : err;
+}
+
+namespace {
+
+// Takes away what a folder gave the new file or folder on `fd` beyond its
+// owner: the access lists and every bit but the owner's.
+int keepPrivate(int fd, mode_t mode, bool folder)
+{
+    if (::fremovexattr(fd, kAccessList) != 0 && errno != ENODATA && errno != ENOTSUP)
+        return errno;
+    if (folder && ::fremovexattr(fd, kDefaultAccessList) != 0 && errno != ENODATA && errno != ENOTSUP)
+        return errno;
+    if (::fchmod(fd, mode & 0700) != 0)
+        return errno;
+    return 0;
+}
+
+int privateOrGone(int fd, const std::string& path, mode_t mode, bool folder)
+{
+    if (fd < 0)
+        return -1;
+    if (const int err = keepPrivate(fd, mode, folder)) {
+        folder ? ::rmdir(path.c_str()) : ::unlink(path.c_str());
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+int createPrivate(const std::string& path, int flags, mode_t mode)
+{
+    const int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0700);
+    return privateOrGone(fd, path, mode, false);
+}
+
+int createPrivateTemporary(std::string& pattern)
+{
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    return privateOrGone(fd, pattern, 0600, false);
+}
+
+namespace {
+
+int privateFolder(const std::string& path)
+{
+    const int opened = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (opened < 0) {
+        const int err = errno;
+        ::rmdir(path.c_str());
+        return err;
+    }
+    const int fd = privateOrGone(opened, path, 0700, true);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return 0;
+}
+
+} // namespace
+
+int makePrivateFolder(const std::string& named)
+{
+    const std::string path = withoutTrailingSlash(named);
+    if (::mkdir(path.c_str(), 0700) != 0)
+        return errno;
+    return privateFolder(path);
+}
+
+int makePrivateTemporaryFolder(std::string& pattern)
+{
+    if (!::mkdtemp(pattern.data()))
+        return errno;
+    return privateFolder(pattern);
+}
+
 int openToAppend(const std::string& named, mode_t mode, const FileAttributes* like, std::string* why)
 {
     std::string path;

@@ -66,6 +66,32 @@ int createInFolder(const std::string& path, int flags, mode_t mode = 0666);
 // Makes the folder `path`, as above. 0, or the errno (EEXIST when there).
 int makeFolder(const std::string& path, mode_t mode = 0777);
 
+// Makes the folder `path` and every folder missing above it, each through
+// makeFolder. 0 when it is there (a folder), or the errno.
+int makeFolders(const std::string& path, mode_t mode = 0777);
+
+// Files that hold a secret (a credentials file handed to a helper) and
+// folders and files that nobody else may change (a downloaded setup before
+// its signature is checked and it is run, the runtime folder of the window
+// channel) are the user's alone, wherever they are made: the owner's bits
+// of `mode` only, without the access list a folder's default one would give
+// (a folder loses the default one too, so nothing made in it inherits
+// one), never handed to the folder's owner. What cannot be made so is not
+// made (removed again, with the errno).
+
+// Makes the file `path` (O_CREAT | O_EXCL | O_NOFOLLOW with `flags`). The
+// descriptor, or -1 with errno.
+int createPrivate(const std::string& path, int flags, mode_t mode = 0600);
+// Makes the file under a free name from `pattern`, which ends in "XXXXXX"
+// and receives the name. The descriptor (open for reading and writing), or
+// -1 with errno.
+int createPrivateTemporary(std::string& pattern);
+// Makes the folder `path` (mode 0700). 0, or the errno (EEXIST when there).
+int makePrivateFolder(const std::string& path);
+// Makes the folder under a free name from `pattern`, as above. 0, or the
+// errno.
+int makePrivateTemporaryFolder(std::string& pattern);
+
 // The file `path` names once symbolic links are followed (the last link may
 // name a file not made yet); it is `path` itself when that is no link. Run
 // as root, a link that another user owns is followed only to that user's

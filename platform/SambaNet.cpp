@@ -1,5 +1,6 @@
 #include "platform/SambaNet.h"
 
+#include "platform/FileAttributes.h"
 #include "platform/FileDescriptor.h"
 #include "platform/SystemErrorText.h"
 
@@ -32,14 +33,12 @@ public:
     explicit AuthFile(const std::string& text)
     {
         const char* tmp = std::getenv("TMPDIR");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/orv-net-XXXXXX";
-        std::vector<char> name(templ.begin(), templ.end());
-        name.push_back('\0');
-        const int fd = ::mkstemp(name.data());  // mode 0600
+        std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/orv-net-XXXXXX";
+        // The user's alone (0600), whatever access list the folder would give.
+        const int fd = createPrivateTemporary(name);
         if (fd < 0)
             throw std::runtime_error("The credentials file cannot be made: " + errnoText(errno));
-        path_ = name.data();
-        ::fchmod(fd, 0600);
+        path_ = name;
         size_t done = 0;
         while (done < text.size()) {
             const ssize_t n = ::write(fd, text.data() + done, text.size() - done);

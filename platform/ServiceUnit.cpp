@@ -1,6 +1,7 @@
 #include "platform/ServiceUnit.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FileAttributes.h"
 #include "platform/SystemErrorText.h"
 #include "platform/Utf8.h"
 
@@ -176,10 +177,8 @@ ServiceUnitResult enable(const ServiceUnitPlace& place, bool& made)
     made = false;
     const std::string wants = place.folder + "/" + kWantsFolder;
     const std::string link = linkPath(place);
-    if (::mkdir(wants.c_str(), 0755) != 0 && errno != EEXIST) {
-        const int error = errno;
+    if (const int error = makeFolder(wants, 0755); error != 0 && error != EEXIST)
         return failure(error, "Cannot make the folder", wants);
-    }
     // Relative, as it stays right when the whole tree is looked at from
     // another root (systemctl --root, an image being prepared).
     if (::symlink(("../" + unitFileName()).c_str(), link.c_str()) == 0) {

@@ -1,5 +1,7 @@
 #include "platform/WindowChannel.h"
 
+#include "platform/FileAttributes.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -54,7 +56,8 @@ std::string runtimeFolder()
     if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg)
         return xdg;
     const std::string folder = "/tmp/orvanta-" + std::to_string(::getuid());
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    // The user's alone, whatever access list /tmp would give it.
+    if (const int err = makePrivateFolder(folder); err != 0 && err != EEXIST)
         return {};
     return ownedPrivateFolder(folder) ? folder : std::string();
 }

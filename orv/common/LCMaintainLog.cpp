@@ -66,13 +66,13 @@ void LCMaintainLog::open(const std::string& fileName)
 {
     {
         std::lock_guard guard(lock_);
+        letGoOfHeld();
         if (fd_ >= 0)
             ::close(fd_);
         // Made anew, it is as its folder gives its files: by root in the
         // service user's folder, that user's; in a group-shared folder, the
         // group's to write too.
         fileName_ = fileName;
-        lost_ = 0;
         fd_ = platform::openToAppend(fileName, 0666);
         if (fd_ < 0)
             sayTrouble("cannot be opened: " + platform::errnoText(errno) + "; its lines are lost");
@@ -162,6 +162,7 @@ void LCMaintainLog::close()
         ACE_Log_Msg::msg_backend(nullptr);
     }
     std::lock_guard guard(lock_);
+    letGoOfHeld();
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
@@ -176,10 +177,28 @@ bool LCMaintainLog::isOpen() const
 void LCMaintainLog::write(const char* text, size_t len)
 {
     std::lock_guard guard(lock_);
-    if (fd_ >= 0 && size_ > 0 && size_ + len > limit_)
-        archive();
     if (fd_ < 0)
         return;
+    if (troubled_) {
+        // A line that happens to fit (a short one into the file's last
+        // page) is no sign the disk has room again: it waits behind the
+        // lines held, and the trouble is over only once they are all in.
+        hold(text, len);
+        writeHeld();
+        return;
+    }
+    if (size_ > 0 && size_ + len > limit_)
+        archive();
+    if (appendWhole(text, len))
+        return;
+    const int err = errno;
+    troubled_ = true;
+    hold(text, len);
+    sayTrouble("cannot be written: " + platform::errnoText(err) + "; its lines are held until it can");
+}
+
+bool LCMaintainLog::appendWhole(const char* text, size_t len)
+{
     // A line goes in whole or not at all: a write cut short (a full disk)
     // is taken back, so the next line does not continue a half one.
     const std::size_t before = size_;
@@ -193,19 +212,61 @@ void LCMaintainLog::write(const char* text, size_t len)
             const int err = errno;
             if (start >= 0 && ::ftruncate(fd_, start) == 0)
                 size_ = before;
-            if (lost_++ == 0)
-                sayTrouble("cannot be written: " + platform::errnoText(err) + "; its lines are lost until it can");
-            return;
+            errno = err;
+            return false;
         }
         text += n;
         len -= static_cast<size_t>(n);
         size_ += static_cast<size_t>(n);
     }
-    if (lost_ > 0) {
-        sayTrouble("is written again; " + std::to_string(lost_) + (lost_ == 1 ? " line was" : " lines were") +
-                   " lost");
-        lost_ = 0;
+    return true;
+}
+
+void LCMaintainLog::hold(const char* text, size_t len)
+{
+    held_.emplace_back(text, len);
+    heldBytes_ += len;
+    while (heldBytes_ > kHeldLimit && !held_.empty()) {
+        heldBytes_ -= held_.front().size();
+        held_.pop_front();
+        ++lost_;
     }
+}
+
+bool LCMaintainLog::writeHeld()
+{
+    std::string chunk;
+    chunk.reserve(heldBytes_ + 128);
+    if (lost_ > 0)
+        chunk = timeStamp() + " The file could not be written; " + std::to_string(lost_) +
+                (lost_ == 1 ? " line was" : " lines were") + " lost here.\n";
+    for (const std::string& line : held_)
+        chunk += line;
+    if (size_ > 0 && size_ + chunk.size() > limit_)
+        archive();
+    if (fd_ < 0 || !appendWhole(chunk.data(), chunk.size()))
+        return false;
+    const std::size_t lost = lost_;
+    troubled_ = false;
+    held_.clear();
+    heldBytes_ = 0;
+    lost_ = 0;
+    sayTrouble("is written again; " +
+               (lost == 0 ? std::string("no line was lost")
+                          : std::to_string(lost) + (lost == 1 ? " line was" : " lines were") + " lost"));
+    return true;
+}
+
+void LCMaintainLog::letGoOfHeld()
+{
+    if (troubled_ && (fd_ < 0 || !writeHeld())) {
+        const std::size_t lost = lost_ + held_.size();
+        sayTrouble("is closed; " + std::to_string(lost) + (lost == 1 ? " line was" : " lines were") + " lost");
+    }
+    troubled_ = false;
+    held_.clear();
+    heldBytes_ = 0;
+    lost_ = 0;
 }
 
 void LCMaintainLog::sayTrouble(const std::string& what) const

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,14 +32,21 @@ public:
     // at it and keeps informational, notice and error lines only, and the
     // details (debug) when asked for. A file that cannot be opened leaves
     // the program running with nothing written, which is said on standard
-    // error (the service's journal), as is a line that cannot be written
-    // (once, until one can be again, then with the count of lines lost).
+    // error (the service's journal). Lines that cannot be written (a full
+    // disk) are held, up to kHeldLimit bytes, the oldest dropped beyond it,
+    // and go in, in their order, with every line that follows; that the
+    // file cannot be written is said once, and once all held lines (and a
+    // line in the file counting those dropped) are in, that it is written
+    // again, with the count of lines lost.
     void open(const std::string& fileName);
     // Opens "maintain.log" in the program folder and writes the run header
     // ">>" and the start time. The limit in kilobytes comes from
     // ORV_MAINTAIN_LOG_LIMIT_KB, the details are kept when
     // ORV_MAINTAIN_LOG_DETAILS is 1.
     void openInFolder(const std::string& folderWithSlash);
+
+    // The most bytes of lines held while the file cannot be written.
+    static constexpr std::size_t kHeldLimit = std::size_t(256) << 10;
 
     // Bytes a file may reach before it is archived; at least one line is
     // written to each. Any thread.
@@ -47,8 +55,9 @@ public:
     void setDetails(bool on);
     // "<name>.1.log" beside a file "<name>.log" (otherwise "<file>.1").
     static std::string archiveName(const std::string& fileName);
-    // Detaches the log facility and closes the file; lines logged after this
-    // go nowhere.
+    // Detaches the log facility and closes the file, after one more try at
+    // the lines held (those still held are said lost); lines logged after
+    // this go nowhere.
     void close();
 
     bool isOpen() const;
@@ -64,6 +73,18 @@ private:
     class Backend;
     // Moves the full file to the archive and begins a new one; under lock_.
     void archive();
+    // Appends `text` whole or not at all (a write cut short is taken back);
+    // under lock_. False, with errno, when nothing went in.
+    bool appendWhole(const char* text, size_t len);
+    // Adds a line to those held, dropping the oldest past kHeldLimit;
+    // under lock_.
+    void hold(const char* text, size_t len);
+    // Writes the held lines, after one counting those dropped, all or none;
+    // on success the trouble is over and said so; under lock_.
+    bool writeHeld();
+    // Before the file is closed: one more try at the lines held, those that
+    // still cannot go in said lost; under lock_.
+    void letGoOfHeld();
     // What keeps the file from being written, on standard error; under lock_.
     void sayTrouble(const std::string& what) const;
 
@@ -71,7 +92,12 @@ private:
     int fd_ = -1;
     std::size_t size_ = 0;
     std::size_t limit_ = kDefaultLimit;
-    std::size_t lost_ = 0;  // lines not written since the last one that was
+    // While the file cannot be written: the lines held, whole, oldest first,
+    // and how many older ones were dropped; under lock_.
+    bool troubled_ = false;
+    std::deque<std::string> held_;
+    std::size_t heldBytes_ = 0;
+    std::size_t lost_ = 0;
     std::atomic<bool> details_ {false};
     std::string fileName_;
     std::unique_ptr<Backend> backend_;

@@ -1,6 +1,7 @@
 #include "forms/AutoStartEntry.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FileAttributes.h"
 #include "common/ProductName.h"
 
 #include <cerrno>
@@ -67,8 +68,8 @@ bool AutoStartEntry::set(bool on, const std::string& programFile)
         std::filesystem::remove(file, ec);
         return !ec;
     }
-    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
-    if (ec)
+    // Each folder made on the way is as its own folder gives.
+    if (platform::makeFolders(platform::folderOf(file)) != 0)
         return false;
     return platform::writeFileAtomically(file, text(programFile), 0644) == 0;
 }

@@ -3,6 +3,7 @@
 #include "common/LCError.h"
 #include "common/LCMaintainLog.h"
 #include "common/ProductName.h"
+#include "platform/FileAttributes.h"
 #include "platform/FileDescriptor.h"
 #include "platform/ProgramFolder.h"
 #include "update/UpdateAddresses.h"
@@ -82,11 +83,11 @@ void writeAll(int fd, const char* data, size_t size)
     }
 }
 
-// A new file that no one else made or links to: O_EXCL and O_NOFOLLOW in a
-// folder of our own.
-platform::FileDescriptor createPrivate(const std::string& path, mode_t mode)
+// A new file that no one else made or links to, in a folder of our own,
+// that nobody else may change before its signature is checked.
+platform::FileDescriptor createDownloadFile(const std::string& path, mode_t mode)
 {
-    platform::FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    platform::FileDescriptor fd(platform::createPrivate(path, O_WRONLY, mode));
     if (!fd.valid())
         throw LCError("can not open file");
     return fd;
@@ -378,24 +379,23 @@ int LNCheckUpdate::downloadUpdate()
     if (expected == 0)
         throw LCError("can not get size of update file");
 
-    std::string pattern = temporaryFolder();
-    if (pattern.back() != '/')
-        pattern += '/';
-    pattern += "orvanta-update-XXXXXX";
-    std::vector<char> folder(pattern.begin(), pattern.end());
-    folder.push_back('\0');
-    if (!::mkdtemp(folder.data()))
+    std::string folder = temporaryFolder();
+    if (folder.back() != '/')
+        folder += '/';
+    folder += "orvanta-update-XXXXXX";
+    // The user's alone, whatever access list the temporary folder gives.
+    if (platform::makePrivateTemporaryFolder(folder) != 0)
         throw LCError("can not open file");
-    const std::string path = std::string(folder.data()) + "/" + UpdateAddresses::kSetupFile;
+    const std::string path = folder + "/" + UpdateAddresses::kSetupFile;
     {
         std::lock_guard<std::mutex> hold(fieldLock_);
-        setupFolder_ = folder.data();
+        setupFolder_ = folder;
         setupPath_ = path;
     }
 
     uint64_t received = 0;
     {
-        platform::FileDescriptor file = createPrivate(path, 0700);
+        platform::FileDescriptor file = createDownloadFile(path, 0700);
         char piece[kPiece];
         // One byte past the announced size tells an overlong body.
         while (received <= expected) {
@@ -422,7 +422,7 @@ int LNCheckUpdate::downloadUpdate()
     }
     const std::string signaturePath = path + ".sig";
     {
-        platform::FileDescriptor file = createPrivate(signaturePath, 0600);
+        platform::FileDescriptor file = createDownloadFile(signaturePath, 0600);
         writeAll(file.get(), answer.data() + headerEnd + 4, answer.size() - headerEnd - 4);
     }
     const std::string refused = verifySignature(path, signaturePath, keyringPath());
@@ -441,12 +441,12 @@ std::string LNCheckUpdate::verifySignature(const std::string& file, const std::s
     if (::access(signature.c_str(), R_OK) != 0)
         return "no signature " + signature;
     // A home of its own: nothing of the user's GnuPG set-up takes part.
-    char home[] = "/tmp/orvanta-gpgv-XXXXXX";
-    if (!::mkdtemp(home))
+    std::string home = "/tmp/orvanta-gpgv-XXXXXX";
+    if (platform::makePrivateTemporaryFolder(home) != 0)
         return "can not make a folder for gpgv";
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-        ::rmdir(home);
+        ::rmdir(home.c_str());
         return "can not start gpgv";
     }
     posix_spawn_file_actions_t actions;

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 TEST(LCMaintainLog, KeepsInfoNoticeAndErrorFromEveryThreadAndAppendsRuns)
 {
@@ -166,10 +167,126 @@ TEST(LCMaintainLog, ARunAsRootLeavesTheLogTheFolderOwners)
 
 // On a full disk a line cut short stayed half in the file and the next
 // entry was glued to it, and nothing said that lines were lost. A line goes
-// in whole or not at all; standard error (the service's journal) says once
-// that the file cannot be written, and how many lines were lost once it can
-// be again.
+// in whole or not at all; lines that cannot go in are held and follow once
+// there is room again; standard error (the service's journal) says once
+// that the file cannot be written, and once that it is written again.
+//
+// A short line fits into the file's last page while longer ones do not: it
+// once ended the trouble while the disk was still full, so the warning came
+// again with the next long line. Each row writes its lines on the full
+// disk; what is said before the space returns, and the whole file after.
+struct MaintainFullDiskCase
+{
+    const char* name;
+    std::vector<std::size_t> lineSizes;  // lines written while the disk is full
+};
+
 TEST(LCMaintainLog, OnAFullDiskALineIsWrittenWholeOrNotAtAll)
+{
+    const MaintainFullDiskCase cases[] = {
+        {"two long lines", {9000, 9000}},
+        {"a short line between long ones", {9000, 20, 9000, 20}},
+        {"short lines only after a long one", {9000, 20, 20, 20}},
+    };
+    for (const MaintainFullDiskCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir outer;
+        SmallDisk disk(outer.file("small"), 64 * 1024);
+        if (!disk.ready())
+            GTEST_SKIP() << disk.why();
+        const std::string file = disk.path() + "/maintain.log";
+        LCMaintainLog log;
+        log.open(file);
+        ASSERT_TRUE(log.isOpen());
+        const std::string first = "first line\n";
+        log.write(first.data(), first.size());
+        disk.fill();
+        testing::internal::CaptureStderr();
+        std::string held;
+        for (std::size_t i = 0; i < c.lineSizes.size(); ++i) {
+            const std::string line = std::to_string(i) + std::string(c.lineSizes[i], 'l') + "\n";
+            log.write(line.data(), line.size());
+            held += line;
+        }
+        std::string whileFull;
+        ASSERT_TRUE(platform::readWholeFile(file, whileFull));
+        const std::string errorsWhileFull = testing::internal::GetCapturedStderr();
+        testing::internal::CaptureStderr();
+        disk.free();
+        const std::string last = "after the space returned\n";
+        log.write(last.data(), last.size());
+        const std::string errorsAfter = testing::internal::GetCapturedStderr();
+        log.close();
+        std::string text;
+        ASSERT_TRUE(platform::readWholeFile(file, text));
+
+        EXPECT_EQ(whileFull, first);
+        EXPECT_EQ(occurrences(errorsWhileFull, "orv: the maintain log " + file +
+                                                   " cannot be written: No space left on device; "
+                                                   "its lines are held until it can\n"),
+                  1u)
+            << errorsWhileFull;
+        EXPECT_EQ(occurrences(errorsWhileFull, "written again"), 0u) << errorsWhileFull;
+        EXPECT_EQ(text, first + held + last);
+        EXPECT_EQ(errorsAfter, "orv: the maintain log " + file + " is written again; no line was lost\n");
+    }
+}
+
+// Held lines are bounded: past the limit the oldest go, their count is said
+// on standard error and stands in the file where they were; the newest stay
+// in their order.
+TEST(LCMaintainLog, PastTheHeldLimitTheOldestLinesAreDroppedAndCounted)
+{
+    TempDir outer;
+    SmallDisk disk(outer.file("small"), 4 * LCMaintainLog::kHeldLimit);
+    if (!disk.ready())
+        GTEST_SKIP() << disk.why();
+    const std::string file = disk.path() + "/maintain.log";
+    LCMaintainLog log;
+    log.open(file);
+    ASSERT_TRUE(log.isOpen());
+    disk.fill();
+    testing::internal::CaptureStderr();
+    const std::size_t lineSize = 1000;
+    const std::size_t kept = LCMaintainLog::kHeldLimit / lineSize;
+    const std::size_t dropped = 37;
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < kept + dropped; ++i) {
+        std::string line = "line " + std::to_string(i) + " ";
+        line += std::string(lineSize - line.size() - 1, 'x') + "\n";
+        log.write(line.data(), line.size());
+        lines.push_back(line);
+    }
+    disk.free();
+    const std::string last = "after the space returned\n";
+    log.write(last.data(), last.size());
+    const std::string errors = testing::internal::GetCapturedStderr();
+    log.close();
+    std::string text;
+    ASSERT_TRUE(platform::readWholeFile(file, text));
+
+    // The lines held are the newest that fit the limit, with the last one.
+    const std::size_t lost = lines.size() - (LCMaintainLog::kHeldLimit - last.size()) / lineSize;
+    const std::string note = " The file could not be written; " + std::to_string(lost) + " lines were lost here.\n";
+    const std::size_t noteAt = text.find(note);
+    ASSERT_NE(noteAt, std::string::npos) << text.substr(0, 200);
+    EXPECT_TRUE(std::regex_match(text.substr(0, noteAt),
+                                 std::regex(R"(\d\d-\d\d-\d{4} \d\d:\d\d:\d\d\.\d{3})")))
+        << text.substr(0, noteAt);
+    std::string expected;
+    for (std::size_t i = lost; i < lines.size(); ++i)
+        expected += lines[i];
+    EXPECT_EQ(text.substr(noteAt + note.size()), expected + last);
+    EXPECT_EQ(occurrences(errors, "cannot be written"), 1u) << errors;
+    EXPECT_EQ(occurrences(errors, "orv: the maintain log " + file + " is written again; " + std::to_string(lost) +
+                                      " lines were lost\n"),
+              1u)
+        << errors;
+}
+
+// Closed while the disk is still full: one more try, then the lines held
+// are said lost rather than vanish.
+TEST(LCMaintainLog, LinesStillHeldAtTheCloseAreSaidLost)
 {
     TempDir outer;
     SmallDisk disk(outer.file("small"), 64 * 1024);
@@ -179,27 +296,17 @@ TEST(LCMaintainLog, OnAFullDiskALineIsWrittenWholeOrNotAtAll)
     LCMaintainLog log;
     log.open(file);
     ASSERT_TRUE(log.isOpen());
-    const std::string first = "first line\n";
-    log.write(first.data(), first.size());
     disk.fill();
     testing::internal::CaptureStderr();
-    // Longer than the room left in the file's last page: the write is cut
-    // short, then fails.
-    const std::string longLine = std::string(9000, 'l') + "\n";
-    log.write(longLine.data(), longLine.size());
-    log.write(longLine.data(), longLine.size());
-    disk.free();
-    const std::string last = "after the space returned\n";
-    log.write(last.data(), last.size());
-    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string line = std::string(9000, 'l') + "\n";
+    for (int i = 0; i < 3; ++i)
+        log.write(line.data(), line.size());
     log.close();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(errors, "orv: the maintain log " + file + " is closed; 3 lines were lost\n"), 1u)
+        << errors;
+    EXPECT_EQ(occurrences(errors, "written again"), 0u) << errors;
     std::string text;
     ASSERT_TRUE(platform::readWholeFile(file, text));
-    EXPECT_EQ(text, first + last);
-    EXPECT_EQ(occurrences(errors, "orv: the maintain log " + file + " cannot be written: No space left on device; "
-                                  "its lines are lost until it can\n"),
-              1u)
-        << errors;
-    EXPECT_EQ(occurrences(errors, "orv: the maintain log " + file + " is written again; 2 lines were lost\n"), 1u)
-        << errors;
+    EXPECT_EQ(text, "");
 }

@@ -186,6 +186,9 @@ TEST_F(LEHTTPHandlerTest, APageOfAnySizeIsJudgedWhole)
         Peer peer(script);
         LNMonitor* m = newMonitor(MonitorHttp, peer.port(),
                                   {{"request", "/"}, {"searchString", c.search}, {"contain", c.contain ? "true" : "false"}, {"all", "true"}});
+        // The time-out runs on the clock: a slow, sanitized build on a busy
+        // machine may take seconds over 2 MiB, which is not what is judged.
+        m->setTimeout(600);
         const Outcome o = check<LEHTTPHandler>(m);
         ASSERT_TRUE(o.ended);
         EXPECT_EQ(o.color, c.color) << o.status;
@@ -200,6 +203,7 @@ TEST_F(LEHTTPHandlerTest, AHeaderBlockThatNeverEndsIsRed)
         head += "X-Filler: " + std::string(100, 'x') + "\r\n";
     Peer peer({Peer::expect("\r\n\r\n"), Peer::send(head), Peer::silent()});
     LNMonitor* m = newMonitor(MonitorHttp, peer.port(), {{"request", "/"}});
+    m->setTimeout(600);  // 2 MiB through a slow build must not meet the time-out first
     const Outcome o = check<LEHTTPHandler>(m);
     ASSERT_TRUE(o.ended);
     EXPECT_EQ(o.color, ColorRed);

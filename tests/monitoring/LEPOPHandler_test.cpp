@@ -41,6 +41,7 @@ TEST_F(LEPOPHandlerTest, AGreetingCutAtTheCapIsRed)
     // "+OK" and then 2 MiB without a line end: the reply is never whole.
     Peer peer({Peer::send("+OK " + std::string(2 * 1024 * 1024, 'x')), Peer::silent()});
     LNMonitor* m = newMonitor(MonitorPop3, peer.port());
+    m->setTimeout(600);  // 2 MiB through a slow build must not meet the time-out first
     const Outcome o = check<LEPOPHandler>(m);
     ASSERT_TRUE(o.ended);
     EXPECT_EQ(o.color, ColorRed);

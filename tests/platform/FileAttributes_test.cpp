@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -141,6 +142,8 @@ TEST(FileAttributes, InAGroupSharedFolderEveryNewFileIsTheGroupsToWrite)
             }
             if (platform::makeFolder(dir.file("archive/")) != 0)
                 wrong += "makeFolder failed; ";
+            if (platform::makeFolders(dir.file("config/autostart")) != 0)
+                wrong += "makeFolders failed; ";
             return wrong;
         });
         EXPECT_EQ(result, "");
@@ -155,11 +158,14 @@ TEST(FileAttributes, InAGroupSharedFolderEveryNewFileIsTheGroupsToWrite)
             EXPECT_EQ((st.st_mode & S_IWGRP) != 0, setup.groupWrites);
             EXPECT_EQ(st.st_mode & setup.umask & 07, 0u) << "others get no more than the umask lets";
         }
-        const struct stat folder = fileStat(dir.file("archive"));
-        EXPECT_TRUE(S_ISDIR(folder.st_mode));
-        EXPECT_EQ((folder.st_mode & S_IWGRP) != 0, setup.groupWrites) << modeText(folder.st_mode);
-        if (setup.folderMode & S_ISGID) {
-            EXPECT_TRUE(folder.st_mode & S_ISGID) << "a folder in it passes the group on";
+        for (const char* name : {"archive", "config", "config/autostart"}) {
+            SCOPED_TRACE(name);
+            const struct stat folder = fileStat(dir.file(name));
+            EXPECT_TRUE(S_ISDIR(folder.st_mode));
+            EXPECT_EQ((folder.st_mode & S_IWGRP) != 0, setup.groupWrites) << modeText(folder.st_mode);
+            if (setup.folderMode & S_ISGID) {
+                EXPECT_TRUE(folder.st_mode & S_ISGID) << "a folder in it passes the group on";
+            }
         }
     }
 }
@@ -180,5 +186,114 @@ TEST(FileAttributes, ARunAsRootLeavesTheFolderOwnersFiles)
         EXPECT_EQ(fileStat(path).st_uid, kNobodyUid);
         EXPECT_EQ(fileStat(path).st_gid, kTeamGid);
         EXPECT_TRUE(fileStat(path).st_mode & S_IWGRP) << modeText(fileStat(path).st_mode);
+    }
+}
+
+namespace {
+
+// Every way the layer makes a file or folder that is the user's alone; each
+// makes one in `folder` and gives its path, empty on failure.
+struct PrivateMaker
+{
+    const char* name;
+    std::function<std::string(const std::string& folder)> make;
+    bool folder;
+    mode_t ownerBits;  // what the maker asked for the owner
+};
+
+std::vector<PrivateMaker> privateMakers()
+{
+    const auto closed = [](int fd, const std::string& path) { return fd >= 0 && ::close(fd) == 0 ? path : ""; };
+    return {
+        {"createPrivate", [closed](const std::string& f) {
+             return closed(platform::createPrivate(f + "/secret", O_WRONLY, 0600), f + "/secret");
+         }, false, 0600},
+        {"createPrivate, runnable", [closed](const std::string& f) {
+             return closed(platform::createPrivate(f + "/setup", O_WRONLY, 0755), f + "/setup");
+         }, false, 0700},
+        {"createPrivateTemporary", [closed](const std::string& f) {
+             std::string name = f + "/cred-XXXXXX";
+             const int fd = platform::createPrivateTemporary(name);
+             return closed(fd, name);
+         }, false, 0600},
+        {"makePrivateFolder", [](const std::string& f) {
+             return platform::makePrivateFolder(f + "/own") == 0 ? f + "/own" : "";
+         }, true, 0700},
+        {"makePrivateTemporaryFolder", [](const std::string& f) {
+             std::string name = f + "/download-XXXXXX";
+             return platform::makePrivateTemporaryFolder(name) == 0 ? name : "";
+         }, true, 0700},
+    };
+}
+
+} // namespace
+
+// A temporary file holding credentials, a downloaded setup, the runtime
+// folder of the window channel: made where a folder's default access list
+// names another user, or in a group-shared folder, or by root in another
+// user's folder, each stays its maker's alone, and a folder passes no
+// access list on to what is made in it.
+TEST(FileAttributes, FilesHoldingSecretsAreTheirMakersAlone)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run as other users";
+    struct Setup
+    {
+        const char* name;
+        mode_t folderMode;
+        bool defaultList;
+        uid_t maker;
+        mode_t umask;
+    };
+    const Setup setups[] = {
+        {"a folder whose default access list names another user", 0777, true, kNobodyUid, 0},
+        {"a group-shared folder, umask 002", 02775, false, kNobodyUid, 002},
+        {"root in another user's group-shared folder", 02775, true, 0, 022},
+    };
+    for (const Setup& setup : setups) {
+        SCOPED_TRACE(setup.name);
+        TempDir dir;
+        ASSERT_EQ(::chown(dir.path().c_str(), kNobodyUid, kTeamGid), 0);
+        ASSERT_EQ(::chmod(dir.path().c_str(), setup.folderMode), 0);
+        if (setup.defaultList && !setAccessList(dir.path(), accessListFor(0777, {kReaderUid}, 7), true))
+            GTEST_SKIP() << "the file system keeps no access lists";
+        const std::vector<PrivateMaker> makers = privateMakers();
+            // The paths made, a line each, or "!" and what failed.
+        const auto makeAll = [&] {
+            ::umask(setup.umask);
+            std::string wrong;
+            std::string paths;
+            for (const PrivateMaker& maker : makers) {
+                const std::string path = maker.make(dir.path());
+                if (path.empty())
+                    wrong += std::string(maker.name) + " failed; ";
+                // What is made in it takes no access list from it.
+                else if (maker.folder && platform::makeFolder(path + "/inner") != 0)
+                    wrong += std::string(maker.name) + ": nothing made in it; ";
+                paths += path + "\n";
+            }
+            return wrong.empty() ? paths : "!" + wrong;
+        };
+        const std::string result =
+            setup.maker == 0 ? makeAll() : runAsUser(setup.maker, kNogroupGid, {kTeamGid}, makeAll);
+        ASSERT_NE(result.substr(0, 1), "!") << result;
+        std::size_t at = 0;
+        for (const PrivateMaker& maker : makers) {
+            const std::size_t end = result.find('\n', at);
+            ASSERT_NE(end, std::string::npos);
+            const std::string path = result.substr(at, end - at);
+            at = end + 1;
+            const struct stat st = fileStat(path);
+            SCOPED_TRACE(std::string(maker.name) + " " + path + " " + modeText(st.st_mode));
+            EXPECT_EQ(st.st_uid, setup.maker) << "handed to someone else";
+            EXPECT_EQ(st.st_mode & 077, 0u) << "others may use it";
+            EXPECT_EQ(st.st_mode & 07777, maker.ownerBits);
+            EXPECT_TRUE(accessListOf(path).empty()) << "it took the folder's access list";
+            if (maker.folder) {
+                EXPECT_EQ(::getxattr(path.c_str(), "system.posix_acl_default", nullptr, 0), -1)
+                    << "it passes an access list on";
+                EXPECT_TRUE(accessListOf(path + "/inner").empty());
+            }
+        }
     }
 }

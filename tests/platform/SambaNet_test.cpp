@@ -1,5 +1,7 @@
 #include "platform/SambaNet.h"
 
+#include "AccessList.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 #include "FakeNet.h"
 #include "SambaServer.h"
@@ -47,6 +49,40 @@ TEST(SambaNet, CredentialsTravelInAPrivateFileNeverOnTheCommandLine)
     EXPECT_EQ(fake.noted("locale"), "C\n");
     ASSERT_GT(authPath.size(), 1u);
     EXPECT_NE(::access(authPath.substr(0, authPath.size() - 1).c_str(), F_OK), 0) << "credentials file left behind";
+}
+
+// The credentials file is made in TMPDIR: where that folder's default
+// access list names another user, or the folder is group-shared, the file
+// took the list (its named user read the password); it is the user's
+// alone whatever its folder gives.
+TEST(SambaNet, TheCredentialsFileIsTheUsersAloneWhateverItsFolderGives)
+{
+    struct Case
+    {
+        const char* name;
+        mode_t folderMode;
+        bool defaultList;
+    };
+    const Case cases[] = {
+        {"a default access list naming another user", 0777, true},
+        {"a group-shared folder", 02777, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir temp;
+        ASSERT_EQ(::chmod(temp.path().c_str(), c.folderMode), 0);
+        if (c.defaultList && !setAccessList(temp.path(), accessListFor(0777, {4242}, 7), true))
+            GTEST_SKIP() << "the file system keeps no access lists";
+        const ScopedEnv tmpdir("TMPDIR", temp.path());
+        FakeNet fake;
+        fake.answer("Spooler service is running.\n", "", 0);
+        const SambaNet net("\\\\winhost\\", "OFFICE\\alice", "s3cret word");
+        EXPECT_EQ(net.serviceState("Spooler"), ServiceRunState::Running);
+        EXPECT_EQ(fake.noted("auth"), "username = alice\npassword = s3cret word\ndomain = OFFICE\n");
+        EXPECT_EQ(fake.noted("authpath").rfind(temp.path() + "/", 0), 0u) << fake.noted("authpath");
+        EXPECT_EQ(fake.noted("authmode"), "600\n");
+        EXPECT_EQ(fake.noted("authacl"), "no\n");
+    }
 }
 
 TEST(SambaNet, WithoutBothUserAndPasswordNoCredentialsAreSent)

@@ -14,6 +14,7 @@ FakeNet::FakeNet()
                "prev=''\n"
                "for a in \"$@\"; do\n"
                "  if [ \"$prev\" = -A ]; then cp \"$a\" \"$d/auth\"; stat -c %a \"$a\" > \"$d/authmode\";"
+               " case \"$(ls -ld \"$a\")\" in ??????????+*) echo yes ;; *) echo no ;; esac > \"$d/authacl\";"
                " echo \"$a\" > \"$d/authpath\"; fi\n"
                "  prev=\"$a\"\n"
                "done\n"

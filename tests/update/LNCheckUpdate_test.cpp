@@ -3,6 +3,7 @@
 #include "common/LCMaintainLog.h"
 #include "update/UpdateAddresses.h"
 
+#include "AccessList.h"
 #include "TempDir.h"
 #include "UpdateServer.h"
 
@@ -277,6 +278,46 @@ TEST_F(LNCheckUpdateDownloadTest, RefusedSignaturesLeaveNothing)
         EXPECT_TRUE(task.signatureRefused());
         EXPECT_TRUE(task.setupPath().empty());
         EXPECT_TRUE(temporaryFolderEmpty());
+    }
+}
+
+// The setup is downloaded into the temporary folder, where another user
+// could change it between its signature check and its run if the folder
+// gave it a default access list or its group's write. Everything the
+// download leaves there, found by walking the folder, is the user's alone.
+TEST_F(LNCheckUpdateDownloadTest, ADownloadIsTheUsersAloneWhateverItsFolderGives)
+{
+    struct Case
+    {
+        const char* name;
+        mode_t folderMode;
+        bool defaultList;
+    };
+    const Case cases[] = {
+        {"a default access list naming another user", 01777, true},
+        {"a group-shared folder", 02777, false},
+    };
+    server.okPage("orvanta-setup", setup);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chmod(setupTemp.c_str(), c.folderMode), 0);
+        if (c.defaultList && !setAccessList(setupTemp, accessListFor(0777, {4242}, 7), true))
+            GTEST_SKIP() << "the file system keeps no access lists";
+        ASSERT_EQ(run(true), 3);
+        std::size_t found = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(setupTemp)) {
+            const std::string path = entry.path().string();
+            SCOPED_TRACE(path);
+            ++found;
+            struct stat st {};
+            ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, ::geteuid());
+            EXPECT_EQ(st.st_mode & 077, 0u) << "others may change it";
+            EXPECT_TRUE(accessListOf(path).empty()) << "it took its folder's access list";
+        }
+        EXPECT_GE(found, 3u) << "the folder, the setup and its signature";
+        EXPECT_EQ(LNCheckUpdate::verifySignature(task.setupPath(), task.setupPath() + ".sig", signer.keyring()), "");
+        // The next download takes the place of this one.
     }
 }
 
