@@ -24,7 +24,11 @@
 //             cent of a core, of `orv -service` offscreen with 2,000 monitors
 //             checked every 5 s (each check ends red at once on a closed
 //             loopback port), beside the same window shown
-//             (shown_window_cpu_pct).
+//             (shown_window_cpu_pct); `window_bench service` measures
+//             this alone, for a profiler.
+//   huge_results_rss_mb_…  the process's resident memory after 1,000,
+//             2,000 and 3,000 action results of 2 MB in the shown window
+//             (one a tick; the list keeps 1,000 rows);
 // Each is run five times (the drag step, the big paint and the move 50
 // times); the lines give the median and the slowest:
 //   open_ms_median=… open_ms_max=… tick_ms_median=… tick_ms_max=…
@@ -35,6 +39,7 @@
 #include "common/LCLanguage.h"
 #include "common/LCOptions.h"
 #include "forms/MainWindowDialogs.h"
+#include "forms/ProcessMemory.h"
 #include "forms/TFrmMainORV.h"
 #include "forms/UserPrompts.h"
 #include "logs/LCActionLog.h"
@@ -391,6 +396,33 @@ std::pair<double, double> measureLongRows(TFrmMainORV& window, LCOptions& option
     return {first / 2000, last / 2000};
 }
 
+// The process's resident memory in MB after 1,000, 2,000 and 3,000 action
+// results of 2 MB, one a log tick, in the shown window keeping its 1,000
+// log rows: flat once the list is full when a row holds a bounded text.
+std::vector<double> measureHugeResults(TFrmMainORV& window, LCOptions& options, LCActionLog& actionLog)
+{
+    options.setInt("log_limit", 1000);
+    window.monitorLogPath();
+    window.findChild<QAction*>("miViewActionLog")->trigger();
+    const std::string result(2 * 1024 * 1024, 'm');
+    std::vector<double> rss;
+    for (int done = 1; done <= 3000; ++done) {
+        LCActionRecord a;
+        a.setField("TIME_STAMP", "2026-01-01 12:00:00");
+        a.setField("ACTION_NAME", "file line");
+        a.setField("MONITOR_NAME", "file line");
+        a.setField("RESULT", result);
+        a.setField("IS_ERROR", "false");
+        a.setIntField("ACTION_TYPE", 2);
+        actionLog.add(a);
+        window.tmrLoggingTimer();
+        QApplication::processEvents();
+        if (done % 1000 == 0)
+            rss.push_back(static_cast<double>(workingSetSize()) / (1024.0 * 1024.0));
+    }
+    return rss;
+}
+
 // A loopback port nobody listens on.
 int closedPort()
 {
@@ -443,6 +475,19 @@ double windowCpuPct()
     return 100.0 * (cpuMs() - cpu) / msSince(start);
 }
 
+// The window thread's share of a core under the service offscreen, the
+// window never shown; the checks go on after.
+double measureServiceWindow(TFrmMainORV& window, LCOptions& options)
+{
+    options.setBool("is_service", true);
+    options.setInt("log_limit", 1000);
+    window.monitorLogPath();
+    window.resize(1200, 800);
+    window.showAtStart();
+    addCheckedMonitors(window);
+    return windowCpuPct();
+}
+
 int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -467,6 +512,13 @@ int main(int argc, char** argv)
     BenchPrompts prompts;
     NoDialogs dialogs;
     TFrmMainORV window(servicesOf(options, language, monitorLog, actionLog, prompts, dialogs));
+    // "service": the service's window thread alone, for a profiler.
+    if (argc > 1 && std::string(argv[1]) == "service") {
+        const double serviceCpu = measureServiceWindow(window, options);
+        std::printf("service_window_cpu_pct=%.2f\n", serviceCpu);
+        std::filesystem::remove_all(folder);
+        return 0;
+    }
     options.setInt("log_limit", 10000);
     window.monitorLogPath();
 
@@ -567,13 +619,7 @@ int main(int argc, char** argv)
     }
     // The window was never shown: under the service offscreen it stays so,
     // then it is shown as a user asks for it.
-    options.setBool("is_service", true);
-    options.setInt("log_limit", 1000);
-    window.monitorLogPath();
-    window.resize(1200, 800);
-    window.showAtStart();
-    addCheckedMonitors(window);
-    const double serviceCpu = windowCpuPct();
+    const double serviceCpu = measureServiceWindow(window, options);
     window.showRequest();
     const double shownCpu = windowCpuPct();
     std::printf("service_window_cpu_pct=%.2f shown_window_cpu_pct=%.2f\n", serviceCpu, shownCpu);
@@ -581,6 +627,9 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     const auto [longFirst, longLast] = measureLongRows(window, options, monitorLog, actionLog);
     std::printf("long_row_ms_first=%.3f long_row_ms_last=%.3f\n", longFirst, longLast);
+    const std::vector<double> rss = measureHugeResults(window, options, actionLog);
+    std::printf("huge_results_rss_mb_1000=%.0f huge_results_rss_mb_2000=%.0f huge_results_rss_mb_3000=%.0f\n", rss[0],
+                rss[1], rss[2]);
     std::fflush(stdout);
     std::filesystem::remove_all(folder);
     return 0;

@@ -423,7 +423,9 @@ int openToAppend(const std::string& named, mode_t mode, const FileAttributes* li
             return fd;
         // Removed between the two opens, or a link to nothing: once more.
     }
-    return ::open(path.c_str(), flags | O_CREAT, mode);
+    // A name that comes and goes under our hands each time: opened if it is
+    // there now, never made here past the rule above.
+    return ::open(path.c_str(), flags);
 }
 
 } // namespace platform

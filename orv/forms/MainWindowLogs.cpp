@@ -12,6 +12,7 @@
 #include "common/LCLanguage.h"
 #include "common/LCOptions.h"
 #include "forms/ActionPropRules.h"
+#include "forms/LogListFeed.h"
 #include "forms/MainWindowParts.h"
 #include "forms/UserPrompts.h"
 #include "logs/LCActionLog.h"
@@ -20,6 +21,7 @@
 #include "platform/SystemErrorText.h"
 #include "views/QtText.h"
 #include "project/QplProject.h"
+#include "views/EngineMessageSink.h"
 #include "views/OrvIcons.h"
 
 #include <QStandardPaths>
@@ -37,6 +39,8 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <chrono>
+#include <utility>
 #include <vector>
 #include <cerrno>
 #include <unistd.h>
@@ -49,7 +53,6 @@ using mainwindow::PageActivity;
 using mainwindow::PageAllMonitors;
 using mainwindow::PageThisMonitor;
 
-constexpr int ImageRole = Qt::UserRole;
 const QColor kRedRow(255, 208, 208);
 const QColor kBlackRow(208, 208, 208);
 
@@ -60,71 +63,61 @@ int imageOf(const LCMonitorRecord& record)
     return color >= ColorGreen && color <= ColorBlack ? color - 1 : -1;
 }
 
-void paintRow(QTreeWidgetItem* item, const QColor& color)
+LogRow monitorRow(const LCMonitorRecord& record, QStringList texts, const std::vector<QIcon>& images)
 {
-    for (int column = 0; column < item->columnCount(); ++column)
-        item->setBackground(column, color);
+    LogRow row;
+    row.texts = std::move(texts);
+    row.image = imageOf(record);
+    if (row.image >= 0 && static_cast<std::size_t>(row.image) < images.size())
+        row.icon = images[static_cast<std::size_t>(row.image)];
+    static const QColor backgrounds[] = {Qt::white, kRedRow, kBlackRow};
+    if (row.image >= 0)
+        row.background = backgrounds[row.image];
+    return row;
 }
 
-QTreeWidgetItem* monitorRow(const LCMonitorRecord& record, const QStringList& texts, const std::vector<QIcon>& images)
+// A result as its cell shows it; a bounded whole of a long one stays with
+// the cell for a copy.
+void setResult(LogRow& row, int column, const std::string& result)
 {
-    auto* item = new QTreeWidgetItem(texts);
-    const int image = imageOf(record);
-    item->setData(0, ImageRole, image);
-    if (image >= 0 && static_cast<std::size_t>(image) < images.size())
-        item->setIcon(0, images[static_cast<std::size_t>(image)]);
-    if (image == 0)
-        paintRow(item, Qt::white);
-    else if (image == 1)
-        paintRow(item, kRedRow);
-    else if (image == 2)
-        paintRow(item, kBlackRow);
-    return item;
+    row.wholeColumn = column;
+    row.whole = wholeWhenCutLine(result);
 }
 
-// A result as its cell shows it; the whole of a long one stays with the
-// cell for a copy.
-void setResult(QTreeWidgetItem* item, int column, const std::string& result)
-{
-    if (QByteArray whole = wholeWhenCutLine(result); !whole.isEmpty())
-        item->setData(column, WholeTextRole, whole);
-}
-
-QTreeWidgetItem* allMonitorsRow(const LCMonitorRecord& r, const std::vector<QIcon>& images)
+LogRow allMonitorsRow(const LCMonitorRecord& r, const std::vector<QIcon>& images)
 {
     // Of a long name or result only its start is converted: the row shows
     // so much at most, and the whole log is made again at each refresh.
     const QString event = qtShownLine(r.value("MONITOR_NAME")) + " @ " + qtShownLine(r.value("DEVICE_NAME")) + " [" +
                           qtShownLine(r.value("IP_ADDRESS")) + ":" + QString::number(r.intValue("PORT")) + "]";
-    QTreeWidgetItem* item =
-        monitorRow(r, {qt(r.value("TIME_STAMP")), event.left(254), qtShownLine(r.value("RESULT"))}, images);
-    setResult(item, 2, r.value("RESULT"));
-    return item;
+    LogRow row = monitorRow(r, {qt(r.value("TIME_STAMP")), event.left(254), qtShownLine(r.value("RESULT"))}, images);
+    setResult(row, 2, r.value("RESULT"));
+    return row;
 }
 
-QTreeWidgetItem* thisMonitorRow(const LCMonitorRecord& r, const std::vector<QIcon>& images)
+LogRow thisMonitorRow(const LCMonitorRecord& r, const std::vector<QIcon>& images)
 {
-    QTreeWidgetItem* item = monitorRow(r, {qt(r.value("TIME_STAMP")), qtShownLine(r.value("RESULT"))}, images);
-    setResult(item, 1, r.value("RESULT"));
-    return item;
+    LogRow row = monitorRow(r, {qt(r.value("TIME_STAMP")), qtShownLine(r.value("RESULT"))}, images);
+    setResult(row, 1, r.value("RESULT"));
+    return row;
 }
 
-QTreeWidgetItem* actionRow(const LCActionRecord& r)
+LogRow actionRow(const LCActionRecord& r)
 {
     QString result = qtShown(r.value("RESULT"));
     result.replace('\r', ' ').replace('\n', ' ');
-    auto* item = new QTreeWidgetItem({qt(r.value("TIME_STAMP")),
-                                      qtShownLine(r.value("ACTION_NAME")) + " @ " + qtShownLine(r.value("MONITOR_NAME")), result,
-                                      qt(r.value("IS_ERROR"))});
-    if (QByteArray whole = wholeWhenCut(r.value("RESULT")); !whole.isEmpty())
-        item->setData(2, WholeTextRole, whole);
-    const int kind = r.intValue("ACTION_TYPE");
-    item->setData(0, ImageRole, kind);
-    if (const char* picture = ActionPropRules::kindPicture(kind))
-        item->setIcon(0, OrvIcons::icon(picture, 16));
+    LogRow row;
+    row.texts = QStringList{qt(r.value("TIME_STAMP")),
+                            qtShownLine(r.value("ACTION_NAME")) + " @ " + qtShownLine(r.value("MONITOR_NAME")), result,
+                            qt(r.value("IS_ERROR"))};
+    row.wholeColumn = 2;
+    row.whole = wholeWhenCut(r.value("RESULT"));
+    row.image = r.intValue("ACTION_TYPE");
+    if (const char* picture = ActionPropRules::kindPicture(row.image))
+        row.icon = OrvIcons::icon(picture, 16);
     if (r.value("IS_ERROR") == "true")
-        paintRow(item, kRedRow);
-    return item;
+        row.background = kRedRow;
+    return row;
 }
 
 // A cell's text as the user copies it: whole, however much of it the cell
@@ -138,22 +131,6 @@ QString copiedText(const QTreeWidgetItem* item, int column, bool oneLine)
     if (oneLine)
         text.replace('\r', ' ').replace('\n', ' ');
     return text;
-}
-
-// Deletes the bottom rows beyond the limit (the oldest).
-void trim(QTreeWidget* list, int limit)
-{
-    const int excess = list->topLevelItemCount() - std::max(0, limit);
-    for (int i = 0; i < excess; ++i)
-        delete list->takeTopLevelItem(list->topLevelItemCount() - 1);
-}
-
-// The rows go on top one after the other, so the last one ends on top;
-// inserted in one step, so the view lays itself out once.
-void addOnTop(QTreeWidget* list, QList<QTreeWidgetItem*> rows)
-{
-    std::reverse(rows.begin(), rows.end());
-    list->insertTopLevelItems(0, rows);
 }
 
 // Why a file could not be written: what the system says of the file or its
@@ -173,63 +150,58 @@ std::string writeFailure(const std::string& file)
 
 void TFrmMainORV::addMonitorLogRow(const LCMonitorRecord& record)
 {
-    addOnTop(lstAllMonitorLog, {allMonitorsRow(record, imlMonitorLog16_)});
+    allMonitorFeed_->add({allMonitorsRow(record, imlMonitorLog16_)}, options_.getInt("log_limit"));
 }
 
 void TFrmMainORV::addThisMonitorLogRow(const LCMonitorRecord& record)
 {
-    addOnTop(lstThisMonitorLog, {thisMonitorRow(record, imlMonitorLog16_)});
+    thisMonitorFeed_->add({thisMonitorRow(record, imlMonitorLog16_)}, options_.getInt("log_limit"));
 }
 
 void TFrmMainORV::addActionLogRow(const LCActionRecord& record)
 {
-    addOnTop(lstActionLog, {actionRow(record)});
+    actionFeed_->add({actionRow(record)}, options_.getInt("log_limit"));
 }
 
 void TFrmMainORV::refreshMonitorLogView()
 {
-    QList<QTreeWidgetItem*> rows;
+    std::vector<LogRow> rows;
     bool empty = false;
     monitorLog_.visit([&](const std::deque<LCMonitorRecord>& records) {
         const std::size_t n = records.size();
         const std::size_t k = std::min(monitorLog_.newRecordCount(), n);
         empty = n == 0;
         for (std::size_t i = n - k; i < n; ++i)
-            rows.append(allMonitorsRow(records[i], imlMonitorLog16_));
+            rows.push_back(allMonitorsRow(records[i], imlMonitorLog16_));
     });
-    if (empty) {
-        lstAllMonitorLog->clear();
-        return;
-    }
-    if (rows.isEmpty())
-        return;
-    addOnTop(lstAllMonitorLog, rows);
-    trim(lstAllMonitorLog, options_.getInt("log_limit"));
+    if (empty)
+        allMonitorFeed_->clear();
+    else
+        allMonitorFeed_->add(std::move(rows), options_.getInt("log_limit"));
 }
 
 void TFrmMainORV::refreshActionLogView()
 {
     auto guard = actionLog_.lock();
     if (actionLog_.size() == 0) {
-        lstActionLog->clear();
+        actionFeed_->clear();
         actionLog_.resetNewRecordCount();
         return;
     }
-    QList<QTreeWidgetItem*> rows;
-    for (const LCActionRecord& r : actionLog_.takeNewRecords())
-        rows.append(actionRow(r));
+    const std::vector<LCActionRecord> records = actionLog_.takeNewRecords();
     guard.unlock();
-    if (rows.isEmpty())
-        return;
-    addOnTop(lstActionLog, rows);
-    trim(lstActionLog, options_.getInt("log_limit"));
+    std::vector<LogRow> rows;
+    rows.reserve(records.size());
+    for (const LCActionRecord& r : records)
+        rows.push_back(actionRow(r));
+    actionFeed_->add(std::move(rows), options_.getInt("log_limit"));
 }
 
 void TFrmMainORV::refreshThisMonitorLogView(int monitorId)
 {
-    QList<QTreeWidgetItem*> rows;
+    std::vector<LogRow> rows;
     bool empty = false;
-    const bool listHasRows = lstThisMonitorLog->topLevelItemCount() > 0;
+    const bool listHasRows = thisMonitorFeed_->list()->topLevelItemCount() > 0 || thisMonitorFeed_->waitingRows() > 0;
     monitorLog_.visit([&](const std::deque<LCMonitorRecord>& records) {
         const std::size_t n = records.size();
         empty = n == 0;
@@ -240,19 +212,30 @@ void TFrmMainORV::refreshThisMonitorLogView(int monitorId)
         const std::size_t k = listHasRows ? std::min(monitorLog_.newRecordCount(), n) : n;
         for (std::size_t i = n - k; i < n; ++i)
             if (records[i].intValue("ID") == monitorId)
-                rows.append(thisMonitorRow(records[i], imlMonitorLog16_));
+                rows.push_back(thisMonitorRow(records[i], imlMonitorLog16_));
     });
-    if (empty) {
-        lstThisMonitorLog->clear();
-        return;
-    }
-    if (!rows.isEmpty())
-        addOnTop(lstThisMonitorLog, rows);
+    if (empty)
+        thisMonitorFeed_->clear();
+    else
+        thisMonitorFeed_->add(std::move(rows), options_.getInt("log_limit"));
 }
 
 void TFrmMainORV::clearThisMonitorLogView()
 {
-    lstThisMonitorLog->clear();
+    thisMonitorFeed_->clear();
+}
+
+void TFrmMainORV::setUnseen(bool unseen)
+{
+    // Nobody sees the window: a few deliveries a second are as good as one
+    // per check, which woke the window's thread hundreds of times a second.
+    constexpr std::chrono::milliseconds kUnseenPace(250);
+    unseen_ = unseen;
+    if (engineSink_)
+        engineSink_->setPace(unseen ? kUnseenPace : std::chrono::milliseconds(0));
+    for (LogListFeed* feed : {allMonitorFeed_.get(), thisMonitorFeed_.get(), actionFeed_.get()})
+        if (feed)
+            feed->setWaiting(unseen);
 }
 
 void TFrmMainORV::tmrLoggingTimer()
@@ -260,7 +243,9 @@ void TFrmMainORV::tmrLoggingTimer()
     refreshMonitorPanel();
     refreshActionLogView();
     refreshMonitorLogView();
-    logTimerEye();
+    // Nobody sees the eye blink on a window unseen.
+    if (!unseen_)
+        logTimerEye();
     logTimerActivity();
     if (pgcLogging->currentIndex() == PageThisMonitor) {
         if (LNMonitor* monitor = singleSelectedMonitor())

@@ -8,6 +8,7 @@
 #include "views/OrvIcons.h"
 
 #include <QActionGroup>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QHBoxLayout>
 #include <QMenuBar>
@@ -561,8 +562,9 @@ void TFrmMainORV::connectCommands()
     connect(tiTreeSortDesc, &QAction::triggered, this, [this] { sortTree(false); });
     on(tiTreeRefresh, &TFrmMainORV::tiTreeRefreshClick);
     connect(tiTreeExpand, &QAction::triggered, trvNet, &QTreeView::expandAll);
-    // A node hidden by a collapse hands the selection to the collapsed group
-    // it lies in, so that the commands and keys act on what is shown.
+    // A node hidden by a collapse hands the selection to the outermost
+    // collapsed group it lies in, the one shown, so that the commands and
+    // keys act on what is shown.
     const auto keepCurrentShown = [this] {
         QModelIndex shown = trvNet->currentIndex();
         for (QModelIndex up = shown.parent(); up.isValid(); up = up.parent())
@@ -572,7 +574,13 @@ void TFrmMainORV::connectCommands()
             trvNet->setCurrentIndex(shown);
     };
     connect(tiTreeCollapse, &QAction::triggered, this, [this, keepCurrentShown] {
-        trvNet->collapseAll();
+        // One hand-over for the whole command, straight to the outermost
+        // group: the view signals each group it closes, and a hand-over at
+        // each signal would climb one group at a time.
+        {
+            const QSignalBlocker quiet(trvNet);
+            trvNet->collapseAll();
+        }
         keepCurrentShown();
     });
     connect(trvNet, &QTreeView::collapsed, this, keepCurrentShown);

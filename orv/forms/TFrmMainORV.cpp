@@ -30,6 +30,7 @@
 #include "common/LCOptions.h"
 #include "common/LCUtils.h"
 #include "forms/ColumnFit.h"
+#include "forms/LogListFeed.h"
 #include "forms/PlainTips.h"
 #include "forms/ElidedLabel.h"
 #include "forms/MainWindowParts.h"
@@ -339,6 +340,9 @@ void TFrmMainORV::createControls()
     tabActionLog->layout()->addWidget(lstActionLog);
     // Every log list's first column holds the records' time stamps, each
     // beside its colour dot or its action's picture.
+    allMonitorFeed_ = std::make_unique<LogListFeed>(lstAllMonitorLog);
+    thisMonitorFeed_ = std::make_unique<LogListFeed>(lstThisMonitorLog);
+    actionFeed_ = std::make_unique<LogListFeed>(lstActionLog);
     for (QTreeWidget* list : {lstAllMonitorLog, lstThisMonitorLog, lstActionLog}) {
         list->installEventFilter(this);
         (new ColumnFit(list))->setSample(0, mainwindow::widestTimeStamp(), true);
@@ -532,6 +536,7 @@ void TFrmMainORV::startEngine()
 {
     ++engineGeneration_;
     engineSink_ = std::make_unique<EngineMessageSink>(this, engineGeneration_);
+    setUnseen(unseen_);
     engineProxy_ = std::make_unique<QplAoProxy>();
     engineProxy_->open(engineSink_.get(), icmpModule_.handle());
     engineProxy_->start_scheduler();
@@ -611,6 +616,7 @@ void TFrmMainORV::showAtStart()
         // or the monitors would never reach the engine.
         if (!unseen)
             trayIcon_->setVisible(true);
+        setUnseen(unseen);
         QTimer::singleShot(0, this, [this] { formShow(); });
         return;
     }
@@ -626,6 +632,7 @@ void TFrmMainORV::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     laidOut_ = true;
+    setUnseen(false);
     formShow();
 }
 

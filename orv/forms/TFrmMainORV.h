@@ -41,6 +41,7 @@ class LNTreeOperations;
 class LNTreePresenter;
 class LNElement;
 class LNElementDialogs;
+class LogListFeed;
 class MapCanvas;
 class MonitorPanel;
 class MainWindowChannel;
@@ -152,6 +153,9 @@ public:
     void refreshThisMonitorLogView(int monitorId);
     void clearThisMonitorLogView();
     void tmrLoggingTimer();
+    // The window unseen or seen: its log lists wait for it or take what
+    // waited, and the engine's messages come paced or at once.
+    void setUnseen(bool unseen);
 
     // The update check's outcome (0 failed, 1 nothing newer, 2 newer found,
     // 3 downloaded, 4 running) as the update window passes it on.
@@ -459,6 +463,10 @@ private:
     MainWindowDialogs* dialogs_;
     std::unique_ptr<ProjectUserDialogs> projectUser_;
     std::unique_ptr<QplProject> project_;
+    // The three log lists' rows (MainWindowLogs.cpp).
+    std::unique_ptr<LogListFeed> allMonitorFeed_;
+    std::unique_ptr<LogListFeed> thisMonitorFeed_;
+    std::unique_ptr<LogListFeed> actionFeed_;
     AlertPresenter* alerts_ = nullptr;
     DesktopNotifier* notifier_ = nullptr;  // balloons without a tray icon
 
@@ -485,6 +493,9 @@ private:
     bool laidOut_ = false;
     std::string startState_ = "maximized";
     bool startHidden_ = false;
+    // The service's window on no display, not yet shown: its log lists wait
+    // and the engine's messages come a few times a second, not per check.
+    bool unseen_ = false;
     bool listCommandBusy_ = false;
     // Engine messages handled since the views were last repainted.
     struct PendingRepaint

@@ -209,6 +209,10 @@ void TFrmUpdate::dispatch(int message, int64_t wParam, int64_t lParam)
     switch (message) {
     case LNCheckUpdate::WM_UPDATE_CHECKED:
         onUpdateChecked();
+        // The check's thread has ended with this message: a download asked
+        // for while it ran starts now.
+        if (downloadWaiting_)
+            startDownload();
         break;
     case LNCheckUpdate::WM_UPDATE_DOWNLOADED:
         onUpdateDownloaded();
@@ -284,8 +288,18 @@ void TFrmUpdate::btnUpdateClick()
     lblRefused->hide();
     readyToInstall_ = false;
     downloading_ = true;
+    startDownload();
+}
+
+void TFrmUpdate::startDownload()
+{
+    // A check the timer began while the window was open may still run: the
+    // task runs one thing at a time, and its end starts the download.
     updateTask_->setDownloadMode(true);
-    updateTask_->start();
+    const int started = updateTask_->start();
+    downloadWaiting_ = started == 1;
+    if (started < 0)
+        onUpdateDownloaded();
 }
 
 void TFrmUpdate::onUpdateProgress(int64_t received, int64_t total)

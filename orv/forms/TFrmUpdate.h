@@ -90,6 +90,8 @@ protected:
 private:
     void dispatch(int message, int64_t wParam, int64_t lParam);
     void btnUpdateClick();
+    // Starts the download now, or once the run under way has ended.
+    void startDownload();
     void showRefusal();
     QString text(const char* key) const;
 
@@ -97,6 +99,7 @@ private:
     LCLanguage* language_;
     std::unique_ptr<LNCheckUpdate> updateTask_;
     bool downloading_ = false;
+    bool downloadWaiting_ = false;  // for the run under way to end
     bool readyToInstall_ = false;
     bool quiet_ = false;
     QNetworkAccessManager* network_ = nullptr;

@@ -1,5 +1,7 @@
 #include "monitoring/LEAsynchStream.h"
 
+#include "monitoring/LEEnginePoller.h"
+
 #include <ace/INET_Addr.h>
 #include <ace/Reactor.h>
 
@@ -120,7 +122,11 @@ void LEAsynchStream::close()
     connecting_ = reading_ = writing_ = false;
     deferTimer_.cancel();
     if (registered_) {
-        reactor()->remove_handler(this, ACE_Event_Handler::ALL_EVENTS_MASK | ACE_Event_Handler::DONT_CALL);
+        // The engine's own reactor needs no word to epoll for a socket that
+        // is closed next.
+        auto* poller = dynamic_cast<LEEnginePoller*>(reactor()->implementation());
+        if (poller == nullptr || handle_ == ACE_INVALID_HANDLE || poller->remove_closing(this) == -1)
+            reactor()->remove_handler(this, ACE_Event_Handler::ALL_EVENTS_MASK | ACE_Event_Handler::DONT_CALL);
         registered_ = false;
         mask_ = 0;
     }

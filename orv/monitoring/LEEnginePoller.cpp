@@ -165,6 +165,23 @@ int LEEnginePoller::remove_handler(ACE_Event_Handler* handler, ACE_Reactor_Mask 
     return remove(handle, mask, guard);
 }
 
+int LEEnginePoller::remove_closing(ACE_Event_Handler* handler)
+{
+    ACE_GUARD_RETURN(ACE_SYNCH_MUTEX, guard, repo_lock_, -1);
+    const ACE_HANDLE handle = handler->get_handle();
+    auto* info = handler_rep_.find(handle);
+    if (info == nullptr || info->event_handler != handler) {
+        errno = ENOENT;
+        return -1;
+    }
+    const bool counted =
+        handler->reference_counting_policy().value() == ACE_Event_Handler::Reference_Counting_Policy::ENABLED;
+    info->mask = ACE_Event_Handler::NULL_MASK;
+    info->controlled = false;
+    handler_rep_.unbind(handle, counted);
+    return 0;
+}
+
 int LEEnginePoller::remove_handler(ACE_HANDLE handle, ACE_Reactor_Mask mask)
 {
     ACE_GUARD_RETURN(ACE_SYNCH_MUTEX, guard, repo_lock_, -1);

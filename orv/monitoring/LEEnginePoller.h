@@ -51,6 +51,16 @@ public:
     int mask_ops(ACE_Event_Handler* handler, ACE_Reactor_Mask mask, int ops) override;
     int mask_ops(ACE_HANDLE handle, ACE_Reactor_Mask mask, int ops) override;
 
+    // The handler's descriptor is closed right after this: only the
+    // reactor's record of it goes (its reference given back, no
+    // handle_close). epoll forgets a closed descriptor by itself, so a
+    // removal would be one system call per check for nothing. Should a copy
+    // of the descriptor outlive the close (a child between fork and exec),
+    // its events carry a registration no longer bound and are dropped.
+    // Returns -1 when the handler is not the one registered under its
+    // descriptor.
+    int remove_closing(ACE_Event_Handler* handler);
+
     // Told after each wait how many descriptors it found ready and how many
     // one wait takes at most; empty: nobody is told.
     using WaitObserver = std::function<void(int ready, int most)>;

@@ -148,7 +148,8 @@ long LEReactorFactory::schedule(LEReactorProbe* probe, LNMonitor* monitor)
     // A first tick (add, run, check now) takes its turn at the pacer: many
     // of them come together.
     const ACE_Time_Value now = context_.reactor->timer_queue()->gettimeofday();
-    const ACE_Time_Value delay = context_.pacer != nullptr ? context_.pacer->wait(now) : ACE_Time_Value::zero;
+    const ACE_Time_Value delay =
+        context_.pacer != nullptr ? context_.pacer->wait(LEStartPacer::destination(*monitor), now) : ACE_Time_Value::zero;
     probe->set_tick_due(now + delay);
     return context_.reactor->schedule_timer(handler_.get(), probe, delay, monitor->getInterval());
 }

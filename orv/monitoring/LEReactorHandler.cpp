@@ -75,13 +75,14 @@ bool LEReactorHandler::start_probe(LEReactorProbe* probe, const char* notice)
     return probe->start() == 0;
 }
 
-bool LEReactorHandler::paced(LEReactorProbe* probe, const ACE_Time_Value& now, const ACE_Time_Value& interval)
+bool LEReactorHandler::paced(LEReactorProbe* probe, LNMonitor& monitor, const ACE_Time_Value& now,
+                             const ACE_Time_Value& interval)
 {
     const ACE_Time_Value due = probe->tick_due();
     probe->set_tick_due(LEStartPacer::next_due(due, interval, now));
     if (context_.pacer == nullptr || !LEStartPacer::overdue(due, now))
         return false;
-    const ACE_Time_Value wait = context_.pacer->wait(now);
+    const ACE_Time_Value wait = context_.pacer->wait(LEStartPacer::destination(monitor), now);
     if (wait == ACE_Time_Value::zero)
         return false;
     // The repeating timer starts again from the turn the pacer gave, so its
@@ -112,7 +113,7 @@ int LEReactorHandler::handle_timeout(const ACE_Time_Value& now, const void* act)
     if (interval == ACE_Time_Value::zero)
         probe->set_timer_id(-1);
     // Ticks that piled up while the engine stood still wait their turn.
-    if (paced(probe, now, interval))
+    if (paced(probe, *monitor, now, interval))
         return 0;
     const int limit = probe_limit();
     const int running = running_.load();

@@ -75,7 +75,7 @@ public:
 private:
     // An overdue tick (LEStartPacer) that must wait for its turn: its timer
     // is armed again for then. False when the tick goes on now.
-    bool paced(LEReactorProbe* probe, const ACE_Time_Value& now, const ACE_Time_Value& interval);
+    bool paced(LEReactorProbe* probe, LNMonitor& monitor, const ACE_Time_Value& now, const ACE_Time_Value& interval);
     // Marks the monitor as being checked and starts the probe; false when
     // no new check began (its previous check still runs, or no thread).
     bool start_probe(LEReactorProbe* probe, const char* notice);

@@ -108,7 +108,7 @@ void LETCPHandlerBase::timer_fired(const ACE_Time_Value&, const void* act)
         // own choice.
         if (pacedTurn_ == ACE_Time_Value::zero && context_.pacer != nullptr &&
             (tickFromRequest_ || LEStartPacer::overdue(tickDue_, now()))) {
-            const ACE_Time_Value wait = context_.pacer->wait(now());
+            const ACE_Time_Value wait = context_.pacer->wait(LEStartPacer::destination(*monitor_), now());
             if (wait > ACE_Time_Value::zero) {
                 pacedTurn_ = now() + wait;
                 if (tick_.schedule(context_.reactor, this, monitor_, wait) != -1)

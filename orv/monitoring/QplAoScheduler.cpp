@@ -5,15 +5,14 @@
 #include "monitoring/LEEngineContext.h"
 #include "model/LEMessageSink.h"
 #include "monitoring/LEResolver.h"
+#include "monitoring/LETimerHeap.h"
 #include "model/LNMonitor.h"
 #include "monitoring/QplAoRequest.h"
 
 #include <ace/Log_Msg.h>
 #include <ace/OS_NS_sys_time.h>
 #include <ace/Reactor.h>
-#include <ace/Event_Handler_Handle_Timeout_Upcall.h>
 #include <ace/Time_Policy.h>
-#include <ace/Timer_Heap_T.h>
 
 #include <algorithm>
 #include <limits>
@@ -24,15 +23,6 @@
 
 namespace {
 
-// The engine's timers: two per running check and one per monitor, tens of
-// thousands at once, in a heap that grows as needed. ACE's timer wheel
-// looked cheaper, but after each expiry it looks for the next timer by
-// walking its spokes, and it stops early only for a timer within two of
-// its resolutions: with fewer than a check every two milliseconds it
-// walked the whole wheel (4,096 spokes) at every expiry, more than half of
-// the engine thread's instructions.
-using EngineTimers = ACE_Timer_Heap_T<ACE_Event_Handler*, ACE_Event_Handler_Handle_Timeout_Upcall,
-                                      ACE_SYNCH_RECURSIVE_MUTEX, ACE_FPointer_Time_Policy>;
 constexpr size_t kTimersAtFirst = 4096;  // room before the first growth
 
 // How many sockets the reactor can watch: the process's open-file limit,
@@ -226,8 +216,10 @@ int QplAoScheduler::svc()
 
     // Declared before the reactor, so it outlives it: the reactor only
     // closes a timer queue it did not make.
-    auto timers = std::make_unique<EngineTimers>(kTimersAtFirst, false, nullptr, nullptr,
-                                                 ACE_FPointer_Time_Policy(clock_));
+    // The engine's timers: one tick per monitor and one time-out per
+    // running check. ACE's timer wheel walked all its spokes after nearly
+    // every expiry, and ACE's heap chased a pointer per comparison.
+    auto timers = std::make_unique<LETimerHeap>(ACE_FPointer_Time_Policy(clock_), kTimersAtFirst);
     // The poller waits in whole milliseconds and rounds down, so a timer due
     // in less than one would make it return at once, again and again, until
     // the timer is due. Timers that close are due now instead.

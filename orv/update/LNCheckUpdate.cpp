@@ -175,7 +175,16 @@ int LNCheckUpdate::svc()
         result = kFailed;
     }
     status_.store(result);
-    post(message);
+    lastMessage_.store(message);
+    return 0;
+}
+
+int LNCheckUpdate::close(u_long flags)
+{
+    // 0: the end of a thread of activate(), which ACE no longer counts.
+    if (flags == 0)
+        if (const int message = lastMessage_.exchange(0); message != 0)
+            post(message);
     return 0;
 }
 

@@ -2,7 +2,9 @@
 // each on a thread of its own, over plain HTTP/1.0. It reports to its
 // receiver (the update window) by posting the three update messages; the
 // status is written before every post. An activation while the thread still
-// runs starts nothing. The fields the GUI thread reads are guarded; status
+// runs starts nothing; a run's last message (checked or downloaded) is
+// posted once its thread no longer counts, so that the receiver may start
+// the next run from it. The fields the GUI thread reads are guarded; status
 // and mode are atomic.
 #pragma once
 
@@ -47,6 +49,9 @@ public:
     void stop();
 
     int svc() override;
+    // At the end of the run's thread, after ACE stopped counting it: posts
+    // the run's last message.
+    int close(u_long flags = 0) override;
 
     int fetchLatestVersion();
     int downloadUpdate();
@@ -102,6 +107,7 @@ private:
     std::atomic<bool> downloadMode_{false};
     std::atomic<bool> stopping_{false};
     std::atomic<bool> signatureRefused_{false};
+    std::atomic<int> lastMessage_{0};  // what close() posts; 0 none
 
     mutable std::mutex fieldLock_;  // the texts below; a leaf
     std::string currentVersion_;

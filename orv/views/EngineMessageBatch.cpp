@@ -5,6 +5,7 @@
 #include <ace/Log_Msg.h>
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <algorithm>
 #include <exception>
@@ -97,6 +98,15 @@ std::size_t EngineMessageBatch::handleEach(const std::vector<LEMessage>& slice,
 
 void EngineMessageBatch::end_delivery()
 {
+    if (next_ >= taken_.size() && pace_.count() > 0) {
+        const unsigned ticket = ++waitTicket_;
+        waiting_ = true;
+        QTimer::singleShot(pace_, receiver_, [batch = weak_from_this(), ticket] {
+            if (const auto self = batch.lock(); self && self->waiting_ && self->waitTicket_ == ticket)
+                self->resume();
+        });
+        return;
+    }
     if (next_ >= taken_.size()) {
         std::lock_guard<std::mutex> guard(lock_);
         if (incoming_.empty()) {
@@ -105,6 +115,26 @@ void EngineMessageBatch::end_delivery()
         }
     }
     post();
+}
+
+void EngineMessageBatch::resume()
+{
+    waiting_ = false;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (incoming_.empty()) {
+            posted_ = false;  // the next append posts
+            return;
+        }
+    }
+    post();
+}
+
+void EngineMessageBatch::setPace(std::chrono::milliseconds pace)
+{
+    pace_ = pace;
+    if (pace.count() == 0 && waiting_)
+        resume();
 }
 
 EngineMessageBatchEvent::EngineMessageBatchEvent(std::shared_ptr<EngineMessageBatch> batch)

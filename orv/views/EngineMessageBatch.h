@@ -14,6 +14,7 @@
 
 #include <QEvent>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -48,6 +49,13 @@ public:
 
     int generation() const { return generation_; }
 
+    // Receiver's thread: after a delivery the next one waits this long at
+    // least, and what comes meanwhile gathers for it (an unseen window's
+    // thread then wakes a few times a second, not once per message).
+    // 0 (at first): the next delivery is posted as soon as a message comes;
+    // setting it 0 posts at once what gathered.
+    void setPace(std::chrono::milliseconds pace);
+
     // Runs `handle` for each message of a slice (its index), in order, each
     // on its own: one whose handling throws is logged and passed over, and
     // the rest of the slice is handled all the same, so one faulty message
@@ -61,6 +69,9 @@ private:
     void post();
     // The next delivery posted, or none wanted until the next append.
     void end_delivery();
+    // The paced wait after a delivery has ended: posts what gathered, or
+    // leaves the next append to post.
+    void resume();
 
     QObject* const receiver_;
     const int generation_;
@@ -75,6 +86,11 @@ private:
     std::size_t next_ = 0;
     std::vector<LEMessage> slice_;  // the next slice, once slice() made it
     bool sliced_ = false;
+    std::chrono::milliseconds pace_{0};
+    // A paced wait is running (posted_ stays set meanwhile); the ticket
+    // names the wait its timer ends.
+    bool waiting_ = false;
+    unsigned waitTicket_ = 0;
 };
 
 // One delivery of a batch: a posted event of its own type.

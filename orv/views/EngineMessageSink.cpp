@@ -16,3 +16,8 @@ void EngineMessageSink::post(const LEMessage& message)
         return;  // no number of ours: the window would not know the message
     batch_->append(message);
 }
+
+void EngineMessageSink::setPace(std::chrono::milliseconds pace)
+{
+    batch_->setPace(pace);
+}

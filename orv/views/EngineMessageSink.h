@@ -6,6 +6,7 @@
 
 #include "model/LEMessageSink.h"
 
+#include <chrono>
 #include <memory>
 
 class EngineMessageBatch;
@@ -23,6 +24,9 @@ public:
     void post(const LEMessage& message) override;
 
     int generation() const { return generation_; }
+    // GUI thread: the least time from one delivery to the window to the
+    // next (EngineMessageBatch::setPace); 0 at first.
+    void setPace(std::chrono::milliseconds pace);
 
 private:
     const int generation_;

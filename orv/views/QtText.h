@@ -6,6 +6,7 @@
 #include <QString>
 #include <Qt>
 
+#include <cstddef>
 #include <string>
 
 inline QString qt(const std::string& text)
@@ -76,10 +77,37 @@ inline QString qtShownLine(const std::string& text)
 // view shows it whole. What the user copies from the view takes it from here.
 constexpr int WholeTextRole = Qt::UserRole + 0x5717;
 
-// The value of WholeTextRole for `text`: its bytes when a view shows it cut.
+// The bytes of a text a row keeps for a copy at most: a list of a thousand
+// rows of results megabytes long held gigabytes. The rest is said as cut
+// (the monitor log's file keeps the whole text).
+constexpr std::size_t kWholeTextBytes = 64 * 1024;
+
+// What a copy of a text longer than kWholeTextBytes ends with: the count
+// of the bytes that were not kept.
+inline std::string wholeTextCutNote(std::size_t notKept)
+{
+    return "\xE2\x80\xA6 [" + std::to_string(notKept) + " more bytes not kept]";
+}
+
+// The value of WholeTextRole for `text` that a view shows cut: the text,
+// or its first kWholeTextBytes bytes (whole characters) and the cut note.
+inline QByteArray wholeKept(const std::string& text)
+{
+    if (text.size() <= kWholeTextBytes)
+        return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    std::size_t end = kWholeTextBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    QByteArray kept(text.data(), static_cast<qsizetype>(end));
+    kept += wholeTextCutNote(text.size() - end);
+    return kept;
+}
+
+// The value of WholeTextRole for `text`: what wholeKept keeps when a view
+// shows it cut, nothing otherwise.
 inline QByteArray wholeWhenCut(const std::string& text)
 {
-    return shownEnd(text) >= text.size() ? QByteArray() : QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    return shownEnd(text) >= text.size() ? QByteArray() : wholeKept(text);
 }
 
 // The same for a text a one-line cell shows (qtShownLine): its bytes when
@@ -88,5 +116,5 @@ inline QByteArray wholeWhenCutLine(const std::string& text)
 {
     if (text.find_first_of("\r\n") == std::string::npos)
         return wholeWhenCut(text);
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    return wholeKept(text);
 }

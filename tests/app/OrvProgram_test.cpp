@@ -3,6 +3,7 @@
 // by SIGTERM.
 #include "platform/AtomicFile.h"
 #include "platform/ProgramFolder.h"
+#include "support/MainWindowFixture.h"
 #include "AccessList.h"
 #include "AsUser.h"
 #include "FolderRule.h"
@@ -10,9 +11,14 @@
 #include "ScriptedPeer.h"
 #include "TempDir.h"
 #include "platform/WindowChannel.h"
+#include "qt/UserInput.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
+
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -539,6 +545,55 @@ std::string serviceRun(const RunFolder& f, const RunAs& as, const std::vector<st
     return result;
 }
 
+// A user's desktop run in a process of its own as `as`: the window opens
+// the program folder's project through File > Open, and a group added to it
+// is saved through File > Save (over the project, where `as` may replace
+// it), then File > Save as to "saved-as.xml" and File > Save again. "saved"
+// when every step went as a user sees it, else what did not (nothing when
+// the child did not get to its end).
+std::string windowSave(const RunFolder& f, const RunAs& as, bool replaceProject)
+{
+    return runAsUser(as.uid, as.gid, as.groups, [&] {
+        ::umask(as.umask);
+        TempDir home;
+        for (const char* name : {"HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+            ::setenv(name, home.path().c_str(), 1);
+        std::string wrong;
+        {
+            MainWindowFixture w;
+            TFrmMainORV& window = w.make();
+            window.activateWindow();
+            if (!QTest::qWaitForWindowActive(&window))
+                wrong += "the window never became active; ";
+            const auto choose = [&](const char* entry) {
+                if (!chooseMenuBarEntry(&window, "File", entry))
+                    wrong += std::string("no File > ") + entry + "; ";
+                QApplication::processEvents();
+            };
+            w.prompts.choose(f.folder.file("net.xml"));
+            choose("Open...");
+            const auto opened = [&] {
+                const std::vector<std::string> nodes = w.nodeCaptions();
+                return std::find(nodes.begin(), nodes.end(), "Here") != nodes.end();
+            };
+            if (!QTest::qWaitFor(opened, 30000))
+                wrong += "the project did not open; ";
+            w.addGroup("Saved through the menu");
+            w.rebuild();
+            if (replaceProject)
+                choose("Save");
+            w.prompts.choose(f.folder.file("saved-as.xml"));
+            choose("Save as...");
+            w.addGroup("Saved again");
+            w.rebuild();
+            choose("Save");
+            for (const auto& said : w.prompts.shown("message"))
+                wrong += "said: " + said.text + "; ";
+        }
+        return wrong.empty() ? std::string("saved") : wrong;
+    });
+}
+
 // The rule over a run's files (FolderRule.h); an archive is as private as
 // the log it holds.
 std::vector<std::string> breaches(const std::map<std::string, FileLook>& before,
@@ -575,6 +630,7 @@ TEST_F(Program, EveryFileARunWritesIsAsItsFolderGives)
         int style;
         std::function<bool(RunFolder&)> prepare;  // false: the file system cannot take it
         std::vector<RunAs> runs;
+        RunAs saver;  // who then saves the project through the window
     };
     const auto privateLog = [](RunFolder& f) {
         f.folder.write("monitor.log", "");
@@ -597,7 +653,7 @@ TEST_F(Program, EveryFileARunWritesIsAsItsFolderGives)
              }
              return true;
          },
-         {service, service}},
+         {service, service}, service},
         {"a group-shared folder, a member's run before the service's", 1,
          [](RunFolder& f) {
              f.handTo(0, kTeamGid, 02775);
@@ -608,7 +664,7 @@ TEST_F(Program, EveryFileARunWritesIsAsItsFolderGives)
                  ::chmod(f.folder.file(name).c_str(), 0660);
              return true;
          },
-         {member, service}},
+         {member, service}, member},
         {"a restart between an archive and the next save", 0,
          [&](RunFolder& f) {
              f.handTo(kServiceUid, kServiceGid, 0755);
@@ -616,13 +672,13 @@ TEST_F(Program, EveryFileARunWritesIsAsItsFolderGives)
              ::chown(f.logFile().c_str(), kServiceUid, kServiceGid);
              return ok;
          },
-         {service, service}},
+         {service, service}, service},
         {"root's run in the service user's folder", 1,
          [](RunFolder& f) {
              f.handTo(kServiceUid, kServiceGid, 0755);
              return true;
          },
-         {root, service}},
+         {root, service}, root},
     };
     for (const Setup& setup : setups) {
         SCOPED_TRACE(setup.name);
@@ -650,6 +706,19 @@ TEST_F(Program, EveryFileARunWritesIsAsItsFolderGives)
             EXPECT_EQ(breaches(before, after, f, as), std::vector<std::string>{});
         }
         EXPECT_EQ(count(f.folder.read("maintain.log"), ">>\n"), setup.runs.size()) << "every run kept its lines";
+
+        // A user's save through the window's File menu: the project file
+        // replaced (where that user may) and one saved as anew join the
+        // files watched.
+        SCOPED_TRACE("a save through the window as " + std::to_string(setup.saver.uid));
+        const std::map<std::string, FileLook> before = walkFolder(f.folder.path());
+        const bool mayReplaceProject =
+            setup.saver.uid == 0 || lookOf(f.folder.file("net.xml")).uid == setup.saver.uid;
+        EXPECT_EQ(windowSave(f, setup.saver, mayReplaceProject), "saved");
+        const std::map<std::string, FileLook> after = walkFolder(f.folder.path());
+        EXPECT_EQ(breaches(before, after, f, setup.saver), std::vector<std::string>{});
+        EXPECT_NE(f.folder.read("saved-as.xml").find("Saved again"), std::string::npos);
+        EXPECT_EQ(f.folder.read("net.xml").find("Saved through the menu") != std::string::npos, mayReplaceProject);
     }
 }
 
@@ -683,6 +752,8 @@ TEST_F(Program, ADesktopStartOfAnotherProgramFolderBesideTheServiceSaysWhoHoldsT
                                                " of this user; this one ends"),
               std::string::npos)
         << config.read("other-errors");
+    EXPECT_EQ(count(config.read("other-errors"), "holds the window channel"), 1u) << "said once";
+    EXPECT_TRUE(fs::exists(runtime.file("TFrmMainORV"))) << "the service's channel stays";
 
     ASSERT_EQ(::kill(service.pid(), SIGTERM), 0);
     ASSERT_TRUE(service.wait(std::chrono::seconds(30), code));

@@ -175,6 +175,21 @@ TEST(LCMaintainLog, ARunAsRootLeavesTheLogTheFolderOwners)
 // once ended the trouble while the disk was still full, so the warning came
 // again with the next long line. Each row writes its lines on the full
 // disk; what is said before the space returns, and the whole file after.
+// A maintain log opened on a small disk of the test's own, which the test
+// fills and frees.
+struct LogOnASmallDisk
+{
+    explicit LogOnASmallDisk(std::size_t bytes) : disk(outer.file("small"), bytes), file(disk.path() + "/maintain.log")
+    {
+        if (disk.ready())
+            log.open(file);
+    }
+    TempDir outer;
+    SmallDisk disk;
+    std::string file;
+    LCMaintainLog log;
+};
+
 struct MaintainFullDiskCase
 {
     const char* name;
@@ -190,13 +205,12 @@ TEST(LCMaintainLog, OnAFullDiskALineIsWrittenWholeOrNotAtAll)
     };
     for (const MaintainFullDiskCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir outer;
-        SmallDisk disk(outer.file("small"), 64 * 1024);
-        if (!disk.ready())
-            GTEST_SKIP() << disk.why();
-        const std::string file = disk.path() + "/maintain.log";
-        LCMaintainLog log;
-        log.open(file);
+        LogOnASmallDisk small(64 * 1024);
+        if (!small.disk.ready())
+            GTEST_SKIP() << small.disk.why();
+        SmallDisk& disk = small.disk;
+        LCMaintainLog& log = small.log;
+        const std::string& file = small.file;
         ASSERT_TRUE(log.isOpen());
         const std::string first = "first line\n";
         log.write(first.data(), first.size());
@@ -237,13 +251,12 @@ TEST(LCMaintainLog, OnAFullDiskALineIsWrittenWholeOrNotAtAll)
 // in their order.
 TEST(LCMaintainLog, PastTheHeldLimitTheOldestLinesAreDroppedAndCounted)
 {
-    TempDir outer;
-    SmallDisk disk(outer.file("small"), 4 * LCMaintainLog::kHeldLimit);
-    if (!disk.ready())
-        GTEST_SKIP() << disk.why();
-    const std::string file = disk.path() + "/maintain.log";
-    LCMaintainLog log;
-    log.open(file);
+    LogOnASmallDisk small(4 * LCMaintainLog::kHeldLimit);
+    if (!small.disk.ready())
+        GTEST_SKIP() << small.disk.why();
+    SmallDisk& disk = small.disk;
+    LCMaintainLog& log = small.log;
+    const std::string& file = small.file;
     ASSERT_TRUE(log.isOpen());
     disk.fill();
     testing::internal::CaptureStderr();
@@ -288,13 +301,12 @@ TEST(LCMaintainLog, PastTheHeldLimitTheOldestLinesAreDroppedAndCounted)
 // are said lost rather than vanish.
 TEST(LCMaintainLog, LinesStillHeldAtTheCloseAreSaidLost)
 {
-    TempDir outer;
-    SmallDisk disk(outer.file("small"), 64 * 1024);
-    if (!disk.ready())
-        GTEST_SKIP() << disk.why();
-    const std::string file = disk.path() + "/maintain.log";
-    LCMaintainLog log;
-    log.open(file);
+    LogOnASmallDisk small(64 * 1024);
+    if (!small.disk.ready())
+        GTEST_SKIP() << small.disk.why();
+    SmallDisk& disk = small.disk;
+    LCMaintainLog& log = small.log;
+    const std::string& file = small.file;
     ASSERT_TRUE(log.isOpen());
     disk.fill();
     testing::internal::CaptureStderr();

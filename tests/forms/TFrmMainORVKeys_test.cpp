@@ -394,41 +394,71 @@ TEST_F(WindowKeys, TheTreeCommandsAreOfferedOnlyWithTheTree)
 
 // Collapsing the group of the selected device left no node shown selected,
 // yet Delete asked to delete the hidden device (and the commands stayed
-// its). The collapsed group takes the selection, as on other desktops.
+// its). The collapsed group takes the selection, as on other desktops: the
+// outermost one closed, since a group inside it is hidden as well, whether
+// the device lies one or two groups down.
 TEST_F(WindowKeys, CollapsingTheSelectedNodesGroupSelectsTheGroup)
 {
+    // "Site" holds "Floor", which holds the device "deep".
+    LNGroup* site = f.addGroup("Site");
+    LNGroup* floor = f.addGroup("Floor", site);
+    ASSERT_NE(floor, nullptr);
+    LNDevice* deep = f.addDevice(floor, "deep", "10.0.0.2");
+    f.rebuild();
+    // A click on the arrow left of the group's caption; the selection stays
+    // where it is until the click.
+    const auto arrow = [](WindowKeys& t, const LNGroup* group) {
+        LNTreePresenter* presenter = t.f.window().treePresenter();
+        const QModelIndex node =
+            presenter->treeModel()->indexOf(presenter->treeModel()->nodeAt(presenter->nodeIndexOf(group->id())));
+        ASSERT_TRUE(node.isValid());
+        const QRect row = t.tree->visualRect(node);
+        QTest::mouseClick(t.tree->viewport(), Qt::LeftButton, {},
+                          QPoint(row.left() - t.tree->indentation() / 2, row.center().y()));
+    };
     struct Case
     {
         const char* name;
+        const LNDevice* selected;
         std::function<void(WindowKeys&)> collapse;
         const char* question;  // what Delete then names; "" nothing (the root)
     };
     const Case cases[] = {
-        {"its arrow",
-         [](WindowKeys& t) {
-             t.f.selectNode(t.office->id());
-             const QModelIndex group = t.tree->currentIndex();
-             t.clickNode(t.router->id());
-             // The arrow left of the group's caption.
-             const QRect row = t.tree->visualRect(group);
-             QTest::mouseClick(t.tree->viewport(), Qt::LeftButton, {},
-                               QPoint(row.left() - t.tree->indentation() / 2, row.center().y()));
-         },
-         "\"Office\""},
-        {"Collapse all",
-         [](WindowKeys& t) {
-             t.clickNode(t.router->id());
-             ASSERT_TRUE(t.f.trigger("tiTreeCollapse"));
-         },
+        {"its arrow", router, [&](WindowKeys& t) { arrow(t, t.office); }, "\"Office\""},
+        {"Collapse all", router, [](WindowKeys& t) { ASSERT_TRUE(t.f.trigger("tiTreeCollapse")); }, ""},
+        {"Collapse all, two groups down", deep, [](WindowKeys& t) { ASSERT_TRUE(t.f.trigger("tiTreeCollapse")); },
          ""},
+        {"the outer group's arrow, two groups down", deep, [&](WindowKeys& t) { arrow(t, site); }, "\"Site\""},
+        {"Left to the inner group and Left again, then the outer group's arrow", deep,
+         [&](WindowKeys& t) {
+             // Left climbs to the device's group and closes it; a press may
+             // first scroll the view back to its left edge.
+             const auto innerClosed = [&] {
+                 const QModelIndex at = t.tree->currentIndex();
+                 return at.data().toString() == "Floor" && !t.tree->isExpanded(at);
+             };
+             for (int press = 0; press < 4 && !innerClosed(); ++press)
+                 t.press(QKeyCombination(Qt::Key_Left));
+             ASSERT_TRUE(innerClosed()) << t.tree->currentIndex().data().toString().toStdString();
+             arrow(t, site);
+         },
+         "\"Site\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         tree->expandAll();
+        clickNode(c.selected->id());
+        tree->setFocus();
         c.collapse(*this);
         QApplication::processEvents();
+        // The node shown selected is on screen, not inside a closed group.
+        const QModelIndex current = tree->currentIndex();
+        ASSERT_TRUE(current.isValid());
+        for (QModelIndex up = current.parent(); up.isValid(); up = up.parent())
+            EXPECT_TRUE(tree->isExpanded(up)) << up.data().toString().toStdString();
+        EXPECT_TRUE(tree->viewport()->rect().intersects(tree->visualRect(current)));
         expectDeleteQuestion(c.question);
-        EXPECT_FALSE(tree->currentIndex().data().toString().startsWith("router"));
+        EXPECT_FALSE(tree->currentIndex().data().toString().startsWith(c.selected->name().c_str()));
         EXPECT_FALSE(f.action("miDeviceRemove")->isEnabled());
     }
 }

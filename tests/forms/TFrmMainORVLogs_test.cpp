@@ -8,9 +8,11 @@
 #include "logs/LCActionRecord.h"
 #include "logs/LCMonitorRecord.h"
 #include "model/LNDevice.h"
+#include "model/LNEnums.h"
 #include "model/LNGroup.h"
 #include "model/LNMonitor.h"
 #include "project/QplProject.h"
+#include "views/QtText.h"
 
 #include <gtest/gtest.h>
 #include <QFileInfo>
@@ -18,6 +20,9 @@
 #include <QStandardPaths>
 
 #include <QAction>
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
 #include <QApplication>
 #include <QStringList>
 #include <QClipboard>
@@ -32,6 +37,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -613,3 +619,212 @@ TEST(WindowListColumns, ALongerNameScrolledIntoViewShowsWhole)
 }
 
 } // namespace
+
+namespace {
+
+// What a log list shows of a row, cell by cell: the text, the background,
+// the picture, and the whole text a copy takes.
+struct ShownLogCell
+{
+    QString text;
+    QColor background;
+    QImage picture;
+    QByteArray whole;
+    bool operator==(const ShownLogCell&) const = default;
+};
+
+std::vector<std::vector<ShownLogCell>> shownLogRows(const QTreeWidget* list)
+{
+    std::vector<std::vector<ShownLogCell>> rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = list->topLevelItem(i);
+        std::vector<ShownLogCell> cells;
+        for (int column = 0; column < list->columnCount(); ++column)
+            cells.push_back({item->text(column), item->background(column).color(),
+                             item->icon(column).pixmap(16).toImage(),
+                             item->data(column, WholeTextRole).toByteArray()});
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+// The log lists of a window: the pages' lists, whichever there are.
+std::map<std::string, QTreeWidget*> logListsOf(const TFrmMainORV& window)
+{
+    std::map<std::string, QTreeWidget*> lists;
+    for (QTreeWidget* list : window.findChild<QTabWidget*>("pgcLogging")->findChildren<QTreeWidget*>())
+        lists[list->objectName().toStdString()] = list;
+    return lists;
+}
+
+// Records for one log tick of a run: monitor records of two monitors in
+// every colour, long and many-line results among them, and action records,
+// some failed.
+void addTickRecords(MainWindowFixture& f, int tick, int watched, int other)
+{
+    for (int i = 0; i < 7; ++i) {
+        const int n = tick * 7 + i;
+        std::string result = "result " + std::to_string(n);
+        if (n % 5 == 1)
+            result += "\nsecond line";
+        if (n % 11 == 3)
+            result = std::string(200'000, static_cast<char>('a' + n % 26));
+        f.monitorLog.add(monitorRecord(n % 3 == 0 ? other : watched, "t" + std::to_string(n), "web " + std::to_string(n),
+                                       ColorGreen + n % 4, result));
+        LCActionRecord fired;
+        fired.setField("TIME_STAMP", "t" + std::to_string(n));
+        fired.setField("ACTION_NAME", "mail " + std::to_string(n));
+        fired.setField("MONITOR_NAME", "web");
+        fired.setField("RESULT", n % 4 == 2 ? std::string(100'000, 'x') : result);
+        fired.setBoolField("IS_ERROR", n % 3 == 1);
+        fired.setIntField("ACTION_TYPE", 1 + n % 9);
+        f.actionLog.add(fired);
+    }
+}
+
+} // namespace
+
+// The service's window on no display is not filled while nobody sees it:
+// shown after a spell unseen, every log list holds exactly the rows, in the
+// order and colours, and with the texts a copy takes, of a window seen all
+// along, and shows them alike.
+TEST(WindowLogsUnseen, AWindowShownAfterASpellUnseenShowsTheRowsOfOneSeenAllAlong)
+{
+    MainWindowFixture seen;
+    MainWindowFixture unseen;
+    seen.make();
+    unseen.makeAsService();
+    ASSERT_TRUE(unseen.window().firstShowDone());
+    std::map<MainWindowFixture*, std::pair<int, int>> monitors;
+    for (MainWindowFixture* f : {&seen, &unseen}) {
+        f->options.setInt("log_limit", 10);
+        LNDevice* device = f->addDevice(f->addGroup("Office"), "server");
+        LNMonitor* watched = f->addMonitor(device, "web");
+        LNMonitor* other = f->addMonitor(device, "mail");
+        f->rebuild();
+        f->selectNode(device->id());
+        f->selectRows({0});
+        monitors[f] = {watched->id(), other->id()};
+        f->window().resize(1000, 700);
+    }
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&seen.window()));
+    ASSERT_FALSE(unseen.window().isVisible());
+    for (MainWindowFixture* f : {&seen, &unseen})
+        ASSERT_TRUE(f->trigger("miViewThisMonitorLog"));
+
+    for (int tick = 0; tick < 8; ++tick) {
+        for (MainWindowFixture* f : {&seen, &unseen}) {
+            // A project switch empties the logs in the middle of the run.
+            if (tick == 7) {
+                f->monitorLog.saveAndClear();
+                f->actionLog.saveAndClear();
+                f->window().tmrLoggingTimer();
+            }
+            addTickRecords(*f, tick, monitors[f].first, monitors[f].second);
+            f->window().tmrLoggingTimer();
+        }
+    }
+    for (const auto& [name, list] : logListsOf(unseen.window()))
+        EXPECT_EQ(list->topLevelItemCount(), 0) << name << " filled while unseen";
+
+    // The user asks for the window from the tray.
+    ASSERT_TRUE(unseen.trigger("pmiTrayShow"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&unseen.window()));
+
+    const auto seenLists = logListsOf(seen.window());
+    const auto unseenLists = logListsOf(unseen.window());
+    ASSERT_EQ(seenLists.size(), unseenLists.size());
+    ASSERT_GE(seenLists.size(), 3u);
+    for (const auto& [name, list] : seenLists) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(unseenLists.count(name), 1u);
+        QTreeWidget* shown = unseenLists.at(name);
+        const auto expected = shownLogRows(list);
+        EXPECT_GT(expected.size(), 1u);
+        EXPECT_LE(expected.size(), 10u);
+        EXPECT_TRUE(shownLogRows(shown) == expected) << shown->topLevelItemCount() << " rows against "
+                                                     << list->topLevelItemCount();
+    }
+
+    // On screen, page by page as the user opens them, the same columns
+    // show the same rows.
+    for (const char* page : {"miViewThisMonitorLog", "miViewAllMonitorLog", "miViewActionLog"}) {
+        SCOPED_TRACE(page);
+        std::vector<QImage> grabs;
+        QTreeWidget* lists[2] = {};
+        int i = 0;
+        for (MainWindowFixture* f : {&seen, &unseen}) {
+            ASSERT_TRUE(f->trigger(page));
+            QApplication::processEvents();
+            lists[i++] = static_cast<QTreeWidget*>(f->window().findChild<QTabWidget*>("pgcLogging")
+                                                       ->currentWidget()
+                                                       ->findChild<QTreeWidget*>());
+        }
+        ASSERT_NE(lists[0], nullptr);
+        ASSERT_NE(lists[1], nullptr);
+        ASSERT_EQ(lists[0]->size(), lists[1]->size());
+        for (int column = 0; column < lists[0]->columnCount(); ++column)
+            lists[1]->header()->resizeSection(column, lists[0]->header()->sectionSize(column));
+        for (QTreeWidget* list : lists) {
+            list->scrollToTop();
+            QApplication::processEvents();
+            grabs.push_back(list->viewport()->grab().toImage());
+        }
+        EXPECT_TRUE(grabs[0] == grabs[1]);
+    }
+}
+
+// A row keeps of a result what it shows and, for a copy, the result whole
+// up to a bound: past it, the start and how many bytes were not kept. So a
+// thousand rows of results megabytes long hold megabytes, not gigabytes.
+TEST_F(WindowLogs, EveryLogRowKeepsABoundedWholeOfItsResultForACopy)
+{
+    f.make();
+    const std::size_t sizes[] = {10, 2'000, kWholeTextBytes, kWholeTextBytes + 1, 2'000'000};
+    for (const std::size_t size : sizes) {
+        SCOPED_TRACE(size);
+        // A multi-byte character across the bound is kept whole or not at all.
+        std::string result(size, 'r');
+        if (size > 4)
+            result.replace(size / 2, 3, "\xE2\x82\xAC");
+        if (size > kWholeTextBytes)
+            result.replace(kWholeTextBytes - 1, 3, "\xE2\x82\xAC");
+        f.monitorLog.add(monitorRecord(1, "t", "web", ColorRed, result));
+        LCActionRecord fired;
+        fired.setField("TIME_STAMP", "t");
+        fired.setField("ACTION_NAME", "file line");
+        fired.setField("MONITOR_NAME", "web");
+        fired.setField("RESULT", result);
+        fired.setBoolField("IS_ERROR", false);
+        fired.setIntField("ACTION_TYPE", ActionAlertFile);
+        f.actionLog.add(fired);
+        f.window().tmrLoggingTimer();
+
+        std::string kept = result;
+        if (size > kWholeTextBytes) {
+            // The bound falls inside the character: it goes whole.
+            kept = result.substr(0, kWholeTextBytes - 1);
+            kept += wholeTextCutNote(result.size() - kept.size());
+        }
+        for (const char* page : {"miViewAllMonitorLog", "miViewActionLog"}) {
+            SCOPED_TRACE(page);
+            ASSERT_TRUE(f.trigger(page));
+            QTreeWidget* l = static_cast<QTreeWidget*>(
+                f.window().findChild<QTabWidget*>("pgcLogging")->currentWidget()->findChild<QTreeWidget*>());
+            ASSERT_NE(l, nullptr);
+            ASSERT_GT(l->topLevelItemCount(), 0);
+            QTreeWidgetItem* row = l->topLevelItem(0);
+            std::size_t held = 0;
+            for (int column = 0; column < l->columnCount(); ++column)
+                held += static_cast<std::size_t>(row->data(column, WholeTextRole).toByteArray().size());
+            EXPECT_LE(held, kWholeTextBytes + wholeTextCutNote(result.size()).size());
+            l->clearSelection();
+            row->setSelected(true);
+            QApplication::clipboard()->clear();
+            ASSERT_TRUE(f.trigger("pmiCopyFromLog"));
+            const QString copied = QApplication::clipboard()->text();
+            EXPECT_TRUE(copied.endsWith(" " + QString::fromStdString(kept) + (l->columnCount() == 4 ? " false" : "")))
+                << copied.right(80).toStdString();
+        }
+    }
+}

@@ -11,6 +11,7 @@
 #include "project/LNActionFactory.h"
 #include "qt/OutsideTexts.h"
 #include "qt/ScreenText.h"
+#include "views/QtText.h"
 
 #include <gtest/gtest.h>
 
@@ -196,13 +197,15 @@ TEST_F(WindowTextsWhole, EveryViewShowsALongOutsideTextWithinTheScreenAsPlainTex
         for (const std::string& fault : OutsideTexts::unansweredClicks(&f.window(), marker))
             faults.push_back(std::string(page) + ": " + fault);
     }
-    // The whole result where the user copies it.
+    // The result where the user copies it: whole up to the bound a row
+    // keeps, then how much more there was.
     auto* actions = f.window().findChild<QTreeWidget*>("lstActionLog");
     ASSERT_GT(actions->topLevelItemCount(), 0);
     actions->topLevelItem(0)->setSelected(true);
     QGuiApplication::clipboard()->clear();
     ASSERT_TRUE(f.trigger("pmiCopyFromLog"));
-    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QString::fromStdString(word)));
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(
+        QString::fromStdString(word.substr(0, kWholeTextBytes) + wholeTextCutNote(word.size() - kWholeTextBytes))));
 
     // The map: the group in the first column, then its device there.
     ASSERT_TRUE(f.trigger("miViewMap"));

@@ -1282,17 +1282,57 @@ TEST(MainWindowService, AFailedActionReachesTheJournalOnlyAsAService)
     }
 }
 
-// A group "office" below the network root of the window's project, and in
-// it a device at 127.0.0.1 named `name`.
-LNDevice* addOfficeDevice(TFrmMainORV& window, const std::string& name)
+// The window as the program makes it, with its dialogs (OrvForms), on
+// screen, and in its project a group "office" below the network root
+// holding a device at 127.0.0.1 named as given.
+struct OfficeWindow
 {
-    LNTreeInterface* facade = window.treeInterface();
-    auto* group = new LNGroup(0, "office");
-    facade->insertGroup(std::unique_ptr<LNGroup>(group), facade->findById(1));
-    auto* device = new LNDevice(0, group, name, "127.0.0.1");
-    facade->insertDevice(std::unique_ptr<LNDevice>(device), facade->find(group));
-    return device;
-}
+    explicit OfficeWindow(const std::string& deviceName) : services(f.services()), forms(services), window(forms.main())
+    {
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        facade = window.treeInterface();
+        auto* group = new LNGroup(0, "office");
+        facade->insertGroup(std::unique_ptr<LNGroup>(group), facade->findById(1));
+        device = new LNDevice(0, group, deviceName, "127.0.0.1");
+        facade->insertDevice(std::unique_ptr<LNDevice>(device), facade->find(group));
+    }
+
+    // A TCP monitor of the device on `port`, checked every `interval`
+    // seconds, with the time-out given (0: the monitor's own); started at
+    // once when `start`.
+    LNMonitor* addMonitor(const char* name, int interval, const std::string& port, int timeout, bool start)
+    {
+        auto* monitor = new LNMonitor(0, device, name, MonitorTcp, interval);
+        monitor->setParam("serverPort", port);
+        if (timeout > 0)
+            monitor->setTimeout(timeout);
+        facade->insertMonitor(std::unique_ptr<LNMonitor>(monitor), facade->find(device), start);
+        return monitor;
+    }
+
+    // The device's node selected in the tree, and the row of its one
+    // monitor in the list, as a click would select them. False when the
+    // list does not show that one row.
+    bool selectTheOneMonitor()
+    {
+        window.treePresenter()->rebuild();
+        window.treePresenter()->selectNode(window.treePresenter()->nodeIndexOf(device->id()));
+        auto* list = window.findChild<QTreeView*>("lstMonitors");
+        if (list->model()->rowCount() != 1)
+            return false;
+        list->selectionModel()->select(list->model()->index(0, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        return true;
+    }
+
+    MainWindowFixture f;
+    TFrmMainORV::Services services;
+    OrvForms forms;
+    TFrmMainORV& window;
+    LNTreeInterface* facade = nullptr;
+    LNDevice* device = nullptr;
+};
 
 // A termination signal (or "close" on the window's socket) that came while
 // a monitor's dialog was open closed the window at once: the engine and the
@@ -1302,28 +1342,14 @@ LNDevice* addOfficeDevice(TFrmMainORV& window, const std::string& name)
 // returned.
 TEST(OrvForms, ATerminationWhileAMonitorsDialogIsOpenCancelsTheDialogFirst)
 {
-    MainWindowFixture f;
-    TFrmMainORV::Services services = f.services();
-    OrvForms forms(services);
-    TFrmMainORV& window = forms.main();
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    LNTreeInterface* facade = window.treeInterface();
-    LNDevice* device = addOfficeDevice(window, "server");
+    OfficeWindow w("server");
+    TFrmMainORV& window = w.window;
     // A running monitor with a result, whose dialog the close must cancel.
-    auto* monitor = new LNMonitor(0, device, "web", MonitorTcp, 60);
-    monitor->setParam("serverPort", "9");
-    monitor->setTimeout(2);
-    facade->insertMonitor(std::unique_ptr<LNMonitor>(monitor), facade->find(device), true);
+    LNMonitor* monitor = w.addMonitor("web", 60, "9", 2, true);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return monitor->color() == ColorGreen || monitor->color() == ColorRed || monitor->color() == ColorBlack; },
         10000));
-    window.treePresenter()->rebuild();
-    window.treePresenter()->selectNode(window.treePresenter()->nodeIndexOf(device->id()));
-    auto* list = window.findChild<QTreeView*>("lstMonitors");
-    ASSERT_EQ(list->model()->rowCount(), 1);
-    list->selectionModel()->select(list->model()->index(0, 0),
-                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_TRUE(w.selectTheOneMonitor());
 
     bool dialogShown = false;
     bool cancelledByTheClose = false;
@@ -1356,26 +1382,12 @@ TEST(OrvForms, ATerminationWhileAMonitorsDialogIsOpenCancelsTheDialogFirst)
 TEST(OrvForms, AMonitorWhoseDialogIsOpenIsStillCheckedAndApplyChecksItAnew)
 {
     ScriptedPeer service({ScriptedPeer::expect("\r\n"), ScriptedPeer::send("+OK\r\n")});
-    MainWindowFixture f;
-    TFrmMainORV::Services services = f.services();
-    OrvForms forms(services);
-    TFrmMainORV& window = forms.main();
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    LNTreeInterface* facade = window.treeInterface();
-    LNDevice* device = addOfficeDevice(window, "server");
+    OfficeWindow w("server");
+    TFrmMainORV& window = w.window;
     // One check an hour: every further check comes from the dialog's Apply.
-    auto* monitor = new LNMonitor(0, device, "port", MonitorTcp, 3600);
-    monitor->setParam("serverPort", std::to_string(service.port()));
-    monitor->setTimeout(5);
-    facade->insertMonitor(std::unique_ptr<LNMonitor>(monitor), facade->find(device), true);
+    LNMonitor* monitor = w.addMonitor("port", 3600, std::to_string(service.port()), 5, true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.monitorsGreen() == 1; }, 20000));
-    window.treePresenter()->rebuild();
-    window.treePresenter()->selectNode(window.treePresenter()->nodeIndexOf(device->id()));
-    auto* list = window.findChild<QTreeView*>("lstMonitors");
-    ASSERT_EQ(list->model()->rowCount(), 1);
-    list->selectionModel()->select(list->model()->index(0, 0),
-                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_TRUE(w.selectTheOneMonitor());
     auto* tree = window.findChild<QTreeView*>("trvNet");
     // The colour rows as the tree shows them.
     const auto colourRows = [tree] {
@@ -1469,21 +1481,13 @@ std::vector<std::string> renameShownTexts(QWidget* window)
 // dialogs are used as a user would; afterwards no view shows the old name.
 TEST(OrvForms, ARenameShowsInEveryViewAtOnce)
 {
-    MainWindowFixture f;
-    TFrmMainORV::Services services = f.services();
-    OrvForms forms(services);
-    TFrmMainORV& window = forms.main();
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    LNTreeInterface* facade = window.treeInterface();
-    LNDevice* device = addOfficeDevice(window, "localhost");
+    OfficeWindow w("localhost");
+    TFrmMainORV& window = w.window;
+    LNDevice* device = w.device;
     device->setAutoResolve(false);  // a static address: OK asks no lookup
     LNGroup* group = device->parentGroup();
-    for (const char* name : {"web", "mail"}) {
-        auto* monitor = new LNMonitor(0, device, name, MonitorTcp, 3600);
-        monitor->setParam("serverPort", "80");
-        facade->insertMonitor(std::unique_ptr<LNMonitor>(monitor), facade->find(device), false);
-    }
+    for (const char* name : {"web", "mail"})
+        w.addMonitor(name, 3600, "80", 0, false);
     window.treePresenter()->rebuild();
 
     struct Case

@@ -1711,6 +1711,22 @@ struct MonitorPropUser : MonitorPropTest
         else
             QTest::keyClicks(target, text);
     }
+    // Runs `steps`, reading every message box that comes up meanwhile and
+    // closing it with Enter as the user would; the boxes' texts in turn.
+    static std::vector<std::string> readingBoxes(const std::function<void()>& steps)
+    {
+        std::vector<std::string> boxes;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxes.push_back(box->text().toStdString());
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+        });
+        poll.start(10);
+        steps();
+        return boxes;
+    }
     // A list entry picked with the keyboard.
     void pick(const char* name, int entry)
     {
@@ -1839,39 +1855,32 @@ TEST_F(MonitorPropUser, ARefusedOkPutsTheFocusInTheFieldAtFault)
 {
     dialog.setMessageSink(nullptr);
     created = dialog.newMonitor(&device);
-    std::string boxText;
+    std::vector<std::string> boxes;
     bool checked = false;
     QTimer::singleShot(0, &dialog, [&] {
         chooseKind(MonitorSmtp);
         click(dialog.tiProbe);
         type("edtServerPortSMTP", "abc");
         click(dialog.tiCommon);
-        // The box runs its own loop inside the click; this answers every
-        // box that comes, so a second refusal cannot hang the test.
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                if (boxText.empty())
-                    boxText = box->text().toStdString();
-                QTest::keyClick(box, Qt::Key_Return);
-            }
+        // The box runs its own loop inside the click; every box that comes
+        // is answered, so a second refusal cannot hang the test.
+        boxes = readingBoxes([&] {
+            click(dialog.btnOK);
+            EXPECT_EQ(dialog.currentPage(), TFrmMonitorProp::kFirstKindPage + MonitorSmtp);
+            EXPECT_TRUE(c<QWidget>("edtServerPortSMTP")->isVisible());
+            EXPECT_TRUE(focusIsIn("edtServerPortSMTP"));
+            // What the user types next replaces the bad port.
+            QTest::keyClicks(dialog.focusWidget(), "2525");
+            click(dialog.btnOK);
         });
-        poll.start(10);
-        click(dialog.btnOK);
-        EXPECT_EQ(dialog.currentPage(), TFrmMonitorProp::kFirstKindPage + MonitorSmtp);
-        EXPECT_TRUE(c<QWidget>("edtServerPortSMTP")->isVisible());
-        EXPECT_TRUE(focusIsIn("edtServerPortSMTP"));
-        // What the user types next replaces the bad port.
-        QTest::keyClicks(dialog.focusWidget(), "2525");
-        click(dialog.btnOK);
-        poll.stop();
         checked = true;
         if (dialog.isVisible())
             dialog.reject();
     });
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
     EXPECT_TRUE(checked);
-    EXPECT_EQ(boxText, fixture.language.getText("MonitorPropBadPort"));
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.front(), fixture.language.getText("MonitorPropBadPort"));
     EXPECT_EQ(created->getParam("serverPort"), "2525");
 }
 
@@ -2066,16 +2075,7 @@ TEST_F(MonitorPropUser, ALineBreakAtOkIsRefusedUnderTheFieldsCaption)
         user->setFocus(Qt::OtherFocusReason);
         QApplication::clipboard()->setText(QStringLiteral("anna\r\nDELE x"));
         QTest::keyClick(user, Qt::Key_V, Qt::ControlModifier);
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                boxes.push_back(box->text().toStdString());
-                QTest::keyClick(box, Qt::Key_Return);
-            }
-        });
-        poll.start(10);
-        click(dialog.btnOK);
-        poll.stop();
+        boxes = readingBoxes([&] { click(dialog.btnOK); });
         if (dialog.isVisible())
             dialog.reject();
     });
@@ -2115,21 +2115,14 @@ TEST_F(MonitorPropUser, APasswordTooLongToStoreIsRefusedAtOkOnItsPage)
             click(k.tab);
             type(k.field, tooLong);
             click(dialog.tiCommon);
-            QTimer poll;
-            QObject::connect(&poll, &QTimer::timeout, [&] {
-                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                    boxes.push_back(box->text().toStdString());
-                    QTest::keyClick(box, Qt::Key_Return);
-                }
+            boxes = readingBoxes([&] {
+                click(dialog.btnOK);
+                page = dialog.currentPage();
+                focused = focusIsIn(k.field);
+                QTest::keyClick(dialog.focusWidget(), Qt::Key_End);
+                QTest::keyClick(dialog.focusWidget(), Qt::Key_Backspace);
+                click(dialog.btnOK);
             });
-            poll.start(10);
-            click(dialog.btnOK);
-            page = dialog.currentPage();
-            focused = focusIsIn(k.field);
-            QTest::keyClick(dialog.focusWidget(), Qt::Key_End);
-            QTest::keyClick(dialog.focusWidget(), Qt::Key_Backspace);
-            click(dialog.btnOK);
-            poll.stop();
             if (dialog.isVisible())
                 dialog.reject();
         });

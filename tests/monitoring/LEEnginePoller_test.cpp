@@ -223,6 +223,48 @@ TEST_F(LEEnginePollerTest, AHandlerWhoseDescriptorWasClosedUnderItIsStillLetGo)
     old->remove_reference();
 }
 
+// A stream that closes its socket lets the reactor forget it without a
+// word to epoll. Here a copy of the descriptor outlives the close (as a
+// child's does between fork and exec), so epoll still reports the old,
+// readable socket under the number a new socket has taken.
+TEST_F(LEEnginePollerTest, ADescriptorForgottenBeforeItsCloseNeverReachesAHandlerAgain)
+{
+    SocketPair first;
+    Probe* old = probe(first.fd[0]);
+    ASSERT_EQ(r()->register_handler(old, ACE_Event_Handler::READ_MASK), 0);
+    ASSERT_EQ(::send(first.fd[1], "x", 1, 0), 1);
+    const int number = first.fd[0];
+    const int copy = ::dup(number);
+    ASSERT_GE(copy, 0);
+
+    auto* poller = dynamic_cast<LEEnginePoller*>(r()->implementation());
+    ASSERT_NE(poller, nullptr);
+    EXPECT_EQ(poller->remove_closing(old), 0);
+    EXPECT_EQ(old->others(), 0) << "the reference is given back";
+    EXPECT_EQ(old->closes, 0);
+    ::close(number);
+    first.fd[0] = -1;
+    errno = 0;
+    EXPECT_EQ(poller->remove_closing(old), -1) << "forgotten once";
+    EXPECT_EQ(errno, ENOENT);
+
+    SocketPair second;
+    ASSERT_EQ(second.fd[0], number) << "the lowest free number is reused";
+    Probe* next = probe(second.fd[0]);
+    ASSERT_EQ(r()->register_handler(next, ACE_Event_Handler::READ_MASK), 0);
+    reactor.runOnce();
+    EXPECT_EQ(old->inputs, 0);
+    EXPECT_EQ(next->inputs, 0) << "the old socket's byte reached the new handler";
+    ASSERT_EQ(::send(second.fd[1], "y", 1, 0), 1);
+    ASSERT_TRUE(reactor.runUntil([&] { return next->inputs == 1; }));
+    EXPECT_EQ(old->inputs, 0);
+
+    ::close(copy);
+    EXPECT_EQ(r()->remove_handler(next, ACE_Event_Handler::ALL_EVENTS_MASK | ACE_Event_Handler::DONT_CALL), 0);
+    next->remove_reference();
+    old->remove_reference();
+}
+
 TEST_F(LEEnginePollerTest, OnePassDispatchesEveryReadyDescriptorAndEveryDueTimer)
 {
     std::vector<std::unique_ptr<SocketPair>> pairs;

@@ -410,6 +410,11 @@ TEST(LEInetICMPPing, WithoutTheLibraryTheCheckSaysSo)
     EXPECT_EQ(r.statusText, "The ICMP library is not loaded.");
 }
 
+// The time-out of an echo that is answered: a loopback reply comes at once,
+// and the limit only bounds how long a machine too busy to run the check's
+// thread (a sanitized build among other builds) may take to read it.
+constexpr int kAnsweredEchoLimit = 30;
+
 // The real library.
 class WithTheLibrary : public ::testing::Test
 {
@@ -433,7 +438,8 @@ protected:
 
 TEST_F(WithTheLibrary, TheLoopbackAddressAnswers)
 {
-    LNMonitor* m = bench->monitor(MonitorIcmp, {{"retryCount", "3"}, {"ttl", "64"}, {"packetSize", "1000"}}, "127.0.0.1", 2);
+    LNMonitor* m = bench->monitor(MonitorIcmp, {{"retryCount", "3"}, {"ttl", "64"}, {"packetSize", "1000"}}, "127.0.0.1",
+                                  kAnsweredEchoLimit);
     LEInetICMPPing probe(bench->context, bench->handler.get());
     const LNMonitor::Result r = bench->run(probe, m);
     EXPECT_EQ(r.color, ColorGreen) << r.statusText;
@@ -445,7 +451,8 @@ TEST_F(WithTheLibrary, ParallelProbesGetTheirOwnReplies)
     std::vector<LNMonitor*> m;
     std::vector<std::unique_ptr<LEInetICMPPing>> probes;
     for (int i = 0; i < 4; ++i) {
-        m.push_back(bench->monitor(MonitorIcmp, {{"retryCount", "5"}, {"ttl", "64"}, {"packetSize", "56"}}, "127.0.0.1", 2));
+        m.push_back(bench->monitor(MonitorIcmp, {{"retryCount", "5"}, {"ttl", "64"}, {"packetSize", "56"}}, "127.0.0.1",
+                                   kAnsweredEchoLimit));
         probes.push_back(std::make_unique<LEInetICMPPing>(bench->context, bench->handler.get()));
         probes.back()->set_monitor(m.back(), -1);
     }
@@ -488,7 +495,7 @@ TEST_F(WithTheLibrary, AStopEndsAnEchoToASilentHostAtOnce)
     };
     LNMonitor* silent = bench->monitor(MonitorIcmp, {{"retryCount", "3"}, {"ttl", "64"}, {"packetSize", "32"}},
                                        net.silent_address(), 30);
-    LNMonitor* answering = bench->monitor(MonitorIcmp, kParams, "127.0.0.1", 5);
+    LNMonitor* answering = bench->monitor(MonitorIcmp, kParams, "127.0.0.1", kAnsweredEchoLimit);
     std::unique_ptr<LEInetICMPPing> stopped;
     std::unique_ptr<LEInetICMPPing> next;
     ASSERT_TRUE(net.inside([&] {
@@ -523,7 +530,7 @@ TEST_F(WithTheLibrary, EachCheckUsesASocketOfItsProbesNamespace)
     if (!net.ready())
         GTEST_SKIP() << net.why();
     const Params params = {{"retryCount", "1"}, {"ttl", "64"}, {"packetSize", "32"}};
-    LNMonitor* here = bench->monitor(MonitorIcmp, params, "127.0.0.1", 1);
+    LNMonitor* here = bench->monitor(MonitorIcmp, params, "127.0.0.1", kAnsweredEchoLimit);
     LNMonitor* there = bench->monitor(MonitorIcmp, params, net.silent_address(), 1);
     LEInetICMPPing local(bench->context, bench->handler.get());
     std::unique_ptr<LEInetICMPPing> inside;

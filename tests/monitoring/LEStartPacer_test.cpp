@@ -1,9 +1,14 @@
-// Checks that fall due together start spread out, a thousand a second,
-// whichever way they fell due: handed to the engine, resumed, checked now,
-// refreshed, or left overdue while the engine stood still. The engine's
-// clock is held, so it moves only as the test moves it; each check that
-// begins says so in a message, which the test waits for.
+// Checks that fall due together start spread out, a thousand a second to
+// each service they go to, whichever way they fell due: handed to the
+// engine, resumed, checked now, refreshed, or left overdue while the engine
+// stood still; checks to different services start side by side. The
+// engine's clock is held, so it moves only as the test moves it; each check
+// that begins says so in a message, which the test waits for.
 #include "monitoring/LEStartPacer.h"
+
+#include "model/LNDevice.h"
+#include "model/LNEnums.h"
+#include "model/LNMonitor.h"
 
 #include "support/EngineTest.h"
 #include "TempDir.h"
@@ -16,12 +21,13 @@
 namespace {
 
 // Begun checks, of either side: a TCP check's begin and a thread-based
-// check's start (at its tick, or when a slot came free).
-int begunChecks(const RecordingSink& sink)
+// check's start (at its tick, or when a slot came free); of one monitor, or
+// of any with -1.
+int begunChecks(const RecordingSink& sink, int monitorId = -1)
 {
-    return sink.count(LEMessageSink::WM_MONITOR_REFRESH, "HNDL: probe_begin..") +
-           sink.count(LEMessageSink::WM_MONITOR_REFRESH, "HNDL: handle_timeout..") +
-           sink.count(LEMessageSink::WM_MONITOR_REFRESH, "HNDL: finish_notice..");
+    return sink.count(LEMessageSink::WM_MONITOR_REFRESH, "HNDL: probe_begin..", monitorId) +
+           sink.count(LEMessageSink::WM_MONITOR_REFRESH, "HNDL: handle_timeout..", monitorId) +
+           sink.count(LEMessageSink::WM_MONITOR_REFRESH, "HNDL: finish_notice..", monitorId);
 }
 
 constexpr long kSpacingMsec = LEStartPacer::kSpacingUsec / 1000;
@@ -31,19 +37,25 @@ constexpr long kSpacingMsec = LEStartPacer::kSpacingUsec / 1000;
 class StartPacerTest : public EngineTest
 {
 protected:
-    // Monitors of both sides: TCP checks of a loopback peer and file checks.
-    void makeMonitors(int perSide)
+    // Monitors of both sides, to three services: TCP checks of two
+    // loopback peers and file checks of this computer.
+    void makeMonitors(int perService)
     {
         file.write("here.txt", "x");
-        for (int i = 0; i < perSide; ++i) {
-            crowd.push_back(tcpMonitor(peer.port()));
+        services.resize(3);
+        for (int i = 0; i < perService; ++i) {
+            services[0].push_back(tcpMonitor(peer.port()));
+            services[1].push_back(tcpMonitor(otherPeer.port()));
             LNMonitor* m = monitor(MonitorFileExists, 0);
             m->setParam("name", file.file("here.txt"));
             m->setParam("what", "exist");
-            crowd.push_back(m);
+            services[2].push_back(m);
         }
-        for (LNMonitor* m : crowd)
-            m->setInterval(60);
+        for (const auto& service : services)
+            for (LNMonitor* m : service) {
+                m->setInterval(60);
+                crowd.push_back(m);
+            }
     }
 
     bool allCounted(int checks)
@@ -65,41 +77,65 @@ protected:
         ASSERT_TRUE(waitFuture(proxy->start_engine(), value));
     }
 
-    // The crowd has just fallen due at the held clock's time: the checks
-    // begin one per spacing from then on, the first at once, and every one
-    // has begun once the clock has moved by one spacing per check. The clock
+    // Checks begun so far, per monitor of the crowd.
+    std::vector<int> begunPerMonitor() const
+    {
+        std::vector<int> begun;
+        for (LNMonitor* m : crowd)
+            begun.push_back(begunChecks(sink, m->id()));
+        return begun;
+    }
+
+    // The crowd has just fallen due at the held clock's time: the checks to
+    // each service begin one per spacing from then on, the first at once,
+    // every service's side by side, and every one has begun once the clock
+    // has moved by one spacing per check of the largest service. The clock
     // moves in steps; at each, the checks due by then have begun and no
     // more (the engine's timers fire up to a millisecond early, and count
     // whole milliseconds).
-    void expectSpread(int begunBefore)
+    void expectSpread(const std::vector<int>& begunBefore)
     {
-        const int total = static_cast<int>(crowd.size());
-        const long windowMsec = total * kSpacingMsec;
+        std::size_t largest = 0;
+        for (const auto& service : services)
+            largest = std::max(largest, service.size());
+        const long windowMsec = static_cast<long>(largest) * kSpacingMsec;
         const long stepMsec = std::max<long>(1, windowMsec / 8);
         for (long at = 0;; at += stepMsec) {
             const long stand = std::min(at, windowMsec);
             SCOPED_TRACE("clock moved by " + std::to_string(stand) + " ms");
             ASSERT_NO_FATAL_FAILURE(settle());
-            const int begun = begunChecks(sink) - begunBefore;
-            EXPECT_GE(begun, std::min<long>(total, stand / kSpacingMsec + 1));
-            EXPECT_LE(begun, std::min<long>(total, (stand + 2) / kSpacingMsec + 1));
+            const std::vector<int> now = begunPerMonitor();
+            std::size_t k = 0;
+            for (std::size_t s = 0; s < services.size(); ++s) {
+                SCOPED_TRACE("service " + std::to_string(s));
+                const long total = static_cast<long>(services[s].size());
+                long begun = 0;
+                for (std::size_t i = 0; i < services[s].size(); ++i, ++k)
+                    begun += now[k] - begunBefore[k];
+                EXPECT_GE(begun, std::min<long>(total, stand / kSpacingMsec + 1));
+                EXPECT_LE(begun, std::min<long>(total, (stand + 2) / kSpacingMsec + 1));
+            }
             if (stand == windowMsec)
                 break;
             TestClock::advance(ACE_Time_Value(0, std::min(stepMsec, windowMsec - at) * 1000));
         }
-        EXPECT_EQ(begunChecks(sink) - begunBefore, total);
+        const std::vector<int> after = begunPerMonitor();
+        for (std::size_t k = 0; k < crowd.size(); ++k)
+            EXPECT_EQ(after[k] - begunBefore[k], 1) << "monitor " << crowd[k]->id();
     }
 
     ScriptedPeer peer{{ScriptedPeer::expect("\r\n"), ScriptedPeer::send("ok\r\n")}};
+    ScriptedPeer otherPeer{{ScriptedPeer::expect("\r\n"), ScriptedPeer::send("ok\r\n")}};
     TempDir file;
-    std::vector<LNMonitor*> crowd;
+    std::vector<std::vector<LNMonitor*>> services;
+    std::vector<LNMonitor*> crowd;  // the services' monitors in turn
 };
 
 // Every route by which many checks fall due at once passes the pacer. Each
 // case starts from monitors that have had their first checks, all spread.
 TEST_F(StartPacerTest, ChecksDueTogetherStartSpreadOverTheirWindowOnEveryRoute)
 {
-    makeMonitors(60);
+    makeMonitors(40);
     TestClock::Held held;
     struct Route
     {
@@ -133,9 +169,10 @@ TEST_F(StartPacerTest, ChecksDueTogetherStartSpreadOverTheirWindowOnEveryRoute)
     // The project handed to the engine: every first check due at once.
     {
         SCOPED_TRACE("the project handed over");
+        const std::vector<int> before = begunPerMonitor();
         for (LNMonitor* m : crowd)
             proxy->add_handler(m, true);
-        expectSpread(0);
+        expectSpread(before);
         ASSERT_TRUE(allCounted(1));
     }
     int checks = 1;
@@ -143,28 +180,42 @@ TEST_F(StartPacerTest, ChecksDueTogetherStartSpreadOverTheirWindowOnEveryRoute)
         SCOPED_TRACE(route.name);
         // Past every tick of the crowd's last spread (the next ones come a
         // phase of each monitor's own later), then quiet.
-        const int begun = begunChecks(sink);
+        const std::vector<int> before = begunPerMonitor();
         route.fallDue();
-        expectSpread(begun);
+        expectSpread(before);
         ASSERT_TRUE(allCounted(++checks));
     }
 }
 
 // The pacer's own reckoning: one turn per spacing from the first ask on,
-// turns not taken by then are never given twice, and a repeating tick that
+// for each destination on its own; turns not taken by then are never given
+// twice; a destination whose crowd has gone starts at once again, also
+// after the table of destinations has been swept; and a repeating tick that
 // comes late skips the times it missed as the reactor does.
-TEST(StartPacer, TurnsFollowEachOtherOneSpacingApart)
+TEST(StartPacer, TurnsFollowEachOtherOneSpacingApartPerDestination)
 {
     LEStartPacer pacer;
     const ACE_Time_Value t0(1000);
     const ACE_Time_Value spacing(0, LEStartPacer::kSpacingUsec);
-    EXPECT_EQ(pacer.wait(t0), ACE_Time_Value::zero);
-    EXPECT_EQ(pacer.wait(t0), spacing);
-    EXPECT_EQ(pacer.wait(t0), spacing * 2);
+    EXPECT_EQ(pacer.wait("10.0.0.1:21", t0), ACE_Time_Value::zero);
+    EXPECT_EQ(pacer.wait("10.0.0.1:21", t0), spacing);
+    EXPECT_EQ(pacer.wait("10.0.0.1:21", t0), spacing * 2);
+    // Another service, of the same host too, does not wait for that crowd.
+    EXPECT_EQ(pacer.wait("10.0.0.1:25", t0), ACE_Time_Value::zero);
+    EXPECT_EQ(pacer.wait("10.0.0.2:21", t0), ACE_Time_Value::zero);
+    EXPECT_EQ(pacer.wait("10.0.0.1:25", t0), spacing);
     // Later, while turns are still taken: after the last one given.
-    EXPECT_EQ(pacer.wait(t0 + spacing), spacing * 2);
+    EXPECT_EQ(pacer.wait("10.0.0.1:21", t0 + spacing), spacing * 2);
     // Once the crowd has gone, at once again.
-    EXPECT_EQ(pacer.wait(t0 + ACE_Time_Value(5)), ACE_Time_Value::zero);
+    EXPECT_EQ(pacer.wait("10.0.0.1:21", t0 + ACE_Time_Value(5)), ACE_Time_Value::zero);
+
+    // Many services started once each (the table is swept on the way), then
+    // a crowd to one of them: still one turn per spacing.
+    for (int i = 0; i < 5000; ++i)
+        EXPECT_EQ(pacer.wait("host-" + std::to_string(i), t0 + ACE_Time_Value(10 + i)), ACE_Time_Value::zero);
+    const ACE_Time_Value later = t0 + ACE_Time_Value(6000);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(pacer.wait("host-7", later), spacing * i);
 
     const ACE_Time_Value interval(60);
     EXPECT_FALSE(LEStartPacer::overdue(t0, t0 + ACE_Time_Value(0, LEStartPacer::kOverdueUsec)));
@@ -175,3 +226,37 @@ TEST(StartPacer, TurnsFollowEachOtherOneSpacingApart)
     EXPECT_EQ(LEStartPacer::next_due(t0, ACE_Time_Value::zero, t0 + ACE_Time_Value(7)), t0 + ACE_Time_Value(7));
 }
 
+// Where a monitor's checks go, as the pacer tells crowds apart: the host as
+// the check reaches it, and the port of a kind that talks to one.
+TEST(StartPacer, ADestinationIsTheHostTheCheckReachesAndItsPort)
+{
+    struct Case
+    {
+        const char* name;
+        const char* address;
+        const char* hostName;
+        bool autoResolve;
+        int kind;
+        const char* port;  // serverPort
+        const char* destination;
+    };
+    const Case cases[] = {
+        {"TCP by address", "192.0.2.7", "mail", false, MonitorTcp, "25", "192.0.2.7:25"},
+        {"TCP by host name", "192.0.2.7", "Mail.Example", true, MonitorTcp, "25", "mail.example:25"},
+        {"FTP", "192.0.2.7", "", false, MonitorFtp, "2121", "192.0.2.7:2121"},
+        {"a name in the address field", "Files.Example", "", false, MonitorFileExists, "", "files.example"},
+        {"ICMP has no port", "192.0.2.7", "", false, MonitorIcmp, "", "192.0.2.7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LNDevice device(1, nullptr, "device", c.address);
+        device.setHostName(c.hostName);
+        device.setAutoResolve(c.autoResolve);
+        LNMonitor monitor(2, &device, "monitor", c.kind, 60);
+        if (*c.port != '\0')
+            monitor.setParam("serverPort", c.port);
+        EXPECT_EQ(LEStartPacer::destination(monitor), c.destination);
+    }
+    LNMonitor alone(3, nullptr, "monitor", MonitorTcp, 60);
+    EXPECT_EQ(LEStartPacer::destination(alone), "");
+}

@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
+#include <system_error>
+#include <vector>
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstring>
@@ -318,6 +322,72 @@ TEST_P(RealOrv, SigtermClosesOrvThroughItsWindowWhateverMinClose)
 }
 
 INSTANTIATE_TEST_SUITE_P(MinClose, RealOrv, ::testing::Bool());
+
+// A file-line action whose message is 2 MB, firing at every check of a
+// monitor checked each second: its results filled the window's action log,
+// and a stop ended with orv killed 25 s after the close request, without
+// config.ini written or "Finish program" in maintain.log. The stop now ends
+// orv within the service's wait, through its own close path.
+TEST_F(RealOrv, AStopWhileActionsOfTwoMegabytesFireEndsOrvWithinTheWait)
+{
+    const std::string message(2 * 1024 * 1024, 'm');
+    const std::string lines = program.file("lines.txt");
+    // A loopback port nobody listens on: each check ends red at once, and
+    // the action fires every second.
+    std::string closedPort;
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof(address);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), size), 0);
+        ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size), 0);
+        closedPort = std::to_string(ntohs(address.sin_port));
+        ::close(fd);
+    }
+    program.write("net.xml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<NetProject version=\"3\">"
+                  "<Group id=\"5\" xpos=\"10\" ypos=\"10\" name=\"Here\" groupType=\"1\">"
+                  "<Device id=\"6\" xpos=\"10\" ypos=\"10\" cnnCount=\"0\" devType=\"5\" name=\"here\" "
+                  "autoResolve=\"0\" ipAddress=\"127.0.0.1\">"
+                  "<Monitor id=\"7\" name=\"port\" type=\"TCP\" interval=\"1\" timeout=\"3\" state=\"1\">"
+                  "<Probe serverPort=\"" + closedPort + "\"/>"
+                  "<Action enabled=\"true\" type=\"2\" name=\"file line\" green=\"true\" red=\"true\" "
+                  "black=\"true\" after=\"1\" repeatedly=\"1\" onstartup=\"1\">"
+                  "<file>" + lines + "</file><message>" + message + "</message></Action>"
+                  "</Monitor></Device></Group><Connections/></NetProject>\n");
+    const std::string config =
+        "[general]\nwelcome=0\ncheck_updates=0\nlast_opened=" + program.file("net.xml") + "\n";
+    program.write("config.ini", config);
+
+    auto service = start(program.file("orv"), {"ORV_SERVICE_WATCH_MS=3600000"});
+    ASSERT_TRUE(notify.waitFor("READY=1"));
+    const std::vector<pid_t> orv = childrenOf(service->pid());
+    ASSERT_EQ(orv.size(), 1u);
+    ProcessWatch orvEnd(orv[0]);
+    // Fifteen results of 2 MB written, each also in the action log.
+    constexpr std::uintmax_t kFired = 15;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::error_code error;
+            const std::uintmax_t size = fs::file_size(lines, error);
+            return !error && size >= kFired * message.size();
+        },
+        120s))
+        << said();
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(runtime.file("TFrmMainORV")); }, 60s)) << said();
+
+    ASSERT_EQ(::kill(service->pid(), SIGTERM), 0);
+    ASSERT_TRUE(orvEnd.wait(60s)) << "orv did not end";
+    ASSERT_TRUE(service->wait(60s));
+    EXPECT_EQ(service->code(), 0) << said();
+    EXPECT_EQ(said().find("did not end within"), std::string::npos) << said();
+    EXPECT_NE(program.read("maintain.log").find("Finish program"), std::string::npos);
+    const std::string rewritten = program.read("config.ini");
+    EXPECT_NE(rewritten, config);
+    EXPECT_NE(rewritten.find("lstActionLog"), std::string::npos) << rewritten;
+}
 
 // With an orv already running on the program folder (its window channel in
 // another runtime folder), the service's orv ended at once with 0 and

@@ -57,21 +57,10 @@ TEST(SambaNet, CredentialsTravelInAPrivateFileNeverOnTheCommandLine)
 // alone whatever its folder gives.
 TEST(SambaNet, TheCredentialsFileIsTheUsersAloneWhateverItsFolderGives)
 {
-    struct Case
-    {
-        const char* name;
-        mode_t folderMode;
-        bool defaultList;
-    };
-    const Case cases[] = {
-        {"a default access list naming another user", 0777, true},
-        {"a group-shared folder", 02777, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const FolderOpenToOthers& how : foldersOpenToOthers()) {
+        SCOPED_TRACE(how.name);
         TempDir temp;
-        ASSERT_EQ(::chmod(temp.path().c_str(), c.folderMode), 0);
-        if (c.defaultList && !setAccessList(temp.path(), accessListFor(0777, {4242}, 7), true))
+        if (!openToOthers(temp.path(), how))
             GTEST_SKIP() << "the file system keeps no access lists";
         const ScopedEnv tmpdir("TMPDIR", temp.path());
         FakeNet fake;

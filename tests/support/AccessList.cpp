@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 namespace {
@@ -84,4 +85,19 @@ bool accessListsSupported(const std::string& folder)
     const bool ok = setAccessList(probe, accessListFor(0640, {12345}, 4));
     std::remove(probe.c_str());
     return ok;
+}
+
+std::vector<FolderOpenToOthers> foldersOpenToOthers()
+{
+    return {
+        {"a default access list naming another user", 01777, true},
+        {"a group-shared folder", 02777, false},
+    };
+}
+
+bool openToOthers(const std::string& folder, const FolderOpenToOthers& how)
+{
+    if (::chmod(folder.c_str(), how.mode) != 0)
+        return false;
+    return !how.defaultList || setAccessList(folder, accessListFor(0777, {4242}, 7), true);
 }

@@ -32,3 +32,17 @@ bool namesUser(const std::vector<AccessEntry>& entries, uid_t uid);
 
 // The file system under `folder` keeps access lists.
 bool accessListsSupported(const std::string& folder);
+
+// The ways an administrator opens a folder to others, for tests of what
+// must stay its maker's alone made in it: a default access list naming
+// another user (4242), or group-shared (setgid, all may write).
+struct FolderOpenToOthers
+{
+    const char* name;
+    mode_t mode;
+    bool defaultList;
+};
+std::vector<FolderOpenToOthers> foldersOpenToOthers();
+// Gives `folder` that mode and list; false with errno when the file system
+// keeps no access lists.
+bool openToOthers(const std::string& folder, const FolderOpenToOthers& how);

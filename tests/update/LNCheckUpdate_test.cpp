@@ -287,21 +287,10 @@ TEST_F(LNCheckUpdateDownloadTest, RefusedSignaturesLeaveNothing)
 // download leaves there, found by walking the folder, is the user's alone.
 TEST_F(LNCheckUpdateDownloadTest, ADownloadIsTheUsersAloneWhateverItsFolderGives)
 {
-    struct Case
-    {
-        const char* name;
-        mode_t folderMode;
-        bool defaultList;
-    };
-    const Case cases[] = {
-        {"a default access list naming another user", 01777, true},
-        {"a group-shared folder", 02777, false},
-    };
     server.okPage("orvanta-setup", setup);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_EQ(::chmod(setupTemp.c_str(), c.folderMode), 0);
-        if (c.defaultList && !setAccessList(setupTemp, accessListFor(0777, {4242}, 7), true))
+    for (const FolderOpenToOthers& how : foldersOpenToOthers()) {
+        SCOPED_TRACE(how.name);
+        if (!openToOthers(setupTemp, how))
             GTEST_SKIP() << "the file system keeps no access lists";
         ASSERT_EQ(run(true), 3);
         std::size_t found = 0;

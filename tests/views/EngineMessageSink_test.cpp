@@ -307,3 +307,55 @@ TEST(EngineMessageSink, AFilterSeesTheSliceTheReceiverGets)
 }
 
 } // namespace
+
+// Paced (a window nobody sees): after a delivery, what comes gathers and
+// wakes the window no sooner than the pace allows; every message still
+// comes once, in order, and a pace set back to 0 (the window shown) hands
+// over what gathered at once.
+TEST(EngineMessageSink, APacedSinkGathersBetweenDeliveriesAndLosesNothing)
+{
+    testApplication();
+    Receiver receiver;
+    EngineMessageSink sink(&receiver, 4);
+    sink.setPace(std::chrono::hours(1));
+    sink.post(refresh(1));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(receiver.deliveries, 1) << "the first message after a quiet spell comes at once";
+    std::thread engine([&] {
+        for (int id = 2; id <= 50; ++id)
+            sink.post(refresh(id));
+    });
+    engine.join();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(receiver.deliveries, 1) << "the pace has not run out";
+    EXPECT_EQ(receiver.messages.size(), 1u);
+
+    sink.setPace(std::chrono::milliseconds(0));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(receiver.messages.size(), 50u);
+    EXPECT_EQ(receiver.deliveries, 2) << "what gathered comes in one delivery";
+    for (std::size_t i = 0; i < receiver.messages.size(); ++i)
+        EXPECT_EQ(receiver.messages[i].elementId, static_cast<int>(i + 1));
+    // Unpaced again: the next message comes at once.
+    sink.post(refresh(51));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(receiver.deliveries, 3);
+
+    // A short pace: the gathered messages come when it runs out, without
+    // anything else asking for them.
+    sink.setPace(std::chrono::milliseconds(20));
+    sink.post(refresh(52));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(receiver.deliveries, 4);
+    sink.post(refresh(53));
+    sink.post(refresh(54));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (receiver.messages.size() < 54 && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(receiver.messages.size(), 54u);
+    EXPECT_EQ(receiver.deliveries, 5);
+    EXPECT_EQ(receiver.messages.back().elementId, 54);
+}

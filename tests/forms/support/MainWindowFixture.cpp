@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QTest>
 #include <QTreeView>
 
 #include <cstdlib>
@@ -54,6 +55,19 @@ TFrmMainORV& MainWindowFixture::make()
     // The first showing loads the language (the boxes' texts) and lets the
     // engine take monitors.
     window_->show();
+    return *window_;
+}
+
+TFrmMainORV& MainWindowFixture::makeAsService()
+{
+    options.setBool("is_service", true);
+    TFrmMainORV::Services services = this->services();
+    services.elementDialogs = &dialogs;
+    services.dialogs = &dialogs;
+    window_ = std::make_unique<TFrmMainORV>(services);
+    window_->showAtStart();
+    // The first-show work that showAtStart leaves to the event loop.
+    (void)QTest::qWaitFor([this] { return window_->firstShowDone(); }, 60000);
     return *window_;
 }
 

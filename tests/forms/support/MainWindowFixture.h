@@ -31,6 +31,9 @@ public:
     ~MainWindowFixture();
 
     TFrmMainORV& make();
+    // The window as `orv -service` starts it (showAtStart with option
+    // "is_service"): offscreen, it stays unshown until asked to show.
+    TFrmMainORV& makeAsService();
     // The window's services on this fixture's options, language, logs,
     // prompts and tray; the dialogs are the caller's (make() gives the
     // scripted ones).

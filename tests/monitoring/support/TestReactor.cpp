@@ -3,14 +3,11 @@
 #include "support/TestClock.h"
 
 #include "monitoring/LEEnginePoller.h"
-
-#include <ace/Recursive_Thread_Mutex.h>
-#include <ace/Timer_Heap.h>
+#include "monitoring/LETimerHeap.h"
 
 TestReactor::TestReactor()
 {
-    auto* timers = new ACE_Timer_Heap_Variable_Time_Source();
-    timers->set_time_policy(ACE_FPointer_Time_Policy(&TestClock::now));
+    auto* timers = new LETimerHeap(ACE_FPointer_Time_Policy(&TestClock::now));
     timers_.reset(timers);
     reactor_ = std::make_unique<ACE_Reactor>(new LEEnginePoller(1024, timers), true);
 }

@@ -7,7 +7,9 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -52,6 +54,44 @@ bool chooseContextMenuEntry(QWidget* target, const QString& entry)
         QApplication::sendEvent(target, &ask);
     }
     return outcome == 2;
+}
+
+namespace {
+
+// The entry of `menu` a user reads as `text`, enabled; null when none.
+QAction* enabledEntry(const QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu->actions()) {
+        QString shown = action->text().section(QLatin1Char('\t'), 0, 0);
+        shown.remove(QLatin1Char('&'));
+        if (shown == text && action->isEnabled())
+            return action;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool chooseMenuBarEntry(QMainWindow* window, const QString& menu, const QString& entry)
+{
+    QMenuBar* bar = window->menuBar();
+    QAction* title = nullptr;
+    for (QAction* action : bar->actions())
+        if (QString(action->text()).remove(QLatin1Char('&')) == menu && action->menu())
+            title = action;
+    if (title == nullptr)
+        return false;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+    QMenu* dropped = title->menu();
+    if (!QTest::qWaitFor([&] { return dropped->isVisible(); }, 5000))
+        return false;
+    QAction* action = enabledEntry(dropped, entry);
+    if (action == nullptr) {
+        dropped->close();
+        return false;
+    }
+    QTest::mouseClick(dropped, Qt::LeftButton, {}, dropped->actionGeometry(action).center());
+    return true;
 }
 
 void whenModal(QWidget* dialog, const std::function<void()>& drive)

@@ -11,6 +11,7 @@
 #include <string>
 
 class QFileDialog;
+class QMainWindow;
 class QPushButton;
 class QTimer;
 class QWidget;
@@ -23,6 +24,12 @@ void typeKeys(QWidget* window, const QString& keys);
 // `entry`. False, with the menu closed, when no menu came up or it had no
 // such entry enabled.
 bool chooseContextMenuEntry(QWidget* target, const QString& entry);
+
+// Clicks the menu `menu` in the menu bar of `window` as a user does and, in
+// the menu that drops down, the enabled entry `entry` (its text without "&"
+// and the shortcut). False, with the menu closed, when there was no such
+// menu or entry.
+bool chooseMenuBarEntry(QMainWindow* window, const QString& menu, const QString& entry);
 
 // Runs `drive` once, from the event loop, as soon as `dialog` is the active
 // modal window (inside its own exec() loop, started by whatever opens it).
