@@ -171,6 +171,7 @@ void setControlValue(QObject* control, const QVariant& value)
 void fillRows(const DialogRows& rows, const LCOptions& options)
 {
     for (const DialogRow& row : rows) {
+        row.control->setProperty(kOptionKeyProperty, QString::fromUtf8(row.key));
         const std::string stored = options.getString(row.key);
         // A number as it was stored: OK refuses one out of range until it
         // is changed, rather than the field showing another.
@@ -179,6 +180,11 @@ void fillRows(const DialogRows& rows, const LCOptions& options)
         else
             setControlValue(row.control, row.encoding->decode(stored));
     }
+}
+
+std::string optionKeyOf(const QObject* control)
+{
+    return control->property(kOptionKeyProperty).toString().toStdString();
 }
 
 void applyRows(const DialogRows& rows, LCOptions& options)

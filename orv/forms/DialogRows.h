@@ -168,7 +168,11 @@ void widenToText(QLineEdit* edit, int most = 640);
 QVariant controlValue(const QObject* control);
 void setControlValue(QObject* control, const QVariant& value);
 
-// Each row's control from its option, in table order.
+// Each row's control from its option, in table order; each control then
+// names its option (optionKeyOf).
 void fillRows(const DialogRows& rows, const LCOptions& options);
+// The option a control was filled from by fillRows; empty for others.
+std::string optionKeyOf(const QObject* control);
+inline constexpr const char* kOptionKeyProperty = "orvOptionKey";
 // Each row's option from its control, enabled or not, in table order.
 void applyRows(const DialogRows& rows, LCOptions& options);

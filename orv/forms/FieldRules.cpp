@@ -13,6 +13,7 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStackedWidget>
 #include <QTextEdit>
 
 #include <arpa/inet.h>
@@ -29,8 +30,10 @@ std::optional<std::string> numberFault(const NumberSpin* spin)
     if (spin->holdsNumber())
         return std::nullopt;
     const QString text = spin->cleanText();
-    const std::string range =
-        "a whole number from " + std::to_string(spin->minimum()) + " to " + std::to_string(spin->maximum()) + ".";
+    std::string range = "a whole number from " + std::to_string(spin->minimum()) + " to " + std::to_string(spin->maximum());
+    if (spin->wholeSteps() && spin->singleStep() > 1)
+        range += " in steps of " + std::to_string(spin->singleStep());
+    range += ".";
     bool number = false;
     text.toLongLong(&number);
     if (!number)
@@ -146,6 +149,21 @@ private:
     bool passing_ = false;
 };
 
+// Whether `control` is hidden where it stands, up to its page (a page of a
+// stack is hidden while another one shows) or `root`: a field the user
+// cannot see is no field to refuse on. What it carries still passes the
+// checks' own rules.
+bool hiddenOnItsPage(const QWidget* control, const QWidget* root)
+{
+    for (const QWidget* w = control; w && w != root; w = w->parentWidget()) {
+        if (qobject_cast<const QStackedWidget*>(w->parentWidget()))
+            return false;
+        if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void refuseOnField(QWidget* dialog, UserPrompts* prompts, QWidget* field, const std::string& text)
@@ -200,7 +218,7 @@ std::optional<FieldFault> fieldFault(const std::vector<QWidget*>& roots)
         if (!root)
             continue;
         for (QWidget* control : root->findChildren<QWidget*>()) {
-            if (!control->isEnabled())
+            if (!control->isEnabled() || hiddenOnItsPage(control, root))
                 continue;
             QWidget* field = nullptr;
             if (std::optional<std::string> text = faultOf(control, field))

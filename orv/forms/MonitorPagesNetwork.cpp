@@ -90,10 +90,10 @@ void buildNetwork(const Hooks& hooks, KindRows& rows)
     auto* ftpUser = kit.text(p, "edtUserNameFTP", {"lblUserNameFTP", "User:"});
     auto* ftpPassword = kit.text(p, "edtUserPasswordFTP", {"lblUserPasswordFTP", "Password:"});
     ftpPassword->setEchoMode(QLineEdit::Password);
-    // The password lives under a scrambled key; the old clear key is read
-    // when the new one is empty and emptied by Apply.
+    // Held in clear under its own name; the project file stores it
+    // scrambled (LNMonitorXml).
     rows[MonitorFtp] = {textParam("serverPort", ftpPort), textParam("usrName", ftpUser),
-                        textParam("x_usrPassword", ftpPassword), fixedParam("usrPassword", "")};
+                        textParam("usrPassword", ftpPassword)};
 
     struct MailPage
     {

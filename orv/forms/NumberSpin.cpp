@@ -16,7 +16,12 @@ bool NumberSpin::holdsNumber() const
 {
     QString text = lineEdit()->text();
     int pos = 0;
-    return QSpinBox::validate(text, pos) == QValidator::Acceptable;
+    if (QSpinBox::validate(text, pos) != QValidator::Acceptable)
+        return false;
+    if (!wholeSteps_ || singleStep() <= 1)
+        return true;
+    const long long fromLowest = static_cast<long long>(valueFromText(text)) - minimum();
+    return fromLowest % singleStep() == 0;
 }
 
 void NumberSpin::showStored(const QString& stored)
@@ -28,6 +33,8 @@ void NumberSpin::showStored(const QString& stored)
     QString text = stored;
     int pos = 0;
     if (QSpinBox::validate(text, pos) == QValidator::Acceptable) {
+        // A number of the range off its steps shows as stored too, and
+        // holdsNumber() then says no.
         setValue(valueFromText(text));
         return;
     }

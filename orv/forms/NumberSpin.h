@@ -14,8 +14,13 @@ class NumberSpin final : public QSpinBox
 public:
     explicit NumberSpin(QWidget* parent = nullptr);
 
-    // Whether the text shown is a number of the range.
+    // Whether the text shown is a number of the range (and, taking whole
+    // steps, a whole number of steps from the lowest).
     bool holdsNumber() const;
+    // Takes only the lowest value and whole steps up from it (a time-out
+    // in steps of 500 ms, say); by default any number of the range.
+    void setWholeSteps(bool whole) { wholeSteps_ = whole; }
+    bool wholeSteps() const { return wholeSteps_; }
     // Shows a stored text as it stands: its number when it is one of the
     // range, else the text itself, for OK to refuse until it is changed.
     // An empty text shows the lowest value.
@@ -27,4 +32,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void showEvent(QShowEvent* event) override;
+
+private:
+    bool wholeSteps_ = false;
 };

@@ -6,6 +6,8 @@
 // stay those the language files translate. GUI thread.
 #pragma once
 
+#include "forms/DialogRows.h"
+
 #include <QWidget>
 
 #include <cstdint>
@@ -80,6 +82,8 @@ signals:
 
 private:
     class RangeItem;
+    // The settings stored as they are shown (control, option key, encoding).
+    DialogRows settingRows() const;
     void updateTools();
     long rangeTotal(std::uint32_t start, std::uint32_t end) const;
 

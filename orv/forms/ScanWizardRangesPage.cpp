@@ -4,6 +4,8 @@
 #include "discovery/LSIPRange.h"
 #include "discovery/LSInputData.h"
 #include "forms/DialogParts.h"
+#include "forms/DialogRows.h"
+#include "forms/NumberSpin.h"
 #include "views/OrvIcons.h"
 
 #include <QCheckBox>
@@ -85,15 +87,19 @@ ScanWizardRangesPage::ScanWizardRangesPage(QWidget* parent) : QWidget(parent)
     chkPing = new QCheckBox("Use both scanning methods", this);
     chkPing->setObjectName("chkPing");
     chkPing->setChecked(true);
-    edtRetryCount = new QSpinBox(this);
+    // Number fields keep what is typed or stored; Next refuses what they
+    // cannot take, on the field.
+    edtRetryCount = new NumberSpin(this);
     edtRetryCount->setObjectName("edtRetryCount");
     edtRetryCount->setRange(1, 20);
     edtRetryCount->setValue(1);
-    edtTimeout = new QSpinBox(this);
-    edtTimeout->setObjectName("edtTimeout");
-    edtTimeout->setRange(500, 5000);
-    edtTimeout->setSingleStep(500);
-    edtTimeout->setValue(500);
+    auto* timeout = new NumberSpin(this);
+    timeout->setObjectName("edtTimeout");
+    timeout->setRange(500, 5000);
+    timeout->setSingleStep(500);
+    timeout->setWholeSteps(true);
+    timeout->setValue(500);
+    edtTimeout = timeout;
     chkResolveNames = new QCheckBox("Resolve host names", this);
     chkResolveNames->setObjectName("chkResolveNames");
     chkResolveNames->setChecked(true);
@@ -143,10 +149,9 @@ void ScanWizardRangesPage::load(const LCOptions& options)
     const bool arp = options.getBool("arp_ping") && !options.getBool("icmp_ping");
     rdbICMPPing->setChecked(!arp);
     rdbARPPing->setChecked(arp);
-    edtRetryCount->setValue(options.getInt("ping_retry_count"));
-    edtTimeout->setValue(options.getInt("ping_timeout"));
-    chkResolveNames->setChecked(options.getBool("resolve_names"));
-    chkScanNewOnly->setChecked(options.getBool("scan_new"));
+    // Each number as it was stored, for Next to refuse one the field
+    // cannot take rather than the field showing another.
+    fillRows(settingRows(), options);
     tiRangeClear->setEnabled(lstRanges->topLevelItemCount() > 0);
 }
 
@@ -163,10 +168,17 @@ void ScanWizardRangesPage::save(LCOptions& options) const
     }
     options.setBool("icmp_ping", rdbICMPPing->isChecked());
     options.setBool("arp_ping", rdbARPPing->isChecked());
-    options.setInt("ping_retry_count", edtRetryCount->value());
-    options.setInt("ping_timeout", edtTimeout->value());
-    options.setBool("resolve_names", chkResolveNames->isChecked());
-    options.setBool("scan_new", chkScanNewOnly->isChecked());
+    applyRows(settingRows(), options);
+}
+
+DialogRows ScanWizardRangesPage::settingRows() const
+{
+    return {
+        {edtRetryCount, "ping_retry_count", &RowEncodings::integer},
+        {edtTimeout, "ping_timeout", &RowEncodings::integer},
+        {chkResolveNames, "resolve_names", &RowEncodings::boolean},
+        {chkScanNewOnly, "scan_new", &RowEncodings::boolean},
+    };
 }
 
 bool ScanWizardRangesPage::anyChecked() const

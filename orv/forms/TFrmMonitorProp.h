@@ -30,6 +30,7 @@ class ListReader;
 class LNAction;
 class LNDevice;
 class LNMonitor;
+struct LNMonitorEdit;
 class MainWindowDialogs;
 class UserPrompts;
 class QAbstractButton;
@@ -197,6 +198,10 @@ private:
     bool refuseText(const std::string& text, QWidget* field);
     // The field that writes a kind's parameter; the kind's page without one.
     QWidget* fieldOfParam(int row, const std::string& key) const;
+    // What Apply would write, read from the pages into `edit` (its
+    // parameters and kind) after every rule of the fields and the checks;
+    // false after refusing on the field at fault. Writes nothing.
+    bool takeInput(LNMonitorEdit& edit);
     // The checks' rules over what Apply would write; false after refusing.
     bool passesChecksRules(int row, const std::vector<std::pair<std::string, std::string>>& written);
     // True when the list has items; else false, and when the computer could

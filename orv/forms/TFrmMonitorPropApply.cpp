@@ -66,7 +66,7 @@ QWidget* TFrmMonitorProp::fieldOfParam(int row, const std::string& key) const
         {{MonitorFileCompare, "first"}, "cmbFCFirst"},      {{MonitorFileCompare, "second"}, "cmbFCSecond"},
         {{MonitorFileCrc, "value"}, "edtCRCValue"},         {{MonitorFileContent, "pattern"}, "edtFRPattern"},
         {{MonitorHttp, "request"}, "edtRequestURLHTTP"},    {{MonitorEventLog, "id"}, "edtELId"},
-        {{MonitorFtp, "x_usrPassword"}, "edtUserPasswordFTP"}, {{MonitorFtp, "usrName"}, "edtUserNameFTP"},
+        {{MonitorFtp, "usrPassword"}, "edtUserPasswordFTP"}, {{MonitorFtp, "usrName"}, "edtUserNameFTP"},
     };
     // The Authorization page's password serves every kind that takes one.
     if (key == "x_passwd" && usesCredentials(row))
@@ -79,8 +79,28 @@ QWidget* TFrmMonitorProp::fieldOfParam(int row, const std::string& key) const
 
 bool TFrmMonitorProp::apply()
 {
-    if (!editedMonitor_)
+    LNMonitorEdit edit;
+    if (!editedMonitor_ || !takeInput(edit))
         return false;
+    takeBareTexts(this);
+    const int timeout = MonitorPropRules::clampTimeout(intervalSeconds_, timeoutSeconds_);
+    edit.name = edtMonitorName->text().toStdString();
+    edit.description = edtDescription->text().toStdString();
+    edit.interval = intervalSeconds_;
+    edit.timeout = timeout;
+    edit.applyTo(*editedMonitor_);
+    // The slider shows what the monitor holds, clamped or not.
+    const bool wasLoading = std::exchange(loading_, true);
+    setTimeoutSeconds(timeout);
+    loading_ = wasLoading;
+    wasApplied_ = true;
+    btnApply->setEnabled(false);
+    emit monitorApplied();
+    return true;
+}
+
+bool TFrmMonitorProp::takeInput(LNMonitorEdit& edit)
+{
     if (bareName(edtMonitorName->text()).isEmpty())
         return refuse("MonitorPropNoDeviceName", edtMonitorName);
     const int row = kindless_ ? -1 : cboProbeType->currentIndex();
@@ -146,7 +166,6 @@ bool TFrmMonitorProp::apply()
     }
 
     // Everything is read from the page first, then written in one step.
-    LNMonitorEdit edit;
     if (row >= 0 && row < kKindRows) {
         for (const ParamRow& param : kindRows_[row])
             if (auto value = param.save())
@@ -170,20 +189,6 @@ bool TFrmMonitorProp::apply()
         pages.push_back(pgcMonitor->widget(2));
     if (const std::optional<FieldFault> fault = fieldFault(pages))
         return refuseText(fault->text, fault->field);
-    takeBareTexts(this);
-    const int timeout = MonitorPropRules::clampTimeout(intervalSeconds_, timeoutSeconds_);
-    edit.name = edtMonitorName->text().toStdString();
-    edit.description = edtDescription->text().toStdString();
-    edit.interval = intervalSeconds_;
-    edit.timeout = timeout;
-    edit.applyTo(*editedMonitor_);
-    // The slider shows what the monitor holds, clamped or not.
-    const bool wasLoading = std::exchange(loading_, true);
-    setTimeoutSeconds(timeout);
-    loading_ = wasLoading;
-    wasApplied_ = true;
-    btnApply->setEnabled(false);
-    emit monitorApplied();
     return true;
 }
 
@@ -224,7 +229,16 @@ bool TFrmMonitorProp::passesChecksRules(int row, const std::vector<std::pair<std
 
 void TFrmMonitorProp::okClicked()
 {
-    if (btnApply->isEnabled() && !apply())
-        return;
+    // Nothing changed, nothing is written; but what the fields show and
+    // what the monitor keeps pass the same rules as typed values, so a
+    // stored value the rules refuse is refused here until it is changed.
+    if (btnApply->isEnabled()) {
+        if (!apply())
+            return;
+    } else if (editedMonitor_) {
+        LNMonitorEdit unchanged;
+        if (!takeInput(unchanged) || !passesChecksRules(kindless_ ? -1 : cboProbeType->currentIndex(), {}))
+            return;
+    }
     accept();
 }

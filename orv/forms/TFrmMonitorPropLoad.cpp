@@ -116,9 +116,6 @@ void TFrmMonitorProp::loadKind(int row)
     for (const ParamRow& param : kindRows_[row]) {
         if (!param.load)
             continue;
-        std::string value = editedMonitor_->getParam(param.key);
-        if (row == MonitorFtp && std::string(param.key) == "x_usrPassword" && value.empty())
-            value = editedMonitor_->getParam("usrPassword");
-        param.load(value);
+        param.load(editedMonitor_->getParam(param.key));
     }
 }

@@ -34,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,6 +107,20 @@ TFrmScanWizard::TFrmScanWizard(QWidget* parent, LCLanguage* language, LCOptions*
     scanning_ = false;
     showPage(page1_Start);
     applyButtonCaptions();
+    // As in the dialogs: a drop brings text as a copy, no field cuts a long
+    // text, and Next takes the settings only after the one check of every
+    // field (Finish checks the names of its page by their own rule).
+    takeDropsAsCopies(this);
+    holdWholeTexts(this);
+}
+
+bool TFrmScanWizard::fieldsTaken(QWidget* page)
+{
+    const std::optional<FieldFault> fault = fieldFault({page});
+    if (!fault)
+        return true;
+    refuseOnField(this, prompts_, fault->field, fault->text);
+    return false;
 }
 
 TFrmScanWizard::~TFrmScanWizard()
@@ -284,6 +299,9 @@ void TFrmScanWizard::tiRangeClearClick()
 
 void TFrmScanWizard::page1_StartNextButtonClick()
 {
+    // Nothing is stored or scanned with a value a field cannot take.
+    if (!fieldsTaken(page1_Start))
+        return;
     saveScanSettings();
     releaseScan();
     inputData_ = ranges_->inputData();

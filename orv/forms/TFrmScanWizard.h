@@ -147,6 +147,9 @@ private:
     TFrmAddRange* rangeDialog(bool make);
     void saveScanSettings();
     void updateStartButtons();
+    // The one check of every field under `page` (fieldFault); false after
+    // refusing on the field at fault.
+    bool fieldsTaken(QWidget* page);
 
     void onScanProgress(const std::string& text, long value);
     void onScanResult(std::unique_ptr<LSIPResult> result);

@@ -3,12 +3,14 @@
 #include "model/LNAction.h"
 #include "project/LNActionFactory.h"
 #include "project/LNActionXml.h"
+#include "model/LNEnums.h"
 #include "model/LNMonitor.h"
 #include "project/LNXmlValue.h"
 
 #include <ace/Log_Msg.h>
 
 #include <array>
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -57,6 +59,22 @@ std::string paramName(const std::string& stored)
 {
     const bool prefixed = stored.compare(0, 2, "x_") == 0 && isPasswordFamily(stored.substr(2));
     return prefixed ? stored.substr(2) : stored;
+}
+
+// An FTP monitor written by an older monitor dialog held its password in
+// memory under the stored name "x_usrPassword", so the file has it under
+// "x_x_usrPassword" beside an empty "x_usrPassword". Read, the password
+// takes its own name again, and the next save writes it once.
+void foldOlderFtpPassword(std::map<std::string, std::string>& params)
+{
+    const auto older = params.find("x_usrPassword");
+    if (older == params.end())
+        return;
+    std::string& password = params["usrPassword"];
+    if (!password.empty())
+        return;
+    password = older->second;
+    params.erase(older);
 }
 
 } // namespace
@@ -174,10 +192,13 @@ std::optional<LNMonitorXml::UnknownKind> LNMonitorXml::load(LNMonitor& monitor, 
     // monitor has none and starts with its actions.
     LCXmlElement child = e.firstChild();
     if (child && child.name() != "Action") {
-        for (const auto& [attr, value] : child.attributes()) {
-            const std::string v = LNXmlValue::isScrambledName(attr) ? LNXmlValue::unscramble(key, value) : value;
-            monitor.setParam(paramName(attr), v);
-        }
+        std::map<std::string, std::string> params;
+        for (const auto& [attr, value] : child.attributes())
+            params[paramName(attr)] = LNXmlValue::isScrambledName(attr) ? LNXmlValue::unscramble(key, value) : value;
+        if (monitor.monitorKind() == MonitorFtp)
+            foldOlderFtpPassword(params);
+        for (const auto& [param, value] : params)
+            monitor.setParam(param, value);
         child = child.nextSibling();
     }
 

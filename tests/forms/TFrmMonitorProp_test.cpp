@@ -20,19 +20,25 @@
 #include "model/LNAction.h"
 #include "model/LNEnums.h"
 #include "common/Cryptography.h"
+#include "common/LCXmlDocument.h"
+#include "common/LCXmlElement.h"
 #include "common/LCMaintainLog.h"
 #include "common/LCOptions.h"
 #include "monitoring/LCRemoteResource.h"
+#include "monitoring/LEParamRules.h"
 #include "monitoring/QplAoProxy.h"
 #include "platform/EventJournal.h"
 #include "project/LNActionFactory.h"
 #include "support/ProjectDocument.h"
+#include "project/LNMonitorXml.h"
+#include "model/LNTreeInterface.h"
 #include "model/LNDevice.h"
 #include "model/LNGroup.h"
 #include "model/LNMonitor.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -273,7 +279,7 @@ std::vector<KindCase> kindCases()
          },
          {{"serverPort", "80"}, {"request", "/x"}, {"searchString", "a\r\nb"}, {"contain", "true"}, {"all", "false"}}},
         {4, [=](MonitorPropTest& t) { ed(t, "edtUserNameFTP")->setText("f"); ed(t, "edtUserPasswordFTP")->setText("s"); },
-         {{"serverPort", "21"}, {"usrName", "f"}, {"x_usrPassword", "s"}, {"usrPassword", ""}}},
+         {{"serverPort", "21"}, {"usrName", "f"}, {"usrPassword", "s"}}},
         {5, [=](MonitorPropTest& t) { ed(t, "edtServerPortSMTP")->setText("2525"); },
          {{"serverPort", "2525"}, {"login", ""}, {"password", ""}}},
         {6, [](MonitorPropTest&) {}, {{"serverPort", "110"}, {"login", ""}, {"password", ""}}},
@@ -1847,6 +1853,111 @@ TEST_F(MonitorPropUser, AStoredValueTheRulesRefuseIsShownAsStoredAndRefusedUntil
     }
 }
 
+// OK with nothing changed took a stored value the rules refuse (a retry
+// count of "abc" went through while the Options dialog refused the like).
+// Every parameter the dialog writes for every kind, found by letting OK
+// write a new monitor of the kind, is stored in turn with values some rule
+// refuses; OK pressed on the unchanged dialog refuses what the check's
+// rules or a number field refuse, on the field that shows it, and never
+// changes what the monitor holds.
+TEST_F(MonitorPropUser, OkWithNothingChangedRefusesAStoredValueTheRulesRefuse)
+{
+    const char* const storedValues[] = {"abc", "-5", "99999999999", "a\nb", "a\u2028b", "ERROR(", "   "};
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    // The fields under `page` that show a text: lines, lists, numbers, memos.
+    const auto shownFields = [](QWidget* page) {
+        std::vector<std::pair<QWidget*, QString>> shown;
+        for (QWidget* w : page->findChildren<QWidget*>()) {
+            if (auto* spin = qobject_cast<QSpinBox*>(w))
+                shown.emplace_back(spin, spin->cleanText());
+            else if (auto* box = qobject_cast<QComboBox*>(w); box && box->isEditable())
+                shown.emplace_back(box, box->currentText());
+            else if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
+                shown.emplace_back(memo, memo->toPlainText());
+            else if (auto* edit = qobject_cast<QLineEdit*>(w); edit && !qobject_cast<QAbstractSpinBox*>(edit->parentWidget()) &&
+                                                              !qobject_cast<QComboBox*>(edit->parentWidget()))
+                shown.emplace_back(edit, edit->text());
+        }
+        return shown;
+    };
+    int refusedCases = 0;
+    int swept = 0;
+    for (int row = 0; row < TFrmMonitorProp::kKindRows; ++row) {
+        if (row == TFrmMonitorProp::InternetRow || row == TFrmMonitorProp::WindowsRow || row == TFrmMonitorProp::FileRow)
+            continue;
+        SCOPED_TRACE("kind " + std::to_string(row));
+        // What OK writes for a new monitor of the kind, its empty names filled.
+        LNMonitor* made = fresh(row);
+        QWidget* kindPage = dialog.pgcMonitor->widget(TFrmMonitorProp::kFirstKindPage + row);
+        for (const auto& [field, text] : shownFields(kindPage)) {
+            if (!text.isEmpty() || !field->isEnabled())
+                continue;
+            if (auto* box = qobject_cast<QComboBox*>(field))
+                box->setEditText("data");
+            else if (auto* edit = qobject_cast<QLineEdit*>(field); edit && !edit->isReadOnly())
+                edit->setText("data");
+        }
+        messages.clear();
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        ASSERT_TRUE(dialog.isApplied()) << (messages.empty() ? "" : messages.front());
+        const Params written = made->params();
+        ASSERT_FALSE(written.empty());
+        dialog.show();
+        for (const auto& [key, ignored] : written) {
+            for (const char* value : storedValues) {
+                SCOPED_TRACE(key + "=\"" + value + "\"");
+                LNMonitor m(0, &device, "stored", row, 60);
+                for (const auto& [k, v] : written)
+                    m.setParam(k, v);
+                m.setParam(key, value);
+                const Params before = m.params();
+                const bool rulesRefuse = LEParamRules::fault(row, [&](const std::string& k) {
+                                             const auto it = before.find(k);
+                                             return it == before.end() ? std::string() : it->second;
+                                         }).has_value();
+                dialog.editMonitor(&m);
+                // The field that shows the stored value, if one does.
+                QWidget* shownIn = nullptr;
+                bool numberRefused = false;
+                for (QWidget* page : {kindPage, dialog.pgcMonitor->widget(2)})
+                    for (const auto& [field, text] : shownFields(page))
+                        if (text == QString::fromUtf8(value) && field->isEnabled() && field->isVisibleTo(page)) {
+                            shownIn = field;
+                            if (auto* spin = qobject_cast<QSpinBox*>(field)) {
+                                bool number = false;
+                                const long long n = text.toLongLong(&number);
+                                numberRefused = !number || n < spin->minimum() || n > spin->maximum();
+                            }
+                        }
+                messages.clear();
+                QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+                ++swept;
+                const bool refused = dialog.isVisible();
+                EXPECT_EQ(m.params(), before) << "OK with nothing changed changed the monitor";
+                if (rulesRefuse || numberRefused) {
+                    EXPECT_TRUE(refused) << "taken, though refused by the rules";
+                }
+                if (!refused) {
+                    dialog.show();
+                    continue;
+                }
+                ++refusedCases;
+                EXPECT_FALSE(messages.empty()) << "refused without a word";
+                if (shownIn) {
+                    QWidget* focus = dialog.focusWidget();
+                    EXPECT_TRUE(focus && (focus == shownIn || shownIn->isAncestorOf(focus)))
+                        << (focus ? focus->objectName().toStdString() : "no focus") << ", not "
+                        << shownIn->objectName().toStdString() << (messages.empty() ? "" : ": " + messages.front());
+                }
+            }
+        }
+    }
+    // Every ICMP number alone gives several refusals.
+    EXPECT_GT(refusedCases, 20);
+    EXPECT_GT(swept, 200);
+}
+
 // The same through the dialog's own loop and the real message box: a port
 // of "abc" typed on the Probe page, OK pressed from the Common page. The box
 // says why; once it is closed, the Probe page is up and the next key goes
@@ -2037,9 +2148,9 @@ TEST_F(MonitorPropUser, ANewMonitorStartsFromTheDefaultsWhateverTheLastOneHeld)
     }
 }
 
-// An FTP monitor of an old project keeps its password only in the clear
-// key "usrPassword". The dialog shows it, and OK after an edit writes it
-// under the scrambled key: the password is not lost.
+// An FTP monitor of an old project keeps its password in the clear key
+// "usrPassword". The dialog shows it, and OK after an edit keeps it under
+// that one name (the file stores it scrambled): the password is not lost.
 TEST_F(MonitorPropUser, AnOldFtpMonitorKeepsItsClearPasswordThroughOk)
 {
     LNMonitor old(9, &device, "ftp", MonitorFtp, 60);
@@ -2056,8 +2167,202 @@ TEST_F(MonitorPropUser, AnOldFtpMonitorKeepsItsClearPasswordThroughOk)
     click(dialog.btnOK);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(old.getParam("usrName"), "bob");
-    EXPECT_EQ(old.getParam("x_usrPassword"), "s3cret");
-    EXPECT_EQ(old.getParam("usrPassword"), "");
+    EXPECT_EQ(old.params(), (Params{{"serverPort", "21"}, {"usrName", "bob"}, {"usrPassword", "s3cret"}}));
+}
+
+// Every monitor in a saved project, as `file` holds it: the name and the
+// attributes of its parameters.
+std::vector<std::pair<std::string, Params>> savedProbes(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    LCXmlDocument doc;
+    doc.parse(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    std::vector<std::pair<std::string, Params>> probes;
+    std::function<void(const LCXmlElement&)> walk = [&](const LCXmlElement& e) {
+        for (LCXmlElement child = e.firstChild(); child; child = child.nextSibling()) {
+            if (child.name() == "Monitor") {
+                Params attributes;
+                if (LCXmlElement probe = child.firstChild(); probe && probe.name() != "Action")
+                    for (const auto& [name, value] : probe.attributes())
+                        attributes[name] = value;
+                probes.emplace_back(child.attribute("name"), attributes);
+            }
+            walk(child);
+        }
+    };
+    walk(doc.root());
+    return probes;
+}
+
+// The monitor named `name` under `tree`'s roots.
+LNMonitor* monitorNamed(LNTreeInterface& tree, const std::string& name)
+{
+    for (auto it = tree.tree()->begin(); it != tree.tree()->end(); ++it)
+        if ((*it)->kind() == ElementMonitor && static_cast<LNMonitor*>(*it)->name() == name)
+            return static_cast<LNMonitor*>(*it);
+    return nullptr;
+}
+
+// Save as of an FTP monitor once wrote its password under "x_x_usrPassword"
+// beside an empty "x_usrPassword": the dialog held it under its stored name.
+// Every secret parameter of every kind (found as the parameters OK writes
+// that the file stores scrambled) goes through OK, a save, a load, OK with
+// an edit and without, and Save as: each file holds each secret once,
+// scrambled under its own stored name, and the last load gives back what
+// the first OK wrote.
+TEST_F(MonitorPropUser, EverySecretOfEveryKindComesBackOnceThroughOkAndSave)
+{
+    const ScramblerKey& key = fixture.options.scramblerKey();
+    ProjectDocument first(fixture.options, fixture.language);
+    auto* group = new LNGroup(0, "Office");
+    first.facade.insertGroup(std::unique_ptr<LNGroup>(group), first.facade.findById(1));
+    auto* host = new LNDevice(0, group, "host", "127.0.0.1");
+    first.facade.insertDevice(std::unique_ptr<LNDevice>(host), first.facade.find(group));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    // What each monitor holds after its first OK, and its secrets.
+    std::map<std::string, Params> madeParams;
+    std::map<std::string, std::set<std::string>> secretsOf;
+    // The password fields a user reaches for a monitor of the kind.
+    const auto passwordFields = [this](int row) {
+        std::vector<QLineEdit*> fields;
+        std::vector<QWidget*> pages{dialog.pgcMonitor->widget(TFrmMonitorProp::kFirstKindPage + row)};
+        if (dialog.tiAuth->isVisible() && dialog.tiAuth->isEnabled())
+            pages.push_back(dialog.pgcMonitor->widget(2));
+        for (QWidget* page : pages)
+            for (QLineEdit* edit : page->findChildren<QLineEdit*>())
+                if (edit->echoMode() == QLineEdit::Password && edit->isEnabled() && edit->isVisibleTo(page))
+                    fields.push_back(edit);
+        return fields;
+    };
+    for (int row = 0; row < TFrmMonitorProp::kKindRows; ++row) {
+        if (row == TFrmMonitorProp::InternetRow || row == TFrmMonitorProp::WindowsRow || row == TFrmMonitorProp::FileRow)
+            continue;
+        const std::string name = "kind " + std::to_string(row);
+        SCOPED_TRACE(name);
+        created = dialog.newMonitor(host);
+        dialog.pickKindRow(row);
+        dialog.edtMonitorName->setText(QString::fromStdString(name));
+        QWidget* kindPage = dialog.pgcMonitor->widget(TFrmMonitorProp::kFirstKindPage + row);
+        for (QComboBox* box : kindPage->findChildren<QComboBox*>())
+            if (box->isEditable() && box->currentText().isEmpty())
+                box->setEditText("data");
+        for (QLineEdit* edit : kindPage->findChildren<QLineEdit*>())
+            if (edit->text().isEmpty() && !edit->isReadOnly() && edit->echoMode() == QLineEdit::Normal &&
+                edit->isVisibleTo(kindPage) &&
+                !qobject_cast<QComboBox*>(edit->parentWidget()) && !qobject_cast<QAbstractSpinBox*>(edit->parentWidget()))
+                edit->setText("data");
+        for (QLineEdit* password : passwordFields(row))
+            password->setText(QString::fromStdString("typed " + name + " " + password->objectName().toStdString()));
+        messages.clear();
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        ASSERT_TRUE(dialog.isApplied()) << (messages.empty() ? "" : messages.front());
+        dialog.show();
+        // Secrets of fields a user cannot reach are given here.
+        for (const auto& [param, value] : created->params())
+            if (LNMonitorXml::isStoredScrambled(param)) {
+                if (value.empty())
+                    created->setParam(param, "held " + name + " " + param);
+                secretsOf[name].insert(created->getParam(param));
+            }
+        madeParams[name] = created->params();
+        first.facade.insertMonitor(std::move(created), first.facade.find(host), false);
+    }
+    std::size_t secrets = 0;
+    for (const auto& [name, values] : secretsOf)
+        secrets += values.size();
+    // FTP, the mail kinds, the Windows and file kinds at least.
+    ASSERT_GE(secrets, 12u);
+
+    // Each secret once in the file, scrambled, under a name with one "x_".
+    const auto expectSecretsStoredOnce = [&](const std::string& file) {
+        const auto probes = savedProbes(file);
+        EXPECT_EQ(probes.size(), madeParams.size());
+        for (const auto& [name, attributes] : probes) {
+            SCOPED_TRACE(file + ": " + name);
+            for (const auto& [attr, value] : attributes) {
+                EXPECT_NE(attr.rfind("x_x_", 0), 0u) << attr;
+                if (attr.rfind("x_", 0) == 0) {
+                    EXPECT_FALSE(decryptPassword(key, value).empty()) << attr << " stored empty";
+                }
+            }
+            for (const std::string& secret : secretsOf[name]) {
+                int found = 0;
+                for (const auto& [attr, value] : attributes) {
+                    EXPECT_NE(value, secret) << attr << " holds a secret in clear";
+                    found += attr.rfind("x_", 0) == 0 && decryptPassword(key, value) == secret;
+                }
+                EXPECT_EQ(found, 1) << secret;
+            }
+        }
+    };
+    const std::string fileA = fixture.file("secrets-a.xml");
+    ASSERT_TRUE(first.saveAs(fileA));
+    expectSecretsStoredOnce(fileA);
+
+    // Loaded, each passes OK with an edit and OK without one.
+    ProjectDocument second(fixture.options, fixture.language);
+    ASSERT_TRUE(second.open(fileA));
+    for (const auto& [name, params] : madeParams) {
+        SCOPED_TRACE(name);
+        LNMonitor* m = monitorNamed(second.facade, name);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->params(), params);
+        for (int pass = 0; pass < 2; ++pass) {
+            dialog.editMonitor(m);
+            dialog.show();
+            for (QLineEdit* password : passwordFields(m->monitorKind()))
+                EXPECT_EQ(secretsOf[name].count(password->text().toStdString()), 1u)
+                    << password->objectName().toStdString() << " shows another text";
+            if (pass == 0) {
+                click(dialog.tiCommon);
+                type("edtDescription", "kept");
+            }
+            messages.clear();
+            click(dialog.btnOK);
+            ASSERT_FALSE(dialog.isVisible()) << (messages.empty() ? "" : messages.front());
+        }
+        EXPECT_EQ(m->params(), params);
+    }
+    const std::string fileB = fixture.file("secrets-b.xml");
+    ASSERT_TRUE(second.saveAs(fileB));
+    expectSecretsStoredOnce(fileB);
+    ProjectDocument third(fixture.options, fixture.language);
+    ASSERT_TRUE(third.open(fileB));
+    for (const auto& [name, params] : madeParams) {
+        LNMonitor* m = monitorNamed(third.facade, name);
+        ASSERT_NE(m, nullptr) << name;
+        EXPECT_EQ(m->params(), params) << name;
+        EXPECT_EQ(m->description(), "kept") << name;
+    }
+
+    // A file the older dialog wrote: the FTP password under
+    // "x_x_usrPassword", an empty one under "x_usrPassword". It reads as
+    // the password, and the next save writes it once.
+    const std::string ftp = "kind " + std::to_string(MonitorFtp);
+    const std::string password = madeParams[ftp].at("usrPassword");
+    std::ifstream in(fileB, std::ios::binary);
+    std::string older((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string scrambledPassword;
+    for (const auto& [name, attributes] : savedProbes(fileB))
+        if (name == ftp)
+            scrambledPassword = attributes.at("x_usrPassword");
+    const std::string was = "x_usrPassword=\"" + scrambledPassword + "\"";
+    const std::size_t at = older.find(was);
+    ASSERT_NE(at, std::string::npos);
+    older.replace(at, was.size(),
+                  "x_x_usrPassword=\"" + scrambledPassword + "\" x_usrPassword=\"" + encryptPassword(key, "") + "\"");
+    const std::string fileOld = fixture.file("secrets-older.xml");
+    fixture.dir.write("secrets-older.xml", older);
+    ProjectDocument fourth(fixture.options, fixture.language);
+    ASSERT_TRUE(fourth.open(fileOld));
+    LNMonitor* oldFtp = monitorNamed(fourth.facade, ftp);
+    ASSERT_NE(oldFtp, nullptr);
+    EXPECT_EQ(oldFtp->params(), madeParams[ftp]);
+    EXPECT_EQ(oldFtp->getParam("usrPassword"), password);
+    const std::string fileC = fixture.file("secrets-c.xml");
+    ASSERT_TRUE(fourth.saveAs(fileC));
+    expectSecretsStoredOnce(fileC);
 }
 
 // A line break pasted into the FTP User field was refused in the check's
@@ -2100,7 +2405,7 @@ TEST_F(MonitorPropUser, APasswordTooLongToStoreIsRefusedAtOkOnItsPage)
         const char* key;
     };
     const Case cases[] = {
-        {MonitorFtp, dialog.tiProbe, "edtUserPasswordFTP", TFrmMonitorProp::kFirstKindPage + MonitorFtp, "x_usrPassword"},
+        {MonitorFtp, dialog.tiProbe, "edtUserPasswordFTP", TFrmMonitorProp::kFirstKindPage + MonitorFtp, "usrPassword"},
         {MonitorEventLog, dialog.tiAuth, "edtAuthPassword", 2, "x_passwd"},
     };
     const QString tooLong(static_cast<int>(kMaxStoredPassword) + 1, 'p');

@@ -4,7 +4,9 @@
 #include "ScriptedProbes.h"
 #include "discovery/LSIPRange.h"
 #include "discovery/LSThreadPool.h"
+#include "forms/DialogRows.h"
 #include "forms/IpAddressEdit.h"
+#include "forms/NumberSpin.h"
 #include "forms/TFrmAddRange.h"
 #include "model/LNDevice.h"
 #include "model/LNEnums.h"
@@ -24,6 +26,8 @@
 #include <set>
 #include <string>
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QImage>
 #include <QToolButton>
@@ -35,6 +39,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTreeWidget>
 
@@ -443,6 +448,92 @@ TEST_F(ScanWizard, StoredRangesPassTheChecksOfTypedOnes)
         typedRefusals.resize(std::min(typedRefusals.size(), storedRefusals.size()));
         EXPECT_EQ(typedRefusals, storedRefusals);
     }
+}
+
+// A stored number the wizard's field cannot take ("ping_retry_count=50"
+// for a field of 1 to 20, a time-out of 700 off its steps of 500) showed as
+// another and was written back so. Every number field of the first page,
+// found by walking the page, shows what was stored; Enter and Next refuse
+// it on the field with the reason and leave the file as it was, and a
+// value typed over it is taken and stored.
+TEST_F(ScanWizard, AStoredNumberIsShownAsStoredAndRefusedAtNextOnItsField)
+{
+    // The fields as the wizard fills them from the file.
+    std::vector<std::pair<std::string, QAbstractSpinBox*>> fields;
+    for (QAbstractSpinBox* field : wizard->page1_Start->findChildren<QAbstractSpinBox*>()) {
+        const std::string key = optionKeyOf(field);
+        EXPECT_FALSE(key.empty()) << field->objectName().toStdString() << " reads no stored value";
+        fields.emplace_back(key, field);
+    }
+    ASSERT_GE(fields.size(), 2u);
+    int refusedCases = 0;
+    for (const auto& [key, found] : fields) {
+        const QString name = found->objectName();
+        auto* spin = qobject_cast<QSpinBox*>(found);
+        ASSERT_NE(spin, nullptr) << key;
+        // Values the field's own range (and steps) refuse, and one it takes.
+        // (A text that is no number at all reads as the key's default, as
+        // every integer of the file does.)
+        std::vector<std::string> refused = {std::to_string(spin->maximum() + 30), std::to_string(spin->minimum() - 1)};
+        const auto* number = qobject_cast<NumberSpin*>(spin);
+        ASSERT_NE(number, nullptr) << key << ": a plain spin box puts another value over a stored one";
+        if (number->wholeSteps() && spin->singleStep() > 1)
+            refused.push_back(std::to_string(spin->minimum() + spin->singleStep() * 2 / 5));
+        const std::string good = std::to_string(spin->minimum() + spin->singleStep());
+        for (const std::string& stored : refused) {
+            SCOPED_TRACE(key + "=" + stored);
+            fx.dir.write("config.ini", "[scan]\nranges=1\nstart_1=10.0.0.1\nend_1=10.0.0.2\ncheck_1=1\n" + key + "=" +
+                                           stored + "\n");
+            fx.options.loadOptions();
+            fx.prompts.clear();
+            TFrmScanWizard w(nullptr, &fx.language, &fx.options);
+            w.setTreeInterface(&document.facade);
+            w.setPrompts(&fx.prompts);
+            w.setProbes(&probes);
+            auto* field = w.page1_Start->findChild<QSpinBox*>(name);
+            ASSERT_NE(field, nullptr);
+            const std::string config = fx.file("config.ini");
+            bool scanned = false;
+            const auto drive = [&] {
+                EXPECT_EQ(field->text().toStdString(), stored);
+                // Enter in the field and a click on Next: each refused on it.
+                for (int route = 0; route < 2; ++route) {
+                    fx.prompts.clear();
+                    if (route == 0) {
+                        QTest::mouseClick(field->findChild<QLineEdit*>(), Qt::LeftButton);
+                        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                    } else {
+                        QTest::mouseClick(w.btnNext, Qt::LeftButton);
+                    }
+                    const std::vector<std::string> said = messages();
+                    ASSERT_EQ(said.size(), 1u) << route;
+                    EXPECT_NE(said[0].find("\"" + stored + "\""), std::string::npos) << said[0];
+                    EXPECT_NE(said[0].find(std::to_string(spin->maximum())), std::string::npos) << said[0];
+                    EXPECT_EQ(w.pages->currentWidget(), w.page1_Start);
+                    EXPECT_FALSE(w.scanning());
+                    QWidget* focus = QApplication::focusWidget();
+                    EXPECT_TRUE(focus == field || field->isAncestorOf(focus)) << route;
+                    EXPECT_EQ(field->text().toStdString(), stored);
+                    EXPECT_EQ(configValue(config, "scan", key), stored);
+                }
+                // Typed over, it is taken: the scan starts with it stored.
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+                typeKeys(&w, QString::fromStdString(good));
+                fx.prompts.clear();
+                QTest::mouseClick(w.btnNext, Qt::LeftButton);
+                EXPECT_EQ(w.pages->currentWidget(), w.page2_Scan);
+                scanned = pumpUntil([&] { return !w.scanning(); });
+                EXPECT_EQ(configValue(config, "scan", key), good);
+            };
+            execDriven(&w, [&] {
+                drive();
+                w.reject();
+            });
+            EXPECT_TRUE(scanned);
+            ++refusedCases;
+        }
+    }
+    EXPECT_GE(refusedCases, 5);
 }
 
 // At 5,000 addresses the window laid out a row for every address before the
