@@ -59,6 +59,13 @@ public:
     // Settings.
     std::string name() const;
     void setName(const std::string& name);
+    // Where the monitor stands, for a log line: its number and its path in
+    // the tree, "12 (group / device / monitor)" (without the parts it has
+    // no element for), each name on one line (line breaks and other
+    // control characters become blanks) and cut to kLoggedNameLimit
+    // bytes. Any thread.
+    std::string loggedName() const;
+    static constexpr std::size_t kLoggedNameLimit = 200;
     std::string description() const;
     void setDescription(const std::string& text);
     int monitorKind() const;  // an LNMonitorKind
