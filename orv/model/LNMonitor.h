@@ -73,8 +73,9 @@ public:
 
     // Parameters of the kind; values in clear, also under "x_" keys.
     void setParam(const std::string& key, const std::string& value);
-    // A missing key reads "" and stays missing: the dialogs' loads and the
-    // checks only read, so neither changes what the project saves.
+    // A missing key reads its kind's default (LNParamDefaults, "" for most)
+    // and stays missing: the dialogs' loads and the checks only read, so
+    // neither changes what the project saves, and both read one value.
     std::string getParam(const std::string& key) const;
     std::map<std::string, std::string> params() const;
 
