@@ -346,6 +346,19 @@ TFrmMainORV::Services servicesOf(LCOptions& options, LCLanguage& language, LCMon
     return services;
 }
 
+// A file-line action's record with the given result.
+LCActionRecord fileLineRecord(const std::string& result)
+{
+    LCActionRecord a;
+    a.setField("TIME_STAMP", "2026-01-01 12:00:00");
+    a.setField("ACTION_NAME", "file line");
+    a.setField("MONITOR_NAME", "file line");
+    a.setField("RESULT", result);
+    a.setField("IS_ERROR", "false");
+    a.setIntField("ACTION_TYPE", 2);
+    return a;
+}
+
 // Milliseconds per row of the first and the last 1,000 of 10,000 monitor-log
 // and 10,000 action-log rows with results of 100 KB, in the shown window.
 std::pair<double, double> measureLongRows(TFrmMainORV& window, LCOptions& options, LCMonitorLog& monitorLog,
@@ -373,14 +386,7 @@ std::pair<double, double> measureLongRows(TFrmMainORV& window, LCOptions& option
             r.setIntField("PORT", 0);
             r.setIntField("MONITOR_COLOR", 2);
             monitorLog.add(r);
-            LCActionRecord a;
-            a.setField("TIME_STAMP", "2026-01-01 12:00:00");
-            a.setField("ACTION_NAME", "file line");
-            a.setField("MONITOR_NAME", "file line");
-            a.setField("RESULT", result);
-            a.setField("IS_ERROR", "false");
-            a.setIntField("ACTION_TYPE", 2);
-            actionLog.add(a);
+            actionLog.add(fileLineRecord(result));
         }
         window.tmrLoggingTimer();
         // Each log's page in turn: both lists are laid out and painted.
@@ -407,14 +413,7 @@ std::vector<double> measureHugeResults(TFrmMainORV& window, LCOptions& options, 
     const std::string result(2 * 1024 * 1024, 'm');
     std::vector<double> rss;
     for (int done = 1; done <= 3000; ++done) {
-        LCActionRecord a;
-        a.setField("TIME_STAMP", "2026-01-01 12:00:00");
-        a.setField("ACTION_NAME", "file line");
-        a.setField("MONITOR_NAME", "file line");
-        a.setField("RESULT", result);
-        a.setField("IS_ERROR", "false");
-        a.setIntField("ACTION_TYPE", 2);
-        actionLog.add(a);
+        actionLog.add(fileLineRecord(result));
         window.tmrLoggingTimer();
         QApplication::processEvents();
         if (done % 1000 == 0)

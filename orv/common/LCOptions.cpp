@@ -354,7 +354,17 @@ void LCOptions::readColumnWidths(const platform::IniDocument& ini, const std::st
     setInt(list, count);
     for (int i = 1; i <= count; ++i) {
         const std::string key = list + std::to_string(i);
-        setInt(key, readIniInt(ini, "columns", key, 100));
+        if (!ini.hasKey("columns", key)) {
+            setInt(key, 100);
+            continue;
+        }
+        int width = 0;
+        if (!parseIniInt(ini.readString("columns", key, ""), width) || !isStoredColumnWidth(width)) {
+            ACE_ERROR((LM_NOTICE, ACE_TEXT("%T  common\\options(%d): \"%C\" in config.ini is no column width; the column fits its content\n"),
+                       __LINE__, key.c_str()));
+            width = 0;
+        }
+        setInt(key, width);
     }
 }
 
@@ -364,7 +374,10 @@ void LCOptions::writeColumnWidths(platform::IniDocument& ini, const std::string&
     ini.writeString("columns", list, std::to_string(count));
     for (int i = 1; i <= count; ++i) {
         const std::string key = list + std::to_string(i);
-        ini.writeString("columns", key, std::to_string(getInt(key)));
+        if (const int width = getInt(key); isStoredColumnWidth(width))
+            ini.writeString("columns", key, std::to_string(width));
+        else
+            ini.eraseKey("columns", key);
     }
 }
 

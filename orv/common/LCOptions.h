@@ -70,6 +70,13 @@ public:
     // otherwise make loading loop or allocate without end.
     static constexpr int kMaxRanges = 4096;
     static constexpr int kMaxColumns = 64;
+    // A column's stored width is one the user gave it: a positive number
+    // of pixels no wider than a screen gets. Any other value in the file
+    // (0, -5, a word, 99999) is no width: the column fits its content, and
+    // 0 is what the options hold for it. A width that is none is left out
+    // of the file when written (read back, a missing width is 100).
+    static constexpr int kWidestStoredColumn = 8192;
+    static bool isStoredColumnWidth(int width) { return width > 0 && width <= kWidestStoredColumn; }
 
 private:
     void readColumnWidths(const platform::IniDocument& ini, const std::string& list, int defCount);

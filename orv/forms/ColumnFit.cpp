@@ -1,5 +1,7 @@
 #include "forms/ColumnFit.h"
 
+#include "common/LCOptions.h"
+
 #include <QAbstractItemModel>
 #include <QEvent>
 #include <QGuiApplication>
@@ -11,6 +13,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -107,12 +110,46 @@ void ColumnFit::setSample(int column, const QString& text, bool decorated)
 
 int ColumnFit::keptWidth(int column) const
 {
+    if (unstored_.count(column) && !sizedByHand_.count(column))
+        return 0;
     // The last column stretches: its own width is its size while it does
-    // not (the caller turns that off to read it).
+    // not (ownWidths() turns that off to read it).
     if (column == lastShown(list_->header()))
         return list_->header()->sectionSize(column);
     const auto kept = kept_.find(column);
     return kept != kept_.end() ? kept->second : list_->header()->sectionSize(column);
+}
+
+std::vector<int> ColumnFit::ownWidths(QTreeView* list)
+{
+    // The last column stretches over the free width, which is not its own.
+    QHeaderView* header = list->header();
+    const bool stretches = header->stretchLastSection();
+    header->setStretchLastSection(false);
+    const ColumnFit* fit = of(list);
+    std::vector<int> widths;
+    for (int column = 0; column < header->count(); ++column)
+        widths.push_back(fit ? fit->keptWidth(column) : header->sectionSize(column));
+    header->setStretchLastSection(stretches);
+    return widths;
+}
+
+void ColumnFit::giveStoredWidth(QTreeView* list, int column, int stored)
+{
+    ColumnFit* fit = of(list);
+    const bool given = LCOptions::isStoredColumnWidth(stored);
+    // No width: from the header's need, which the fit widens to the rows'.
+    list->header()->resizeSection(column, given ? boundedWidth(list, column, stored)
+                                                : list->header()->sectionSizeHint(column));
+    if (fit == nullptr)
+        return;
+    if (given) {
+        fit->unstored_.erase(column);
+        fit->kept_[column] = list->header()->sectionSize(column);
+    } else {
+        fit->unstored_.insert(column);
+        fit->sizedByHand_.erase(column);
+    }
 }
 
 int ColumnFit::widest(const QAbstractItemView* list)

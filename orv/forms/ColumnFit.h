@@ -15,6 +15,7 @@
 
 #include <map>
 #include <set>
+#include <vector>
 
 class QAbstractItemView;
 class QTreeView;
@@ -44,8 +45,20 @@ public:
     void fit();
 
     // The width `column` has without fitting: the one it was given or the
-    // user's. What is stored for the next start.
+    // user's. What is stored for the next start: 0 for a column that was
+    // given no width and that the user has not sized.
     int keptWidth(int column) const;
+
+    // Gives `column` of `list` the width stored for it, bounded
+    // (boundedWidth()); a stored value that is no width
+    // (LCOptions::isStoredColumnWidth) gives none: the column fits its
+    // content, and keeps no width to store until the user sizes it. Every
+    // width read from the options reaches a list through here.
+    static void giveStoredWidth(QTreeView* list, int column, int stored);
+    // Each column's kept width (keptWidth(); the header's own widths for a
+    // list without a fitter), the last one's without its stretch over the
+    // free width: what is stored of `list`.
+    static std::vector<int> ownWidths(QTreeView* list);
 
     // The widest a fitted column of `list` may be: half its view (all of it
     // for a list of one column); before the list is laid out, half the
@@ -73,6 +86,7 @@ private:
     std::map<int, Sample> samples_;  // logical columns
     std::set<int> sizedByHand_;  // logical columns
     std::map<int, int> kept_;    // logical column -> the width it was given
+    std::set<int> unstored_;     // logical columns given no width
     bool mouseHeld_ = false;     // on the header: a resize then is the user's
     bool fitting_ = false;
     bool pending_ = false;

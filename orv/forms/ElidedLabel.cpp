@@ -4,11 +4,13 @@
 #include "views/QtText.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
 
 #include <algorithm>
+#include <cmath>
 
 ElidedLabel::ElidedLabel(Qt::TextElideMode elide, QWidget* parent) : QLabel(parent), elide_(elide)
 {
@@ -26,8 +28,11 @@ QSize ElidedLabel::sizeHint() const
 {
     // QLabel's own measures the whole text, however long.
     const int margins = contentsMargins().left() + contentsMargins().right() + 2 * margin();
-    return {std::max(minimumSizeHint().width(), fontMetrics().horizontalAdvance(qtShown(text())) + margins),
-            lineHeight()};
+    // The exact advance rounded up: the whole advance rounded to the
+    // nearest pixel may fall short of the text by a fraction, and the
+    // label given that width cut it ("1 monitor in the li…").
+    const int whole = static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(qtShown(text()))));
+    return {std::max(minimumSizeHint().width(), whole + margins), lineHeight()};
 }
 
 int ElidedLabel::lineHeight() const

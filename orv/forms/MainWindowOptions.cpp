@@ -30,12 +30,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <vector>
 
 void TFrmMainORV::readListWidths(QTreeWidget* list, const std::string& name)
 {
     for (int i = 0; i < list->columnCount(); ++i)
-        if (const int width = options_.getInt(name + std::to_string(i + 1)); width > 0)
-            list->header()->resizeSection(i, ColumnFit::boundedWidth(list, i, width));
+        ColumnFit::giveStoredWidth(list, i, options_.getInt(name + std::to_string(i + 1)));
     // A stored width narrower than the time stamps and their dots.
     if (ColumnFit* fit = ColumnFit::of(list))
         fit->fit();
@@ -45,25 +45,20 @@ void TFrmMainORV::writeListWidths(QTreeWidget* list, const std::string& name)
 {
     // The widths the columns were given, not the ones their rows' texts
     // widened them to for now.
-    const ColumnFit* fit = ColumnFit::of(list);
-    for (int i = 0; i < list->columnCount(); ++i)
-        options_.setInt(name + std::to_string(i + 1), fit ? fit->keptWidth(i) : list->header()->sectionSize(i));
+    const std::vector<int> widths = ColumnFit::ownWidths(list);
+    for (std::size_t i = 0; i < widths.size(); ++i)
+        options_.setInt(name + std::to_string(i + 1), widths[i]);
     options_.setInt(name, list->columnCount());
 }
 
 void TFrmMainORV::storeMonitorColumnWidths()
 {
     if (treePresenter_) {
-        // The last column stretches over the free width; its own width is
-        // the one it has without stretching, and that one is the user's.
-        QHeaderView* header = lstMonitors->header();
-        header->setStretchLastSection(false);
+        // By tag: the columns shown are a choice.
         const std::vector<int>& tags = treePresenter_->listModel()->columnTags();
-        const ColumnFit* fit = ColumnFit::of(lstMonitors);
-        for (int column = 0; column < static_cast<int>(tags.size()); ++column)
-            options_.setInt("lstMonitors" + std::to_string(tags[static_cast<std::size_t>(column)] + 1),
-                            fit ? fit->keptWidth(column) : header->sectionSize(column));
-        header->setStretchLastSection(true);
+        const std::vector<int> widths = ColumnFit::ownWidths(lstMonitors);
+        for (std::size_t column = 0; column < tags.size() && column < widths.size(); ++column)
+            options_.setInt("lstMonitors" + std::to_string(tags[column] + 1), widths[column]);
     }
     options_.setInt("lstMonitors", 12);
 }
@@ -74,11 +69,7 @@ void TFrmMainORV::applyOptions(bool startUp)
         reportFileNotice(options_.unreadFile());
     trayIcon_->setVisible(options_.getBool("tray_icon"));
     if (startUp) {
-        QHeaderView* header = lstMonitors->header();
-        const int columns = treePresenter_ ? treePresenter_->listModel()->columnCount() : 0;
-        for (int i = 1; i < columns; ++i)
-            if (const int width = options_.getInt("lstMonitors" + std::to_string(i + 1)); width > 0)
-                header->resizeSection(i, ColumnFit::boundedWidth(lstMonitors, i, width));
+        readMonitorColumnWidths();
         if (ColumnFit* fit = ColumnFit::of(lstMonitors))
             fit->fit();
         readListWidths(lstAllMonitorLog, "lstAllMonitorLog");

@@ -67,11 +67,7 @@ void TFrmMainORV::rebuildMonitorColumns()
     model->setColumns(tags, captions);
     header->setSectionResizeMode(0, QHeaderView::Fixed);
     header->resizeSection(0, kIconColumnWidth);
-    const std::vector<int>& shown = model->columnTags();
-    for (int column = 1; column < static_cast<int>(shown.size()); ++column) {
-        const int width = options_.getInt("lstMonitors" + std::to_string(shown[static_cast<std::size_t>(column)] + 1));
-        header->resizeSection(column, ColumnFit::boundedWidth(lstMonitors, column, width > 0 ? width : kIconColumnWidth));
-    }
+    readMonitorColumnWidths();
     // The time stamp column holds each monitor's last change, without a dot.
     if (ColumnFit* fit = ColumnFit::of(lstMonitors)) {
         fit->clearSamples();
@@ -80,6 +76,18 @@ void TFrmMainORV::rebuildMonitorColumns()
     }
     if (const int selected = treePresenter_->selectedElementId(); selected != 0 && !monitorListAtShow_)
         treePresenter_->showMonitorsOf(selected);
+}
+
+void TFrmMainORV::readMonitorColumnWidths()
+{
+    if (!treePresenter_)
+        return;
+    // Each shown column's width is stored under its tag; the colour dot's
+    // column keeps its own.
+    const std::vector<int>& shown = treePresenter_->listModel()->columnTags();
+    for (int column = 1; column < static_cast<int>(shown.size()); ++column)
+        ColumnFit::giveStoredWidth(lstMonitors, column,
+                                   options_.getInt("lstMonitors" + std::to_string(shown[static_cast<std::size_t>(column)] + 1)));
 }
 
 void TFrmMainORV::pmColumnClick()

@@ -5,6 +5,9 @@
 #include "forms/ScreenFit.h"
 #include "views/OrvIcons.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QCloseEvent>
@@ -52,14 +55,8 @@ QIcon themed(const char* name, QStyle::StandardPixmap fallback, const QWidget* w
     return QIcon::fromTheme(QString::fromLatin1(name), widget->style()->standardIcon(fallback));
 }
 
-// The smallest help window worth placing beside a dialog, and the size it
-// is made when there is room.
-constexpr int kMinWidth = 320;
-constexpr int kMinHeight = 240;
+// The size the help is made when there is room.
 constexpr QSize kHelpSize(760, 620);
-// The smallest help still worth reading, where a larger one would cover what
-// the user must see (a message box on a small screen).
-constexpr QSize kLeastSize(240, 160);
 
 // The frame around a window: the window manager's once known; before that
 // (a window just shown on X11 has none yet) a title bar's height above it,
@@ -172,24 +169,77 @@ const QWidget* fieldToKeep(const QWidget* dialog)
     return nullptr;
 }
 
-// What of a dialog must stay in view, in screen coordinates: its row of
-// buttons (its button box, else its closing buttons by name); all of a
+// What of a dialog must stay in view, in screen coordinates: the buttons
+// of its row (its button box's, else its closing buttons by name); all of a
 // message box, or of a dialog with no such buttons. A box over the dialog
 // is a window of its own: its buttons are not the dialog's.
-QRect buttonRowOf(const QWidget* dialog)
+std::vector<QRect> rowButtonsOf(const QWidget* dialog)
 {
-    QRect row;
     if (qobject_cast<const QMessageBox*>(dialog) != nullptr)
-        return frameOf(dialog);
+        return {frameOf(dialog)};
+    std::vector<QRect> row;
     for (const QDialogButtonBox* box : dialog->findChildren<QDialogButtonBox*>())
         if (box->isVisible() && box->window() == dialog)
-            row |= QRect(box->mapToGlobal(QPoint(0, 0)), box->size());
+            for (const QAbstractButton* button : box->buttons())
+                if (button->isVisible())
+                    row.emplace_back(button->mapToGlobal(QPoint(0, 0)), button->size());
     for (const QPushButton* button : dialog->findChildren<QPushButton*>()) {
         static const QStringList kRowButtons{"btnOK", "btnCancel", "btnApply", "btnHelp", "btnClose"};
         if (button->isVisible() && button->window() == dialog && kRowButtons.contains(button->objectName()))
-            row |= QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+            row.emplace_back(button->mapToGlobal(QPoint(0, 0)), button->size());
     }
-    return row.isEmpty() ? frameOf(dialog) : row;
+    if (row.empty())
+        row.push_back(frameOf(dialog));
+    return row;
+}
+
+// A widget the user works with: an input, a list, a button, a page tab.
+// The line edit of a spin box or combo box, and the parts of a list, are
+// their field's: the walk below stops at the field.
+bool isControl(const QWidget* widget)
+{
+    return qobject_cast<const QAbstractButton*>(widget) != nullptr ||
+           qobject_cast<const QAbstractItemView*>(widget) != nullptr ||
+           qobject_cast<const QLineEdit*>(widget) != nullptr || qobject_cast<const QComboBox*>(widget) != nullptr ||
+           qobject_cast<const QAbstractSpinBox*>(widget) != nullptr ||
+           qobject_cast<const QTextEdit*>(widget) != nullptr || qobject_cast<const QPlainTextEdit*>(widget) != nullptr ||
+           qobject_cast<const QAbstractSlider*>(widget) != nullptr || qobject_cast<const QTabBar*>(widget) != nullptr;
+}
+
+// The part of `widget` on screen, in screen coordinates: what its parents
+// and the scroll areas it lies in leave of it.
+QRect shownPart(const QWidget* widget)
+{
+    const QRect part = widget->visibleRegion().boundingRect();
+    return part.isEmpty() ? QRect() : part.translated(widget->mapToGlobal(QPoint(0, 0)));
+}
+
+void collectControls(const QWidget* parent, std::vector<QRect>& controls)
+{
+    for (const QObject* child : parent->children()) {
+        const auto* widget = qobject_cast<const QWidget*>(child);
+        if (widget == nullptr || widget->isWindow() || widget->isHidden())
+            continue;
+        if (isControl(widget)) {
+            if (widget->isEnabled())
+                if (const QRect part = shownPart(widget); !part.isEmpty())
+                    controls.push_back(part);
+            continue;
+        }
+        collectControls(widget, controls);
+    }
+}
+
+// What of a dialog the help must not cover: every input, list and button
+// the user can reach on it as it is shown now (the page shown, the page
+// buttons, the row of buttons); all of a message box.
+std::vector<QRect> controlsOf(const QWidget* dialog)
+{
+    if (qobject_cast<const QMessageBox*>(dialog) != nullptr)
+        return {frameOf(dialog)};
+    std::vector<QRect> controls;
+    collectControls(dialog, controls);
+    return controls;
 }
 
 // The modal windows shown but the help window's own, innermost first.
@@ -221,7 +271,7 @@ QWidget* modalOwner(QWidget* widget, const QWidget* help, const QWidget* leaving
 // The room in `screen` clear of every obstacle that holds the most of a
 // window `wanted` big, and where that window goes in it near `owner`.
 QRect largestRoom(const QRect& screen, const QRect& owner, const std::vector<QRect>& obstacles, const QSize& wanted,
-                  const QSize& least = QSize(kMinWidth, kMinHeight))
+                  const QSize& least = TFrmHelp::kLeastBeside)
 {
     // A room as large as can be has each side on the screen's edge or on
     // an obstacle's: trying every pair of such lines finds it.
@@ -350,6 +400,14 @@ protected:
         if (event->type() != QEvent::Show && event->type() != QEvent::Hide)
             return false;
         auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget != nullptr && !widget->isWindow() && !help->placePending_ && help->isVisible() &&
+            help->parentWidget() != nullptr && widget->window() != help && widget->window()->isModal() &&
+            widget->window()->isVisible()) {
+            // The dialog shows other widgets (another page, a field that
+            // comes with a choice): the help makes way where it covers them.
+            help->placeWhenShown();
+            return false;
+        }
         if (widget == nullptr || !widget->isWindow() || widget == help)
             return false;
         if (event->type() == QEvent::Show && widget->isModal() && !help->isAncestorOf(widget) &&
@@ -510,53 +568,78 @@ bool TFrmHelp::placeNow()
         return true;
     const QRect screen = owner->screen()->availableGeometry();
     std::vector<QRect> avoid;
-    std::vector<QRect> buttons;
-    std::vector<QRect> keep;
+    std::vector<QRect> controls;
+    std::vector<QRect> first;
     for (const QWidget* dialog : openDialogs(this)) {
         avoid.push_back(frameOf(dialog));
-        buttons.push_back(buttonRowOf(dialog));
-        // The field a refusal put the focus in, or the one the user types
-        // in next, which the user mends.
+        const std::vector<QRect> shown = controlsOf(dialog);
+        controls.insert(controls.end(), shown.begin(), shown.end());
+        // Where the help must hide something, these last: the row of
+        // buttons, a message box, the field a refusal put the focus in (or
+        // the one the user types in next).
+        const std::vector<QRect> row = rowButtonsOf(dialog);
+        first.insert(first.end(), row.begin(), row.end());
         if (const QWidget* field = fieldToKeep(dialog))
-            keep.emplace_back(field->mapToGlobal(QPoint(0, 0)), field->size());
+            first.emplace_back(field->mapToGlobal(QPoint(0, 0)), field->size());
     }
-    keep.insert(keep.end(), buttons.begin(), buttons.end());
-    const auto clearOfKept = [&](const QRect& place) {
-        return std::none_of(keep.begin(), keep.end(), [&](const QRect& kept) { return kept.intersects(place); });
+    const auto clearOf = [](const std::vector<QRect>& rects, const QRect& place) {
+        return std::none_of(rects.begin(), rects.end(), [&](const QRect& kept) { return kept.intersects(place); });
     };
     const QRect frame = frameOf(this);
     // Still where it was put for another window (a box now closed): back
-    // beside its owner. Where the user put it, it stays while it is clear.
+    // beside its owner. Where the user put it, it stays while it is clear
+    // of the dialogs, or of all they show to work with.
     const bool placedForOther = placedFor_ != owner && !placedFrame_.isNull() && samePlace(placedFrame_, frame);
-    if (isVisible() && screen.contains(frame) && !placedForOther &&
-        std::none_of(avoid.begin(), avoid.end(), [&](const QRect& dialog) { return dialog.intersects(frame); }))
+    if (isVisible() && screen.contains(frame) && !placedForOther && (clearOf(avoid, frame) || clearOf(controls, frame)))
         return true;
     const QMargins margins = frameMarginsOf(this);
-    QRect place = placeBeside(screen, frameOf(owner), avoid, keep, kHelpSize.grownBy(margins));
-    // Too little room for that: a smaller help clear of them, else the
-    // buttons at least stay in view (a message box is all buttons).
+    // Beside the dialogs; else in the room their inputs, lists and buttons
+    // leave, at least its least size; else that size in the screen's
+    // corner where it hides the least.
+    QRect place = placeBeside(screen, frameOf(owner), avoid, controls, kHelpSize.grownBy(margins), kLeastSize);
     if (place.isEmpty())
-        place = largestRoom(screen, frameOf(owner), keep, kHelpSize.grownBy(margins), kLeastSize);
-    if (place.isEmpty())
-        place = largestRoom(screen, frameOf(owner), buttons, kHelpSize.grownBy(margins));
+        place = leastCorner(screen, controls, first, kLeastSize);
     placedFor_ = owner;
-    if (!place.isEmpty()) {
-        placedFrame_ = place;
-        setGeometry(place.marginsRemoved(margins));
-        return clearOfKept(place);
+    placedFrame_ = place;
+    setGeometry(place.marginsRemoved(margins));
+    return clearOf(first, place);
+}
+
+QRect TFrmHelp::leastCorner(const QRect& screen, const std::vector<QRect>& controls, const std::vector<QRect>& first,
+                            const QSize& least)
+{
+    const QSize size = least.boundedTo(screen.size());
+    const QRect corners[] = {
+        QRect(screen.topLeft(), size),
+        QRect(QPoint(screen.right() + 1 - size.width(), screen.top()), size),
+        QRect(QPoint(screen.left(), screen.bottom() + 1 - size.height()), size),
+        QRect(QPoint(screen.right() + 1 - size.width(), screen.bottom() + 1 - size.height()), size),
+    };
+    const auto hidden = [](const std::vector<QRect>& rects, const QRect& place) {
+        long area = 0;
+        for (const QRect& rect : rects)
+            if (const QRect covered = rect.intersected(place); !covered.isEmpty())
+                area += long(covered.width()) * covered.height();
+        return area;
+    };
+    // What must stay in view first, then the least of the rest.
+    QRect best;
+    std::pair<long, long> bestScore{0, 0};
+    for (const QRect& corner : corners) {
+        const std::pair<long, long> score{hidden(first, corner), hidden(controls, corner)};
+        if (best.isNull() || score < bestScore) {
+            best = corner;
+            bestScore = score;
+        }
     }
-    // No room beside the dialog: at least it lies wholly on screen.
-    placedFrame_ = fitOnScreen(frame, screen);
-    if (placedFrame_ != frame)
-        setGeometry(placedFrame_.marginsRemoved(margins));
-    return clearOfKept(placedFrame_);
+    return best;
 }
 
 QRect TFrmHelp::placeBeside(const QRect& screen, const QRect& owner, const std::vector<QRect>& avoid,
-                            const std::vector<QRect>& keep, const QSize& wanted)
+                            const std::vector<QRect>& keep, const QSize& wanted, const QSize& least)
 {
     const QRect clear = largestRoom(screen, owner, avoid, wanted);
-    return clear.isEmpty() ? largestRoom(screen, owner, keep, wanted) : clear;
+    return clear.isEmpty() ? largestRoom(screen, owner, keep, wanted, least) : clear;
 }
 
 TFrmHelp* TFrmHelp::current()

@@ -6,13 +6,17 @@
 // the program: it deletes itself when closed. While a modal dialog is up the
 // window belongs to it (a dialog's modal loop blocks every other window).
 // Whenever it changes owner it is placed again, once the windows' frames are
-// known: beside the open dialogs where the screen has room, else clear of
-// their buttons and of the field the user is to mend, always with its title
-// bar on screen. GUI thread.
+// known: beside the open dialogs where the screen has room, else in the room
+// their inputs, lists and buttons leave free, else at its least size in the
+// screen's corner where it hides the least (never the buttons or the field
+// the user is to mend where a corner spares them), always with its title
+// bar on screen. It makes way again when the dialog shows other widgets (a
+// page, a closed box's owner). GUI thread.
 #pragma once
 
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 #include <QWidget>
 
 #include <vector>
@@ -20,7 +24,6 @@
 class HelpBrowser;
 class QAction;
 class QLabel;
-class QSize;
 class QUrl;
 
 class TFrmHelp final : public QWidget
@@ -29,6 +32,11 @@ class TFrmHelp final : public QWidget
 public:
     // The page that Contents opens, beside the page shown.
     static constexpr const char* kContentsPage = "welcome.html";
+    // The smallest help window worth placing beside a dialog.
+    static constexpr QSize kLeastBeside{320, 240};
+    // The smallest help still worth reading (its frame), where a larger one
+    // would cover what the user works with on a small screen.
+    static constexpr QSize kLeastSize{240, 160};
 
     // Shows the page `file` at `anchor` ("" for its top) in the program's
     // help window, made when none is open, and brings it to the front.
@@ -51,11 +59,18 @@ public:
     // Where the window's frame goes on `screen` (all rectangles frames in
     // screen coordinates): in the largest room clear of every rectangle of
     // `avoid` (the dialogs that are open), else of every one of `keep`
-    // (their buttons, the field they point at), at most `wanted` big and as
-    // near to `owner` as that room allows: beside it level with its top,
-    // or above or below it. Empty when no room is big enough for the help.
+    // (the inputs, lists and buttons they show) and at least `least` big,
+    // at most `wanted` big and as near to `owner` as that room allows:
+    // beside it level with its top, or above or below it. Empty when no
+    // room is big enough for the help.
     static QRect placeBeside(const QRect& screen, const QRect& owner, const std::vector<QRect>& avoid,
-                             const std::vector<QRect>& keep, const QSize& wanted);
+                             const std::vector<QRect>& keep, const QSize& wanted,
+                             const QSize& least = kLeastBeside);
+    // Where the help goes at its `least` size when no room is clear: the
+    // corner of `screen` where it covers the least of `first` (the buttons
+    // and the field the user mends), then of `controls`.
+    static QRect leastCorner(const QRect& screen, const std::vector<QRect>& controls, const std::vector<QRect>& first,
+                             const QSize& least);
 
     HelpBrowser* txtHelp = nullptr;
     QAction* tiBack = nullptr;

@@ -430,6 +430,9 @@ private:
     // The monitor list's column widths by tag into the options
     // (MainWindowOptions.cpp).
     void storeMonitorColumnWidths();
+    // The shown columns of the monitor list given their stored widths by
+    // tag (MainWindowViews.cpp).
+    void readMonitorColumnWidths();
     // Column widths of the log lists by position (MainWindowOptions.cpp).
     void readListWidths(QTreeWidget* list, const std::string& name);
     void writeListWidths(QTreeWidget* list, const std::string& name);

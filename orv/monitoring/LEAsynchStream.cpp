@@ -54,10 +54,10 @@ int LEAsynchStream::connect(const ACE_INET_Addr& remote)
         return -1;
     }
     handle_ = ::socket(remote.get_type(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    // No SO_REUSEADDR: the socket is never bound before its connect, and
+    // the port a connect picks for itself does not depend on it.
     if (handle_ == ACE_INVALID_HANDLE)
         return -1;
-    const int one = 1;
-    ::setsockopt(handle_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
 
     connecting_ = true;
     const int rc = ::connect(handle_, static_cast<const sockaddr*>(remote.get_addr()), remote.get_size());

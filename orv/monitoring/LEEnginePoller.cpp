@@ -136,6 +136,16 @@ int LEEnginePoller::dispatch(const epoll_event& event)
     return 1;
 }
 
+long LEEnginePoller::schedule_timer(ACE_Event_Handler* handler, const void* act, const ACE_Time_Value& delay,
+                                    const ACE_Time_Value& interval)
+{
+    if (timer_queue_ == nullptr) {
+        errno = ESHUTDOWN;
+        return -1;
+    }
+    return timer_queue_->schedule(handler, act, timer_queue_->gettimeofday() + delay, interval);
+}
+
 int LEEnginePoller::register_handler(ACE_Event_Handler* handler, ACE_Reactor_Mask mask)
 {
     ACE_GUARD_RETURN(ACE_SYNCH_MUTEX, guard, repo_lock_, -1);

@@ -45,6 +45,11 @@ public:
     int alertable_handle_events(ACE_Time_Value* max_wait_time = nullptr) override;
     int alertable_handle_events(ACE_Time_Value& max_wait_time) override;
 
+    // Straight into the timer queue: ACE takes the reactor's token first,
+    // two lock rounds per timer for a thread that is alone.
+    long schedule_timer(ACE_Event_Handler* handler, const void* act, const ACE_Time_Value& delay,
+                        const ACE_Time_Value& interval = ACE_Time_Value::zero) override;
+
     int register_handler(ACE_Event_Handler* handler, ACE_Reactor_Mask mask) override;
     int remove_handler(ACE_Event_Handler* handler, ACE_Reactor_Mask mask) override;
     int remove_handler(ACE_HANDLE handle, ACE_Reactor_Mask mask) override;
@@ -68,6 +73,7 @@ public:
 
     using ACE_Dev_Poll_Reactor::mask_ops;
     using ACE_Dev_Poll_Reactor::register_handler;
+    using ACE_Dev_Poll_Reactor::schedule_timer;
     using ACE_Dev_Poll_Reactor::remove_handler;
 
 private:

@@ -1,7 +1,5 @@
 #include "monitoring/LETimerHeap.h"
 
-#include <ace/Guard_T.h>
-
 #include <limits>
 #include <new>
 
@@ -131,7 +129,6 @@ void LETimerHeap::release(std::uint32_t index)
 
 int LETimerHeap::reset_interval(long timer_id, const ACE_Time_Value& interval)
 {
-    ACE_GUARD_RETURN(ACE_SYNCH_RECURSIVE_MUTEX, guard, mutex_, -1);
     if (timer_id < 1 || static_cast<std::size_t>(timer_id) > nodes_.size())
         return -1;
     const auto index = static_cast<std::uint32_t>(timer_id - 1);
@@ -143,7 +140,6 @@ int LETimerHeap::reset_interval(long timer_id, const ACE_Time_Value& interval)
 
 int LETimerHeap::cancel(long timer_id, const void** act, int dont_call_handle_close)
 {
-    ACE_GUARD_RETURN(ACE_SYNCH_RECURSIVE_MUTEX, guard, mutex_, -1);
     if (timer_id < 1 || static_cast<std::size_t>(timer_id) > nodes_.size())
         return 0;
     const auto index = static_cast<std::uint32_t>(timer_id - 1);
@@ -166,7 +162,6 @@ int LETimerHeap::cancel(long timer_id, const void** act, int dont_call_handle_cl
 
 int LETimerHeap::cancel(ACE_Event_Handler* const& type, int dont_call_handle_close)
 {
-    ACE_GUARD_RETURN(ACE_SYNCH_RECURSIVE_MUTEX, guard, mutex_, -1);
     // One pass keeps the others, then the heap is rebuilt from the bottom up.
     int cancelled = 0;
     std::size_t kept = 0;
@@ -193,7 +188,6 @@ int LETimerHeap::cancel(ACE_Event_Handler* const& type, int dont_call_handle_clo
 
 int LETimerHeap::close()
 {
-    ACE_GUARD_RETURN(ACE_SYNCH_RECURSIVE_MUTEX, guard, mutex_, -1);
     // Emptied before the handlers hear of it, so that one that cancels a
     // timer in its handle_close finds none to take out from under us.
     // What each handler is told is read before its node is freed: a

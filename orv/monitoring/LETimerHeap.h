@@ -1,7 +1,8 @@
 // The engine's timers: a tick per monitor and a time-out per running
-// check, tens of thousands at once. Engine thread (the queue's lock stays,
-// uncontended, since ACE's interface takes it); made and owned by the
-// engine thread's body (QplAoScheduler::svc), which hands it to the reactor.
+// check, tens of thousands at once. Engine thread only, so without a lock
+// (other threads reach the engine through its request queue); made and
+// owned by the engine thread's body (QplAoScheduler::svc), which hands it
+// to the reactor.
 //
 // ACE's own heap keeps a pointer per timer and allocates each node on its
 // own, so every comparison of a sift reads a node from somewhere else in
@@ -14,8 +15,7 @@
 #pragma once
 
 #include <ace/Event_Handler_Handle_Timeout_Upcall.h>
-#include <ace/Recursive_Thread_Mutex.h>
-#include <ace/Synch_Traits.h>
+#include <ace/Null_Mutex.h>
 #include <ace/Time_Policy.h>
 #include <ace/Timer_Queue_Iterator.h>
 #include <ace/Timer_Queue_T.h>
@@ -28,7 +28,7 @@
 class ACE_Event_Handler;
 
 using LETimerQueueBase = ACE_Timer_Queue_T<ACE_Event_Handler*, ACE_Event_Handler_Handle_Timeout_Upcall,
-                                           ACE_SYNCH_RECURSIVE_MUTEX, ACE_FPointer_Time_Policy>;
+                                           ACE_Null_Mutex, ACE_FPointer_Time_Policy>;
 
 class LETimerHeap : public LETimerQueueBase
 {

@@ -14,6 +14,7 @@
 #include "forms/TFrmOptions.h"
 
 #include "common/LCOptions.h"
+#include "monitoring/LEParamRules.h"
 #include "model/LNAction.h"
 #include "model/LNDevice.h"
 #include "model/LNGroup.h"
@@ -32,6 +33,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -70,8 +72,32 @@ const char* routeName(Route route)
 }
 
 // Texts that one rule or another refuses: no number, a number past any
-// range, blanks only, two lines (only pasted or dropped: no key types it).
-const char* const kSweepValues[] = {"12x", "99999999999", "   ", "a\nb"};
+// range, blanks only, two lines (only pasted or dropped: no key types it),
+// and the other line breaks, which an input method types as well: a line
+// separator, a next line and a vertical tab.
+const char* const kSweepValues[] = {"12x", "99999999999", "   ", "a\nb", "a\u2028b", "a\u0085b", "a\vb"};
+
+// Whether `value` reaches a field by keys: a line feed does not.
+bool typeable(const std::string& value)
+{
+    return value.find('\n') == std::string::npos;
+}
+
+// `text` typed into the focus widget of `window`: a key for each printable
+// ASCII character, the rest as an input method commits what it composed.
+void typeAsUser(QWidget* window, const QString& text)
+{
+    for (QChar c : text) {
+        QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7f) {
+            QTest::keyClick(target, c.toLatin1());
+            continue;
+        }
+        QInputMethodEvent composed;
+        composed.setCommitString(QString(c));
+        QApplication::sendEvent(target, &composed);
+    }
+}
 
 // One dialog as the sweep drives it.
 struct SweptDialog
@@ -152,6 +178,7 @@ std::vector<QWidget*> editableFields(QWidget* page)
 struct Outcome
 {
     bool skipped = false;       // not shown or not enabled on its page
+    std::string before;         // the field's text before the input
     std::string shown;          // the field's text before Enter or OK
     bool refusedAtInput = false;
     bool refusedAtOk = false;
@@ -229,6 +256,7 @@ public:
             fx_.prompts.clear();
             auto* list = qobject_cast<QComboBox*>(field);
             const int rows = list ? list->count() : 0;
+            out.before = shownText(field);
             input(field, route, value, out);
             out.shown = shownText(field);
             collect(out);
@@ -293,26 +321,33 @@ private:
             QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
             return;
         }
-        typeKeys(field->window(), text);
+        typeAsUser(field->window(), text);
     }
 
-    // A drag from another program: it offers a copy or a move, and moves
-    // unless told otherwise.
+    // A drag from another program (a text editor's selection): it offers a
+    // copy or a move and proposes the move, as a plain drag does. What the
+    // drop ends as is what the source does: a move deletes its text.
     static void drop(QWidget* target, const QString& text, Outcome& out)
     {
         QMimeData data;
         data.setText(text);
         const QPoint at = target->rect().center();
         const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
-        QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+        enter.setDropAction(Qt::MoveAction);
+        // Shift asks for the move: a field that takes what is proposed moves.
+        EXPECT_EQ(enter.proposedAction(), Qt::MoveAction);
         QApplication::sendEvent(target, &enter);
         if (!enter.isAccepted())
             return;
-        QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+        move.setDropAction(Qt::MoveAction);
         QApplication::sendEvent(target, &move);
-        QDropEvent dropped(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QDropEvent dropped(QPointF(at), offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+        dropped.setDropAction(Qt::MoveAction);
         QApplication::sendEvent(target, &dropped);
         out.dropTaken = dropped.isAccepted();
+        // Taken, a copy; refused, ignored: never a move.
         out.dropCopied = !out.dropTaken || dropped.dropAction() == Qt::CopyAction;
         QApplication::processEvents();
     }
@@ -393,7 +428,7 @@ protected:
                     const bool multiLine = qobject_cast<QPlainTextEdit*>(fields[index]) != nullptr;
                     for (const char* value : kSweepValues) {
                         const bool typed = route == Route::TypeEnter || route == Route::TypeOk;
-                        if (typed && std::string(value).find('\n') != std::string::npos)
+                        if (typed && !typeable(value))
                             continue;
                         if (route == Route::TypeEnter && multiLine)
                             continue;
@@ -405,6 +440,18 @@ protected:
                         ++swept;
                         EXPECT_TRUE(out.dropCopied) << "the drop was taken as a move";
                         EXPECT_FALSE(out.rowAdded) << "the text became a row of the list";
+                        if (route == Route::Drop) {
+                            dropsTaken += out.dropTaken;
+                            // Refused, the field is as it was; taken, it holds the text.
+                            if (!out.dropTaken) {
+                                EXPECT_EQ(out.shown, out.before) << "a refused drop changed the field";
+                            }
+                        }
+                        // One line holds no line break: OK never stores one.
+                        if (!multiLine && LEParamRules::holdsLineBreak(out.shown)) {
+                            ++lineBreaksShown;
+                            EXPECT_FALSE(out.accepted) << "a line break was stored from a one-line field";
+                        }
                         if (out.refusedAtInput)
                             continue;
                         if (out.refusedAtOk) {
@@ -430,6 +477,8 @@ protected:
     DialogFixture fx;
     QWidget owner;
     int swept = 0;
+    int dropsTaken = 0;
+    int lineBreaksShown = 0;
 };
 
 TEST_F(DialogFields, EveryFieldStoresWhatItShowsOrOkRefusesItThere)
@@ -577,8 +626,11 @@ TEST_F(DialogFields, EveryFieldStoresWhatItShowsOrOkRefusesItThere)
         sweepAll(d, seen);
     }
 
-    // A sweep that found nothing would show nothing.
+    // A sweep that found nothing would show nothing: fields, drops they
+    // took, and line breaks they showed.
     EXPECT_GT(swept, 100);
+    EXPECT_GT(dropsTaken, 20);
+    EXPECT_GT(lineBreaksShown, 20);
 }
 
 // A stored text longer than a line edit holds by default (32,767

@@ -7,13 +7,32 @@
 #include "model/LNTreeInterface.h"
 #include "support/DialogFixture.h"
 #include "support/HelpWindowDriver.h"
+#include "support/MainWindowFixture.h"
+#include "support/ModalSteps.h"
 #include "support/OwnedDialogs.h"
+#include "support/ProjectDocument.h"
+#include "ScriptedPeer.h"
+#include "app/OrvForms.h"
+#include "model/LNAction.h"
+#include "model/LNEnums.h"
+#include "model/LNMonitor.h"
+#include "project/LNActionFactory.h"
+#include "qt/ScreenText.h"
+#include "views/LNTreePresenter.h"
 #include "forms/UserPrompts.h"
 #include "qt/UserInput.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QTabBar>
+#include <QToolButton>
+#include <QTreeView>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -27,6 +46,9 @@
 #include <QWindow>
 
 #include <functional>
+#include <iostream>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -216,6 +238,283 @@ TEST(SmallScreenRefusal, TheRefusalsBoxStaysInViewOverTheHelp)
     if (TFrmHelp* help = TFrmHelp::current())
         help->close();
     QApplication::processEvents();
+}
+
+// ---- Every dialog with help, reached from the window's commands
+
+// A widget of `dialog` a user works with as it is shown now (an input, a
+// list, a button, a page tab; visible and enabled), with the part of it on
+// screen.
+struct WorkedWith
+{
+    QWidget* widget;
+    QRect part;
+};
+
+std::vector<WorkedWith> workedWith(QWidget* dialog)
+{
+    std::vector<QWidget*> widgets = ScreenText::visibleInputs(dialog);
+    for (QWidget* w : dialog->findChildren<QWidget*>())
+        if (qobject_cast<QAbstractButton*>(w) != nullptr || qobject_cast<QAbstractItemView*>(w) != nullptr ||
+            qobject_cast<QTabBar*>(w) != nullptr)
+            widgets.push_back(w);
+    std::vector<WorkedWith> shown;
+    for (QWidget* w : widgets) {
+        if (w->window() != dialog || !w->isVisible() || !w->isEnabled())
+            continue;
+        const QRect part = w->visibleRegion().boundingRect();
+        if (!part.isEmpty())
+            shown.push_back({w, part.translated(w->mapToGlobal(QPoint(0, 0)))});
+    }
+    return shown;
+}
+
+std::string widgetName(const QWidget* widget)
+{
+    const std::string name = widget->objectName().toStdString();
+    return name.empty() ? widget->metaObject()->className() : name;
+}
+
+// The help is shown, on screen, over none of what `dialog` shows to work
+// with; where the dialog leaves no room for it, at its least size in a
+// corner of the screen, and still over none of the dialog's closing buttons
+// and not over the field with the keys.
+bool helpLeavesClear(QWidget* dialog, std::string* why)
+{
+    TFrmHelp* help = shownHelp();
+    if (help == nullptr) {
+        *why = "no help shown";
+        return false;
+    }
+    const QRect frame = help->frameGeometry();
+    const QRect screen = dialog->screen()->availableGeometry();
+    *why = "help " + rectText(frame) + " dialog " + rectText(dialog->frameGeometry());
+    if (!screen.contains(frame))
+        return false;
+    std::vector<const QWidget*> covered;
+    for (const WorkedWith& shown : workedWith(dialog))
+        if (shown.part.intersects(frame)) {
+            *why += " covers " + widgetName(shown.widget) + " " + rectText(shown.part);
+            covered.push_back(shown.widget);
+        }
+    if (covered.empty())
+        return true;
+    const bool inCorner = (frame.left() == screen.left() || frame.right() == screen.right()) &&
+                          (frame.top() == screen.top() || frame.bottom() == screen.bottom());
+    if (frame.size() != TFrmHelp::kLeastSize || !inCorner)
+        return false;
+    for (const QWidget* widget : covered) {
+        const auto* box = qobject_cast<const QDialogButtonBox*>(widget->parentWidget());
+        if (box != nullptr || widget == dialog->focusWidget()) {
+            *why += " (a closing button or the field with the keys)";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool hasHelpKey(const QWidget* window)
+{
+    const QList<QKeySequence> help = QKeySequence::keyBindings(QKeySequence::HelpContents);
+    for (const QShortcut* shortcut : window->findChildren<QShortcut*>()) {
+        const auto* owner = qobject_cast<const QWidget*>(shortcut->parent());
+        if (owner != nullptr && owner->window() == window && help.contains(shortcut->key()))
+            return true;
+    }
+    return false;
+}
+
+void clickAsUser(QWidget* widget)
+{
+    QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      widget->mapTo(widget->window(), widget->rect().center()));
+}
+
+// Closes a modal window as a user does: its Cancel button, else Escape;
+// and waits until it has gone.
+void cancelAsUser(QWidget* modal)
+{
+    if (QAbstractButton* cancel = cancelButtonOf(modal); cancel != nullptr && cancel->window() == modal)
+        clickAsUser(cancel);
+    else
+        QTest::keyClick(modal->windowHandle(), Qt::Key_Escape);
+    if (!QTest::qWaitFor([&] { return !modal->isVisible(); }, 10000))
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+}
+
+// `act` on the modal window `open` brings up over `below`, which is
+// cancelled after.
+void actInModal(const std::function<void()>& open, const std::function<void(QWidget*)>& act, QWidget* below)
+{
+    (void)throughModal(
+        open,
+        [&](QWidget* modal) {
+            act(modal);
+            if (modal->isVisible())
+                cancelAsUser(modal);
+        },
+        below);
+}
+
+struct HelpSweep
+{
+    MainWindowFixture f;
+    std::unique_ptr<OrvForms> forms;
+    std::set<std::string> checked;  // dialogs whose help was opened
+    int nested = 0;                 // dialogs checked over another one
+    std::vector<std::string> failures;
+
+    void expectClear(QWidget* dialog, const std::string& route)
+    {
+        std::string why;
+        if (!QTest::qWaitFor([&] { return helpLeavesClear(dialog, &why); }, 5000))
+            failures.push_back(route + ": " + why);
+    }
+
+    // Help in `dialog` (F1), then on each of its pages as the user turns
+    // to it, and again after each dialog its add buttons open has closed.
+    void check(QWidget* dialog, const std::string& route)
+    {
+        if (!hasHelpKey(dialog))
+            return;
+        checked.insert(widgetName(dialog));
+        dialog->activateWindow();
+        (void)QTest::qWaitForWindowActive(dialog, 3000);
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_F1);
+        expectClear(dialog, route + " (F1)");
+        checkAdds(dialog, route);
+        // The page buttons: checkable tool buttons, each showing its page.
+        std::vector<QPointer<QToolButton>> pages;
+        for (QToolButton* button : dialog->findChildren<QToolButton*>())
+            if (button->window() == dialog && button->isCheckable())
+                pages.emplace_back(button);
+        for (const QPointer<QToolButton>& page : pages) {
+            if (page.isNull() || !page->isVisible() || !page->isEnabled() || page->isChecked())
+                continue;
+            const std::string at = route + " > page " + widgetName(page);
+            clickAsUser(page);
+            expectClear(dialog, at);
+            checkAdds(dialog, at);
+        }
+    }
+
+    // Each add button of the page shown opens its dialog over this one.
+    void checkAdds(QWidget* dialog, const std::string& route)
+    {
+        std::vector<QPointer<QAbstractButton>> adds;
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+            if (button->window() == dialog && button->objectName().endsWith("Add") && button->isVisible() &&
+                button->isEnabled())
+                adds.emplace_back(button);
+        for (const QPointer<QAbstractButton>& add : adds) {
+            if (add.isNull() || !add->isVisible())
+                continue;
+            const std::string at = route + " > " + widgetName(add);
+            actInModal(
+                [&] { clickAsUser(add); },
+                [&](QWidget* inner) {
+                    if (!hasHelpKey(inner))
+                        return;
+                    ++nested;
+                    check(inner, at);
+                },
+                dialog);
+            expectClear(dialog, at + " closed");
+        }
+    }
+};
+
+// At 800x600 the help covered most of the dialog it explains: the monitor
+// dialog's action list and its buttons, the page buttons after the action
+// dialog closed, the action dialog's kind and colours, the wizard's range
+// list and its buttons, the options' fields. Every dialog with help that
+// the window's commands open, each of its pages, and each dialog its add
+// buttons open: the help covers none of their inputs, lists and buttons.
+TEST(SmallScreenHelpPlaces, TheHelpCoversNothingADialogShowsToWorkWith)
+{
+    HelpSweep sweep;
+    MainWindowFixture& f = sweep.f;
+    const std::string path = f.dir.file("office.xml");
+    {
+        ProjectDocument doc(f.options, f.language);
+        auto* group = new LNGroup(0, "Office");
+        doc.facade.insertGroup(std::unique_ptr<LNGroup>(group), doc.facade.findById(1));
+        auto* device = new LNDevice(0, group, "here", "127.0.0.1");
+        doc.facade.insertDevice(std::unique_ptr<LNDevice>(device), doc.facade.find(group));
+        auto monitor = std::make_unique<LNMonitor>(0, device, "web", MonitorTcp, 3600);
+        monitor->setParam("serverPort", std::to_string(ScriptedPeer::closedPort()));
+        LNMonitor* web = monitor.get();
+        doc.facade.insertMonitor(std::move(monitor), doc.facade.find(device), false);
+        for (int type = 0; type < 64; ++type)
+            if (LNActionFactory::knows(type)) {
+                LNAction* action = LNActionFactory::create(type, web);
+                action->setName("alert");
+                ASSERT_TRUE(web->addAction(action));
+                break;
+            }
+        ASSERT_TRUE(doc.saveAs(path));
+    }
+    f.dir.write("config.ini", "[general]\nload_data=1\ncheck_mon=0\ncheck_updates=0\nauto_start=0\nlast_opened=" +
+                                  path + "\n");
+    openHelpInWindow(f.language);
+    // The discovery wizard, made for each use, asks the program's language.
+    openHelpInWindow(*LCLanguage::instance());
+    sweep.forms = std::make_unique<OrvForms>(f.services());
+    TFrmMainORV& window = sweep.forms->main();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_EQ(window.screen()->availableGeometry().size(), QSize(800, 600)) << "the test's screen layout is not in use";
+
+    // Each element selected as a user selects it, and every command that
+    // opens a window ("..." by the menus' rule).
+    LNTree* tree = window.treeInterface()->tree();
+    std::vector<LNElement*> elements;
+    for (auto it = tree->begin(); it != tree->end(); ++it)
+        elements.push_back(*it);
+    std::set<std::string> tried;
+    for (LNElement* element : elements) {
+        LNTreePresenter* presenter = window.treePresenter();
+        if (element->kind() == ElementMonitor) {
+            auto* monitor = static_cast<LNMonitor*>(element);
+            presenter->selectNode(presenter->nodeIndexOf(monitor->device()->id()));
+            auto* list = window.findChild<QTreeView*>("lstMonitors");
+            const int row = presenter->findListItem(element->id());
+            ASSERT_GE(row, 0);
+            const QModelIndex index = list->model()->index(row, 0);
+            list->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            list->setCurrentIndex(index);
+        } else {
+            presenter->selectNode(presenter->nodeIndexOf(element->id()));
+        }
+        QApplication::processEvents();
+        for (QAction* command : window.findChildren<QAction*>()) {
+            if (command->objectName().isEmpty() || !command->text().remove('&').endsWith("...") ||
+                !command->isEnabled())
+                continue;
+            if (!tried.insert(command->objectName().toStdString() + "@" + std::to_string(element->kind())).second)
+                continue;
+            const std::string route = command->objectName().toStdString();
+            actInModal([&] { command->trigger(); },
+                         [&](QWidget* dialog) {
+                             if (sweep.checked.count(widgetName(dialog)))
+                                 return;
+                             sweep.check(dialog, route);
+                             if (TFrmHelp* help = TFrmHelp::current())
+                                 help->close();
+                         },
+                         nullptr);
+        }
+    }
+    LCLanguage::instance()->setHelpOpener(nullptr);
+    EXPECT_FALSE(sweep.checked.empty());
+    EXPECT_GT(sweep.nested, 0);
+    for (const std::string& failure : sweep.failures)
+        ADD_FAILURE() << failure;
+    std::cout << "help checked in:";
+    for (const std::string& name : sweep.checked)
+        std::cout << " " << name;
+    std::cout << "\n";
 }
 
 } // namespace

@@ -84,6 +84,44 @@ TEST(HelpPlacement, TheHelpGoesInTheLargestRoomAgainstTheDialog)
     }
 }
 
+// No room anywhere: the help at its least size in the corner where it
+// hides the least, the dialog's buttons and the field to mend last of all.
+TEST(HelpPlacement, WithNoRoomTheHelpTakesTheCornerThatHidesTheLeast)
+{
+    const QRect screen(0, 0, 800, 600);
+    const QSize least(240, 160);
+    const QRect topLeft(0, 0, 240, 160);
+    const QRect topRight(560, 0, 240, 160);
+    const QRect bottomLeft(0, 440, 240, 160);
+    const QRect bottomRight(560, 440, 240, 160);
+    struct CornerCase
+    {
+        const char* what;
+        std::vector<QRect> controls;
+        std::vector<QRect> first;
+        QRect expected;
+    };
+    // Fields over the whole screen but a little of one corner.
+    const std::vector<QRect> rows{QRect(0, 0, 800, 150), QRect(0, 150, 800, 150), QRect(0, 300, 800, 150),
+                                  QRect(120, 450, 600, 150)};
+    const CornerCase cases[] = {
+        {"the corner the fields leave most of", rows, {}, bottomLeft},
+        {"not over the buttons, though it hides more of the fields", rows, {QRect(10, 560, 180, 30)},
+         bottomRight},
+        {"a list on the left half", {QRect(0, 0, 400, 600)}, {}, topRight},
+        {"the buttons at the top right, a field at the bottom right", {QRect(0, 0, 400, 600)},
+         {QRect(700, 10, 80, 30), QRect(600, 500, 150, 24)}, topLeft},
+    };
+    for (const CornerCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect place = TFrmHelp::leastCorner(screen, c.controls, c.first, least);
+        EXPECT_EQ(place, c.expected) << rectText(place);
+        EXPECT_EQ(place.size(), least);
+        for (const QRect& kept : c.first)
+            EXPECT_FALSE(place.intersects(kept)) << rectText(place);
+    }
+}
+
 // ---- Where the help goes on screen, the dialogs in their own loops
 
 QPoint placedInWindow(const QWidget* widget, QPoint at)

@@ -3,6 +3,7 @@
 // bytes. The dialogs are found by walking the window's commands and the
 // project's elements, so a dialog or a kind added later is swept too.
 #include "support/MainWindowFixture.h"
+#include "support/ModalSteps.h"
 #include "support/ProjectDocument.h"
 
 #include "app/OrvForms.h"
@@ -51,21 +52,6 @@ std::string cancelFileBytes(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The button a user presses to cancel the window: its Cancel, or null.
-QAbstractButton* cancelButtonOf(QWidget* window)
-{
-    if (auto* wizard = qobject_cast<QWizard*>(window))
-        return wizard->button(QWizard::CancelButton);
-    for (auto* box : window->findChildren<QDialogButtonBox*>())
-        for (QAbstractButton* button : box->buttons())
-            if (box->buttonRole(button) == QDialogButtonBox::RejectRole && button->isVisible())
-                return button;
-    for (auto* button : window->findChildren<QAbstractButton*>("btnCancel"))
-        if (button->isVisible())
-            return button;
-    return nullptr;
-}
-
 // Cancels the modal window as a user does and waits until it has gone.
 // False when it has no Cancel button or stays.
 bool cancelModal(QWidget* modal, CancelBy how)
@@ -80,37 +66,6 @@ bool cancelModal(QWidget* modal, CancelBy how)
         QTest::mouseClick(cancel, Qt::LeftButton);
     }
     return QTest::qWaitFor([&] { return QApplication::activeModalWidget() != modal; }, 10000);
-}
-
-// Runs `open`, which a modal window's own loop may hold. Once a modal window
-// other than `below` is up, `act` gets it and must close it. Returns the
-// window's object name, or "" when `open` showed none.
-std::string throughModal(const std::function<void()>& open, const std::function<void(QWidget*)>& act,
-                         QWidget* below = nullptr)
-{
-    bool returned = false;
-    bool handled = false;
-    std::string shown;
-    const auto up = [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        return modal != nullptr && modal != below ? modal : nullptr;
-    };
-    QTimer::singleShot(0, [&] {
-        // Still inside `open`: a dialog's loop runs this; wait for its window.
-        if (!returned)
-            (void)QTest::qWaitFor([&] { return up() != nullptr || returned; }, 20000);
-        if (QWidget* modal = up()) {
-            shown = modal->objectName().toStdString();
-            if (shown.empty())
-                shown = modal->metaObject()->className();
-            act(modal);
-        }
-        handled = true;
-    });
-    open();
-    returned = true;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return handled; }, 60000));
-    return shown;
 }
 
 void doubleClickRow(QAbstractItemView* view, const QModelIndex& index)

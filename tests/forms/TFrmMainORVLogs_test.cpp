@@ -3,6 +3,7 @@
 #include "RunCommand.h"
 #include "common/LCUtils.h"
 #include "forms/ColumnFit.h"
+#include "platform/IniDocument.h"
 #include "platform/SystemTime.h"
 #include "qt/ScreenText.h"
 #include "logs/LCActionRecord.h"
@@ -24,6 +25,8 @@
 #include <QColor>
 #include <QImage>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStringList>
 #include <QClipboard>
 #include <QHeaderView>
@@ -34,6 +37,7 @@
 #include <QTreeWidget>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -185,6 +189,23 @@ TEST(WindowLogColumns, ATimeStampAndItsDotFitAsTheWindowOpens)
         }
 }
 
+// The window shown at a usual size on the screen's top left, listing one
+// monitor of a device it selects; the monitor.
+LNMonitor* showWithAMonitor(MainWindowFixture& f)
+{
+    TFrmMainORV& window = f.make();
+    const QRect screen = window.screen()->availableGeometry();
+    window.resize(screen.width() * 9 / 10, screen.height() * 9 / 10);
+    window.move(screen.topLeft());
+    window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    LNMonitor* web = f.addMonitor(f.addDevice(f.addGroup("servers"), "shop"), "web");
+    f.rebuild();
+    f.selectNode(web->device()->id());
+    QApplication::processEvents();
+    return web;
+}
+
 // A width of 2,460 in "config.ini" (what one long name once widened a
 // column to, written back at close) opened the lists with their other
 // columns off the screen, for good. Every stored width of every list, found
@@ -202,16 +223,9 @@ TEST(WindowLogColumns, AStoredWidthBeyondTheViewOpensBounded)
             columns += std::string(name) + std::to_string(i) + "=2460\n";
     }
     MainWindowFixture f("", columns);
-    TFrmMainORV& window = f.make();
+    LNMonitor* web = showWithAMonitor(f);
+    TFrmMainORV& window = f.window();
     const QRect screen = window.screen()->availableGeometry();
-    window.resize(screen.width() * 9 / 10, screen.height() * 9 / 10);
-    window.move(screen.topLeft());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    LNMonitor* web = f.addMonitor(f.addDevice(f.addGroup("servers"), "shop"), "web");
-    f.rebuild();
-    f.selectNode(web->device()->id());
-    QApplication::processEvents();
 
     // At most half the screen (a list not yet laid out), or its view.
     const auto bounded = [&](const char* step) {
@@ -258,6 +272,136 @@ TEST(WindowLogColumns, AStoredWidthBeyondTheViewOpensBounded)
         for (int i = 1; i <= count; ++i)
             EXPECT_LE(f.options.getInt(std::string(name) + std::to_string(i)), screen.width() / 2)
                 << name << i;
+}
+
+// What one window showed of its kept lists and wrote back at close.
+struct KeptColumns
+{
+    std::map<std::string, std::vector<int>> shown;  // list -> each column's width
+    std::map<std::string, std::vector<int>> resizable;  // list -> 1 where the user sizes the column
+    platform::IniDocument written;
+};
+
+// Opens the window on `columns` (the [columns] section's lines) at a usual
+// size with a monitor listed, reads the widths of every list in `lists`
+// as the window shows them, and closes it, saving its options.
+KeptColumns openWithStoredWidths(const std::string& columns, const std::map<std::string, int>& lists)
+{
+    KeptColumns seen;
+    MainWindowFixture f("", "[columns]\n" + columns);
+    showWithAMonitor(f);
+    TFrmMainORV& window = f.window();
+    const QRect screen = window.screen()->availableGeometry();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QApplication::processEvents();
+    for (const auto& [name, count] : lists) {
+        auto* list = window.findChild<QTreeView*>(QString::fromStdString(name));
+        if (list == nullptr) {
+            ADD_FAILURE() << name << " is gone";
+            continue;
+        }
+        QHeaderView* header = list->header();
+        for (int column = 0; column < header->count(); ++column) {
+            seen.shown[name].push_back(header->isSectionHidden(column) ? -1 : header->sectionSize(column));
+            seen.resizable[name].push_back(header->sectionResizeMode(column) == QHeaderView::Interactive ? 1 : 0);
+        }
+        // Nothing of the list lies beyond its view's half but the last,
+        // stretching column.
+        const int most = std::max(screen.width() / 2, list->viewport()->width());
+        for (int column = 0; column < header->count(); ++column)
+            EXPECT_LE(header->sectionSize(column), most) << name << " column " << column;
+    }
+    window.saveOptions();
+    EXPECT_TRUE(seen.written.load(f.options.fileName()));
+    return seen;
+}
+
+// "lstMonitors2=-5" opened a wide column that did not narrow, written back
+// as 700. Every stored width of every list whose widths the window keeps
+// (found from what it writes: each view named in [columns]), read as each
+// value a hand or an old version may have left: no width (-5, 0, a word,
+// 99999) is no stored width: the column fits its content as one stored as
+// narrow as can be does, and nothing is written back for it; a width beyond
+// the view opens bounded; a usual one holds and is written back as it was.
+TEST(WindowLogColumns, AStoredWidthThatIsNoWidthIsNotStored)
+{
+    // The lists whose widths the window keeps, and how many each.
+    std::map<std::string, int> lists;
+    {
+        MainWindowFixture f;
+        TFrmMainORV& window = f.make();
+        window.saveOptions();
+        platform::IniDocument ini;
+        ASSERT_TRUE(ini.load(f.options.fileName()));
+        for (QTreeView* view : window.findChildren<QTreeView*>())
+            if (const std::string name = view->objectName().toStdString();
+                !name.empty() && ini.hasKey("columns", name))
+                lists[name] = std::stoi(ini.readString("columns", name, "0"));
+    }
+    ASSERT_FALSE(lists.empty());
+    const auto storedAs = [&](const std::string& value) {
+        std::string columns;
+        for (const auto& [name, count] : lists) {
+            columns += name + "=" + std::to_string(count) + "\n";
+            for (int i = 1; i <= count; ++i)
+                columns += name + std::to_string(i) + "=" + value + "\n";
+        }
+        return columns;
+    };
+    // As narrow as a stored width can be: each column as wide as its content.
+    const KeptColumns narrowest = openWithStoredWidths(storedAs("1"), lists);
+
+    enum class Expect { NoWidth, Bounded, Kept };
+    const std::pair<const char*, Expect> cases[] = {
+        {"-5", Expect::NoWidth},   {"0", Expect::NoWidth},      {"abc", Expect::NoWidth},
+        {"99999", Expect::NoWidth}, {"2460", Expect::Bounded}, {"137", Expect::Kept},
+    };
+    for (const auto& [value, expect] : cases) {
+        SCOPED_TRACE(value);
+        const KeptColumns seen = openWithStoredWidths(storedAs(value), lists);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        for (const auto& [name, count] : lists) {
+            SCOPED_TRACE(name);
+            const std::vector<int>& shown = seen.shown.at(name);
+            ASSERT_GT(count, 0);
+            // The widths are stored one after another from the first column.
+            ASSERT_LE(static_cast<int>(shown.size()), count);
+            int last = static_cast<int>(shown.size()) - 1;
+            while (last >= 0 && shown[static_cast<std::size_t>(last)] < 0)
+                --last;
+            for (int column = 0; column < static_cast<int>(shown.size()); ++column) {
+                const auto at = static_cast<std::size_t>(column);
+                if (shown[at] < 0 || !seen.resizable.at(name)[at])
+                    continue;
+                const std::string key = name + std::to_string(column + 1);
+                const std::string written = seen.written.readString("columns", key, "");
+                switch (expect) {
+                case Expect::NoWidth:
+                    // The last column stretches over the free width.
+                    if (column != last) {
+                        EXPECT_EQ(shown[at], narrowest.shown.at(name)[at]) << key;
+                    }
+                    EXPECT_FALSE(seen.written.hasKey("columns", key)) << key << "=" << written;
+                    break;
+                case Expect::Bounded:
+                    EXPECT_GT(std::atoi(written.c_str()), 0) << key << "=" << written;
+                    EXPECT_LE(std::atoi(written.c_str()), screen.width() / 2) << key << "=" << written;
+                    break;
+                case Expect::Kept:
+                    // The last column's own width is what its rows need,
+                    // never the free width it stretches over.
+                    if (column != last) {
+                        EXPECT_GE(shown[at], 137) << key;
+                        EXPECT_EQ(written, "137") << key;
+                    } else {
+                        EXPECT_GT(std::atoi(written.c_str()), 0) << key << "=" << written;
+                        EXPECT_LE(std::atoi(written.c_str()), screen.width() / 2) << key << "=" << written;
+                    }
+                    break;
+                }
+            }
+        }
+    }
 }
 
 // The monitor list's time stamp column opened as narrow as its stored

@@ -13,6 +13,8 @@
 #include "views/EngineMessageEvent.h"
 #include "views/OrvIcons.h"
 #include "views/OrvStrings.h"
+#include "forms/ElidedLabel.h"
+#include "qt/ScreenText.h"
 
 #include <gtest/gtest.h>
 
@@ -426,6 +428,56 @@ TEST_F(Panel, PanelShowsTheOneMonitorOrHowManyAreSelected)
     f.selectRows({0});
     f.window().refreshMonitorPanel();
     EXPECT_EQ(label("lblMCName")->text().size(), 99);
+}
+
+// "1 monitor in the li…": the count line was cut though the panel had room
+// beside it. At a usual window size, whatever the path and description
+// above and below it hold, the panel shows the count whole.
+TEST_F(Panel, TheCountShowsWholeWhereThePanelHasRoom)
+{
+    std::vector<LNMonitor*> list = monitors(1);
+    TFrmMainORV& window = f.window();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* panel = window.findChild<QWidget*>("pnlMonitorControl");
+    ASSERT_NE(panel, nullptr);
+    struct Case
+    {
+        const char* what;
+        std::string groupName;
+        std::string description;
+        std::vector<int> rows;
+    };
+    const Case cases[] = {
+        {"short path, nothing selected", "office", "", {}},
+        {"a long group name in the path", std::string(200, 'g'), "", {}},
+        {"a long description", "office", std::string(300, 'd'), {}},
+        {"a long word in both", std::string(200, 'g'), std::string(300, 'd'), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        device->parentGroup()->setName(c.groupName);
+        list[0]->setDescription(c.description);
+        device->setDescription(c.description);
+        f.rebuild();
+        f.selectNode(device->id());
+        f.selectRows(c.rows);
+        window.refreshMonitorPanel();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+        const std::string count = "1 " + language("MainMonitorsInListOne");
+        ASSERT_EQ(text("lblMCName"), count);
+        const auto* name = qobject_cast<const ElidedLabel*>(label("lblMCName"));
+        ASSERT_NE(name, nullptr);
+        // The panel's width allows it: far wider than the count.
+        ASSERT_GT(panel->width(), 3 * name->fontMetrics().horizontalAdvance(QString::fromStdString(count)));
+        EXPECT_EQ(name->shownText().toStdString(), count);
+        std::vector<std::string> cut;
+        for (const std::string& line : ScreenText::cutTexts(panel))
+            if (line.rfind("lblMCName", 0) == 0)
+                cut.push_back(line);
+        EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+    }
 }
 
 TEST_F(Panel, PanelButtonsFollowTheirMenuItems)

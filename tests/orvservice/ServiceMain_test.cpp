@@ -259,17 +259,37 @@ struct RealOrv : Service, ::testing::WithParamInterface<bool>
         fs::copy_file(ORV_PROGRAM, program.file("orv"));
         fs::create_directories(program.file("languages"));
         fs::copy_file(std::string(ORV_SOURCE_DIR) + "/programfolder/languages/english.ini", program.file("languages/english.ini"));
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        listener_ = boundLoopbackSocket(port);
+        ::listen(listener_, 16);
+    }
+    ~RealOrv() override { ::close(listener_); }
+
+    // A TCP socket bound to a free loopback port, which `port` names.
+    static int boundLoopbackSocket(std::string& port)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t size = sizeof(address);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), size);
-        ::listen(listener_, 16);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
         port = std::to_string(ntohs(address.sin_port));
+        return fd;
     }
-    ~RealOrv() override { ::close(listener_); }
+
+    // The project: a device at 127.0.0.1 with a TCP monitor of `port`
+    // checked every second, with the given actions.
+    static std::string oneMonitorProject(const std::string& port, const std::string& actions = "")
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<NetProject version=\"3\">"
+               "<Group id=\"5\" xpos=\"10\" ypos=\"10\" name=\"Here\" groupType=\"1\">"
+               "<Device id=\"6\" xpos=\"10\" ypos=\"10\" cnnCount=\"0\" devType=\"5\" name=\"here\" "
+               "autoResolve=\"0\" ipAddress=\"127.0.0.1\">"
+               "<Monitor id=\"7\" name=\"port\" type=\"TCP\" interval=\"1\" timeout=\"3\" state=\"1\">"
+               "<Probe serverPort=\"" + port + "\"/>" + actions +
+               "</Monitor></Device></Group><Connections/></NetProject>\n";
+    }
 
     TempDir program;
     std::string port;
@@ -280,13 +300,7 @@ private:
 
 TEST_P(RealOrv, SigtermClosesOrvThroughItsWindowWhateverMinClose)
 {
-    program.write("net.xml",
-                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<NetProject version=\"3\">"
-                  "<Group id=\"5\" xpos=\"10\" ypos=\"10\" name=\"Here\" groupType=\"1\">"
-                  "<Device id=\"6\" xpos=\"10\" ypos=\"10\" cnnCount=\"0\" devType=\"5\" name=\"here\" "
-                  "autoResolve=\"0\" ipAddress=\"127.0.0.1\">"
-                  "<Monitor id=\"7\" name=\"port\" type=\"TCP\" interval=\"1\" timeout=\"3\" state=\"1\">"
-                  "<Probe serverPort=\"" + port + "\"/></Monitor></Device></Group><Connections/></NetProject>\n");
+    program.write("net.xml", oneMonitorProject(port));
     const std::string config = std::string("[general]\nwelcome=0\ncheck_updates=0\nmin_close=") +
                                (GetParam() ? "1" : "0") + "\nlast_opened=" + program.file("net.xml") + "\n";
     program.write("config.ini", config);
@@ -335,28 +349,11 @@ TEST_F(RealOrv, AStopWhileActionsOfTwoMegabytesFireEndsOrvWithinTheWait)
     // A loopback port nobody listens on: each check ends red at once, and
     // the action fires every second.
     std::string closedPort;
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof(address);
-        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), size), 0);
-        ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size), 0);
-        closedPort = std::to_string(ntohs(address.sin_port));
-        ::close(fd);
-    }
-    program.write("net.xml",
-                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<NetProject version=\"3\">"
-                  "<Group id=\"5\" xpos=\"10\" ypos=\"10\" name=\"Here\" groupType=\"1\">"
-                  "<Device id=\"6\" xpos=\"10\" ypos=\"10\" cnnCount=\"0\" devType=\"5\" name=\"here\" "
-                  "autoResolve=\"0\" ipAddress=\"127.0.0.1\">"
-                  "<Monitor id=\"7\" name=\"port\" type=\"TCP\" interval=\"1\" timeout=\"3\" state=\"1\">"
-                  "<Probe serverPort=\"" + closedPort + "\"/>"
-                  "<Action enabled=\"true\" type=\"2\" name=\"file line\" green=\"true\" red=\"true\" "
-                  "black=\"true\" after=\"1\" repeatedly=\"1\" onstartup=\"1\">"
-                  "<file>" + lines + "</file><message>" + message + "</message></Action>"
-                  "</Monitor></Device></Group><Connections/></NetProject>\n");
+    ::close(boundLoopbackSocket(closedPort));
+    program.write("net.xml", oneMonitorProject(closedPort, "<Action enabled=\"true\" type=\"2\" name=\"file line\" "
+                                                           "green=\"true\" red=\"true\" black=\"true\" after=\"1\" "
+                                                           "repeatedly=\"1\" onstartup=\"1\"><file>" + lines +
+                                                           "</file><message>" + message + "</message></Action>"));
     const std::string config =
         "[general]\nwelcome=0\ncheck_updates=0\nlast_opened=" + program.file("net.xml") + "\n";
     program.write("config.ini", config);

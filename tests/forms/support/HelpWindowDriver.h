@@ -3,6 +3,7 @@
 // inside a modal window's own loop once it is on screen.
 #pragma once
 
+#include "common/LCLanguage.h"
 #include "forms/TFrmHelp.h"
 #include "support/DialogFixture.h"
 
@@ -21,12 +22,17 @@
 inline const QString kHelpPagesFolder = QStringLiteral(ORV_SOURCE_DIR "/programfolder/help/qplhelp-en/");
 
 // The dialogs' help topics open in the program's help window.
-inline void openHelpInWindow(DialogFixture& fx)
+inline void openHelpInWindow(LCLanguage& language)
 {
-    fx.language.setHelpOpener([](const std::string& file, const std::string& anchor) {
+    language.setHelpOpener([](const std::string& file, const std::string& anchor) {
         TFrmHelp::showTopic(kHelpPagesFolder + QFileInfo(QString::fromStdString(file)).fileName(),
                             QString::fromStdString(anchor));
     });
+}
+
+inline void openHelpInWindow(DialogFixture& fx)
+{
+    openHelpInWindow(fx.language);
 }
 
 inline std::string rectText(const QRect& r)
