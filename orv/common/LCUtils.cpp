@@ -160,12 +160,39 @@ std::string cutUtf8(std::string text, std::size_t limit)
     return text;
 }
 
+std::size_t lineBreakAt(const std::string& text, std::size_t at)
+{
+    if (at >= text.size())
+        return 0;
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c == '\n' || c == '\r' || c == '\v' || c == '\f')
+        return 1;
+    // U+0085 is C2 85 in UTF-8; U+2028 and U+2029 are E2 80 A8 and E2 80 A9.
+    if (c == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) == 0x85)
+        return 2;
+    if (c == 0xE2 && at + 2 < text.size() && static_cast<unsigned char>(text[at + 1]) == 0x80) {
+        const auto last = static_cast<unsigned char>(text[at + 2]);
+        if (last == 0xA8 || last == 0xA9)
+            return 3;
+    }
+    return 0;
+}
+
 std::string logLineText(std::string text, std::size_t limit)
 {
-    for (char& c : text)
-        if (c == '\r' || c == '\n' || c == '\t')
-            c = ' ';
-    return text.size() <= limit ? text : cutUtf8(std::move(text), limit) + "...";
+    std::string line;
+    line.reserve(std::min(text.size(), limit + 3));
+    for (std::size_t at = 0; at < text.size() && line.size() <= limit;) {
+        if (const std::size_t length = lineBreakAt(text, at)) {
+            line += ' ';
+            at += length;
+            continue;
+        }
+        const auto c = static_cast<unsigned char>(text[at++]);
+        line += c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
+    }
+    // The loop stops one byte past the limit: a line that long is cut.
+    return line.size() <= limit ? line : cutUtf8(std::move(line), limit) + "...";
 }
 
 void replaceAll(std::string& text, char c, const char* replacement)

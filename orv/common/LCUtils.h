@@ -55,8 +55,15 @@ std::string systemErrorText(int code);
 // At most `limit` bytes of a UTF-8 text, never cut inside a character.
 std::string cutUtf8(std::string text, std::size_t limit);
 
-// A peer's or a run's text for a log line: CR, LF and tab become blanks,
-// and a text longer than `limit` bytes is cut there (never inside a UTF-8
+// The length in bytes of the line break that begins at `at` in UTF-8
+// `text`, 0 for none: a line feed, a carriage return, a vertical tab, a
+// form feed, a next line (U+0085), a line separator (U+2028) or a
+// paragraph separator (U+2029). The one list of what breaks a line.
+std::size_t lineBreakAt(const std::string& text, std::size_t at);
+
+// A peer's, a run's or a user's text for a log line: every line break
+// (lineBreakAt) and every other control character becomes a blank, and a
+// text longer than `limit` bytes is cut there (never inside a UTF-8
 // character) and ends in "...".
 std::string logLineText(std::string text, std::size_t limit);
 

@@ -30,17 +30,16 @@ LogListFeed::LogListFeed(QTreeWidget* list) : list_(list)
 
 void LogListFeed::add(std::vector<LogRow> rows, int limit)
 {
+    limit = std::max(0, limit);
     limit_ = limit;
     if (waiting_) {
         for (LogRow& row : rows)
             rows_.push_back(std::move(row));
         // The newest `limit` rows at most, and of the list's own only those
         // the waiting rows leave room for, as the list would have it.
-        if (limit >= 0) {
-            while (rows_.size() > static_cast<std::size_t>(limit))
-                rows_.pop_front();
-            trimList(limit - static_cast<int>(rows_.size()));
-        }
+        while (rows_.size() > static_cast<std::size_t>(limit))
+            rows_.pop_front();
+        trimList(limit - static_cast<int>(rows_.size()));
         return;
     }
     if (rows.empty())
@@ -51,8 +50,7 @@ void LogListFeed::add(std::vector<LogRow> rows, int limit)
     for (auto row = rows.rbegin(); row != rows.rend(); ++row)
         items.append(row->makeItem());
     list_->insertTopLevelItems(0, items);
-    if (limit >= 0)
-        trimList(limit);
+    trimList(limit);
 }
 
 void LogListFeed::clear()

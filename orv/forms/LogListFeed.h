@@ -48,7 +48,7 @@ public:
     QTreeWidget* list() const { return list_; }
 
     // Puts the rows (oldest first) on top, so the newest ends on top, and
-    // keeps the newest `limit` rows (negative: all).
+    // keeps the newest `limit` rows (none for a negative limit).
     void add(std::vector<LogRow> rows, int limit);
     // Empties the list and the rows waiting for it.
     void clear();
@@ -65,6 +65,6 @@ private:
 
     QTreeWidget* const list_;
     bool waiting_ = false;
-    int limit_ = -1;              // of the last add
+    int limit_ = 0;               // of the last add
     std::deque<LogRow> rows_;     // waiting, oldest first
 };

@@ -31,6 +31,9 @@ struct Hooks
     std::function<void()> refreshServices;
     std::function<void()> refreshEventSources;
     std::function<void()> refreshShares;
+    // Asks for a file (or, with `folder`, a folder) on this computer and
+    // puts the chosen path into `box`.
+    std::function<void(QComboBox* box, bool folder)> browseLocal;
     std::function<void(const std::string& caption)> insertPattern;
     // True while a preparation fills the controls.
     std::function<bool()> loading;

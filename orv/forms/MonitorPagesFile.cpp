@@ -1,7 +1,9 @@
 // The pages of the file kinds: existence, size, count, compare, disk space,
-// CRC-32 and content. Each names its file with an editable box that the
-// refresh button fills with the device's shares; "status" follows the first
-// name.
+// CRC-32 and content. Each names its file with an editable box, a browse
+// button that picks a file or folder on this computer, and a
+// refresh button that fills the box with the device's shares (for a share
+// path; it stands aside while the box holds a local path). "status"
+// follows the first name.
 #include "forms/MonitorPages.h"
 #include "forms/TFrmMonitorProp.h"
 
@@ -19,21 +21,36 @@
 #include <QToolButton>
 
 #include <climits>
+#include <string>
 #include <utility>
 
 namespace MonitorPages {
 
 namespace {
 
-// The file name line: the box and its refresh button.
-QComboBox* nameLine(const Hooks& hooks, QWidget* page, const char* prefix, Caption caption, bool refresh = true)
+// The browse button of `box`, picking a file (or a folder) on this
+// computer into the box.
+QToolButton* browseOf(const Hooks& hooks, QWidget* page, const std::string& name, QComboBox* box, bool folder)
+{
+    QToolButton* button = toolOf(page, name.c_str(), "Browse...", [browse = hooks.browseLocal, box, folder] { browse(box, folder); });
+    button->setToolTip(folder ? QStringLiteral("Choose a folder on this computer")
+                              : QStringLiteral("Choose a file on this computer"));
+    return button;
+}
+
+QToolButton* refreshOf(const Hooks& hooks, QWidget* page, const std::string& name)
+{
+    QToolButton* button = toolOf(page, name.c_str(), "Refresh", hooks.refreshShares);
+    button->setToolTip(QStringLiteral("List the device's shares (a local path beginning with \"/\" needs none)"));
+    return button;
+}
+
+// The file name line: the box, its browse button and its refresh button.
+QComboBox* nameLine(const Hooks& hooks, QWidget* page, const char* prefix, Caption caption, bool folder = false)
 {
     const std::string p = prefix;
     auto* box = listOf(page, ("cmb" + p + "Name").c_str(), {}, true);
-    std::vector<QWidget*> parts = {box};
-    if (refresh)
-        parts.push_back(toolOf(page, ("ti" + p + "Refresh").c_str(), "Refresh", hooks.refreshShares));
-    RowKit().line(page, caption, parts);
+    RowKit().line(page, caption, {box, browseOf(hooks, page, "ti" + p + "Browse", box, folder), refreshOf(hooks, page, "ti" + p + "Refresh")});
     return box;
 }
 
@@ -80,7 +97,7 @@ void buildCount(const Hooks& hooks, KindRows& rows)
     RowKit kit;
     QWidget* p = hooks.page(MonitorFileCount, "tabFileCount");
     title(p, "lblFNTitle", "File count probe");
-    auto* name = nameLine(hooks, p, "FN", {"lblFNName", "Directory:"});
+    auto* name = nameLine(hooks, p, "FN", {"lblFNName", "Directory:"}, true);
     auto* rule = comparisonList(p, "cmbFNWhat");
     auto* count = spinOf(p, "edtFNCount", INT_MAX);
     ParamRow status = statusLine(p, "FN", {lineLabel(p, "lblFNIf", "if number of files is"), rule, count});
@@ -98,13 +115,13 @@ void buildCompare(const Hooks& hooks, KindRows& rows)
     title(p, "lblFCTitle", "File compare probe");
     auto* first = listOf(p, "cmbFCFirst", {}, true);
     auto* second = listOf(p, "cmbFCSecond", {}, true);
-    QToolButton* refresh = toolOf(p, "tiFCRefresh", "Refresh", hooks.refreshShares);
+    QToolButton* refresh = refreshOf(hooks, p, "tiFCRefresh");
     // The first line keeps the refresh button's room, so both names get
     // boxes of one width.
     auto* room = new QWidget(p);
     room->setFixedSize(refresh->sizeHint());
-    kit.line(p, {"lblFCFirst", "First file:"}, {first, room});
-    kit.line(p, {"lblFCSecond", "Second file:"}, {second, refresh});
+    kit.line(p, {"lblFCFirst", "First file:"}, {first, browseOf(hooks, p, "tiFCBrowseFirst", first, false), room});
+    kit.line(p, {"lblFCSecond", "Second file:"}, {second, browseOf(hooks, p, "tiFCBrowseSecond", second, false), refresh});
     auto* what = listOf(p, "cmbFCWhat", {"Equal", "Not equal"});
     ParamRow status = statusLine(p, "FC", {lineLabel(p, "lblFCIf", "if selected files are"), what});
     auto* content = kit.add(p, "chbFCContent", {}, checkOf(p, "chbFCContent", "Compare content of files"));
@@ -118,7 +135,7 @@ void buildDiskSpace(const Hooks& hooks, KindRows& rows)
     RowKit kit;
     QWidget* p = hooks.page(MonitorDiskSpace, "pgcDiskSpace");
     title(p, "lblDSTitle", "Disk space probe");
-    auto* name = nameLine(hooks, p, "DS", {"lblDSName", "Volume:"});
+    auto* name = nameLine(hooks, p, "DS", {"lblDSName", "Volume:"}, true);
     auto* what = listOf(p, "cmbDSWhat", {"Amount of free space is less than", "Amount of used space is more than"});
     ParamRow status = statusLine(p, "DS", {lineLabel(p, "lblDSIf", "if"), what});
     kit.label(p, "lblDSSize", "Size", true);

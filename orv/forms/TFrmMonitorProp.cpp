@@ -237,12 +237,17 @@ void TFrmMonitorProp::buildKindPages()
     hooks.refreshServices = [this] { refreshServices(); };
     hooks.refreshEventSources = [this] { refreshEventSources(); };
     hooks.refreshShares = [this] { refreshShares(); };
+    hooks.browseLocal = [this](QComboBox* box, bool folder) { browseLocal(box, folder); };
     hooks.insertPattern = [this](const std::string& caption) { insertPattern(caption); };
     hooks.loading = [this] { return loading_; };
     MonitorPages::buildNetwork(hooks, kindRows_);
     MonitorPages::buildWindows(hooks, kindRows_);
     MonitorPages::buildFile(hooks, kindRows_);
     tlbFRRegular = control<QToolButton>("tlbFRRegular");
+    for (const auto& [row, names] : fileBoxes())
+        for (const char* name : names)
+            connect(control<QComboBox>(name), &QComboBox::editTextChanged, this, &TFrmMonitorProp::updateShareRefresh);
+    updateShareRefresh();
 }
 
 void TFrmMonitorProp::showPage(int page)
@@ -334,8 +339,10 @@ void TFrmMonitorProp::hideEvent(QHideEvent* event)
     // A list still being read belongs to this use of the dialog.
     if (lists_)
         lists_->drop();
+    listing_ = false;
     for (QToolButton* refresh : refreshButtons())
         refresh->setEnabled(true);
+    updateShareRefresh();
     QDialog::hideEvent(event);
 }
 

@@ -115,6 +115,9 @@ public:
     void refreshServices();
     void refreshEventSources();
     void refreshShares();
+    // The browse buttons of the file kinds: a file (or folder) of this
+    // computer into `box`.
+    void browseLocal(QComboBox* box, bool folder);
     // The credentials test on the authorization page.
     void checkCredentials();
     // A pattern-menu item clicked: its caption's insertion at the cursor.
@@ -213,6 +216,11 @@ private:
     void readList(std::function<MonitorPropLists::Listing()> work,
                   std::function<void(const MonitorPropLists::Listing&)> done);
     QList<QToolButton*> refreshButtons() const;
+    // The share refresh buttons stand aside while every name box of their
+    // page holds a local path: there is nothing to list for it.
+    void updateShareRefresh();
+    // A path of this computer, which no share lists: it begins with "/".
+    static bool isLocalPath(const QString& text);
     bool kindHasRow(int kind) const;
     // The kind list's family rows: a heading each, no kind of their own.
     static bool isFamilyRow(int row);
@@ -238,6 +246,7 @@ private:
     MainWindowDialogs* dialogs_ = nullptr;
     UserPrompts* prompts_ = nullptr;
     ListReader* lists_ = nullptr;  // made at the first list read
+    bool listing_ = false;         // a list is being read: every refresh button waits
     bool fillingActions_ = false;
     QTimer* actionTestPoll_ = nullptr;  // waits for the tested action's run
     int testedAction_ = -1;             // its id

@@ -13,12 +13,14 @@
 #include "model/LNMonitor.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QToolButton>
 
 #include <utility>
+#include <vector>
 
 void TFrmMonitorProp::showAuthText(const std::string& text, int red, int green, int blue)
 {
@@ -80,12 +82,15 @@ void TFrmMonitorProp::readList(std::function<MonitorPropLists::Listing()> work,
         lists_ = new ListReader(this);
     // Asking a computer may take seconds: the refresh buttons wait for the
     // answer, one list at a time; the rest of the window does not.
+    listing_ = true;
     for (QToolButton* refresh : refreshButtons())
         refresh->setEnabled(false);
     lists_->read(std::move(work), [this, done = std::move(done)](const MonitorPropLists::Listing& listing) {
+        listing_ = false;
         for (QToolButton* refresh : refreshButtons())
             refresh->setEnabled(true);
         done(listing);
+        updateShareRefresh();
     });
 }
 
@@ -121,15 +126,55 @@ void TFrmMonitorProp::refreshEventSources()
              });
 }
 
+bool TFrmMonitorProp::isLocalPath(const QString& text)
+{
+    return text.startsWith(QLatin1Char('/'));
+}
+
+void TFrmMonitorProp::updateShareRefresh()
+{
+    for (const auto& [row, names] : fileBoxes()) {
+        QWidget* page = pgcMonitor->widget(kFirstKindPage + row);
+        bool anyShare = false;
+        for (const char* name : names)
+            anyShare = anyShare || !isLocalPath(control<QComboBox>(name)->currentText());
+        for (QToolButton* button : page->findChildren<QToolButton*>())
+            if (button->objectName().endsWith(QLatin1String("Refresh")))
+                button->setEnabled(!listing_ && anyShare);
+    }
+}
+
+void TFrmMonitorProp::browseLocal(QComboBox* box, bool folder)
+{
+    UserPrompts& prompts = prompts_ ? *prompts_ : UserPrompts::standard();
+    // A local path already there is where the chooser starts; a share
+    // path means nothing on this computer.
+    const QString typed = box->currentText();
+    const std::string start = (isLocalPath(typed) ? typed : QDir::homePath()).toStdString();
+    const std::string chosen = folder ? prompts.chooseFolder(this, "", start) : prompts.chooseOpenFile(this, "", start, "");
+    if (chosen.empty())
+        return;
+    box->setEditText(qt(chosen));
+    box->setFocus(Qt::OtherFocusReason);
+    enableApply();
+}
+
 void TFrmMonitorProp::refreshShares()
 {
     const auto it = fileBoxes().find(cboProbeType->currentIndex());
     if (it == fileBoxes().end())
         return;
+    // Only share paths are listed: a local path ("/...") is read on this
+    // computer, and the device's shares would only replace it.
+    std::vector<const char*> boxes;
+    for (const char* name : it->second)
+        if (!isLocalPath(control<QComboBox>(name)->currentText()))
+            boxes.push_back(name);
+    if (boxes.empty())
+        return;
     const std::string root = rootOf(editedMonitor_);
     const std::string user = edtAuthUser->text().toStdString();
     const std::string password = edtAuthPassword->text().toStdString();
-    const auto boxes = it->second;
     readList([root, user, password] { return MonitorPropLists::shares(root, user, password); },
              [this, boxes](const MonitorPropLists::Listing& listing) {
                  if (!listed("The shares", listing))

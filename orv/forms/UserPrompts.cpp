@@ -12,6 +12,10 @@
 
 namespace {
 
+// Qt's own choosers: they look and work the same on every desktop (a
+// platform's may ignore a filter), and offscreen as well.
+constexpr QFileDialog::Options kChooserOptions = QFileDialog::DontUseNativeDialog;
+
 // Folders and the files one may run. Qt's own listing filter for this
 // (QDir::Executable) left the chooser empty, folders included: it asks
 // before the model has read the files' permissions.
@@ -108,24 +112,25 @@ std::string QtUserPrompts::chooseOpenFile(QWidget* owner, const std::string& tit
             return {};
         return chooser.selectedFiles().first().toStdString();
     }
-    return QFileDialog::getOpenFileName(owner, qt(title), qt(start), qt(filter)).toStdString();
+    return QFileDialog::getOpenFileName(owner, qt(title), qt(start), qt(filter), nullptr, kChooserOptions).toStdString();
 }
 
 std::string QtUserPrompts::chooseSaveFile(QWidget* owner, const std::string& title, const std::string& start,
                                           const std::string& filter)
 {
-    return QFileDialog::getSaveFileName(owner, qt(title), qt(start), qt(filter)).toStdString();
+    return QFileDialog::getSaveFileName(owner, qt(title), qt(start), qt(filter), nullptr, kChooserOptions).toStdString();
 }
 
 std::string QtUserPrompts::chooseFileToWrite(QWidget* owner, const std::string& title, const std::string& start,
                                              const std::string& filter)
 {
     return QFileDialog::getSaveFileName(owner, qt(title), qt(start), qt(filter), nullptr,
-                                        QFileDialog::DontConfirmOverwrite)
+                                        kChooserOptions | QFileDialog::DontConfirmOverwrite)
         .toStdString();
 }
 
 std::string QtUserPrompts::chooseFolder(QWidget* owner, const std::string& title, const std::string& start)
 {
-    return QFileDialog::getExistingDirectory(owner, qt(title), qt(start)).toStdString();
+    return QFileDialog::getExistingDirectory(owner, qt(title), qt(start), kChooserOptions | QFileDialog::ShowDirsOnly)
+        .toStdString();
 }

@@ -1,10 +1,12 @@
 // A group of the project tree: the four root groups, the user's groups of
-// groups or devices, and groups holding monitors directly. GUI thread only;
+// groups or devices, and groups holding monitors directly. GUI thread only,
+// but for name(), which the engine reads for its log lines (lock_, a leaf);
 // owned by the tree facade.
 #pragma once
 
 #include "model/LNElement.h"
 
+#include <mutex>
 #include <string>
 
 class LNGroup : public LNElement
@@ -12,7 +14,7 @@ class LNGroup : public LNElement
 public:
     LNGroup(int id, const std::string& name);
 
-    const std::string& name() const { return name_; }
+    std::string name() const;
     // Also remakes the map caption.
     void setName(const std::string& name);
     const std::string& caption() const { return caption_; }
@@ -27,6 +29,7 @@ public:
     void setHasSubgroups(bool value) { hasSubgroups_ = value; }
 
 private:
+    mutable std::mutex lock_;  // guards name_
     std::string name_;
     std::string caption_;
     std::string description_;

@@ -3,6 +3,7 @@
 #include "common/LCUtils.h"
 #include "model/LNAction.h"
 #include "model/LNDevice.h"
+#include "model/LNGroup.h"
 #include "model/LNParamDefaults.h"
 
 #include <algorithm>
@@ -94,6 +95,23 @@ ORV_MONITOR_TEXT(statusText, setStatusText, result_.statusText)
 ORV_MONITOR_TEXT(errorText, setErrorText, result_.errorText)
 
 #undef ORV_MONITOR_TEXT
+
+std::string LNMonitor::loggedName() const
+{
+    std::string path;
+    const auto add = [&path](const std::string& name) {
+        if (!path.empty())
+            path += " / ";
+        path += logLineText(name, kLoggedNameLimit);
+    };
+    if (device_ != nullptr) {
+        if (const LNGroup* group = device_->parentGroup())
+            add(group->name());
+        add(device_->name());
+    }
+    add(name());
+    return std::to_string(id()) + " (" + path + ")";
+}
 
 void LNMonitor::setParam(const std::string& key, const std::string& value)
 {

@@ -59,6 +59,13 @@ public:
     // Settings.
     std::string name() const;
     void setName(const std::string& name);
+    // Where the monitor stands, for a log line: its number and its path in
+    // the tree, "12 (group / device / monitor)" (without the parts it has
+    // no element for), each name on one line (line breaks and other
+    // control characters become blanks) and cut to kLoggedNameLimit
+    // bytes. Any thread.
+    std::string loggedName() const;
+    static constexpr std::size_t kLoggedNameLimit = 200;
     std::string description() const;
     void setDescription(const std::string& text);
     int monitorKind() const;  // an LNMonitorKind
@@ -84,8 +91,9 @@ public:
     // The service port of the kind: TCP and HTTP take the port the host part
     // of "request" names ("host:8080/...") or else "serverPort"; FTP to Telnet take
     // "serverPort"; the mail round trip, NNTP and DNS take "serverPort"
-    // when it holds a port, else 25, 119 and 53; every other kind 0. Adds
-    // missing keys like getParam, except for those last three kinds.
+    // when it holds a port, else 25, 119 and 53; every other kind 0. A
+    // missing "serverPort" reads as getParam reads it (HTTP 80, FTP 21, the
+    // mail kinds and Telnet their own port), and stays missing.
     int servicePort();
     // The service port a monitor of `kind` with `params` connects to; 0 for
     // kinds without one.

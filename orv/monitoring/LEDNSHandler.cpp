@@ -1,14 +1,17 @@
 #include "monitoring/LEDNSHandler.h"
 
 #include "monitoring/LEProtocolText.h"
+#include "monitoring/LEStatusText.h"
 #include "model/LNMonitor.h"
 
+#include <iterator>
 #include <random>
 
 namespace {
 
 const std::uint16_t kTypeA = 1;
 const std::uint16_t kClassIn = 1;
+const int kRcodeNameError = 3;
 
 void putShort(std::string& out, std::uint16_t value)
 {
@@ -90,34 +93,58 @@ std::string LEDNSHandler::makeQuery(const std::string& given, std::uint16_t id)
 
 bool LEDNSHandler::answersWithAddress(const std::string& message, std::uint16_t id)
 {
-    if (message.size() < 12 || getShort(message, 0) != id)
-        return false;
+    return answerFault(message, id, std::string()).empty();
+}
+
+std::string LEDNSHandler::answerFault(const std::string& message, std::uint16_t id, const std::string& name)
+{
+    if (message.size() < 12)
+        return "The server's answer is too short to be a DNS answer.";
     const std::uint16_t flags = getShort(message, 2);
-    if ((flags & 0x8000) == 0 || (flags & 0x000f) != 0)
-        return false;  // not an answer, or an error such as NXDOMAIN or SERVFAIL
+    if ((flags & 0x8000) == 0)
+        return "The server sent a query, not an answer.";
+    if (getShort(message, 0) != id)
+        return "The answer did not match: it answers another query.";
+    // The name is the user's, and can be as long as a query allows.
+    const std::string quoted = "\"" + status_text(cut_text(name, kQuotedNameLimit)) + "\"";
+    const int rcode = flags & 0x000f;
+    if (rcode == kRcodeNameError)
+        return "The name " + quoted + " was not found (" + rcodeName(rcode) + ").";
+    if (rcode != 0)
+        return "The server could not answer for " + quoted + " (" + rcodeName(rcode) + ").";
     const int questions = getShort(message, 4);
     const int answers = getShort(message, 6);
     std::size_t at = 12;
+    const std::string cut = "The answer for " + quoted + " is cut short (" + rcodeName(rcode) + ").";
     for (int i = 0; i < questions; ++i) {
         if (!skipName(message, at) || at + 4 > message.size())
-            return false;
+            return cut;
         at += 4;
     }
     // The answer may begin with CNAME records that lead to the A record.
     for (int i = 0; i < answers; ++i) {
         if (!skipName(message, at) || at + 10 > message.size())
-            return false;
+            return cut;
         const std::uint16_t type = getShort(message, at);
         const std::uint16_t klass = getShort(message, at + 2);
         const std::uint16_t length = getShort(message, at + 8);
         at += 10;
         if (at + length > message.size())
-            return false;
+            return cut;
         if (type == kTypeA && klass == kClassIn && length == 4)
-            return true;
+            return std::string();
         at += length;
     }
-    return false;
+    return "The answer did not match: it holds no IPv4 address for " + quoted + " (" + rcodeName(rcode) + ").";
+}
+
+std::string LEDNSHandler::rcodeName(int rcode)
+{
+    static const char* const names[] = {"NOERROR", "FORMERR", "SERVFAIL", "NXDOMAIN", "NOTIMP", "REFUSED"};
+    const std::string number = "rcode " + std::to_string(rcode);
+    if (rcode >= 0 && rcode < static_cast<int>(std::size(names)))
+        return std::string(names[rcode]) + ", " + number;
+    return number;
 }
 
 void LEDNSHandler::start_dialogue()
@@ -127,6 +154,7 @@ void LEDNSHandler::start_dialogue()
         probe_fail("Parameter \"compName\" holds a line break.", FailLevel::Black);
         return;
     }
+    name_ = name;
     id_ = randomId();
     const std::string query = makeQuery(name, id_);
     if (query.empty()) {
@@ -146,10 +174,15 @@ void LEDNSHandler::analyse_response()
 {
     const std::string& r = reply();
     // A reply cut short by the server's close carries no judgeable answer.
-    success_ = reply_complete() && answersWithAddress(r.substr(2, getShort(r, 0)), id_);
-    if (!success_) {
-        probe_fail(std::string(), FailLevel::Red);
+    if (!reply_complete()) {
+        probe_fail("The server closed the connection before its answer was complete.", FailLevel::Red);
         return;
     }
+    const std::string fault = answerFault(r.substr(2, getShort(r, 0)), id_, name_);
+    if (!fault.empty()) {
+        probe_fail(fault, FailLevel::Red);
+        return;
+    }
+    success_ = true;
     probe_end();
 }

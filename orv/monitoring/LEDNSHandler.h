@@ -1,6 +1,7 @@
 // The DNS check (monitor kind 102): asks the monitored server itself, over
 // the TCP connection the check opened, for the A record of the monitor's
-// "compName"; green when it answers with at least one.
+// "compName"; green when it answers with at least one, else red with what
+// the server answered.
 // Engine thread only; owned by LETCPFactory.
 #pragma once
 
@@ -23,6 +24,14 @@ public:
     // Whether `message` (one DNS message, without the length) answers query
     // `id` with no error and at least one A record.
     static bool answersWithAddress(const std::string& message, std::uint16_t id);
+    // Why `message` does not pass as such an answer to the query for
+    // `name`, as the result says it (no answer, the name not found, an
+    // answer that does not match), with the server's rcode where it sent
+    // one; "" when it passes. The name is quoted cut to kQuotedNameLimit.
+    static std::string answerFault(const std::string& message, std::uint16_t id, const std::string& name);
+    // "NXDOMAIN, rcode 3"; "rcode 11" for a code without a name here.
+    static std::string rcodeName(int rcode);
+    static constexpr std::size_t kQuotedNameLimit = 100;
 
 protected:
     void start_dialogue() override;
@@ -31,4 +40,5 @@ protected:
 
 private:
     std::uint16_t id_ = 0;
+    std::string name_;  // the name asked for, for the result
 };

@@ -79,19 +79,47 @@ bool LEHTTPHandler::contentPasses(const std::string& page, const std::string& se
 bool LEHTTPHandler::contentPasses(const std::function<bool(const std::string& line)>& found, const std::string& search,
                                   bool contain, bool all)
 {
-    // Each way of combining the flags stops at the first line that settles
-    // it, and then yields the opposite of `all`.
-    const bool settlingFound = contain != all;
-    std::size_t begin = 0;
-    while (begin < search.size()) {
+    return contentFault(found, search, contain, all).empty();
+}
+
+std::string LEHTTPHandler::contentFault(const std::function<bool(const std::string& line)>& found,
+                                        const std::string& search, bool contain, bool all)
+{
+    std::vector<std::string> lines;
+    for (std::size_t begin = 0; begin < search.size();) {
         std::size_t end = search.find_first_of("\r\n", begin);
         if (end == std::string::npos)
             end = search.size();
-        if (end > begin && found(search.substr(begin, end - begin)) == settlingFound)
-            return !all;
+        if (end > begin)
+            lines.push_back(search.substr(begin, end - begin));
         begin = end + 1;
     }
-    return all;
+    if (lines.empty())
+        return all ? std::string() : std::string("The content test has no text to search for.");
+    // A search line can be a page long: the result quotes its start.
+    const auto quoted = [](const std::string& line) {
+        const std::string cut = cut_text(line, kQuotedSearchLimit);
+        return "\"" + cut + (cut.size() < line.size() ? "\xE2\x80\xA6\"" : "\"");
+    };
+    // Each way of combining the flags stops at the first line that settles
+    // it, and then yields the opposite of `all`.
+    const bool settlingFound = contain != all;
+    for (const std::string& line : lines)
+        if (found(line) == settlingFound) {
+            if (!all)
+                return std::string();
+            return status_text((contain ? "The page does not contain " : "The page contains ") + quoted(line) + ".");
+        }
+    if (all)
+        return std::string();
+    // Any one line would have done, and none did.
+    const std::string others = std::to_string(lines.size() - 1);
+    if (lines.size() == 1)
+        return status_text((contain ? "The page does not contain " : "The page contains ") + quoted(lines[0]) + ".");
+    if (contain)
+        return status_text("The page does not contain " + quoted(lines[0]) + " nor any of the other " + others +
+                           " texts searched for.");
+    return status_text("The page contains " + quoted(lines[0]) + " and the other " + others + " texts searched for.");
 }
 
 void LEHTTPHandler::start_dialogue()
@@ -234,10 +262,14 @@ bool LEHTTPHandler::finish_check()
     // scanned) counts too.
     if (judgeBody_ || !headDone_)
         scan_and_drop();
-    return contentPasses(
+    const std::string fault = contentFault(
         [&](const std::string& line) {
             const auto it = std::find(lines_.begin(), lines_.end(), line);
             return it != lines_.end() && found_[static_cast<std::size_t>(it - lines_.begin())];
         },
         search_, contain_, all_);
+    if (fault.empty())
+        return true;
+    set_error_text(fault);
+    return false;
 }

@@ -35,6 +35,12 @@ public:
     // The same with `found` telling whether a line was seen.
     static bool contentPasses(const std::function<bool(const std::string& line)>& found, const std::string& search,
                               bool contain, bool all);
+    // Why the content test fails, as the result says it ("The page does not
+    // contain "…"."), quoting the search line that settled it, cut to
+    // kQuotedSearchLimit bytes; "" when it passes.
+    static std::string contentFault(const std::function<bool(const std::string& line)>& found,
+                                    const std::string& search, bool contain, bool all);
+    static constexpr std::size_t kQuotedSearchLimit = 100;
 
 protected:
     void start_dialogue() override;

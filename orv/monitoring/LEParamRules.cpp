@@ -1,5 +1,7 @@
 #include "monitoring/LEParamRules.h"
 
+#include "common/LCUtils.h"
+
 #include "model/LNEnums.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -159,20 +161,9 @@ std::optional<Fault> fault(int kind, const Reader& param)
 
 bool holdsLineBreak(const std::string& text)
 {
-    if (text.find_first_of("\n\r\v\f") != std::string::npos)
-        return true;
-    // U+0085 is C2 85 in UTF-8; U+2028 and U+2029 are E2 80 A8 and E2 80 A9.
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const auto next = static_cast<unsigned char>(text[i + 1]);
-        if (c == 0xC2 && next == 0x85)
+    for (std::size_t at = 0; at < text.size(); ++at)
+        if (lineBreakAt(text, at) != 0)
             return true;
-        if (c == 0xE2 && next == 0x80 && i + 2 < text.size()) {
-            const auto last = static_cast<unsigned char>(text[i + 2]);
-            if (last == 0xA8 || last == 0xA9)
-                return true;
-        }
-    }
     return false;
 }
 

@@ -10,6 +10,7 @@
 namespace {
 
 const char kMarker[] = "SERV_QPL_MSG_ID: ";
+const char kNotArrived[] = "The test message did not arrive in the POP3 mailbox.";
 
 int drawId()
 {
@@ -67,6 +68,7 @@ bool LESMTPPOPHandler::holdsMarker(const std::string& top, int id)
 void LESMTPPOPHandler::start_dialogue()
 {
     awaitingTop_ = false;
+    asked_ = "greeting";
     if (popSerial_ == check_serial()) {
         phase_ = Phase::Pop;
         start_read(true);
@@ -117,7 +119,8 @@ void LESMTPPOPHandler::smtp_reply(int code)
         // Logging in without a login could only fail: without one the
         // message goes as on a server that does not ask for it.
         authenticating_ = extended_ && !monitor_->getParam("loginSmtp").empty();
-        send_request((extended_ ? "EHLO " : "HELO ") + name + "\r\n");
+        asked_ = extended_ ? "EHLO" : "HELO";
+        send_request(asked_ + " " + name + "\r\n");
         return;
     }
     case 250:
@@ -131,6 +134,7 @@ void LESMTPPOPHandler::smtp_reply(int code)
         }
         break;
     case 354:
+        asked_ = "message";
         send_request(composeMessage(monitor_->getParam("subject"), monitor_->getParam("to"), id_, monitor_->getParam("text")));
         return;
     case 221:
@@ -154,37 +158,40 @@ void LESMTPPOPHandler::smtp_reply(int code)
     }
     // A refusal, or a code the dialogue has no step for: waiting would only
     // turn a clear answer into a time-out.
-    probe_fail(std::string(), FailLevel::Red);
+    probe_fail(LEProtocolText::refused("SMTP " + asked_ + " refused", reply()), FailLevel::Red);
 }
 
 void LESMTPPOPHandler::smtp_next()
 {
     std::string command;
     int last = 0;
+    const std::string asked = asked_;
     if (authenticating_) {
         last = 6;
         switch (step_) {
-        case 0: command = "AUTH LOGIN\r\n"; break;
-        case 1: command = base64Encode(monitor_->getParam("loginSmtp")) + "\r\n"; break;
-        case 2: command = base64Encode(monitor_->getParam("passwordSmtp")) + "\r\n"; break;
-        case 3: command = "MAIL FROM:<" + monitor_->getParam("from") + ">\r\n"; break;
-        case 4: command = "RCPT TO:<" + monitor_->getParam("to") + ">\r\n"; break;
-        case 5: command = "DATA\r\n"; break;
-        case 6: command = "QUIT\r\n"; break;
+        case 0: command = "AUTH LOGIN\r\n"; asked_ = "AUTH LOGIN"; break;
+        case 1: command = base64Encode(monitor_->getParam("loginSmtp")) + "\r\n"; asked_ = "login"; break;
+        case 2: command = base64Encode(monitor_->getParam("passwordSmtp")) + "\r\n"; asked_ = "password"; break;
+        case 3: command = "MAIL FROM:<" + monitor_->getParam("from") + ">\r\n"; asked_ = "MAIL FROM"; break;
+        case 4: command = "RCPT TO:<" + monitor_->getParam("to") + ">\r\n"; asked_ = "RCPT TO"; break;
+        case 5: command = "DATA\r\n"; asked_ = "DATA"; break;
+        case 6: command = "QUIT\r\n"; asked_ = "QUIT"; break;
         default: break;
         }
     } else {
         last = 3;
         switch (step_) {
-        case 0: command = "MAIL FROM:<" + monitor_->getParam("from") + ">\r\n"; break;
-        case 1: command = "RCPT TO:<" + monitor_->getParam("to") + ">\r\n"; break;
-        case 2: command = "DATA\r\n"; break;
-        case 3: command = "QUIT\r\n"; break;
+        case 0: command = "MAIL FROM:<" + monitor_->getParam("from") + ">\r\n"; asked_ = "MAIL FROM"; break;
+        case 1: command = "RCPT TO:<" + monitor_->getParam("to") + ">\r\n"; asked_ = "RCPT TO"; break;
+        case 2: command = "DATA\r\n"; asked_ = "DATA"; break;
+        case 3: command = "QUIT\r\n"; asked_ = "QUIT"; break;
         default: break;
         }
     }
     if (command.empty()) {
-        probe_fail(std::string(), FailLevel::Red);
+        // A further "250" after the last step: the dialogue has nothing left to send.
+        probe_fail(LEProtocolText::refused("SMTP answer after " + asked + " that the dialogue has no step for", reply()),
+                   FailLevel::Red);
         return;
     }
     if (step_ < last)
@@ -207,21 +214,26 @@ void LESMTPPOPHandler::pop_reply()
 {
     if (reply().compare(0, 3, "+OK") != 0) {
         step_ = 0;
-        probe_fail(std::string(), FailLevel::Red);
+        // The TOP beyond the last message is refused when none was ours.
+        probe_fail(found_ == 0 ? std::string(kNotArrived) : LEProtocolText::refused("POP3 " + asked_ + " refused", reply()),
+                   FailLevel::Red);
         return;
     }
     awaitingTop_ = false;
     switch (step_) {
     case 0:
         step_ = 1;
+        asked_ = "USER";
         send_request("USER " + monitor_->getParam("loginPop") + "\r\n");
         return;
     case 1:
         step_ = 2;
+        asked_ = "PASS";
         send_request("PASS " + monitor_->getParam("passwordPop") + "\r\n");
         return;
     case 2:
         step_ = 3;
+        asked_ = "STAT";
         send_request("STAT\r\n");
         return;
     case 3:
@@ -229,13 +241,14 @@ void LESMTPPOPHandler::pop_reply()
         return;
     case 4:
         step_ = 5;
+        asked_ = "QUIT";
         send_request("QUIT\r\n");
         return;
     default:
         success_ = found_ == 1;
         step_ = 0;
         if (!success_) {
-            probe_fail(std::string(), FailLevel::Red);
+            probe_fail(kNotArrived, FailLevel::Red);
             return;
         }
         probe_end();
@@ -252,6 +265,7 @@ void LESMTPPOPHandler::scan()
     } else if (holdsMarker(reply(), id_)) {
         found_ = 1;
         // Only the message that carries this handler's own marker goes.
+        asked_ = "DELE";
         send_request("DELE " + std::to_string(next_ - 1) + "\r\n");
     } else {
         send_top(next_);
@@ -270,6 +284,7 @@ void LESMTPPOPHandler::scan()
 void LESMTPPOPHandler::send_top(int number)
 {
     awaitingTop_ = true;
+    asked_ = "TOP";
     // No body lines: the marker is a header, and a large message would only
     // lengthen the answer.
     send_request("TOP " + std::to_string(number) + " 0\r\n");

@@ -51,5 +51,6 @@ private:
     int count_ = 0;                  // messages in the mailbox
     int next_ = 0;                   // the message the next TOP asks for; 0 before STAT's answer
     bool awaitingTop_ = false;       // the answer due is a TOP's, several lines long
+    std::string asked_;              // what the answer due answers ("greeting", "RCPT TO"), for a refusal's text
     int id_;
 };

@@ -206,7 +206,7 @@ void LETCPHandlerBase::probe_begin()
 
     const int seconds = std::max(0, monitor_->timeout());
     if (timeout_.schedule(context_.reactor, this, nullptr, ACE_Time_Value(seconds)) == -1) {
-        ACE_DEBUG((LM_INFO, ACE_TEXT("%T  HNDL::probe_begin monitor = %d [schedule_timer Timeout Error]\n"), monitor_->id()));
+        ACE_DEBUG((LM_INFO, ACE_TEXT("%T  HNDL::probe_begin monitor %C [schedule_timer Timeout Error]\n"), monitor_->loggedName().c_str()));
         monitor_->setTimeoutTimerId(-1);
         monitor_->changeResult([](LNMonitor::Result& r) {
             r.errorText = "Schedule timed out.";
@@ -226,7 +226,7 @@ void LETCPHandlerBase::probe_begin()
     post_monitor_message(context_, LEMessageSink::WM_MONITOR_REFRESH, "HNDL: probe_begin..", *monitor_, monitor_->id());
 
     if (stream_) {
-        ACE_DEBUG((LM_INFO, ACE_TEXT("%T  We caught gotcha[1] connector for monitor = %d\n"), monitor_->id()));
+        ACE_DEBUG((LM_INFO, ACE_TEXT("%T  We caught gotcha[1] connector for monitor %C\n"), monitor_->loggedName().c_str()));
         stream_.reset();
     }
 
@@ -381,7 +381,7 @@ bool LETCPHandlerBase::finish_check()
 int LETCPHandlerBase::send_request(const std::string& text)
 {
     if (!stream_) {
-        ACE_DEBUG((LM_INFO, ACE_TEXT("%T  We caught gotcha writer for monitor = %d\n"), monitor_->id()));
+        ACE_DEBUG((LM_INFO, ACE_TEXT("%T  We caught gotcha writer for monitor %C\n"), monitor_->loggedName().c_str()));
         fail_io("Error");
         return 0;
     }
@@ -411,7 +411,7 @@ void LETCPHandlerBase::start_read(bool reset)
         replyComplete_ = false;
     }
     if (!stream_) {
-        ACE_DEBUG((LM_INFO, ACE_TEXT("%T  We caught gotcha reader for monitor = %d\n"), monitor_->id()));
+        ACE_DEBUG((LM_INFO, ACE_TEXT("%T  We caught gotcha reader for monitor %C\n"), monitor_->loggedName().c_str()));
         fail_io("Error");
         return;
     }
@@ -464,7 +464,7 @@ void LETCPHandlerBase::log_io_error(const char* step, int error)
     // a detail for whoever asked the maintain log for them: one line per
     // failed check would fill it with a thousand monitors down.
     if (error != 0)
-        ACE_DEBUG((LM_DEBUG, ACE_TEXT("%T  HNDL monitor = %d [%C: %C (errno %d)]\n"), monitor_->id(), step,
+        ACE_DEBUG((LM_DEBUG, ACE_TEXT("%T  HNDL monitor %C [%C: %C (errno %d)]\n"), monitor_->loggedName().c_str(), step,
                    systemErrorText(error).c_str(), error));
 }
 
@@ -545,7 +545,7 @@ void LETCPHandlerBase::probe_end()
     else if (success_)
         success_ = finish_check();
     if (timeout_.cancel() == -1)
-        ACE_DEBUG((LM_INFO, ACE_TEXT("%T  HNDL::probe_end 3 monitor = %d [cancel_timer Timeout Error]\n"), monitor_->id()));
+        ACE_DEBUG((LM_INFO, ACE_TEXT("%T  HNDL::probe_end 3 monitor %C [cancel_timer Timeout Error]\n"), monitor_->loggedName().c_str()));
     monitor_->setTimeoutTimerId(-1);
     close_connection();
     update_state();
@@ -591,13 +591,9 @@ void LETCPHandlerBase::abort_check()
 void LETCPHandlerBase::update_state()
 {
     const int newColor = success_ ? ColorGreen : (failureLevel_ == FailLevel::Black ? ColorBlack : ColorRed);
-    std::string status;
-    if (newColor == ColorGreen)
-        status = success_text();
-    else if (newColor == ColorRed)
-        status = errorText_.empty() ? "Fail." : errorText_;
-    else
-        status = errorText_.empty() ? "Error." : errorText_;
+    // A failure whose handler gave no reason is named as such by
+    // reasoned_status(), never as a bare "Fail.".
+    const std::string status = newColor == ColorGreen ? success_text() : errorText_;
     const ACE_Time_Value taken = end_ - begin_;
     const int responseTime = static_cast<int>(std::max<long>(0, taken.msec()));
 

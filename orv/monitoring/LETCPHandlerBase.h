@@ -127,6 +127,8 @@ protected:
     void probe_end();
     // Ends the check unsuccessfully with `text` as its error text.
     void probe_fail(const std::string& text, FailLevel level);
+    // The error text of a check that finish_check() fails: why it is red.
+    void set_error_text(const std::string& text) { errorText_ = text; }
     // Drops the connection and connects again within the same check, under
     // the same time-out: to `host` (dotted, or a name that the resolver
     // turns into one) and `port`. start_dialogue follows once connected.

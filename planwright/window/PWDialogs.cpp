@@ -18,6 +18,10 @@ QString xmlDialog(QWidget* owner, QFileDialog::AcceptMode mode, const QString& f
     dialog.setAcceptMode(mode);
     dialog.setDefaultSuffix("xml");
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    // The window asks the one question about replacing a file itself (it
+    // also knows whether another program changed it); Qt's own dialog, so
+    // it looks the same on every desktop.
+    dialog.setOptions(QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog);
     if (!proposed.isEmpty())
         dialog.selectFile(proposed);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

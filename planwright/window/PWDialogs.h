@@ -13,7 +13,8 @@ class PWDialogs
 public:
     virtual ~PWDialogs() = default;
     // The chosen path, or empty when cancelled. Filter "*.xml", default
-    // extension "xml"; the save dialog asks before replacing a file. The
+    // extension "xml"; the window, not the save dialog, asks before
+    // replacing a file. The
     // open dialog starts in `folder` (the loaded file's; empty: the working
     // folder), the save dialog proposes `proposed` (the loaded file).
     virtual QString openFile(QWidget* owner, const QString& folder) = 0;

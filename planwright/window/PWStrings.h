@@ -21,6 +21,7 @@ inline const char* text(int id)
     case 12: return "Select actions to copy:";
     case 13: return "Select monitors where to copy actions:";
     case 14: return "Copy actions and save project";
+    case 15: return "Save project as...";
     case 16: return "OK";
     case 17: return "Cancel";
     case 19: return "Add group";

@@ -12,6 +12,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QKeySequence>
+#include <QStatusBar>
 #include <QLayout>
 #include <QCollator>
 #include <QLabel>
@@ -171,6 +173,9 @@ void TForm1::createMenus()
     itemCopySave->setObjectName("itemCopySave");
     itemSave = subitemProject->addAction(QString(), this, &TForm1::itemSaveClick);
     itemSave->setObjectName("itemSave");
+    itemSave->setShortcut(QKeySequence::Save);
+    itemSaveAs = subitemProject->addAction(QString(), this, &TForm1::itemSaveAsClick);
+    itemSaveAs->setObjectName("itemSaveAs");
     popupRoot = new QMenu(this);
     popupRoot->setObjectName("popupRoot");
     itemAddGroup = popupRoot->addAction(QString(), this, &TForm1::itemAddGroupClick);
@@ -189,6 +194,7 @@ void TForm1::FormCreate()
     itemLoad->setText(t(2));
     itemCopySave->setText(t(3));
     itemSave->setText(t(4));
+    itemSaveAs->setText(t(15));
     for (int i = 0; i < 3; ++i)
         TabControl1->setTabText(i, t(5 + i));
     Label1->setText(t(8));
@@ -207,6 +213,7 @@ void TForm1::setLoaded(bool loaded)
     for (QWidget* w : std::initializer_list<QWidget*>{vtvSelect, vtvCheck, CheckListBox1, Label1, Label2, Label3, Label4})
         w->setEnabled(loaded);
     itemSave->setEnabled(loaded);
+    itemSaveAs->setEnabled(loaded);
     if (!loaded) {
         itemCopySave->setEnabled(false);
         CheckBox2->setEnabled(false);
@@ -243,6 +250,8 @@ bool TForm1::loadFile(const QString& path)
     copier_.reset();
     marks_.clear();
     doc_ = std::move(next);
+    currentPath_ = path;
+    statusBar()->clearMessage();
     CheckListBox1->clear();
     setLoaded(true);
     sourceModel_->reinitialise(vtvSelect);
@@ -262,6 +271,7 @@ void TForm1::TabControl1Change(int index)
     const PWTab tab = static_cast<PWTab>(std::clamp(index, 0, 2));
     const bool editing = tab == PWTab::EditStructure;
     itemSave->setVisible(editing);
+    itemSaveAs->setVisible(editing);
     itemCopySave->setVisible(!editing);
     vtvSelect->resize(313, editing ? 380 : 209);
     for (QWidget* w : std::initializer_list<QWidget*>{Label1, Label2, Label3, CheckListBox1, vtvCheck})
@@ -337,7 +347,7 @@ void TForm1::itemCopySaveClick()
 {
     if (!itemCopySave->isEnabled())
         return;
-    const QString path = dialogs_->saveFile(this, QString::fromStdString(doc_.loadedPath()));
+    const QString path = dialogs_->saveFile(this, currentPath_);
     if (path.isEmpty())
         return;
     const PWCopier::Result r = copier_.copyToTargets();
@@ -421,25 +431,53 @@ void TForm1::itemSaveClick()
         saveDocument();
 }
 
+void TForm1::itemSaveAsClick()
+{
+    if (!doc_.isLoaded())
+        return;
+    const QString path = dialogs_->saveFile(this, currentPath_);
+    if (!path.isEmpty())
+        saveTo(path);
+}
+
 bool TForm1::saveDocument()
 {
-    const QString path = dialogs_->saveFile(this, QString::fromStdString(doc_.loadedPath()));
-    return !path.isEmpty() && saveTo(path);
+    // The file being worked on is written without a dialog; saveTo still
+    // asks when another program changed it since.
+    return saveTo(currentPath_);
+}
+
+bool TForm1::isCurrentFile(const QString& path) const
+{
+    if (currentPath_.isEmpty())
+        return false;
+    const QFileInfo chosen(path);
+    const QFileInfo current(currentPath_);
+    return chosen.canonicalFilePath().isEmpty() ? chosen.absoluteFilePath() == current.absoluteFilePath()
+                                                 : chosen.canonicalFilePath() == current.canonicalFilePath();
 }
 
 bool TForm1::saveTo(const QString& path)
 {
-    // Another program's changes would otherwise be lost without a word.
-    if (doc_.changedOnDisk(path.toStdString()) &&
-        dialogs_->message(this, QMessageBox::Question, PWStrings::kTitle,
-                          tr("The file %1 has changed on disk since it was loaded. Do you want to replace it?").arg(path),
-                          QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    // One question at most: another program's changes would otherwise be
+    // lost without a word; another existing file is replaced only when the
+    // user says so (the save dialog leaves this question to the window).
+    QString question;
+    if (doc_.changedOnDisk(path.toStdString()))
+        question = tr("The file %1 has changed on disk since it was loaded. Do you want to replace it?").arg(path);
+    else if (!isCurrentFile(path) && QFileInfo::exists(path))
+        question = tr("The file %1 already exists. Do you want to replace it?").arg(path);
+    if (!question.isEmpty() &&
+        dialogs_->message(this, QMessageBox::Question, PWStrings::kTitle, question, QMessageBox::Yes | QMessageBox::No) !=
+            QMessageBox::Yes)
         return false;
     const platform::SaveResult r = doc_.save(path.toStdString());
     if (!r.ok()) {
         warn(tr("The project could not be saved to %1: %2.").arg(path, QString::fromStdString(r.reason)));
         return false;
     }
+    currentPath_ = path;
+    statusBar()->showMessage(tr("Saved to %1.").arg(qtShown(path)));
     return true;
 }
 

@@ -38,6 +38,7 @@ public:
     QAction* itemLoad;
     QAction* itemCopySave;
     QAction* itemSave;
+    QAction* itemSaveAs;
     QTabBar* TabControl1;
     PWSourceTree* vtvSelect;
     QTreeView* vtvCheck;
@@ -74,6 +75,7 @@ public slots:
     void itemRemoveGroupClick();
     void CheckBox1Click();
     void itemSaveClick();
+    void itemSaveAsClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -83,10 +85,14 @@ private:
     void createControls();
     void createMenus();
     void setLoaded(bool loaded);
-    // Saving the document under a name from the save dialog; false when
-    // cancelled or failed (the user has been told).
+    // Saving the document to the file it was loaded from or last saved to;
+    // false when declined or failed (the user has been told).
     bool saveDocument();
+    // Saving to `path`, after one question when it is another existing file
+    // or was changed on disk since; says "Saved to <file>." in the status
+    // bar. It is the current file from then on.
     bool saveTo(const QString& path);
+    bool isCurrentFile(const QString& path) const;
     // Before changes would be lost: true when the caller may go on.
     bool mayDiscardChanges();
     void reinitialiseBoth();
@@ -100,4 +106,5 @@ private:
     PWTreeModel* sourceModel_;
     PWTreeModel* targetModel_;
     bool fillingList_ = false;
+    QString currentPath_;  // loaded from or last saved to; what Save writes
 };

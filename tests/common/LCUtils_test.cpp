@@ -180,3 +180,30 @@ TEST_F(DurationTextTest, WithoutALanguageFileTheEnglishWordsShow)
 }
 
 } // namespace
+
+// A log line stays one line whatever a name or a peer's text holds: every
+// kind of line break the field rules refuse, and any other control
+// character, becomes a blank; a long text is cut within its limit.
+TEST(LCUtils, ALogLineTextIsOneLineOfBoundedLength)
+{
+    struct Case { const char* name; std::string text; std::size_t limit; std::string line; };
+    const Case cases[] = {
+        {"plain", "web page", 100, "web page"},
+        {"CR LF and tab", "a\r\nb\tc", 100, "a  b c"},
+        {"vertical tab and form feed", "a\vb\fc", 100, "a b c"},
+        {"next line, line and paragraph separators", "a\xC2\x85" "b\xE2\x80\xA8" "c\xE2\x80\xA9" "d", 100, "a b c d"},
+        {"escape and delete", "a\x1b[2Jb\x7f", 100, "a [2Jb "},
+        {"other UTF-8 kept", "caf\xC3\xA9 \xE2\x82\xAC", 100, "caf\xC3\xA9 \xE2\x82\xAC"},
+        {"cut at the limit", std::string(50, 'x'), 20, std::string(20, 'x') + "..."},
+        {"exactly the limit", std::string(20, 'x'), 20, std::string(20, 'x')},
+        {"never inside a character", "ab\xC3\xA9\xC3\xA9", 3, "ab..."},
+        {"a separator counts as its blank", std::string(19, 'x') + "\xE2\x80\xA8", 20, std::string(19, 'x') + " "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string line = logLineText(c.text, c.limit);
+        EXPECT_EQ(line, c.line);
+        for (std::size_t at = 0; at < line.size(); ++at)
+            EXPECT_EQ(lineBreakAt(line, at), 0u) << at;
+    }
+}

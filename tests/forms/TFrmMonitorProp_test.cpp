@@ -15,6 +15,7 @@
 #include "qt/ScreenText.h"
 #include "qt/ScriptedDialogs.h"
 #include "qt/UserInput.h"
+#include "forms/UserPrompts.h"
 #include "model/LEMessageSink.h"
 #include "model/LNAction.h"
 #include "model/LNEnums.h"
@@ -41,6 +42,7 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -74,6 +76,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -1295,6 +1298,141 @@ TEST_F(MonitorPropSamba, SharesFillTheFileBoxesOfTheKindShown)
     c<QComboBox>("cmbFCSecond")->setEditText("typed");
     refresh("tiFCRefresh");
     EXPECT_EQ(c<QComboBox>("cmbFCSecond")->currentText(), "typed");
+}
+
+namespace {
+
+// Picks `file` (or `folder`) in the file chooser that comes up next, inside
+// its own loop: the file picked, or the folder opened, then the chooser's
+// accept button clicked as a user clicks it. `done`
+// tells when it has; `folderMode` what the chooser asked for.
+struct ChooserDriver
+{
+    explicit ChooserDriver(const QString& file, const QString& folder)
+    {
+        QObject::connect(&poll, &QTimer::timeout, [this, file, folder] {
+            auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!chooser)
+                return;
+            poll.stop();
+            folderMode = chooser->fileMode() == QFileDialog::Directory;
+            // The chooser's own accept button, as a user clicks it.
+            QPushButton* accept = fileDialogAccept(chooser);
+            if (!accept) {
+                chooser->reject();
+                return;
+            }
+            if (folderMode)
+                chooser->setDirectory(folder);
+            else
+                chooser->selectFile(file);
+            QTest::mouseClick(accept, Qt::LeftButton);
+            done = true;
+        });
+        poll.start(5);
+    }
+    QTimer poll;
+    bool done = false;
+    bool folderMode = false;
+};
+
+} // namespace
+
+// Refresh beside a local file name asked the device for its shares and
+// replaced the name with them, and no button picked a local file. Every
+// file name box of every kind, found by walking the dialog's pages for
+// their browse buttons, takes a file (or folder) picked in Qt's chooser,
+// Refresh then stands aside, and OK stores the path picked.
+TEST_F(MonitorPropTest, EveryFileNameBoxBrowsesThisComputerAndRefreshLeavesALocalPathAlone)
+{
+    TempDir dir;
+    QtUserPrompts chooser;
+    // Nothing listens for shares on this loopback address.
+    LNDevice far(2, nullptr, "far", "127.0.0.2");
+    int pages = 0;
+    for (int row = 1; row < TFrmMonitorProp::kKindRows; ++row) {
+        created = dialog.newMonitor(&far);
+        dialog.pickKindRow(row);
+        if (dialog.cboProbeType->currentIndex() != row)
+            continue;  // a family's heading
+        dialog.edtMonitorName->setText("m");
+        dialog.show();
+        dialog.tiProbe->click();
+        std::vector<QToolButton*> browse;
+        for (QToolButton* b : dialog.findChildren<QToolButton*>())
+            if (b->isVisible() && b->objectName().contains("Browse"))
+                browse.push_back(b);
+        if (browse.empty())
+            continue;
+        SCOPED_TRACE(dialog.cboProbeType->currentText().toStdString());
+        ++pages;
+        dialog.setPrompts(&chooser);
+        std::vector<QString> picked;
+        for (QToolButton* b : browse) {
+            // A file and a folder of its own for each box, so each stored
+            // name tells which box it came from.
+            const std::string own = std::to_string(picked.size());
+            dir.write("probe" + own + ".txt", "x");
+            std::filesystem::create_directories(dir.path() + "/sub" + own);
+            const QString file = QString::fromStdString(dir.file("probe" + own + ".txt"));
+            const QString folder = QString::fromStdString(dir.path() + "/sub" + own);
+            ChooserDriver driver(file, folder);
+            QTest::mouseClick(b, Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return driver.done && !qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }));
+            const QString path = driver.folderMode ? folder : file;
+            picked.push_back(path);
+            // The box on the button's line shows the path.
+            bool shown = false;
+            for (QComboBox* box : dialog.findChildren<QComboBox*>())
+                shown = shown || (box->isVisible() && box->isEditable() && box->currentText() == path &&
+                                  std::abs(box->geometry().center().y() - b->geometry().center().y()) < b->height());
+            EXPECT_TRUE(shown) << path.toStdString();
+        }
+        // Every box holds a local path: its Refresh has nothing to list.
+        dialog.setPrompts(&fixture.prompts);
+        for (QToolButton* b : dialog.findChildren<QToolButton*>())
+            if (b->isVisible() && b->objectName().endsWith("Refresh")) {
+                EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+                QTest::mouseClick(b, Qt::LeftButton);
+            }
+        QApplication::processEvents();
+        EXPECT_TRUE(fixture.prompts.shown("message").empty());
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        ASSERT_EQ(dialog.result(), QDialog::Accepted) << ::testing::PrintToString(messages);
+        std::multiset<std::string> stored;
+        for (const auto& [key, value] : created->params())
+            stored.insert(value);
+        for (const QString& path : picked)
+            EXPECT_EQ(stored.count(path.toStdString()), 1u) << path.toStdString();
+    }
+    EXPECT_GT(pages, 0);
+}
+
+// Refresh stays for share paths: with one in the box it asks the device,
+// and says why when the device does not answer; a local path in another
+// box is kept.
+TEST_F(MonitorPropTest, RefreshAsksForSharesOnlyForASharePath)
+{
+    LNDevice far(2, nullptr, "far", "127.0.0.2");
+    created = dialog.newMonitor(&far);
+    dialog.pickKindRow(MonitorFileCompare);
+    dialog.show();
+    dialog.tiProbe->click();
+    auto* first = c<QComboBox>("cmbFCFirst");
+    auto* second = c<QComboBox>("cmbFCSecond");
+    auto* refresh = c<QToolButton>("tiFCRefresh");
+    QTest::keyClicks(first->lineEdit(), "/var/log/syslog");
+    QTest::keyClicks(second->lineEdit(), "/var/log/messages");
+    EXPECT_FALSE(refresh->isEnabled());
+    second->lineEdit()->clear();
+    QTest::keyClicks(second->lineEdit(), "data\\log.txt");
+    ASSERT_TRUE(refresh->isEnabled());
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    EXPECT_FALSE(refresh->isEnabled()) << "the shares are being read";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.prompts.shown("message").empty(); }, 60000));
+    EXPECT_NE(fixture.prompts.shown("message").front().text.find("127.0.0.2"), std::string::npos);
+    EXPECT_EQ(first->currentText(), "/var/log/syslog");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refresh->isEnabled(); }));
 }
 
 // A wrong password and a host that does not answer both leave the share

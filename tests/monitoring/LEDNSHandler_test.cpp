@@ -75,6 +75,44 @@ TEST_F(LEDNSHandlerTest, AnswerNeedsNoErrorAndAnARecord)
     }
 }
 
+// A red DNS check said only "Fail.": it says whether there was no answer,
+// the name was not found or the answer did not match, with the rcode.
+TEST_F(LEDNSHandlerTest, ARedAnswerSaysWhatTheServerAnswered)
+{
+    std::string query = answer(7, 0, {});
+    query[2] = 0x01;  // the query bit clear: a question sent back
+    const std::string longName = std::string(150, 'n');
+    struct Case { const char* name; std::string message; std::string asked; std::string fault; };
+    const Case cases[] = {
+        {"A record", answer(7, 0, {kARecord}), "a.test", ""},
+        {"NXDOMAIN", answer(7, 3, {}), "a.test", "The name \"a.test\" was not found (NXDOMAIN, rcode 3)."},
+        {"SERVFAIL with a record", answer(7, 2, {kARecord}), "a.test", "The server could not answer for \"a.test\" (SERVFAIL, rcode 2)."},
+        {"REFUSED", answer(7, 5, {}), "a.test", "The server could not answer for \"a.test\" (REFUSED, rcode 5)."},
+        {"a code without a name", answer(7, 11, {}), "a.test", "The server could not answer for \"a.test\" (rcode 11)."},
+        {"no record", answer(7, 0, {}), "a.test", "The answer did not match: it holds no IPv4 address for \"a.test\" (NOERROR, rcode 0)."},
+        {"only AAAA", answer(7, 0, {kAaaa}), "a.test", "The answer did not match: it holds no IPv4 address for \"a.test\" (NOERROR, rcode 0)."},
+        {"another query's answer", answer(8, 0, {kARecord}), "a.test", "The answer did not match: it answers another query."},
+        {"a query, not an answer", query, "a.test", "The server sent a query, not an answer."},
+        {"record cut short", answer(7, 0, {kARecord}).substr(0, 30), "a.test", "The answer for \"a.test\" is cut short (NOERROR, rcode 0)."},
+        {"too short for a header", bytes({0, 7, 0x81}), "a.test", "The server's answer is too short to be a DNS answer."},
+        {"a long name is cut", answer(7, 3, {}), longName,
+         "The name \"" + longName.substr(0, LEDNSHandler::kQuotedNameLimit) + "\" was not found (NXDOMAIN, rcode 3)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LEDNSHandler::answerFault(c.message, 7, c.asked), c.fault);
+        EXPECT_EQ(LEDNSHandler::answersWithAddress(c.message, 7), c.fault.empty());
+    }
+    // Through a check: an answer the server cut short by closing.
+    Peer peer({Peer::expect(bytes({1, 'a', 4, 't', 'e', 's', 't', 0})), Peer::send(framed(answer(7, 0, {kARecord})).substr(0, 9)),
+               Peer::close()});
+    LNMonitor* m = newMonitor(MonitorDns, peer.port(), {{"compName", "a.test"}});
+    const Outcome o = check<LEDNSHandler>(m);
+    ASSERT_TRUE(o.ended);
+    EXPECT_EQ(o.color, ColorRed);
+    EXPECT_EQ(o.status, "The server closed the connection before its answer was complete.");
+}
+
 TEST_F(LEDNSHandlerTest, ReadsTheAnswerToItsLength)
 {
     // Five bytes of a longer answer, then silence: the check waits for the
@@ -129,7 +167,7 @@ TEST_F(LEDNSHandlerTest, Dnsmasq)
     const Case cases[] = {
         {"known.test", ColorGreen, "Success."},
         {"www.known.test", ColorGreen, "Success."},
-        {"unknown.test", ColorRed, "Fail."},
+        {"unknown.test", ColorRed, "The name \"unknown.test\" was not found (NXDOMAIN, rcode 3)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

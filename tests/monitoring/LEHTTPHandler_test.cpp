@@ -86,6 +86,41 @@ TEST_F(LEHTTPHandlerTest, ContentTestByItsTwoFlags)
     }
 }
 
+// A red content test said only "Fail.": it says what the page held or
+// lacked, quoting the line that settled it, a long one cut.
+TEST_F(LEHTTPHandlerTest, ARedContentTestSaysWhatThePageHeldOrLacked)
+{
+    const std::string longLine = "alpha" + std::string(400, 'x');
+    const std::string body = "<p>alpha</p><p>beta</p>" + longLine;
+    const std::string cutLine = longLine.substr(0, LEHTTPHandler::kQuotedSearchLimit) + "\xE2\x80\xA6";
+    struct Case { std::string search; bool contain; bool all; int color; std::string status; };
+    const Case cases[] = {
+        {"alpha\r\ngamma", true, true, ColorRed, "The page does not contain \"gamma\"."},
+        {"gamma", true, false, ColorRed, "The page does not contain \"gamma\"."},
+        {"gamma\r\ndelta\r\nomega", true, false, ColorRed,
+         "The page does not contain \"gamma\" nor any of the other 2 texts searched for."},
+        {"gamma\r\nbeta", false, true, ColorRed, "The page contains \"beta\"."},
+        {"beta", false, false, ColorRed, "The page contains \"beta\"."},
+        {"alpha\r\nbeta", false, false, ColorRed, "The page contains \"alpha\" and the other 1 texts searched for."},
+        {longLine, false, true, ColorRed, "The page contains \"" + cutLine + "\"."},
+        {longLine + "y", true, true, ColorRed, "The page does not contain \"" + cutLine + "\"."},
+        {"\r\n", true, false, ColorRed, "The content test has no text to search for."},
+        {"gamma\r\nbeta", true, false, ColorGreen, "Success."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.search.substr(0, 40) + (c.contain ? " contain" : " not") + (c.all ? " all" : " any"));
+        Peer peer({Peer::expect("\r\n\r\n"), Peer::send(page(body)), Peer::silent()});
+        LNMonitor* m = newMonitor(MonitorHttp, peer.port(),
+                                  {{"request", "/"}, {"searchString", c.search}, {"contain", c.contain ? "true" : "false"},
+                                   {"all", c.all ? "true" : "false"}});
+        const Outcome o = check<LEHTTPHandler>(m);
+        ASSERT_TRUE(o.ended);
+        EXPECT_EQ(o.color, c.color);
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.status.find_first_of("\r\n"), std::string::npos);
+    }
+}
+
 TEST_F(LEHTTPHandlerTest, JudgesThePageOnlyWhenItHasArrived)
 {
     struct Case
@@ -110,7 +145,7 @@ TEST_F(LEHTTPHandlerTest, JudgesThePageOnlyWhenItHasArrived)
          {Peer::expect("\r\n\r\n"),
           Peer::sendSegments({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "6\r\nstatus\r\n", "3\r\n ok\r\n", "0\r\n\r\n"})},
          "status", ColorGreen, "Success."},
-        {"marker absent", {Peer::expect("\r\n\r\n"), Peer::send(page("nothing here"))}, "all systems go", ColorRed, "Fail."},
+        {"marker absent", {Peer::expect("\r\n\r\n"), Peer::send(page("nothing here"))}, "all systems go", ColorRed, "The page does not contain \"all systems go\"."},
         {"no test needs no body", {Peer::expect("\r\n\r\n"), Peer::send("HTTP/1.0 200 OK\r\nContent-Length: 99999\r\n\r\n"), Peer::silent()}, "", ColorGreen, "Success."},
         {"missing page", {Peer::expect("\r\n\r\n"), Peer::sendSegments({"HTTP/1.0 404 Not ", "Found\r\n\r\n"}), Peer::silent()}, "", ColorRed, "Page not found."},
         {"redirect", {Peer::expect("\r\n\r\n"), Peer::send("HTTP/1.0 301 Moved\r\nLocation: /x/\r\n\r\n"), Peer::silent()}, "", ColorRed, "Error code 301."},
@@ -290,7 +325,7 @@ TEST_F(LEHTTPHandlerTest, PythonHttpServer)
     struct Case { const char* url; const char* search; int color; const char* status; };
     const Case cases[] = {
         {"/status.html", "all systems go", ColorGreen, "Success."},
-        {"/status.html", "all systems down", ColorRed, "Fail."},
+        {"/status.html", "all systems down", ColorRed, "The page does not contain \"all systems down\"."},
         {"/missing.html", "", ColorRed, "Page not found."},
         {"/folder", "", ColorRed, "Error code 301."},
     };

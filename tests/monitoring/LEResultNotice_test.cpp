@@ -9,7 +9,12 @@
 #include "monitoring/LEKindTable.h"
 #include "support/EngineTest.h"
 
+#include "ScriptedPeer.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -39,6 +44,12 @@ TEST(LEResultNotice, AFailureWithoutAReasonGetsOne)
 
 class LEResultNoticeEngine : public EngineTest
 {
+protected:
+    // A reason of the check's own: not the texts that name no cause.
+    static bool saysWhy(const std::string& status)
+    {
+        return status != kRedWithoutReason && status != kBlackWithoutReason && status != "Fail." && status != "Error.";
+    }
 };
 
 // An ICMP monitor on 127.0.0.255 ended black with an empty result, and so
@@ -67,6 +78,7 @@ TEST_F(LEResultNoticeEngine, EveryKindSaysWhyItIsNotGreen)
             continue;
         EXPECT_FALSE(r.statusText.empty());
         EXPECT_NE(r.statusText, "Checking");
+        EXPECT_TRUE(saysWhy(r.statusText)) << r.statusText;
         // The message follows the result the monitor holds: wait for it.
         const bool logged = sink.waitUntil([&] {
             for (const LEMessage& message : sink.messagesFor(m->id()))
@@ -83,4 +95,37 @@ TEST_F(LEResultNoticeEngine, EveryKindSaysWhyItIsNotGreen)
             EXPECT_EQ(m->color(), ColorBlack);
             EXPECT_NE(m->statusText().find("127.0.0.255"), std::string::npos) << m->statusText();
         }
+}
+
+// The TCP kinds' dialogues ended red with a bare "Fail." where the server
+// answered wrongly (a DNS name not found, a mail round trip refused). Every
+// TCP kind of the engine's table meets a server on loopback that answers
+// its first words with a refusal and closes: each red result names what
+// went wrong.
+TEST_F(LEResultNoticeEngine, EveryTcpKindSaysWhatTheServerAnswered)
+{
+    std::vector<std::unique_ptr<ScriptedPeer>> peers;
+    std::vector<LNMonitor*> made;
+    for (const LEKind& kind : le_kinds()) {
+        if (kind.side != LESide::Tcp)
+            continue;
+        peers.push_back(std::make_unique<ScriptedPeer>(std::vector<ScriptedPeer::Step>{
+            ScriptedPeer::send("-ERR 500 refused\r\n"), ScriptedPeer::pause(std::chrono::milliseconds(200)),
+            ScriptedPeer::close()}));
+        LNMonitor* m = monitor(kind.code, peers.back()->port(), 9, 3600);
+        m->setParam("searchString", "all systems go");
+        m->setParam("compName", "a.test");
+        made.push_back(m);
+        proxy->add_handler(m, true);
+    }
+    ASSERT_FALSE(made.empty());
+    for (LNMonitor* m : made) {
+        SCOPED_TRACE(LNMonitor::kindName(m->monitorKind()));
+        ASSERT_TRUE(waitForChecks(m, 1));
+        const LNMonitor::Result r = m->result();
+        if (r.color == ColorGreen)
+            continue;
+        EXPECT_TRUE(saysWhy(r.statusText)) << r.statusText;
+        EXPECT_FALSE(r.statusText.empty());
+    }
 }

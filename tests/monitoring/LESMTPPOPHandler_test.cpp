@@ -100,18 +100,18 @@ TEST_F(LESMTPPOPHandlerTest, SendsFindsAndDeletesItsOwnMessage)
 
 TEST_F(LESMTPPOPHandlerTest, EndsRedWhenTheMessageIsNotThere)
 {
-    struct Case { const char* name; std::vector<Peer::Step> mailbox; const char* received; };
+    struct Case { const char* name; std::vector<Peer::Step> mailbox; const char* received; const char* status; };
     const Case cases[] = {
         {"empty mailbox",
          {Peer::send("+OK\r\n"), Peer::expect("\r\n"), Peer::send("+OK\r\n"), Peer::expect("\r\n"), Peer::send("+OK\r\n"), Peer::expect("\r\n"),
           Peer::send("+OK 0 0\r\n"), Peer::expect("\r\n"), Peer::send("-ERR no such message\r\n")},
-         "USER tester\r\nPASS secret\r\nSTAT\r\nTOP 1 0\r\n"},
+         "USER tester\r\nPASS secret\r\nSTAT\r\nTOP 1 0\r\n", "The test message did not arrive in the POP3 mailbox."},
         {"only someone else's message",
          {Peer::send("+OK\r\n"), Peer::expect("\r\n"), Peer::send("+OK\r\n"), Peer::expect("\r\n"), Peer::send("+OK\r\n"), Peer::expect("\r\n"),
           Peer::send("+OK 1 300\r\n"), Peer::expect("\r\n"), Peer::send(top("not-ours")), Peer::expect("\r\n"), Peer::send("-ERR no such message\r\n")},
-         "USER tester\r\nPASS secret\r\nSTAT\r\nTOP 1 0\r\nTOP 2 0\r\n"},
+         "USER tester\r\nPASS secret\r\nSTAT\r\nTOP 1 0\r\nTOP 2 0\r\n", "The test message did not arrive in the POP3 mailbox."},
         {"login refused", {Peer::send("+OK\r\n"), Peer::expect("\r\n"), Peer::send("+OK\r\n"), Peer::expect("\r\n"), Peer::send("-ERR wrong\r\n")},
-         "USER tester\r\nPASS secret\r\n"},
+         "USER tester\r\nPASS secret\r\n", "POP3 PASS refused: -ERR wrong"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,25 +122,25 @@ TEST_F(LESMTPPOPHandlerTest, EndsRedWhenTheMessageIsNotThere)
         const Outcome o = runCheck(handler, m);
         ASSERT_TRUE(o.ended);
         EXPECT_EQ(o.color, ColorRed);
-        EXPECT_EQ(o.status, "Fail.");
+        EXPECT_EQ(o.status, c.status);
         EXPECT_EQ(pop.received(0), c.received);
     }
 }
 
 TEST_F(LESMTPPOPHandlerTest, SmtpRefusalsEndRedWithoutPop)
 {
-    struct Case { const char* name; std::vector<Peer::Step> smtp; int connections; };
+    struct Case { const char* name; std::vector<Peer::Step> smtp; int connections; const char* status; };
     const Case cases[] = {
-        {"AUTH not implemented", {Peer::send("220 x\r\n"), Peer::expect("\r\n"), Peer::send("250 x\r\n"), Peer::expect("\r\n"), Peer::send("502 no\r\n")}, 1},
+        {"AUTH not implemented", {Peer::send("220 x\r\n"), Peer::expect("\r\n"), Peer::send("250 x\r\n"), Peer::expect("\r\n"), Peer::send("502 no\r\n")}, 1, "SMTP AUTH LOGIN refused: 502 no"},
         {"recipient refused",
          {Peer::send("220 x\r\n"), Peer::expect("\r\n"), Peer::send("250 x\r\n"), Peer::expect("\r\n"), Peer::send("334 u\r\n"), Peer::expect("\r\n"),
           Peer::send("334 p\r\n"), Peer::expect("\r\n"), Peer::send("235 ok\r\n"), Peer::expect("\r\n"), Peer::send("250 ok\r\n"), Peer::expect("\r\n"),
           Peer::send("550 no such user\r\n")},
-         1},
+         1, "SMTP RCPT TO refused: 550 no such user"},
         // Busy on every connection: one fallback to HELO, then red, not a
         // new connection after each refusal until the time-out.
-        {"busy twice", {Peer::send("421 busy\r\n")}, 2},
-        {"an unexpected code", {Peer::send("220 x\r\n"), Peer::expect("\r\n"), Peer::send("299 what\r\n"), Peer::silent()}, 1},
+        {"busy twice", {Peer::send("421 busy\r\n")}, 2, "SMTP greeting refused: 421 busy"},
+        {"an unexpected code", {Peer::send("220 x\r\n"), Peer::expect("\r\n"), Peer::send("299 what\r\n"), Peer::silent()}, 1, "SMTP EHLO refused: 299 what"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,7 +151,7 @@ TEST_F(LESMTPPOPHandlerTest, SmtpRefusalsEndRedWithoutPop)
         const Outcome o = runCheck(handler, m);
         ASSERT_TRUE(o.ended);
         EXPECT_EQ(o.color, ColorRed);
-        EXPECT_EQ(o.status, "Fail.");
+        EXPECT_EQ(o.status, c.status);
         EXPECT_EQ(smtp.connections(), c.connections);
         EXPECT_EQ(pop.connections(), 0);
     }

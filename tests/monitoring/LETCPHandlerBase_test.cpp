@@ -3,8 +3,10 @@
 // the peer cuts it up, and end each check exactly once.
 #include "monitoring/LETCPHandlerBase.h"
 #include "common/LCMaintainLog.h"
+#include "monitoring/LEResultNotice.h"
 #include "model/LNDevice.h"
 #include "model/LNEnums.h"
+#include "model/LNGroup.h"
 #include "model/LNMonitor.h"
 #include "support/RecordingSink.h"
 #include "ScriptedPeer.h"
@@ -92,8 +94,8 @@ TEST_F(LETCPHandlerBaseTest, HandsOverOnlyWholeReplies)
         {"whole line", {Peer::expect("\r\n"), Peer::send("+OK ready\r\n")}, false, ColorGreen, "Success.", 1},
         {"split in three", {Peer::expect("\r\n"), Peer::sendSegments({"+O", "K rea", "dy\r\n"})}, false, ColorGreen, "Success.", 1},
         {"longer than a read", {Peer::expect("\r\n"), Peer::send("+OK " + std::string(10000, 'x') + "\r\n")}, false, ColorGreen, "Success.", 1},
-        {"refusal", {Peer::expect("\r\n"), Peer::send("-ERR busy\r\n")}, false, ColorRed, "Fail.", 1},
-        {"closes mid-line", {Peer::expect("\r\n"), Peer::send("+OK rea"), Peer::close()}, false, ColorRed, "Fail.", 1},
+        {"refusal", {Peer::expect("\r\n"), Peer::send("-ERR busy\r\n")}, false, ColorRed, kRedWithoutReason, 1},
+        {"closes mid-line", {Peer::expect("\r\n"), Peer::send("+OK rea"), Peer::close()}, false, ColorRed, kRedWithoutReason, 1},
         {"closes at once", {Peer::close()}, false, ColorRed, LETCPHandlerBase::kClosedWithoutAnswer, 0},
         {"half a line, then silence", {Peer::expect("\r\n"), Peer::send("+OK"), Peer::silent()}, true, ColorRed, "Connected, but no answer within 5 s.", 0},
     };
@@ -202,6 +204,43 @@ TEST_F(LETCPHandlerBaseTest, AnIOFailureNamesItsErrnoInTheMaintainLog)
         // taken); the cause is in the log.
         EXPECT_EQ(m->statusText(), c.status);
         EXPECT_NE(dir.read("maintain.log").find(c.logged), std::string::npos) << dir.read("maintain.log");
+    }
+}
+
+// The detail lines named a monitor by its number only. They name its path
+// in the tree too, each name on the line's one line and cut when long.
+TEST_F(LETCPHandlerBaseTest, ADetailLineNamesTheMonitorByItsPathOnOneLine)
+{
+    const std::string longName(500, 'x');
+    struct Case { const char* name; std::string group; std::string device; std::string monitor; std::string path; };
+    const Case cases[] = {
+        {"plain names", "core", "box1", "web", "core / box1 / web"},
+        {"line breaks of every kind", "core\nnet", "box\r\n1", "web\xE2\x80\xA8page\vold\xC2\x85x", "core net / box  1 / web page old x"},
+        {"a long name", "core", "box1", longName, "core / box1 / " + longName.substr(0, LNMonitor::kLoggedNameLimit) + "..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        LNGroup group(40, c.group);
+        LNDevice box(41, &group, c.device, "127.0.0.1");
+        LNMonitor m(42, &box, c.monitor, MonitorTcp, 3600);
+        m.setTimeout(5);
+        m.setParam("serverPort", std::to_string(Peer::closedPort()));
+        LCMaintainLog::instance()->setDetails(true);
+        LCMaintainLog::instance()->open(dir.file("maintain.log"));
+        LineHandler handler(context());
+        handler.set_monitor(&m);
+        ASSERT_EQ(handler.schedule_tick(ACE_Time_Value::zero), 0);
+        ASSERT_TRUE(reactor.runUntil([&] { return m.statistics().countedChecks() == 1; }));
+        handler.abort_check();
+        LCMaintainLog::instance()->close();
+        LCMaintainLog::instance()->setDetails(false);
+        const std::string text = dir.read("maintain.log");
+        const std::size_t cause = text.find("connect: Connection refused (errno 111)");
+        ASSERT_NE(cause, std::string::npos) << text;
+        const std::size_t begin = text.rfind('\n', cause) + 1;
+        const std::string line = text.substr(begin, text.find('\n', cause) - begin);
+        EXPECT_NE(line.find("HNDL monitor 42 (" + c.path + ") ["), std::string::npos) << line;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "qt/OutsideTexts.h"
 #include "qt/QtApplication.h"
 #include "qt/ScreenText.h"
+#include "qt/UserInput.h"
 #include "views/OrvIcons.h"
 
 #include <QAbstractItemModelTester>
@@ -22,6 +23,10 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QPointer>
+#include <QStatusBar>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
@@ -271,7 +276,7 @@ TEST(TForm1, DropsOntoAboveAndBelowRows)
             continue;
         EXPECT_TRUE(m->indexOf(w.e(c.dragged)).isValid()) << "the tree shows the row in its new place";
         w.script.files.push_back(QString::fromStdString(w.dir.file("moved.xml")));
-        w.form->itemSave->trigger();
+        w.form->itemSaveAs->trigger();
         EXPECT_TRUE(w.script.messages.empty());
         EXPECT_EQ(readWithOrv(w.dir.file("moved.xml")).problem, "");
     }
@@ -333,7 +338,7 @@ TEST(TForm1, DropsKeepWithinTheNestingLimitAndWhatIsSavedLoadsInBothPrograms)
         EXPECT_NE(shape(w.form->document().root()), before);
         EXPECT_TRUE(w.script.messages.empty());
         w.script.files.push_back(QString::fromStdString(w.dir.file("moved.xml")));
-        w.form->itemSave->trigger();
+        w.form->itemSaveAs->trigger();
         EXPECT_TRUE(w.script.messages.empty());
         EXPECT_EQ(readWithOrv(w.dir.file("moved.xml")).problem, "");
         PWDocument again;
@@ -571,7 +576,7 @@ TEST(TForm1, ADeeplyNestedFileIsRefusedAsOrvRefusesItAndOneAtTheLimitWorks)
     w.form->itemRemoveGroupClick();
     EXPECT_EQ(shape(w.form->document().root()), "70000");
     w.script.files.push_back(QString::fromStdString(w.dir.file("saved.xml")));
-    w.form->itemSave->trigger();
+    w.form->itemSaveAs->trigger();
     EXPECT_NE(w.dir.read("saved.xml").find("name=\"flat\""), std::string::npos);
 }
 
@@ -622,7 +627,7 @@ TEST(TForm1, TheFileDialogsStartAtTheLoadedFile)
     w.form->itemLoadClick();
     w.form->TabControl1->setCurrentIndex(2);
     w.script.files.push_back(QString());
-    w.form->itemSave->trigger();
+    w.form->itemSaveAs->trigger();
     EXPECT_EQ(w.script.starts[1], "open:" + QString::fromStdString(w.dir.path()));
     EXPECT_EQ(w.script.starts[2], "save:" + loaded);
 
@@ -741,9 +746,12 @@ TEST(TForm1, AWriteProtectedFileIsRefusedWithAMessage)
     ::chmod(w.dir.file("locked.xml").c_str(), 0444);
     w.form->TabControl1->setCurrentIndex(2);
     w.script.files.push_back(QString::fromStdString(w.dir.file("locked.xml")));
-    w.form->itemSave->trigger();
-    ASSERT_EQ(w.script.messages.size(), 1u);
-    EXPECT_EQ(w.script.messages[0], "Planwright|The project could not be saved to " +
+    w.script.answers = {QMessageBox::Yes};
+    w.form->itemSaveAs->trigger();
+    ASSERT_EQ(w.script.messages.size(), 2u);
+    EXPECT_EQ(w.script.messages[0], "Planwright|The file " + QString::fromStdString(w.dir.file("locked.xml")) +
+                                        " already exists. Do you want to replace it?");
+    EXPECT_EQ(w.script.messages[1], "Planwright|The project could not be saved to " +
                                         QString::fromStdString(w.dir.file("locked.xml")) +
                                         ": the file is write-protected.");
     EXPECT_EQ(w.dir.read("locked.xml"), "kept");
@@ -760,12 +768,10 @@ TEST(TForm1, SavingOverAFileChangedOnDiskAsksFirst)
     const std::string original = w.dir.read("orv.xml");
     const std::string theirs = original + "<!-- saved elsewhere -->\n";
 
-    w.script.files.push_back(loaded);
     w.form->itemSave->trigger();
     EXPECT_TRUE(w.script.messages.empty()) << "unchanged on disk: no question";
 
     w.dir.write("orv.xml", theirs);
-    w.script.files.push_back(loaded);
     w.script.answers = {QMessageBox::No};
     w.form->itemSave->trigger();
     ASSERT_EQ(w.script.messages.size(), 1u);
@@ -774,17 +780,17 @@ TEST(TForm1, SavingOverAFileChangedOnDiskAsksFirst)
     EXPECT_EQ(w.dir.read("orv.xml"), theirs) << "No keeps the other program's file";
 
     w.script.files.push_back(QString::fromStdString(w.dir.file("other.xml")));
-    w.form->itemSave->trigger();
+    w.form->itemSaveAs->trigger();
     EXPECT_EQ(w.script.messages.size(), 1u) << "another file is no concern of it";
 
     w.script.files.push_back(loaded);
     w.script.answers = {QMessageBox::Yes};
-    w.form->itemSave->trigger();
-    EXPECT_EQ(w.script.messages.size(), 2u);
+    w.form->itemSaveAs->trigger();
+    ASSERT_EQ(w.script.messages.size(), 2u) << "one question, the one that names the other program's change";
+    EXPECT_EQ(w.script.messages[1], w.script.messages[0]);
     EXPECT_EQ(w.dir.read("orv.xml.bak"), theirs);
     EXPECT_EQ(readWithOrv(w.dir.file("orv.xml")).problem, "");
 
-    w.script.files.push_back(loaded);
     w.form->itemSave->trigger();
     EXPECT_EQ(w.script.messages.size(), 2u) << "after its own save the file is known again";
 }
@@ -799,17 +805,15 @@ TEST(TForm1, SavingAgainToAFileSavedAsAndChangedSinceAsksFirst)
     w.form->TabControl1->setCurrentIndex(2);
     const QString other = QString::fromStdString(w.dir.file("b.xml"));
     w.script.files.push_back(other);
-    w.form->itemSave->trigger();
+    w.form->itemSaveAs->trigger();
     ASSERT_TRUE(w.script.messages.empty());
     ASSERT_TRUE(std::filesystem::exists(w.dir.file("b.xml")));
 
-    w.script.files.push_back(other);
     w.form->itemSave->trigger();
     EXPECT_TRUE(w.script.messages.empty()) << "unchanged since its own save: no question";
 
     const std::string theirs = w.dir.read("b.xml") + "<!-- orv's group -->\n";
     w.dir.write("b.xml", theirs);
-    w.script.files.push_back(other);
     w.script.answers = {QMessageBox::No};
     w.form->itemSave->trigger();
     ASSERT_EQ(w.script.messages.size(), 1u);
@@ -817,7 +821,6 @@ TEST(TForm1, SavingAgainToAFileSavedAsAndChangedSinceAsksFirst)
                                         " has changed on disk since it was loaded. Do you want to replace it?");
     EXPECT_EQ(w.dir.read("b.xml"), theirs) << "No keeps the other program's file";
 
-    w.script.files.push_back(other);
     w.script.answers = {QMessageBox::Yes};
     w.form->itemSave->trigger();
     EXPECT_EQ(w.script.messages.size(), 2u);
@@ -826,9 +829,6 @@ TEST(TForm1, SavingAgainToAFileSavedAsAndChangedSinceAsksFirst)
     EXPECT_EQ(readWithOrv(w.dir.file("b.xml")).problem, "");
 }
 
-// Every copy test ticked every item, so a copy that ignored the list's
-// marks passed. With one of the source's two monitors ticked, the target
-// receives that one alone.
 TEST(TForm1, ACopyTakesOnlyTheTickedItems)
 {
     Window w;
@@ -904,7 +904,7 @@ TEST(TForm1, RemovingTwentyThousandRowsTakesTheChosenOnes)
     EXPECT_EQ(t->data(t->indexOf(w.e(6)), Qt::CheckStateRole).toInt(), Qt::Unchecked) << "the checked device went";
     EXPECT_EQ(t->data(t->index(0, 0), Qt::CheckStateRole).toInt(), Qt::PartiallyChecked);
     w.script.files.push_back(QString::fromStdString(w.dir.file("left.xml")));
-    w.form->itemSave->trigger();
+    w.form->itemSaveAs->trigger();
     EXPECT_EQ(readWithOrv(w.dir.file("left.xml")).problem, "");
 }
 
@@ -1039,4 +1039,141 @@ TEST(TForm1, EveryViewShowsALongNameWithinTheScreenAsPlainText)
     }
     EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
     EXPECT_EQ(w.e(8).attribute("name"), word);
+}
+
+namespace {
+
+// Answers the modal windows that come up while it lives as a user would,
+// each inside its own loop: a file dialog gets `fileName` picked and its
+// accept button clicked (once; after that, or without a name, it is
+// cancelled), a message box its Yes (else OK). Every one is noted, so a
+// save that should ask nothing cannot hang on a dialog either.
+class ModalsAsUser
+{
+public:
+    explicit ModalsAsUser(const QString& fileName = QString()) : fileName_(fileName)
+    {
+        QObject::connect(&poll_, &QTimer::timeout, [this] { answer(); });
+        poll_.start(5);
+    }
+    // The class of every modal window seen, in order.
+    const std::vector<std::string>& seen() const { return seen_; }
+    // The texts of the message boxes.
+    const QStringList& boxes() const { return boxes_; }
+    // The folder the file dialog opened in.
+    const QString& folder() const { return folder_; }
+
+private:
+    void answer()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == last_)
+            return;
+        last_ = modal;
+        seen_.push_back(modal->metaObject()->className());
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            boxes_ << box->text();
+            QAbstractButton* yes = box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes) : box->button(QMessageBox::Ok);
+            yes ? yes->click() : box->reject();
+            return;
+        }
+        auto* files = qobject_cast<QFileDialog*>(modal);
+        QPushButton* accept = files ? fileDialogAccept(files) : nullptr;
+        if (accept && !fileName_.isEmpty()) {
+            folder_ = files->directory().absolutePath();
+            // The name picked in the dialog's list, then its Save button.
+            files->selectFile(fileName_);
+            fileName_.clear();
+            QTest::mouseClick(accept, Qt::LeftButton);
+            return;
+        }
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+    }
+
+    QString fileName_;
+    QTimer poll_;
+    QPointer<QWidget> last_;
+    std::vector<std::string> seen_;
+    QStringList boxes_;
+    QString folder_;
+};
+
+// The status bar's message as it stands on screen: shown, and whole.
+std::string statusShown(TForm1& form)
+{
+    QStatusBar* bar = form.statusBar();
+    if (!bar->isVisible())
+        return "(no status bar)";
+    const QString message = bar->currentMessage();
+    if (bar->fontMetrics().horizontalAdvance(message) > bar->contentsRect().width())
+        return "(cut) " + message.toStdString();
+    return message.toStdString();
+}
+
+} // namespace
+
+// Every "Save project" asked for a file name, the dialog asked whether to
+// replace the loaded file, and nothing said the file was saved. Save
+// writes the file it works on without a question (Ctrl+S here); Save as,
+// from the menu, takes a name in Qt's file dialog and asks once about
+// replacing another file; each says in the status bar where it saved.
+TEST(TForm1, SaveWritesTheCurrentFileAndSaveAsAsksOnceAndBothSaySo)
+{
+    app();
+    TempDir dir;
+    writeOrvSample(dir.file("orv.xml"));
+    dir.write("other.xml", "theirs");
+    const QString loaded = QString::fromStdString(dir.file("orv.xml"));
+    const QString other = QString::fromStdString(dir.file("other.xml"));
+    TForm1 form;
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(form.loadFile(loaded));
+    QTest::mouseClick(form.TabControl1, Qt::LeftButton, Qt::NoModifier, form.TabControl1->tabRect(2).center());
+    form.vtvSelect->setFocus();
+    const std::string before = dir.read("orv.xml");
+    {
+        ModalsAsUser modals;
+        QTest::keyClick(form.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_TRUE(modals.seen().empty()) << ::testing::PrintToString(modals.seen());
+    }
+    EXPECT_EQ(statusShown(form), "Saved to " + loaded.toStdString() + ".");
+    EXPECT_EQ(dir.read("orv.xml.bak"), before) << "saved over the loaded file";
+    EXPECT_EQ(readWithOrv(dir.file("orv.xml")).problem, "");
+
+    // Save as, through the menu as a user opens it.
+    {
+        ModalsAsUser modals("other.xml");
+        const QChar letter = underlinedLetter(form.subitemProject->title());
+        ASSERT_FALSE(letter.isNull());
+        QTest::keyClick(form.windowHandle(), static_cast<Qt::Key>(letter.toUpper().unicode()), Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.subitemProject->isVisible(); }));
+        QTest::mouseClick(form.subitemProject, Qt::LeftButton, Qt::NoModifier,
+                          form.subitemProject->actionGeometry(form.itemSaveAs).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dir.read("other.xml") != "theirs"; })) << ::testing::PrintToString(modals.seen());
+        EXPECT_EQ(modals.folder(), QString::fromStdString(dir.path())) << "the dialog opens where the current file is";
+        ASSERT_EQ(modals.seen().size(), 2u) << "the dialog and one question: " << ::testing::PrintToString(modals.seen());
+        EXPECT_EQ(modals.seen()[0], "QFileDialog");
+        EXPECT_EQ(modals.boxes(), QStringList{"The file " + other + " already exists. Do you want to replace it?"});
+    }
+    EXPECT_EQ(readWithOrv(dir.file("other.xml")).problem, "");
+    EXPECT_EQ(statusShown(form), "Saved to " + other.toStdString() + ".");
+
+    // Save now writes the file saved as, again without a question.
+    form.statusBar()->clearMessage();
+    dir.write("orv.xml", "left alone");
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    {
+        ModalsAsUser modals;
+        QTest::keyClick(form.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_TRUE(modals.seen().empty()) << ::testing::PrintToString(modals.seen());
+    }
+    EXPECT_EQ(statusShown(form), "Saved to " + other.toStdString() + ".");
+    EXPECT_EQ(dir.read("orv.xml"), "left alone");
+    EXPECT_EQ(readWithOrv(dir.file("other.xml")).problem, "");
 }

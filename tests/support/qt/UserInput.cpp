@@ -4,11 +4,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -117,6 +120,17 @@ std::string openedOn(QWidget* field)
     if (auto* line = qobject_cast<QLineEdit*>(shown); line && line->selectedText() != line->text())
         return "\"" + line->selectedText().toStdString() + "\" of \"" + line->text().toStdString() + "\" selected";
     return "";
+}
+
+QPushButton* fileDialogAccept(QFileDialog* dialog)
+{
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    if (!buttons)
+        return nullptr;
+    for (QAbstractButton* button : buttons->buttons())
+        if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
+            return qobject_cast<QPushButton*>(button);
+    return nullptr;
 }
 
 NextMessageBox::NextMessageBox(int button) : text_(std::make_shared<QString>()), poll_(new QTimer)

@@ -10,7 +10,9 @@
 #include <memory>
 #include <string>
 
+class QFileDialog;
 class QMainWindow;
+class QPushButton;
 class QTimer;
 class QWidget;
 
@@ -32,6 +34,10 @@ bool chooseMenuBarEntry(QMainWindow* window, const QString& menu, const QString&
 // Runs `drive` once, from the event loop, as soon as `dialog` is the active
 // modal window (inside its own exec() loop, started by whatever opens it).
 void whenModal(QWidget* dialog, const std::function<void()>& drive);
+
+// The button of Qt's own file dialog that takes the choice ("Open",
+// "Save", "Choose"), as a user clicks it; null when it has none.
+QPushButton* fileDialogAccept(QFileDialog* dialog);
 
 // "" when `field` (through its focus proxy) has its window's focus with its
 // whole text selected, as a dialog should open; otherwise what it shows.
