@@ -66,6 +66,13 @@ LNElement* TFrmMainORV::commandElement() const
     return selectedTreeElement();
 }
 
+void TFrmMainORV::writeLogs(bool actionLogToo)
+{
+    monitorLog_.save(0);
+    if (actionLogToo)
+        actionLog_.save(0);
+}
+
 void TFrmMainORV::writeAndClearLogs(bool actionLogToo)
 {
     monitorLog_.saveAndClear();
@@ -115,11 +122,14 @@ void TFrmMainORV::miFileNewClick()
 {
     if (!project_)
         return;
-    writeAndClearLogs(true);
+    writeLogs(true);
     // Only a project with something to lose asks: an unchanged one (opened
     // or saved as it stands) has nothing to save.
     if (project_->hasUnsavedChanges() && !askSaveProject())
         return;
+    // The logs' views are emptied only once the project goes: one kept by
+    // a Cancel keeps what they show.
+    writeAndClearLogs(true);
     {
         FlagScope loading(projectLoading_);
         if (engineProxy_) {
@@ -136,7 +146,7 @@ void TFrmMainORV::miFileOpenClick()
 {
     if (!project_)
         return;
-    writeAndClearLogs(false);
+    writeLogs(false);
     {
         FlagScope loading(projectLoading_);
         if (treePresenter_->treeModel()->nodeCount() < 5) {
@@ -157,6 +167,8 @@ void TFrmMainORV::miFileOpenClick()
         }
         tmrCheckMonitors->start();
     }
+    // Still the old project's files: what came in meanwhile goes there too.
+    writeAndClearLogs(false);
     projectReplaced();
     monitorLogPath();
     writeAndClearLogs(true);
@@ -175,9 +187,11 @@ void TFrmMainORV::miFileSaveAsClick()
 {
     if (!project_)
         return;
-    writeAndClearLogs(false);
-    project_->saveAs();
-    monitorLogPath();
+    writeLogs(false);
+    if (project_->saveAs() == QplProject::Done) {
+        writeAndClearLogs(false);
+        monitorLogPath();
+    }
     setCaption();
 }
 

@@ -126,17 +126,19 @@ void TFrmMainORV::updateElementMenus(LNElement* element)
         }
         miNetwork->setEnabled(false);
         enable(groupAdd, false);
-        miMonitor->setEnabled(false);
+        // The list shows the monitors of every device below the group: the
+        // menu stays open for what works on the list's rows (Check all, and
+        // the row commands once rows are selected); only adding needs a
+        // device.
+        miMonitor->setEnabled(true);
         enable(monitorMenu, false);
         enable(monitorPopup, false);
         if (t != GroupColourView) {
             miNetwork->setEnabled(true);
             if (t == GroupOfGroups)
                 enable(groupAdd, true);
-            if (t == GroupOfMonitors) {
-                miMonitor->setEnabled(true);
+            if (t == GroupOfMonitors)
                 pmiMonitorAdd->setEnabled(true);
-            }
         }
     } else if (element->kind() == ElementDevice) {
         miNetwork->setEnabled(true);

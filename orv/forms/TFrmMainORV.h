@@ -323,6 +323,8 @@ private:
     LNElement* commandElement() const;
     void projectReplaced();
     void showDeviceCount();
+    // Writes what the logs hold pending to their files; the views keep it.
+    void writeLogs(bool actionLogToo);
     void writeAndClearLogs(bool actionLogToo);
     // The "save the project?" question of File New and File Open: false
     // when the user cancelled (or a save failed).

@@ -6,6 +6,7 @@
 #include "RunCommand.h"
 #include "ScriptedPeer.h"
 #include "model/LNDevice.h"
+#include "model/LNEnums.h"
 #include "model/LNGroup.h"
 #include "model/LNMonitor.h"
 #include "model/LNTreeInterface.h"
@@ -14,6 +15,7 @@
 #include "ScopedEnv.h"
 #include "TempDir.h"
 #include "monitoring/QplAoProxy.h"
+#include "logs/LCActionRecord.h"
 #include "logs/LCMonitorRecord.h"
 #include "project/LNConnector.h"
 #include "project/QplProject.h"
@@ -151,15 +153,19 @@ TEST_F(WindowCommands, CheckAllQueuesEveryRowSelectedOrNot)
     f.rebuild();
     recordEngine();
     const std::vector<std::string> everyRow{"add " + std::to_string(a->id()), "run " + std::to_string(b->id())};
-    for (const std::vector<int>& selected : {std::vector<int>{}, std::vector<int>{1}}) {
-        SCOPED_TRACE(selected.size());
-        engine.clearRequests();
-        setRunState(a, RunStopped);
-        setRunState(b, RunPaused);
-        f.selectNode(device->id());
-        f.selectRows(selected);
-        EXPECT_TRUE(f.trigger("miMonitorCheckAll"));
-        EXPECT_EQ(engine.requestTexts(), everyRow);
+    // From the device and from its group (as the wizard advises for the
+    // group it has just filled), through the Monitor menu.
+    for (const int node : {device->id(), office->id()}) {
+        for (const std::vector<int>& selected : {std::vector<int>{}, std::vector<int>{1}}) {
+            SCOPED_TRACE(testing::Message() << "node " << node << ", rows " << selected.size());
+            engine.clearRequests();
+            setRunState(a, RunStopped);
+            setRunState(b, RunPaused);
+            f.selectNode(node);
+            f.selectRows(selected);
+            EXPECT_TRUE(f.trigger("miMonitorCheckAll"));
+            EXPECT_EQ(engine.requestTexts(), everyRow);
+        }
     }
     f.selectNode(empty->id());
     EXPECT_EQ(f.rowCount(), 0);
@@ -200,7 +206,7 @@ TEST_F(WindowCommands, StoppedMonitorSurvivesSaveAndReopen)
 
 // However File Open ends early (the open dialog cancelled on an empty or a
 // full project, or the save question cancelled), the monitor log has been
-// written and cleared and nothing else changes: no engine request, no new
+// written and still holds its records, and nothing else changes: no engine request, no new
 // engine, no hand-over armed, the same tree and caption, and the log views
 // still follow the selection.
 TEST(WindowFileOpen, EndedBeforeTheOpenChangesNothingMore)
@@ -248,7 +254,8 @@ TEST(WindowFileOpen, EndedBeforeTheOpenChangesNothingMore)
         ASSERT_TRUE(f.trigger("miFileOpen"));
         EXPECT_EQ(f.prompts.shown("question").size(), c.questions);
         EXPECT_EQ(f.prompts.shown("open").size(), c.openDialogs);
-        EXPECT_EQ(f.monitorLog.size(), 0u);
+        EXPECT_EQ(f.monitorLog.size(), 1u);
+        EXPECT_EQ(f.monitorLog.pendingCount(), 0u);
         EXPECT_NE(f.dir.read("monitors.log").find("before"), std::string::npos);
         EXPECT_TRUE(engine.requests().empty());
         EXPECT_EQ(f.window().engineGeneration(), generation);
@@ -292,6 +299,70 @@ TEST_F(WindowCommands, FileNewAsksOnlyForAProjectWithContentAndCancelKeepsIt)
     ASSERT_TRUE(f.trigger("miFileNew"));
     EXPECT_EQ(f.window().treeInterface()->monitorCount(), 0);
     EXPECT_EQ(f.nodeCaptions().size(), 4u);
+}
+
+// New, Open and Save as that the user cancels keep the project, and the
+// logs' views keep every row they showed.
+TEST_F(WindowCommands, ACancelledNewOpenOrSaveAsKeepsTheLogsShown)
+{
+    f.make();
+    LNMonitor* monitor = f.addMonitor(f.addDevice(f.addGroup("Office"), "server"), "web");
+    f.rebuild();
+    LCMonitorRecord record;
+    record.setField("TIME_STAMP", "2026-12-16 09:00:00");
+    record.setField("MONITOR_NAME", "web");
+    record.setField("RESULT", "kept result");
+    record.setIntField("ID", monitor->id());
+    record.setIntField("MONITOR_COLOR", ColorRed);
+    f.monitorLog.add(record);
+    LCActionRecord fired;
+    fired.setField("TIME_STAMP", "2026-12-16 09:00:00");
+    fired.setField("ACTION_NAME", "alert");
+    fired.setField("RESULT", "kept action");
+    fired.setField("MONITOR_NAME", "web");
+    fired.setIntField("ACTION_TYPE", ActionAlertFile);
+    f.actionLog.add(fired);
+    auto* monitors = f.window().findChild<QTreeWidget*>("lstAllMonitorLog");
+    auto* actions = f.window().findChild<QTreeWidget*>("lstActionLog");
+    ASSERT_NE(monitors, nullptr);
+    ASSERT_NE(actions, nullptr);
+    ASSERT_TRUE(f.trigger("miViewAllMonitorLog"));
+    f.window().tmrLoggingTimer();
+    const auto shows = [](QTreeWidget* view, const QString& text) {
+        if (view->topLevelItemCount() != 1)
+            return false;
+        const QTreeWidgetItem* row = view->topLevelItem(0);
+        for (int column = 0; column < row->columnCount(); ++column)
+            if (row->text(column) == text)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(shows(monitors, "kept result"));
+    ASSERT_TRUE(shows(actions, "kept action"));
+
+    struct Case
+    {
+        const char* name;
+        const char* command;
+        std::function<void()> cancel;
+    };
+    const Case cases[] = {
+        {"New, Cancel at the question", "miFileNew", [&] { f.prompts.answerCancel(); }},
+        {"Open, Cancel at the question", "miFileOpen", [&] { f.prompts.answerCancel(); }},
+        {"Open, No and then no file", "miFileOpen", [&] { f.prompts.answer(false); f.prompts.choose(""); }},
+        {"Save as, no file", "miFileSaveAs", [&] { f.prompts.choose(""); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.addGroup("Changed");  // something to lose, so New and Open ask
+        f.rebuild();
+        c.cancel();
+        ASSERT_TRUE(f.trigger(c.command));
+        f.window().tmrLoggingTimer();
+        EXPECT_EQ(f.window().treeInterface()->monitorCount(), 1);
+        EXPECT_TRUE(shows(monitors, "kept result"));
+        EXPECT_TRUE(shows(actions, "kept action"));
+    }
 }
 
 // New and Open asked "The project has changed" of a project just opened or
@@ -1050,9 +1121,11 @@ TEST_F(WindowCommands, MenuStatesFollowTheSelection)
         std::vector<std::string> disabled;
     };
     const Case cases[] = {
-        {"network root", [&] { f.selectNode(1); }, {"miNetwork", "miGroupAdd", "tiTreeGroupAdd"},
-         {"miGroupRemove", "miGroupProp", "miDeviceAdd", "miDeviceRemove", "miDeviceProp", "miMonitor"}},
-        {"colour root", [&] { f.selectNode(3); }, {}, {"miNetwork", "miMonitor"}},
+        // A group's list holds the monitors below it: the Monitor menu opens
+        // for Check all, but a monitor is only added to a device.
+        {"network root", [&] { f.selectNode(1); }, {"miNetwork", "miGroupAdd", "tiTreeGroupAdd", "miMonitor"},
+         {"miGroupRemove", "miGroupProp", "miDeviceAdd", "miDeviceRemove", "miDeviceProp", "miMonitorAdd"}},
+        {"colour root", [&] { f.selectNode(3); }, {"miMonitor"}, {"miNetwork", "miMonitorAdd"}},
         {"group with sub-groups", [&] { f.selectNode(parent->id()); }, {"miGroupRemove", "miGroupAdd"},
          {"miDeviceAdd", "pmiDeviceAdd", "tiTreeDeviceAdd"}},
         {"device", [&] { f.selectNode(device->id()); }, {"miMonitorAdd", "pmiMonitorAdd", "miDeviceRemove"},

@@ -107,6 +107,20 @@ struct ScanWizard : ::testing::Test
         return false;
     }
 
+    // A wizard made as the program makes it after "config.ini" was written
+    // with `config`, on the fixture's project, prompts and probes.
+    std::unique_ptr<TFrmScanWizard> wizardOn(const std::string& config)
+    {
+        fx.dir.write("config.ini", config);
+        fx.options.loadOptions();
+        fx.prompts.clear();
+        auto made = std::make_unique<TFrmScanWizard>(nullptr, &fx.language, &fx.options);
+        made->setTreeInterface(&document.facade);
+        made->setPrompts(&fx.prompts);
+        made->setProbes(&probes);
+        return made;
+    }
+
     // Starts a scan of the ranges and waits until it has ended by itself.
     void scanToEnd()
     {
@@ -388,13 +402,8 @@ TEST_F(ScanWizard, StoredRangesPassTheChecksOfTypedOnes)
             config += "start_" + num + "=" + c.stored[n].start + "\nend_" + num + "=" + c.stored[n].end + "\ncheck_" +
                       num + "=" + (c.stored[n].checked ? "1" : "0") + "\n";
         }
-        fx.dir.write("config.ini", config);
-        fx.options.loadOptions();
-        fx.prompts.clear();
-        TFrmScanWizard stored(nullptr, &fx.language, &fx.options);
-        stored.setTreeInterface(&document.facade);
-        stored.setPrompts(&fx.prompts);
-        stored.setProbes(&probes);
+        const std::unique_ptr<TFrmScanWizard> opened = wizardOn(config);
+        TFrmScanWizard& stored = *opened;
         std::vector<std::string> said;
         const int result = execDriven(&stored, [&] {
             // The box comes once the window stands.
@@ -482,14 +491,9 @@ TEST_F(ScanWizard, AStoredNumberIsShownAsStoredAndRefusedAtNextOnItsField)
         const std::string good = std::to_string(spin->minimum() + spin->singleStep());
         for (const std::string& stored : refused) {
             SCOPED_TRACE(key + "=" + stored);
-            fx.dir.write("config.ini", "[scan]\nranges=1\nstart_1=10.0.0.1\nend_1=10.0.0.2\ncheck_1=1\n" + key + "=" +
-                                           stored + "\n");
-            fx.options.loadOptions();
-            fx.prompts.clear();
-            TFrmScanWizard w(nullptr, &fx.language, &fx.options);
-            w.setTreeInterface(&document.facade);
-            w.setPrompts(&fx.prompts);
-            w.setProbes(&probes);
+            const std::unique_ptr<TFrmScanWizard> opened =
+                wizardOn("[scan]\nranges=1\nstart_1=10.0.0.1\nend_1=10.0.0.2\ncheck_1=1\n" + key + "=" + stored + "\n");
+            TFrmScanWizard& w = *opened;
             auto* field = w.page1_Start->findChild<QSpinBox*>(name);
             ASSERT_NE(field, nullptr);
             const std::string config = fx.file("config.ini");

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTreeView>
+#include <QWidget>
 
 #include <cstdlib>
 #include <filesystem>
@@ -110,10 +111,38 @@ QAction* MainWindowFixture::action(const std::string& name) const
     return menu ? menu->menuAction() : nullptr;
 }
 
+namespace {
+
+// An item the user can reach: enabled, and offered by at least one enabled
+// menu bar, toolbar or menu whose own item is reachable in turn. A menu no
+// item opens is a pop-up, reached by the context menu.
+bool reachableItem(const QAction* item, int depth)
+{
+    if (!item->isEnabled() || depth > 8)
+        return false;
+    const QList<QObject*> owners = item->associatedObjects();
+    if (owners.isEmpty())
+        return true;
+    for (QObject* owner : owners) {
+        if (auto* menu = qobject_cast<QMenu*>(owner)) {
+            if (!menu->isEnabled())
+                continue;
+            const QAction* opener = menu->menuAction();
+            if (opener->associatedObjects().isEmpty() || reachableItem(opener, depth + 1))
+                return true;
+        } else if (auto* widget = qobject_cast<QWidget*>(owner); widget && widget->isEnabled()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 bool MainWindowFixture::trigger(const std::string& name) const
 {
     QAction* item = action(name);
-    if (!item || !item->isEnabled())
+    if (!item || !reachableItem(item, 0))
         return false;
     item->trigger();
     return true;

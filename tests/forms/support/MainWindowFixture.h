@@ -51,7 +51,8 @@ public:
 
     // A named item of the window's menus and toolbars.
     QAction* action(const std::string& name) const;
-    // Triggers the item; false when it is disabled (and so did nothing).
+    // Triggers the item; false when it is disabled, or every menu that
+    // offers it is (and so did nothing).
     bool trigger(const std::string& name) const;
     void selectNode(int elementId) const;
     // Exactly these list rows selected (none: no selection).
