@@ -100,10 +100,18 @@ int makePrivateTemporaryFolder(std::string& pattern);
 // link is at fault (ELOOP past 40 links).
 int followLinks(const std::string& path, std::string& target, std::string& why);
 
+// Opens the file `path` with `flags` (O_CLOEXEC and O_NOCTTY added) without
+// ever waiting in open(): a FIFO, a device, a socket or a folder at that
+// name is refused (EINVAL, EISDIR for a folder), `why` then saying what is
+// there. Every file the programs write in place is opened through this.
+// The descriptor, or -1 with errno.
+int openRegular(const std::string& path, int flags, std::string* why = nullptr);
+
 // Opens `path` for appending (through its links, as followLinks), making it
 // with `mode` when it is missing; a file made anew takes the attributes of
 // `like` when given (the file whose place it takes), else what its folder
-// gives (createInFolder). -1 with errno on failure; a file
+// gives (createInFolder); what is there and no regular file is refused
+// (openRegular). -1 with errno on failure; a file
 // made here that cannot take `like`'s attributes is removed again (errno
 // EPERM, `why` says what could not be kept).
 int openToAppend(const std::string& path, mode_t mode, const FileAttributes* like = nullptr,

@@ -50,7 +50,7 @@ bool writeAll(int fd, const std::string& bytes, off_t at = -1)
 // shares the program folder).
 bool writeWholeLog(const std::string& fileName, const std::string& text)
 {
-    const int fd = ::open(fileName.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd = platform::openRegular(fileName, O_WRONLY | O_NOFOLLOW);
     if (fd >= 0) {
         struct stat st {};
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) {
@@ -126,7 +126,7 @@ constexpr int kNoTail = -1;
 // whole. 0, kNoTail, or the errno of the failure.
 int insertBeforeTail(const std::string& path, const std::string& bytes, const std::string& tail)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = platform::openRegular(path, O_RDWR);
     if (fd < 0)
         return errno == ENOENT ? kNoTail : errno;
     int err = 0;
@@ -507,7 +507,7 @@ bool LCBaseLog<T>::archive()
     }
     // The log stays, emptied: the file that takes up its records keeps its
     // owner, group, mode and access list, after a restart as well.
-    const int fd = ::open(fileName_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = platform::openRegular(fileName_, O_WRONLY | O_NOFOLLOW);
     if (fd < 0 || ::ftruncate(fd, 0) != 0) {
         const int err = errno;
         if (fd >= 0)
