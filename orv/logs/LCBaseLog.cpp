@@ -123,10 +123,11 @@ constexpr int kNoTail = -1;
 // `tail`: the file grows by the new records and keeps its closing tags, and
 // only the new bytes are written, however large the file has grown. A
 // failed write cuts the file back and puts the tail back, so the file stays
-// whole. 0, kNoTail, or the errno of the failure.
-int insertBeforeTail(const std::string& path, const std::string& bytes, const std::string& tail)
+// whole. 0, kNoTail, or the errno of the failure (`why` saying what is
+// there when it is no regular file).
+int insertBeforeTail(const std::string& path, const std::string& bytes, const std::string& tail, std::string& why)
 {
-    const int fd = platform::openRegular(path, O_RDWR);
+    const int fd = platform::openRegular(path, O_RDWR, &why);
     if (fd < 0)
         return errno == ENOENT ? kNoTail : errno;
     int err = 0;
@@ -403,12 +404,13 @@ bool LCBaseLog<T>::addToMarkupFile(int style, std::size_t count)
         writeHtmlRows(records, count);
     else
         writeXml(records, count);
-    const int err = insertBeforeTail(fileName_, records.str(), markupTail(style));
+    std::string why;
+    const int err = insertBeforeTail(fileName_, records.str(), markupTail(style), why);
     if (err == kNoTail)
         return style == Html ? writeHtmlFile(fileName_, count) : writeXmlFile(fileName_, count);
     if (err != 0) {
         ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log file \"%C\" not written: %C\n"), __LINE__,
-                   fileName_.c_str(), platform::errnoText(err).c_str()));
+                   fileName_.c_str(), (why.empty() ? platform::errnoText(err) : why).c_str()));
         return false;
     }
     return true;
@@ -458,9 +460,9 @@ bool LCBaseLog<T>::archive()
         return false;
     if (folder.back() != '/')
         folder += '/';
-    // Made as the program folder gives its folders: in a group-shared one,
-    // the group's to write too.
-    if (const int err = platform::makeFolder(folder); err != 0 && err != EEXIST) {
+    // Made with the folders missing above it, each as the folder above
+    // gives its folders: in a group-shared one, the group's to write too.
+    if (const int err = platform::makeFolders(folder); err != 0) {
         ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): archive folder \"%C\" not made: %C\n"), __LINE__,
                    folder.c_str(), platform::errnoText(err).c_str()));
         return false;
