@@ -113,6 +113,19 @@ int followLinks(const std::string& path, std::string& target, std::string& why)
                       ", which belongs to user " + userName(owner) + ": root does not write through it";
                 return EPERM;
             }
+        } else if (::geteuid() != 0 && link.st_uid != ::geteuid() && link.st_uid != 0) {
+            // In a folder others may write, one of them points this
+            // process's writes at its own files (a secret of its user's
+            // outside the folder): a link is followed only where its
+            // owner is this user, the folder's or root.
+            struct stat dir {};
+            const std::string folder = folderOf(target);
+            if (::stat(folder.c_str(), &dir) != 0 ||
+                (link.st_uid != dir.st_uid && (dir.st_mode & (S_IWGRP | S_IWOTH)))) {
+                why = "the link " + target + " belongs to user " + userName(link.st_uid) +
+                      ", in the folder " + folder + " that others may write: it is not followed";
+                return EPERM;
+            }
         }
         target = next;
     }

@@ -96,7 +96,9 @@ int makePrivateTemporaryFolder(std::string& pattern);
 // name a file not made yet); it is `path` itself when that is no link. Run
 // as root, a link that another user owns is followed only to that user's
 // own file or into that user's own folder: else EPERM, as that user could
-// point root's writes at any file. 0, or the errno with `why` saying which
+// point root's writes at any file. Run as another user, a link in a folder
+// others may write (the group or everybody) is followed only when this
+// user, the folder's owner or root owns it: else EPERM. 0, or the errno with `why` saying which
 // link is at fault (ELOOP past 40 links).
 int followLinks(const std::string& path, std::string& target, std::string& why);
 
