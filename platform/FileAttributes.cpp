@@ -426,7 +426,7 @@ int refuseOtherKind(const std::string& path, mode_t mode, std::string* why)
 
 } // namespace
 
-int openRegular(const std::string& path, int flags, std::string* why)
+int openRegular(const std::string& path, int flags, std::string* why, bool devices)
 {
     // Not blocking: opening a FIFO to write waits for a reader, for good.
     const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -434,7 +434,7 @@ int openRegular(const std::string& path, int flags, std::string* why)
         const int err = errno;
         struct stat st {};
         // A FIFO without a reader: ENXIO; a socket: ENXIO as well.
-        if (err == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (err == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) {
             errno = refuseOtherKind(path, st.st_mode, why);
             return -1;
         }
@@ -442,7 +442,7 @@ int openRegular(const std::string& path, int flags, std::string* why)
         return -1;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || (devices && S_ISCHR(st.st_mode)))) {
         const int err = errno;
         const bool looked = ::fstat(fd, &st) == 0;
         ::close(fd);
@@ -461,7 +461,7 @@ int openRegular(const std::string& path, int flags, std::string* why)
     return fd;
 }
 
-int openToAppend(const std::string& named, mode_t mode, const FileAttributes* like, std::string* why)
+int openToAppend(const std::string& named, mode_t mode, const FileAttributes* like, std::string* why, bool devices)
 {
     std::string path;
     {
@@ -493,14 +493,14 @@ int openToAppend(const std::string& named, mode_t mode, const FileAttributes* li
         }
         if (errno != EEXIST)
             return -1;
-        const int fd = openRegular(path, flags, why);
+        const int fd = openRegular(path, flags, why, devices);
         if (fd >= 0 || errno != ENOENT)
             return fd;
         // Removed between the two opens, or a link to nothing: once more.
     }
     // A name that comes and goes under our hands each time: opened if it is
     // there now, never made here past the rule above.
-    return openRegular(path, flags, why);
+    return openRegular(path, flags, why, devices);
 }
 
 } // namespace platform

@@ -107,7 +107,8 @@ int followLinks(const std::string& path, std::string& target, std::string& why);
 // name is refused (EINVAL, EISDIR for a folder), `why` then saying what is
 // there. Every file the programs write in place is opened through this.
 // The descriptor, or -1 with errno.
-int openRegular(const std::string& path, int flags, std::string* why = nullptr);
+// With `devices`, a character device is taken too.
+int openRegular(const std::string& path, int flags, std::string* why = nullptr, bool devices = false);
 
 // Opens `path` for appending (through its links, as followLinks), making it
 // with `mode` when it is missing; a file made anew takes the attributes of
@@ -116,8 +117,10 @@ int openRegular(const std::string& path, int flags, std::string* why = nullptr);
 // (openRegular). -1 with errno on failure; a file
 // made here that cannot take `like`'s attributes is removed again (errno
 // EPERM, `why` says what could not be kept).
+// With `devices`, a character device at that name (/dev/null, a user's
+// choice for an alert file) is written as a file is.
 int openToAppend(const std::string& path, mode_t mode, const FileAttributes* like = nullptr,
-                 std::string* why = nullptr);
+                 std::string* why = nullptr, bool devices = false);
 
 // "user root and group nogroup", by number where a name is unknown.
 std::string ownerText(uid_t uid, gid_t gid);
