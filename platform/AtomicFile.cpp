@@ -269,19 +269,6 @@ SaveResult saveDocumentFile(const std::string& path, const std::string& bytes, m
 
 namespace {
 
-const char* kindOf(mode_t mode)
-{
-    if (S_ISFIFO(mode))
-        return "a FIFO (named pipe)";
-    if (S_ISCHR(mode))
-        return "a character device";
-    if (S_ISBLK(mode))
-        return "a block device";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    return "a file of another kind";
-}
-
 std::string sizeText(std::size_t bytes)
 {
     if (bytes >= (std::size_t(1) << 20) && bytes % (std::size_t(1) << 20) == 0)
@@ -313,7 +300,7 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::string& why
     if (!S_ISREG(st.st_mode)) {
         // A device such as /dev/zero never ends; a FIFO may never end.
         errno = EINVAL;
-        why = std::string("it is ") + kindOf(st.st_mode) + ", not a regular file";
+        why = std::string("it is ") + fileKindText(st.st_mode) + ", not a regular file";
         return false;
     }
     const auto tooLarge = [&] {

@@ -427,9 +427,7 @@ int makePrivateTemporaryFolder(std::string& pattern)
     return privateFolder(pattern);
 }
 
-namespace {
-
-const char* otherKind(mode_t mode)
+const char* fileKindText(mode_t mode)
 {
     if (S_ISFIFO(mode))
         return "a FIFO (named pipe)";
@@ -444,11 +442,13 @@ const char* otherKind(mode_t mode)
     return "a file of another kind";
 }
 
+namespace {
+
 // Refuses what is not a regular file, with `why` saying what it is.
 int refuseOtherKind(const std::string& path, mode_t mode, std::string* why)
 {
     if (why)
-        *why = path + " is " + otherKind(mode) + ", not a regular file";
+        *why = path + " is " + fileKindText(mode) + ", not a regular file";
     return S_ISDIR(mode) ? EISDIR : EINVAL;
 }
 

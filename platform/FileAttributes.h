@@ -109,6 +109,10 @@ int makePrivateTemporaryFolder(std::string& pattern);
 // link is at fault (ELOOP past 40 links).
 int followLinks(const std::string& path, std::string& target, std::string& why);
 
+// What a file that is no regular file is: "a FIFO (named pipe)", "a
+// folder", "a character device" and so on.
+const char* fileKindText(mode_t mode);
+
 // Opens the file `path` with `flags` (O_CLOEXEC and O_NOCTTY added) without
 // ever waiting in open(): a FIFO, a device, a socket or a folder at that
 // name is refused (EINVAL, EISDIR for a folder), `why` then saying what is
