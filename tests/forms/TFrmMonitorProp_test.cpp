@@ -25,6 +25,7 @@
 #include "common/LCMaintainLog.h"
 #include "common/LCOptions.h"
 #include "monitoring/LCRemoteResource.h"
+#include "monitoring/LEKindTable.h"
 #include "monitoring/LEParamRules.h"
 #include "monitoring/QplAoProxy.h"
 #include "platform/EventJournal.h"
@@ -610,6 +611,54 @@ TEST_F(MonitorPropTest, StoredTimesShowOnTheGridAndTheTimeoutStaysBelowTheInterv
     ASSERT_TRUE(dialog.apply());
     EXPECT_EQ(m.interval(), 5);
     EXPECT_EQ(m.timeout(), 1);
+}
+
+// A project file may lack any parameter: opened on a monitor that lacks
+// them all, every kind's page shows for each what the monitor's check reads
+// for it, and loading adds nothing.
+TEST_F(MonitorPropTest, AMissingParameterShowsWhatTheCheckReads)
+{
+    int compared = 0;
+    for (const LEKind& kind : le_kinds()) {
+        SCOPED_TRACE(kind.code);
+        LNMonitor bare(900 + kind.code, &device, "bare", kind.code, 60);
+        dialog.editMonitor(&bare);
+        for (const auto& [key, shown] : dialog.shownParams()) {
+            SCOPED_TRACE(key);
+            EXPECT_EQ(shown, bare.getParam(key));
+            ++compared;
+        }
+        EXPECT_TRUE(bare.params().empty());
+        dialog.btnCancel->click();
+    }
+    EXPECT_GT(compared, 0);
+}
+
+// The up and down items say which way the check goes: a file-compare
+// monitor without "status" shows "up", as its check of two equal files is
+// green; one stored "down" shows "down".
+TEST_F(MonitorPropTest, TheUpAndDownItemsShowTheStoredOrMissingStatus)
+{
+    struct StatusCase { const char* stored; bool up; };
+    const StatusCase cases[] = {{nullptr, true}, {"", true}, {"up", true}, {"down", false}};
+    for (const StatusCase& k : cases) {
+        SCOPED_TRACE(k.stored ? k.stored : "(missing)");
+        LNMonitor m(990, &device, "cmp", MonitorFileCompare, 60);
+        m.setParam("first", "a");
+        m.setParam("second", "b");
+        if (k.stored)
+            m.setParam("status", k.stored);
+        dialog.editMonitor(&m);
+        dialog.show();
+        dialog.tiProbe->click();
+        auto* up = c<QRadioButton>("tiFCUp");
+        auto* down = c<QRadioButton>("tiFCDown");
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_TRUE(up->isVisible());
+        EXPECT_EQ(up->isChecked(), k.up);
+        EXPECT_EQ(down->isChecked(), !k.up);
+        dialog.btnCancel->click();
+    }
 }
 
 TEST_F(MonitorPropTest, AKindWithoutRowKeepsItsKindAndParameters)
