@@ -502,6 +502,12 @@ bool LCBaseLog<T>::archive()
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "%.2d-%.2d-%d (%.2dh %.2dm)", t.day, t.month, t.year, t.hour, t.minute);
     const std::string base = folder + stamp;
+    // The archive opens as the log did: an HTML one keeps its ending and
+    // finds its style sheet and logo beside it, as the log does.
+    const int style = options().getInt("log_style");
+    const char* const ending = style == Html ? ".html" : style == Xml ? ".xml" : ".log";
+    if (style == Html)
+        copyReportElements(folder.substr(0, folder.size() - 1));
 
     // A second archive within the same minute takes the next free number, so
     // neither copy overwrites the other.
@@ -518,7 +524,7 @@ bool LCBaseLog<T>::archive()
     if (err == 0)
         err = EEXIST;
     for (int k = 1; k <= 1000 && err == EEXIST; ++k) {
-        target = base + (k == 1 ? std::string() : " (" + std::to_string(k) + ")") + ".log";
+        target = base + (k == 1 ? std::string() : " (" + std::to_string(k) + ")") + ending;
         err = createExclusive(target, bytes, like, why);
     }
     if (err != 0) {

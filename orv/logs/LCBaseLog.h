@@ -76,7 +76,9 @@ public:
     // file's owner, group, mode and access list; the file is emptied (not
     // removed, so the records after keep them too) only after its copy has
     // been written and read back equal; a name already taken gets " (2)",
-    // " (3)"… before ".log". True when the file was archived.
+    // " (3)"… before the ending (".log", ".html" or ".xml" by option
+    // "log_style"; an HTML archive's folder gets the "elements" files as
+    // well). True when the file was archived.
     bool archive();
     // Erases the oldest fifth when the log holds more than its limit, but
     // not records still pending while the log holds fewer than twice its

@@ -334,10 +334,55 @@ TEST_F(ArchiveFixture, ArchivesTogetherHoldEveryRecordOnce)
         options.setInt("log_style", c.style);
         addRecords(30);
         std::size_t rows = 0;
-        for (const std::string& name : folderEntries(dir.file("old")))
+        std::size_t archives = 0;
+        for (const std::string& name : folderEntries(dir.file("old"))) {
+            if (fs::is_directory(dir.file("old/" + name)))
+                continue;
+            ++archives;
             rows += occurrences(dir.read("old/" + name), c.row);
-        EXPECT_EQ(folderEntries(dir.file("old")).size(), 3u);
+        }
+        EXPECT_EQ(archives, 3u);
         EXPECT_EQ(rows, 30u);
+    }
+}
+
+// HTML archives were named ".log" and their folder had no style sheet: a
+// browser showed neither the page's look nor its logo. Each archive keeps
+// the ending of its style, and an HTML archive's folder has every file of
+// the program's "elements" folder, as the log's folder has.
+TEST_F(ArchiveFixture, AnArchiveOpensAsItsLogDid)
+{
+    const std::string programFolder = std::string(ORV_SOURCE_DIR) + "/programfolder/";
+    options.setString("current_dir", programFolder);
+    struct Case
+    {
+        int style;
+        const char* ending;
+        bool elements;
+    };
+    const Case cases[] = {{LCMonitorLog::Text, ".log", false}, {LCMonitorLog::Html, ".html", true},
+                          {LCMonitorLog::Xml, ".xml", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ending);
+        fs::remove_all(dir.file("old"));
+        log.clear();
+        options.setInt("log_style", c.style);
+        addRecords(10);
+        EXPECT_TRUE(fs::exists(dir.file(std::string("old/05-03-2010 (14h 07m)") + c.ending)));
+        EXPECT_EQ(fs::exists(dir.file("old/elements")), c.elements);
+        if (!c.elements)
+            continue;
+        std::size_t files = 0;
+        for (const auto& entry : fs::directory_iterator(programFolder + "elements")) {
+            if (!entry.is_regular_file())
+                continue;
+            ++files;
+            const std::string name = entry.path().filename().string();
+            std::string original;
+            ASSERT_TRUE(platform::readWholeFile(entry.path().string(), original));
+            EXPECT_EQ(dir.read("old/elements/" + name), original) << name;
+        }
+        EXPECT_GT(files, 0u);
     }
 }
 
