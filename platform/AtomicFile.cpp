@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace platform {
@@ -42,11 +43,14 @@ int makeTemporary(const std::string& base, mode_t mode, std::string& tmp)
 // Returns 0, or the errno of the failing step with nothing left over;
 // `created` tells whether the file could be made at all (else the folder is
 // at fault), `why` says what could not be kept when that failed.
+// With `exact`, the file is this process's user's and group's with `mode`
+// and no access list, whatever the folder gives.
 int writeTemporary(const std::string& path, const std::string& bytes, mode_t mode, std::string& tmp,
-                   bool* created = nullptr, const FileAttributes* like = nullptr, std::string* why = nullptr)
+                   bool* created = nullptr, const FileAttributes* like = nullptr, std::string* why = nullptr,
+                   bool exact = false)
 {
     tmp = path + ".tmp-XXXXXX";
-    FileDescriptor fd(like ? ::mkstemp(tmp.data()) : makeTemporary(path, mode, tmp));
+    FileDescriptor fd(like || exact ? ::mkstemp(tmp.data()) : makeTemporary(path, mode, tmp));
     if (fd.get() < 0)
         return errno;
     if (created)
@@ -55,6 +59,19 @@ int writeTemporary(const std::string& path, const std::string& bytes, mode_t mod
         ::unlink(tmp.c_str());
         return err;
     };
+    if (exact) {
+        for (const char* list : {"system.posix_acl_access", "system.posix_acl_default"})
+            if (::fremovexattr(fd.get(), list) != 0 && errno != ENODATA && errno != ENOTSUP)
+                return fail(errno);
+        // A setgid folder gave its group: the file is this process's.
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0)
+            return fail(errno);
+        if (st.st_gid != ::getegid() && ::fchown(fd.get(), static_cast<uid_t>(-1), ::getegid()) != 0)
+            return fail(errno);
+        if (::fchmod(fd.get(), mode) != 0)
+            return fail(errno);
+    }
     if (like) {
         std::string said;
         if (const int err = applyAttributes(fd.get(), *like, said)) {
@@ -178,7 +195,7 @@ int keepBackup(const std::string& path, const std::string& backup, std::string& 
 // The backup is `backupPath` when given, else the target and
 // `backupSuffix` (none when both are empty).
 SaveResult replaceFile(const std::string& path, const std::string& bytes, mode_t newFileMode,
-                       const std::string& backupSuffix, const std::string& backupPath)
+                       const std::string& backupSuffix, const std::string& backupPath, bool exact = false)
 {
     std::string target;
     {
@@ -210,15 +227,18 @@ SaveResult replaceFile(const std::string& path, const std::string& bytes, mode_t
             return {err, named + " is write-protected (" + errnoText(err) + ")"};
         }
         std::string why;
-        if (const int err = readAttributes(target, like, why))
-            return {err, named + " " + why};
-        like.uid = ownerOfReplacement(folder, st);
+        if (!exact) {
+            if (const int err = readAttributes(target, like, why))
+                return {err, named + " " + why};
+            like.uid = ownerOfReplacement(folder, st);
+        }
     }
 
     std::string tmp;
     bool created = false;
     std::string why;
-    if (const int err = writeTemporary(target, bytes, newFileMode, tmp, &created, exists ? &like : nullptr, &why)) {
+    if (const int err = writeTemporary(target, bytes, newFileMode, tmp, &created, exists && !exact ? &like : nullptr, &why,
+                                         exact)) {
         if (!created)
             return {err, "no new file can be made in the folder " + folder + ": " + errnoText(err)};
         if (!why.empty())
@@ -247,6 +267,11 @@ SaveResult replaceFile(const std::string& path, const std::string& bytes, mode_t
 int writeFileAtomically(const std::string& path, const std::string& bytes, mode_t mode)
 {
     return replaceFile(path, bytes, mode, {}, {}).error;
+}
+
+int writeFileWithExactMode(const std::string& path, const std::string& bytes, mode_t mode)
+{
+    return replaceFile(path, bytes, mode, {}, {}, true).error;
 }
 
 int writeFileKeepingBackup(const std::string& path, const std::string& bytes, mode_t mode, const std::string& backup)

@@ -74,9 +74,10 @@ void LCMaintainLog::open(const std::string& fileName)
         // group's to write too.
         fileName_ = fileName;
         notArchived_ = false;
-        fd_ = platform::openToAppend(fileName, 0666);
+        std::string why;
+        fd_ = platform::openToAppend(fileName, 0666, nullptr, &why);
         if (fd_ < 0)
-            sayTrouble("cannot be opened: " + platform::errnoText(errno) + "; its lines are lost");
+            sayTrouble("cannot be opened: " + (why.empty() ? platform::errnoText(errno) : why) + "; its lines are lost");
         struct stat st {};
         size_ = fd_ >= 0 && ::fstat(fd_, &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
     }

@@ -50,7 +50,7 @@ bool writeAll(int fd, const std::string& bytes, off_t at = -1)
 // shares the program folder). `why` says what failed.
 bool writeWholeLog(const std::string& fileName, const std::string& text, std::string& why)
 {
-    const int fd = ::open(fileName.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd = platform::openRegular(fileName, O_WRONLY | O_NOFOLLOW);
     if (fd >= 0) {
         struct stat st {};
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) {
@@ -121,10 +121,11 @@ constexpr int kNoTail = -1;
 // `tail`: the file grows by the new records and keeps its closing tags, and
 // only the new bytes are written, however large the file has grown. A
 // failed write cuts the file back and puts the tail back, so the file stays
-// whole. 0, kNoTail, or the errno of the failure.
-int insertBeforeTail(const std::string& path, const std::string& bytes, const std::string& tail)
+// whole. 0, kNoTail, or the errno of the failure (`why` saying what is
+// there when it is no regular file).
+int insertBeforeTail(const std::string& path, const std::string& bytes, const std::string& tail, std::string& why)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = platform::openRegular(path, O_RDWR, &why);
     if (fd < 0)
         return errno == ENOENT ? kNoTail : errno;
     int err = 0;
@@ -428,11 +429,12 @@ bool LCBaseLog<T>::addToMarkupFile(int style, std::size_t count)
         writeHtmlRows(records, count);
     else
         writeXml(records, count);
-    const int err = insertBeforeTail(fileName_, records.str(), markupTail(style));
+    std::string why;
+    const int err = insertBeforeTail(fileName_, records.str(), markupTail(style), why);
     if (err == kNoTail)
         return style == Html ? writeHtmlFile(fileName_, count) : writeXmlFile(fileName_, count);
     if (err != 0) {
-        writeFailed(fileName_, platform::errnoText(err));
+        writeFailed(fileName_, why.empty() ? platform::errnoText(err) : why);
         return false;
     }
     return true;
@@ -486,9 +488,9 @@ bool LCBaseLog<T>::archive()
         return false;
     if (folder.back() != '/')
         folder += '/';
-    // Made as the program folder gives its folders: in a group-shared one,
-    // the group's to write too.
-    if (const int err = platform::makeFolder(folder); err != 0 && err != EEXIST) {
+    // Made with the folders missing above it, each as the folder above
+    // gives its folders: in a group-shared one, the group's to write too.
+    if (const int err = platform::makeFolders(folder); err != 0) {
         ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): archive folder \"%C\" not made: %C\n"), __LINE__,
                    folder.c_str(), platform::errnoText(err).c_str()));
         return false;
@@ -541,7 +543,7 @@ bool LCBaseLog<T>::archive()
     }
     // The log stays, emptied: the file that takes up its records keeps its
     // owner, group, mode and access list, after a restart as well.
-    const int fd = ::open(fileName_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = platform::openRegular(fileName_, O_WRONLY | O_NOFOLLOW);
     if (fd < 0 || ::ftruncate(fd, 0) != 0) {
         const int err = errno;
         if (fd >= 0)

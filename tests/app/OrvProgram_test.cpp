@@ -724,6 +724,58 @@ TEST_F(Program, EveryFileARunWritesIsAsItsFolderGives)
     }
 }
 
+// A FIFO at the name of a file the program writes (the log, maintain.log)
+// kept orv in open() waiting for a reader, for good: it heeded no SIGTERM,
+// and with maintain.log never loaded its project. The names are found by a
+// first run in a watched folder, each style of log; in a fresh folder with
+// a FIFO at one of them the run says what is there and ends on request,
+// the FIFO left as it was.
+TEST_F(Program, AFifoAtAnyNameARunWritesIsRefusedAndTheRunEndsOnRequest)
+{
+    const std::string errors = config.file("orv.err");
+    const auto run = [&](const RunFolder& f, const std::function<bool()>& until) {
+        Child orv({f.folder.file("orv"), "-service"}, environment(), "", errors);
+        const bool came = waitFor(until);
+        ::kill(orv.pid(), SIGTERM);
+        int code = -1;
+        const bool ended = orv.wait(std::chrono::seconds(30), code);
+        return std::make_pair(came, ended);
+    };
+    const auto said = [&](const RunFolder& f) {
+        std::string text = fs::exists(errors) ? config.read("orv.err") : std::string();
+        if (fs::is_regular_file(f.folder.file("maintain.log")))
+            text += f.folder.read("maintain.log");
+        return text;
+    };
+    for (const int style : {0, 1}) {
+        SCOPED_TRACE("style " + std::to_string(style));
+        std::vector<std::string> names;
+        {
+            RunFolder f(style);
+            const std::map<std::string, FileLook> before = walkFolder(f.folder.path());
+            ASSERT_TRUE(run(f, [&] { return f.archives() >= 2; }).first) << said(f);
+            for (const auto& entry : fs::directory_iterator(f.folder.path()))
+                if (!before.count(entry.path().string()))
+                    names.push_back(entry.path().filename().string());
+        }
+        for (const char* written : {"maintain.log", "monitor.log", "archive"})
+            EXPECT_NE(std::find(names.begin(), names.end(), written), names.end()) << written << " was not found";
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name);
+            RunFolder f(style);
+            const std::string fifo = f.folder.file(name);
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+            ::unlink(errors.c_str());
+            // It says so, naming the file, as it goes on.
+            const auto [came, ended] = run(f, [&] { return said(f).find(fifo) != std::string::npos; });
+            EXPECT_TRUE(ended) << "the run hangs: " << said(f);
+            EXPECT_TRUE(came) << said(f);
+            EXPECT_TRUE(S_ISFIFO(fileStat(fifo).st_mode));
+        }
+    }
+}
+
+
 } // namespace
 
 namespace {

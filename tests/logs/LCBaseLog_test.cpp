@@ -388,7 +388,9 @@ TEST_F(ArchiveFixture, AnArchiveOpensAsItsLogDid)
 
 TEST_F(ArchiveFixture, LogStaysWhenTheArchiveCannotBeWritten)
 {
-    options.setString("log_archive_folder", dir.file("missing/parent/old/"));
+    // A plain file where a folder above it should be: it cannot be made.
+    dir.write("plain", "x");
+    options.setString("log_archive_folder", dir.file("plain/parent/old/"));
     addRecords(10);
     EXPECT_EQ(fileLines(dir.file("net.log")).size(), 10u);
     // A plain file where the folder should be: the copy cannot be made.
@@ -396,6 +398,16 @@ TEST_F(ArchiveFixture, LogStaysWhenTheArchiveCannotBeWritten)
     options.setString("log_archive_folder", dir.file("blocked"));
     addRecords(10, 11);
     EXPECT_EQ(fileLines(dir.file("net.log")).size(), 20u);
+}
+
+// An archive folder whose parent was missing was never made: every save
+// said so in maintain.log, and the log grew past its limit.
+TEST_F(ArchiveFixture, TheArchiveFolderIsMadeWithTheFoldersMissingAboveIt)
+{
+    options.setString("log_archive_folder", dir.file("missing/parent/old/"));
+    addRecords(10);
+    EXPECT_EQ(folderEntries(dir.file("missing/parent/old")).size(), 1u);
+    EXPECT_EQ(fileLines(dir.file("net.log")).size(), 0u) << "the log was archived";
 }
 
 TEST_F(ArchiveFixture, FileBelowTheSizeLimitStays)

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 #include <grp.h>
 #include <sys/wait.h>
@@ -538,6 +540,60 @@ TEST(AtomicFile, ABackupOfAnotherUserIsRefusedNamingItsOwner)
                         "replace it in the folder " + dir.file("sticky"));
     EXPECT_EQ(dir.read("sticky/p.xml"), "nobody's");
     EXPECT_EQ(dir.read("sticky/p.xml.bak"), "root's backup");
+}
+
+// A member of the group sharing the service's folder put a link to a file
+// of the service user's own in maintain.log's place: the service appended
+// its lines to that file. In a folder others may write, a link of a third
+// user's is not followed, by any route that writes; this user's, the
+// folder owner's and root's are.
+TEST(AtomicFile, ALinkAnotherUserPutInASharedFolderIsNotFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run as other users";
+    constexpr uid_t kMember = 4242;
+    constexpr gid_t kTeam = 4343;
+    constexpr uid_t kOwner = 4244;
+    TempDir dir;  // the service user's home
+    ASSERT_EQ(::chown(dir.path().c_str(), kNobodyUid, kNogroupGid), 0);
+    ::chmod(dir.path().c_str(), 0755);
+    std::filesystem::create_directory(dir.file("shared"));
+    ASSERT_EQ(::chown(dir.file("shared").c_str(), kOwner, kTeam), 0);
+    ASSERT_EQ(::chmod(dir.file("shared").c_str(), 02775), 0);
+    dir.write("precious.txt", "secret");
+    ASSERT_EQ(::chown(dir.file("precious.txt").c_str(), kNobodyUid, kNogroupGid), 0);
+    ASSERT_EQ(::chmod(dir.file("precious.txt").c_str(), 0600), 0);
+    struct Case
+    {
+        uid_t linkOwner;
+        bool followed;
+    };
+    const Case cases[] = {{kMember, false}, {kNobodyUid, true}, {kOwner, true}, {0, true}};
+    using Write = std::function<int(const std::string&)>;
+    const std::pair<const char*, Write> routes[] = {
+        {"append", [](const std::string& path) {
+             const int fd = platform::openToAppend(path, 0666);
+             const int err = fd < 0 ? errno : (::write(fd, "line\n", 5) == 5 ? 0 : errno);
+             if (fd >= 0)
+                 ::close(fd);
+             return err;
+         }},
+        {"save", [](const std::string& path) { return platform::saveDocumentFile(path, "saved", 0666).error; }},
+    };
+    for (const Case& c : cases)
+        for (const auto& [route, write] : routes) {
+            SCOPED_TRACE(std::string(route) + " through a link of " + std::to_string(c.linkOwner));
+            dir.write("precious.txt", "secret");
+            const std::string link = dir.file("shared/maintain.log");
+            ::unlink(link.c_str());
+            ASSERT_EQ(::symlink(dir.file("precious.txt").c_str(), link.c_str()), 0);
+            ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, kTeam), 0);
+            const std::string result = runAsUser(kNobodyUid, kNogroupGid, {kTeam}, [&] {
+                return std::to_string(write(link));
+            });
+            EXPECT_EQ(result, c.followed ? "0" : std::to_string(EPERM));
+            EXPECT_EQ(dir.read("precious.txt") == "secret", !c.followed) << dir.read("precious.txt");
+        }
 }
 
 // The service user made "config.ini" and "maintain.log" links to a file of
