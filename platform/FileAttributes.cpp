@@ -133,6 +133,34 @@ int followLinks(const std::string& path, std::string& target, std::string& why)
     return ELOOP;
 }
 
+int mayMakeFileFor(const std::string& folder, uid_t uid, std::string& why)
+{
+    if (::geteuid() != 0 || uid == 0)
+        return 0;
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) != 0) {
+        const int err = errno;
+        why = "the folder " + folder + " cannot be looked at: " + errnoText(err);
+        return err;
+    }
+    if (dir.st_uid == uid || (dir.st_mode & S_IWOTH))
+        return 0;
+    if (const passwd* user = ::getpwuid(uid); user && (dir.st_mode & S_IWGRP)) {
+        std::vector<gid_t> groups(64);
+        int count = static_cast<int>(groups.size());
+        if (::getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count) < 0 && count > 0) {
+            groups.resize(static_cast<std::size_t>(count));
+            ::getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count);
+        }
+        groups.resize(static_cast<std::size_t>(std::max(count, 0)));
+        if (std::find(groups.begin(), groups.end(), dir.st_gid) != groups.end())
+            return 0;
+    }
+    why = "the folder " + folder + " belongs to " + ownerText(dir.st_uid, dir.st_gid) + ", which user " +
+          userName(uid) + " may not write: root makes no file of that user's there";
+    return EPERM;
+}
+
 int readAttributes(const std::string& path, FileAttributes& out, std::string& why)
 {
     struct stat st {};

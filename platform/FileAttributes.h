@@ -21,6 +21,13 @@ struct FileAttributes
     std::vector<std::pair<std::string, std::string>> xattrs;
 };
 
+// Whether root may make a file for the user `uid` (one that user's) in
+// `folder`: only where that user could make it too (its owner, a group of
+// that user's may write, everybody may), else EPERM with `why`; anything
+// goes for any other process. Else a user could name a folder of root's
+// (a link, an option) and have root fill it with files of that user's.
+int mayMakeFileFor(const std::string& folder, uid_t uid, std::string& why);
+
 // Reads them from the file `path` names. 0, or the errno with `why` fit to
 // follow "the file " (an access list that cannot be read fails; another
 // attribute this user may not read is left out).

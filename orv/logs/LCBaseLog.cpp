@@ -523,8 +523,15 @@ bool LCBaseLog<T>::archive()
     // program folder can archive another member's log.
     if (::geteuid() != 0)
         like.uid = ::geteuid();
-    if (err == 0)
+    if (err == 0) {
+        std::string refused;
+        if (platform::mayMakeFileFor(folder, like.uid, refused) != 0) {
+            ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log \"%C\" not archived: %C\n"), __LINE__,
+                       fileName_.c_str(), refused.c_str()));
+            return false;
+        }
         err = EEXIST;
+    }
     for (int k = 1; k <= 1000 && err == EEXIST; ++k) {
         target = base + (k == 1 ? std::string() : " (" + std::to_string(k) + ")") + ending;
         err = createExclusive(target, bytes, like, why);

@@ -410,6 +410,38 @@ TEST_F(ArchiveFixture, TheArchiveFolderIsMadeWithTheFoldersMissingAboveIt)
     EXPECT_EQ(fileLines(dir.file("net.log")).size(), 0u) << "the log was archived";
 }
 
+// Root's run archived the service user's log into a folder of root's the
+// service user had named, filling it with that user's files.
+TEST_F(ArchiveFixture, RootMakesNoArchiveOfAnotherUserInAFolderThatUserMayNotWrite)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    constexpr uid_t kUser = 4242;
+    struct Case
+    {
+        const char* name;
+        uid_t folderOwner;
+        mode_t folderMode;
+        bool archived;
+    };
+    const Case cases[] = {{"root's folder", 0, 0755, false},
+                          {"the user's folder", kUser, 0755, true},
+                          {"a folder everybody may write", 0, 01777, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.file("old"));
+        fs::remove(dir.file("net.log"));
+        dir.write("net.log", "");
+        ASSERT_EQ(::chown(dir.file("net.log").c_str(), kUser, kUser), 0);
+        fs::create_directory(dir.file("old"));
+        ASSERT_EQ(::chown(dir.file("old").c_str(), c.folderOwner, 0), 0);
+        ASSERT_EQ(::chmod(dir.file("old").c_str(), c.folderMode), 0);
+        addRecords(10);
+        EXPECT_EQ(folderEntries(dir.file("old")).size(), c.archived ? 1u : 0u);
+        EXPECT_EQ(fileLines(dir.file("net.log")).size(), c.archived ? 0u : 10u) << "the log keeps its records";
+    }
+}
+
 TEST_F(ArchiveFixture, FileBelowTheSizeLimitStays)
 {
     options.setInt("log_archive_limit", 1);  // one kilobyte; ten short lines are less
