@@ -119,6 +119,22 @@ bool mayUnlinkIn(const std::string& folder, const struct stat& st)
     return !(dir.st_mode & S_ISVTX) || me == 0 || st.st_uid == me || dir.st_uid == me;
 }
 
+// Who owns the file that replaces `st` in `folder`: the old owner, except
+// for a member of the group that shares the folder (setgid, the file's
+// group) saving another member's group-writable file, which is what the
+// folder is set up for; only root may give a file away, so the new one is
+// the saver's, with the old group, mode and access list.
+uid_t ownerOfReplacement(const std::string& folder, const struct stat& st)
+{
+    const uid_t me = ::geteuid();
+    if (me == 0 || st.st_uid == me || !(st.st_mode & S_IWGRP))
+        return st.st_uid;
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) != 0 || !(dir.st_mode & S_ISGID) || dir.st_gid != st.st_gid)
+        return st.st_uid;
+    return me;
+}
+
 // A second name for the existing file under a temporary name beside
 // `backup`: a hard link costs no space (the disk may be full), a copy
 // serves where links are not allowed, and where a link to another user's
@@ -211,9 +227,11 @@ SaveResult replaceFile(const std::string& path, const std::string& bytes, mode_t
             return {err, named + " is write-protected (" + errnoText(err) + ")"};
         }
         std::string why;
-        if (!exact)
+        if (!exact) {
             if (const int err = readAttributes(target, like, why))
                 return {err, named + " " + why};
+            like.uid = ownerOfReplacement(folder, st);
+        }
     }
 
     std::string tmp;

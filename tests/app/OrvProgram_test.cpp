@@ -657,8 +657,8 @@ TEST_F(Program, EveryFileARunWritesIsAsItsFolderGives)
         {"a group-shared folder, a member's run before the service's", 1,
          [](RunFolder& f) {
              f.handTo(0, kTeamGid, 02775);
-             // The service's own options; a member's run may use them but
-             // cannot replace them as the service's.
+             // The service's options, the group's to write: a member's run
+             // replaces them as its own, and the service's run after it.
              ::chown(f.folder.file("config.ini").c_str(), kServiceUid, kTeamGid);
              for (const char* name : {"config.ini", "net.xml"})
                  ::chmod(f.folder.file(name).c_str(), 0660);
@@ -692,13 +692,14 @@ TEST_F(Program, EveryFileARunWritesIsAsItsFolderGives)
             SCOPED_TRACE("run " + std::to_string(++runs) + " as " + std::to_string(as.uid));
             const std::map<std::string, FileLook> before = walkFolder(f.folder.path());
             const ino_t options = fileStat(f.folder.file("config.ini")).st_ino;
-            const bool mayReplaceOptions = as.uid == 0 || lookOf(f.folder.file("config.ini")).uid == as.uid;
+            const bool mayReplaceOptions = mayReplaceUnderFolderRule(lookOf(f.folder.file("config.ini")),
+                                                                     lookOf(f.folder.path()), as.uid, as.groups);
             const std::string outcome = serviceRun(f, as, environment(), 2);
             EXPECT_EQ(outcome.substr(0, outcome.find("stderr:")), "") << outcome;
             for (const char* trouble : {"the maintain log", "The log file", "records of the log", "the lock"})
                 EXPECT_EQ(outcome.find(trouble), std::string::npos) << "the run could not write its files: " << outcome;
-            // Saved in a new file put in the old one's place; a member's
-            // run cannot keep the service's options its own, so leaves them.
+            // Saved in a new file put in the old one's place, where the
+            // folder lets this user replace them.
             EXPECT_EQ(fileStat(f.folder.file("config.ini")).st_ino != options, mayReplaceOptions)
                 << "the run saved its options";
             const std::map<std::string, FileLook> after = walkFolder(f.folder.path());
@@ -712,8 +713,9 @@ TEST_F(Program, EveryFileARunWritesIsAsItsFolderGives)
         // files watched.
         SCOPED_TRACE("a save through the window as " + std::to_string(setup.saver.uid));
         const std::map<std::string, FileLook> before = walkFolder(f.folder.path());
-        const bool mayReplaceProject =
-            setup.saver.uid == 0 || lookOf(f.folder.file("net.xml")).uid == setup.saver.uid;
+        const bool mayReplaceProject = mayReplaceUnderFolderRule(lookOf(f.folder.file("net.xml")),
+                                                                 lookOf(f.folder.path()), setup.saver.uid,
+                                                                 setup.saver.groups);
         EXPECT_EQ(windowSave(f, setup.saver, mayReplaceProject), "saved");
         const std::map<std::string, FileLook> after = walkFolder(f.folder.path());
         EXPECT_EQ(breaches(before, after, f, setup.saver), std::vector<std::string>{});
