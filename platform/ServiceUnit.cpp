@@ -288,7 +288,7 @@ ServiceUnitResult installServiceUnit(const std::string& programFolder, ExistingU
                                  present == unitText(base, user, UnitVersion::Restarting);
             if (earlier) {
                 // Ours, written by an earlier version: brought up to date.
-                if (const int error = writeFileAtomically(file, text, 0644))
+                if (const int error = writeFileWithExactMode(file, text, 0644))
                     return failure(error, "Cannot write the unit file", file);
                 changed = true;
             } else {
@@ -307,7 +307,7 @@ ServiceUnitResult installServiceUnit(const std::string& programFolder, ExistingU
         return {0, note};
     }
 
-    if (const int error = writeFileAtomically(file, text, 0644))
+    if (const int error = writeFileWithExactMode(file, text, 0644))
         return failure(error, "Cannot write the unit file", file);
     bool linked = false;
     if (ServiceUnitResult enabled = enable(place, linked); !enabled.ok()) {
