@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace platform {
@@ -42,11 +43,14 @@ int makeTemporary(const std::string& base, mode_t mode, std::string& tmp)
 // Returns 0, or the errno of the failing step with nothing left over;
 // `created` tells whether the file could be made at all (else the folder is
 // at fault), `why` says what could not be kept when that failed.
+// With `exact`, the file is this process's user's and group's with `mode`
+// and no access list, whatever the folder gives.
 int writeTemporary(const std::string& path, const std::string& bytes, mode_t mode, std::string& tmp,
-                   bool* created = nullptr, const FileAttributes* like = nullptr, std::string* why = nullptr)
+                   bool* created = nullptr, const FileAttributes* like = nullptr, std::string* why = nullptr,
+                   bool exact = false)
 {
     tmp = path + ".tmp-XXXXXX";
-    FileDescriptor fd(like ? ::mkstemp(tmp.data()) : makeTemporary(path, mode, tmp));
+    FileDescriptor fd(like || exact ? ::mkstemp(tmp.data()) : makeTemporary(path, mode, tmp));
     if (fd.get() < 0)
         return errno;
     if (created)
@@ -55,6 +59,19 @@ int writeTemporary(const std::string& path, const std::string& bytes, mode_t mod
         ::unlink(tmp.c_str());
         return err;
     };
+    if (exact) {
+        for (const char* list : {"system.posix_acl_access", "system.posix_acl_default"})
+            if (::fremovexattr(fd.get(), list) != 0 && errno != ENODATA && errno != ENOTSUP)
+                return fail(errno);
+        // A setgid folder gave its group: the file is this process's.
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0)
+            return fail(errno);
+        if (st.st_gid != ::getegid() && ::fchown(fd.get(), static_cast<uid_t>(-1), ::getegid()) != 0)
+            return fail(errno);
+        if (::fchmod(fd.get(), mode) != 0)
+            return fail(errno);
+    }
     if (like) {
         std::string said;
         if (const int err = applyAttributes(fd.get(), *like, said)) {
@@ -100,6 +117,22 @@ bool mayUnlinkIn(const std::string& folder, const struct stat& st)
         return false;
     const uid_t me = ::geteuid();
     return !(dir.st_mode & S_ISVTX) || me == 0 || st.st_uid == me || dir.st_uid == me;
+}
+
+// Who owns the file that replaces `st` in `folder`: the old owner, except
+// for a member of the group that shares the folder (setgid, the file's
+// group) saving another member's group-writable file, which is what the
+// folder is set up for; only root may give a file away, so the new one is
+// the saver's, with the old group, mode and access list.
+uid_t ownerOfReplacement(const std::string& folder, const struct stat& st)
+{
+    const uid_t me = ::geteuid();
+    if (me == 0 || st.st_uid == me || !(st.st_mode & S_IWGRP))
+        return st.st_uid;
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) != 0 || !(dir.st_mode & S_ISGID) || dir.st_gid != st.st_gid)
+        return st.st_uid;
+    return me;
 }
 
 // A second name for the existing file under a temporary name beside
@@ -162,7 +195,7 @@ int keepBackup(const std::string& path, const std::string& backup, std::string& 
 // The backup is `backupPath` when given, else the target and
 // `backupSuffix` (none when both are empty).
 SaveResult replaceFile(const std::string& path, const std::string& bytes, mode_t newFileMode,
-                       const std::string& backupSuffix, const std::string& backupPath)
+                       const std::string& backupSuffix, const std::string& backupPath, bool exact = false)
 {
     std::string target;
     {
@@ -194,14 +227,18 @@ SaveResult replaceFile(const std::string& path, const std::string& bytes, mode_t
             return {err, named + " is write-protected (" + errnoText(err) + ")"};
         }
         std::string why;
-        if (const int err = readAttributes(target, like, why))
-            return {err, named + " " + why};
+        if (!exact) {
+            if (const int err = readAttributes(target, like, why))
+                return {err, named + " " + why};
+            like.uid = ownerOfReplacement(folder, st);
+        }
     }
 
     std::string tmp;
     bool created = false;
     std::string why;
-    if (const int err = writeTemporary(target, bytes, newFileMode, tmp, &created, exists ? &like : nullptr, &why)) {
+    if (const int err = writeTemporary(target, bytes, newFileMode, tmp, &created, exists && !exact ? &like : nullptr, &why,
+                                         exact)) {
         if (!created)
             return {err, "no new file can be made in the folder " + folder + ": " + errnoText(err)};
         if (!why.empty())
@@ -232,6 +269,11 @@ int writeFileAtomically(const std::string& path, const std::string& bytes, mode_
     return replaceFile(path, bytes, mode, {}, {}).error;
 }
 
+int writeFileWithExactMode(const std::string& path, const std::string& bytes, mode_t mode)
+{
+    return replaceFile(path, bytes, mode, {}, {}, true).error;
+}
+
 int writeFileKeepingBackup(const std::string& path, const std::string& bytes, mode_t mode, const std::string& backup)
 {
     return replaceFile(path, bytes, mode, {}, backup).error;
@@ -244,19 +286,6 @@ SaveResult saveDocumentFile(const std::string& path, const std::string& bytes, m
 }
 
 namespace {
-
-const char* kindOf(mode_t mode)
-{
-    if (S_ISFIFO(mode))
-        return "a FIFO (named pipe)";
-    if (S_ISCHR(mode))
-        return "a character device";
-    if (S_ISBLK(mode))
-        return "a block device";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    return "a file of another kind";
-}
 
 std::string sizeText(std::size_t bytes)
 {
@@ -289,7 +318,7 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::string& why
     if (!S_ISREG(st.st_mode)) {
         // A device such as /dev/zero never ends; a FIFO may never end.
         errno = EINVAL;
-        why = std::string("it is ") + kindOf(st.st_mode) + ", not a regular file";
+        why = std::string("it is ") + fileKindText(st.st_mode) + ", not a regular file";
         return false;
     }
     const auto tooLarge = [&] {

@@ -22,6 +22,12 @@ namespace platform {
 // 0600 for files that hold scrambled secrets).
 int writeFileAtomically(const std::string& path, const std::string& bytes, mode_t mode = 0666);
 
+// As writeFileAtomically, for a file others must not be able to change
+// (a unit file systemd runs as root): the file, made anew or in the place
+// of another, is this process's user's and group's with exactly `mode` and
+// no access list, whatever its folder or the file replaced gives.
+int writeFileWithExactMode(const std::string& path, const std::string& bytes, mode_t mode);
+
 // As writeFileAtomically; when `path` exists, its old contents are kept as
 // `backup` (replacing an older one) just before the new ones take its name.
 // On failure `path` and `backup` are as they were, except when the very last

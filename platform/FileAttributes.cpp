@@ -113,11 +113,52 @@ int followLinks(const std::string& path, std::string& target, std::string& why)
                       ", which belongs to user " + userName(owner) + ": root does not write through it";
                 return EPERM;
             }
+        } else if (::geteuid() != 0 && link.st_uid != ::geteuid() && link.st_uid != 0) {
+            // In a folder others may write, one of them points this
+            // process's writes at its own files (a secret of its user's
+            // outside the folder): a link is followed only where its
+            // owner is this user, the folder's or root.
+            struct stat dir {};
+            const std::string folder = folderOf(target);
+            if (::stat(folder.c_str(), &dir) != 0 ||
+                (link.st_uid != dir.st_uid && (dir.st_mode & (S_IWGRP | S_IWOTH)))) {
+                why = "the link " + target + " belongs to user " + userName(link.st_uid) +
+                      ", in the folder " + folder + " that others may write: it is not followed";
+                return EPERM;
+            }
         }
         target = next;
     }
     why = "the link " + path + " cannot be followed: " + errnoText(ELOOP);
     return ELOOP;
+}
+
+int mayMakeFileFor(const std::string& folder, uid_t uid, std::string& why)
+{
+    if (::geteuid() != 0 || uid == 0)
+        return 0;
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) != 0) {
+        const int err = errno;
+        why = "the folder " + folder + " cannot be looked at: " + errnoText(err);
+        return err;
+    }
+    if (dir.st_uid == uid || (dir.st_mode & S_IWOTH))
+        return 0;
+    if (const passwd* user = ::getpwuid(uid); user && (dir.st_mode & S_IWGRP)) {
+        std::vector<gid_t> groups(64);
+        int count = static_cast<int>(groups.size());
+        if (::getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count) < 0 && count > 0) {
+            groups.resize(static_cast<std::size_t>(count));
+            ::getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count);
+        }
+        groups.resize(static_cast<std::size_t>(std::max(count, 0)));
+        if (std::find(groups.begin(), groups.end(), dir.st_gid) != groups.end())
+            return 0;
+    }
+    why = "the folder " + folder + " belongs to " + ownerText(dir.st_uid, dir.st_gid) + ", which user " +
+          userName(uid) + " may not write: root makes no file of that user's there";
+    return EPERM;
 }
 
 int readAttributes(const std::string& path, FileAttributes& out, std::string& why)
@@ -386,7 +427,69 @@ int makePrivateTemporaryFolder(std::string& pattern)
     return privateFolder(pattern);
 }
 
-int openToAppend(const std::string& named, mode_t mode, const FileAttributes* like, std::string* why)
+const char* fileKindText(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return "a FIFO (named pipe)";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISDIR(mode))
+        return "a folder";
+    return "a file of another kind";
+}
+
+namespace {
+
+// Refuses what is not a regular file, with `why` saying what it is.
+int refuseOtherKind(const std::string& path, mode_t mode, std::string* why)
+{
+    if (why)
+        *why = path + " is " + fileKindText(mode) + ", not a regular file";
+    return S_ISDIR(mode) ? EISDIR : EINVAL;
+}
+
+} // namespace
+
+int openRegular(const std::string& path, int flags, std::string* why, bool devices)
+{
+    // Not blocking: opening a FIFO to write waits for a reader, for good.
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat st {};
+        // A FIFO without a reader: ENXIO; a socket: ENXIO as well.
+        if (err == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) {
+            errno = refuseOtherKind(path, st.st_mode, why);
+            return -1;
+        }
+        errno = err;
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || (devices && S_ISCHR(st.st_mode)))) {
+        const int err = errno;
+        const bool looked = ::fstat(fd, &st) == 0;
+        ::close(fd);
+        errno = looked ? refuseOtherKind(path, st.st_mode, why) : err;
+        return -1;
+    }
+    if (!(flags & O_NONBLOCK)) {
+        const int kept = ::fcntl(fd, F_GETFL);
+        if (kept < 0 || ::fcntl(fd, F_SETFL, kept & ~O_NONBLOCK) != 0) {
+            const int err = errno;
+            ::close(fd);
+            errno = err;
+            return -1;
+        }
+    }
+    return fd;
+}
+
+int openToAppend(const std::string& named, mode_t mode, const FileAttributes* like, std::string* why, bool devices)
 {
     std::string path;
     {
@@ -418,14 +521,14 @@ int openToAppend(const std::string& named, mode_t mode, const FileAttributes* li
         }
         if (errno != EEXIST)
             return -1;
-        const int fd = ::open(path.c_str(), flags);
+        const int fd = openRegular(path, flags, why, devices);
         if (fd >= 0 || errno != ENOENT)
             return fd;
         // Removed between the two opens, or a link to nothing: once more.
     }
     // A name that comes and goes under our hands each time: opened if it is
     // there now, never made here past the rule above.
-    return ::open(path.c_str(), flags);
+    return openRegular(path, flags, why, devices);
 }
 
 } // namespace platform

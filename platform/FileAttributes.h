@@ -21,6 +21,13 @@ struct FileAttributes
     std::vector<std::pair<std::string, std::string>> xattrs;
 };
 
+// Whether root may make a file for the user `uid` (one that user's) in
+// `folder`: only where that user could make it too (its owner, a group of
+// that user's may write, everybody may), else EPERM with `why`; anything
+// goes for any other process. Else a user could name a folder of root's
+// (a link, an option) and have root fill it with files of that user's.
+int mayMakeFileFor(const std::string& folder, uid_t uid, std::string& why);
+
 // Reads them from the file `path` names. 0, or the errno with `why` fit to
 // follow "the file " (an access list that cannot be read fails; another
 // attribute this user may not read is left out).
@@ -96,18 +103,35 @@ int makePrivateTemporaryFolder(std::string& pattern);
 // name a file not made yet); it is `path` itself when that is no link. Run
 // as root, a link that another user owns is followed only to that user's
 // own file or into that user's own folder: else EPERM, as that user could
-// point root's writes at any file. 0, or the errno with `why` saying which
+// point root's writes at any file. Run as another user, a link in a folder
+// others may write (the group or everybody) is followed only when this
+// user, the folder's owner or root owns it: else EPERM. 0, or the errno with `why` saying which
 // link is at fault (ELOOP past 40 links).
 int followLinks(const std::string& path, std::string& target, std::string& why);
+
+// What a file that is no regular file is: "a FIFO (named pipe)", "a
+// folder", "a character device" and so on.
+const char* fileKindText(mode_t mode);
+
+// Opens the file `path` with `flags` (O_CLOEXEC and O_NOCTTY added) without
+// ever waiting in open(): a FIFO, a device, a socket or a folder at that
+// name is refused (EINVAL, EISDIR for a folder), `why` then saying what is
+// there. Every file the programs write in place is opened through this.
+// The descriptor, or -1 with errno.
+// With `devices`, a character device is taken too.
+int openRegular(const std::string& path, int flags, std::string* why = nullptr, bool devices = false);
 
 // Opens `path` for appending (through its links, as followLinks), making it
 // with `mode` when it is missing; a file made anew takes the attributes of
 // `like` when given (the file whose place it takes), else what its folder
-// gives (createInFolder). -1 with errno on failure; a file
+// gives (createInFolder); what is there and no regular file is refused
+// (openRegular). -1 with errno on failure; a file
 // made here that cannot take `like`'s attributes is removed again (errno
 // EPERM, `why` says what could not be kept).
+// With `devices`, a character device at that name (/dev/null, a user's
+// choice for an alert file) is written as a file is.
 int openToAppend(const std::string& path, mode_t mode, const FileAttributes* like = nullptr,
-                 std::string* why = nullptr);
+                 std::string* why = nullptr, bool devices = false);
 
 // "user root and group nogroup", by number where a name is unknown.
 std::string ownerText(uid_t uid, gid_t gid);

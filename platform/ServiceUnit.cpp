@@ -288,7 +288,7 @@ ServiceUnitResult installServiceUnit(const std::string& programFolder, ExistingU
                                  present == unitText(base, user, UnitVersion::Restarting);
             if (earlier) {
                 // Ours, written by an earlier version: brought up to date.
-                if (const int error = writeFileAtomically(file, text, 0644))
+                if (const int error = writeFileWithExactMode(file, text, 0644))
                     return failure(error, "Cannot write the unit file", file);
                 changed = true;
             } else {
@@ -307,7 +307,7 @@ ServiceUnitResult installServiceUnit(const std::string& programFolder, ExistingU
         return {0, note};
     }
 
-    if (const int error = writeFileAtomically(file, text, 0644))
+    if (const int error = writeFileWithExactMode(file, text, 0644))
         return failure(error, "Cannot write the unit file", file);
     bool linked = false;
     if (ServiceUnitResult enabled = enable(place, linked); !enabled.ok()) {
@@ -335,33 +335,42 @@ std::string serviceAccount(const std::string& programFolder)
 namespace {
 
 // Empty when systemd was asked to reload its units; else what the user
-// must do before systemd knows of the change.
-std::string reloadNote(const ServiceUnitPlace& place)
+// must do before systemd knows of the change, `then` saying what for.
+std::string reloadNote(const ServiceUnitPlace& place, const char* then)
 {
     if (place.reloadSystemd)
         return {};
     const std::string why = sd_booted() > 0 ? "it does not read units from " + place.folder
                                             : std::string("it does not run on this computer");
     return "\nsystemd was not asked to reload its units (" + why +
-           "): run \"systemctl daemon-reload\" where it reads them before starting the service.";
+           "): run \"systemctl daemon-reload\" where it reads them " + then + ".";
 }
 
 } // namespace
+
+std::string serviceRightsText(const std::string& account)
+{
+    // The unit bounds no capability: root keeps all of its own.
+    return account == "root" ? std::string("with all of root's rights (the folder of a service that should run "
+                                           "without them belongs to another account)")
+                             : std::string("without capabilities");
+}
 
 std::string serviceInstalledText(const std::string& programFolder, const ServiceUnitPlace& place)
 {
     const std::string folder = withoutTrailingSlashes(programFolder);
     return std::string("The service ") + kServiceName + " is installed (" + serviceUnitPath(place) +
            ") and starts with the computer: it runs " + folder + "/" + kMainProgramName + " as " +
-           serviceAccount(folder) + ", the owner of the program folder, without capabilities. Start it now with \"" +
-           "systemctl start " + kServiceName + "\"." + reloadNote(place);
+           serviceAccount(folder) + ", the owner of the program folder, " + serviceRightsText(serviceAccount(folder)) +
+           ". Start it now with \"systemctl start " + kServiceName + "\"." +
+           reloadNote(place, "before starting the service");
 }
 
 std::string serviceRemovedText(const ServiceUnitPlace& place)
 {
     return std::string("The service ") + kServiceName + " is uninstalled: " + serviceUnitPath(place) +
            " is removed. A running service goes on until it is stopped (\"systemctl stop " + kServiceName + "\")." +
-           reloadNote(place);
+           reloadNote(place, "so that systemd forgets the service");
 }
 
 ServiceUnitResult uninstallServiceUnit(MissingUnit missing, const ServiceUnitPlace& place)

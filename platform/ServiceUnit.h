@@ -68,6 +68,9 @@ ServiceUnitResult installServiceUnit(const std::string& programFolder, ExistingU
 // The account the unit runs orv under: the owner of `programFolder`, by
 // name (by number where it has none); "root" when the folder cannot be read.
 std::string serviceAccount(const std::string& programFolder);
+// What the service may do as `account`: root keeps all of its rights,
+// any other account runs without capabilities.
+std::string serviceRightsText(const std::string& account);
 // What a successful install tells the user: the unit's file, the account
 // and program it runs, how to start it, and, when systemd was not asked to
 // reload its units (it does not run, or does not read that folder), that

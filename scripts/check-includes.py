@@ -193,6 +193,9 @@ def include_dirs(origin):
                  os.path.join(ROOT, "tests", "monitoring")]
         if len(parts) > 2:
             dirs.append(os.path.join(ROOT, *parts[:2]))
+        if len(parts) > 2 and parts[1] == "app":
+            # The program's tests drive the window through the window tests' fixture.
+            dirs.append(os.path.join(ROOT, "tests", "forms"))
         if len(parts) > 3 and parts[1] == "planwright":
             dirs.append(os.path.join(ROOT, *parts[:3]))
     if parts[0] == "bench":

@@ -30,7 +30,9 @@ void LNAAlertFile::execute()
     // O_APPEND and the whole line in one write: lines of runs that write to
     // the same file at once never interleave, and no run overwrites another.
     // A file made anew by root in another user's folder is that user's.
-    const int fd = platform::openToAppend(s.file, 0666);
+    // A device (/dev/null) is written as a file; a FIFO is refused, never
+    // waited on.
+    const int fd = platform::openToAppend(s.file, 0666, nullptr, nullptr, true);
     if (fd < 0)
         throw LCError("Can not open file \"" + s.file + "\".");
     const std::string line = "[" + dateTimeText(platform::localNow()) + "]\t" + s.message + "\n";

@@ -73,9 +73,11 @@ void LCMaintainLog::open(const std::string& fileName)
         // service user's folder, that user's; in a group-shared folder, the
         // group's to write too.
         fileName_ = fileName;
-        fd_ = platform::openToAppend(fileName, 0666);
+        notArchived_ = false;
+        std::string why;
+        fd_ = platform::openToAppend(fileName, 0666, nullptr, &why);
         if (fd_ < 0)
-            sayTrouble("cannot be opened: " + platform::errnoText(errno) + "; its lines are lost");
+            sayTrouble("cannot be opened: " + (why.empty() ? platform::errnoText(errno) : why) + "; its lines are lost");
         struct stat st {};
         size_ = fd_ >= 0 && ::fstat(fd_, &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
     }
@@ -124,35 +126,49 @@ std::string LCMaintainLog::archiveName(const std::string& fileName)
 
 void LCMaintainLog::archive()
 {
-    // The new file takes the full one's owner, group, mode and access list,
-    // so that a run as root leaves a log the service's user can still
-    // write. It is made under a temporary name: one that cannot take them
-    // leaves the full file in place.
+    // A file that could not be moved aside in this run stays as it is.
+    if (notArchived_)
+        return;
+    // The new file takes the full one's group, mode and access list, and
+    // its owner where this process may give it (root, so that a run as root
+    // leaves a log the service's user can still write); otherwise it is
+    // this user's own, as when a member of the group that shares the
+    // program folder archives another member's log. It is made under a
+    // temporary name: one that cannot take them leaves the full file in
+    // place.
     platform::FileAttributes like;
     std::string why;
-    if (platform::readAttributes(fileName_, like, why) == 0) {
+    int err = platform::readAttributes(fileName_, like, why);
+    if (err == 0) {
+        if (::geteuid() != 0)
+            like.uid = ::geteuid();
         std::string tmp = fileName_ + ".tmp-XXXXXX";
         const int fd = ::mkostemp(tmp.data(), O_APPEND | O_CLOEXEC);
-        if (fd >= 0) {
-            if (platform::applyAttributes(fd, like, why) == 0 &&
-                ::rename(fileName_.c_str(), archiveName(fileName_).c_str()) == 0) {
-                if (::rename(tmp.c_str(), fileName_.c_str()) == 0) {
-                    ::close(fd_);
-                    fd_ = fd;
-                    size_ = 0;
-                    return;
-                }
-                (void)!::rename(archiveName(fileName_).c_str(), fileName_.c_str());
+        err = fd >= 0 ? platform::applyAttributes(fd, like, why) : errno;
+        if (err == 0 && ::rename(fileName_.c_str(), archiveName(fileName_).c_str()) != 0)
+            err = errno;
+        if (err == 0) {
+            if (::rename(tmp.c_str(), fileName_.c_str()) == 0) {
+                ::close(fd_);
+                fd_ = fd;
+                size_ = 0;
+                return;
             }
+            err = errno;
+            (void)!::rename(archiveName(fileName_).c_str(), fileName_.c_str());
+        }
+        if (fd >= 0) {
             ::unlink(tmp.c_str());
             ::close(fd);
         }
     }
-    // A folder that takes no new file (the log was made when it still
-    // did), or a file whose owner this process cannot give a new one: the
-    // file starts again from empty rather than grow.
-    if (::ftruncate(fd_, 0) == 0)
-        size_ = 0;
+    // A folder that takes no new file, or a group this user is not in: the
+    // file keeps its lines and grows past its limit rather than lose them,
+    // and that is said once.
+    notArchived_ = true;
+    sayTrouble("cannot be moved to " + archiveName(fileName_) + ": " +
+               (why.empty() ? platform::errnoText(err) : "the file " + why) +
+               "; it keeps its lines and grows past its limit");
 }
 
 void LCMaintainLog::close()

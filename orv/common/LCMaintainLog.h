@@ -71,7 +71,8 @@ public:
 
 private:
     class Backend;
-    // Moves the full file to the archive and begins a new one; under lock_.
+    // Moves the full file to the archive and begins a new one; a file that
+    // cannot be moved keeps its lines, said once per opening. Under lock_.
     void archive();
     // Appends `text` whole or not at all (a write cut short is taken back);
     // under lock_. False, with errno, when nothing went in.
@@ -95,6 +96,7 @@ private:
     // While the file cannot be written: the lines held, whole, oldest first,
     // and how many older ones were dropped; under lock_.
     bool troubled_ = false;
+    bool notArchived_ = false;  // the full file could not be moved aside; said
     std::deque<std::string> held_;
     std::size_t heldBytes_ = 0;
     std::size_t lost_ = 0;

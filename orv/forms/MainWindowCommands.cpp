@@ -113,6 +113,9 @@ void TFrmMainORV::showDeviceCount()
 {
     if (treeInterface_)
         lblNodesCount->setText(QString::number(treeInterface_->deviceCount()));
+    // Whatever added or removed devices added or removed their monitors:
+    // "all" is every monitor of the project, checked or not.
+    showMonitorCounts();
 }
 
 void TFrmMainORV::miFileNewClick()

@@ -169,7 +169,7 @@ void TFrmMainORV::addMonitorRecord(LNMonitor* monitor, const LEMessage& result)
         return;
     const LNDevice* device = monitor->device();
     LCMonitorRecord record;
-    record.setTime(platform::localNow());
+    record.setTime(result.time);
     record.setField("TIME_STAMP", dateTimeText(record.time()));
     record.setField("MONITOR_NAME", monitor->name());
     record.setField("DEVICE_NAME", device ? device->name() : std::string());

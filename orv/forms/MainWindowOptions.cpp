@@ -167,9 +167,16 @@ void TFrmMainORV::saveOptions()
         options_.setInt("splMain", splMain->sizes().value(1));
     }
 
+    // A window manager that does not maximise (twm among them) leaves the
+    // window at its own place and size while Qt still holds the maximised
+    // state it asked for: only a window that fills its screen's work area
+    // is maximised, or the place the user gave it would never be kept.
+    const QScreen* shownOn = screen();
+    const bool maximized = (windowState() & Qt::WindowMaximized) && !isMinimized() &&
+                           (shownOn == nullptr || fillsArea(frameGeometry(), shownOn->availableGeometry()));
     if (options_.getString("win_state") != "minimized")
-        options_.setString("win_state", windowState() & Qt::WindowMaximized || isMinimized() ? "maximized" : "normal");
-    if (!(windowState() & Qt::WindowMaximized)) {
+        options_.setString("win_state", maximized || isMinimized() ? "maximized" : "normal");
+    if (!maximized && !(isMinimized() && (windowState() & Qt::WindowMaximized))) {
         // "left" and "top" are the frame's place, as move() takes them at the
         // next start; "width" and "height" the inside, as resize() takes
         // them. The inside's own place would move the window down and right

@@ -33,7 +33,8 @@ ParamRow statusLine(QWidget* page, const char* prefix, std::initializer_list<QWi
     all.insert(all.end(), parts.begin(), parts.end());
     const std::string captionName = "lbl" + p + "Goes";
     RowKit().line(page, {captionName.c_str(), "Monitor goes:"}, all);
-    return {"status", [up, down](const std::string& v) { (v == "up" ? up : down)->setChecked(true); },
+    // Only a "status" set to something else swaps the check's colours.
+    return {"status", [up, down](const std::string& v) { (v == "up" || v.empty() ? up : down)->setChecked(true); },
             [up]() -> std::optional<std::string> { return std::string(up->isChecked() ? "up" : "down"); }};
 }
 

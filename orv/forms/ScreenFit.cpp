@@ -29,3 +29,9 @@ QRect fitOnScreen(const QRect& frame, const QRect& area)
     fitted.moveTop(std::clamp(fitted.top(), area.top(), area.bottom() + 1 - fitted.height()));
     return fitted;
 }
+
+bool fillsArea(const QRect& frame, const QRect& area)
+{
+    const QRect common = frame.intersected(area);
+    return !area.isEmpty() && 10LL * common.width() >= 9LL * area.width() && 10LL * common.height() >= 9LL * area.height();
+}

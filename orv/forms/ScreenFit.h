@@ -15,3 +15,8 @@ QScreen* screenHolding(const QRect& frame);
 // its size and moves no further than it must; one that does not is cut to
 // the area and stands at its top left corner.
 QRect fitOnScreen(const QRect& frame, const QRect& area);
+
+// True when `frame` fills `area` (a work area) as a maximised window does:
+// nine tenths of its width and of its height at least, so a window
+// manager's own margins still count as filling it.
+bool fillsArea(const QRect& frame, const QRect& area);

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class LCLanguage;
@@ -76,6 +77,9 @@ public:
     // Checks the input and writes the monitor; false (after saying why) when
     // the input is refused, and then nothing is written.
     bool apply();
+    // The kind's parameters as its page shows them, in the order Apply
+    // writes them; none for a monitor without a kind row.
+    std::vector<std::pair<std::string, std::string>> shownParams() const;
     // The slider positions' values in seconds.
     int intervalSeconds() const { return intervalSeconds_; }
     int timeoutSeconds() const { return timeoutSeconds_; }

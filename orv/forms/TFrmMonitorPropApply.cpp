@@ -10,6 +10,7 @@
 #include "model/LNEnums.h"
 #include "model/LNMonitor.h"
 #include "model/LNMonitorEdit.h"
+#include "model/LNParamDefaults.h"
 #include "monitoring/LEParamRules.h"
 #include "project/LNMonitorXml.h"
 
@@ -167,9 +168,7 @@ bool TFrmMonitorProp::takeInput(LNMonitorEdit& edit)
 
     // Everything is read from the page first, then written in one step.
     if (row >= 0 && row < kKindRows) {
-        for (const ParamRow& param : kindRows_[row])
-            if (auto value = param.save())
-                edit.params.emplace_back(param.key, *value);
+        edit.params = shownParams();
         if (usesCredentials(row)) {
             edit.params.emplace_back("user", edtAuthUser->text().toStdString());
             edit.params.emplace_back("x_passwd", edtAuthPassword->text().toStdString());
@@ -192,6 +191,18 @@ bool TFrmMonitorProp::takeInput(LNMonitorEdit& edit)
     return true;
 }
 
+std::vector<std::pair<std::string, std::string>> TFrmMonitorProp::shownParams() const
+{
+    std::vector<std::pair<std::string, std::string>> shown;
+    const int row = kindless_ ? -1 : cboProbeType->currentIndex();
+    if (row < 0 || row >= kKindRows)
+        return shown;
+    for (const ParamRow& param : kindRows_[row])
+        if (auto value = param.save())
+            shown.emplace_back(param.key, *value);
+    return shown;
+}
+
 bool TFrmMonitorProp::passesChecksRules(int row, const std::vector<std::pair<std::string, std::string>>& written)
 {
     // What Apply would leave in the monitor: the page's values over the
@@ -202,7 +213,7 @@ bool TFrmMonitorProp::passesChecksRules(int row, const std::vector<std::pair<std
             if (k == key)
                 return v;
         const auto it = kept.find(key);
-        return it == kept.end() ? std::string() : it->second;
+        return it == kept.end() ? LNParamDefaults::of(row, key) : it->second;
     };
     const std::optional<LEParamRules::Fault> fault = LEParamRules::fault(row, read);
     if (!fault)

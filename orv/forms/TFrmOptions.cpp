@@ -13,6 +13,7 @@
 #include "forms/ServiceRegistrar.h"
 #include "forms/UserPrompts.h"
 #include "platform/SystemErrorText.h"
+#include "platform/ServiceUnit.h"
 #include "views/MapCanvas.h"
 #include "views/OrvIcons.h"
 
@@ -771,8 +772,8 @@ std::string TFrmOptions::serviceQuestion(const std::string& account)
     return "Running this application as a service lets it monitor without a logged on user. The service program "
            "orvservice runs it as a systemd service under the " +
            account +
-           " account, the owner of the program folder, without capabilities: that account could put any program "
-           "in orv's place. Read \"Running as a service\" in the help before using it."
+           " account, the owner of the program folder, " + platform::serviceRightsText(account) +
+           ": that account could put any program in orv's place. Read \"Running as a service\" in the help before using it."
            "\r\nDo you want to continue installing application as a service?";
 }
 

@@ -47,10 +47,10 @@ bool writeAll(int fd, const std::string& bytes, off_t at = -1)
 // list; one made anew is as its folder gives. A log emptied by its archive
 // is filled in place: it keeps its owner as well, which a file put in its
 // place could not where another user made it (a member of the group that
-// shares the program folder).
-bool writeWholeLog(const std::string& fileName, const std::string& text)
+// shares the program folder). `why` says what failed.
+bool writeWholeLog(const std::string& fileName, const std::string& text, std::string& why)
 {
-    const int fd = ::open(fileName.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd = platform::openRegular(fileName, O_WRONLY | O_NOFOLLOW);
     if (fd >= 0) {
         struct stat st {};
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) {
@@ -61,16 +61,14 @@ bool writeWholeLog(const std::string& fileName, const std::string& text)
                 err = errno;
             if (err == 0)
                 return true;
-            ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log file \"%C\" not written: %C\n"), __LINE__,
-                       fileName.c_str(), platform::errnoText(err).c_str()));
+            why = platform::errnoText(err);
             return false;
         }
         ::close(fd);
     }
     const platform::SaveResult saved = platform::saveDocumentFile(fileName, text, 0666);
     if (!saved.ok()) {
-        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log file \"%C\" not written: %C\n"), __LINE__, fileName.c_str(),
-                   saved.reason.c_str()));
+        why = saved.reason;
         return false;
     }
     return true;
@@ -123,10 +121,11 @@ constexpr int kNoTail = -1;
 // `tail`: the file grows by the new records and keeps its closing tags, and
 // only the new bytes are written, however large the file has grown. A
 // failed write cuts the file back and puts the tail back, so the file stays
-// whole. 0, kNoTail, or the errno of the failure.
-int insertBeforeTail(const std::string& path, const std::string& bytes, const std::string& tail)
+// whole. 0, kNoTail, or the errno of the failure (`why` saying what is
+// there when it is no regular file).
+int insertBeforeTail(const std::string& path, const std::string& bytes, const std::string& tail, std::string& why)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = platform::openRegular(path, O_RDWR, &why);
     if (fd < 0)
         return errno == ENOENT ? kNoTail : errno;
     int err = 0;
@@ -209,13 +208,24 @@ void LCBaseLog<T>::setClock(std::function<Clock::time_point()> clock)
 }
 
 template <class T>
+void LCBaseLog<T>::setRetryClock(std::function<SteadyClock::time_point()> clock)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    retryClock_ = std::move(clock);
+}
+
+template <class T>
 void LCBaseLog<T>::add(const T& record)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     records_.push_back(record);
     ++newCount_;
     ++pending_;
-    if (pending_ >= flushAt_)
+    // A file that cannot be written is tried again at a pace of its own:
+    // each try formats every pending record, which on a full disk with
+    // thousands of monitors would slow every addition (and so the checks)
+    // more the longer the disk stays full.
+    if (pending_ >= flushAt_ && (!failing_ || (retryClock_ ? retryClock_() : SteadyClock::now()) >= retryAt_))
         save(pending_);
     if (records_.size() >= limit_) {
         // While the file cannot be written the next try waits its turn
@@ -245,6 +255,9 @@ void LCBaseLog<T>::save(std::size_t n)
     // Every style's file grows, so records written by an earlier save are not
     // written again.
     const std::size_t count = n == 0 ? pending_ : std::min(n, pending_);
+    // Why a write failed is said once per spell, below, not once per try.
+    saving_ = true;
+    failure_.clear();
     switch (const int style = options().getInt("log_style")) {
     case Html:
     case Xml:
@@ -254,16 +267,26 @@ void LCBaseLog<T>::save(std::size_t n)
         written = count == 0 || writeTextFile(fileName_, count);
         break;
     }
-    // After a failure the next try waits for ten more records, as a first
-    // one would: one failing write per addition would flood the maintain log.
+    saving_ = false;
+    // After a failure the next try waits for ten more records and the
+    // retry pace: one failing write per addition would flood the maintain
+    // log and hold up whoever adds.
     if (written) {
         pending_ = 0;
-        if (failing_)
-            sayDropped();
+        if (failing_) {
+            const std::string dropped = takeDroppedText();
+            say("The log file \"" + fileName_ + "\" is written again." + (dropped.empty() ? "" : " " + dropped));
+        }
         failing_ = false;
-    } else if (!failing_) {
-        failing_ = true;
-        say("The log file \"" + fileName_ + "\" cannot be written; its records are kept until it can be.");
+    } else {
+        retryAt_ = (retryClock_ ? retryClock_() : SteadyClock::now()) + kRetryPace;
+        if (!failing_) {
+            failing_ = true;
+            if (!failure_.empty())
+                ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log file \"%C\" not written: %C\n"), __LINE__,
+                           fileName_.c_str(), failure_.c_str()));
+            say("The log file \"" + fileName_ + "\" cannot be written; its records are kept until it can be.");
+        }
     }
     flushAt_ = pending_ + kFlushEvery;
     if (options().getBool("log_archive"))
@@ -347,8 +370,7 @@ bool LCBaseLog<T>::writeTextFile(const std::string& fileName, std::size_t n)
     std::string why;
     const int err = appendToFile(fileName, out.str(), why);
     if (err != 0) {
-        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log file \"%C\" not written: %C\n"), __LINE__, fileName.c_str(),
-                   (why.empty() ? platform::errnoText(err) : why).c_str()));
+        writeFailed(fileName, why.empty() ? platform::errnoText(err) : why);
         return false;
     }
     return true;
@@ -383,7 +405,11 @@ bool LCBaseLog<T>::writeHtmlFile(const std::string& fileName, std::size_t n)
     writeHtmlTableHead(out);
     writeHtmlRows(out, n);
     out << markupTail(Html);
-    return writeWholeLog(fileName, out.str());
+    std::string why;
+    if (writeWholeLog(fileName, out.str(), why))
+        return true;
+    writeFailed(fileName, why);
+    return false;
 }
 
 template <class T>
@@ -403,12 +429,12 @@ bool LCBaseLog<T>::addToMarkupFile(int style, std::size_t count)
         writeHtmlRows(records, count);
     else
         writeXml(records, count);
-    const int err = insertBeforeTail(fileName_, records.str(), markupTail(style));
+    std::string why;
+    const int err = insertBeforeTail(fileName_, records.str(), markupTail(style), why);
     if (err == kNoTail)
         return style == Html ? writeHtmlFile(fileName_, count) : writeXmlFile(fileName_, count);
     if (err != 0) {
-        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log file \"%C\" not written: %C\n"), __LINE__,
-                   fileName_.c_str(), platform::errnoText(err).c_str()));
+        writeFailed(fileName_, why.empty() ? platform::errnoText(err) : why);
         return false;
     }
     return true;
@@ -428,7 +454,11 @@ bool LCBaseLog<T>::writeXmlFile(const std::string& fileName, std::size_t n)
         << "<log>\n";
     writeXml(out, n);
     out << markupTail(Xml);
-    return writeWholeLog(fileName, out.str());
+    std::string why;
+    if (writeWholeLog(fileName, out.str(), why))
+        return true;
+    writeFailed(fileName, why);
+    return false;
 }
 
 template <class T>
@@ -458,9 +488,9 @@ bool LCBaseLog<T>::archive()
         return false;
     if (folder.back() != '/')
         folder += '/';
-    // Made as the program folder gives its folders: in a group-shared one,
-    // the group's to write too.
-    if (const int err = platform::makeFolder(folder); err != 0 && err != EEXIST) {
+    // Made with the folders missing above it, each as the folder above
+    // gives its folders: in a group-shared one, the group's to write too.
+    if (const int err = platform::makeFolders(folder); err != 0) {
         ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): archive folder \"%C\" not made: %C\n"), __LINE__,
                    folder.c_str(), platform::errnoText(err).c_str()));
         return false;
@@ -474,6 +504,12 @@ bool LCBaseLog<T>::archive()
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "%.2d-%.2d-%d (%.2dh %.2dm)", t.day, t.month, t.year, t.hour, t.minute);
     const std::string base = folder + stamp;
+    // The archive opens as the log did: an HTML one keeps its ending and
+    // finds its style sheet and logo beside it, as the log does.
+    const int style = options().getInt("log_style");
+    const char* const ending = style == Html ? ".html" : style == Xml ? ".xml" : ".log";
+    if (style == Html)
+        copyReportElements(folder.substr(0, folder.size() - 1));
 
     // A second archive within the same minute takes the next free number, so
     // neither copy overwrites the other.
@@ -487,10 +523,17 @@ bool LCBaseLog<T>::archive()
     // program folder can archive another member's log.
     if (::geteuid() != 0)
         like.uid = ::geteuid();
-    if (err == 0)
+    if (err == 0) {
+        std::string refused;
+        if (platform::mayMakeFileFor(folder, like.uid, refused) != 0) {
+            ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log \"%C\" not archived: %C\n"), __LINE__,
+                       fileName_.c_str(), refused.c_str()));
+            return false;
+        }
         err = EEXIST;
+    }
     for (int k = 1; k <= 1000 && err == EEXIST; ++k) {
-        target = base + (k == 1 ? std::string() : " (" + std::to_string(k) + ")") + ".log";
+        target = base + (k == 1 ? std::string() : " (" + std::to_string(k) + ")") + ending;
         err = createExclusive(target, bytes, like, why);
     }
     if (err != 0) {
@@ -507,7 +550,7 @@ bool LCBaseLog<T>::archive()
     }
     // The log stays, emptied: the file that takes up its records keeps its
     // owner, group, mode and access list, after a restart as well.
-    const int fd = ::open(fileName_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = platform::openRegular(fileName_, O_WRONLY | O_NOFOLLOW);
     if (fd < 0 || ::ftruncate(fd, 0) != 0) {
         const int err = errno;
         if (fd >= 0)
@@ -620,14 +663,32 @@ void LCBaseLog<T>::say(const std::string& text)
 }
 
 template <class T>
-void LCBaseLog<T>::sayDropped()
+std::string LCBaseLog<T>::takeDroppedText()
 {
     if (dropped_ == 0)
-        return;
+        return {};
     const std::size_t n = dropped_;
     dropped_ = 0;
-    say(std::to_string(n) + (n == 1 ? " record" : " records") + " of the log file \"" + fileName_ +
-        "\" could not be written and " + (n == 1 ? "was" : "were") + " dropped.");
+    return std::to_string(n) + (n == 1 ? " record" : " records") + " of the log file \"" + fileName_ +
+           "\" could not be written and " + (n == 1 ? "was" : "were") + " dropped.";
+}
+
+template <class T>
+void LCBaseLog<T>::sayDropped()
+{
+    if (const std::string text = takeDroppedText(); !text.empty())
+        say(text);
+}
+
+template <class T>
+void LCBaseLog<T>::writeFailed(const std::string& file, const std::string& why)
+{
+    if (saving_ && file == fileName_) {
+        failure_ = why;
+        return;
+    }
+    ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log file \"%C\" not written: %C\n"), __LINE__, file.c_str(),
+               why.c_str()));
 }
 
 template <class T>

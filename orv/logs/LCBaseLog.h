@@ -25,6 +25,7 @@ public:
     // Values of option "log_style"; any other value writes text.
     enum Style { Text = 0, Html = 1, Xml = 2 };
     using Clock = std::chrono::system_clock;
+    using SteadyClock = std::chrono::steady_clock;
 
     // The product's web-site address (a host name) in the footers of the
     // HTML and XML files.
@@ -38,7 +39,9 @@ public:
     LCBaseLog& operator=(const LCBaseLog&) = delete;
 
     // Appends a copy; every tenth pending record saves the log to its file,
-    // and reaching the limit saves and trims it.
+    // and reaching the limit saves and trims it. While the file cannot be
+    // written, additions try again at most once per kRetryPace, so adding
+    // stays cheap however many records wait.
     void add(const T& record);
 
     // Writes the log to its file in the style of option "log_style", then
@@ -73,7 +76,9 @@ public:
     // file's owner, group, mode and access list; the file is emptied (not
     // removed, so the records after keep them too) only after its copy has
     // been written and read back equal; a name already taken gets " (2)",
-    // " (3)"… before ".log". True when the file was archived.
+    // " (3)"… before the ending (".log", ".html" or ".xml" by option
+    // "log_style"; an HTML archive's folder gets the "elements" files as
+    // well). True when the file was archived.
     bool archive();
     // Erases the oldest fifth when the log holds more than its limit, but
     // not records still pending while the log holds fewer than twice its
@@ -108,9 +113,9 @@ public:
     std::size_t pendingCount() const;
 
     // Troubles with the file, for the window's status bar: that it cannot
-    // be written (once, until it can again), and how many records were
-    // dropped meanwhile (once, when it is written again, cleared or
-    // switched). They go to the maintain log and, under the service, to
+    // be written (once, until it can again), that it is written again, with
+    // how many records were dropped meanwhile, and that count alone when
+    // the log is cleared or switched first. They go to the maintain log and, under the service, to
     // standard error besides. Called under the log's lock, from the thread
     // that adds.
     void setReporter(std::function<void(const std::string&)> reporter);
@@ -127,6 +132,10 @@ public:
     // The clock of the "generated on" texts and the archive names; tests set
     // a fixed one.
     void setClock(std::function<Clock::time_point()> clock);
+    // The shortest time between two tries to write a file that could not
+    // be written, and the clock that measures it (tests set their own).
+    static constexpr std::chrono::seconds kRetryPace{5};
+    void setRetryClock(std::function<SteadyClock::time_point()> clock);
 
 protected:
     // Called under the lock with n the number of newest records to consider.
@@ -162,12 +171,21 @@ private:
     void say(const std::string& text);
     // The count of records dropped since the file was last written, once.
     void sayDropped();
+    // "N records … were dropped." for the count not yet said; empty when
+    // none. Resets the count.
+    std::string takeDroppedText();
+    // A file of this log could not be written: said in the maintain log at
+    // once, except during a save, whose first failure of a spell says it.
+    void writeFailed(const std::string& file, const std::string& why);
 
     mutable std::recursive_mutex lock_;
     const LCOptions* options_;
     std::string fileName_;
     std::function<void(const std::string&)> reporter_;
     bool failing_ = false;       // the last save could not write the file
+    bool saving_ = false;        // within save(): writeFailed keeps the reason
+    std::string failure_;        // why the save's write failed
+    SteadyClock::time_point retryAt_{};  // while failing_, no try before
     std::size_t dropped_ = 0;    // pending records dropped since, not yet said
     std::size_t pendingHold_ = kPendingHold;
     std::size_t newCount_ = 0;
@@ -178,4 +196,5 @@ private:
     std::size_t flushAt_ = kFlushEvery;
     std::size_t limit_ = 1000;
     std::function<Clock::time_point()> clock_;
+    std::function<SteadyClock::time_point()> retryClock_;
 };

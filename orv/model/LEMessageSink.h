@@ -5,6 +5,8 @@
 // message arrives, and the element may have been removed by then.
 #pragma once
 
+#include "platform/SystemTime.h"
+
 #include <string>
 
 // One engine message as a value; a copy travels, so the engine moves on.
@@ -27,6 +29,10 @@ struct LEMessage
     // said, not what the monitor shows when the message arrives, by which
     // time its next check may have begun.
     std::string statusText;
+    // When the message was made: a result's record carries this time, not
+    // the time the window got round to it (later when the window was held
+    // up, so that several results of one monitor could read as one second's).
+    platform::SystemTime time = platform::localNow();
 };
 
 class LEMessageSink

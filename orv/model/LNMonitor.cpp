@@ -4,6 +4,7 @@
 #include "model/LNAction.h"
 #include "model/LNDevice.h"
 #include "model/LNGroup.h"
+#include "model/LNParamDefaults.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -122,7 +123,7 @@ std::string LNMonitor::getParam(const std::string& key) const
 {
     std::lock_guard guard(lock_);
     const auto it = params_.find(key);
-    return it == params_.end() ? std::string() : it->second;
+    return it == params_.end() ? LNParamDefaults::of(monitorKind_, key) : it->second;
 }
 
 std::map<std::string, std::string> LNMonitor::params() const
@@ -145,9 +146,9 @@ int LNMonitor::servicePortOf(int kind, const std::map<std::string, std::string>&
 {
     // Reading adds no key: an action's firing asks for the port, and a
     // firing must not change what the project saves.
-    const auto param = [&params](const char* key) {
+    const auto param = [kind, &params](const char* key) {
         const auto it = params.find(key);
-        return it == params.end() ? std::string() : it->second;
+        return it == params.end() ? LNParamDefaults::of(kind, key) : it->second;
     };
     switch (kind) {
     case MonitorTcp:

@@ -80,8 +80,9 @@ public:
 
     // Parameters of the kind; values in clear, also under "x_" keys.
     void setParam(const std::string& key, const std::string& value);
-    // A missing key reads "" and stays missing: the dialogs' loads and the
-    // checks only read, so neither changes what the project saves.
+    // A missing key reads its kind's default (LNParamDefaults, "" for most)
+    // and stays missing: the dialogs' loads and the checks only read, so
+    // neither changes what the project saves, and both read one value.
     std::string getParam(const std::string& key) const;
     std::map<std::string, std::string> params() const;
 
@@ -90,8 +91,9 @@ public:
     // The service port of the kind: TCP and HTTP take the port the host part
     // of "request" names ("host:8080/...") or else "serverPort"; FTP to Telnet take
     // "serverPort"; the mail round trip, NNTP and DNS take "serverPort"
-    // when it holds a port, else 25, 119 and 53; every other kind 0. Adds
-    // missing keys like getParam, except for those last three kinds.
+    // when it holds a port, else 25, 119 and 53; every other kind 0. A
+    // missing "serverPort" reads as getParam reads it (HTTP 80, FTP 21, the
+    // mail kinds and Telnet their own port), and stays missing.
     int servicePort();
     // The service port a monitor of `kind` with `params` connects to; 0 for
     // kinds without one.

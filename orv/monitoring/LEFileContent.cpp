@@ -117,8 +117,10 @@ int LEFileContent::count_matches()
     }
     if (carriageReturn)
         line += '\r';
-    // After the last line feed the read yields one more, empty, line.
-    test();
+    // Text after the last line feed is a last line; nothing after it is no
+    // line at all, so a file of three lines counts three, not four.
+    if (!line.empty())
+        test();
 
     char text[64];
     std::snprintf(text, sizeof text, "Pattern matched %d times.", static_cast<int>(count));

@@ -123,6 +123,21 @@ std::optional<Fault> contentFault(const Reader& param)
     return std::nullopt;
 }
 
+// The figures the performance check reads, by the word it stores.
+constexpr const char* kFigureWords[] = {"cpu", "physical", "virtual", "process", "user"};
+
+std::optional<Fault> performanceFault(const Reader& param)
+{
+    const std::string what = param("what");
+    for (const char* word : kFigureWords)
+        if (what == word)
+            return std::nullopt;
+    return Fault{"what", "The performance figure \"" + what +
+                             "\" is none of those the check reads: cpu (CPU load percentage), physical (used "
+                             "physical memory percentage), virtual (used virtual memory percentage), process "
+                             "(number of processes) or user (number of users)."};
+}
+
 } // namespace
 
 std::optional<Fault> fault(int kind, const Reader& param)
@@ -134,6 +149,7 @@ std::optional<Fault> fault(int kind, const Reader& param)
     case MonitorFileCompare: return compareFault(param);
     case MonitorFileCrc: return crcFault(param);
     case MonitorFileContent: return contentFault(param);
+    case MonitorPerformance: return performanceFault(param);
     case MonitorFtp: return lineFault(param, {"usrName", "usrPassword", "x_usrPassword"});
     case MonitorNntp: return lineFault(param, {"login", "password"});
     case MonitorMailRoundTrip:

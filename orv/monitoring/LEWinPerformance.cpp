@@ -3,8 +3,10 @@
 #include "common/LCError.h"
 #include "common/LCUtils.h"
 #include "monitoring/LCWmiQuery.h"
+#include "monitoring/LEParamRules.h"
 #include "monitoring/LEThresholdRule.h"
 #include "monitoring/LEWinTarget.h"
+#include "model/LNEnums.h"
 #include "model/LNMonitor.h"
 
 #include <cstdio>
@@ -63,6 +65,11 @@ int LEWinPerformance::check_monitor(LNMonitor& monitor, std::string& status)
     for (const Figure& f : kFigures)
         if (what == f.what)
             figure = &f;
+    // A figure the check does not read is named in words, not by the
+    // query's failure code.
+    if (figure == nullptr)
+        if (const auto fault = LEParamRules::fault(MonitorPerformance, [&monitor](const std::string& key) { return monitor.getParam(key); }))
+            throw LCError(fault->text);
     if (!query.execute(figure ? figure->query : ""))
         throw LCError(query.errorText());
     const uint32_t value = figure->value ? query.getValue(figure->value)

@@ -657,8 +657,8 @@ TEST_F(Program, EveryFileARunWritesIsAsItsFolderGives)
         {"a group-shared folder, a member's run before the service's", 1,
          [](RunFolder& f) {
              f.handTo(0, kTeamGid, 02775);
-             // The service's own options; a member's run may use them but
-             // cannot replace them as the service's.
+             // The service's options, the group's to write: a member's run
+             // replaces them as its own, and the service's run after it.
              ::chown(f.folder.file("config.ini").c_str(), kServiceUid, kTeamGid);
              for (const char* name : {"config.ini", "net.xml"})
                  ::chmod(f.folder.file(name).c_str(), 0660);
@@ -692,13 +692,14 @@ TEST_F(Program, EveryFileARunWritesIsAsItsFolderGives)
             SCOPED_TRACE("run " + std::to_string(++runs) + " as " + std::to_string(as.uid));
             const std::map<std::string, FileLook> before = walkFolder(f.folder.path());
             const ino_t options = fileStat(f.folder.file("config.ini")).st_ino;
-            const bool mayReplaceOptions = as.uid == 0 || lookOf(f.folder.file("config.ini")).uid == as.uid;
+            const bool mayReplaceOptions = mayReplaceUnderFolderRule(lookOf(f.folder.file("config.ini")),
+                                                                     lookOf(f.folder.path()), as.uid, as.groups);
             const std::string outcome = serviceRun(f, as, environment(), 2);
             EXPECT_EQ(outcome.substr(0, outcome.find("stderr:")), "") << outcome;
             for (const char* trouble : {"the maintain log", "The log file", "records of the log", "the lock"})
                 EXPECT_EQ(outcome.find(trouble), std::string::npos) << "the run could not write its files: " << outcome;
-            // Saved in a new file put in the old one's place; a member's
-            // run cannot keep the service's options its own, so leaves them.
+            // Saved in a new file put in the old one's place, where the
+            // folder lets this user replace them.
             EXPECT_EQ(fileStat(f.folder.file("config.ini")).st_ino != options, mayReplaceOptions)
                 << "the run saved its options";
             const std::map<std::string, FileLook> after = walkFolder(f.folder.path());
@@ -712,8 +713,9 @@ TEST_F(Program, EveryFileARunWritesIsAsItsFolderGives)
         // files watched.
         SCOPED_TRACE("a save through the window as " + std::to_string(setup.saver.uid));
         const std::map<std::string, FileLook> before = walkFolder(f.folder.path());
-        const bool mayReplaceProject =
-            setup.saver.uid == 0 || lookOf(f.folder.file("net.xml")).uid == setup.saver.uid;
+        const bool mayReplaceProject = mayReplaceUnderFolderRule(lookOf(f.folder.file("net.xml")),
+                                                                 lookOf(f.folder.path()), setup.saver.uid,
+                                                                 setup.saver.groups);
         EXPECT_EQ(windowSave(f, setup.saver, mayReplaceProject), "saved");
         const std::map<std::string, FileLook> after = walkFolder(f.folder.path());
         EXPECT_EQ(breaches(before, after, f, setup.saver), std::vector<std::string>{});
@@ -721,6 +723,58 @@ TEST_F(Program, EveryFileARunWritesIsAsItsFolderGives)
         EXPECT_EQ(f.folder.read("net.xml").find("Saved through the menu") != std::string::npos, mayReplaceProject);
     }
 }
+
+// A FIFO at the name of a file the program writes (the log, maintain.log)
+// kept orv in open() waiting for a reader, for good: it heeded no SIGTERM,
+// and with maintain.log never loaded its project. The names are found by a
+// first run in a watched folder, each style of log; in a fresh folder with
+// a FIFO at one of them the run says what is there and ends on request,
+// the FIFO left as it was.
+TEST_F(Program, AFifoAtAnyNameARunWritesIsRefusedAndTheRunEndsOnRequest)
+{
+    const std::string errors = config.file("orv.err");
+    const auto run = [&](const RunFolder& f, const std::function<bool()>& until) {
+        Child orv({f.folder.file("orv"), "-service"}, environment(), "", errors);
+        const bool came = waitFor(until);
+        ::kill(orv.pid(), SIGTERM);
+        int code = -1;
+        const bool ended = orv.wait(std::chrono::seconds(30), code);
+        return std::make_pair(came, ended);
+    };
+    const auto said = [&](const RunFolder& f) {
+        std::string text = fs::exists(errors) ? config.read("orv.err") : std::string();
+        if (fs::is_regular_file(f.folder.file("maintain.log")))
+            text += f.folder.read("maintain.log");
+        return text;
+    };
+    for (const int style : {0, 1}) {
+        SCOPED_TRACE("style " + std::to_string(style));
+        std::vector<std::string> names;
+        {
+            RunFolder f(style);
+            const std::map<std::string, FileLook> before = walkFolder(f.folder.path());
+            ASSERT_TRUE(run(f, [&] { return f.archives() >= 2; }).first) << said(f);
+            for (const auto& entry : fs::directory_iterator(f.folder.path()))
+                if (!before.count(entry.path().string()))
+                    names.push_back(entry.path().filename().string());
+        }
+        for (const char* written : {"maintain.log", "monitor.log", "archive"})
+            EXPECT_NE(std::find(names.begin(), names.end(), written), names.end()) << written << " was not found";
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name);
+            RunFolder f(style);
+            const std::string fifo = f.folder.file(name);
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+            ::unlink(errors.c_str());
+            // It says so, naming the file, as it goes on.
+            const auto [came, ended] = run(f, [&] { return said(f).find(fifo) != std::string::npos; });
+            EXPECT_TRUE(ended) << "the run hangs: " << said(f);
+            EXPECT_TRUE(came) << said(f);
+            EXPECT_TRUE(S_ISFIFO(fileStat(fifo).st_mode));
+        }
+    }
+}
+
 
 } // namespace
 

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ace/Log_Msg.h>
+
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -161,6 +164,76 @@ TEST(LCMaintainLog, ARunAsRootLeavesTheLogTheFolderOwners)
         EXPECT_EQ(fileStat(file).st_gid, present ? 4321u : kNogroupGid);
         if (present) {
             EXPECT_EQ(fileStat(file).st_mode & 07777, 0640u);
+        }
+    }
+}
+
+// In a group-shared program folder (setgid, group-writable) the service's
+// maintain.log, made by another member, was emptied at its limit instead of
+// becoming maintain.1.log: the new file could not take the other member's
+// ownership, and its history went without a word. The full file becomes
+// the archive and the new one is the writer's, with the group, mode and
+// access list the old one had; where even that cannot be (a group the
+// writer is not in) the file keeps its lines and that is said once.
+TEST(LCMaintainLog, AnotherMembersFullLogBecomesTheArchive)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    constexpr gid_t kTeam = 4361;
+    constexpr uid_t kOtherMember = 4362;
+    struct Case
+    {
+        const char* name;
+        mode_t folderMode;
+        std::vector<gid_t> writerGroups;
+        mode_t mode;  // of the other member's log
+        bool archived;
+    };
+    const Case cases[] = {
+        {"a member of the folder's group", 02775, {kTeam}, 0660, true},
+        // The setgid folder gives the new file the group, member or not.
+        {"the folder gives the group", 02777, {}, 0666, true},
+        {"not in the log's group, nor does the folder give it", 0777, {}, 0666, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_EQ(::chown(dir.path().c_str(), 0, kTeam), 0);
+        ASSERT_EQ(::chmod(dir.path().c_str(), c.folderMode), 0);
+        const std::string file = dir.file("maintain.log");
+        const std::string history = "a line of the other member's run\n";
+        dir.write("maintain.log", history + std::string(3000, 'x') + "\n");
+        ASSERT_EQ(::chown(file.c_str(), kOtherMember, kTeam), 0);
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        const std::string said = runAsUser(kNobodyUid, kNogroupGid, c.writerGroups, [&] {
+            const std::string err = dir.file("stderr");
+            const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0 || ::dup2(fd, 2) < 0)
+                return std::string("no stderr");
+            LCMaintainLog log;
+            log.setLimit(2048);
+            log.open(file);
+            for (int i = 0; i < 3; ++i)
+                ACE_DEBUG((LM_NOTICE, ACE_TEXT("a line of the service's run\n")));
+            log.close();
+            std::string text;
+            platform::readWholeFile(err, text);
+            return text;
+        });
+        const std::string archive = dir.file("maintain.1.log");
+        if (c.archived) {
+            EXPECT_EQ(said, "");
+            ASSERT_TRUE(std::filesystem::exists(archive));
+            EXPECT_EQ(dir.read("maintain.1.log").rfind(history, 0), 0u) << "the history is kept";
+            EXPECT_EQ(fileStat(file).st_uid, kNobodyUid) << "the new file is the writer's";
+            EXPECT_EQ(fileStat(file).st_gid, kTeam);
+            EXPECT_EQ(fileStat(file).st_mode & 07777, c.mode);
+            EXPECT_NE(dir.read("maintain.log").find("a line of the service's run"), std::string::npos);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(archive));
+            EXPECT_EQ(dir.read("maintain.log").rfind(history, 0), 0u) << "the history is kept";
+            EXPECT_EQ(occurrences(dir.read("maintain.log"), "a line of the service's run"), 3u);
+            EXPECT_EQ(occurrences(said, "cannot be moved to " + archive), 1u) << said;
         }
     }
 }

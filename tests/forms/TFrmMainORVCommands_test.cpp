@@ -1483,6 +1483,46 @@ TEST_F(WindowCommands, PropertiesOkKeepsTheCountersTrue)
     f.window().removeEventFilter(&watch);
 }
 
+// "all" in the status bar is every monitor of the project, whatever brought
+// it and whatever its colour: one the dialog adds unchecked, the wizard's
+// stopped ones (the figure missed them until they were checked), and one
+// whose check ends black.
+TEST_F(WindowCommands, AllInTheStatusBarIsEveryMonitorOfTheProject)
+{
+    f.make();
+    LNDevice* device = f.addDevice(f.addGroup("Office"), "server");
+    f.rebuild();
+    f.window().show();
+    QLabel* counts = f.window().findChild<QLabel*>("lblMonitorsCount");
+    ASSERT_NE(counts, nullptr);
+    EXPECT_TRUE(counts->isVisible());
+
+    f.selectNode(device->id());
+    f.dialogs.acceptMonitor("by the dialog", false);
+    ASSERT_TRUE(f.trigger("miMonitorAdd"));
+    EXPECT_EQ(counts->text(), "1/0/0");
+
+    f.dialogs.answerWizard(true, [device](LNTreeInterface* tree) {
+        for (const char* name : {"found 1", "found 2"}) {
+            auto found = std::make_unique<LNMonitor>(0, device, name, MonitorTcp, 60);
+            found->setParam("serverPort", "80");
+            tree->insertMonitor(std::move(found), tree->find(device), false);
+        }
+    });
+    ASSERT_TRUE(f.trigger("miToolsScanWizard"));
+    EXPECT_EQ(counts->text(), "3/0/0");
+
+    // A URL the check cannot send ends black before any connection.
+    LNTreeInterface* tree = f.window().treeInterface();
+    auto black = std::make_unique<LNMonitor>(0, device, "black", MonitorHttp, 3600);
+    black->setParam("request", "ftp://server/");
+    tree->insertMonitor(std::move(black), tree->find(device), true);
+    tree->startPendingMonitors(false);
+    ASSERT_TRUE(processUntil([&] { return f.window().monitorsBlack() == 1; }));
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(processUntil([&] { return counts->text() == "4/0/0"; })) << counts->text().toStdString();
+}
+
 TEST_F(WindowCommands, CaptionModesFindAndSort)
 {
     f.make();

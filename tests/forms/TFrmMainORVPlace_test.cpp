@@ -48,6 +48,30 @@ TEST(ScreenFit, AFrameIsMovedOnlyAsFarAsItMustAndCutToTheArea)
     }
 }
 
+TEST(ScreenFit, OnlyAFrameThatFillsTheAreaFillsIt)
+{
+    const QRect area(1600, 0, 800, 600);
+    struct Case
+    {
+        const char* what;
+        QRect frame;
+        bool fills;
+    };
+    const Case cases[] = {
+        {"the area itself", area, true},
+        {"a frame over its edges", QRect(1590, -10, 820, 620), true},
+        {"within a window manager's margins", QRect(1620, 20, 760, 560), true},
+        {"a window of its own size", QRect(1700, 50, 500, 400), false},
+        {"full width, half height", QRect(1600, 0, 800, 300), false},
+        {"as large, on another screen", QRect(0, 0, 800, 600), false},
+        {"no area", QRect(0, 0, 800, 600), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(fillsArea(c.frame, std::string(c.what) == "no area" ? QRect() : area), c.fills);
+    }
+}
+
 TEST(ScreenFit, TheScreenHoldingMostOfAFrameIsItsScreen)
 {
     ASSERT_NE(screenNamed("wide"), nullptr) << "the test runs on the two screens of support/two-screens.json";
@@ -109,6 +133,56 @@ TEST(KeptPlace, TheWindowOpensWithinTheScreenThatHoldsItsKeptPlace)
             EXPECT_EQ(frame.topLeft(), QPoint(f.options.getInt("left"), f.options.getInt("top")));
             EXPECT_EQ(f.window().size(), QSize(f.options.getInt("width"), f.options.getInt("height")));
         }
+    }
+}
+
+// The window's place and size are kept across a restart: those the user
+// gave it, also under a window manager that does not maximise (twm), where
+// Qt held the maximised state it had asked for while the window stayed at
+// the user's place, and nothing was kept; a window maximised in fact comes
+// back maximised and keeps the place stored before it.
+TEST(KeptPlace, TheWindowKeepsItsPlaceAcrossARestart)
+{
+    ASSERT_NE(screenNamed("wide"), nullptr) << "the test runs on the two screens of support/two-screens.json";
+    enum class Way { Normal, MaximisedByNoWindowManager, Maximised };
+    struct Case
+    {
+        const char* what;
+        Way way;
+    };
+    const Case cases[] = {
+        {"moved and sized by the user", Way::Normal},
+        {"maximising asked for, not done", Way::MaximisedByNoWindowManager},
+        {"maximised", Way::Maximised},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindowFixture f("win_state=normal\nleft=100\ntop=50\nwidth=900\nheight=700\n");
+        f.make();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window()));
+        f.window().move(240, 130);
+        f.window().resize(1000, 640);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.window().frameGeometry().topLeft() == QPoint(240, 130); }, 60000));
+        const QRect placed = f.window().frameGeometry();
+        const QSize inside = f.window().size();
+        if (c.way == Way::MaximisedByNoWindowManager)
+            f.window().overrideWindowState(Qt::WindowMaximized);
+        if (c.way == Way::Maximised) {
+            f.window().showMaximized();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return fillsArea(f.window().frameGeometry(),
+                                                              f.window().screen()->availableGeometry()); }, 60000));
+        }
+        ASSERT_TRUE(f.trigger("miFileExit"));
+        ASSERT_TRUE(f.window().closedForGood());
+
+        f.options.loadOptions();
+        f.make();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window()));
+        EXPECT_EQ(f.window().startState(), c.way == Way::Maximised ? "maximized" : "normal");
+        // A maximised window keeps the place stored before it.
+        const bool kept = c.way != Way::Maximised;
+        EXPECT_EQ(f.window().frameGeometry().topLeft(), kept ? placed.topLeft() : QPoint(100, 50));
+        EXPECT_EQ(f.window().size(), kept ? inside : QSize(900, 700));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "common/LCLanguage.h"
 #include "logs/LCMonitorLog.h"
 #include "common/LCOptions.h"
+#include "common/LCUtils.h"
 #include "model/LNDevice.h"
 #include "model/LNGroup.h"
 #include "model/LNMonitor.h"
@@ -24,6 +25,7 @@
 #include "monitoring/QplAoProxy.h"
 #include "project/LNActionFactory.h"
 #include "project/QplProject.h"
+#include "platform/SystemTime.h"
 #include "TempDir.h"
 #include "TextCount.h"
 #include "support/GreetingServer.h"
@@ -304,13 +306,17 @@ TEST_F(MainWindow, AResultOfAScheduledMonitorWithAStatusBecomesALogRecord)
 // A full disk (here a folder that is not there) kept the monitor log from
 // its file and a desktop user saw nothing of it, nor of the records dropped.
 // The status bar says that the file cannot be written, and once it can
-// again, how many records were dropped.
+// again, that it is written again and how many records were dropped (it
+// went on saying "cannot be written" once the file grew again).
 TEST_F(MainWindow, TheStatusBarSaysTheLogCannotBeWrittenAndWhatItDropped)
 {
     make();
     window->show();
     LNMonitor* m = addMonitor();
     const std::string file = dir.file("later/net.log");
+    // The log's retry clock, shared so it outlives this body.
+    const auto retryNow = std::make_shared<LCMonitorLog::SteadyClock::time_point>();
+    monitorLog.setRetryClock([retryNow] { return *retryNow; });
     monitorLog.setFileName(file);
     monitorLog.setLimit(5);
     monitorLog.setPendingHold(10);
@@ -326,12 +332,15 @@ TEST_F(MainWindow, TheStatusBarSaysTheLogCannotBeWrittenAndWhatItDropped)
     EXPECT_EQ(status->text().toStdString(),
               "The log file \"" + file + "\" cannot be written; its records are kept until it can be.");
     std::filesystem::create_directory(dir.file("later"));
+    *retryNow += LCMonitorLog::kRetryPace;
     results(10);
     const std::string shown = status->text().toStdString();
     const std::string text = dir.read("later/net.log");
     const auto written = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    EXPECT_EQ(shown, std::to_string(40 - written - monitorLog.pendingCount()) + " records of the log file \"" + file +
-                         "\" could not be written and were dropped.")
+    ASSERT_GT(written, 0u);
+    EXPECT_EQ(shown, "The log file \"" + file + "\" is written again. " +
+                         std::to_string(40 - written - monitorLog.pendingCount()) + " records of the log file \"" +
+                         file + "\" could not be written and were dropped.")
         << written;
 }
 
@@ -340,6 +349,30 @@ TEST_F(MainWindow, TheStatusBarSaysTheLogCannotBeWrittenAndWhatItDropped)
 // check ("Checking"), the record was dropped, and the second result, red
 // again, brought no message that records anything. The record is the
 // result's, whatever the monitor shows by then.
+// A window held up (by a log on a full disk) took the results queued
+// meanwhile all at once and stamped each with the time it got round to it:
+// a monitor checked every second showed several alternating results within
+// one second. Each record carries the time its result was made.
+TEST_F(MainWindow, ARecordCarriesTheTimeOfItsResultNotOfItsHandling)
+{
+    make();
+    LNMonitor* m = addMonitor();
+    std::vector<platform::SystemTime> made;
+    for (int i = 0; i < 3; ++i) {
+        LEMessage r = message(LEMessageSink::WM_MONITOR_RESULT, m->id(), i == 0 ? "gray" : i % 2 ? "red" : "green",
+                              RunScheduled, i % 2 ? ColorGreen : ColorRed, -1, i % 2 ? "Success." : "Refused");
+        r.time = platform::SystemTime{2021, 3, 2, 9, 10, 11, static_cast<std::uint16_t>(12 + 5 * i), 0};
+        made.push_back(r.time);
+        send(r, window->engineGeneration());
+    }
+    const std::vector<LCMonitorRecord> records = monitorLog.snapshot();
+    ASSERT_EQ(records.size(), made.size());
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        EXPECT_EQ(records[i].time(), made[i]) << i;
+        EXPECT_EQ(records[i].value("TIME_STAMP"), dateTimeText(made[i])) << i;
+    }
+}
+
 TEST_F(MainWindow, FirstResultIsRecordedWhenTheNextCheckHasBegun)
 {
     make();

@@ -25,6 +25,7 @@
 #include "common/LCMaintainLog.h"
 #include "common/LCOptions.h"
 #include "monitoring/LCRemoteResource.h"
+#include "monitoring/LEKindTable.h"
 #include "monitoring/LEParamRules.h"
 #include "monitoring/QplAoProxy.h"
 #include "platform/EventJournal.h"
@@ -41,6 +42,7 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QDateEdit>
 #include <QLabel>
@@ -610,6 +612,54 @@ TEST_F(MonitorPropTest, StoredTimesShowOnTheGridAndTheTimeoutStaysBelowTheInterv
     ASSERT_TRUE(dialog.apply());
     EXPECT_EQ(m.interval(), 5);
     EXPECT_EQ(m.timeout(), 1);
+}
+
+// A project file may lack any parameter: opened on a monitor that lacks
+// them all, every kind's page shows for each what the monitor's check reads
+// for it, and loading adds nothing.
+TEST_F(MonitorPropTest, AMissingParameterShowsWhatTheCheckReads)
+{
+    int compared = 0;
+    for (const LEKind& kind : le_kinds()) {
+        SCOPED_TRACE(kind.code);
+        LNMonitor bare(900 + kind.code, &device, "bare", kind.code, 60);
+        dialog.editMonitor(&bare);
+        for (const auto& [key, shown] : dialog.shownParams()) {
+            SCOPED_TRACE(key);
+            EXPECT_EQ(shown, bare.getParam(key));
+            ++compared;
+        }
+        EXPECT_TRUE(bare.params().empty());
+        dialog.btnCancel->click();
+    }
+    EXPECT_GT(compared, 0);
+}
+
+// The up and down items say which way the check goes: a file-compare
+// monitor without "status" shows "up", as its check of two equal files is
+// green; one stored "down" shows "down".
+TEST_F(MonitorPropTest, TheUpAndDownItemsShowTheStoredOrMissingStatus)
+{
+    struct StatusCase { const char* stored; bool up; };
+    const StatusCase cases[] = {{nullptr, true}, {"", true}, {"up", true}, {"down", false}};
+    for (const StatusCase& k : cases) {
+        SCOPED_TRACE(k.stored ? k.stored : "(missing)");
+        LNMonitor m(990, &device, "cmp", MonitorFileCompare, 60);
+        m.setParam("first", "a");
+        m.setParam("second", "b");
+        if (k.stored)
+            m.setParam("status", k.stored);
+        dialog.editMonitor(&m);
+        dialog.show();
+        dialog.tiProbe->click();
+        auto* up = c<QRadioButton>("tiFCUp");
+        auto* down = c<QRadioButton>("tiFCDown");
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_TRUE(up->isVisible());
+        EXPECT_EQ(up->isChecked(), k.up);
+        EXPECT_EQ(down->isChecked(), !k.up);
+        dialog.btnCancel->click();
+    }
 }
 
 TEST_F(MonitorPropTest, AKindWithoutRowKeepsItsKindAndParameters)
@@ -1265,20 +1315,34 @@ struct ChooserDriver
             auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (!chooser)
                 return;
-            poll.stop();
-            folderMode = chooser->fileMode() == QFileDialog::Directory;
             // The chooser's own accept button, as a user clicks it.
             QPushButton* accept = fileDialogAccept(chooser);
             if (!accept) {
+                poll.stop();
                 chooser->reject();
                 return;
             }
-            if (folderMode)
-                chooser->setDirectory(folder);
-            else
-                chooser->selectFile(file);
+            // The path typed into the chooser's name box, as a user types
+            // it: the chooser takes a typed path whatever its listing of
+            // the folder holds yet.
+            folderMode = chooser->fileMode() == QFileDialog::Directory;
+            auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
+            if (!name) {
+                poll.stop();
+                chooser->reject();
+                return;
+            }
+            poll.stop();
+            name->setText(folderMode ? folder : file);
+            QTest::keyClick(name, Qt::Key_Return);
+            if (!chooser->isVisible()) {
+                done = true;
+                return;
+            }
             QTest::mouseClick(accept, Qt::LeftButton);
-            done = true;
+            done = !chooser->isVisible();
+            if (!done)
+                chooser->reject();  // the check below then says it failed
         });
         poll.start(5);
     }
@@ -1300,6 +1364,15 @@ TEST_F(MonitorPropTest, EveryFileNameBoxBrowsesThisComputerAndRefreshLeavesALoca
     QtUserPrompts chooser;
     // Nothing listens for shares on this loopback address.
     LNDevice far(2, nullptr, "far", "127.0.0.2");
+    // A file and a folder of its own for each box of a page, so each stored
+    // name tells which box it came from. Made before any chooser lists the
+    // folder: a listing the chooser keeps learns of later files only when
+    // the system tells it, which a busy test run may not.
+    constexpr int kBoxesAtMost = 4;
+    for (int i = 0; i < kBoxesAtMost; ++i) {
+        dir.write("probe" + std::to_string(i) + ".txt", "x");
+        std::filesystem::create_directories(dir.path() + "/sub" + std::to_string(i));
+    }
     int pages = 0;
     for (int row = 1; row < TFrmMonitorProp::kKindRows; ++row) {
         created = dialog.newMonitor(&far);
@@ -1320,11 +1393,8 @@ TEST_F(MonitorPropTest, EveryFileNameBoxBrowsesThisComputerAndRefreshLeavesALoca
         dialog.setPrompts(&chooser);
         std::vector<QString> picked;
         for (QToolButton* b : browse) {
-            // A file and a folder of its own for each box, so each stored
-            // name tells which box it came from.
+            ASSERT_LT(picked.size(), static_cast<std::size_t>(kBoxesAtMost));
             const std::string own = std::to_string(picked.size());
-            dir.write("probe" + own + ".txt", "x");
-            std::filesystem::create_directories(dir.path() + "/sub" + own);
             const QString file = QString::fromStdString(dir.file("probe" + own + ".txt"));
             const QString folder = QString::fromStdString(dir.path() + "/sub" + own);
             ChooserDriver driver(file, folder);

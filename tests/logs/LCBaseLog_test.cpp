@@ -15,6 +15,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -95,6 +96,10 @@ TEST_F(LogFixture, RecordsOfAFailedWriteReachTheFileLater)
         {"failed appends, then the close save", 25, 0, true},
         {"past the limit while failing", 70, 0, true},
     };
+    // The log's retry clock, moved on past the retry pace once the file
+    // can be written (shared, so it outlives this body).
+    const auto retryNow = std::make_shared<LCMonitorLog::SteadyClock::time_point>();
+    log.setRetryClock([retryNow] { return *retryNow; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(dir.file("logs"));
@@ -104,6 +109,7 @@ TEST_F(LogFixture, RecordsOfAFailedWriteReachTheFileLater)
         addRecords(c.failing);
         ASSERT_FALSE(fs::exists(dir.file("logs/net.log")));
         fs::create_directory(dir.file("logs"));
+        *retryNow += LCMonitorLog::kRetryPace;
         addRecords(c.afterwards, c.failing + 1);
         if (c.closeSave)
             log.save(0);
@@ -328,16 +334,63 @@ TEST_F(ArchiveFixture, ArchivesTogetherHoldEveryRecordOnce)
         options.setInt("log_style", c.style);
         addRecords(30);
         std::size_t rows = 0;
-        for (const std::string& name : folderEntries(dir.file("old")))
+        std::size_t archives = 0;
+        for (const std::string& name : folderEntries(dir.file("old"))) {
+            if (fs::is_directory(dir.file("old/" + name)))
+                continue;
+            ++archives;
             rows += occurrences(dir.read("old/" + name), c.row);
-        EXPECT_EQ(folderEntries(dir.file("old")).size(), 3u);
+        }
+        EXPECT_EQ(archives, 3u);
         EXPECT_EQ(rows, 30u);
+    }
+}
+
+// HTML archives were named ".log" and their folder had no style sheet: a
+// browser showed neither the page's look nor its logo. Each archive keeps
+// the ending of its style, and an HTML archive's folder has every file of
+// the program's "elements" folder, as the log's folder has.
+TEST_F(ArchiveFixture, AnArchiveOpensAsItsLogDid)
+{
+    const std::string programFolder = std::string(ORV_SOURCE_DIR) + "/programfolder/";
+    options.setString("current_dir", programFolder);
+    struct Case
+    {
+        int style;
+        const char* ending;
+        bool elements;
+    };
+    const Case cases[] = {{LCMonitorLog::Text, ".log", false}, {LCMonitorLog::Html, ".html", true},
+                          {LCMonitorLog::Xml, ".xml", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ending);
+        fs::remove_all(dir.file("old"));
+        log.clear();
+        options.setInt("log_style", c.style);
+        addRecords(10);
+        EXPECT_TRUE(fs::exists(dir.file(std::string("old/05-03-2010 (14h 07m)") + c.ending)));
+        EXPECT_EQ(fs::exists(dir.file("old/elements")), c.elements);
+        if (!c.elements)
+            continue;
+        std::size_t files = 0;
+        for (const auto& entry : fs::directory_iterator(programFolder + "elements")) {
+            if (!entry.is_regular_file())
+                continue;
+            ++files;
+            const std::string name = entry.path().filename().string();
+            std::string original;
+            ASSERT_TRUE(platform::readWholeFile(entry.path().string(), original));
+            EXPECT_EQ(dir.read("old/elements/" + name), original) << name;
+        }
+        EXPECT_GT(files, 0u);
     }
 }
 
 TEST_F(ArchiveFixture, LogStaysWhenTheArchiveCannotBeWritten)
 {
-    options.setString("log_archive_folder", dir.file("missing/parent/old/"));
+    // A plain file where a folder above it should be: it cannot be made.
+    dir.write("plain", "x");
+    options.setString("log_archive_folder", dir.file("plain/parent/old/"));
     addRecords(10);
     EXPECT_EQ(fileLines(dir.file("net.log")).size(), 10u);
     // A plain file where the folder should be: the copy cannot be made.
@@ -345,6 +398,48 @@ TEST_F(ArchiveFixture, LogStaysWhenTheArchiveCannotBeWritten)
     options.setString("log_archive_folder", dir.file("blocked"));
     addRecords(10, 11);
     EXPECT_EQ(fileLines(dir.file("net.log")).size(), 20u);
+}
+
+// An archive folder whose parent was missing was never made: every save
+// said so in maintain.log, and the log grew past its limit.
+TEST_F(ArchiveFixture, TheArchiveFolderIsMadeWithTheFoldersMissingAboveIt)
+{
+    options.setString("log_archive_folder", dir.file("missing/parent/old/"));
+    addRecords(10);
+    EXPECT_EQ(folderEntries(dir.file("missing/parent/old")).size(), 1u);
+    EXPECT_EQ(fileLines(dir.file("net.log")).size(), 0u) << "the log was archived";
+}
+
+// Root's run archived the service user's log into a folder of root's the
+// service user had named, filling it with that user's files.
+TEST_F(ArchiveFixture, RootMakesNoArchiveOfAnotherUserInAFolderThatUserMayNotWrite)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    constexpr uid_t kUser = 4242;
+    struct Case
+    {
+        const char* name;
+        uid_t folderOwner;
+        mode_t folderMode;
+        bool archived;
+    };
+    const Case cases[] = {{"root's folder", 0, 0755, false},
+                          {"the user's folder", kUser, 0755, true},
+                          {"a folder everybody may write", 0, 01777, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.file("old"));
+        fs::remove(dir.file("net.log"));
+        dir.write("net.log", "");
+        ASSERT_EQ(::chown(dir.file("net.log").c_str(), kUser, kUser), 0);
+        fs::create_directory(dir.file("old"));
+        ASSERT_EQ(::chown(dir.file("old").c_str(), c.folderOwner, 0), 0);
+        ASSERT_EQ(::chmod(dir.file("old").c_str(), c.folderMode), 0);
+        addRecords(10);
+        EXPECT_EQ(folderEntries(dir.file("old")).size(), c.archived ? 1u : 0u);
+        EXPECT_EQ(fileLines(dir.file("net.log")).size(), c.archived ? 0u : 10u) << "the log keeps its records";
+    }
 }
 
 TEST_F(ArchiveFixture, FileBelowTheSizeLimitStays)
@@ -470,6 +565,22 @@ TEST_F(ArchiveFixture, ALogBegunAfterItsArchiveIsAsPrivateAsTheArchivedOne)
 
 namespace {
 
+// Counts how often the log formats its records for the file: each try to
+// save formats every pending record, so this is what an addition costs.
+class FormatCountingLog : public LCMonitorLog
+{
+public:
+    using LCMonitorLog::LCMonitorLog;
+    int formats = 0;
+
+protected:
+    void writeText(std::ostream& out, std::size_t n) override
+    {
+        ++formats;
+        LCMonitorLog::writeText(out, n);
+    }
+};
+
 // A monitor log on a small disk of its own, with the maintain log beside
 // the test (off that disk) to count the tries to write.
 struct FullDiskLog
@@ -482,9 +593,13 @@ struct FullDiskLog
         maintain.open(outer.file("maintain.log"));
         log.setLimit(50);
         log.setReporter([this](const std::string& text) { said.push_back(text); });
+        log.setRetryClock([this] { return steadyNow; });
         log.setFileName(file());
     }
     ~FullDiskLog() { maintain.close(); }
+
+    // Lets the retry pace pass on the log's own clock.
+    void wait() { steadyNow += LCMonitorLog::kRetryPace; }
 
     std::string file() const { return disk.path() + "/net.log"; }
     void add(int count)
@@ -507,19 +622,23 @@ struct FullDiskLog
     SmallDisk disk;
     LCMaintainLog maintain;
     LCOptions options;
-    LCMonitorLog log{&options};
+    FormatCountingLog log{&options};
     std::vector<std::string> said;
     int next = 1;
+    LCMonitorLog::SteadyClock::time_point steadyNow{};
 };
 
 } // namespace
 
 // A full disk: past twice the limit the log dropped its oldest pending
-// records, 400 at a time, without a word; every record added after that
-// tried the save again (and wrote a line saying it failed); a write cut
-// short left half a line. The records wait until space returns, the tries
-// keep their pace of one per ten records, the file holds whole lines only,
-// and that the file cannot be written is said once.
+// records, 400 at a time, without a word; a write cut short left half a
+// line. Then every ten records tried the save again, each try formatting
+// every pending record and writing a "not written" line: with thousands of
+// monitors the checks slowed more the longer the disk stayed full, and the
+// maintain log flooded. The records wait until space returns, the tries
+// keep a pace of their own (additions meanwhile format nothing), the file
+// holds whole lines only, why it fails is said once per spell, and that
+// the file is written again is said too.
 TEST(LCBaseLogFullDisk, RecordsWaitUntilSpaceReturnsWithTriesAtTheirPace)
 {
     FullDiskLog f;
@@ -533,10 +652,8 @@ TEST(LCBaseLogFullDisk, RecordsWaitUntilSpaceReturnsWithTriesAtTheirPace)
     const std::vector<int> inFile = f.idsInFile();
     ASSERT_GE(inFile.size(), 10u);
     ASSERT_LT(inFile.size(), 200u) << "the disk was not full";
-    const std::size_t pending = 310 - inFile.size();
-    EXPECT_EQ(f.log.pendingCount(), pending) << "no record is dropped while memory allows";
-    EXPECT_GE(f.tries(), pending / 10);
-    EXPECT_LE(f.tries(), pending / 10 + 1) << "one try per ten records, not one per record";
+    EXPECT_EQ(f.log.pendingCount(), 310 - inFile.size()) << "no record is dropped while memory allows";
+    EXPECT_EQ(f.tries(), 1u) << "why it fails is said once";
     std::string text;
     ASSERT_TRUE(platform::readWholeFile(f.file(), text));
     EXPECT_EQ(text.back(), '\n') << "a write cut short leaves no half line";
@@ -544,13 +661,39 @@ TEST(LCBaseLogFullDisk, RecordsWaitUntilSpaceReturnsWithTriesAtTheirPace)
     ASSERT_EQ(f.said.size(), 1u);
     EXPECT_EQ(f.said[0], "The log file \"" + f.file() + "\" cannot be written; its records are kept until it can be.");
 
+    // Within the pace, additions format nothing, however many wait; once
+    // it has passed, one addition tries again, once.
+    const int formats = f.log.formats;
+    f.add(400);
+    EXPECT_EQ(f.log.formats, formats) << "an addition within the pace formats nothing";
+    for (int spell = 1; spell <= 3; ++spell) {
+        f.wait();
+        f.add(30);
+        EXPECT_EQ(f.log.formats, formats + spell) << "one try per pace, not one per ten records";
+    }
+    EXPECT_EQ(f.log.pendingCount(), 800 - inFile.size());
+    EXPECT_EQ(f.tries(), 1u) << "a failing try again says nothing more";
+    EXPECT_EQ(f.said.size(), 1u);
+
     f.disk.free();
     f.add(10);
-    std::vector<int> expected(320);
-    for (int i = 0; i < 320; ++i)
+    EXPECT_EQ(f.idsInFile(), inFile) << "space back, the next try still waits for its pace";
+    f.wait();
+    f.add(10);
+    std::vector<int> expected(820);
+    for (int i = 0; i < 820; ++i)
         expected[static_cast<std::size_t>(i)] = i + 1;
     EXPECT_EQ(f.idsInFile(), expected) << "every record once, in order";
-    EXPECT_EQ(f.said.size(), 1u) << "nothing was dropped, so nothing more is said";
+    ASSERT_EQ(f.said.size(), 2u);
+    EXPECT_EQ(f.said[1], "The log file \"" + f.file() + "\" is written again.");
+
+    // A second spell is said again, once.
+    f.disk.fill();
+    f.add(300);
+    f.wait();
+    f.add(300);
+    EXPECT_EQ(f.tries(), 2u);
+    EXPECT_EQ(f.said.size(), 3u);
 }
 
 // Past its hold the log drops the oldest pending records: how many is said
@@ -577,8 +720,8 @@ TEST(LCBaseLogFullDisk, WhatIsDroppedIsSaidOnceWithItsCount)
     const std::size_t dropped = 320 - ids.size();
     ASSERT_GT(dropped, 0u);
     ASSERT_EQ(f.said.size(), 2u);
-    EXPECT_EQ(f.said[1], std::to_string(dropped) + " records of the log file \"" + f.file() +
-                             "\" could not be written and were dropped.");
+    EXPECT_EQ(f.said[1], "The log file \"" + f.file() + "\" is written again. " + std::to_string(dropped) +
+                             " records of the log file \"" + f.file() + "\" could not be written and were dropped.");
     f.add(30);
     EXPECT_EQ(f.said.size(), 2u) << "said once";
 }

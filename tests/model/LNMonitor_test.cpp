@@ -127,14 +127,25 @@ TEST(LNMonitor, ServicePortAndAddress)
         {"DNS with a port", MonitorDns, "", "5353", 5353},
         {"ICMP has none", MonitorIcmp, "host:1", "7", 0},
         {"file check has none", MonitorFileExists, "", "7", 0},
+        // A project file without "serverPort": the protocol's own port.
+        {"HTTP without serverPort or a port in the URL", MonitorHttp, "http://host/x", nullptr, 80},
+        {"HTTP without serverPort, the URL's port", MonitorHttp, "http://host:8080/", nullptr, 8080},
+        {"FTP without serverPort", MonitorFtp, "", nullptr, 21},
+        {"SMTP without serverPort", MonitorSmtp, "", nullptr, 25},
+        {"POP3 without serverPort", MonitorPop3, "", nullptr, 110},
+        {"IMAP without serverPort", MonitorImap, "", nullptr, 143},
+        {"Telnet without serverPort", MonitorTelnet, "", nullptr, 23},
+        {"TCP without a port anywhere has none", MonitorTcp, "", nullptr, 0},
     };
     LNDevice d(2, nullptr, "D", "127.0.0.1");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LNMonitor m(3, &d, "M", c.kind, 60);
         m.setParam("request", c.request);
-        m.setParam("serverPort", c.serverPort);
+        if (c.serverPort != nullptr)
+            m.setParam("serverPort", c.serverPort);
         EXPECT_EQ(m.servicePort(), c.port);
+        EXPECT_EQ(m.params().count("serverPort"), c.serverPort != nullptr ? 1u : 0u);
         const ACE_INET_Addr a = m.getAddress();
         EXPECT_EQ(a.get_port_number(), c.port);
         EXPECT_STREQ(a.get_host_addr(), "127.0.0.1");
@@ -164,6 +175,25 @@ TEST(LNMonitor, Parameters)
     m.setParam("k", "2");
     EXPECT_EQ(m.getParam("k"), "2");
     EXPECT_EQ(m.params().size(), 1u);
+}
+
+// A key the project file lacks reads what the kind's check makes of it, and
+// stays missing; a stored value, even an empty one, reads as stored.
+TEST(LNMonitor, AMissingParameterReadsItsKindsDefault)
+{
+    LNMonitor compare(1, nullptr, "M", MonitorFileCompare, 60);
+    EXPECT_EQ(compare.getParam("status"), "up");
+    EXPECT_EQ(compare.params().count("status"), 0u);
+    compare.setParam("status", "down");
+    EXPECT_EQ(compare.getParam("status"), "down");
+    compare.setParam("status", "");
+    EXPECT_EQ(compare.getParam("status"), "");
+    // Another kind's default is not this one's.
+    LNMonitor tcp(2, nullptr, "T", MonitorTcp, 60);
+    EXPECT_EQ(tcp.getParam("status"), "");
+    // A monitor that changes kind reads the new kind's.
+    tcp.setMonitorKind(MonitorFileExists);
+    EXPECT_EQ(tcp.getParam("status"), "up");
 }
 
 TEST(LNMonitor, KindNames)

@@ -40,7 +40,9 @@ TEST(LEFileContent, LinesThatHoldThePattern)
     runCases({
         {"one line, three times", "abc abc abc\nxyz\n", "abc", "false", "equal", "1", 1, ColorGreen},
         {"plain text is case-sensitive", "Error here\nerror there\n", "error", "false", "equal", "1", 1, ColorGreen},
-        {"empty pattern, final line feed", "a\nb\nc\n", "", "false", "equal", "4", 4, ColorGreen},
+        {"empty pattern, final line feed", "a\nb\nc\n", "", "false", "equal", "3", 3, ColorGreen},
+        {"empty lines, not the end of the file", "a\n\nb\n", "^$", "true", "equal", "1", 1, ColorGreen},
+        {"a last line ending in CR", "a\nb\r", "\r", "false", "equal", "1", 1, ColorGreen},
         {"empty pattern, no final line feed", "a\nb\nc", "", "false", "equal", "3", 3, ColorGreen},
         {"CR LF lines", "one\r\ntwo\r\nthree\r\n", "o$", "true", "equal", "1", 1, ColorGreen},
         {"CR LF: the CR is no part of the line", "end\r\nend\r\n", "end$", "true", "equal", "2", 2, ColorGreen},
@@ -54,7 +56,7 @@ TEST(LEFileContent, LinesThatHoldThePattern)
         {"rule more", "x\nx\n", "x", "false", "more", "2", 2, ColorGreen},
         {"rule less", "x\nx\n", "x", "false", "less", "1", 2, ColorRed},
         {"empty rule is not_equal", "x\n", "x", "false", "", "1", 1, ColorRed},
-        {"an empty file is one empty line", "", "", "false", "equal", "1", 1, ColorGreen},
+        {"an empty file has no lines", "", "", "false", "equal", "0", 0, ColorGreen},
     });
 }
 
@@ -62,8 +64,8 @@ TEST(LEFileContent, ALongLineIsTestedInChunks)
 {
     std::string text(LEFileContent::kLineLimit * 2 + 5, 'q');
     text += "\nlast\n";
-    // Three chunks of the long line, "last", and the empty line at the end.
-    runCases({{"long line", text, "", "false", "equal", "5", 5, ColorGreen},
+    // Three chunks of the long line and "last".
+    runCases({{"long line", text, "", "false", "equal", "4", 4, ColorGreen},
               {"the pattern in each chunk", text, "q", "false", "equal", "3", 3, ColorGreen}});
 }
 

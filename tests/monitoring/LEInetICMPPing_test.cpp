@@ -20,6 +20,7 @@
 #include <mutex>
 #include <sched.h>
 #include <sys/wait.h>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -256,6 +257,23 @@ TEST_F(WithFakeLibrary, AStopCutsTheWaitingRequestShortAndTheNextCheckResumesThe
     EXPECT_EQ(fake::creates, 1);
 }
 
+// A project file without the request count or the TTL ended black, while
+// the dialog showed numbers it could run with: both read one default.
+TEST_F(WithFakeLibrary, AMonitorWithoutItsNumbersSendsWhatTheDialogShows)
+{
+    fake::reset({{1, 0, 1}, {1, 0, 1}});
+    LNMonitor* m = bench.monitor(MonitorIcmp, {}, "127.0.0.9", 3);
+    const LNMonitor::Result r = run(m);
+    EXPECT_EQ(r.color, ColorGreen) << r.statusText;
+    std::lock_guard<std::mutex> guard(fake::lock);
+    ASSERT_EQ(fake::requests.size(), static_cast<std::size_t>(std::stoi(m->getParam("retryCount"))));
+    for (const fake::Request& q : fake::requests) {
+        EXPECT_EQ(q.ttl, static_cast<unsigned>(std::stoi(m->getParam("ttl"))));
+        EXPECT_EQ(q.data.size(), static_cast<std::size_t>(std::stoi(m->getParam("packetSize"))));
+    }
+    EXPECT_TRUE(m->params().empty());
+}
+
 TEST_F(WithFakeLibrary, WhatEachRequestCarries)
 {
     fake::reset({{1, 0, 1}});
@@ -293,7 +311,7 @@ TEST_F(WithFakeLibrary, ChecksThatSendNothing)
         // One byte of it would go out: 300 as 44, 256 as 0.
         {"a TTL too big", "127.0.0.1", {{"retryCount", "1"}, {"ttl", "300"}}, 0, ColorBlack,
          "The TTL must be between 1 and 255."},
-        {"no TTL", "127.0.0.1", {{"retryCount", "1"}, {"packetSize", "32"}}, 0, ColorBlack,
+        {"a TTL of 0", "127.0.0.1", {{"retryCount", "1"}, {"ttl", "0"}, {"packetSize", "32"}}, 0, ColorBlack,
          "The TTL must be between 1 and 255."},
         {"no permission", "127.0.0.1", kParams, EACCES, ColorBlack,
          "No permission to send ICMP echo requests: the process's group is not in net.ipv4.ping_group_range and "

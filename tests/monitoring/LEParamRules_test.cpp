@@ -58,6 +58,10 @@ TEST(LEParamRules, ChecksRefuseWhatTheirRulesRefuse)
          "The second file is not named."},
         {"an event ID the check reads as 0", MonitorEventLog, {{"id", "9999999999"}, {"journal", "System"}}, "id",
          "The event ID \"9999999999\" is not a whole number from 0 to 2147483647."},
+        {"a performance figure the check does not read", MonitorPerformance, {{"what", "load"}, {"rule", "more"}}, "what",
+         "The performance figure \"load\" is none of those the check reads: cpu (CPU load percentage), physical (used "
+         "physical memory percentage), virtual (used virtual memory percentage), process (number of processes) or "
+         "user (number of users)."},
         {"a time that is no number", MonitorEventLog, {{"from", "yesterday"}, {"journal", "System"}}, "from",
          "The event filter's \"from\" time \"yesterday\" is not a number of seconds."},
     };

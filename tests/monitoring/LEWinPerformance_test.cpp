@@ -89,8 +89,13 @@ TEST_F(LEWinPerformanceTest, WhatCannotBeReadEndsBlack)
     };
     EXPECT_EQ(black("192.0.2.7", "cpu"),
               "Performance figures of another computer (192.0.2.7) cannot be read here: only this computer's are available.");
-    EXPECT_EQ(black("", "disk"), "Query failed (0x80041017).");
-    EXPECT_EQ(black("", "CPU"), "Query failed (0x80041017).");
+    // A figure the check does not read says which value is wrong and what it may be.
+    for (const char* what : {"disk", "CPU", "cpu2"}) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(black("", what), std::string("The performance figure \"") + what + "\" is none of those the check reads: "
+                  "cpu (CPU load percentage), physical (used physical memory percentage), virtual (used virtual memory "
+                  "percentage), process (number of processes) or user (number of users).");
+    }
 }
 
 TEST(LEWinPerformance, TheRealProcAgreesWithFree)

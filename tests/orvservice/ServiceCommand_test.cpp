@@ -164,10 +164,17 @@ TEST_F(Command, InstallAndUninstallSayWhatTheyDid)
           std::string("\"systemctl start ORVService\""), std::string("systemd was not asked to reload its units"),
           std::string("\"systemctl daemon-reload\"")})
         EXPECT_NE(installed.output.find(part), std::string::npos) << part << "\n" << installed.output;
+    // The rights it runs with, as they are: root's all, another owner's none.
+    const std::string rights = std::string(owner->pw_name) == "root" ? "with all of root's rights" : "without capabilities";
+    EXPECT_NE(installed.output.find(", the owner of the program folder, " + rights), std::string::npos) << installed.output;
     const CommandResult removed = stdoutOf("uninstall");
     ASSERT_EQ(removed.status, 0);
     EXPECT_EQ(removed.output.rfind("The service ORVService is uninstalled: " + unitFile() + " is removed.", 0), 0u)
         << removed.output;
+    // The removal's own reason to reload, not the install's.
+    EXPECT_NE(removed.output.find("\"systemctl daemon-reload\" where it reads them so that systemd forgets the service."),
+              std::string::npos) << removed.output;
+    EXPECT_EQ(removed.output.find("before starting"), std::string::npos) << removed.output;
 }
 
 // Installed from a folder without orv, the unit could never start.

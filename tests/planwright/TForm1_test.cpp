@@ -1044,9 +1044,9 @@ TEST(TForm1, EveryViewShowsALongNameWithinTheScreenAsPlainText)
 namespace {
 
 // Answers the modal windows that come up while it lives as a user would,
-// each inside its own loop: a file dialog gets `fileName` picked and its
-// accept button clicked (once; after that, or without a name, it is
-// cancelled), a message box its Yes (else OK). Every one is noted, so a
+// each inside its own loop: a file dialog gets `fileName` in its name box
+// and Enter (once; after that, or without a name, it is cancelled), a
+// message box its Yes (else OK). Every one is noted, so a
 // save that should ask nothing cannot hang on a dialog either.
 class ModalsAsUser
 {
@@ -1069,6 +1069,12 @@ private:
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || modal == last_)
             return;
+        auto* files = qobject_cast<QFileDialog*>(modal);
+        auto* name = files ? files->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+        // A user writes in the name box once the dialog is up with the
+        // cursor in it: before that the box is not the one taking keys.
+        if (name && !fileName_.isEmpty() && !name->hasFocus())
+            return;
         last_ = modal;
         seen_.push_back(modal->metaObject()->className());
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
@@ -1077,14 +1083,14 @@ private:
             yes ? yes->click() : box->reject();
             return;
         }
-        auto* files = qobject_cast<QFileDialog*>(modal);
         QPushButton* accept = files ? fileDialogAccept(files) : nullptr;
-        if (accept && !fileName_.isEmpty()) {
+        if (accept && name && !fileName_.isEmpty()) {
             folder_ = files->directory().absolutePath();
-            // The name picked in the dialog's list, then its Save button.
-            files->selectFile(fileName_);
+            // The name put in the box whole, as a paste over the name
+            // offered puts it, then Enter, the key for the Save button.
+            name->setText(fileName_);
             fileName_.clear();
-            QTest::mouseClick(accept, Qt::LeftButton);
+            QTest::keyClick(name, Qt::Key_Return);
             return;
         }
         if (auto* dialog = qobject_cast<QDialog*>(modal))

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 #include <grp.h>
 #include <sys/wait.h>
@@ -335,7 +337,7 @@ namespace {
 
 // A POSIX access list as the kernel keeps it in "system.posix_acl_access":
 // the owner rw, user 1234 rw, the group r, the mask rw, others nothing.
-std::string accessListGivingOneUserWrite()
+std::string accessListGivingOneUserWrite(uint16_t groupPermission = 4)
 {
     std::string bytes;
     const auto put32 = [&](uint32_t v) {
@@ -352,7 +354,7 @@ std::string accessListGivingOneUserWrite()
     put32(2);                     // version
     entry(0x01, 6, 0xffffffff);   // owner
     entry(0x02, 6, 1234);         // user 1234
-    entry(0x04, 4, 0xffffffff);   // group
+    entry(0x04, groupPermission, 0xffffffff);  // group
     entry(0x10, 6, 0xffffffff);   // mask
     entry(0x20, 0, 0xffffffff);   // others
     return bytes;
@@ -420,6 +422,76 @@ TEST(AtomicFile, AWholeFileWriteKeepsGroupModeAccessListAndAttributes)
     }
 }
 
+// In a group-shared folder (setgid, group-writable) a member could not save
+// config.ini or a project file another member had made group-writable: the
+// new file could not keep the other member as its owner, so the save was
+// refused, the service's own included. A member's save replaces it: the
+// owner becomes the saver, group, mode and access list stay. Where the
+// folder is not shared that way, or the file is not the group's to write,
+// the refusal stands.
+TEST(AtomicFile, AMemberReplacesAnotherMembersFileInAGroupSharedFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    constexpr gid_t kTeam = 4363;
+    constexpr uid_t kOtherMember = 4364;
+    struct Setup
+    {
+        const char* name;
+        mode_t folderMode;
+        mode_t fileMode;
+        uint16_t groupPermission;  // the group's entry in the file's access list
+        bool replaced;
+    };
+    const Setup setups[] = {
+        {"a group-shared folder, the group's file", 02775, 0660, 6, true},
+        {"a group-shared folder, a file the group only reads", 02775, 0640, 4, false},
+        {"a folder without its setgid bit", 0775, 0660, 6, false},
+    };
+    struct Saver
+    {
+        const char* name;
+        std::function<std::string(const std::string&)> save;
+    };
+    const Saver savers[] = {
+        {"project save with backup",
+         [](const std::string& path) { return platform::saveDocumentFile(path, "new", 0600, ".bak").reason; }},
+        {"options save", [](const std::string& path) { return platform::saveDocumentFile(path, "new", 0600).reason; }},
+    };
+    for (const Setup& setup : setups) {
+        for (const Saver& saver : savers) {
+            SCOPED_TRACE(std::string(setup.name) + ", " + saver.name);
+            const std::string acl = accessListGivingOneUserWrite(setup.groupPermission);
+            TempDir dir;
+            ::chmod(dir.path().c_str(), 0755);
+            const std::string folder = dir.file("team");
+            std::filesystem::create_directory(folder);
+            ASSERT_EQ(::chown(folder.c_str(), 0, kTeam), 0);
+            ASSERT_EQ(::chmod(folder.c_str(), setup.folderMode), 0);
+            const std::string path = dir.file("team/config.ini");
+            dir.write("team/config.ini", "old");
+            ASSERT_EQ(::chown(path.c_str(), kOtherMember, kTeam), 0);
+            ASSERT_EQ(::chmod(path.c_str(), setup.fileMode), 0);
+            ASSERT_EQ(::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
+            const mode_t mode = fileStat(path).st_mode & 07777;
+
+            const std::string reason = runAsUser(kNobodyUid, kNogroupGid, {kTeam}, [&] { return saver.save(path); });
+            if (setup.replaced) {
+                EXPECT_EQ(reason, "");
+                EXPECT_EQ(dir.read("team/config.ini"), "new");
+                EXPECT_EQ(fileStat(path).st_uid, kNobodyUid) << "the saver's";
+                EXPECT_EQ(fileStat(path).st_gid, kTeam);
+                EXPECT_EQ(fileStat(path).st_mode & 07777, mode);
+                EXPECT_EQ(attributeOf(path, "system.posix_acl_access"), acl);
+            } else {
+                EXPECT_NE(reason, "");
+                EXPECT_EQ(dir.read("team/config.ini"), "old");
+                EXPECT_EQ(fileStat(path).st_uid, kOtherMember);
+            }
+        }
+    }
+}
+
 // Root saving over the service user's file left it root's; a file root
 // makes in that user's folder is the user's.
 TEST(AtomicFile, RootKeepsAnotherUsersFileTheirsAndMakesNewOnesTheFolderOwners)
@@ -468,6 +540,60 @@ TEST(AtomicFile, ABackupOfAnotherUserIsRefusedNamingItsOwner)
                         "replace it in the folder " + dir.file("sticky"));
     EXPECT_EQ(dir.read("sticky/p.xml"), "nobody's");
     EXPECT_EQ(dir.read("sticky/p.xml.bak"), "root's backup");
+}
+
+// A member of the group sharing the service's folder put a link to a file
+// of the service user's own in maintain.log's place: the service appended
+// its lines to that file. In a folder others may write, a link of a third
+// user's is not followed, by any route that writes; this user's, the
+// folder owner's and root's are.
+TEST(AtomicFile, ALinkAnotherUserPutInASharedFolderIsNotFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run as other users";
+    constexpr uid_t kMember = 4242;
+    constexpr gid_t kTeam = 4343;
+    constexpr uid_t kOwner = 4244;
+    TempDir dir;  // the service user's home
+    ASSERT_EQ(::chown(dir.path().c_str(), kNobodyUid, kNogroupGid), 0);
+    ::chmod(dir.path().c_str(), 0755);
+    std::filesystem::create_directory(dir.file("shared"));
+    ASSERT_EQ(::chown(dir.file("shared").c_str(), kOwner, kTeam), 0);
+    ASSERT_EQ(::chmod(dir.file("shared").c_str(), 02775), 0);
+    dir.write("precious.txt", "secret");
+    ASSERT_EQ(::chown(dir.file("precious.txt").c_str(), kNobodyUid, kNogroupGid), 0);
+    ASSERT_EQ(::chmod(dir.file("precious.txt").c_str(), 0600), 0);
+    struct Case
+    {
+        uid_t linkOwner;
+        bool followed;
+    };
+    const Case cases[] = {{kMember, false}, {kNobodyUid, true}, {kOwner, true}, {0, true}};
+    using Write = std::function<int(const std::string&)>;
+    const std::pair<const char*, Write> routes[] = {
+        {"append", [](const std::string& path) {
+             const int fd = platform::openToAppend(path, 0666);
+             const int err = fd < 0 ? errno : (::write(fd, "line\n", 5) == 5 ? 0 : errno);
+             if (fd >= 0)
+                 ::close(fd);
+             return err;
+         }},
+        {"save", [](const std::string& path) { return platform::saveDocumentFile(path, "saved", 0666).error; }},
+    };
+    for (const Case& c : cases)
+        for (const auto& [route, write] : routes) {
+            SCOPED_TRACE(std::string(route) + " through a link of " + std::to_string(c.linkOwner));
+            dir.write("precious.txt", "secret");
+            const std::string link = dir.file("shared/maintain.log");
+            ::unlink(link.c_str());
+            ASSERT_EQ(::symlink(dir.file("precious.txt").c_str(), link.c_str()), 0);
+            ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, kTeam), 0);
+            const std::string result = runAsUser(kNobodyUid, kNogroupGid, {kTeam}, [&] {
+                return std::to_string(write(link));
+            });
+            EXPECT_EQ(result, c.followed ? "0" : std::to_string(EPERM));
+            EXPECT_EQ(dir.read("precious.txt") == "secret", !c.followed) << dir.read("precious.txt");
+        }
 }
 
 // The service user made "config.ini" and "maintain.log" links to a file of

@@ -4,6 +4,7 @@
 // enabled.
 #include "platform/ServiceUnit.h"
 
+#include "AccessList.h"
 #include "FakeSystemdManager.h"
 #include "PrivateBus.h"
 #include "RunCommand.h"
@@ -17,6 +18,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -188,6 +192,55 @@ TEST_F(Unit, AUnitOfAnEarlierVersionForTheSameFolderIsBroughtUpToDate)
         EXPECT_EQ(result.message, "");
         EXPECT_EQ(unitText(), current);
         EXPECT_EQ(enabled(), "enabled");
+    }
+}
+
+// The unit systemd runs as root was written as its folder gives files: the
+// group's write bit and the users its default access list names, who could
+// then change what root runs. Made anew or brought up to date over a file
+// others could write, it is the installer's alone to change.
+TEST_F(Unit, TheUnitFileIsTheInstallersAloneWhateverItsFolderGives)
+{
+    const std::string folder = programFolder("p");
+    const std::string units = place().folder;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the folder another group";
+    ASSERT_EQ(::chown(units.c_str(), 0, 4321), 0);
+    ASSERT_EQ(::chmod(units.c_str(), 02775), 0);
+    if (!setAccessList(units, accessListFor(0775, {4322}, 7), true))
+        GTEST_SKIP() << "the file system takes no access lists";
+    const std::string current = [&] {
+        EXPECT_TRUE(platform::installServiceUnit(folder, ExistingUnit::SameTextIsSuccess, place()).ok());
+        return unitText();
+    }();
+    const std::string older = earlierUnitTexts(current).front();
+    struct Route
+    {
+        const char* name;
+        std::function<void()> before;
+    };
+    const Route routes[] = {
+        {"made anew", [&] { ::unlink(unitFile().c_str()); }},
+        {"an earlier unit others could write brought up to date",
+         [&] {
+             ::unlink(unitFile().c_str());
+             root.write("etc/systemd/system/ORVService.service", older);
+             ::chmod(unitFile().c_str(), 0666);
+         }},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        route.before();
+        const auto result = platform::installServiceUnit(folder, ExistingUnit::SameTextIsSuccess, place());
+        ASSERT_TRUE(result.ok()) << result.message;
+        EXPECT_EQ(unitText(), current);
+        struct stat st {};
+        ASSERT_EQ(::stat(unitFile().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0644u);
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        EXPECT_EQ(st.st_gid, ::getegid()) << "not the folder's group";
+        EXPECT_LT(::getxattr(unitFile().c_str(), "system.posix_acl_access", nullptr, 0), 0)
+            << "no access list from the folder";
     }
 }
 

@@ -1,5 +1,6 @@
 #include "FolderRule.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
@@ -41,6 +42,14 @@ std::map<std::string, FileLook> walkFolder(const std::string& folder)
     return all;
 }
 
+bool mayReplaceUnderFolderRule(const FileLook& look, const FileLook& folder, uid_t maker, const std::vector<gid_t>& groups)
+{
+    if (maker == 0 || look.uid == maker)
+        return true;
+    return (folder.mode & S_ISGID) && folder.gid == look.gid && (look.mode & S_IWGRP) &&
+           std::find(groups.begin(), groups.end(), look.gid) != groups.end();
+}
+
 std::vector<std::string> folderRuleBreaches(const std::map<std::string, FileLook>& before,
                                             const std::map<std::string, FileLook>& after, const FolderRuleMaker& maker,
                                             const std::function<const FileLook*(const std::string&)>& copies)
@@ -48,13 +57,19 @@ std::vector<std::string> folderRuleBreaches(const std::map<std::string, FileLook
     std::vector<std::string> wrong;
     for (const auto& [path, look] : after) {
         const auto was = before.find(path);
+        const std::string parent = std::filesystem::path(path).parent_path().string();
+        const FileLook folder = after.count(parent) ? after.at(parent) : lookOf(parent);
         if (was != before.end()) {
-            if (!(was->second == look))
+            // A member's save in a group-shared folder (setgid) of a file the
+            // group may write makes it the saver's; all else stays.
+            FileLook kept = was->second;
+            if (!kept.directory && look.uid == maker.uid && (folder.mode & S_ISGID) && folder.gid == kept.gid &&
+                (kept.mode & S_IWGRP))
+                kept.uid = maker.uid;
+            if (!(kept == look))
                 wrong.push_back(path + " was " + was->second.describe() + ", is " + look.describe());
             continue;
         }
-        const std::string parent = std::filesystem::path(path).parent_path().string();
-        const FileLook folder = after.count(parent) ? after.at(parent) : lookOf(parent);
         const bool made = [&] {
             if (const FileLook* like = !look.directory && copies ? copies(path) : nullptr)
                 return look.gid == like->gid && look.mode == like->mode && look.acl == like->acl;

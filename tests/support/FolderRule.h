@@ -38,6 +38,11 @@ struct FolderRuleMaker
     mode_t umask;
 };
 
+// Whether `maker` may put a new file in the place of the one `look`
+// describes in `folder`: root, its owner, and a member of the group that
+// shares the folder (setgid) where the group may write the file.
+bool mayReplaceUnderFolderRule(const FileLook& look, const FileLook& folder, uid_t maker, const std::vector<gid_t>& groups);
+
 // What breaks the rule, one text per file. `copies` names the look a new
 // file must take instead of its folder's (an archive takes its log's group,
 // mode and access list); null for the folder's rule.

@@ -89,14 +89,16 @@ std::optional<std::string> ScriptedDialogs::findText()
     return text;
 }
 
-bool ScriptedDialogs::runScanWizard(LNTreeInterface*)
+bool ScriptedDialogs::runScanWizard(LNTreeInterface* treeInterface)
 {
     asked_.push_back("wizard");
     if (wizards_.empty())
         return false;
-    const bool ok = wizards_.front();
+    WizardAnswer answer = std::move(wizards_.front());
     wizards_.pop_front();
-    return ok;
+    if (answer.adds)
+        answer.adds(treeInterface);
+    return answer.ok;
 }
 
 bool ScriptedDialogs::addActions(const std::vector<LNMonitor*>& monitors)

@@ -14,6 +14,7 @@
 #include <vector>
 
 class LNAction;
+class LNTreeInterface;
 
 class ScriptedDialogs final : public LNElementDialogs, public MainWindowDialogs
 {
@@ -36,7 +37,12 @@ public:
         monitorEdits_.push_back({edit, std::move(change)});
     }
     void answerFind(const std::string& text) { finds_.push_back(text); }
-    void answerWizard(bool ok) { wizards_.push_back(ok); }
+    // The next wizard ends with OK or Cancel; `adds` does first what its
+    // pages would have added to the tree.
+    void answerWizard(bool ok, std::function<void(LNTreeInterface*)> adds = {})
+    {
+        wizards_.push_back({ok, std::move(adds)});
+    }
     // The next new action dialog ends with OK and the action `make` gives
     // for the monitor (null: Cancel).
     void answerNewAction(std::function<LNAction*(LNMonitor*)> make) { newActions_.push_back(std::move(make)); }
@@ -83,7 +89,12 @@ private:
     std::deque<MonitorAnswer> monitors_;
     std::deque<MonitorEditAnswer> monitorEdits_;
     std::deque<std::string> finds_;
-    std::deque<bool> wizards_;
+    struct WizardAnswer
+    {
+        bool ok;
+        std::function<void(LNTreeInterface*)> adds;
+    };
+    std::deque<WizardAnswer> wizards_;
     std::deque<std::function<LNAction*(LNMonitor*)>> newActions_;
     std::deque<std::function<void(LNAction*)>> actionEdits_;
     std::deque<std::function<LNAction*(LNMonitor*)>> actions_;
