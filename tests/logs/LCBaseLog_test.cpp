@@ -530,8 +530,9 @@ TEST_F(ArchiveFixture, RootCopiesOnlyStyleFilesEverybodyMayRead)
         ASSERT_TRUE(fs::exists(dir.file("old/05-03-2010 (14h 07m).html"))) << "archived";
         EXPECT_EQ(folderEntries(dir.file("old/elements")), c.copied);
         EXPECT_EQ(folderEntries(dir.file("elements")), c.copied) << "the log's own folder alike";
-        if (!c.copied.empty())
+        if (!c.copied.empty()) {
             EXPECT_EQ(dir.read("old/elements/style.css"), "/* style */");
+        }
     }
 
     // The service user's log, named into a folder of root's that user may
