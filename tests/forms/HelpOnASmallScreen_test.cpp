@@ -713,6 +713,13 @@ TEST(SmallScreenWizardHelp, TheHelpShowsTheSectionOfTheStepShownAndFollowsIt)
                                (void)QTest::qWaitForWindowActive(&wizard, 3000);
                                QTest::keyClick(wizard.windowHandle(), Qt::Key_F1);
                                expectSection("F1 on a later step");
+                               // Framed or resized, the window lays the page
+                               // out anew at its new width.
+                               for (const int wider : {300, -300})
+                                   if (TFrmHelp* help = shownHelp()) {
+                                       help->resize(help->width() + wider, help->height());
+                                       expectSection("the help resized");
+                                   }
                            }
                            done = true;
                            wizard.reject();
