@@ -44,6 +44,8 @@
 #include <algorithm>
 #include <deque>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 namespace {
 
@@ -1288,4 +1290,22 @@ TEST(TForm1, AProjectEveryUserMayReadWithPasswordsIsSaidOnce)
         ASSERT_EQ(::stat(file.toStdString().c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0644u) << "the mode stays as it was set";
     }
+}
+
+// A chmod, chown or extended attribute on the loaded file (its contents
+// and modification time as they were) made the next save ask whether to
+// replace a file "changed on disk". Only a change of its contents asks.
+TEST(TForm1, AChangeOfTheFilesAttributesAloneAsksNothing)
+{
+    Window w;
+    w.form->TabControl1->setCurrentIndex(2);
+    const std::string path = w.dir.file("orv.xml");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(::chown(path.c_str(), static_cast<uid_t>(-1), ::getegid()), 0);
+    ASSERT_EQ(::setxattr(path.c_str(), "user.orvanta.note", "kept", 4, 0), 0);
+    w.form->itemSave->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.script.messages.empty()) << w.script.messages.front().toStdString();
+    EXPECT_EQ(statusShown(*w.form), "Saved to " + path + ".");
+    EXPECT_TRUE(std::filesystem::exists(path + ".bak")) << "saved over the loaded file";
 }

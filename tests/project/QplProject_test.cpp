@@ -21,6 +21,8 @@
 #include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 namespace {
 
@@ -960,6 +962,24 @@ TEST(QplProject, AProjectEveryUserMayReadWithPasswordsIsSaidOnce)
     EXPECT_EQ(modeOf(h.dir.file("open.xml")), 0644) << "the mode stays as it was set";
     EXPECT_EQ(modeOf(h.dir.file("private.xml")), 0644);
     maintain.close();
+}
+
+// A chmod, chown or extended attribute on the project file (its contents
+// and modification time as they were) made the next save ask whether to
+// replace a file "changed on disk". Only a change of its contents asks.
+TEST(QplProject, AChangeOfTheFilesAttributesAloneAsksNothing)
+{
+    ProjectHarness h;
+    ASSERT_EQ(h.project.openFile(fixturePath("planwright.xml")), QplProject::Done);
+    const std::string path = h.dir.file("shared.xml");
+    h.user.files.push_back(path);
+    ASSERT_EQ(h.project.saveAs(), QplProject::Done);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(::chown(path.c_str(), static_cast<uid_t>(-1), ::getegid()), 0);
+    ASSERT_EQ(::setxattr(path.c_str(), "user.orvanta.note", "kept", 4, 0), 0);
+    EXPECT_EQ(h.project.save(), QplProject::Done);
+    EXPECT_TRUE(h.user.questions.empty()) << h.user.questions.front();
+    EXPECT_EQ(modeOf(path), 0640) << "the file replaced keeps its mode";
 }
 
 TEST(QplProject, SaveAsksBeforeReplacingAFileAnotherProgramChanged)
