@@ -33,6 +33,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QKeySequence>
 #include <QShortcut>
@@ -417,11 +418,29 @@ struct HelpSweep
         QTest::keyClick(dialog->windowHandle(), Qt::Key_F1);
         expectClear(dialog, route + " (F1)");
         checkAdds(dialog, route);
-        // The page buttons: checkable tool buttons, each showing its page.
+        walkPageButtons(dialog, route);
+        checkPickedPages(dialog, route);
+    }
+
+    // The page buttons: checkable tool buttons, each showing its page.
+    static std::vector<QPointer<QToolButton>> pageButtons(QWidget* dialog)
+    {
         std::vector<QPointer<QToolButton>> pages;
         for (QToolButton* button : dialog->findChildren<QToolButton*>())
             if (button->window() == dialog && button->isCheckable())
                 pages.emplace_back(button);
+        return pages;
+    }
+
+    // Each page button the user can press, in turn; then back to the page
+    // button that was pressed before.
+    void walkPageButtons(QWidget* dialog, const std::string& route)
+    {
+        QPointer<QToolButton> was;
+        const std::vector<QPointer<QToolButton>> pages = pageButtons(dialog);
+        for (const QPointer<QToolButton>& page : pages)
+            if (!page.isNull() && page->isVisible() && page->isChecked() && was.isNull())
+                was = page;
         for (const QPointer<QToolButton>& page : pages) {
             if (page.isNull() || !page->isVisible() || !page->isEnabled() || page->isChecked())
                 continue;
@@ -437,6 +456,61 @@ struct HelpSweep
             if (oneOfRow && pagesSeen.size() == seen)
                 failures.push_back(at + ": no page shown that the walk had not seen");
             checkAdds(dialog, at);
+        }
+        if (!was.isNull() && was->isVisible() && was->isEnabled() && !was->isChecked()) {
+            clickAsUser(was);
+            expectClear(dialog, route + " > back to page " + widgetName(was));
+        }
+    }
+
+    // The pages `dialog` shows now, and the page buttons it lets the user
+    // press, as one text.
+    static std::string pagesNow(QWidget* dialog)
+    {
+        std::string shown;
+        for (const QStackedWidget* pages : dialog->findChildren<QStackedWidget*>())
+            if (pages->window() == dialog && pages->isVisible())
+                shown += widgetName(pages) + ":" + std::to_string(pages->currentIndex()) + " ";
+        for (const QPointer<QToolButton>& page : pageButtons(dialog))
+            shown += page->isVisible() && page->isEnabled() ? "1" : "0";
+        return shown;
+    }
+
+    // A pick list that turns the dialog's pages, or the pages its page
+    // buttons show (an action's type): each of its choices, picked with the
+    // keys as a user does, with each page it offers. A list whose next
+    // choice changes no page is left as it was.
+    void checkPickedPages(QWidget* dialog, const std::string& route)
+    {
+        std::vector<QPointer<QComboBox>> picks;
+        for (QComboBox* pick : dialog->findChildren<QComboBox*>())
+            if (pick->window() == dialog && pick->isVisible() && pick->isEnabled() && !pick->isEditable() &&
+                pick->count() > 1)
+                picks.emplace_back(pick);
+        for (const QPointer<QComboBox>& pick : picks) {
+            if (pick.isNull() || !pick->isVisible() || !pick->isEnabled())
+                continue;
+            const int start = pick->currentIndex();
+            const std::string before = pagesNow(dialog);
+            const Qt::Key first = start + 1 < pick->count() ? Qt::Key_Down : Qt::Key_Up;
+            pick->setFocus();
+            QTest::keyClick(pick, first);
+            if (pagesNow(dialog) == before) {
+                QTest::keyClick(pick, first == Qt::Key_Down ? Qt::Key_Up : Qt::Key_Down);
+                continue;
+            }
+            // From the first choice to the last.
+            QTest::keyClick(pick, Qt::Key_Home);
+            for (int choice = 0; choice < pick->count(); ++choice) {
+                if (pick.isNull() || !pick->isVisible() || !pick->isEnabled())
+                    break;
+                pick->setFocus();
+                if (choice > 0)
+                    QTest::keyClick(pick, Qt::Key_Down);
+                const std::string at = route + " > " + widgetName(pick) + " " + pick->currentText().toStdString();
+                expectClear(dialog, at);
+                walkPageButtons(dialog, at);
+            }
         }
     }
 
