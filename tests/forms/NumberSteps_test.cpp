@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace number_steps {
 
 enum class Press { Up, Down, PageUp, PageDown, WheelUp, WheelDown };
 
@@ -105,7 +105,9 @@ TEST_F(NumberSteps, AStoredValueStepsToTheNearestBoundOrStaysWhenNoNumber)
         dialog.editMonitor(&monitor);
         std::string shown;
         std::vector<std::string> refusals;
+        dialog.setMessageSink([&](const std::string& text) { refusals.push_back(text); });
         whenModal(&dialog, [&] {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
             QTest::mouseClick(dialog.tiProbe, Qt::LeftButton);
             auto* field = dialog.control<QSpinBox>("edtTTL");
             ASSERT_NE(field, nullptr);
@@ -152,6 +154,7 @@ TEST_F(NumberSteps, ATypedValueStepsFromWhatWasTyped)
         dialog.editMonitor(&monitor);
         std::string shown;
         whenModal(&dialog, [&] {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
             QTest::mouseClick(dialog.tiProbe, Qt::LeftButton);
             auto* field = dialog.control<QSpinBox>("edtTTL");
             ASSERT_NE(field, nullptr);
@@ -169,4 +172,4 @@ TEST_F(NumberSteps, ATypedValueStepsFromWhatWasTyped)
     }
 }
 
-} // namespace
+} // namespace number_steps
