@@ -1,5 +1,6 @@
 #include "planwright/window/TForm1.h"
 
+#include "common/LCProjectAccess.h"
 #include "forms/PlainTips.h"
 #include "views/Mnemonics.h"
 #include "views/QtText.h"
@@ -251,7 +252,13 @@ bool TForm1::loadFile(const QString& path)
     marks_.clear();
     doc_ = std::move(next);
     currentPath_ = path;
-    statusBar()->clearMessage();
+    everybodySaid_.clear();
+    if (LCProjectAccess::passwordsForEverybody(path.toStdString(), doc_.root())) {
+        everybodySaid_ = path;
+        statusBar()->showMessage(tr("Every user may read %1, and it holds passwords.").arg(qtShown(path)));
+    } else {
+        statusBar()->clearMessage();
+    }
     CheckListBox1->clear();
     setLoaded(true);
     sourceModel_->reinitialise(vtvSelect);
@@ -467,17 +474,28 @@ bool TForm1::saveTo(const QString& path)
         question = tr("The file %1 has changed on disk since it was loaded. Do you want to replace it?").arg(path);
     else if (!isCurrentFile(path) && QFileInfo::exists(path))
         question = tr("The file %1 already exists. Do you want to replace it?").arg(path);
+    // What the status bar said of an earlier save is no answer for this
+    // one: a save declined or failed takes it away.
     if (!question.isEmpty() &&
         dialogs_->message(this, QMessageBox::Question, PWStrings::kTitle, question, QMessageBox::Yes | QMessageBox::No) !=
-            QMessageBox::Yes)
+            QMessageBox::Yes) {
+        statusBar()->clearMessage();
         return false;
+    }
     const platform::SaveResult r = doc_.save(path.toStdString());
     if (!r.ok()) {
-        warn(tr("The project could not be saved to %1: %2.").arg(path, QString::fromStdString(r.reason)));
+        const QString failure = tr("The project could not be saved to %1: %2.").arg(path, QString::fromStdString(r.reason));
+        statusBar()->showMessage(failure);
+        warn(failure);
         return false;
     }
     currentPath_ = path;
-    statusBar()->showMessage(tr("Saved to %1.").arg(qtShown(path)));
+    if (path != everybodySaid_ && LCProjectAccess::passwordsForEverybody(path.toStdString(), doc_.root())) {
+        everybodySaid_ = path;
+        statusBar()->showMessage(tr("Saved to %1. Every user may read it, and it holds passwords.").arg(qtShown(path)));
+    } else {
+        statusBar()->showMessage(tr("Saved to %1.").arg(qtShown(path)));
+    }
     return true;
 }
 

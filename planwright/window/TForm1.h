@@ -90,7 +90,8 @@ private:
     bool saveDocument();
     // Saving to `path`, after one question when it is another existing file
     // or was changed on disk since; says "Saved to <file>." in the status
-    // bar. It is the current file from then on.
+    // bar, or why it failed (a declined save clears it). It is the current
+    // file from then on.
     bool saveTo(const QString& path);
     bool isCurrentFile(const QString& path) const;
     // Before changes would be lost: true when the caller may go on.
@@ -107,4 +108,8 @@ private:
     PWTreeModel* targetModel_;
     bool fillingList_ = false;
     QString currentPath_;  // loaded from or last saved to; what Save writes
+    // The file last said in the status bar to let every user read its
+    // passwords: said at each load, and at the first save that finds it
+    // so; its mode is left as it is.
+    QString everybodySaid_;
 };
