@@ -1,5 +1,7 @@
 #include "forms/NumberSpin.h"
 
+#include "monitoring/LEParamRules.h"
+
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QHideEvent>
@@ -16,15 +18,29 @@ NumberSpin::NumberSpin(QWidget* parent) : QSpinBox(parent)
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
 }
 
+std::optional<int> NumberSpin::numberOfRange(const QString& text) const
+{
+    // The rule the checks and the options file read a number with, and
+    // written as the field would show it: no blanks, no sign before a
+    // positive number, no leading zeros, no group separators. Any other
+    // spelling stays text, so that the spin box never turns it into a number
+    // nobody typed.
+    const std::optional<long> number = LEParamRules::wholeNumber(text.toStdString());
+    if (!number || *number < minimum() || *number > maximum())
+        return std::nullopt;
+    if (text != QString::number(*number))
+        return std::nullopt;
+    return static_cast<int>(*number);
+}
+
 bool NumberSpin::holdsNumber() const
 {
-    QString text = lineEdit()->text();
-    int pos = 0;
-    if (QSpinBox::validate(text, pos) != QValidator::Acceptable)
+    const std::optional<int> number = numberOfRange(lineEdit()->text());
+    if (!number)
         return false;
     if (!wholeSteps_ || singleStep() <= 1)
         return true;
-    const long long fromLowest = static_cast<long long>(valueFromText(text)) - minimum();
+    const long long fromLowest = static_cast<long long>(*number) - minimum();
     return fromLowest % singleStep() == 0;
 }
 
@@ -34,12 +50,10 @@ void NumberSpin::showStored(const QString& stored)
         setValue(minimum());
         return;
     }
-    QString text = stored;
-    int pos = 0;
-    if (QSpinBox::validate(text, pos) == QValidator::Acceptable) {
+    if (const std::optional<int> number = numberOfRange(stored)) {
         // A number of the range off its steps shows as stored too, and
         // holdsNumber() then says no.
-        setValue(valueFromText(text));
+        setValue(*number);
         return;
     }
     // Past the spin box's own value: it keeps its last good one underneath,
@@ -130,9 +144,10 @@ QAbstractSpinBox::StepEnabled NumberSpin::stepEnabled() const
 
 QValidator::State NumberSpin::validate(QString& input, int& pos) const
 {
-    // Anything may be typed; OK says what is wrong with it.
-    const QValidator::State state = QSpinBox::validate(input, pos);
-    return state == QValidator::Invalid ? QValidator::Intermediate : state;
+    // Anything may be typed; OK says what is wrong with it. Only a number
+    // of the range written as the field shows one is the spin box's value.
+    (void)pos;
+    return numberOfRange(input) ? QValidator::Acceptable : QValidator::Intermediate;
 }
 
 void NumberSpin::keyPressEvent(QKeyEvent* event)

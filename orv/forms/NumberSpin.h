@@ -44,6 +44,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The number a text is when it is one of the range, by the rule the
+    // checks and the options file read numbers with, spelt as the field
+    // shows it.
+    std::optional<int> numberOfRange(const QString& text) const;
     // The whole number the field shows, if it shows one (of the range or
     // not; one past the 64-bit range reads as that range's bound).
     std::optional<long long> shownNumber() const;

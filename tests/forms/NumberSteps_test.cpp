@@ -136,6 +136,58 @@ TEST_F(NumberSteps, AStoredValueStepsToTheNearestBoundOrStaysWhenNoNumber)
     }
 }
 
+// Texts the spin box alone would read as a number (group separators, a plus
+// sign, a blank) in a field whose range reaches past 1000: the checks read
+// none of them as a number, so the field shows each as it stands, stored or
+// typed and Enter pressed, and OK refuses it, the value kept as it was.
+TEST_F(NumberSteps, ATextTheChecksReadAsNoNumberIsShownAndRefusedAsItStands)
+{
+    owner.show();
+    enum class Route { Stored, TypedAndEnter };
+    const char* const texts[] = {"1,2,3", "1,000", "+7", " 64", "5,0"};
+    for (const Route route : {Route::Stored, Route::TypedAndEnter}) {
+        for (const char* text : texts) {
+            SCOPED_TRACE(std::string("\"") + text + (route == Route::Stored ? "\" stored" : "\" typed, Enter"));
+            TFrmMonitorProp dialog(&owner, &fx.language);
+            dialog.setPrompts(&fx.prompts);
+            LNMonitor monitor(0, &device, "spelt", MonitorIcmp, 60);
+            const std::string before = route == Route::Stored ? text : "32";
+            monitor.setParam("packetSize", before);
+            dialog.editMonitor(&monitor);
+            std::string shown;
+            std::vector<std::string> refusals;
+            dialog.setMessageSink([&](const std::string& m) { refusals.push_back(m); });
+            whenModal(&dialog, [&] {
+                EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+                QTest::mouseClick(dialog.tiProbe, Qt::LeftButton);
+                auto* field = dialog.control<QSpinBox>("edtPacketSize");
+                ASSERT_NE(field, nullptr);
+                ASSERT_GE(field->maximum(), 1000);
+                fx.prompts.clear();
+                if (route == Route::Stored) {
+                    shown = field->text().toStdString();
+                    QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+                } else {
+                    QTest::mouseClick(field->findChild<QLineEdit*>(), Qt::LeftButton);
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+                    typeKeys(&dialog, QString::fromLatin1(text));
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                    shown = field->text().toStdString();
+                }
+                for (const auto& m : fx.prompts.shown("message"))
+                    refusals.push_back(m.text);
+                if (dialog.isVisible())
+                    dialog.reject();
+            });
+            const int result = dialog.exec();
+            EXPECT_EQ(shown, text);
+            EXPECT_EQ(result, QDialog::Rejected);
+            EXPECT_EQ(refusals.size(), 1u);
+            EXPECT_EQ(monitor.getParam("packetSize"), before);
+        }
+    }
+}
+
 // A typed value the field refuses, then Up or Down, in the same field.
 TEST_F(NumberSteps, ATypedValueStepsFromWhatWasTyped)
 {
