@@ -33,13 +33,16 @@ std::optional<std::string> numberFault(const NumberSpin* spin)
 {
     if (spin->holdsNumber())
         return std::nullopt;
-    const QString text = spin->cleanText();
+    // As it stands: a blank before or after it is part of what is refused.
+    const QString text = spin->shownText();
     std::string range = "a whole number from " + std::to_string(spin->minimum()) + " to " + std::to_string(spin->maximum());
     if (spin->wholeSteps() && spin->singleStep() > 1)
         range += " in steps of " + std::to_string(spin->singleStep());
     range += ".";
-    bool number = false;
-    text.toLongLong(&number);
+    // A number written as the field shows one: no blank, no plus sign, no
+    // group separator.
+    const std::optional<long> whole = LEParamRules::wholeNumber(text.toStdString());
+    const bool number = whole && QString::number(*whole) == text;
     if (!number)
         return "The value " + quoted(text) + " is not a number: the field takes " + range;
     return "The value " + quoted(text) + " is not " + range;

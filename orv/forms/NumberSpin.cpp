@@ -8,10 +8,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QShowEvent>
+#include <QString>
 #include <QStyle>
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 NumberSpin::NumberSpin(QWidget* parent) : QSpinBox(parent)
 {
@@ -42,6 +44,11 @@ bool NumberSpin::holdsNumber() const
         return true;
     const long long fromLowest = static_cast<long long>(*number) - minimum();
     return fromLowest % singleStep() == 0;
+}
+
+QString NumberSpin::shownText() const
+{
+    return lineEdit()->text();
 }
 
 void NumberSpin::showStored(const QString& stored)

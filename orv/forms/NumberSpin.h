@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QSpinBox>
+#include <QString>
 
 #include <optional>
 
@@ -19,6 +20,8 @@ public:
     // Whether the text shown is a number of the range (and, taking whole
     // steps, a whole number of steps from the lowest).
     bool holdsNumber() const;
+    // The text shown, as it stands (no blank trimmed).
+    QString shownText() const;
     // Takes only the lowest value and whole steps up from it (a time-out
     // in steps of 500 ms, say); by default any number of the range.
     void setWholeSteps(bool whole) { wholeSteps_ = whole; }

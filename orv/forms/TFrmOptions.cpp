@@ -585,7 +585,10 @@ void TFrmOptions::applyToOptions()
         live.setString("mail_login", "");
         live.setString("mail_passwd", "");
     }
-    live.setString("log_file", edtLogFileName->text().toStdString());
+    // The file name is the single file's; with a log file of each project
+    // the field is empty and the stored name stays as the file has it.
+    if (radLogFileSingle->isChecked())
+        live.setString("log_file", edtLogFileName->text().toStdString());
     // In force now, but not in the file: the user must know before the
     // next start takes the file's options again.
     if (live.saveOptions() != 0)

@@ -468,6 +468,66 @@ TEST_F(OptionsDialog, AValueTheFileHoldsAsNoneIsShownAndRefusedUntilChanged)
     EXPECT_EQ(value("general", "max_probe_num"), "50");
     EXPECT_EQ(value("logging", "style"), "x");
     EXPECT_EQ(value("logging", "green"), "maybe");
+
+    // Texts a spin box alone reads as a number (group separators, a blank)
+    // the options file reads as none: shown as stored and refused until
+    // changed; typed in another number field with Enter, refused there; and
+    // the log file name, which its field shows only for a single file, kept
+    // as the file has it through an OK with other changes.
+    for (const char* text : {"5,0", "1,000", " 64"}) {
+        SCOPED_TRACE(std::string("\"") + text + "\"");
+        writeConfig(std::string("[general]\nmax_probe_num=") + text +
+                    "\n[logging]\ntype=project\nfile=project\nlimit=1000\n");
+        fx.options.loadOptions();
+        const std::string stored = config();
+        std::string shown;
+        std::string typedShown;
+        std::vector<std::string> said;
+        whenModal(&dialog, [&] {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+            shown = dialog.edtMaxCheckNum->text().toStdString();
+            dialog.tiLogging->trigger();
+            QTest::mouseClick(dialog.edtLogRecordsLimit->findChild<QLineEdit*>(), Qt::LeftButton);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            fx.prompts.clear();
+            typeKeys(&dialog, QString::fromLatin1(text));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            typedShown = dialog.edtLogRecordsLimit->text().toStdString();
+            for (const auto& m : fx.prompts.shown("message"))
+                said.push_back(m.text);
+            EXPECT_EQ(config(), stored);
+            // The typed one changed, OK refuses the stored one; changed too,
+            // OK takes both.
+            QTest::mouseClick(dialog.edtLogRecordsLimit->findChild<QLineEdit*>(), Qt::LeftButton);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            typeKeys(&dialog, "2000");
+            fx.prompts.clear();
+            QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+            for (const auto& m : fx.prompts.shown("message"))
+                said.push_back(m.text);
+            EXPECT_EQ(config(), stored);
+            QTest::mouseClick(dialog.edtMaxCheckNum->findChild<QLineEdit*>(), Qt::LeftButton);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            typeKeys(&dialog, "50");
+            fx.prompts.clear();
+            QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+            EXPECT_EQ(fx.prompts.shown("message").size(), 0u);
+            if (dialog.isVisible())
+                dialog.reject();
+        });
+        EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+        EXPECT_EQ(shown, text);
+        EXPECT_EQ(typedShown, text);
+        const std::string quotedText = std::string("\"") + text + "\"";
+        const std::vector<std::string> expected = {
+            "The value " + quotedText + " is not a number: the field takes a whole number from 100 to 2147483647.",
+            "The value " + quotedText + " is not a number: the field takes a whole number from 5 to 2147483647.",
+        };
+        EXPECT_EQ(said, expected);
+        EXPECT_EQ(value("general", "max_probe_num"), "50");
+        EXPECT_EQ(value("logging", "limit"), "2000");
+        EXPECT_EQ(value("logging", "file"), "project");
+    }
 }
 
 TEST_F(OptionsDialog, CancelAndUnchangedOkWriteNothing)
