@@ -72,10 +72,11 @@ const char* routeName(Route route)
 }
 
 // Texts that one rule or another refuses: no number, a number past any
-// range, blanks only, two lines (only pasted or dropped: no key types it),
-// and the other line breaks, which an input method types as well: a line
-// separator, a next line and a vertical tab.
-const char* const kSweepValues[] = {"12x", "99999999999", "   ", "a\nb", "a\u2028b", "a\u0085b", "a\vb"};
+// range, digits with group separators (which a spin box alone would read
+// as one number), blanks only, two lines (only pasted or dropped: no key
+// types it), and the other line breaks, which an input method types as
+// well: a line separator, a next line and a vertical tab.
+const char* const kSweepValues[] = {"12x", "99999999999", "1,2,3", "   ", "a\nb", "a\u2028b", "a\u0085b", "a\vb"};
 
 // Whether `value` reaches a field by keys: a line feed does not.
 bool typeable(const std::string& value)
