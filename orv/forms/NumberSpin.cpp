@@ -157,6 +157,11 @@ QValidator::State NumberSpin::validate(QString& input, int& pos) const
     return numberOfRange(input) ? QValidator::Acceptable : QValidator::Intermediate;
 }
 
+void NumberSpin::fixup(QString& input) const
+{
+    (void)input;
+}
+
 void NumberSpin::keyPressEvent(QKeyEvent* event)
 {
     // Enter is a way to OK like a click: the spin box would first put its

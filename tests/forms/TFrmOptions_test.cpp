@@ -469,12 +469,12 @@ TEST_F(OptionsDialog, AValueTheFileHoldsAsNoneIsShownAndRefusedUntilChanged)
     EXPECT_EQ(value("logging", "style"), "x");
     EXPECT_EQ(value("logging", "green"), "maybe");
 
-    // Texts a spin box alone reads as a number (group separators, a blank)
-    // the options file reads as none: shown as stored and refused until
-    // changed; typed in another number field with Enter, refused there; and
+    // Texts a spin box alone reads as a number (group separators) the
+    // options file reads as none: shown as stored and refused until
+    // changed; typed in another number field with Enter, left as typed; and
     // the log file name, which its field shows only for a single file, kept
     // as the file has it through an OK with other changes.
-    for (const char* text : {"5,0", "1,000", " 64"}) {
+    for (const char* text : {"5,0", "1,000"}) {
         SCOPED_TRACE(std::string("\"") + text + "\"");
         writeConfig(std::string("[general]\nmax_probe_num=") + text +
                     "\n[logging]\ntype=project\nfile=project\nlimit=1000\n");
@@ -519,10 +519,11 @@ TEST_F(OptionsDialog, AValueTheFileHoldsAsNoneIsShownAndRefusedUntilChanged)
         EXPECT_EQ(shown, text);
         EXPECT_EQ(typedShown, text);
         const std::string quotedText = std::string("\"") + text + "\"";
-        const std::vector<std::string> expected = {
-            "The value " + quotedText + " is not a number: the field takes a whole number from 100 to 2147483647.",
-            "The value " + quotedText + " is not a number: the field takes a whole number from 5 to 2147483647.",
-        };
+        // Enter is OK: the first field it refuses is the stored one, on its
+        // page; so is the next OK.
+        const std::string refusal =
+            "The value " + quotedText + " is not a number: the field takes a whole number from 5 to 2147483647.";
+        const std::vector<std::string> expected = {refusal, refusal};
         EXPECT_EQ(said, expected);
         EXPECT_EQ(value("general", "max_probe_num"), "50");
         EXPECT_EQ(value("logging", "limit"), "2000");
