@@ -138,17 +138,6 @@ std::optional<Fault> performanceFault(const Reader& param)
                              "(number of processes) or user (number of users)."};
 }
 
-// The port the TCP check connects to, unless its request names one: a text
-// that is no whole number ("0x10") read as port 0, and the check then said
-// it could not connect.
-std::optional<Fault> tcpFault(const Reader& param)
-{
-    const int requestPort = urlPort(param("request")).port;
-    if (requestPort > 0 && requestPort <= 65535)
-        return std::nullopt;
-    return numberFault(param, "serverPort", "port");
-}
-
 } // namespace
 
 std::optional<Fault> fault(int kind, const Reader& param)
@@ -156,7 +145,6 @@ std::optional<Fault> fault(int kind, const Reader& param)
     switch (kind) {
     case MonitorIcmp: return icmpFault(param);
     case MonitorHttp: return httpFault(param);
-    case MonitorTcp: return tcpFault(param);
     case MonitorEventLog: return eventLogFault(param);
     case MonitorFileCompare: return compareFault(param);
     case MonitorFileCrc: return crcFault(param);

@@ -64,10 +64,6 @@ TEST(LEParamRules, ChecksRefuseWhatTheirRulesRefuse)
          "user (number of users)."},
         {"a time that is no number", MonitorEventLog, {{"from", "yesterday"}, {"journal", "System"}}, "from",
          "The event filter's \"from\" time \"yesterday\" is not a number of seconds."},
-        {"a TCP port in hexadecimal", MonitorTcp, {{"serverPort", "0x10"}}, "serverPort",
-         "The port \"0x10\" is not a whole number."},
-        {"a TCP port with a group separator", MonitorTcp, {{"serverPort", "1,000"}}, "serverPort",
-         "The port \"1,000\" is not a whole number."},
     };
     ProbeBench bench;
     for (const Case& c : cases) {
