@@ -14,11 +14,16 @@
 #include "views/OrvIcons.h"
 #include "views/OrvStrings.h"
 #include "forms/ElidedLabel.h"
+#include "ScriptedPeer.h"
+#include "common/LCUtils.h"
+#include "platform/SystemTime.h"
 #include "qt/ScreenText.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -35,7 +40,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -389,6 +396,129 @@ TEST_F(Panel, TheListShowsTheRowsHintAndNoneOffTheRows)
     QHelpEvent off(QEvent::ToolTip, below, viewport->mapToGlobal(below));
     QApplication::sendEvent(viewport, &off);
     EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::text().isEmpty(); }, 10000)) << "the hint goes off the rows";
+}
+
+// The text a list cell shows, found by its column's caption; empty when the
+// column is not shown.
+std::string cellText(const QTreeView* list, int row, const QString& caption)
+{
+    const QAbstractItemModel* model = list->model();
+    for (int column = 0; column < model->columnCount(); ++column)
+        if (!list->isColumnHidden(column) && model->headerData(column, Qt::Horizontal).toString() == caption)
+            return model->index(row, column).data().toString().toStdString();
+    return {};
+}
+
+// The row's hint as the list shows it with the pointer resting on the row,
+// as plain text.
+std::string shownHint(QTreeView* list, int row)
+{
+    QWidget* viewport = list->viewport();
+    const QRect rect = list->visualRect(list->model()->index(row, 0));
+    if (!rect.isValid())
+        return {};
+    QHelpEvent over(QEvent::ToolTip, rect.center(), viewport->mapToGlobal(rect.center()));
+    QApplication::sendEvent(viewport, &over);
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    return shown.toPlainText().toStdString();
+}
+
+// The list's "Time stamp" is when the monitor's colour last changed, as the
+// help says: a check that brings the same colour again leaves it, one that
+// brings another colour sets it. The row's hint shows what the help says it
+// does, that time among it. Checked by the engine against a server of the
+// test's own on this computer, which then goes away.
+TEST(MonitorListTimes, TheTimeStampAndTheHintShowTheLastChangeOfColour)
+{
+    auto service = std::make_unique<ScriptedPeer>(std::vector<ScriptedPeer::Step>{ScriptedPeer::expect("\r\n"), ScriptedPeer::send("+OK\r\n")});
+    MainWindowFixture f;
+    TFrmMainORV& window = f.make();
+    window.resize(1600, 700);
+    LNDevice* device = f.addDevice(f.addGroup("office"), "server");
+    LNMonitor* monitor = f.addMonitor(device, "web", service->port());
+    monitor->setInterval(3600);  // checked when asked only
+    monitor->setDescription("front door");
+    LNAction* action = LNActionFactory::create(ActionExecApp, monitor);
+    action->setName("page the admin");
+    action->setGreen(false);
+    action->setRed(true);
+    action->setBlack(false);
+    ASSERT_TRUE(monitor->addAction(action));
+    f.rebuild();
+    f.selectNode(device->id());
+    ASSERT_EQ(f.rowCount(), 1);
+    auto* list = window.findChild<QTreeView*>("lstMonitors");
+    ASSERT_NE(list, nullptr);
+    const auto processUntil = [](const std::function<bool()>& done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+    const auto counts = [&] { return cellText(list, 0, "Green/Red/Black"); };
+    const auto stamp = [&] { return cellText(list, 0, "Time stamp"); };
+
+    window.treeInterface()->startPendingMonitors(true);
+    ASSERT_TRUE(processUntil([&] { return monitor->color() == ColorGreen && !counts().empty(); }))
+        << "colour " << monitor->color() << ", counts \"" << counts() << "\", " << monitor->result().statusText;
+    QCoreApplication::sendPostedEvents();
+    const std::string firstChange = stamp();
+    ASSERT_FALSE(firstChange.empty()) << "no Time stamp column shown";
+    EXPECT_EQ(firstChange, dateTimeText(monitor->result().lastChange));
+
+    // The clock has moved on past the change: a stamp of each check would
+    // now read otherwise.
+    ASSERT_TRUE(processUntil([&] { return dateTimeText(platform::localNow()) != firstChange; }));
+    struct Step
+    {
+        const char* what;
+        std::function<void()> before;
+        int color;
+        bool changes;
+    };
+    const Step steps[] = {
+        {"green again", [] {}, ColorGreen, false},
+        {"the server gone: red", [&] { service.reset(); }, ColorRed, true},
+        {"red again", [] {}, ColorRed, false},
+    };
+    std::string lastChange = firstChange;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.before();
+        const std::string countsBefore = counts();
+        const std::string clockBefore = dateTimeText(platform::localNow());
+        f.selectRows({0});
+        ASSERT_TRUE(f.trigger("miMonitorCheck"));
+        ASSERT_TRUE(processUntil([&] { return counts() != countsBefore && monitor->runState() == RunScheduled; }))
+            << "the check's result never reached the list";
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(monitor->color(), step.color);
+        const std::string now = stamp();
+        if (step.changes) {
+            EXPECT_NE(now, lastChange);
+            // "YYYY-MM-DD hh:mm:ss" sorts as time does.
+            EXPECT_GE(now, clockBefore);
+            EXPECT_LE(now, dateTimeText(platform::localNow()));
+        } else {
+            EXPECT_EQ(now, lastChange);
+        }
+        lastChange = now;
+
+        // The hint: the monitor with its device and address, its interval
+        // and time-out, when its colour last changed, its description and
+        // its actions with the colours they run on.
+        const std::string hint = shownHint(list, 0);
+        for (const std::string& part :
+             {monitor->name() + " @ " + device->name() + " (" + monitor->ipAddress() + ")",
+              std::to_string(monitor->interval()), std::to_string(monitor->timeout()), lastChange,
+              monitor->description(), action->name() + " (" + f.language.getText("MainWordRed") + ")"})
+            EXPECT_NE(hint.find(part), std::string::npos) << "\"" << part << "\" not in the hint: " << hint;
+    }
+    EXPECT_EQ(monitor->statistics().greenCount, 2);
+    EXPECT_EQ(monitor->statistics().redCount, 2);
+    QToolTip::hideText();
 }
 
 // ---- monitor panel ---------------------------------------------------------
