@@ -468,9 +468,6 @@ TEST(MonitorListTimes, TheTimeStampAndTheHintShowTheLastChangeOfColour)
     ASSERT_FALSE(firstChange.empty()) << "no Time stamp column shown";
     EXPECT_EQ(firstChange, dateTimeText(monitor->result().lastChange));
 
-    // The clock has moved on past the change: a stamp of each check would
-    // now read otherwise.
-    ASSERT_TRUE(processUntil([&] { return dateTimeText(platform::localNow()) != firstChange; }));
     struct Step
     {
         const char* what;
@@ -486,6 +483,9 @@ TEST(MonitorListTimes, TheTimeStampAndTheHintShowTheLastChangeOfColour)
     std::string lastChange = firstChange;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
+        // The clock has moved on past the last change: a stamp of each
+        // check would read otherwise.
+        ASSERT_TRUE(processUntil([&] { return dateTimeText(platform::localNow()) != lastChange; }));
         step.before();
         const std::string countsBefore = counts();
         const std::string clockBefore = dateTimeText(platform::localNow());
