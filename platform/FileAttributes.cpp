@@ -133,16 +133,10 @@ int followLinks(const std::string& path, std::string& target, std::string& why)
     return ELOOP;
 }
 
-int mayMakeFileFor(const std::string& folder, uid_t uid, std::string& why)
+namespace {
+
+int mayMakeFileIn(const struct stat& dir, const std::string& folder, uid_t uid, std::string& why)
 {
-    if (::geteuid() != 0 || uid == 0)
-        return 0;
-    struct stat dir {};
-    if (::stat(folder.c_str(), &dir) != 0) {
-        const int err = errno;
-        why = "the folder " + folder + " cannot be looked at: " + errnoText(err);
-        return err;
-    }
     if (dir.st_uid == uid || (dir.st_mode & S_IWOTH))
         return 0;
     if (const passwd* user = ::getpwuid(uid); user && (dir.st_mode & S_IWGRP)) {
@@ -159,6 +153,34 @@ int mayMakeFileFor(const std::string& folder, uid_t uid, std::string& why)
     why = "the folder " + folder + " belongs to " + ownerText(dir.st_uid, dir.st_gid) + ", which user " +
           userName(uid) + " may not write: root makes no file of that user's there";
     return EPERM;
+}
+
+} // namespace
+
+int mayMakeFileFor(const std::string& folder, uid_t uid, std::string& why)
+{
+    if (::geteuid() != 0 || uid == 0)
+        return 0;
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) != 0) {
+        const int err = errno;
+        why = "the folder " + folder + " cannot be looked at: " + errnoText(err);
+        return err;
+    }
+    return mayMakeFileIn(dir, folder, uid, why);
+}
+
+int mayMakeFileFor(int folderFd, const std::string& folder, uid_t uid, std::string& why)
+{
+    if (::geteuid() != 0 || uid == 0)
+        return 0;
+    struct stat dir {};
+    if (::fstat(folderFd, &dir) != 0) {
+        const int err = errno;
+        why = "the folder " + folder + " cannot be looked at: " + errnoText(err);
+        return err;
+    }
+    return mayMakeFileIn(dir, folder, uid, why);
 }
 
 int readAttributes(const std::string& path, FileAttributes& out, std::string& why)
@@ -255,19 +277,29 @@ int applyAttributes(int fd, const FileAttributes& a, std::string& why)
     return 0;
 }
 
-void giveFolderOwner(int fd, const std::string& folder)
+namespace {
+
+void giveOwnerOf(int fd, const struct stat& dir)
 {
     if (::geteuid() != 0)
         return;
-    struct stat dir {};
     // A folder everybody may write (a /tmp) has no one owner to give it to.
-    if (::stat(folder.c_str(), &dir) != 0 || dir.st_uid == 0 || (dir.st_mode & S_IWOTH))
+    if (dir.st_uid == 0 || (dir.st_mode & S_IWOTH))
         return;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || (st.st_uid == dir.st_uid && st.st_gid == dir.st_gid))
         return;
     if (::fchown(fd, dir.st_uid, dir.st_gid) == 0)
         (void)!::fchmod(fd, st.st_mode & 07777);
+}
+
+} // namespace
+
+void giveFolderOwner(int fd, const std::string& folder)
+{
+    struct stat dir {};
+    if (::geteuid() == 0 && ::stat(folder.c_str(), &dir) == 0)
+        giveOwnerOf(fd, dir);
 }
 
 namespace {
@@ -291,12 +323,13 @@ mode_t createModeIn(const std::string& folder, mode_t mode)
     return mode;
 }
 
-void takeFolderDefaults(int fd, const std::string& folder)
+namespace {
+
+void takeDefaultsOf(int fd, const struct stat& dir)
 {
-    giveFolderOwner(fd, folder);
-    struct stat dir {};
+    giveOwnerOf(fd, dir);
     struct stat st {};
-    if (::stat(folder.c_str(), &dir) != 0 || ::fstat(fd, &st) != 0)
+    if (::fstat(fd, &st) != 0)
         return;
     // A group-shared folder: its members' files are the group's to use,
     // whatever the umask of the member's process (a service's is 022).
@@ -312,12 +345,34 @@ void takeFolderDefaults(int fd, const std::string& folder)
         (void)!::fchmod(fd, shared);
 }
 
+} // namespace
+
+void takeFolderDefaults(int fd, const std::string& folder)
+{
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) == 0)
+        takeDefaultsOf(fd, dir);
+}
+
 int createInFolder(const std::string& path, int flags, mode_t mode)
 {
     const std::string folder = folderOf(path);
     const int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, createModeIn(folder, mode));
     if (fd >= 0)
         takeFolderDefaults(fd, folder);
+    return fd;
+}
+
+int createInFolderAt(int folderFd, const std::string& name, int flags, mode_t mode)
+{
+    struct stat dir {};
+    if (::fstat(folderFd, &dir) != 0)
+        return -1;
+    if (::fgetxattr(folderFd, kDefaultAccessList, nullptr, 0) > 0)
+        mode |= (mode & 0700) >> 3;
+    const int fd = ::openat(folderFd, name.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0)
+        takeDefaultsOf(fd, dir);
     return fd;
 }
 

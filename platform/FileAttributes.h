@@ -27,6 +27,9 @@ struct FileAttributes
 // goes for any other process. Else a user could name a folder of root's
 // (a link, an option) and have root fill it with files of that user's.
 int mayMakeFileFor(const std::string& folder, uid_t uid, std::string& why);
+// The same for the folder open on `folderFd` (named `folder` in `why`): the
+// folder itself, wherever the links on the way to it led.
+int mayMakeFileFor(int folderFd, const std::string& folder, uid_t uid, std::string& why);
 
 // Reads them from the file `path` names. 0, or the errno with `why` fit to
 // follow "the file " (an access list that cannot be read fails; another
@@ -75,6 +78,10 @@ void takeFolderDefaults(int fd, const std::string& folder);
 // Makes the file `path` (O_CREAT | O_EXCL with `flags`), as above. The
 // descriptor, or -1 with errno (EEXIST when the name is taken).
 int createInFolder(const std::string& path, int flags, mode_t mode = 0666);
+// Makes the file `name` in the folder open on `folderFd` (O_CREAT | O_EXCL |
+// O_NOFOLLOW with `flags`), as above, from what that folder gives: no link
+// on the way is looked at again.
+int createInFolderAt(int folderFd, const std::string& name, int flags, mode_t mode = 0666);
 // Makes the folder `path`, as above. 0, or the errno (EEXIST when there).
 int makeFolder(const std::string& path, mode_t mode = 0777);
 
