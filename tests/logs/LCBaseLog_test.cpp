@@ -968,7 +968,7 @@ TEST(LCBaseLogFullDisk, WhatIsDroppedIsSaidOnceWithItsCount)
 
 // Under the service the maintain log may be on the same full disk: what
 // the log said of it reached nobody. It goes to standard error too (the
-// service's journal), each once: that the file cannot be written, and
+// service's journal), each once: that the file cannot be written and why, and
 // that it is written again with the count of records dropped.
 TEST(LCBaseLogFullDisk, UnderTheServiceEachTroubleIsSaidOnceOnStandardError)
 {
@@ -995,7 +995,8 @@ TEST(LCBaseLogFullDisk, UnderTheServiceEachTroubleIsSaidOnceOnStandardError)
     EXPECT_EQ(ids.back(), 620);
     const std::size_t dropped = 620 - ids.size();
     ASSERT_GT(dropped, 0u);
-    EXPECT_EQ(whileFull, "orv: The log file \"" + f.file() + "\" cannot be written; its records are kept until it can be.\n");
+    EXPECT_EQ(whileFull, "orv: the log file \"" + f.file() + "\" is not written: No space left on device\n"
+                         "orv: The log file \"" + f.file() + "\" cannot be written; its records are kept until it can be.\n");
     EXPECT_EQ(after, "orv: The log file \"" + f.file() + "\" is written again. " + std::to_string(dropped) +
                          " records of the log file \"" + f.file() + "\" could not be written and were dropped.\n");
 }
