@@ -10,6 +10,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 namespace platform { class IniDocument; }
@@ -77,15 +78,22 @@ public:
     // of the file when written (read back, a missing width is 100).
     static constexpr int kWidestStoredColumn = 8192;
     static bool isStoredColumnWidth(int width) { return width > 0 && width <= kWidestStoredColumn; }
+    // The stored width `key` is of a column the user cannot size (a fixed
+    // one, as the monitor list's colour dots): a save leaves the file's own
+    // value of it as it stands, whatever it is, and writes none where the
+    // file has none.
+    void leaveColumnWidth(const std::string& key);
 
 private:
     void readColumnWidths(const platform::IniDocument& ini, const std::string& list, int defCount);
     void writeColumnWidths(platform::IniDocument& ini, const std::string& list) const;
+    bool leavesColumnWidth(const std::string& key) const;
 
     const ScramblerKey key_;
     const std::string folder_;  // with a trailing "/"
     mutable std::mutex lock_;
     std::map<std::string, std::string> options_;
+    std::set<std::string> leftWidths_;  // leaveColumnWidth's keys
     std::string unread_;       // GUI thread only, as load and save
     std::string saveFailure_;
 };
