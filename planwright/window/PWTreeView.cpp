@@ -31,13 +31,13 @@ void PWTreeView::setModel(QAbstractItemModel* model)
 namespace {
 
 // Sets `flag` for as long as it lives, and puts it back after.
-class Raised
+class PWFlagScope
 {
 public:
-    explicit Raised(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
-    ~Raised() { flag_ = was_; }
-    Raised(const Raised&) = delete;
-    Raised& operator=(const Raised&) = delete;
+    explicit PWFlagScope(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+    ~PWFlagScope() { flag_ = was_; }
+    PWFlagScope(const PWFlagScope&) = delete;
+    PWFlagScope& operator=(const PWFlagScope&) = delete;
 
 private:
     bool& flag_;
@@ -48,19 +48,19 @@ private:
 
 void PWTreeView::mousePressEvent(QMouseEvent* event)
 {
-    const Raised click(byClick_);
+    const PWFlagScope click(byClick_);
     QTreeView::mousePressEvent(event);
 }
 
 void PWTreeView::mouseReleaseEvent(QMouseEvent* event)
 {
-    const Raised click(byClick_);
+    const PWFlagScope click(byClick_);
     QTreeView::mouseReleaseEvent(event);
 }
 
 void PWTreeView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    const Raised click(byClick_);
+    const PWFlagScope click(byClick_);
     QTreeView::mouseDoubleClickEvent(event);
 }
 
@@ -68,7 +68,7 @@ void PWTreeView::timerEvent(QTimerEvent* event)
 {
     // The view's own timers scroll only to a row the user clicked (drags
     // scroll by the edge the pointer is at, not by scrollTo).
-    const Raised click(byClick_);
+    const PWFlagScope click(byClick_);
     QTreeView::timerEvent(event);
 }
 

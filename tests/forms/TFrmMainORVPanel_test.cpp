@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QPainter>

@@ -370,8 +370,9 @@ TEST(PlainTipsLines, ATooltipIsBoundedInLinesAndShowsItsHead)
             << tip->width() << " x " << tip->height() << " on a screen of " << screen.height();
         // Far from the screen's height: a tooltip of a few lines.
         EXPECT_LE(tip->height(), 30 * tip->fontMetrics().lineSpacing());
-        if (!c.cut)
+        if (!c.cut) {
             EXPECT_TRUE(read.endsWith(c.text.right(3))) << read.right(40).toStdString();
+        }
         tip->hide();
     }
 }
