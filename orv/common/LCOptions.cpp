@@ -387,6 +387,9 @@ void LCOptions::leaveColumnWidth(const std::string& key)
 {
     std::lock_guard guard(lock_);
     leftWidths_.insert(key);
+    // The options hold no width for it: whatever the file says is not
+    // the window's.
+    options_[key] = "0";
 }
 
 bool LCOptions::leavesColumnWidth(const std::string& key) const

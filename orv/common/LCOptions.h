@@ -81,7 +81,7 @@ public:
     // The stored width `key` is of a column the user cannot size (a fixed
     // one, as the monitor list's colour dots): a save leaves the file's own
     // value of it as it stands, whatever it is, and writes none where the
-    // file has none.
+    // file has none; the options hold 0 for it (no width).
     void leaveColumnWidth(const std::string& key);
 
 private:

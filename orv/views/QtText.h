@@ -86,6 +86,31 @@ inline QString qtShownLine(const std::string& text)
     return shown;
 }
 
+// `text` with each line break of every kind (lineBreakAt) a blank.
+inline std::string linesAsBlanks(const std::string& text)
+{
+    std::string line;
+    line.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        if (const std::size_t length = lineBreakAt(text, at)) {
+            line += ' ';
+            at += length;
+        } else {
+            line += text[at++];
+        }
+    }
+    return line;
+}
+
+// What a one-line cell that shows every line of a text shows: as qtShown,
+// its line breaks blanks.
+inline QString qtShownOnOneLine(const std::string& text)
+{
+    const std::size_t end = shownEnd(text);
+    const QString shown = qt(linesAsBlanks(end >= text.size() ? text : text.substr(0, end)));
+    return end >= text.size() ? shown : shown + QChar(0x2026);
+}
+
 // The whole of a text a view shows cut, in the role of its row or cell
 // (UTF-8 bytes, so a long text costs its own size once); no value when the
 // view shows it whole. What the user copies from the view takes it from here.

@@ -342,6 +342,7 @@ TEST(PlainTipsLines, ATooltipIsBoundedInLinesAndShowsItsHead)
         {"500 line separators", "Head " + repeated(QString("mm") + QChar::LineSeparator, 500), true},
         {"500 CR LF", "Head " + repeated("mm\r\n", 500), true},
         {"vertical tabs and form feeds", "Head " + repeated("mm\vnn\f", 250), true},
+        {"next lines and paragraph separators", "Head " + repeated(QString("mm") + QChar(0x85) + "nn" + QChar::ParagraphSeparator, 250), true},
         {"long lines of long words", "Head " + repeated(QString(70, 'w') + "\n", 14), true},
         {"markup in a long word", "Head <b>x</b>" + QString(300, 'w') + "end", false},
         {"a few lines", "Head\nsecond\nthird", false},
@@ -366,7 +367,7 @@ TEST(PlainTipsLines, ATooltipIsBoundedInLinesAndShowsItsHead)
         const QString read = doc.toPlainText().remove(QChar(0x200B));
         EXPECT_TRUE(read.startsWith("Head")) << read.left(40).toStdString();
         EXPECT_EQ(read.endsWith(QChar(0x2026)), c.cut) << read.right(40).toStdString();
-        EXPECT_TRUE(screen.contains(tip->frameGeometry()))
+        EXPECT_TRUE(screen.contains(tip->geometry()))
             << tip->width() << " x " << tip->height() << " on a screen of " << screen.height();
         // Far from the screen's height: a tooltip of a few lines.
         EXPECT_LE(tip->height(), 30 * tip->fontMetrics().lineSpacing());

@@ -739,7 +739,8 @@ TEST(TForm1, AClickOnALongNamedRowDoesNotScrollSideways)
         ASSERT_GT(tree->horizontalScrollBar()->maximum(), 0);
         const QRect cell = tree->visualRect(row).intersected(tree->viewport()->rect());
         ASSERT_FALSE(cell.isEmpty());
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(cell.left() + 8, cell.center().y()));
+        // On the text, not on a check box, which a click would toggle.
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
         EXPECT_EQ(tree->currentIndex(), row);
         EXPECT_EQ(tree->horizontalScrollBar()->value(), 0) << "as the click was taken";
         // The view's delayed scroll to the clicked row: its timer, found by
