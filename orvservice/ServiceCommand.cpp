@@ -77,7 +77,10 @@ int InstallService()
         ReportMessage(result.message);
     if (!result.ok())
         return kExitFailure;
-    std::printf("%s\n", platform::serviceInstalledText(folder).c_str());
+    // A unit kept as the administrator edited it may run another account or
+    // other rights than the installed text would say: the note is all.
+    if (result.message.empty())
+        std::printf("%s\n", platform::serviceInstalledText(folder).c_str());
     return kExitSuccess;
 }
 

@@ -61,6 +61,11 @@ void giveFolderOwner(int fd, const std::string& folder);
 // gets in a plain folder under no umask: 0666 for most, 0660 for a file
 // that holds scrambled secrets (never everybody's), 0777 for a folder.
 
+// The `mode` of a file that holds scrambled secrets (a project file, the
+// options), made anew by either program: its owner's and its group's as
+// the umask and the folder give, never everybody's.
+inline constexpr mode_t kSecretsFileMode = 0660;
+
 // The mode to make a file or folder with in `folder`: `mode`, where the
 // folder has a default access list with the group's bits opened to it, as
 // that list names who may use the folder's files.

@@ -1,6 +1,8 @@
 // What tells that another program saved a file: its identity, size and
-// change times, taken when a document was read or written. A value; any
-// thread.
+// modification time, taken when a document was read or written. A change
+// of its attributes alone (its mode, owner, access list or other extended
+// attributes: the inode change time) leaves the contents as they were and
+// is no change. A value; any thread.
 #pragma once
 
 #include <map>
@@ -16,7 +18,6 @@ struct FileStamp
     ino_t ino = 0;
     off_t size = 0;
     timespec mtime{};
-    timespec ctime{};
 
     static FileStamp of(const std::string& path);
     bool operator==(const FileStamp& other) const;

@@ -16,6 +16,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 // The facility's per-thread output stream would only reach threads that ACE
 // starts after the opening; a custom back end is process-wide, so lines from
@@ -106,6 +107,12 @@ void LCMaintainLog::setLimit(std::size_t bytes)
 {
     std::lock_guard guard(lock_);
     limit_ = bytes;
+}
+
+void LCMaintainLog::setRetryClock(std::function<Clock::time_point()> clock)
+{
+    std::lock_guard guard(lock_);
+    clock_ = std::move(clock);
 }
 
 void LCMaintainLog::setDetails(bool on)
@@ -199,8 +206,10 @@ void LCMaintainLog::write(const char* text, size_t len)
         // A line that happens to fit (a short one into the file's last
         // page) is no sign the disk has room again: it waits behind the
         // lines held, and the trouble is over only once they are all in.
+        // They are tried at a pace: each try writes them all.
         hold(text, len);
-        writeHeld();
+        if (now() >= retryAt_ && !writeHeld())
+            retryAt_ = now() + kRetryPace;
         return;
     }
     if (size_ > 0 && size_ + len > limit_)
@@ -209,6 +218,7 @@ void LCMaintainLog::write(const char* text, size_t len)
         return;
     const int err = errno;
     troubled_ = true;
+    retryAt_ = now() + kRetryPace;
     hold(text, len);
     sayTrouble("cannot be written: " + platform::errnoText(err) + "; its lines are held until it can");
 }

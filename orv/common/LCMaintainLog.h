@@ -9,8 +9,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,7 +36,8 @@ public:
     // the program running with nothing written, which is said on standard
     // error (the service's journal). Lines that cannot be written (a full
     // disk) are held, up to kHeldLimit bytes, the oldest dropped beyond it,
-    // and go in, in their order, with every line that follows; that the
+    // and go in, in their order, with a line that follows once kRetryPace
+    // has passed since the last try; that the
     // file cannot be written is said once, and once all held lines (and a
     // line in the file counting those dropped) are in, that it is written
     // again, with the count of lines lost.
@@ -47,6 +50,13 @@ public:
 
     // The most bytes of lines held while the file cannot be written.
     static constexpr std::size_t kHeldLimit = std::size_t(256) << 10;
+    // The shortest time between two tries to write the lines held: each
+    // try writes them all (up to kHeldLimit) under the lock every thread
+    // that logs waits for. A line logged meanwhile joins them.
+    static constexpr std::chrono::seconds kRetryPace{5};
+    using Clock = std::chrono::steady_clock;
+    // The clock that measures the pace (tests set their own). Any thread.
+    void setRetryClock(std::function<Clock::time_point()> clock);
 
     // Bytes a file may reach before it is archived; at least one line is
     // written to each. Any thread.
@@ -86,6 +96,8 @@ private:
     // Before the file is closed: one more try at the lines held, those that
     // still cannot go in said lost; under lock_.
     void letGoOfHeld();
+    // The pace's clock; under lock_.
+    Clock::time_point now() const { return clock_ ? clock_() : Clock::now(); }
     // What keeps the file from being written, on standard error; under lock_.
     void sayTrouble(const std::string& what) const;
 
@@ -100,6 +112,8 @@ private:
     std::deque<std::string> held_;
     std::size_t heldBytes_ = 0;
     std::size_t lost_ = 0;
+    Clock::time_point retryAt_{};  // while troubled_, no try before
+    std::function<Clock::time_point()> clock_;
     std::atomic<bool> details_ {false};
     std::string fileName_;
     std::unique_ptr<Backend> backend_;

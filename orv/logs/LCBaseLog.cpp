@@ -96,12 +96,38 @@ int appendToFile(const std::string& path, const std::string& bytes, std::string&
     return err;
 }
 
+// The most a file of the program's "elements" folder may hold to be copied.
+constexpr std::size_t kElementLimit = std::size_t(16) << 20;
+
 // A copy of the file `from` made anew as `to`, as its folder gives its
-// files; a file already there stays. True when the copy was made.
+// files; a file already there stays. True when the copy was made. Run as
+// root, only a file everybody may read is copied: else a user who names
+// the program folder (or links a file into its "elements") would have root
+// copy a file of root's into a folder that user reads.
 bool copyAsNew(const std::string& from, const std::string& to)
 {
+    std::string why;
+    const int in = platform::openRegular(from, O_RDONLY, &why);
+    if (in < 0)
+        return false;
+    struct stat st {};
     std::string bytes;
-    if (!platform::readWholeFile(from, bytes))
+    bool read = ::fstat(in, &st) == 0 && (::geteuid() != 0 || (st.st_mode & S_IROTH)) &&
+                static_cast<std::size_t>(st.st_size) <= kElementLimit;
+    while (read) {
+        char buffer[65536];
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            read = n == 0;
+            break;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+        read = bytes.size() <= kElementLimit;
+    }
+    ::close(in);
+    if (!read)
         return false;
     const int fd = platform::createInFolder(to, O_WRONLY | O_NOFOLLOW, 0666);
     if (fd < 0)
@@ -490,15 +516,13 @@ bool LCBaseLog<T>::archive()
         folder += '/';
     // Made with the folders missing above it, each as the folder above
     // gives its folders: in a group-shared one, the group's to write too.
-    if (const int err = platform::makeFolders(folder); err != 0) {
-        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): archive folder \"%C\" not made: %C\n"), __LINE__,
-                   folder.c_str(), platform::errnoText(err).c_str()));
-        return false;
-    }
+    if (const int err = platform::makeFolders(folder); err != 0)
+        return archiveFailed("archive folder \"" + folder + "\" not made: " + platform::errnoText(err));
 
     std::string bytes;
-    if (!platform::readWholeFile(fileName_, bytes))
-        return false;
+    std::string why;
+    if (!platform::readWholeFile(fileName_, bytes, why))
+        return archiveFailed("log \"" + fileName_ + "\" not archived: it cannot be read: " + why);
 
     const platform::SystemTime t = platform::toLocalSystemTime(now());
     char stamp[64];
@@ -508,14 +532,12 @@ bool LCBaseLog<T>::archive()
     // finds its style sheet and logo beside it, as the log does.
     const int style = options().getInt("log_style");
     const char* const ending = style == Html ? ".html" : style == Xml ? ".xml" : ".log";
-    if (style == Html)
-        copyReportElements(folder.substr(0, folder.size() - 1));
 
     // A second archive within the same minute takes the next free number, so
     // neither copy overwrites the other.
     std::string target;
     platform::FileAttributes like;
-    std::string why;
+    why.clear();
     int err = platform::readAttributes(fileName_, like, why);
     // The archive is this user's own (only root may give a file away): it
     // keeps the log's group, mode and access list, so no more may read it
@@ -525,28 +547,25 @@ bool LCBaseLog<T>::archive()
         like.uid = ::geteuid();
     if (err == 0) {
         std::string refused;
-        if (platform::mayMakeFileFor(folder, like.uid, refused) != 0) {
-            ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log \"%C\" not archived: %C\n"), __LINE__,
-                       fileName_.c_str(), refused.c_str()));
-            return false;
-        }
+        if (platform::mayMakeFileFor(folder, like.uid, refused) != 0)
+            return archiveFailed("log \"" + fileName_ + "\" not archived: " + refused);
+        // Only into a folder where the archive may be made: the style files
+        // are made there for the same user.
+        if (style == Html)
+            copyReportElements(folder.substr(0, folder.size() - 1));
         err = EEXIST;
     }
     for (int k = 1; k <= 1000 && err == EEXIST; ++k) {
         target = base + (k == 1 ? std::string() : " (" + std::to_string(k) + ")") + ending;
         err = createExclusive(target, bytes, like, why);
     }
-    if (err != 0) {
-        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log \"%C\" not archived: %C\n"), __LINE__,
-                   fileName_.c_str(), (why.empty() ? platform::errnoText(err) : "the log " + why).c_str()));
-        return false;
-    }
+    if (err != 0)
+        return archiveFailed("log \"" + fileName_ + "\" not archived: " +
+                             (why.empty() ? platform::errnoText(err) : "the log " + why));
     std::string copy;
     if (!platform::readWholeFile(target, copy) || copy != bytes) {
         ::unlink(target.c_str());
-        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log \"%C\" not archived: the copy \"%C\" differs\n"),
-                   __LINE__, fileName_.c_str(), target.c_str()));
-        return false;
+        return archiveFailed("log \"" + fileName_ + "\" not archived: the copy \"" + target + "\" differs");
     }
     // The log stays, emptied: the file that takes up its records keeps its
     // owner, group, mode and access list, after a restart as well.
@@ -556,12 +575,27 @@ bool LCBaseLog<T>::archive()
         if (fd >= 0)
             ::close(fd);
         ::unlink(target.c_str());
-        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log \"%C\" not archived: it cannot be emptied: %C\n"),
-                   __LINE__, fileName_.c_str(), platform::errnoText(err).c_str()));
-        return false;
+        return archiveFailed("log \"" + fileName_ + "\" not archived: it cannot be emptied: " +
+                             platform::errnoText(err));
     }
     ::close(fd);
+    if (archiveFailing_) {
+        archiveFailing_ = false;
+        say("The log file \"" + fileName_ + "\" is archived again.");
+    }
     return true;
+}
+
+template <class T>
+bool LCBaseLog<T>::archiveFailed(const std::string& what)
+{
+    // Every save tries again; only the first failure of a spell is said.
+    if (archiveFailing_)
+        return false;
+    archiveFailing_ = true;
+    ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): %C\n"), __LINE__, what.c_str()));
+    say("The log file \"" + fileName_ + "\" cannot be archived; it keeps its records and grows until it can be.");
+    return false;
 }
 
 template <class T>
@@ -571,10 +605,14 @@ bool LCBaseLog<T>::copyReportElements(const std::string& folder)
     if (folder.empty())
         return false;
     std::error_code ec;
+    const fs::path source = fs::path(options().getString("current_dir") + "elements");
+    // Run as root, a link in the folder's place is not followed: it could
+    // lead anywhere root may read.
+    if (::geteuid() == 0 && fs::is_symlink(source, ec))
+        return false;
     const fs::path target = fs::path(folder) / "elements";
     (void)platform::makeFolder(target.string());
 
-    const fs::path source = fs::path(options().getString("current_dir") + "elements");
     bool found = false;
     for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
         found = true;
@@ -637,6 +675,7 @@ void LCBaseLog<T>::setFileName(const std::string& fileName)
     if (fileName != fileName_) {
         sayDropped();
         failing_ = false;
+        archiveFailing_ = false;
     }
     fileName_ = fileName;
 }

@@ -113,9 +113,10 @@ public:
     std::size_t pendingCount() const;
 
     // Troubles with the file, for the window's status bar: that it cannot
-    // be written (once, until it can again), that it is written again, with
-    // how many records were dropped meanwhile, and that count alone when
-    // the log is cleared or switched first. They go to the maintain log and, under the service, to
+    // be written, or archived (each once, until it can again), that it is
+    // written or archived again, with how many records were dropped
+    // meanwhile, and that count alone when the log is cleared or switched
+    // first. They go to the maintain log and, under the service, to
     // standard error besides. Called under the log's lock, from the thread
     // that adds.
     void setReporter(std::function<void(const std::string&)> reporter);
@@ -174,6 +175,10 @@ private:
     // "N records … were dropped." for the count not yet said; empty when
     // none. Resets the count.
     std::string takeDroppedText();
+    // The log file could not be archived (`what` says why): said in the
+    // maintain log and through say() once per spell, which the next
+    // archive that succeeds ends, saying so. False.
+    bool archiveFailed(const std::string& what);
     // A file of this log could not be written: said in the maintain log at
     // once, except during a save, whose first failure of a spell says it.
     void writeFailed(const std::string& file, const std::string& why);
@@ -184,6 +189,7 @@ private:
     std::function<void(const std::string&)> reporter_;
     bool failing_ = false;       // the last save could not write the file
     bool saving_ = false;        // within save(): writeFailed keeps the reason
+    bool archiveFailing_ = false;  // the last archive of the file failed; said
     std::string failure_;        // why the save's write failed
     SteadyClock::time_point retryAt_{};  // while failing_, no try before
     std::size_t dropped_ = 0;    // pending records dropped since, not yet said

@@ -4,6 +4,7 @@
 #include "monitoring/LEReactorFactory.h"
 #include "monitoring/LEStartPacer.h"
 #include "monitoring/LETCPFactory.h"
+#include "monitoring/LETCPLoad.h"
 #include "model/LNEnums.h"
 #include "model/LNMonitor.h"
 
@@ -15,11 +16,19 @@ LEEngineContext pacedContext(LEEngineContext context, LEStartPacer* pacer)
     return context;
 }
 
+// The thread-based checks tell their lateness to the TCP side's load, which
+// sums up how far behind the whole engine is.
+LEEngineContext withLoad(LEEngineContext context, LETCPLoad* load)
+{
+    context.load = load;
+    return context;
+}
+
 } // namespace
 
 LECreator::LECreator(const LEEngineContext& context)
     : pacer_(std::make_unique<LEStartPacer>()), context_(pacedContext(context, pacer_.get())),
-      tcpFactory_(std::make_unique<LETCPFactory>(context_)), reactorFactory_(std::make_unique<LEReactorFactory>(context_))
+      tcpFactory_(std::make_unique<LETCPFactory>(context_)), reactorFactory_(std::make_unique<LEReactorFactory>(withLoad(context_, &tcpFactory_->load())))
 {
     reactorFactory_->open(context.reactor);
 }

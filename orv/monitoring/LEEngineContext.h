@@ -15,6 +15,6 @@ struct LEEngineContext
     ACE_Reactor* reactor = nullptr;
     LEResolver* resolver = nullptr;
     void* icmpModule = nullptr;     // the loaded ICMP library, for the ICMP checks
-    LETCPLoad* load = nullptr;      // the TCP checks' slots; null: unbounded
+    LETCPLoad* load = nullptr;      // the TCP checks' slots (the thread-based checks only tell it their lateness); null: unbounded
     LEStartPacer* pacer = nullptr;  // checks due together; null: none paced
 };

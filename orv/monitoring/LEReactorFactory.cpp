@@ -151,6 +151,7 @@ long LEReactorFactory::schedule(LEReactorProbe* probe, LNMonitor* monitor)
     const ACE_Time_Value delay =
         context_.pacer != nullptr ? context_.pacer->wait(LEStartPacer::destination(*monitor), now) : ACE_Time_Value::zero;
     probe->set_tick_due(now + delay);
+    probe->set_late_from(ACE_Time_Value::zero);
     return context_.reactor->schedule_timer(handler_.get(), probe, delay, monitor->getInterval());
 }
 

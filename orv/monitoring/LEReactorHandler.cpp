@@ -5,6 +5,7 @@
 #include "monitoring/LEReactorProbe.h"
 #include "monitoring/LEResultNotice.h"
 #include "monitoring/LEStartPacer.h"
+#include "monitoring/LETCPLoad.h"
 #include "model/LNEnums.h"
 #include "model/LNMonitor.h"
 
@@ -95,6 +96,8 @@ bool LEReactorHandler::paced(LEReactorProbe* probe, LNMonitor& monitor, const AC
     if (id == -1)
         return false;
     probe->set_tick_due(now + wait);
+    if (probe->late_from() == ACE_Time_Value::zero)
+        probe->set_late_from(due);
     return true;
 }
 
@@ -113,8 +116,15 @@ int LEReactorHandler::handle_timeout(const ACE_Time_Value& now, const void* act)
     if (interval == ACE_Time_Value::zero)
         probe->set_timer_id(-1);
     // Ticks that piled up while the engine stood still wait their turn.
+    const ACE_Time_Value due = probe->tick_due();
     if (paced(probe, *monitor, now, interval))
         return 0;
+    // How late the check begins: from when its tick was due, or the
+    // overdue tick its paced turn stands for.
+    const ACE_Time_Value lateFrom = probe->late_from() != ACE_Time_Value::zero ? probe->late_from() : due;
+    probe->set_late_from(ACE_Time_Value::zero);
+    if (context_.load != nullptr && lateFrom != ACE_Time_Value::zero && now > lateFrom)
+        context_.load->note_start(now - lateFrom);
     const int limit = probe_limit();
     const int running = running_.load();
     if (running > limit)

@@ -64,6 +64,10 @@ public:
     // When the armed tick is due, on the reactor's clock. Engine thread only.
     const ACE_Time_Value& tick_due() const { return tickDue_; }
     void set_tick_due(const ACE_Time_Value& due) { tickDue_ = due; }
+    // When the overdue tick that a paced turn stands for was due (zero:
+    // none), so the check's lateness counts from then. Engine thread only.
+    const ACE_Time_Value& late_from() const { return lateFrom_; }
+    void set_late_from(const ACE_Time_Value& due) { lateFrom_ = due; }
 
     // 0: a check was handed to a worker; 1: the previous check still runs
     // and nothing was started; -1: no worker thread could be had.
@@ -167,6 +171,7 @@ private:
     LNMonitor* monitor_ = nullptr;  // guarded by lock_
     long timerId_ = -1;             // guarded by lock_
     ACE_Time_Value tickDue_;        // engine thread only
+    ACE_Time_Value lateFrom_;       // engine thread only
     bool busy_ = false;             // guarded by lock_
     std::condition_variable_any ended_;  // busy_ went false
     std::function<void()> endNotice_;  // guarded by lock_

@@ -4,6 +4,7 @@
 
 #include <ace/Log_Msg.h>
 #include <ace/Reactor.h>
+#include <ace/Timer_Queue.h>
 
 #include <algorithm>
 #include <fcntl.h>
@@ -28,8 +29,10 @@ LETCPLoad::LETCPLoad(ACE_Reactor* reactor, std::size_t limit)
     : reactor_(reactor), maxLimit_(limit != 0 ? limit : limit_for_descriptors()), cap_(maxLimit_), limit_(maxLimit_)
 {
     take_reserve();
-    if (reactor_ != nullptr)
+    if (reactor_ != nullptr) {
+        minuteDue_ = now() + ACE_Time_Value(60);
         minute_.schedule(reactor_, this, kMinute, ACE_Time_Value(60));
+    }
     if (auto* poller = enginePoller(reactor_))
         poller->set_wait_observer([this](int ready, int most) {
             note_wait(static_cast<std::size_t>(std::max(0, ready)), static_cast<std::size_t>(std::max(1, most)));
@@ -157,6 +160,14 @@ void LETCPLoad::note_start(const ACE_Time_Value& late)
         return;
     ++lateChecks_;
     worstLateMsec_ = std::max(worstLateMsec_, msec);
+    lastLate_ = now();
+}
+
+ACE_Time_Value LETCPLoad::now() const
+{
+    if (reactor_ == nullptr || reactor_->timer_queue() == nullptr)
+        return ACE_Time_Value::zero;
+    return reactor_->timer_queue()->gettimeofday();
 }
 
 void LETCPLoad::note_wait(std::size_t ready, std::size_t most)
@@ -200,7 +211,20 @@ int LETCPLoad::handle_timeout(const ACE_Time_Value&, const void* act)
 {
     if (act == kMinute) {
         minute_.fired();
+        // A minute that fell due while the engine stood still, or while
+        // checks still begin late: the engine is catching up, and the line
+        // waits until it has, so it counts every check of the spell.
+        const ACE_Time_Value at = now();
+        const ACE_Time_Value gap(0, kSpellGapMsec * 1000);
+        const bool stalled = at - minuteDue_ > gap;
+        const bool catchingUp = lateChecks_ > 0 && at - lastLate_ < gap;
+        if (stalled || catchingUp) {
+            minuteDue_ = at + gap;
+            minute_.schedule(reactor_, this, kMinute, gap);
+            return 0;
+        }
         report();
+        minuteDue_ = at + ACE_Time_Value(60);
         minute_.schedule(reactor_, this, kMinute, ACE_Time_Value(60));
         return 0;
     }

@@ -6,8 +6,12 @@
 // a check that cannot get a socket, or would push the engine past what it can
 // serve before their time-outs, waits in line (first come, first served) and
 // starts when a check in flight ends. Lateness (a check begun after it was
-// due) is summed up in the maintain log once a minute while the engine is
-// behind.
+// due, of either side: TCP or thread-based) is summed up in the maintain
+// log once a minute while the engine is behind. A spell of catching up (the
+// checks left overdue by a stall, started one after another) is told whole:
+// the minute's line waits until no check has begun late for a while, so the
+// spell's checks are never split between two lines nor cut off by a minute
+// that fell due during the stall itself.
 //
 // While checks wait, the number in flight follows what the engine's waits
 // find ready (note_wait): connections beyond what keeps the engine busy
@@ -92,6 +96,9 @@ public:
 
     // A check began `late` after it was due.
     void note_start(const ACE_Time_Value& late);
+    // How long the minute's line waits after the last check that began
+    // late, and after a stall of the engine, so a spell is told whole.
+    static constexpr long kSpellGapMsec = 2000;
     // One wait of the engine found `ready` descriptors, `most` being what
     // one wait takes. While checks wait in line: half of those in flight or
     // more ready at once (or a full wait), the peers answer faster than the
@@ -128,6 +135,11 @@ private:
 
     LEReactorTimer minute_;
     LEReactorTimer retry_;
+    // The engine's clock (the timer queue's); zero without a reactor.
+    ACE_Time_Value now() const;
+
+    ACE_Time_Value minuteDue_;  // when the minute's timer was meant to fire
+    ACE_Time_Value lastLate_;   // when a check last began late
     // This minute's lateness.
     long lateChecks_ = 0;
     long worstLateMsec_ = 0;

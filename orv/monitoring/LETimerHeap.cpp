@@ -89,7 +89,8 @@ long LETimerHeap::schedule_i(ACE_Event_Handler* const& type, const void* act, co
                 heap_.reserve(2 * count);
             if (free_.capacity() < count)
                 free_.reserve(2 * count);
-            where_.reserve(count);
+            if (where_.capacity() < count)
+                where_.reserve(2 * count);
             nodes_.emplace_back();
         } catch (const std::bad_alloc&) {
             return -1;

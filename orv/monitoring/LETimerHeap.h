@@ -20,6 +20,7 @@
 #include <ace/Timer_Queue_Iterator.h>
 #include <ace/Timer_Queue_T.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -57,6 +58,9 @@ public:
 
     // Timers armed now.
     std::size_t size() const { return heap_.size(); }
+    // Timers it holds room for without growing: the least of its tables'
+    // capacities.
+    std::size_t room() const { return std::min({heap_.capacity(), where_.capacity(), free_.capacity()}); }
 
 protected:
     long schedule_i(ACE_Event_Handler* const& type, const void* act, const ACE_Time_Value& future_time,

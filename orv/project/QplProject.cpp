@@ -3,6 +3,7 @@
 #include "common/LCProjectDepth.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FileAttributes.h"
 #include "common/Cryptography.h"
 #include "common/LCError.h"
 #include "common/LCLanguage.h"
@@ -649,7 +650,7 @@ int QplProject::save()
         text = toXml();
         // Over a link to its target, keeping the owner and mode of the file
         // replaced; a write-protected file is refused.
-        reason = platform::saveDocumentFile(path, text, 0600).reason;
+        reason = platform::saveDocumentFile(path, text, platform::kSecretsFileMode).reason;
     } catch (const LCError& e) {
         reason = e.message();
     }

@@ -72,8 +72,9 @@ public:
     // here, the project's own or one chosen by name (Cancelled on No); a
     // name chosen of another file that exists is asked about once. Done, or Refused after telling the
     // user why; the old file is then untouched and the project keeps the
-    // name it had. Written atomically, mode 0600 (it holds scrambled
-    // passwords).
+    // name it had. Written atomically; a file made anew is made with
+    // platform::kSecretsFileMode (it holds scrambled passwords), as its
+    // folder gives.
     int save();
     // save under a newly chosen name; a cancelled or failed one keeps the
     // old name.

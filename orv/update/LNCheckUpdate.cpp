@@ -9,16 +9,23 @@
 #include "update/UpdateAddresses.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <filesystem>
 #include <spawn.h>
 #include <strings.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -120,6 +127,134 @@ void LNCheckUpdate::stop()
     // Wakes a receive waiting on the socket; the worker closes it.
     if (stream_.get_handle() != ACE_INVALID_HANDLE)
         ::shutdown(stream_.get_handle(), SHUT_RDWR);
+    // And a wait for the name server.
+    if (lookup_) {
+        std::lock_guard<std::mutex> waiting(lookup_->lock);
+        lookup_->done.notify_all();
+    }
+}
+
+namespace {
+
+std::mutex& lookupHookLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+LNCheckUpdate::Lookup& lookupHook()
+{
+    static LNCheckUpdate::Lookup hook;
+    return hook;
+}
+
+// Between two looks at the stop flag while a connect is under way.
+constexpr int kConnectSliceMsec = 100;
+
+} // namespace
+
+void LNCheckUpdate::setLookup(Lookup lookup)
+{
+    std::lock_guard<std::mutex> hold(lookupHookLock());
+    lookupHook() = std::move(lookup);
+}
+
+std::string LNCheckUpdate::systemLookup(const std::string& host)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0 || list == nullptr)
+        return std::string();
+    char buffer[INET_ADDRSTRLEN] = {};
+    const auto* in = reinterpret_cast<const sockaddr_in*>(list->ai_addr);
+    ::inet_ntop(AF_INET, &in->sin_addr, buffer, sizeof buffer);
+    ::freeaddrinfo(list);
+    return buffer;
+}
+
+std::string LNCheckUpdate::resolve(const std::string& host)
+{
+    in_addr numeric{};
+    if (::inet_pton(AF_INET, host.c_str(), &numeric) == 1)
+        return host;
+    Lookup lookup;
+    {
+        std::lock_guard<std::mutex> hold(lookupHookLock());
+        lookup = lookupHook();
+    }
+    if (!lookup)
+        lookup = &LNCheckUpdate::systemLookup;
+    auto pending = std::make_shared<PendingLookup>();
+    {
+        std::lock_guard<std::mutex> hold(streamLock_);
+        if (stopping_.load())
+            throw LCError("can not set address");
+        lookup_ = pending;
+    }
+    try {
+        std::thread([pending, lookup, host] {
+            std::string address = lookup(host);
+            std::lock_guard<std::mutex> hold(pending->lock);
+            pending->address = std::move(address);
+            pending->answered = true;
+            pending->done.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        std::lock_guard<std::mutex> hold(streamLock_);
+        lookup_.reset();
+        throw LCError("can not set address");
+    }
+    std::string address;
+    {
+        std::unique_lock<std::mutex> waiting(pending->lock);
+        pending->done.wait_for(waiting, std::chrono::microseconds(timeout_.usec() + timeout_.sec() * 1000000LL),
+                               [&] { return pending->answered || stopping_.load(); });
+        if (pending->answered)
+            address = pending->address;
+    }
+    {
+        std::lock_guard<std::mutex> hold(streamLock_);
+        lookup_.reset();
+    }
+    if (address.empty())
+        throw LCError("can not set address");
+    return address;
+}
+
+bool LNCheckUpdate::connectStoppable(ACE_SOCK_Stream& stream, const ACE_INET_Addr& server)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    platform::FileDescriptor owned(fd);
+    if (::connect(fd, static_cast<const sockaddr*>(server.get_addr()), static_cast<socklen_t>(server.get_size())) != 0) {
+        if (errno != EINPROGRESS)
+            return false;
+        long leftMsec = timeout_.msec();
+        for (;;) {
+            if (stopping_.load() || leftMsec <= 0)
+                return false;
+            pollfd entry{fd, POLLOUT, 0};
+            const int slice = static_cast<int>(std::min<long>(leftMsec, kConnectSliceMsec));
+            const int ready = ::poll(&entry, 1, slice);
+            if (ready < 0 && errno != EINTR)
+                return false;
+            if (ready > 0)
+                break;
+            leftMsec -= slice;
+        }
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
+            return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1)
+        return false;
+    stream.set_handle(owned.release());
+    return true;
 }
 
 void LNCheckUpdate::setCurrentVersion(const std::string& version)
@@ -253,13 +388,16 @@ void LNCheckUpdate::connectAndSend(const std::string& stored)
     std::string host, path;
     unsigned short port = 80;
     ACE_INET_Addr server;
-    if (!splitAddress(address, host, port, path) || server.set(port, host.c_str()) != 0)
+    if (!splitAddress(address, host, port, path))
+        throw LCError("can not set address");
+    const std::string ip = resolve(host);
+    if (server.set(port, ip.c_str()) != 0)
         throw LCError("can not set address");
     {
         ACE_SOCK_Stream stream;
         // A connect bounded like every other wait, so a silent server
-        // cannot hold the worker.
-        if (connector_.connect(stream, server, &timeout_) != 0)
+        // cannot hold the worker, and given up once stopped.
+        if (!connectStoppable(stream, server))
             throw LCError("can not connect");
         std::lock_guard<std::mutex> hold(streamLock_);
         stream_.set_handle(stream.get_handle());

@@ -15,8 +15,10 @@
 #include <ace/Time_Value.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -84,12 +86,36 @@ public:
     static std::string temporaryFolder();
     // ORV_UPDATE_KEYRING, else the keyring in the program folder.
     static std::string keyringPath();
+    // How the server's host name becomes an address: the system's lookup,
+    // or (tests) one set here; null sets the system's again. Any thread.
+    using Lookup = std::function<std::string(const std::string& host)>;
+    static void setLookup(Lookup lookup);
+    // The system's: the first IPv4 address of `host`, or "".
+    static std::string systemLookup(const std::string& host);
+
     // Checks the detached signature of `file` with gpgv against `keyring`
     // alone. Empty when it passed (exit 0 and a VALIDSIG line), else why not.
     static std::string verifySignature(const std::string& file, const std::string& signature,
                                        const std::string& keyring);
 
 private:
+    // A lookup on a thread of its own, which the run waits for at most its
+    // time-out and not at all once stopped: a name server that never
+    // answers cannot hold the run, nor a close of the program that waits
+    // for it. A lookup given up keeps only this, shared with its thread.
+    struct PendingLookup
+    {
+        std::mutex lock;
+        std::condition_variable done;
+        bool answered = false;
+        std::string address;
+    };
+    // `host`'s address; throws when there is none, the time-out passed or
+    // the run was stopped.
+    std::string resolve(const std::string& host);
+    // Connects `stream` to `server` within the time-out, giving up early
+    // once stopped.
+    bool connectStoppable(ACE_SOCK_Stream& stream, const ACE_INET_Addr& server);
     void connectAndSend(const std::string& address);
     void closeStream();
     // Receives one piece; 0 at the end (closed, failed, timed out, stopped).
@@ -100,9 +126,9 @@ private:
 
     Receiver receiver_;
     ACE_Time_Value timeout_;
-    ACE_SOCK_Connector connector_;
     ACE_SOCK_Stream stream_;
-    std::mutex streamLock_;  // stream_'s handle between the worker and stop(); a leaf
+    std::mutex streamLock_;  // stream_'s handle and lookup_ between the worker and stop(); before a lookup's lock
+    std::shared_ptr<PendingLookup> lookup_;  // the run's lookup while it waits
     std::atomic<int> status_{kFailed};
     std::atomic<bool> downloadMode_{false};
     std::atomic<bool> stopping_{false};

@@ -116,13 +116,15 @@ void MapCanvas::pbxMapMouseUp(Qt::MouseButton button, bool shift, int x, int y)
     if (onReleased)
         onReleased();
     mapDragging = false;
-    if (presenter_->middleButtonLines() ? button == Qt::MiddleButton : (connectorMode && button != Qt::RightButton)) {
-        const std::string refusal = presenter_->endLine(x, y);
-        if (!refusal.empty() && onRefused)
-            onRefused(QString::fromStdString(refusal));
-    }
+    std::string refusal;
+    if (presenter_->middleButtonLines() ? button == Qt::MiddleButton : (connectorMode && button != Qt::RightButton))
+        refusal = presenter_->endLine(x, y);
     presenter_->endMouse(mapRightPressed);
     mapRightHeld = false;
+    // The refusal's box runs its own loop: the press is over before it shows,
+    // so a move under the box drags nothing and draws no line.
+    if (!refusal.empty() && onRefused)
+        onRefused(QString::fromStdString(refusal));
 }
 
 void MapCanvas::pbxMapDblClick()

@@ -2,6 +2,7 @@
 
 #include "common/LCError.h"
 #include "common/LCProjectDepth.h"
+#include "platform/FileAttributes.h"
 
 #include <charconv>
 
@@ -61,7 +62,8 @@ platform::SaveResult PWDocument::save(const std::string& path)
     // document saved to it (the user said Yes to replacing it), the old
     // contents stay beside it.
     const bool keepOld = overLoaded || loadedFile_.changedOnDisk(path);
-    const platform::SaveResult r = platform::saveDocumentFile(path, doc_->toString(), 0600, keepOld ? ".bak" : "");
+    const platform::SaveResult r = platform::saveDocumentFile(path, doc_->toString(), platform::kSecretsFileMode,
+                                                                   keepOld ? ".bak" : "");
     if (r.ok()) {
         changed_ = false;
         // A file saved under another name stays known as well: saving to

@@ -44,8 +44,9 @@ public:
 
     // Writes the document atomically over the file the path names (through
     // a link to its target), keeping that file's owner, mode and access
-    // list; a new file gets what its folder gives one made 0600, as it holds
-    // scrambled passwords. A write-protected file
+    // list; a new file is made as orv makes one (platform::kSecretsFileMode
+    // and what its folder gives), as it holds scrambled passwords. A
+    // write-protected file
     // is refused. Onto the loaded file, which is recognised by its canonical
     // path, or onto a file another program changed since this document
     // saved to it, the old file is first kept as "<name>.bak". On failure the files

@@ -467,13 +467,19 @@ bool TForm1::saveTo(const QString& path)
         question = tr("The file %1 has changed on disk since it was loaded. Do you want to replace it?").arg(path);
     else if (!isCurrentFile(path) && QFileInfo::exists(path))
         question = tr("The file %1 already exists. Do you want to replace it?").arg(path);
+    // What the status bar said of an earlier save is no answer for this
+    // one: a save declined or failed takes it away.
     if (!question.isEmpty() &&
         dialogs_->message(this, QMessageBox::Question, PWStrings::kTitle, question, QMessageBox::Yes | QMessageBox::No) !=
-            QMessageBox::Yes)
+            QMessageBox::Yes) {
+        statusBar()->clearMessage();
         return false;
+    }
     const platform::SaveResult r = doc_.save(path.toStdString());
     if (!r.ok()) {
-        warn(tr("The project could not be saved to %1: %2.").arg(path, QString::fromStdString(r.reason)));
+        const QString failure = tr("The project could not be saved to %1: %2.").arg(path, QString::fromStdString(r.reason));
+        statusBar()->showMessage(failure);
+        warn(failure);
         return false;
     }
     currentPath_ = path;

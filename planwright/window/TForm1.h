@@ -90,7 +90,8 @@ private:
     bool saveDocument();
     // Saving to `path`, after one question when it is another existing file
     // or was changed on disk since; says "Saved to <file>." in the status
-    // bar. It is the current file from then on.
+    // bar, or why it failed (a declined save clears it). It is the current
+    // file from then on.
     bool saveTo(const QString& path);
     bool isCurrentFile(const QString& path) const;
     // Before changes would be lost: true when the caller may go on.

@@ -254,13 +254,17 @@ struct LogOnASmallDisk
 {
     explicit LogOnASmallDisk(std::size_t bytes) : disk(outer.file("small"), bytes), file(disk.path() + "/maintain.log")
     {
+        log.setRetryClock([this] { return steadyNow; });
         if (disk.ready())
             log.open(file);
     }
+    // Lets the retry pace pass on the log's own clock.
+    void wait() { steadyNow += LCMaintainLog::kRetryPace; }
     TempDir outer;
     SmallDisk disk;
     std::string file;
     LCMaintainLog log;
+    LCMaintainLog::Clock::time_point steadyNow{};
 };
 
 struct MaintainFullDiskCase
@@ -300,6 +304,7 @@ TEST(LCMaintainLog, OnAFullDiskALineIsWrittenWholeOrNotAtAll)
         const std::string errorsWhileFull = testing::internal::GetCapturedStderr();
         testing::internal::CaptureStderr();
         disk.free();
+        small.wait();
         const std::string last = "after the space returned\n";
         log.write(last.data(), last.size());
         const std::string errorsAfter = testing::internal::GetCapturedStderr();
@@ -344,6 +349,7 @@ TEST(LCMaintainLog, PastTheHeldLimitTheOldestLinesAreDroppedAndCounted)
         lines.push_back(line);
     }
     disk.free();
+    small.wait();
     const std::string last = "after the space returned\n";
     log.write(last.data(), last.size());
     const std::string errors = testing::internal::GetCapturedStderr();
@@ -394,4 +400,54 @@ TEST(LCMaintainLog, LinesStillHeldAtTheCloseAreSaidLost)
     std::string text;
     ASSERT_TRUE(platform::readWholeFile(file, text));
     EXPECT_EQ(text, "");
+}
+
+// On a full disk every line logged rewrote all the lines held (up to
+// 256 KB) under the lock every logging thread waits for. The lines held
+// are tried again at a pace: a line logged within it only joins them,
+// even once there is room again; the first line after it writes them all,
+// whole, in their order.
+TEST(LCMaintainLog, HeldLinesAreTriedAtAPace)
+{
+    LogOnASmallDisk small(64 * 1024);
+    if (!small.disk.ready())
+        GTEST_SKIP() << small.disk.why();
+    LCMaintainLog& log = small.log;
+    ASSERT_TRUE(log.isOpen());
+    const std::string first = "first line\n";
+    log.write(first.data(), first.size());
+    small.disk.fill();
+    testing::internal::CaptureStderr();
+    std::string held;
+    const auto line = [&](int i) {
+        const std::string text = std::to_string(i) + std::string(5000, 'l') + "\n";
+        log.write(text.data(), text.size());
+        held += text;
+    };
+    for (int i = 0; i < 6; ++i)
+        line(i);
+    small.disk.free();
+    struct Step
+    {
+        const char* name;
+        bool paceOver;
+        bool written;
+    };
+    const Step steps[] = {{"room again, within the pace", false, false},
+                          {"still within the pace", false, false},
+                          {"the pace over", true, true}};
+    int i = 6;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.paceOver)
+            small.wait();
+        line(i++);
+        std::string text;
+        ASSERT_TRUE(platform::readWholeFile(small.file, text));
+        EXPECT_EQ(text, step.written ? first + held : first);
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(errors, "cannot be written"), 1u) << errors;
+    EXPECT_EQ(occurrences(errors, "is written again; no line was lost"), 1u) << errors;
+    log.close();
 }

@@ -442,6 +442,116 @@ TEST_F(ArchiveFixture, RootMakesNoArchiveOfAnotherUserInAFolderThatUserMayNotWri
     }
 }
 
+// An archive folder that could not be made (or a copy that could not be
+// written) was said in the maintain log at every save, however long it
+// lasted. It is said once per spell of failure, and that archives are made
+// again is said too; a second spell is said again.
+TEST_F(ArchiveFixture, AnArchiveFailureIsSaidOncePerSpell)
+{
+    TempDir outer;
+    LCMaintainLog maintain;
+    maintain.open(outer.file("maintain.log"));
+    std::vector<std::string> said;
+    log.setReporter([&](const std::string& text) { said.push_back(text); });
+    dir.write("plain", "x");
+    const std::string failing = "The log file \"" + dir.file("net.log") +
+                                "\" cannot be archived; it keeps its records and grows until it can be.";
+    const std::string again = "The log file \"" + dir.file("net.log") + "\" is archived again.";
+    struct Spell
+    {
+        const char* name;
+        std::string folder;  // where the archives cannot be made
+    };
+    const Spell spells[] = {{"a file above the folder", dir.file("plain/old/")}, {"a file at the folder", dir.file("plain")}};
+    int id = 1;
+    for (const Spell& spell : spells) {
+        SCOPED_TRACE(spell.name);
+        said.clear();
+        const std::size_t before = outer.read("maintain.log").size();
+        options.setString("log_archive_folder", spell.folder);
+        for (int save = 0; save < 4; ++save, id += 10)
+            addRecords(10, id);
+        EXPECT_EQ(fileLines(dir.file("net.log")).size(), 40u) << "the log keeps its records";
+        EXPECT_EQ(said, std::vector<std::string>{failing});
+        const std::string lines = outer.read("maintain.log").substr(before);
+        EXPECT_EQ(occurrences(lines, "\n"), 2u) << "why, and that it is so, once: " << lines;
+        EXPECT_EQ(occurrences(lines, spell.folder), 1u) << lines;
+
+        options.setString("log_archive_folder", dir.file("old"));
+        addRecords(10, id);
+        id += 10;
+        EXPECT_EQ(fileLines(dir.file("net.log")).size(), 0u) << "archived";
+        addRecords(10, id);
+        id += 10;
+        EXPECT_EQ(said, (std::vector<std::string>{failing, again}));
+    }
+    maintain.close();
+}
+
+// Run as root, the HTML archive copied the program folder's "elements"
+// files into the archive folder, whatever they were: a file only root may
+// read, or a link to one, became readable to whoever reads the archives,
+// and a link in the folder's place was followed anywhere. Only files
+// everybody may read are copied, and nothing goes into a folder where the
+// archive itself may not be made.
+TEST_F(ArchiveFixture, RootCopiesOnlyStyleFilesEverybodyMayRead)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    options.setInt("log_style", LCMonitorLog::Html);
+    TempDir program;
+    fs::create_directory(program.file("elements"));
+    program.write("elements/style.css", "/* style */");
+    ASSERT_EQ(::chmod(program.file("elements/style.css").c_str(), 0644), 0);
+    program.write("elements/secret.txt", "root's alone");
+    ASSERT_EQ(::chmod(program.file("elements/secret.txt").c_str(), 0600), 0);
+    program.write("shadow", "root's alone too");
+    ASSERT_EQ(::chmod(program.file("shadow").c_str(), 0600), 0);
+    fs::create_symlink(program.file("shadow"), program.file("elements/linked.txt"));
+    // A program folder whose "elements" is a link to the folder above.
+    TempDir linked;
+    fs::create_directory_symlink(program.path(), linked.file("elements"));
+    struct Case
+    {
+        const char* name;
+        std::string programFolder;
+        std::vector<std::string> copied;
+    };
+    const Case cases[] = {{"root-only files and links to them", program.path() + "/", {"style.css"}},
+                          {"a linked elements folder", linked.path() + "/", {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.file("old"));
+        fs::remove_all(dir.file("elements"));
+        fs::remove(dir.file("net.log"));
+        log.clear();
+        options.setString("current_dir", c.programFolder);
+        addRecords(10);
+        ASSERT_TRUE(fs::exists(dir.file("old/05-03-2010 (14h 07m).html"))) << "archived";
+        EXPECT_EQ(folderEntries(dir.file("old/elements")), c.copied);
+        EXPECT_EQ(folderEntries(dir.file("elements")), c.copied) << "the log's own folder alike";
+        if (!c.copied.empty()) {
+            EXPECT_EQ(dir.read("old/elements/style.css"), "/* style */");
+        }
+    }
+
+    // The service user's log, named into a folder of root's that user may
+    // not write: neither the archive nor its elements are made there.
+    constexpr uid_t kUser = 4242;
+    fs::remove_all(dir.file("old"));
+    fs::remove(dir.file("net.log"));
+    log.clear();
+    options.setString("current_dir", program.path() + "/");
+    options.setInt("log_archive_limit", 1 << 20);
+    addRecords(10);
+    ASSERT_EQ(::chown(dir.file("net.log").c_str(), kUser, kUser), 0);
+    fs::create_directory(dir.file("old"));
+    ASSERT_EQ(::chmod(dir.file("old").c_str(), 0755), 0);
+    options.setInt("log_archive_limit", 0);
+    addRecords(10, 11);
+    EXPECT_EQ(folderEntries(dir.file("old")), std::vector<std::string>{});
+}
+
 TEST_F(ArchiveFixture, FileBelowTheSizeLimitStays)
 {
     options.setInt("log_archive_limit", 1);  // one kilobyte; ten short lines are less

@@ -6,6 +6,9 @@
 // that begins says so in a message, which the test waits for.
 #include "monitoring/LEStartPacer.h"
 
+#include "common/LCMaintainLog.h"
+#include "monitoring/LETCPLoad.h"
+
 #include "model/LNDevice.h"
 #include "model/LNEnums.h"
 #include "model/LNMonitor.h"
@@ -185,6 +188,75 @@ TEST_F(StartPacerTest, ChecksDueTogetherStartSpreadOverTheirWindowOnEveryRoute)
         expectSpread(before);
         ASSERT_TRUE(allCounted(++checks));
     }
+}
+
+// The maintain log's line for a stall counts every check the stall made
+// late, of both sides, in one line: the minute's report falls due during
+// the stall itself, while most of the overdue checks still wait for their
+// turns.
+class StallReportTest : public StartPacerTest
+{
+protected:
+    // Open before the engine starts, so its thread writes there too.
+    void SetUp() override
+    {
+        LCMaintainLog::instance()->open(logDir.file("maintain.log"));
+        StartPacerTest::SetUp();
+    }
+    void TearDown() override
+    {
+        StartPacerTest::TearDown();
+        LCMaintainLog::instance()->close();
+    }
+
+    std::vector<std::string> behindLines() const
+    {
+        const std::string log = logDir.read("maintain.log");
+        std::vector<std::string> said;
+        for (std::size_t at = log.find("ENGINE behind"); at != std::string::npos; at = log.find("ENGINE behind", at + 1))
+            said.push_back(log.substr(at, log.find('\n', at) - at));
+        return said;
+    }
+
+    TempDir logDir;
+};
+
+TEST_F(StallReportTest, EveryCheckAStallMadeLateIsCountedInOneLine)
+{
+    makeMonitors(40);
+    TestClock::Held held;
+    for (LNMonitor* m : crowd)
+        proxy->add_handler(m, true);
+    // The first checks: paced, but none late (their turn is when they are
+    // due). The clock moves in small steps until every one has begun.
+    const auto runOn = [this](long msec, long stepMsec) {
+        for (long at = 0; at < msec; at += stepMsec) {
+            TestClock::advance(ACE_Time_Value(0, stepMsec * 1000));
+            settle();
+        }
+    };
+    runOn(2000, 50);
+    ASSERT_TRUE(allCounted(1));
+    EXPECT_TRUE(behindLines().empty());
+
+    // The engine stands still for longer than a minute and more than an
+    // interval: every monitor's tick and the minute's report are overdue.
+    const std::vector<int> before = begunPerMonitor();
+    TestClock::advance(ACE_Time_Value(150));
+    runOn(2000, 50);
+    ASSERT_TRUE(allCounted(2));
+    const std::vector<int> after = begunPerMonitor();
+    for (std::size_t k = 0; k < crowd.size(); ++k)
+        ASSERT_EQ(after[k] - before[k], 1) << "monitor " << crowd[k]->id();
+    // Quiet again, for longer than the wait that tells the spell ended and
+    // less than the next minute.
+    runOn(10000, 500);
+
+    const std::vector<std::string> said = behindLines();
+    ASSERT_EQ(said.size(), 1u) << logDir.read("maintain.log");
+    const std::string expected = "ENGINE behind: " + std::to_string(crowd.size()) + " checks began more than " +
+                                 std::to_string(LETCPLoad::kLateMsec) + " ms late";
+    EXPECT_EQ(said[0].substr(0, expected.size()), expected) << said[0];
 }
 
 // The pacer's own reckoning: one turn per spacing from the first ask on,

@@ -203,6 +203,30 @@ TEST_F(TimerHeapTest, EachWayATimerEndsGivesItsReferenceBack)
     handler->remove_reference();
 }
 
+// Many timers armed one after another: the heap grows its tables by
+// doubling, a few times in all, not at every timer it takes.
+TEST_F(TimerHeapTest, ManyTimersGrowTheHeapAFewTimesOnly)
+{
+    FiringLog handler;
+    std::size_t grown = 0;
+    std::size_t room = heap.room();
+    EXPECT_GE(room, 4u);
+    const int count = 20000;
+    for (int i = 0; i < count; ++i) {
+        ASSERT_NE(schedule(&handler, i, 1000 + i), -1);
+        if (heap.room() != room) {
+            EXPECT_GT(heap.room(), room);
+            room = heap.room();
+            ++grown;
+        }
+    }
+    EXPECT_GE(room, static_cast<std::size_t>(count));
+    EXPECT_GE(grown, 1u);
+    EXPECT_LE(grown, 16u) << "the tables grew " << grown << " times for " << count << " timers";
+    EXPECT_EQ(heap.size(), static_cast<std::size_t>(count));
+    heap.close();
+}
+
 // A repeating timer keeps its id and its period, skips what it missed while
 // nobody dispatched, and follows a new interval; the engine's handlers arm
 // their next tick inside the upcall, where the fired id may come back.

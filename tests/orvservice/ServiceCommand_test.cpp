@@ -218,6 +218,12 @@ TEST_F(Command, InstallKeepsAnEditedUnitSaysSoAndEnablesIt)
     EXPECT_EQ(o.stderrText, "orvservice: The unit file " + unitFile() +
                                 " has been edited since orvservice wrote it, and is kept as it is; to have it "
                                 "written anew, uninstall the service and install it again (the edits are lost then)\n");
+    // What the kept unit runs is the administrator's, so the text of what an
+    // install writes is not printed; a second install keeps it the same way.
+    const CommandResult again = runCommand("ORV_UNIT_DIR=" + shellQuote(unitFolder()) + " PATH=/usr/bin:/bin " +
+                                           shellQuote(program) + " install 2>/dev/null");
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.output, "");
     EXPECT_EQ(root.read("etc/systemd/system/ORVService.service"), text);
     EXPECT_TRUE(enabled());
 }

@@ -42,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include <algorithm>
 #include <deque>
@@ -1254,4 +1255,48 @@ TEST(TForm1, SaveWritesTheCurrentFileAndSaveAsAsksOnceAndBothSaySo)
     EXPECT_EQ(statusShown(form), "Saved to " + other.toStdString() + ".");
     EXPECT_EQ(dir.read("orv.xml"), "left alone");
     EXPECT_EQ(readWithOrv(dir.file("other.xml")).problem, "");
+}
+
+// "Saved to <file>." stayed in the status bar after a later save was
+// refused or failed, as if that one had been saved too. A failed save
+// says there why, a declined one leaves nothing there.
+TEST(TForm1, ASaveRefusedOrDeclinedTakesAwayTheEarlierSavedMessage)
+{
+    Window w;
+    w.form->TabControl1->setCurrentIndex(2);
+    const QString loaded = QString::fromStdString(w.dir.file("orv.xml"));
+    const QString locked = QString::fromStdString(w.dir.file("locked.xml"));
+    w.dir.write("locked.xml", "kept");
+    ::chmod(w.dir.file("locked.xml").c_str(), 0444);
+    struct Step
+    {
+        const char* name;
+        std::function<void()> act;
+        std::string shown;
+    };
+    const Step steps[] = {
+        {"saved", [&] { w.form->itemSave->trigger(); }, "Saved to " + loaded.toStdString() + "."},
+        {"refused: the file is write-protected",
+         [&] {
+             w.script.files.push_back(locked);
+             w.script.answers = {QMessageBox::Yes};
+             w.form->itemSaveAs->trigger();
+         },
+         "The project could not be saved to " + locked.toStdString() + ": the file is write-protected."},
+        {"saved again", [&] { w.form->itemSave->trigger(); }, "Saved to " + loaded.toStdString() + "."},
+        {"declined: changed on disk, No",
+         [&] {
+             w.dir.write("orv.xml", w.dir.read("orv.xml") + "<!-- theirs -->\n");
+             w.script.answers = {QMessageBox::No};
+             w.form->itemSave->trigger();
+         },
+         ""},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        QApplication::processEvents();
+        EXPECT_EQ(statusShown(*w.form), step.shown);
+    }
+    EXPECT_EQ(w.dir.read("locked.xml"), "kept");
 }

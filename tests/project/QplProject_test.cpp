@@ -102,7 +102,9 @@ TEST(QplProject, EveryFixtureSavesTheSameBytesTwice)
         ASSERT_EQ(savedAs(first, first.dir.file("one")), QplProject::Done);
         const std::string one = first.dir.file("one.xml");
         EXPECT_EQ(first.project.fileName(), one);
-        EXPECT_EQ(modeOf(one), 0600);
+        const mode_t umask = ::umask(0);
+        ::umask(umask);
+        EXPECT_EQ(modeOf(one), static_cast<int>(0660 & ~umask)) << "the owner's and the group's as the umask lets";
         const CommandResult lint = runCommand("xmllint --noout " + shellQuote(one) + " 2>&1");
         EXPECT_EQ(lint.status, 0) << lint.output;
         const std::string bytes = readFile(one);

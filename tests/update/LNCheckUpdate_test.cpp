@@ -4,6 +4,7 @@
 #include "update/UpdateAddresses.h"
 
 #include "AccessList.h"
+#include "HeldLookup.h"
 #include "TempDir.h"
 #include "UpdateServer.h"
 
@@ -12,10 +13,13 @@
 #include <algorithm>
 #include <condition_variable>
 #include <fstream>
+#include <map>
+#include <string>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -133,6 +137,50 @@ TEST_F(LNCheckUpdateTest, CheckWithoutServerFailsAndIsLogged)
     EXPECT_EQ(task.failure(), "can not connect");
     LCMaintainLog::instance()->close();
     EXPECT_NE(logFolder.read("maintain.log").find("can not connect"), std::string::npos);
+}
+
+// A name server that never answers holds neither the run past its
+// time-out nor a stop: the run ends at once when stopped (a close of the
+// program waits for it), leaving the lookup behind on its own thread.
+TEST_F(LNCheckUpdateTest, AHungLookupOfTheServerNeverHoldsTheRunOrItsStop)
+{
+    server.page("orvversion.html", "HTTP/1.0 200 OK\r\n\r\n/orvversion=1.1.4.1600/");
+    HeldLookup lookup(std::map<std::string, std::string>{{"update.example", "127.0.0.1"}});
+    LNCheckUpdate::setLookup([&lookup](const std::string& host) { return lookup.lookup(host); });
+    ::setenv("ORV_UPDATE_SERVER", ("update.example:" + std::to_string(server.port())).c_str(), 1);
+    struct Case
+    {
+        const char* name;
+        bool stop;  // else the run's own time-out
+    };
+    const Case cases[] = {{"stopped", true}, {"timed out", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Posts posts;
+        LNCheckUpdate hung(posts.receiver(), ACE_Time_Value(c.stop ? 3600 : 1));
+        hung.setCurrentVersion(UpdateAddresses::kUpdateVersion);
+        const int answeredBefore = lookup.answered();
+        lookup.hold(1, std::chrono::seconds(120));
+        ASSERT_EQ(hung.start(), 0);
+        ASSERT_TRUE(lookup.waitUntilHeld(1));
+        if (c.stop)
+            hung.stop();
+        ASSERT_TRUE(posts.waitFor(LNCheckUpdate::WM_UPDATE_CHECKED));
+        EXPECT_EQ(hung.wait(), 0);
+        EXPECT_EQ(hung.status(), LNCheckUpdate::kFailed);
+        EXPECT_EQ(hung.failure(), "can not set address");
+        // Still held: the run did not wait for it.
+        EXPECT_EQ(lookup.answered(), answeredBefore);
+        EXPECT_FALSE(lookup.overheld());
+        lookup.release();
+        while (lookup.answered() == answeredBefore)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // A lookup that answers: the run goes on to the server.
+    EXPECT_EQ(run(false), LNCheckUpdate::kNewer);
+    EXPECT_EQ(task.latestVersion(), "1.1.4.1600");
+    ::unsetenv("ORV_UPDATE_SERVER");
+    LNCheckUpdate::setLookup(nullptr);
 }
 
 TEST_F(LNCheckUpdateTest, PageReadsStopAtTheCap)

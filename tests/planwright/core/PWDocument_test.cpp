@@ -272,7 +272,44 @@ TEST(PWDocument, AnOrvFileLoadedAndSavedUnchangedKeepsItsBytes)
     EXPECT_EQ(dir.read("orv.xml"), original);
     struct stat st {};
     ASSERT_EQ(stat(dir.file("copy.xml").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const mode_t umask = ::umask(0);
+    ::umask(umask);
+    EXPECT_EQ(st.st_mode & 0777, 0660u & ~umask) << "made as orv makes a project file";
+}
+
+// A project file removed since it was loaded, saved again, was made 0600
+// whatever the umask, where orv makes it as the folder gives its files: a
+// team whose umask lets the group read lost the file. Made anew, it is
+// the owner's and the group's as the umask lets, never everybody's.
+TEST(PWDocument, AFileMadeAnewIsAsTheUmaskLetsButNeverEverybodys)
+{
+    struct Case
+    {
+        mode_t umask;
+        mode_t mode;
+    };
+    const Case cases[] = {{002, 0660}, {022, 0640}, {027, 0640}, {077, 0600}, {0, 0660}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.umask));
+        TempDir dir;
+        const std::string path = dir.file("p.xml");
+        writeOrvSample(path);
+        PWDocument doc;
+        std::string error;
+        ASSERT_TRUE(doc.load(path, error)) << error;
+        ASSERT_EQ(::unlink(path.c_str()), 0);
+        const mode_t kept = ::umask(c.umask);
+        const platform::SaveResult recreated = doc.save(path);
+        const platform::SaveResult anew = doc.save(dir.file("other.xml"));
+        ::umask(kept);
+        ASSERT_TRUE(recreated.ok()) << recreated.reason;
+        ASSERT_TRUE(anew.ok()) << anew.reason;
+        for (const std::string& file : {path, dir.file("other.xml")}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(file.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.mode) << file;
+        }
+    }
 }
 
 TEST(PWDocument, SavingOntoTheLoadedFileKeepsItAsBak)
