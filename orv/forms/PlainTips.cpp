@@ -33,7 +33,7 @@ int tipLine()
 
 // The lines a tooltip shows at most: a text of hundreds of lines made one
 // taller than the screen, its head above the screen's top edge.
-constexpr int kTipLines = 16;
+constexpr int kTipLines = 24;
 
 // The lines `text` takes in a tooltip's line (its break opportunities
 // made), one at least.
