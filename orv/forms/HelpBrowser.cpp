@@ -6,6 +6,8 @@
 #include <QFile>
 
 #include <QFileInfo>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QUrl>
@@ -16,6 +18,26 @@ HelpBrowser::HelpBrowser(QWidget* parent) : QTextBrowser(parent)
     // Pages of the web open in the desktop's browser; our pages stay here.
     setOpenExternalLinks(true);
     setOpenLinks(true);
+    // A link or Back goes to its own section; the user's scrolling lets
+    // the section go.
+    connect(this, &QTextBrowser::sourceChanged, this, [this](const QUrl& source) { heldAnchor_ = source.fragment(); });
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { heldAnchor_.clear(); });
+}
+
+void HelpBrowser::showAnchor(const QString& name)
+{
+    heldAnchor_ = name;
+    if (!name.isEmpty())
+        scrollToAnchor(name);
+}
+
+void HelpBrowser::resizeEvent(QResizeEvent* event)
+{
+    // The page is laid out again at the new width: the same scroll position
+    // would show another part of it.
+    QTextBrowser::resizeEvent(event);
+    if (!heldAnchor_.isEmpty())
+        scrollToAnchor(heldAnchor_);
 }
 
 bool HelpBrowser::hasAnchor(const QString& name) const

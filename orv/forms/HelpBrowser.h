@@ -3,7 +3,9 @@
 // the English help; a page that is not installed at all shows a page
 // saying so instead of an empty view; pictures named "orvicon:<resource>"
 // are the program's own pictures (OrvIcons), so the help shows the very
-// pictures the windows show. GUI thread.
+// pictures the windows show. A section shown stays in view when the view
+// is resized (the window placed beside a dialog, made smaller or larger),
+// until the user scrolls. GUI thread.
 #pragma once
 
 #include <QTextBrowser>
@@ -25,8 +27,18 @@ public:
     // Whether the page shown has an anchor of that name.
     bool hasAnchor(const QString& name) const;
 
+    // Scrolls to the anchor `name` and keeps it in view from then on ("":
+    // nothing is kept).
+    void showAnchor(const QString& name);
+    // The anchor kept in view; empty once the user has scrolled.
+    QString heldAnchor() const { return heldAnchor_; }
+
     QVariant loadResource(int type, const QUrl& name) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     bool pageFound_ = false;
+    QString heldAnchor_;
 };

@@ -21,6 +21,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -47,6 +48,13 @@ QPointer<TFrmHelp>& openWindow()
 {
     static QPointer<TFrmHelp> window;
     return window;
+}
+
+// How many Following guards live.
+int& following()
+{
+    static int count = 0;
+    return count;
 }
 
 QIcon themed(const char* name, QStyle::StandardPixmap fallback, const QWidget* widget)
@@ -214,7 +222,19 @@ QRect shownPart(const QWidget* widget)
     return part.isEmpty() ? QRect() : part.translated(widget->mapToGlobal(QPoint(0, 0)));
 }
 
-void collectControls(const QWidget* parent, std::vector<QRect>& controls)
+// A field that holds a value the user reads or types: a line, a number, a
+// pick list, a text, a slider (not a scroll bar).
+bool isValueField(const QWidget* widget)
+{
+    return qobject_cast<const QLineEdit*>(widget) != nullptr || qobject_cast<const QComboBox*>(widget) != nullptr ||
+           qobject_cast<const QAbstractSpinBox*>(widget) != nullptr ||
+           qobject_cast<const QTextEdit*>(widget) != nullptr || qobject_cast<const QPlainTextEdit*>(widget) != nullptr ||
+           (qobject_cast<const QAbstractSlider*>(widget) != nullptr && qobject_cast<const QScrollBar*>(widget) == nullptr);
+}
+
+// The controls under `parent` as they are shown, and of them the value
+// fields in `fields` (when asked for).
+void collectControls(const QWidget* parent, std::vector<QRect>& controls, std::vector<QRect>* fields = nullptr)
 {
     for (const QObject* child : parent->children()) {
         const auto* widget = qobject_cast<const QWidget*>(child);
@@ -222,24 +242,38 @@ void collectControls(const QWidget* parent, std::vector<QRect>& controls)
             continue;
         if (isControl(widget)) {
             if (widget->isEnabled())
-                if (const QRect part = shownPart(widget); !part.isEmpty())
+                if (const QRect part = shownPart(widget); !part.isEmpty()) {
                     controls.push_back(part);
+                    if (fields != nullptr && isValueField(widget))
+                        fields->push_back(part);
+                }
             continue;
         }
-        collectControls(widget, controls);
+        collectControls(widget, controls, fields);
     }
 }
 
 // What of a dialog the help must not cover: every input, list and button
 // the user can reach on it as it is shown now (the page shown, the page
 // buttons, the row of buttons); all of a message box.
-std::vector<QRect> controlsOf(const QWidget* dialog)
+std::vector<QRect> controlsOf(const QWidget* dialog, std::vector<QRect>* fields = nullptr)
 {
     if (qobject_cast<const QMessageBox*>(dialog) != nullptr)
         return {frameOf(dialog)};
     std::vector<QRect> controls;
-    collectControls(dialog, controls);
+    collectControls(dialog, controls, fields);
     return controls;
+}
+
+// The program's main window on screen beside the help, if any: the window
+// the user works in once the dialogs are closed.
+const QWidget* mainWindowBeside(const QWidget* help)
+{
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        if (window != help && qobject_cast<const QMainWindow*>(window) != nullptr && window->isVisible() &&
+            !window->isMinimized())
+            return window;
+    return nullptr;
 }
 
 // The modal windows shown but the help window's own, innermost first.
@@ -474,6 +508,10 @@ Q_COREAPP_STARTUP_FUNCTION(watchForHelp)
 TFrmHelp* TFrmHelp::showTopic(const QString& file, const QString& anchor)
 {
     QPointer<TFrmHelp>& window = openWindow();
+    if (window && window->isVisible() && following() > 0) {
+        window->openPage(file, anchor);
+        return window;
+    }
     if (!window) {
         window = new TFrmHelp;
         window->setAttribute(Qt::WA_DeleteOnClose);
@@ -553,11 +591,28 @@ bool TFrmHelp::placeNow()
         if (screen() == nullptr)
             return true;
         const QRect frame = frameOf(this);
+        const QRect area = screen()->availableGeometry();
         QRect wanted = frame;
-        // Squeezed beside a dialog and left so: its usual size again.
-        if (placedFor_ != nullptr && samePlace(placedFrame_, frame))
-            wanted.setSize(kHelpSize.grownBy(frameMarginsOf(this)));
-        const QRect fitted = fitOnScreen(wanted, screen()->availableGeometry());
+        // Squeezed beside a dialog and left so: its usual size again, fitted
+        // to the screen; with the main window shown, only in a room clear
+        // of it (else of what the user works with in it), else where it is:
+        // grown over the main window it would hide the tree, list and map.
+        if (placedFor_ != nullptr && samePlace(placedFrame_, frame)) {
+            const QSize usual = kHelpSize.grownBy(frameMarginsOf(this)).boundedTo(area.size());
+            if (const QWidget* main = mainWindowBeside(this)) {
+                const QRect mainFrame = frameOf(main);
+                std::vector<QRect> work;
+                collectControls(main, work);
+                QRect room = largestRoom(area, mainFrame, {mainFrame}, usual);
+                if (room.isEmpty())
+                    room = largestRoom(area, mainFrame, work, usual);
+                if (!room.isEmpty())
+                    wanted = room;
+            } else {
+                wanted.setSize(usual);
+            }
+        }
+        const QRect fitted = fitOnScreen(wanted, area);
         placedFor_ = nullptr;
         placedFrame_ = fitted;
         if (fitted != frame)
@@ -569,10 +624,11 @@ bool TFrmHelp::placeNow()
     const QRect screen = owner->screen()->availableGeometry();
     std::vector<QRect> avoid;
     std::vector<QRect> controls;
+    std::vector<QRect> fields;
     std::vector<QRect> first;
     for (const QWidget* dialog : openDialogs(this)) {
         avoid.push_back(frameOf(dialog));
-        const std::vector<QRect> shown = controlsOf(dialog);
+        const std::vector<QRect> shown = controlsOf(dialog, &fields);
         controls.insert(controls.end(), shown.begin(), shown.end());
         // Where the help must hide something, these last: the row of
         // buttons, a message box, the field a refusal put the focus in (or
@@ -595,18 +651,19 @@ bool TFrmHelp::placeNow()
     const QMargins margins = frameMarginsOf(this);
     // Beside the dialogs; else in the room their inputs, lists and buttons
     // leave, at least its least size; else that size in the screen's
-    // corner where it hides the least.
+    // corner where it hides the least. Over a value field or a closing
+    // button it stands under the dialog (see placeIfShown).
     QRect place = placeBeside(screen, frameOf(owner), avoid, controls, kHelpSize.grownBy(margins), kLeastSize);
     if (place.isEmpty())
-        place = leastCorner(screen, controls, first, kLeastSize);
+        place = leastCorner(screen, controls, first, kLeastSize, fields);
     placedFor_ = owner;
     placedFrame_ = place;
     setGeometry(place.marginsRemoved(margins));
-    return clearOf(first, place);
+    return clearOf(first, place) && clearOf(fields, place);
 }
 
 QRect TFrmHelp::leastCorner(const QRect& screen, const std::vector<QRect>& controls, const std::vector<QRect>& first,
-                            const QSize& least)
+                            const QSize& least, const std::vector<QRect>& fields)
 {
     const QSize size = least.boundedTo(screen.size());
     const QRect corners[] = {
@@ -622,11 +679,12 @@ QRect TFrmHelp::leastCorner(const QRect& screen, const std::vector<QRect>& contr
                 area += long(covered.width()) * covered.height();
         return area;
     };
-    // What must stay in view first, then the least of the rest.
+    // What must stay in view first, then the value fields, then the least
+    // of the rest.
     QRect best;
-    std::pair<long, long> bestScore{0, 0};
+    std::tuple<long, long, long> bestScore{0, 0, 0};
     for (const QRect& corner : corners) {
-        const std::pair<long, long> score{hidden(first, corner), hidden(controls, corner)};
+        const std::tuple<long, long, long> score{hidden(first, corner), hidden(fields, corner), hidden(controls, corner)};
         if (best.isNull() || score < bestScore) {
             best = corner;
             bestScore = score;
@@ -645,6 +703,16 @@ QRect TFrmHelp::placeBeside(const QRect& screen, const QRect& owner, const std::
 TFrmHelp* TFrmHelp::current()
 {
     return openWindow();
+}
+
+TFrmHelp::Following::Following()
+{
+    ++following();
+}
+
+TFrmHelp::Following::~Following()
+{
+    --following();
 }
 
 TFrmHelp::TFrmHelp(QWidget* parent) : QWidget(parent, Qt::Window)
@@ -718,11 +786,11 @@ void TFrmHelp::openPage(const QString& file, const QString& anchor)
     const QUrl url = pageUrl(file, anchor);
     // The same page again still goes to the anchor asked for.
     if (txtHelp->source() == url) {
-        if (!anchor.isEmpty())
-            txtHelp->scrollToAnchor(anchor);
+        txtHelp->showAnchor(anchor);
         txtHelpSourceChanged(url);
     } else {
         txtHelp->setSource(url);
+        txtHelp->showAnchor(anchor);
     }
     // Without a section, the page from its top: also the page shown, from
     // wherever the user scrolled it or a section of it took it.

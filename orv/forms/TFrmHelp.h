@@ -8,10 +8,13 @@
 // Whenever it changes owner it is placed again, once the windows' frames are
 // known: beside the open dialogs where the screen has room, else in the room
 // their inputs, lists and buttons leave free, else at its least size in the
-// screen's corner where it hides the least (never the buttons or the field
-// the user is to mend where a corner spares them), always with its title
-// bar on screen. It makes way again when the dialog shows other widgets (a
-// page, a closed box's owner). GUI thread.
+// screen's corner where it hides the least (never the buttons, the field
+// the user is to mend or another value field where a corner spares them;
+// where none does, under the dialog), always with its title bar on screen.
+// It makes way again when the dialog shows other widgets (a page, a closed
+// box's owner). Alone again once the dialogs close, it takes its usual size
+// only where that leaves the main window clear; else it stays where it is.
+// GUI thread.
 #pragma once
 
 #include <QPointer>
@@ -43,6 +46,17 @@ public:
     static TFrmHelp* showTopic(const QString& file, const QString& anchor);
     // The open help window; null when none is open.
     static TFrmHelp* current();
+    // While one lives, a topic asked for goes to the open help window as it
+    // stands: not raised, the keys left where they are (the dialog it
+    // explains turned to another page and the help follows it).
+    class Following
+    {
+    public:
+        Following();
+        ~Following();
+        Following(const Following&) = delete;
+        Following& operator=(const Following&) = delete;
+    };
     // file:// address of the page, with the anchor as its fragment when the
     // anchor is not empty.
     static QUrl pageUrl(const QString& file, const QString& anchor);
@@ -68,9 +82,10 @@ public:
                              const QSize& least = kLeastBeside);
     // Where the help goes at its `least` size when no room is clear: the
     // corner of `screen` where it covers the least of `first` (the buttons
-    // and the field the user mends), then of `controls`.
+    // and the field the user mends), then of `fields` (the value fields),
+    // then of `controls`.
     static QRect leastCorner(const QRect& screen, const std::vector<QRect>& controls, const std::vector<QRect>& first,
-                             const QSize& least);
+                             const QSize& least, const std::vector<QRect>& fields = {});
 
     HelpBrowser* txtHelp = nullptr;
     QAction* tiBack = nullptr;
@@ -97,7 +112,7 @@ private:
     // Places the window now, with the frames known so far: it stays where
     // it is when that is clear of every open dialog and on screen. Whether
     // it is clear of what the dialogs keep in view: their buttons, a
-    // message box, the field the user mends.
+    // message box, the field the user mends, every value field shown.
     bool placeNow();
 
     void tiContentsClick();

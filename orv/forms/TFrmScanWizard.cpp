@@ -12,13 +12,16 @@
 #include "forms/FieldRules.h"
 #include "forms/ScanWizardEvents.h"
 #include "forms/ScanWizardPages.h"
+#include "forms/HelpBrowser.h"
 #include "forms/TFrmAddRange.h"
+#include "forms/TFrmHelp.h"
 #include "forms/UserPrompts.h"
 #include "views/OrvIcons.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -201,10 +204,7 @@ void TFrmScanWizard::createButtons()
     });
     connect(btnFinish, &QPushButton::clicked, this, &TFrmScanWizard::page3_ResultsFinishButtonClick);
     connect(btnCancel, &QPushButton::clicked, this, &TFrmScanWizard::reject);
-    connect(btnHelp, &QPushButton::clicked, this, [this] {
-        showHelp(pages->currentWidget() == page1_Start ? "anchor1"
-                 : pages->currentWidget() == page2_Scan ? "anchor2" : "anchor3");
-    });
+    connect(btnHelp, &QPushButton::clicked, this, [this] { showHelp(helpAnchor()); });
     // F1 is the Help button, while it is enabled.
     connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, btnHelp, &QPushButton::click);
 }
@@ -223,6 +223,7 @@ void TFrmScanWizard::showPage(QWidget* page)
     pages->setCurrentWidget(page);
     const char* title = page == page1_Start ? "ScanWizardStep1" : page == page2_Scan ? "ScanWizardStep2" : "ScanWizardStep3";
     lblHeader->setText(QString::fromStdString(text(title)));
+    helpFollowsPage();
     // Enter goes on: Next (or Stop) until the last page, Finish there.
     (page == page3_Results ? btnFinish : btnNext)->setDefault(true);
     btnHelp->setEnabled(true);
@@ -531,4 +532,24 @@ std::string TFrmScanWizard::text(const char* key) const
 void TFrmScanWizard::showHelp(const char* anchor) const
 {
     language_->showHelpTopic("wizard", anchor);
+}
+
+const char* TFrmScanWizard::helpAnchor() const
+{
+    return pages->currentWidget() == page1_Start ? "anchor1" : pages->currentWidget() == page2_Scan ? "anchor2" : "anchor3";
+}
+
+void TFrmScanWizard::helpFollowsPage() const
+{
+    // The help open on this wizard's page turns to the step shown, as the
+    // user left it otherwise: where it stands, the keys with the wizard. A
+    // page of the help the user went on to stays.
+    const TFrmHelp* help = TFrmHelp::current();
+    if (help == nullptr || !help->isVisible() || help->parentWidget() != this)
+        return;
+    const QString shown = QFileInfo(help->txtHelp->source().toLocalFile()).fileName();
+    if (shown != QStringLiteral("wizard.html"))
+        return;
+    const TFrmHelp::Following following;
+    showHelp(helpAnchor());
 }

@@ -166,6 +166,10 @@ private:
     void setStatus(const char* key, const std::string& tail = std::string());
     std::string text(const char* key) const;
     void showHelp(const char* anchor) const;
+    // The help's section of the step shown.
+    const char* helpAnchor() const;
+    // The help open on the wizard's page shows the section of the step shown.
+    void helpFollowsPage() const;
 
     LanguageForm languageForm_;
     LCLanguage* language_;

@@ -1,5 +1,6 @@
 #include "project/QplProject.h"
 
+#include "common/LCProjectAccess.h"
 #include "common/LCProjectDepth.h"
 
 #include "platform/AtomicFile.h"
@@ -210,8 +211,12 @@ int QplProject::openFile(const std::string& path)
         return Refused;
     }
     const int result = openText(bytes, path);
-    if (result == Done)
+    if (result == Done) {
         knownFile_.remember(path, stamp);
+        // Said at each open, and at the first save that finds it so.
+        everybodySaid_.clear();
+        sayIfEverybodyMayRead(path, bytes);
+    }
     return result;
 }
 
@@ -606,6 +611,15 @@ std::string QplProject::changedQuestion(const std::string& path)
     return "The file \"" + path + "\" has changed on disk since it was opened or last saved. Do you want to replace it?";
 }
 
+void QplProject::sayIfEverybodyMayRead(const std::string& path, const std::string& xml)
+{
+    if (path == everybodySaid_ || !LCProjectAccess::passwordsForEverybody(path, xml))
+        return;
+    everybodySaid_ = path;
+    const std::string text = LCProjectAccess::everybodyMayReadText(path);
+    ACE_ERROR((LM_NOTICE, ACE_TEXT("%T  project\\project(%d): %C\n"), __LINE__, text.c_str()));
+}
+
 std::string QplProject::askSavePath()
 {
     for (;;) {
@@ -662,6 +676,7 @@ int QplProject::save()
     fileName_ = path;
     knownFile_.remember(path, platform::KnownFile::stampOf(path));
     options_->setString("last_opened", path);
+    sayIfEverybodyMayRead(path, text);
     savedXml_ = std::move(text);
     savedPieces_.clear();
     piecesSaved_ = false;

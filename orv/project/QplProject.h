@@ -130,6 +130,11 @@ private:
     // program knows it, else whether to replace the file that exists.
     std::string askSavePath();
     static std::string changedQuestion(const std::string& path);
+    // After an open or a save: a file every user may read whose text
+    // (`xml`) holds passwords is said in the maintain log, at each open
+    // and at the first save that finds it so; its mode stays as its
+    // administrator set it.
+    void sayIfEverybodyMayRead(const std::string& path, const std::string& xml);
     // The id an element of the file gets: its own, unless that is missing,
     // a root group's, out of range or already taken.
     int takeId(const LCXmlElement& e, std::optional<int>& fileId);
@@ -160,6 +165,8 @@ private:
     // The file as it was when opened or last saved: what tells that another
     // program (the project file tool) saved over it since.
     platform::KnownFile knownFile_;
+    // The file whose readers sayIfEverybodyMayRead said last.
+    std::string everybodySaid_;
     int version_ = 3;
     // Keyed by monitor id; the pointer tells a later monitor of the same id apart.
     std::map<int, UnknownKindEntry> unknownKinds_;

@@ -1,5 +1,6 @@
 #include "planwright/window/TForm1.h"
 
+#include "common/LCProjectAccess.h"
 #include "forms/PlainTips.h"
 #include "views/Mnemonics.h"
 #include "views/QtText.h"
@@ -251,7 +252,13 @@ bool TForm1::loadFile(const QString& path)
     marks_.clear();
     doc_ = std::move(next);
     currentPath_ = path;
-    statusBar()->clearMessage();
+    everybodySaid_.clear();
+    if (LCProjectAccess::passwordsForEverybody(path.toStdString(), doc_.root())) {
+        everybodySaid_ = path;
+        statusBar()->showMessage(tr("Every user may read %1, and it holds passwords.").arg(qtShown(path)));
+    } else {
+        statusBar()->clearMessage();
+    }
     CheckListBox1->clear();
     setLoaded(true);
     sourceModel_->reinitialise(vtvSelect);
@@ -483,7 +490,12 @@ bool TForm1::saveTo(const QString& path)
         return false;
     }
     currentPath_ = path;
-    statusBar()->showMessage(tr("Saved to %1.").arg(qtShown(path)));
+    if (path != everybodySaid_ && LCProjectAccess::passwordsForEverybody(path.toStdString(), doc_.root())) {
+        everybodySaid_ = path;
+        statusBar()->showMessage(tr("Saved to %1. Every user may read it, and it holds passwords.").arg(qtShown(path)));
+    } else {
+        statusBar()->showMessage(tr("Saved to %1.").arg(qtShown(path)));
+    }
     return true;
 }
 

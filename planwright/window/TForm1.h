@@ -108,4 +108,8 @@ private:
     PWTreeModel* targetModel_;
     bool fillingList_ = false;
     QString currentPath_;  // loaded from or last saved to; what Save writes
+    // The file last said in the status bar to let every user read its
+    // passwords: said at each load, and at the first save that finds it
+    // so; its mode is left as it is.
+    QString everybodySaid_;
 };

@@ -1,6 +1,10 @@
 // The help window on an 800x600 screen (this test's own screen layout).
 #include "forms/TFrmHelp.h"
 
+#include "ScriptedProbes.h"
+#include "discovery/LSIPRange.h"
+#include "forms/TFrmScanWizard.h"
+
 #include "forms/HelpBrowser.h"
 #include "model/LNDevice.h"
 #include "model/LNGroup.h"
@@ -26,10 +30,14 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAction>
+#include <QActionGroup>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QKeySequence>
 #include <QShortcut>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -42,9 +50,13 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -271,7 +283,10 @@ std::vector<WorkedWith> workedWith(QWidget* dialog)
 
 std::string widgetName(const QWidget* widget)
 {
-    const std::string name = widget->objectName().toStdString();
+    std::string name = widget->objectName().toStdString();
+    // A toolbar's button is its item's.
+    if (const auto* tool = qobject_cast<const QToolButton*>(widget); name.empty() && tool && tool->defaultAction())
+        name = tool->defaultAction()->objectName().toStdString();
     return name.empty() ? widget->metaObject()->className() : name;
 }
 
@@ -279,7 +294,7 @@ std::string widgetName(const QWidget* widget)
 // with; where the dialog leaves no room for it, at its least size in a
 // corner of the screen, and still over none of the dialog's closing buttons
 // and not over the field with the keys.
-bool helpLeavesClear(QWidget* dialog, std::string* why)
+bool helpLeavesClear(QWidget* dialog, std::string* why, const StackOrder& stack)
 {
     TFrmHelp* help = shownHelp();
     if (help == nullptr) {
@@ -303,10 +318,17 @@ bool helpLeavesClear(QWidget* dialog, std::string* why)
                           (frame.top() == screen.top() || frame.bottom() == screen.bottom());
     if (frame.size() != TFrmHelp::kLeastSize || !inCorner)
         return false;
+    // A value field hidden under the help is one the user cannot read or
+    // type in: where no corner spares every one, the dialog stands above.
+    const std::vector<QWidget*> fields = ScreenText::visibleInputs(dialog);
     for (const QWidget* widget : covered) {
         const auto* box = qobject_cast<const QDialogButtonBox*>(widget->parentWidget());
         if (box != nullptr || widget == dialog->focusWidget()) {
             *why += " (a closing button or the field with the keys)";
+            return false;
+        }
+        if (std::find(fields.begin(), fields.end(), widget) != fields.end() && !stack.above(dialog, help)) {
+            *why += " (a value field, with the help above the dialog)";
             return false;
         }
     }
@@ -361,15 +383,27 @@ struct HelpSweep
 {
     MainWindowFixture f;
     std::unique_ptr<OrvForms> forms;
+    StackOrder stack;
     std::set<std::string> checked;  // dialogs whose help was opened
+    std::set<std::string> pagesSeen;  // "dialog/stack:page" of every page shown with the help
     int nested = 0;                 // dialogs checked over another one
     std::vector<std::string> failures;
 
     void expectClear(QWidget* dialog, const std::string& route)
     {
         std::string why;
-        if (!QTest::qWaitFor([&] { return helpLeavesClear(dialog, &why); }, 5000))
+        if (!QTest::qWaitFor([&] { return helpLeavesClear(dialog, &why, stack); }, 5000))
             failures.push_back(route + ": " + why);
+        notePages(dialog);
+    }
+
+    // The pages `dialog` shows now.
+    void notePages(QWidget* dialog)
+    {
+        for (const QStackedWidget* pages : dialog->findChildren<QStackedWidget*>())
+            if (pages->window() == dialog && pages->isVisible())
+                pagesSeen.insert(widgetName(dialog) + "/" + widgetName(pages) + ":" +
+                                 std::to_string(pages->currentIndex()));
     }
 
     // Help in `dialog` (F1), then on each of its pages as the user turns
@@ -384,18 +418,99 @@ struct HelpSweep
         QTest::keyClick(dialog->windowHandle(), Qt::Key_F1);
         expectClear(dialog, route + " (F1)");
         checkAdds(dialog, route);
-        // The page buttons: checkable tool buttons, each showing its page.
+        walkPageButtons(dialog, route);
+        checkPickedPages(dialog, route);
+    }
+
+    // The page buttons: checkable tool buttons, each showing its page.
+    static std::vector<QPointer<QToolButton>> pageButtons(QWidget* dialog)
+    {
         std::vector<QPointer<QToolButton>> pages;
         for (QToolButton* button : dialog->findChildren<QToolButton*>())
             if (button->window() == dialog && button->isCheckable())
                 pages.emplace_back(button);
+        return pages;
+    }
+
+    // Each page button the user can press, in turn; then back to the page
+    // button that was pressed before.
+    void walkPageButtons(QWidget* dialog, const std::string& route)
+    {
+        QPointer<QToolButton> was;
+        const std::vector<QPointer<QToolButton>> pages = pageButtons(dialog);
+        for (const QPointer<QToolButton>& page : pages)
+            if (!page.isNull() && page->isVisible() && page->isChecked() && was.isNull())
+                was = page;
         for (const QPointer<QToolButton>& page : pages) {
             if (page.isNull() || !page->isVisible() || !page->isEnabled() || page->isChecked())
                 continue;
             const std::string at = route + " > page " + widgetName(page);
+            const std::size_t seen = pagesSeen.size();
             clickAsUser(page);
             expectClear(dialog, at);
+            // One of a row of page buttons (not a switch such as a colour
+            // an action fires on) shows a page of its own.
+            const QAction* item = page->defaultAction();
+            const bool oneOfRow = page->autoExclusive() ||
+                                  (item != nullptr && item->actionGroup() != nullptr && item->actionGroup()->isExclusive());
+            if (oneOfRow && pagesSeen.size() == seen)
+                failures.push_back(at + ": no page shown that the walk had not seen");
             checkAdds(dialog, at);
+        }
+        if (!was.isNull() && was->isVisible() && was->isEnabled() && !was->isChecked()) {
+            clickAsUser(was);
+            expectClear(dialog, route + " > back to page " + widgetName(was));
+        }
+    }
+
+    // The pages `dialog` shows now, and the page buttons it lets the user
+    // press, as one text.
+    static std::string pagesNow(QWidget* dialog)
+    {
+        std::string shown;
+        for (const QStackedWidget* pages : dialog->findChildren<QStackedWidget*>())
+            if (pages->window() == dialog && pages->isVisible())
+                shown += widgetName(pages) + ":" + std::to_string(pages->currentIndex()) + " ";
+        for (const QPointer<QToolButton>& page : pageButtons(dialog))
+            shown += page->isVisible() && page->isEnabled() ? "1" : "0";
+        return shown;
+    }
+
+    // A pick list that turns the dialog's pages, or the pages its page
+    // buttons show (an action's type): each of its choices, picked with the
+    // keys as a user does, with each page it offers. A list whose next
+    // choice changes no page is left as it was.
+    void checkPickedPages(QWidget* dialog, const std::string& route)
+    {
+        std::vector<QPointer<QComboBox>> picks;
+        for (QComboBox* pick : dialog->findChildren<QComboBox*>())
+            if (pick->window() == dialog && pick->isVisible() && pick->isEnabled() && !pick->isEditable() &&
+                pick->count() > 1)
+                picks.emplace_back(pick);
+        for (const QPointer<QComboBox>& pick : picks) {
+            if (pick.isNull() || !pick->isVisible() || !pick->isEnabled())
+                continue;
+            const int start = pick->currentIndex();
+            const std::string before = pagesNow(dialog);
+            const Qt::Key first = start + 1 < pick->count() ? Qt::Key_Down : Qt::Key_Up;
+            pick->setFocus();
+            QTest::keyClick(pick, first);
+            if (pagesNow(dialog) == before) {
+                QTest::keyClick(pick, first == Qt::Key_Down ? Qt::Key_Up : Qt::Key_Down);
+                continue;
+            }
+            // From the first choice to the last.
+            QTest::keyClick(pick, Qt::Key_Home);
+            for (int choice = 0; choice < pick->count(); ++choice) {
+                if (pick.isNull() || !pick->isVisible() || !pick->isEnabled())
+                    break;
+                pick->setFocus();
+                if (choice > 0)
+                    QTest::keyClick(pick, Qt::Key_Down);
+                const std::string at = route + " > " + widgetName(pick) + " " + pick->currentText().toStdString();
+                expectClear(dialog, at);
+                walkPageButtons(dialog, at);
+            }
         }
     }
 
@@ -431,9 +546,10 @@ struct HelpSweep
 // list and its buttons, the options' fields. Every dialog with help that
 // the window's commands open, each of its pages, and each dialog its add
 // buttons open: the help covers none of their inputs, lists and buttons.
-TEST(SmallScreenHelpPlaces, TheHelpCoversNothingADialogShowsToWorkWith)
+// The main window on a project of a group, a device and a monitor with an
+// action, with the help opening from every window; shown on the screen.
+void showOfficeWindow(HelpSweep& sweep)
 {
-    HelpSweep sweep;
     MainWindowFixture& f = sweep.f;
     const std::string path = f.dir.file("office.xml");
     {
@@ -465,6 +581,15 @@ TEST(SmallScreenHelpPlaces, TheHelpCoversNothingADialogShowsToWorkWith)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_EQ(window.screen()->availableGeometry().size(), QSize(800, 600)) << "the test's screen layout is not in use";
+}
+
+TEST(SmallScreenHelpPlaces, TheHelpCoversNothingADialogShowsToWorkWith)
+{
+    HelpSweep sweep;
+    showOfficeWindow(sweep);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    TFrmMainORV& window = sweep.forms->main();
 
     // Each element selected as a user selects it, and every command that
     // opens a window ("..." by the menus' rule).
@@ -509,12 +634,174 @@ TEST(SmallScreenHelpPlaces, TheHelpCoversNothingADialogShowsToWorkWith)
     LCLanguage::instance()->setHelpOpener(nullptr);
     EXPECT_FALSE(sweep.checked.empty());
     EXPECT_GT(sweep.nested, 0);
+    // Every page of the options, which every user meets.
+    for (int page = 0; page < 4; ++page)
+        EXPECT_EQ(sweep.pagesSeen.count("FrmOptions/pgcOptions:" + std::to_string(page)), 1u) << page;
     for (const std::string& failure : sweep.failures)
         ADD_FAILURE() << failure;
     std::cout << "help checked in:";
     for (const std::string& name : sweep.checked)
         std::cout << " " << name;
+    std::cout << "\npages walked:";
+    for (const std::string& name : sweep.pagesSeen)
+        std::cout << " " << name;
     std::cout << "\n";
+}
+
+// ---- The help once its dialog closes, and the wizard's steps
+
+long coveredArea(const QRect& window, const QRect& help)
+{
+    const QRect covered = window.intersected(help);
+    return covered.isEmpty() ? 0 : long(covered.width()) * covered.height();
+}
+
+// Squeezed beside a dialog, the help took its usual size once the dialog
+// closed: on this screen about 760x576, over the main window's tree, list
+// and map. Alone again it hides no more of the main window than it did.
+TEST(SmallScreenHelpAlone, AfterItsDialogClosesTheHelpHidesNoMoreOfTheMainWindow)
+{
+    HelpSweep sweep;
+    showOfficeWindow(sweep);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    TFrmMainORV& window = sweep.forms->main();
+    const QRect screen = window.screen()->availableGeometry();
+    for (const char* command : {"miFileOptions", "miToolsScanWizard"}) {
+        SCOPED_TRACE(command);
+        auto* item = window.findChild<QAction*>(command);
+        ASSERT_NE(item, nullptr);
+        QRect squeezed;
+        actInModal([&] { item->trigger(); },
+                   [&](QWidget* dialog) {
+                       dialog->activateWindow();
+                       (void)QTest::qWaitForWindowActive(dialog, 3000);
+                       QTest::keyClick(dialog->windowHandle(), Qt::Key_F1);
+                       sweep.expectClear(dialog, command);
+                       if (TFrmHelp* help = shownHelp())
+                           squeezed = help->frameGeometry();
+                   },
+                   nullptr);
+        ASSERT_TRUE(squeezed.isValid());
+        TFrmHelp* help = TFrmHelp::current();
+        ASSERT_NE(help, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return help->parentWidget() == nullptr && shownHelp() == help; }, 5000));
+        // Its place is settled once the events of its new showing are in.
+        for (int round = 0; round < 5; ++round)
+            QApplication::processEvents();
+        const QRect frame = help->frameGeometry();
+        EXPECT_TRUE(screen.contains(frame)) << rectText(frame);
+        EXPECT_LE(coveredArea(window.frameGeometry(), frame), coveredArea(window.frameGeometry(), squeezed))
+            << "beside the dialog " << rectText(squeezed) << ", alone " << rectText(frame) << ", main window "
+            << rectText(window.frameGeometry());
+        help->close();
+        QApplication::processEvents();
+    }
+    for (const std::string& failure : sweep.failures)
+        ADD_FAILURE() << failure;
+    LCLanguage::instance()->setHelpOpener(nullptr);
+}
+
+// Whether the help shows the heading `text` in its view.
+bool headingInView(const QString& text)
+{
+    const TFrmHelp* help = shownHelp();
+    if (help == nullptr)
+        return false;
+    const QTextCursor found = help->txtHelp->document()->find(text);
+    return !found.isNull() && help->txtHelp->viewport()->rect().contains(help->txtHelp->cursorRect(found));
+}
+
+// F1 on the wizard's second or third step showed the first step's section
+// (the help, placed at its least size here, laid the page out again at
+// its new width), and turning to another step with the help open left the
+// old step's section. The help shows the step shown, and follows it with
+// the keys left in the wizard.
+TEST(SmallScreenWizardHelp, TheHelpShowsTheSectionOfTheStepShownAndFollowsIt)
+{
+    DialogFixture fx;
+    fx.options.loadOptions();
+    openHelpInWindow(fx);
+    ProjectDocument document(fx.options, fx.language);
+    ScriptedProbes probes;
+    TFrmScanWizard wizard(nullptr, &fx.language, &fx.options);
+    wizard.setTreeInterface(&document.facade);
+    wizard.setPrompts(&fx.prompts);
+    wizard.setProbes(&probes);
+    std::uint32_t address = 0;
+    ASSERT_TRUE(LSAddress::parse("10.0.0.9", address));
+    probes.echoLostBefore[address] = 0;
+    ASSERT_TRUE(wizard.addRange("10.0.0.9", "10.0.0.9"));
+    const QString sections[] = {"Step 1: the address ranges to scan", "Step 2: scanning", "Step 3: the devices to add"};
+    const auto stepShown = [&] {
+        return wizard.pages->currentWidget() == wizard.page1_Start  ? 0
+               : wizard.pages->currentWidget() == wizard.page2_Scan ? 1
+                                                                    : 2;
+    };
+    const auto expectSection = [&](const char* how) {
+        SCOPED_TRACE(how);
+        const int step = stepShown();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return headingInView(sections[step]); }, 5000))
+            << "step " << step + 1 << " not in view";
+        // The section shown from its heading: no step before it in view.
+        for (int before = 0; before < step; ++before)
+            EXPECT_FALSE(headingInView(sections[before])) << "step " << before + 1 << " in view";
+    };
+    const auto turnTo = [&](QPushButton* button, QWidget* page) {
+        // A click in the wizard gives it the keys, as the window manager does.
+        wizard.activateWindow();
+        (void)QTest::qWaitForWindowActive(&wizard, 3000);
+        clickAsUser(button);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.pages->currentWidget() == page; }, 5000));
+    };
+    bool done = false;
+    (void)throughModal([&] { wizard.exec(); },
+                       [&](QWidget*) {
+                           wizard.activateWindow();
+                           (void)QTest::qWaitForWindowActive(&wizard, 3000);
+                           QTest::keyClick(wizard.windowHandle(), Qt::Key_F1);
+                           expectSection("F1 on step 1");
+                           turnTo(wizard.btnNext, wizard.page2_Scan);
+                           expectSection("Next with the help open");
+                           EXPECT_EQ(QApplication::activeWindow(), &wizard) << "the help took the keys";
+                           ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard.scanning(); }, 30000));
+                           turnTo(wizard.btnNext, wizard.page3_Results);
+                           expectSection("Next after the scan");
+                           wizard.activateWindow();
+                           (void)QTest::qWaitForWindowActive(&wizard, 3000);
+                           clickAsUser(wizard.btnBack);
+                           expectSection("Back");
+                           // Opened afresh on a later step.
+                           for (QWidget* page : {wizard.page2_Scan, wizard.page3_Results}) {
+                               if (TFrmHelp* help = TFrmHelp::current())
+                                   help->close();
+                               ASSERT_TRUE(QTest::qWaitFor([] { return TFrmHelp::current() == nullptr; }, 5000));
+                               if (wizard.pages->currentWidget() != page) {
+                                   if (wizard.pages->currentWidget() == wizard.page1_Start)
+                                       turnTo(wizard.btnNext, wizard.page2_Scan);
+                                   ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard.scanning(); }, 30000));
+                                   if (wizard.pages->currentWidget() != page)
+                                       turnTo(wizard.btnNext, page);
+                               }
+                               wizard.activateWindow();
+                               (void)QTest::qWaitForWindowActive(&wizard, 3000);
+                               QTest::keyClick(wizard.windowHandle(), Qt::Key_F1);
+                               expectSection("F1 on a later step");
+                               // Framed or resized, the window lays the page
+                               // out anew at its new width.
+                               for (const int wider : {300, -300})
+                                   if (TFrmHelp* help = shownHelp()) {
+                                       help->resize(help->width() + wider, help->height());
+                                       expectSection("the help resized");
+                                   }
+                           }
+                           done = true;
+                           wizard.reject();
+                       });
+    EXPECT_TRUE(done);
+    if (TFrmHelp* help = TFrmHelp::current())
+        help->close();
+    QApplication::processEvents();
 }
 
 } // namespace

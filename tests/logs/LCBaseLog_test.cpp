@@ -835,3 +835,37 @@ TEST(LCBaseLogFullDisk, WhatIsDroppedIsSaidOnceWithItsCount)
     f.add(30);
     EXPECT_EQ(f.said.size(), 2u) << "said once";
 }
+
+// Under the service the maintain log may be on the same full disk: what
+// the log said of it reached nobody. It goes to standard error too (the
+// service's journal), each once: that the file cannot be written, and
+// that it is written again with the count of records dropped.
+TEST(LCBaseLogFullDisk, UnderTheServiceEachTroubleIsSaidOnceOnStandardError)
+{
+    FullDiskLog f;
+    if (!f.disk.ready())
+        GTEST_SKIP() << f.disk.why();
+    f.options.setBool("is_service", true);
+    f.log.setPendingHold(100);
+    f.add(10);
+    f.disk.fill();
+    testing::internal::CaptureStderr();
+    f.add(300);
+    f.wait();
+    f.add(300);
+    const std::string whileFull = testing::internal::GetCapturedStderr();
+    f.disk.free();
+    testing::internal::CaptureStderr();
+    f.wait();
+    f.add(10);
+    f.log.save(0);
+    const std::string after = testing::internal::GetCapturedStderr();
+    const std::vector<int> ids = f.idsInFile();
+    ASSERT_FALSE(ids.empty());
+    EXPECT_EQ(ids.back(), 620);
+    const std::size_t dropped = 620 - ids.size();
+    ASSERT_GT(dropped, 0u);
+    EXPECT_EQ(whileFull, "orv: The log file \"" + f.file() + "\" cannot be written; its records are kept until it can be.\n");
+    EXPECT_EQ(after, "orv: The log file \"" + f.file() + "\" is written again. " + std::to_string(dropped) +
+                         " records of the log file \"" + f.file() + "\" could not be written and were dropped.\n");
+}

@@ -47,6 +47,8 @@
 #include <algorithm>
 #include <deque>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 namespace {
 
@@ -1239,7 +1241,9 @@ TEST(TForm1, SaveWritesTheCurrentFileAndSaveAsAsksOnceAndBothSaySo)
         EXPECT_EQ(modals.boxes(), QStringList{"The file " + other + " already exists. Do you want to replace it?"});
     }
     EXPECT_EQ(readWithOrv(dir.file("other.xml")).problem, "");
-    EXPECT_EQ(statusShown(form), "Saved to " + other.toStdString() + ".");
+    // The file replaced was every user's to read, and stays so: said once.
+    EXPECT_EQ(statusShown(form),
+              "Saved to " + other.toStdString() + ". Every user may read it, and it holds passwords.");
 
     // Save now writes the file saved as, again without a question.
     form.statusBar()->clearMessage();
@@ -1299,4 +1303,81 @@ TEST(TForm1, ASaveRefusedOrDeclinedTakesAwayTheEarlierSavedMessage)
         EXPECT_EQ(statusShown(*w.form), step.shown);
     }
     EXPECT_EQ(w.dir.read("locked.xml"), "kept");
+}
+
+// A project every user of the computer may read that holds passwords,
+// scrambled only, was loaded and saved without a word. The status bar says
+// it once per file, at its load or its save; the mode stays as it was set.
+// A file others may not read, or one without passwords, says nothing.
+TEST(TForm1, AProjectEveryUserMayReadWithPasswordsIsSaidOnce)
+{
+    Window w;
+    w.form->TabControl1->setCurrentIndex(2);
+    const std::string withPasswords = w.dir.read("orv.xml");
+    const QString loaded = QString::fromStdString(w.dir.file("orv.xml"));
+    const QString open = QString::fromStdString(w.dir.file("open.xml"));
+    const QString plain = QString::fromStdString(w.dir.file("plain.xml"));
+    w.dir.write("open.xml", withPasswords);
+    w.dir.write("plain.xml", "<NetProject><Group id='5' name='g'/></NetProject>");
+    for (const QString& file : {open, plain})
+        ASSERT_EQ(::chmod(file.toStdString().c_str(), 0644), 0);
+    const auto load = [&](const QString& file) {
+        w.script.files.push_back(file);
+        w.form->itemLoadClick();
+    };
+    struct Step
+    {
+        const char* name;
+        std::function<void()> act;
+        std::string shown;
+    };
+    const Step steps[] = {
+        {"loaded, others may not read it",
+         [&] {
+             ASSERT_EQ(::chmod(loaded.toStdString().c_str(), 0640), 0);
+             load(loaded);
+         },
+         ""},
+        {"made every user's, saved",
+         [&] {
+             ASSERT_EQ(::chmod(loaded.toStdString().c_str(), 0644), 0);
+             w.form->itemSave->trigger();
+         },
+         "Saved to " + loaded.toStdString() + ". Every user may read it, and it holds passwords."},
+        {"saved again: said once", [&] { w.form->itemSave->trigger(); }, "Saved to " + loaded.toStdString() + "."},
+        {"another file every user may read, loaded", [&] { load(open); },
+         "Every user may read " + open.toStdString() + ", and it holds passwords."},
+        {"saved after its load: said once", [&] { w.form->itemSave->trigger(); }, "Saved to " + open.toStdString() + "."},
+        {"no passwords", [&] { load(plain); }, ""},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        QApplication::processEvents();
+        EXPECT_EQ(statusShown(*w.form), step.shown);
+    }
+    EXPECT_TRUE(w.script.messages.empty()) << w.script.messages.front().toStdString();
+    for (const QString& file : {loaded, open}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(file.toStdString().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0644u) << "the mode stays as it was set";
+    }
+}
+
+// A chmod, chown or extended attribute on the loaded file (its contents
+// and modification time as they were) made the next save ask whether to
+// replace a file "changed on disk". Only a change of its contents asks.
+TEST(TForm1, AChangeOfTheFilesAttributesAloneAsksNothing)
+{
+    Window w;
+    w.form->TabControl1->setCurrentIndex(2);
+    const std::string path = w.dir.file("orv.xml");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(::chown(path.c_str(), static_cast<uid_t>(-1), ::getegid()), 0);
+    ASSERT_EQ(::setxattr(path.c_str(), "user.orvanta.note", "kept", 4, 0), 0);
+    w.form->itemSave->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.script.messages.empty()) << w.script.messages.front().toStdString();
+    EXPECT_EQ(statusShown(*w.form), "Saved to " + path + ".");
+    EXPECT_TRUE(std::filesystem::exists(path + ".bak")) << "saved over the loaded file";
 }

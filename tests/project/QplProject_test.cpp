@@ -1,4 +1,5 @@
 #include "common/Cryptography.h"
+#include "common/LCMaintainLog.h"
 #include "common/LCXmlDocument.h"
 #include "model/LNAction.h"
 #include "project/LNActionFactory.h"
@@ -9,6 +10,7 @@
 #include "project/LNXmlValue.h"
 #include "support/ProjectHarness.h"
 #include "RunCommand.h"
+#include "TextCount.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,8 @@
 #include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 namespace {
 
@@ -901,6 +905,83 @@ TEST(QplProject, AStopDuringALongLoadIsAnsweredAndLeavesTheFileAsItWas)
 // orv's Save replaced a file that the project file tool had saved since
 // orv opened it. It asks first; No keeps the other program's file, and
 // a file orv itself saved last is saved again without a question.
+// A project every user of the computer may read (0644) that holds
+// passwords, scrambled only, was opened and saved without a word. It is
+// said in the maintain log once per file, at its open or its save; the
+// mode stays as its administrator set it. A file others may not read, or
+// one without passwords, says nothing.
+TEST(QplProject, AProjectEveryUserMayReadWithPasswordsIsSaidOnce)
+{
+    ProjectHarness h;
+    TempDir logs;
+    LCMaintainLog maintain;
+    maintain.open(logs.file("maintain.log"));
+    const std::string withPasswords = readFile(fixturePath("full.xml"));
+    h.dir.write("private.xml", withPasswords);
+    ASSERT_EQ(::chmod(h.dir.file("private.xml").c_str(), 0640), 0);
+    h.dir.write("open.xml", withPasswords);
+    ASSERT_EQ(::chmod(h.dir.file("open.xml").c_str(), 0644), 0);
+    h.dir.write("plain.xml", "<NetProject version=\"3\"><Connections/></NetProject>");
+    ASSERT_EQ(::chmod(h.dir.file("plain.xml").c_str(), 0644), 0);
+    const auto said = [&](const std::string& name) {
+        return occurrences(logs.read("maintain.log"), "The project file " + h.dir.file(name) +
+                                                          " holds passwords, and every user of this computer may "
+                                                          "read it (mode 0644). They are stored scrambled, not "
+                                                          "encrypted; \"chmod o-r\" on the file keeps them from "
+                                                          "others.");
+    };
+    struct Step
+    {
+        const char* name;
+        std::function<void()> act;
+        std::string file;
+        std::size_t times;  // said of `file` so far
+    };
+    const Step steps[] = {
+        {"opened, others may not read it", [&] { ASSERT_EQ(h.project.openFile(h.dir.file("private.xml")), QplProject::Done); },
+         "private.xml", 0},
+        {"saved, others may not read it", [&] { ASSERT_EQ(h.project.save(), QplProject::Done); }, "private.xml", 0},
+        {"opened, every user may read it", [&] { ASSERT_EQ(h.project.openFile(h.dir.file("open.xml")), QplProject::Done); },
+         "open.xml", 1},
+        {"saved again: said once", [&] { ASSERT_EQ(h.project.save(), QplProject::Done); }, "open.xml", 1},
+        {"the private file made everybody's, saved to",
+         [&] {
+             ASSERT_EQ(::chmod(h.dir.file("private.xml").c_str(), 0644), 0);
+             h.user.files = {h.dir.file("private.xml")};
+             h.user.answers = {true};
+             ASSERT_EQ(h.project.saveAs(), QplProject::Done);
+         },
+         "private.xml", 1},
+        {"no passwords", [&] { ASSERT_EQ(h.project.openFile(h.dir.file("plain.xml")), QplProject::Done); }, "plain.xml", 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_EQ(said(step.file), step.times) << logs.read("maintain.log");
+    }
+    EXPECT_EQ(modeOf(h.dir.file("open.xml")), 0644) << "the mode stays as it was set";
+    EXPECT_EQ(modeOf(h.dir.file("private.xml")), 0644);
+    maintain.close();
+}
+
+// A chmod, chown or extended attribute on the project file (its contents
+// and modification time as they were) made the next save ask whether to
+// replace a file "changed on disk". Only a change of its contents asks.
+TEST(QplProject, AChangeOfTheFilesAttributesAloneAsksNothing)
+{
+    ProjectHarness h;
+    ASSERT_EQ(h.project.openFile(fixturePath("planwright.xml")), QplProject::Done);
+    const std::string path = h.dir.file("shared.xml");
+    h.user.files.push_back(path);
+    ASSERT_EQ(h.project.saveAs(), QplProject::Done);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(::chown(path.c_str(), static_cast<uid_t>(-1), ::getegid()), 0);
+    ASSERT_EQ(::setxattr(path.c_str(), "user.orvanta.note", "kept", 4, 0), 0);
+    EXPECT_EQ(h.project.save(), QplProject::Done);
+    EXPECT_TRUE(h.user.questions.empty()) << h.user.questions.front();
+    EXPECT_EQ(modeOf(path), 0640) << "the file replaced keeps its mode";
+}
+
 TEST(QplProject, SaveAsksBeforeReplacingAFileAnotherProgramChanged)
 {
     ProjectHarness h;
