@@ -2,18 +2,21 @@
 // engine, many monitors resumed or checked at once, ticks that piled up
 // while the engine stood still (a stopped process, a long pause of its
 // thread). Such checks start one per kSpacing, a thousand a second, for
-// each service they go to (a device's host name or address, and the port
-// of a check that talks to one), in the order they asked, so a server that
-// limits the connections of one address never sees the whole crowd at
-// once; checks of different services start side by side. Checks at their
-// usual time are not paced: they are spread over their intervals already.
-// Engine thread only; owned by LECreator and handed to both factories in
-// the engine context.
+// each host they go to (a device's host name or address, whatever port or
+// service), in the order they asked; and of the TCP checks of such a crowd
+// no more than kHostInFlight to one host are under way at once: the next
+// starts when one has ended. So a small server, or one that limits the
+// connections of one address, never meets the crowd at once, all its
+// services together; checks of different hosts start side by side. Checks
+// at their usual time are not paced: they are spread over their intervals
+// already. Engine thread only; owned by LECreator and handed to both
+// factories in the engine context.
 #pragma once
 
 #include <ace/Time_Value.h>
 
 #include <cstddef>
+#include <list>
 #include <string>
 #include <unordered_map>
 
@@ -22,8 +25,27 @@ class LNMonitor;
 class LEStartPacer
 {
 public:
-    // Between two paced starts.
+    // A paced check that waits until fewer than kHostInFlight of its host's
+    // crowd are under way.
+    class Waiter
+    {
+    public:
+        // It may start now; it holds its place until leave().
+        virtual void host_granted() = 0;
+
+    protected:
+        ~Waiter() = default;
+
+    private:
+        friend class LEStartPacer;
+        bool queued_ = false;
+        std::list<Waiter*>::iterator position_;
+    };
+
+    // Between two paced starts to one host.
     static constexpr long kSpacingUsec = 1000;
+    // Paced TCP checks under way to one host at most.
+    static constexpr int kHostInFlight = 8;
     // A tick later than this found the engine held up: its check is paced.
     static constexpr long kOverdueUsec = 200000;
 
@@ -35,22 +57,45 @@ public:
     static ACE_Time_Value next_due(const ACE_Time_Value& due, const ACE_Time_Value& interval,
                                    const ACE_Time_Value& now);
 
-    // The service a monitor's checks go to, as the pacer tells crowds
-    // apart: the device's host name when its checks look it up, else its
-    // address as written, in lower case, then ":" and the port for the
-    // kinds that have one. Empty without a device.
+    // The host a monitor's checks go to, as the pacer tells crowds apart:
+    // the device's host name when its checks look it up, else its address
+    // as written, in lower case. Empty without a device.
     static std::string destination(LNMonitor& monitor);
 
     // How long a check to `destination` that falls due in a crowd at `now`
     // waits before it starts: zero for the first of a crowd, one spacing
-    // more for each check to the same destination that asked before it and
-    // has not started yet.
+    // more for each check to the same host that asked before it and has not
+    // started yet.
     ACE_Time_Value wait(const std::string& destination, const ACE_Time_Value& now);
 
+    // A paced check to `destination` is about to start. True: it may, and
+    // counts as under way until leave(). False: it waits in the host's line
+    // (first come, first served) and host_granted() follows from a leave().
+    // An empty destination is never held.
+    bool enter(const std::string& destination, Waiter* waiter);
+    // A check that entered has ended; the first in its host's line starts.
+    void leave(const std::string& destination);
+    // A waiter leaves its host's line (paused, removed); nothing if not in it.
+    void cancel(const std::string& destination, Waiter* waiter);
+
+    // Paced checks under way to `destination`, and waiting for it.
+    int in_flight(const std::string& destination) const;
+    std::size_t waiting(const std::string& destination) const;
+
 private:
-    // Per destination, the first turn not yet given. One whose turns have
-    // all passed is forgotten when the table has doubled since the last
-    // sweep, so a project's many services cost no memory once started.
-    std::unordered_map<std::string, ACE_Time_Value> next_;
+    struct Host
+    {
+        ACE_Time_Value next;  // the first turn not yet given
+        int inFlight = 0;
+        std::list<Waiter*> line;
+        bool granting = false;
+    };
+    // Grants places while the host has room and waiters.
+    void grant(Host& host);
+
+    // Per host. One whose turns have all passed, with nothing under way or
+    // waiting, is forgotten when the table has doubled since the last
+    // sweep, so a project's many hosts cost no memory once started.
+    std::unordered_map<std::string, Host> hosts_;
     std::size_t sweepAt_ = 1024;
 };

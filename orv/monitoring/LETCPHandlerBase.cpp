@@ -53,6 +53,8 @@ LETCPHandlerBase::~LETCPHandlerBase()
     tick_.cancel();
     if (waitingSlot_)
         context_.load->cancel(this);
+    if (waitingHost_)
+        context_.pacer->cancel(hostKey_, this);
     give_back_slot();
 }
 
@@ -106,8 +108,10 @@ void LETCPHandlerBase::timer_fired(const ACE_Time_Value&, const void* act)
         // An overdue check still counts its lateness from when it was due;
         // a first one is due at its turn, since the wait is the engine's
         // own choice.
+        bool crowd = false;
         if (pacedTurn_ == ACE_Time_Value::zero && context_.pacer != nullptr &&
             (tickFromRequest_ || LEStartPacer::overdue(tickDue_, now()))) {
+            crowd = true;
             const ACE_Time_Value wait = context_.pacer->wait(LEStartPacer::destination(*monitor_), now());
             if (wait > ACE_Time_Value::zero) {
                 pacedTurn_ = now() + wait;
@@ -134,9 +138,10 @@ void LETCPHandlerBase::timer_fired(const ACE_Time_Value&, const void* act)
             if (tick_.schedule(context_.reactor, this, monitor_, delay) == -1)
                 post_monitor_message(context_, LEMessageSink::WM_ENGINE_ERROR, "schedule_timer Error", *monitor_, monitor_->id());
         }
-        if (running_ || waitingSlot_)
+        if (running_ || waitingSlot_ || waitingHost_)
             return;  // checks of one monitor never overlap
         checkDue_ = due;
+        catchUp_ = crowd || turn != ACE_Time_Value::zero;
         start_check();
         return;
     }
@@ -162,6 +167,18 @@ void LETCPHandlerBase::timer_fired(const ACE_Time_Value&, const void* act)
 
 void LETCPHandlerBase::start_check()
 {
+    // A check of a crowd waits while its host has enough of the crowd's
+    // checks under way; its time-out counts from its own start.
+    if (catchUp_ && context_.pacer != nullptr && !holdsHost_) {
+        catchUp_ = false;
+        hostKey_ = LEStartPacer::destination(*monitor_);
+        if (!context_.pacer->enter(hostKey_, this)) {
+            waitingHost_ = true;
+            return;
+        }
+        holdsHost_ = true;
+    }
+    catchUp_ = false;
     if (context_.load != nullptr) {
         if (!context_.load->acquire(this)) {
             // Past the engine's peak: the check starts late instead of
@@ -181,8 +198,19 @@ void LETCPHandlerBase::slot_granted()
     probe_begin();
 }
 
+void LETCPHandlerBase::host_granted()
+{
+    waitingHost_ = false;
+    holdsHost_ = true;
+    start_check();
+}
+
 void LETCPHandlerBase::give_back_slot()
 {
+    if (holdsHost_) {
+        holdsHost_ = false;
+        context_.pacer->leave(hostKey_);
+    }
     if (!holdsSlot_)
         return;
     holdsSlot_ = false;
@@ -576,8 +604,16 @@ void LETCPHandlerBase::abort_check()
         waitingSlot_ = false;
         context_.load->cancel(this);
     }
-    if (!running_)
+    if (waitingHost_) {
+        waitingHost_ = false;
+        context_.pacer->cancel(hostKey_, this);
+    }
+    if (!running_) {
+        // A check that waited for a connection slot may hold its host's
+        // place.
+        give_back_slot();
         return;
+    }
     running_ = false;
     drop_lookup();
     timeout_.cancel();

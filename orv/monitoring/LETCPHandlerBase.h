@@ -17,6 +17,7 @@
 #include "monitoring/LEEngineContext.h"
 #include "monitoring/LEReactorTimer.h"
 #include "monitoring/LETCPLoad.h"
+#include "monitoring/LEStartPacer.h"
 
 #include <ace/Event_Handler.h>
 #include <ace/Time_Value.h>
@@ -26,7 +27,10 @@
 
 class LNMonitor;
 
-class LETCPHandlerBase : public ACE_Event_Handler, public LEAsynchStream::Handler, public LETCPLoad::Waiter
+class LETCPHandlerBase : public ACE_Event_Handler,
+                         public LEAsynchStream::Handler,
+                         public LETCPLoad::Waiter,
+                         public LEStartPacer::Waiter
 {
 public:
     // Bytes asked of the stream per read.
@@ -72,8 +76,9 @@ public:
     bool tick_armed() const { return tick_.armed(); }
 
     bool check_running() const { return running_; }
-    // Due, but waiting for one of the engine's connection slots.
-    bool check_waiting() const { return waitingSlot_; }
+    // Due, but waiting for one of the engine's connection slots, or for
+    // its crowd's checks to its host to thin out.
+    bool check_waiting() const { return waitingSlot_ || waitingHost_; }
     // Ends a running check without a result: the monitor was paused, and a
     // paused monitor shows no check. Nothing is written or posted.
     void abort_check();
@@ -87,6 +92,8 @@ public:
 
     // A connection slot is free for the check that waited for it.
     void slot_granted() override;
+    // The check of a crowd may go to its host now.
+    void host_granted() override;
 
     // Stream completions.
     void handle_connect(const LEAsynchStream::Result& result) override;
@@ -181,6 +188,10 @@ private:
 
     bool running_ = false;
     bool waitingSlot_ = false;          // in the load's line
+    bool catchUp_ = false;              // the check about to start is one of a crowd (paced)
+    bool waitingHost_ = false;          // in the pacer's line of hostKey_
+    bool holdsHost_ = false;            // counted under way to hostKey_ by the pacer
+    std::string hostKey_;               // the pacer's host of the check that entered
     bool holdsSlot_ = false;            // counted in flight by the load
     ACE_Time_Value checkDue_;           // when the check waiting or running was due
     std::uint64_t serial_ = 0;          // this check's number, unique in the process

@@ -10,8 +10,11 @@
 #include "model/LNGroup.h"
 #include "model/LNTreeInterface.h"
 
+#include "HeldLookup.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 #include "UpdateServer.h"
+#include "update/LNCheckUpdate.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +28,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -205,6 +210,30 @@ TEST_F(ProgramUpdate, ClosingDuringADownloadInstallsNothing)
     end();
     EXPECT_EQ(runs(), "");
     EXPECT_TRUE(std::filesystem::is_empty(setupTemp));
+}
+
+// Help > Check while the name server never answers for the update
+// server's host: File > Exit ends the program without waiting for the
+// lookup, which is left behind on its own thread.
+TEST_F(ProgramUpdate, ExitWhileTheUpdateServersLookupHangsDoesNotWaitForIt)
+{
+    HeldLookup names(std::map<std::string, std::string>{{"update.test", "127.0.0.1"}});
+    LNCheckUpdate::setLookup([&names](const std::string& host) { return names.lookup(host); });
+    ScopedEnv address{"ORV_UPDATE_SERVER", "update.test:" + std::to_string(server.port())};
+    names.hold(1, std::chrono::seconds(120));
+    start();
+    menuCheck();
+    ASSERT_TRUE(names.waitUntilHeld(1)) << "the check never looked the server up";
+    const int answered = names.answered();
+    main().findChild<QAction*>("miFileExit")->trigger();
+    EXPECT_TRUE(main().closedForGood());
+    end();
+    EXPECT_EQ(names.answered(), answered) << "the close waited for the lookup";
+    EXPECT_FALSE(names.overheld());
+    names.release();
+    while (names.answered() == answered)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    LNCheckUpdate::setLookup(nullptr);
 }
 
 TEST_F(ProgramUpdate, TheOptionArmsTheQuietCheckHalfAMinuteAfterStart)

@@ -1,9 +1,11 @@
 // Checks that fall due together start spread out, a thousand a second to
-// each service they go to, whichever way they fell due: handed to the
-// engine, resumed, checked now, refreshed, or left overdue while the engine
-// stood still; checks to different services start side by side. The
-// engine's clock is held, so it moves only as the test moves it; each check
-// that begins says so in a message, which the test waits for.
+// each host they go to (all its services together), whichever way they fell
+// due: handed to the engine, resumed, checked now, refreshed, or left
+// overdue while the engine stood still; checks to different hosts start
+// side by side, and a small server never meets more of the crowd at once
+// than it takes. The engine's clock is held, so it moves only as the test
+// moves it; each check that begins says so in a message, which the test
+// waits for.
 #include "monitoring/LEStartPacer.h"
 
 #include "common/LCMaintainLog.h"
@@ -40,19 +42,22 @@ constexpr long kSpacingMsec = LEStartPacer::kSpacingUsec / 1000;
 class StartPacerTest : public EngineTest
 {
 protected:
-    // Monitors of both sides, to three services: TCP checks of two
-    // loopback peers and file checks of this computer.
+    // Monitors of both sides, to two hosts: TCP checks of two loopback
+    // peers (two services of one host, 127.0.0.1), and file checks of a
+    // device by another name.
     void makeMonitors(int perService)
     {
         file.write("here.txt", "x");
-        services.resize(3);
-        for (int i = 0; i < perService; ++i) {
+        services.resize(2);
+        for (int i = 0; i < perService; ++i)
             services[0].push_back(tcpMonitor(peer.port()));
-            services[1].push_back(tcpMonitor(otherPeer.port()));
-            LNMonitor* m = monitor(MonitorFileExists, 0);
+        for (int i = 0; i < perService; ++i)
+            services[0].push_back(tcpMonitor(otherPeer.port()));
+        for (int i = 0; i < perService; ++i) {
+            LNMonitor* m = monitor(MonitorFileExists, 0, 5, 3600, "localhost");
             m->setParam("name", file.file("here.txt"));
             m->setParam("what", "exist");
-            services[2].push_back(m);
+            services[1].push_back(m);
         }
         for (const auto& service : services)
             for (LNMonitor* m : service) {
@@ -90,12 +95,13 @@ protected:
     }
 
     // The crowd has just fallen due at the held clock's time: the checks to
-    // each service begin one per spacing from then on, the first at once,
-    // every service's side by side, and every one has begun once the clock
-    // has moved by one spacing per check of the largest service. The clock
-    // moves in steps; at each, the checks due by then have begun and no
-    // more (the engine's timers fire up to a millisecond early, and count
-    // whole milliseconds).
+    // each host begin one per spacing from then on, the first at once,
+    // every host's side by side, and every one has begun once the clock has
+    // moved by one spacing per check of the busiest host. The clock moves
+    // in steps; at each, the checks due by then have begun (a TCP check may
+    // wait for one of its host's crowd to end, which takes no time on the
+    // engine's clock) and no more (the engine's timers fire up to a
+    // millisecond early, and count whole milliseconds).
     void expectSpread(const std::vector<int>& begunBefore)
     {
         std::size_t largest = 0;
@@ -107,14 +113,27 @@ protected:
             const long stand = std::min(at, windowMsec);
             SCOPED_TRACE("clock moved by " + std::to_string(stand) + " ms");
             ASSERT_NO_FATAL_FAILURE(settle());
-            const std::vector<int> now = begunPerMonitor();
-            std::size_t k = 0;
-            for (std::size_t s = 0; s < services.size(); ++s) {
-                SCOPED_TRACE("service " + std::to_string(s));
-                const long total = static_cast<long>(services[s].size());
+            const auto begunOf = [&](const std::vector<int>& now, std::size_t host) {
+                std::size_t k = 0;
+                for (std::size_t h = 0; h < host; ++h)
+                    k += services[h].size();
                 long begun = 0;
-                for (std::size_t i = 0; i < services[s].size(); ++i, ++k)
+                for (std::size_t i = 0; i < services[host].size(); ++i, ++k)
                     begun += now[k] - begunBefore[k];
+                return begun;
+            };
+            sink.waitUntil([&] {
+                const std::vector<int> now = begunPerMonitor();
+                for (std::size_t h = 0; h < services.size(); ++h)
+                    if (begunOf(now, h) < std::min<long>(static_cast<long>(services[h].size()), stand / kSpacingMsec + 1))
+                        return false;
+                return true;
+            });
+            const std::vector<int> now = begunPerMonitor();
+            for (std::size_t h = 0; h < services.size(); ++h) {
+                SCOPED_TRACE("host " + std::to_string(h));
+                const long total = static_cast<long>(services[h].size());
+                const long begun = begunOf(now, h);
                 EXPECT_GE(begun, std::min<long>(total, stand / kSpacingMsec + 1));
                 EXPECT_LE(begun, std::min<long>(total, (stand + 2) / kSpacingMsec + 1));
             }
@@ -130,8 +149,8 @@ protected:
     ScriptedPeer peer{{ScriptedPeer::expect("\r\n"), ScriptedPeer::send("ok\r\n")}};
     ScriptedPeer otherPeer{{ScriptedPeer::expect("\r\n"), ScriptedPeer::send("ok\r\n")}};
     TempDir file;
-    std::vector<std::vector<LNMonitor*>> services;
-    std::vector<LNMonitor*> crowd;  // the services' monitors in turn
+    std::vector<std::vector<LNMonitor*>> services;  // per host
+    std::vector<LNMonitor*> crowd;  // the hosts' monitors in turn
 };
 
 // Every route by which many checks fall due at once passes the pacer. Each
@@ -190,6 +209,68 @@ TEST_F(StartPacerTest, ChecksDueTogetherStartSpreadOverTheirWindowOnEveryRoute)
     }
 }
 
+// Two services of one small server, each refusing a connection beyond
+// fifteen from one address (as an FTP server's per-address limit does, or
+// a web server with few workers): a crowd of their monitors due at once, at
+// start and after a stall of the engine, begins within its window and ends
+// green, none refused.
+TEST_F(StartPacerTest, ASmallServerMeetsNoMoreOfACrowdThanItTakes)
+{
+    constexpr int kServerLimit = 15;
+    const int perService = 150;
+    peer.refuseBeyond(kServerLimit);
+    otherPeer.refuseBeyond(kServerLimit);
+    services.resize(1);
+    for (int i = 0; i < perService; ++i) {
+        services[0].push_back(tcpMonitor(peer.port()));
+        services[0].push_back(tcpMonitor(otherPeer.port()));
+    }
+    for (LNMonitor* m : services[0]) {
+        m->setInterval(60);
+        crowd.push_back(m);
+    }
+    TestClock::Held held;
+    const long windowMsec = static_cast<long>(crowd.size()) * kSpacingMsec;
+    struct Route
+    {
+        const char* name;
+        std::function<void()> fallDue;
+    };
+    const Route routes[] = {
+        {"the project handed over",
+         [this] {
+             for (LNMonitor* m : crowd)
+                 proxy->add_handler(m, true);
+         }},
+        {"a stall of the engine", [] { TestClock::advance(ACE_Time_Value(150)); }},
+    };
+    int checks = 0;
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        const std::vector<int> before = begunPerMonitor();
+        route.fallDue();
+        ++checks;
+        // Many turns fall due at each step of the clock, as they do when
+        // the engine comes to them late; the clock stops at the window's
+        // end, and every check begins and ends there.
+        for (long at = 0; at < windowMsec; at += 50) {
+            ASSERT_NO_FATAL_FAILURE(settle());
+            TestClock::advance(ACE_Time_Value(0, std::min<long>(50, windowMsec - at) * 1000));
+        }
+        ASSERT_NO_FATAL_FAILURE(settle());
+        ASSERT_TRUE(allCounted(checks)) << peer.refused() << " and " << otherPeer.refused() << " refused";
+        const std::vector<int> after = begunPerMonitor();
+        for (std::size_t k = 0; k < crowd.size(); ++k) {
+            EXPECT_EQ(after[k] - before[k], 1) << "monitor " << crowd[k]->id();
+            EXPECT_EQ(crowd[k]->color(), ColorGreen) << "monitor " << crowd[k]->id() << ": " << crowd[k]->statusText();
+        }
+        EXPECT_EQ(peer.refused(), 0);
+        EXPECT_EQ(otherPeer.refused(), 0);
+        EXPECT_LE(peer.mostOpen() + otherPeer.mostOpen(), 2 * LEStartPacer::kHostInFlight);
+        EXPECT_LE(peer.mostOpen(), kServerLimit);
+    }
+}
+
 // The maintain log's line for a stall counts every check the stall made
 // late, of both sides, in one line: the minute's report falls due during
 // the stall itself, while most of the overdue checks still wait for their
@@ -225,29 +306,31 @@ TEST_F(StallReportTest, EveryCheckAStallMadeLateIsCountedInOneLine)
 {
     makeMonitors(40);
     TestClock::Held held;
-    for (LNMonitor* m : crowd)
-        proxy->add_handler(m, true);
     // The first checks: paced, but none late (their turn is when they are
-    // due). The clock moves in small steps until every one has begun.
+    // due).
+    {
+        const std::vector<int> before = begunPerMonitor();
+        for (LNMonitor* m : crowd)
+            proxy->add_handler(m, true);
+        expectSpread(before);
+        ASSERT_TRUE(allCounted(1));
+    }
+    EXPECT_TRUE(behindLines().empty());
+
+    // The engine stands still for longer than a minute and more than an
+    // interval: every monitor's tick and the minute's report are overdue.
+    {
+        const std::vector<int> before = begunPerMonitor();
+        TestClock::advance(ACE_Time_Value(150));
+        expectSpread(before);
+        ASSERT_TRUE(allCounted(2));
+    }
     const auto runOn = [this](long msec, long stepMsec) {
         for (long at = 0; at < msec; at += stepMsec) {
             TestClock::advance(ACE_Time_Value(0, stepMsec * 1000));
             settle();
         }
     };
-    runOn(2000, 50);
-    ASSERT_TRUE(allCounted(1));
-    EXPECT_TRUE(behindLines().empty());
-
-    // The engine stands still for longer than a minute and more than an
-    // interval: every monitor's tick and the minute's report are overdue.
-    const std::vector<int> before = begunPerMonitor();
-    TestClock::advance(ACE_Time_Value(150));
-    runOn(2000, 50);
-    ASSERT_TRUE(allCounted(2));
-    const std::vector<int> after = begunPerMonitor();
-    for (std::size_t k = 0; k < crowd.size(); ++k)
-        ASSERT_EQ(after[k] - before[k], 1) << "monitor " << crowd[k]->id();
     // Quiet again, for longer than the wait that tells the spell ended and
     // less than the next minute.
     runOn(10000, 500);
@@ -269,17 +352,16 @@ TEST(StartPacer, TurnsFollowEachOtherOneSpacingApartPerDestination)
     LEStartPacer pacer;
     const ACE_Time_Value t0(1000);
     const ACE_Time_Value spacing(0, LEStartPacer::kSpacingUsec);
-    EXPECT_EQ(pacer.wait("10.0.0.1:21", t0), ACE_Time_Value::zero);
-    EXPECT_EQ(pacer.wait("10.0.0.1:21", t0), spacing);
-    EXPECT_EQ(pacer.wait("10.0.0.1:21", t0), spacing * 2);
-    // Another service, of the same host too, does not wait for that crowd.
-    EXPECT_EQ(pacer.wait("10.0.0.1:25", t0), ACE_Time_Value::zero);
-    EXPECT_EQ(pacer.wait("10.0.0.2:21", t0), ACE_Time_Value::zero);
-    EXPECT_EQ(pacer.wait("10.0.0.1:25", t0), spacing);
+    EXPECT_EQ(pacer.wait("10.0.0.1", t0), ACE_Time_Value::zero);
+    EXPECT_EQ(pacer.wait("10.0.0.1", t0), spacing);
+    EXPECT_EQ(pacer.wait("10.0.0.1", t0), spacing * 2);
+    // Another host does not wait for that crowd.
+    EXPECT_EQ(pacer.wait("10.0.0.2", t0), ACE_Time_Value::zero);
+    EXPECT_EQ(pacer.wait("10.0.0.2", t0), spacing);
     // Later, while turns are still taken: after the last one given.
-    EXPECT_EQ(pacer.wait("10.0.0.1:21", t0 + spacing), spacing * 2);
+    EXPECT_EQ(pacer.wait("10.0.0.1", t0 + spacing), spacing * 2);
     // Once the crowd has gone, at once again.
-    EXPECT_EQ(pacer.wait("10.0.0.1:21", t0 + ACE_Time_Value(5)), ACE_Time_Value::zero);
+    EXPECT_EQ(pacer.wait("10.0.0.1", t0 + ACE_Time_Value(5)), ACE_Time_Value::zero);
 
     // Many services started once each (the table is swept on the way), then
     // a crowd to one of them: still one turn per spacing.
@@ -298,9 +380,55 @@ TEST(StartPacer, TurnsFollowEachOtherOneSpacingApartPerDestination)
     EXPECT_EQ(LEStartPacer::next_due(t0, ACE_Time_Value::zero, t0 + ACE_Time_Value(7)), t0 + ACE_Time_Value(7));
 }
 
+// Of a crowd, no more than a few checks to one host are under way at once:
+// the next in line (first come, first served) starts when one ends; other
+// hosts have places of their own; a waiter that leaves the line is never
+// granted; a check without a host is never held.
+TEST(StartPacer, AHostHasAFewChecksOfACrowdUnderWayAtOnce)
+{
+    struct Check : LEStartPacer::Waiter
+    {
+        explicit Check(std::vector<int>& granted, int id) : granted(granted), id(id) {}
+        void host_granted() override { granted.push_back(id); }
+        std::vector<int>& granted;
+        int id;
+    };
+    std::vector<int> granted;
+    std::vector<Check> checks;
+    const int total = LEStartPacer::kHostInFlight + 3;
+    checks.reserve(static_cast<std::size_t>(total) + 2);
+    for (int i = 0; i < total + 2; ++i)
+        checks.emplace_back(granted, i);
+    LEStartPacer pacer;
+    for (int i = 0; i < total; ++i)
+        EXPECT_EQ(pacer.enter("small", &checks[static_cast<std::size_t>(i)]), i < LEStartPacer::kHostInFlight) << i;
+    EXPECT_EQ(pacer.in_flight("small"), LEStartPacer::kHostInFlight);
+    EXPECT_EQ(pacer.waiting("small"), 3u);
+    // Another host, and a check without one, go at once.
+    EXPECT_TRUE(pacer.enter("other", &checks[static_cast<std::size_t>(total)]));
+    EXPECT_TRUE(pacer.enter("", &checks[static_cast<std::size_t>(total) + 1]));
+    EXPECT_EQ(pacer.in_flight("other"), 1);
+
+    const int first = LEStartPacer::kHostInFlight;
+    pacer.cancel("small", &checks[static_cast<std::size_t>(first) + 1]);
+    EXPECT_EQ(pacer.waiting("small"), 2u);
+    pacer.leave("other");
+    EXPECT_TRUE(granted.empty());
+    pacer.leave("small");
+    EXPECT_EQ(granted, std::vector<int>{first});
+    pacer.leave("small");
+    EXPECT_EQ(granted, (std::vector<int>{first, first + 2}));
+    EXPECT_EQ(pacer.in_flight("small"), LEStartPacer::kHostInFlight);
+    EXPECT_EQ(pacer.waiting("small"), 0u);
+    for (int i = 0; i < LEStartPacer::kHostInFlight; ++i)
+        pacer.leave("small");
+    EXPECT_EQ(pacer.in_flight("small"), 0);
+    EXPECT_EQ(granted.size(), 2u);
+}
+
 // Where a monitor's checks go, as the pacer tells crowds apart: the host as
-// the check reaches it, and the port of a kind that talks to one.
-TEST(StartPacer, ADestinationIsTheHostTheCheckReachesAndItsPort)
+// the check reaches it, whatever its port.
+TEST(StartPacer, ADestinationIsTheHostTheCheckReaches)
 {
     struct Case
     {
@@ -313,9 +441,9 @@ TEST(StartPacer, ADestinationIsTheHostTheCheckReachesAndItsPort)
         const char* destination;
     };
     const Case cases[] = {
-        {"TCP by address", "192.0.2.7", "mail", false, MonitorTcp, "25", "192.0.2.7:25"},
-        {"TCP by host name", "192.0.2.7", "Mail.Example", true, MonitorTcp, "25", "mail.example:25"},
-        {"FTP", "192.0.2.7", "", false, MonitorFtp, "2121", "192.0.2.7:2121"},
+        {"TCP by address", "192.0.2.7", "mail", false, MonitorTcp, "25", "192.0.2.7"},
+        {"TCP by host name", "192.0.2.7", "Mail.Example", true, MonitorTcp, "25", "mail.example"},
+        {"FTP, another service of that host", "192.0.2.7", "", false, MonitorFtp, "2121", "192.0.2.7"},
         {"a name in the address field", "Files.Example", "", false, MonitorFileExists, "", "files.example"},
         {"ICMP has no port", "192.0.2.7", "", false, MonitorIcmp, "", "192.0.2.7"},
     };

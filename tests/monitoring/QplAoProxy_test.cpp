@@ -2,6 +2,10 @@
 // removed monitor is touched after its future is set (ASan watches the
 // freed monitors), and no socket is left behind.
 #include "support/EngineTest.h"
+#include "HeldLookup.h"
+
+#include <map>
+#include <string>
 
 namespace {
 
@@ -29,15 +33,28 @@ TEST_F(QplAoProxyTest, RemoveMonitorWhileCheckRuns)
     };
     const int kBatches = 10;
     const int kBatch = 100;
+    // Each monitor of a batch on a device of its own, known by a name that
+    // leads to the peer: the checks of a crowd to one host start a few at a
+    // time, and these must all be under way at once.
+    std::map<std::string, std::string> names;
+    for (int i = 0; i < kBatch; ++i)
+        names["peer-" + std::to_string(i) + ".test"] = "127.0.0.1";
+    HeldLookup lookup(names);
+    ProcessLookupScope scope(lookup);
     for (const Phase& phase : phases) {
         SCOPED_TRACE(phase.name);
         Peer peer(phase.script, phase.mode);
-        LNDevice device(nextId++, group.get(), "device", "127.0.0.1");
+        std::vector<std::unique_ptr<LNDevice>> hosts;
+        for (int i = 0; i < kBatch; ++i) {
+            hosts.push_back(std::make_unique<LNDevice>(nextId++, group.get(), "device", "127.0.0.1"));
+            hosts.back()->setHostName("peer-" + std::to_string(i) + ".test");
+            hosts.back()->setAutoResolve(true);
+        }
         const int files = openFiles();
         for (int batch = 0; batch < kBatches; ++batch) {
             std::vector<std::unique_ptr<LNMonitor>> batchMonitors;
             for (int i = 0; i < kBatch; ++i) {
-                auto m = std::make_unique<LNMonitor>(nextId++, &device, "m", MonitorTcp, 3600);
+                auto m = std::make_unique<LNMonitor>(nextId++, hosts[static_cast<std::size_t>(i)].get(), "m", MonitorTcp, 3600);
                 m->setTimeout(30);
                 m->setParam("serverPort", std::to_string(peer.port()));
                 proxy->add_handler(m.get(), true);

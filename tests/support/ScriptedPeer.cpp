@@ -165,12 +165,70 @@ bool ScriptedPeer::waitForReceived(int index, const std::string& text, std::chro
     });
 }
 
+void ScriptedPeer::refuseBeyond(int most, const std::string& answer)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    limit_ = most;
+    refusal_ = answer;
+}
+
+int ScriptedPeer::refused() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return refused_;
+}
+
+int ScriptedPeer::mostOpen() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return mostOpen_;
+}
+
+int ScriptedPeer::openNow() const
+{
+    int open = 0;
+    for (const Connection& c : connections_) {
+        if (c.done || c.peerClosed)
+            continue;
+        char byte = 0;
+        if (::recv(c.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0)
+            continue;
+        ++open;
+    }
+    return open;
+}
+
 void ScriptedPeer::acceptAll()
 {
     for (;;) {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd == -1)
             return;
+        int limit = 0;
+        std::string refusal;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            limit = limit_;
+            refusal = refusal_;
+        }
+        const int open = limit > 0 ? openNow() : 0;
+        if (limit > 0 && open >= limit) {
+            if (!refusal.empty())
+                (void)!::send(fd, refusal.data(), refusal.size(), MSG_NOSIGNAL);
+            linger l{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+            ::close(fd);
+            {
+                std::lock_guard<std::mutex> guard(lock_);
+                ++refused_;
+            }
+            changed_.notify_all();
+            continue;
+        }
+        if (limit > 0) {
+            std::lock_guard<std::mutex> guard(lock_);
+            mostOpen_ = std::max(mostOpen_, open + 1);
+        }
         Connection c;
         c.fd = fd;
         connections_.push_back(c);

@@ -53,6 +53,15 @@ public:
 
     std::uint16_t port() const { return port_; }
 
+    // A small server: a connection that comes while `most` others are open
+    // gets `answer` (if any) and is reset at once, as a server that limits
+    // the connections of one address refuses one more. Set before clients
+    // connect.
+    void refuseBeyond(int most, const std::string& answer = std::string());
+    // Connections refused so far, and the most that were open at once.
+    int refused() const;
+    int mostOpen() const;
+
     // Connections accepted so far.
     int connections() const;
     // Connections that have ended (closed by either side).
@@ -83,6 +92,9 @@ private:
 
     void run();
     void acceptAll();
+    // Connections open now: not ended, and the client has not closed (a
+    // close already arrived counts as closed, read or not).
+    int openNow() const;
     // Plays as much of the script as it can now.
     void advance(Connection& c);
     void finish(Connection& c, bool reset);
@@ -98,6 +110,10 @@ private:
     mutable std::condition_variable changed_;
     std::vector<std::string> received_;  // guarded by lock_
     int finished_ = 0;                   // guarded by lock_
+    int limit_ = 0;                      // guarded by lock_; 0: none
+    std::string refusal_;                // guarded by lock_
+    int refused_ = 0;                    // guarded by lock_
+    int mostOpen_ = 0;                   // guarded by lock_
 
     std::vector<Connection> connections_;  // peer thread only
     std::thread thread_;
