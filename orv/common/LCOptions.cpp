@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -143,6 +144,23 @@ bool readIniBool(const platform::IniDocument& ini, const char* section, const st
     return readIniInt(ini, section, key, def ? 1 : 0) != 0;
 }
 
+// A yes/no value as the file may spell it: a whole number (0 is no, as the
+// program writes it), or "true" or "false" in any case.
+std::optional<bool> parseIniBool(const std::string& text)
+{
+    int number = 0;
+    if (parseIniInt(text, number))
+        return number != 0;
+    std::string word;
+    for (char c : text)
+        word += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (word == "true")
+        return true;
+    if (word == "false")
+        return false;
+    return std::nullopt;
+}
+
 int clampCount(const char* what, int value, int max)
 {
     if (value >= 0 && value <= max)
@@ -206,6 +224,8 @@ void LCOptions::setString(const std::string& key, const std::string& value)
 {
     std::lock_guard lock(lock_);
     options_[key] = value;
+    // Set, the option holds a value of its own now.
+    unreadValues_.erase(key);
 }
 
 void LCOptions::setBool(const std::string& key, bool value)
@@ -229,11 +249,36 @@ std::string LCOptions::fileName() const
     return folder_ + "config.ini";
 }
 
-bool LCOptions::loadOptions()
+std::optional<std::string> LCOptions::unreadValue(const std::string& key) const
+{
+    std::lock_guard lock(lock_);
+    const auto it = unreadValues_.find(key);
+    if (it == unreadValues_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void LCOptions::keepUnreadValue(const std::string& key, const std::string& text)
+{
+    std::lock_guard lock(lock_);
+    unreadValues_[key] = text;
+}
+
+std::string LCOptions::unreadValuesNotice() const
+{
+    return unreadNotice_;
+}
+
+bool LCOptions::loadOptions(bool quiet)
 {
     platform::IniDocument ini;
     std::string why;
     unread_.clear();
+    unreadNotice_.clear();
+    {
+        std::lock_guard lock(lock_);
+        unreadValues_.clear();
+    }
     if (!ini.load(fileName(), &why) && errno != ENOENT && errno != ENOTDIR) {
         // Defaults stand in for the options the file holds; writing them
         // back would lose those for good.
@@ -244,13 +289,26 @@ bool LCOptions::loadOptions()
     for (const OptionRow& row : kRows) {
         const std::string def = row.def ? row.def : getString("current_dir") + "archive/";
         switch (row.type) {
-        case Type::Bool:
-            setBool(row.option, readIniBool(ini, row.section, row.key, def == "true"));
+        case Type::Bool: {
+            const std::string stored = ini.readString(row.section, row.key, "");
+            const std::optional<bool> value = ini.hasKey(row.section, row.key) ? parseIniBool(stored) : std::nullopt;
+            setBool(row.option, value.value_or(def == "true"));
+            if (ini.hasKey(row.section, row.key) && !value)
+                noteUnread(row.section, row.key, row.option, stored, "neither yes (1) nor no (0)", def == "true" ? "1" : "0",
+                           quiet);
             break;
+        }
         case Type::Int: {
             int d = 0;
             parseIniInt(def, d);
-            int v = readIniInt(ini, row.section, row.key, d);
+            const std::string stored = ini.readString(row.section, row.key, "");
+            int v = d;
+            if (ini.hasKey(row.section, row.key) && !parseIniInt(stored, v)) {
+                v = d;
+                setInt(row.option, v);
+                noteUnread(row.section, row.key, row.option, stored, "not a whole number", def, quiet);
+                break;
+            }
             if (std::string(row.option) == "ranges")
                 v = clampCount("ranges", v, kMaxRanges);
             setInt(row.option, v);
@@ -283,6 +341,18 @@ bool LCOptions::loadOptions()
     return unread_.empty();
 }
 
+void LCOptions::noteUnread(const char* section, const char* key, const std::string& option, const std::string& stored,
+                           const char* what, const std::string& def, bool quiet)
+{
+    keepUnreadValue(option, stored);
+    const std::string sentence = "The options file \"" + fileName() + "\" holds " + quotedValue(stored) + " for " +
+                                 key + " [" + section + "], which is " + what + ": the default " + def +
+                                 " is used until it is changed in Options.";
+    unreadNotice_ += (unreadNotice_.empty() ? "" : " ") + sentence;
+    if (!quiet)
+        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  common\\options(%d): %C\n"), __LINE__, sentence.c_str()));
+}
+
 int LCOptions::saveOptions()
 {
     const auto refuse = [this](int err, const std::string& why) {
@@ -304,10 +374,15 @@ int LCOptions::saveOptions()
     for (const OptionRow& row : kRows) {
         switch (row.type) {
         case Type::Bool:
-            ini.writeString(row.section, row.key, getBool(row.option) ? "1" : "0");
-            break;
         case Type::Int:
-            ini.writeString(row.section, row.key, std::to_string(getInt(row.option)));
+            // A value the load could not read, and nobody set since, stays
+            // as the file had it: the default in its place would lose it.
+            if (const std::optional<std::string> unread = unreadValue(row.option))
+                ini.writeString(row.section, row.key, *unread);
+            else if (row.type == Type::Bool)
+                ini.writeString(row.section, row.key, getBool(row.option) ? "1" : "0");
+            else
+                ini.writeString(row.section, row.key, std::to_string(getInt(row.option)));
             break;
         case Type::Text:
             ini.writeString(row.section, row.key, getString(row.option));

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -40,12 +41,26 @@ public:
     // True when the key was ever set (a get never sets it).
     bool has(const std::string& key) const;
 
+    // The text "config.ini" held for a number or a yes/no option that reads
+    // as neither (a word, "12x", "yes please"); the option holds its default
+    // meanwhile. Setting the option ends it; until then a save writes the
+    // text back as it was, so the file loses nothing nobody changed.
+    std::optional<std::string> unreadValue(const std::string& key) const;
+    // Marks `key` as holding the file's `text` it could not read (a copy of
+    // another options object's mark, see unreadValue).
+    void keepUnreadValue(const std::string& key, const std::string& text);
+    // Every value of the last load that could not be read, one sentence
+    // each, for the window to say; empty when there were none.
+    std::string unreadValuesNotice() const;
+
     // Read "config.ini" into the options; every key the file lacks takes its
     // default. False when the file is there but cannot be read (another
     // user's, a folder in its place): the options are the defaults then,
     // unreadFile() says why, and saveOptions() leaves the file alone until a
-    // later load reads it. GUI thread.
-    bool loadOptions();
+    // later load reads it. A value that cannot be read is written to the
+    // maintain log, unless `quiet` (a second read of the same file). GUI
+    // thread.
+    bool loadOptions(bool quiet = false);
     // Write the options into "config.ini", keeping what the program does not
     // know, and the file's owner, group, mode and access list; atomic, and
     // mode 0600 for a new file. Returns 0, or the errno of the failure (also
@@ -88,12 +103,19 @@ private:
     void readColumnWidths(const platform::IniDocument& ini, const std::string& list, int defCount);
     void writeColumnWidths(platform::IniDocument& ini, const std::string& list) const;
     bool leavesColumnWidth(const std::string& key) const;
+    // Keeps `stored`, the text of `key` in [section] that reads as `what`
+    // describes, for unreadValue, and says so once in the notice and the
+    // maintain log (unless `quiet`); the option holds `def` meanwhile.
+    void noteUnread(const char* section, const char* key, const std::string& option, const std::string& stored,
+                    const char* what, const std::string& def, bool quiet);
 
     const ScramblerKey key_;
     const std::string folder_;  // with a trailing "/"
     mutable std::mutex lock_;
     std::map<std::string, std::string> options_;
     std::set<std::string> leftWidths_;  // leaveColumnWidth's keys
+    std::map<std::string, std::string> unreadValues_;  // see unreadValue; under lock_
+    std::string unreadNotice_;  // GUI thread only, as load and save
     std::string unread_;       // GUI thread only, as load and save
     std::string saveFailure_;
 };

@@ -227,6 +227,33 @@ std::string logLineText(std::string text, std::size_t limit)
     return line.size() <= limit ? line : cutUtf8(std::move(line), limit) + "...";
 }
 
+std::string shownValue(const std::string& text)
+{
+    std::string line;
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        if (const std::size_t length = lineBreakAt(text, at)) {
+            if (characters++ == kQuotedValueChars)
+                return line + "\xE2\x80\xA6";
+            line += ' ';
+            at += length;
+            continue;
+        }
+        const auto c = static_cast<unsigned char>(text[at]);
+        // A character begins at every byte that does not continue one.
+        if ((c & 0xC0) != 0x80 && characters++ == kQuotedValueChars)
+            return line + "\xE2\x80\xA6";
+        line += c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
+        ++at;
+    }
+    return line;
+}
+
+std::string quotedValue(const std::string& text)
+{
+    return "\"" + shownValue(text) + "\"";
+}
+
 void replaceAll(std::string& text, char c, const char* replacement)
 {
     if (!replacement)

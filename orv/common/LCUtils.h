@@ -74,6 +74,16 @@ std::size_t bidiControlAt(const std::string& text, std::size_t at);
 // cut there (never inside a UTF-8 character) and ends in "...".
 std::string logLineText(std::string text, std::size_t limit);
 
+// The characters of a value a refusal quotes at most.
+inline constexpr std::size_t kQuotedValueChars = 80;
+// A value as a refusal or an error shows it, whatever its length: on one
+// line (every line break, and every other control character, a blank) and
+// at most kQuotedValueChars characters of it, then "\u2026". The reason
+// around it stays whole, and a box saying it stays as small as its words.
+std::string shownValue(const std::string& text);
+// The same between double quotes: "value".
+std::string quotedValue(const std::string& text);
+
 // Replaces every `c` by `replacement`; nothing for a null replacement. The
 // search goes on behind each replacement, so one holding `c` cannot loop.
 void replaceAll(std::string& text, char c, const char* replacement);

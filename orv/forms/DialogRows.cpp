@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -27,6 +28,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -168,17 +170,58 @@ void setControlValue(QObject* control, const QVariant& value)
     }
 }
 
+namespace {
+
+// Shows that the file's value of a yes/no option reads as neither: the box
+// half ticked, until a click ticks or clears it; OK refuses it meanwhile.
+void showUnreadTick(QCheckBox* box)
+{
+    static const char* const kWatched = "orvUnreadWatched";
+    if (!box->property(kWatched).toBool()) {
+        box->setProperty(kWatched, true);
+        QObject::connect(box, &QCheckBox::stateChanged, box, [box](int state) {
+            if (state != Qt::PartiallyChecked)
+                box->setTristate(false);
+        });
+    }
+    box->setTristate(true);
+    box->setCheckState(Qt::PartiallyChecked);
+}
+
+// Whether a row's control still shows the file's value that could not be
+// read (or, for a control that cannot show it, the default in its place).
+bool showsUnread(const DialogRow& row, const LCOptions& options)
+{
+    if (auto* number = qobject_cast<NumberSpin*>(row.control); number && row.encoding == &RowEncodings::integer)
+        return !number->holdsNumber();
+    if (auto* box = qobject_cast<QCheckBox*>(row.control))
+        return box->checkState() == Qt::PartiallyChecked;
+    return row.encoding->encode(controlValue(row.control)) == options.getString(row.key);
+}
+
+} // namespace
+
 void fillRows(const DialogRows& rows, const LCOptions& options)
 {
     for (const DialogRow& row : rows) {
         row.control->setProperty(kOptionKeyProperty, QString::fromUtf8(row.key));
-        const std::string stored = options.getString(row.key);
+        // A value of the file that reads as no value of the option is shown
+        // as it stands where the control can show it, else as one to choose.
+        const std::optional<std::string> unread = options.unreadValue(row.key);
+        row.control->setProperty(kUnreadValueProperty,
+                                 unread ? QVariant(QString::fromStdString(*unread)) : QVariant());
+        auto* box = qobject_cast<QCheckBox*>(row.control);
+        if (box && !unread)
+            box->setTristate(false);
+        const std::string stored = unread ? *unread : options.getString(row.key);
         // A number as it was stored: OK refuses one out of range until it
         // is changed, rather than the field showing another.
         if (auto* number = qobject_cast<NumberSpin*>(row.control); number && row.encoding == &RowEncodings::integer)
             number->showStored(QString::fromStdString(stored));
+        else if (box && unread && row.encoding == &RowEncodings::boolean)
+            showUnreadTick(box);
         else
-            setControlValue(row.control, row.encoding->decode(stored));
+            setControlValue(row.control, row.encoding->decode(options.getString(row.key)));
     }
 }
 
@@ -189,8 +232,13 @@ std::string optionKeyOf(const QObject* control)
 
 void applyRows(const DialogRows& rows, LCOptions& options)
 {
-    for (const DialogRow& row : rows)
+    for (const DialogRow& row : rows) {
+        // Left as the file had it: the file keeps its text (see
+        // LCOptions::unreadValue) rather than the default in its place.
+        if (options.unreadValue(row.key) && showsUnread(row, options))
+            continue;
         options.setString(row.key, row.encoding->encode(controlValue(row.control)));
+    }
 }
 
 // ---- The row kit

@@ -3,11 +3,13 @@
 #include "forms/IpAddressEdit.h"
 #include "forms/NumberSpin.h"
 #include "forms/UserPrompts.h"
+#include "common/LCUtils.h"
 #include "monitoring/LEParamRules.h"
 #include "views/OrvStrings.h"
 
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -15,14 +17,16 @@
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTextEdit>
+#include <QVariant>
 
 #include <arpa/inet.h>
 
 namespace {
 
+// Every refusal quotes the value it refuses this way: one line, cut short.
 std::string quoted(const QString& text)
 {
-    return "\"" + text.toStdString() + "\"";
+    return quotedValue(text.toStdString());
 }
 
 std::optional<std::string> numberFault(const NumberSpin* spin)
@@ -48,24 +52,13 @@ bool isAddress(const QString& text)
     return ::inet_pton(AF_INET, bytes.c_str(), buffer) == 1 || ::inet_pton(AF_INET6, bytes.c_str(), buffer) == 1;
 }
 
-// `text` on one line, each line break shown as a blank.
-QString oneLine(const QString& text)
-{
-    QString shown = text;
-    for (QChar& c : shown)
-        if (LEParamRules::holdsLineBreak(QString(c).toStdString()))
-            c = QLatin1Char(' ');
-    return shown;
-}
-
 std::optional<std::string> lineFault(const QString& text, bool secret = false)
 {
     if (!LEParamRules::holdsLineBreak(text.toStdString()))
         return std::nullopt;
     if (secret)
         return "The field holds a line break: it takes one line.";
-    const QString shown = oneLine(text);
-    return "The text " + quoted(shown) + " holds a line break: the field takes one line.";
+    return "The text " + quoted(text) + " holds a line break: the field takes one line.";
 }
 
 // The fault of one control; `field` becomes the control to show.
@@ -83,6 +76,14 @@ std::optional<std::string> faultOf(QWidget* control, QWidget*& field)
     }
     if (auto* box = qobject_cast<QComboBox*>(control))
         return box->isEditable() ? lineFault(box->currentText()) : std::nullopt;
+    if (auto* tick = qobject_cast<QCheckBox*>(control)) {
+        const QVariant unread = tick->property(kUnreadValueProperty);
+        if (tick->checkState() != Qt::PartiallyChecked || !unread.isValid())
+            return std::nullopt;
+        return "The options file holds " + quoted(unread.toString()) + " for \"" +
+               tick->text().remove(QLatin1Char('&')).toStdString() +
+               "\", which is neither yes (1) nor no (0): tick or clear the box.";
+    }
     auto* edit = qobject_cast<QLineEdit*>(control);
     if (!edit || edit->isReadOnly())
         return std::nullopt;
@@ -271,7 +272,7 @@ std::string nameFault(const QString& name)
     if (bareName(name).isEmpty())
         return "Please enter a name: blanks alone name nothing.";
     if (lineFault(name))
-        return "The name " + quoted(oneLine(name)) +
+        return "The name " + quoted(name) +
                " holds a line break: a name takes one line.";
     return {};
 }

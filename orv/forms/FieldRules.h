@@ -16,6 +16,11 @@ class QLineEdit;
 class QWidget;
 class UserPrompts;
 
+// The property of a control that shows an option whose value in the
+// options file reads as none of its values (a yes/no box half ticked): the
+// file's text. OK refuses the control until the user chose.
+inline constexpr const char* kUnreadValueProperty = "orvUnreadValue";
+
 struct FieldFault
 {
     QWidget* field;  // the control to show and put the focus in

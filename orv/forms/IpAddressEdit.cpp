@@ -1,5 +1,6 @@
 #include "forms/IpAddressEdit.h"
 
+#include "common/LCUtils.h"
 #include "forms/UserPrompts.h"
 #include "views/OrvStrings.h"
 
@@ -50,17 +51,23 @@ QString withInserted(const QLineEdit* field, const QString& text)
     return after;
 }
 
+// A refused text as the refusal quotes it: one line, cut short.
+QString refusedShown(const QString& text)
+{
+    return QString::fromStdString(shownValue(text.toStdString()));
+}
+
 QString notAnAddress(const QString& text)
 {
     return QStringLiteral("\"%1\" is not an IPv4 address: an address is four numbers from 0 to 255 separated by "
                           "dots.")
-        .arg(text);
+        .arg(refusedShown(text));
 }
 
 QString notAPart(const QString& text)
 {
     return QStringLiteral("%1 is not a part of an IPv4 address: each of its four parts is a number from 0 to 255.")
-        .arg(text);
+        .arg(refusedShown(text));
 }
 
 } // namespace
@@ -288,7 +295,7 @@ bool IpAddressEdit::paste(int index, const QString& text)
     if (pasted.contains(QLatin1Char(':')))
         refuse(QStringLiteral("\"%1\" is an IPv6 address. This field takes an IPv4 address: four numbers "
                               "from 0 to 255 separated by dots.")
-                   .arg(pasted));
+                   .arg(refusedShown(pasted)));
     else
         refuse(notAnAddress(pasted));
     return false;
@@ -495,7 +502,7 @@ bool IpAddressEdit::fieldKeyPress(int index, QKeyEvent* key)
     if (plain && typed.size() == 1 && typed.at(0).isPrint()) {
         refuse(QStringLiteral("\"%1\" has no place in an IPv4 address: an address is four numbers from 0 to 255 "
                               "separated by dots.")
-                   .arg(typed));
+                   .arg(refusedShown(typed)));
         return true;
     }
     return false;

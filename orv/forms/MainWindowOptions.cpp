@@ -80,6 +80,8 @@ void TFrmMainORV::applyOptions(bool startUp)
 {
     if (startUp && !options_.loadOptions())
         reportFileNotice(options_.unreadFile());
+    else if (startUp && !options_.unreadValuesNotice().empty())
+        reportFileNotice(options_.unreadValuesNotice());
     trayIcon_->setVisible(options_.getBool("tray_icon"));
     if (startUp) {
         readMonitorColumnWidths();

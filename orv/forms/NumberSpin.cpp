@@ -6,6 +6,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QShowEvent>
+#include <QStyle>
+
+#include <algorithm>
+#include <climits>
 
 NumberSpin::NumberSpin(QWidget* parent) : QSpinBox(parent)
 {
@@ -41,6 +45,87 @@ void NumberSpin::showStored(const QString& stored)
     // Past the spin box's own value: it keeps its last good one underneath,
     // the field shows the stored text.
     lineEdit()->setText(stored);
+}
+
+std::optional<long long> NumberSpin::shownNumber() const
+{
+    const QString text = cleanText().trimmed();
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        ++i;
+    if (i == text.size())
+        return std::nullopt;
+    for (qsizetype d = i; d < text.size(); ++d)
+        if (text[d] < QLatin1Char('0') || text[d] > QLatin1Char('9'))
+            return std::nullopt;
+    bool fits = false;
+    const long long number = text.toLongLong(&fits);
+    if (fits)
+        return number;
+    return text.startsWith(QLatin1Char('-')) ? LLONG_MIN : LLONG_MAX;
+}
+
+int NumberSpin::steppedFrom(long long from, int steps) const
+{
+    const long long lowest = minimum();
+    const long long step = wholeSteps_ ? std::max(1, singleStep()) : 1;
+    // The highest value it takes: with whole steps, the last one in range.
+    const long long highest = lowest + (maximum() - lowest) / step * step;
+    // Past the range: its nearest bound, whichever way pressed.
+    if (from < lowest)
+        return static_cast<int>(lowest);
+    if (from > highest)
+        return static_cast<int>(highest);
+    long long to = 0;
+    const long long off = (from - lowest) % step;
+    if (off != 0) {
+        // Between two steps: the one beside it the way pressed is the first.
+        const long long below = from - off;
+        to = steps > 0 ? below + step * steps : below + step * (steps + 1);
+    } else {
+        to = from + static_cast<long long>(wholeSteps_ ? step : std::max(1, singleStep())) * steps;
+    }
+    return static_cast<int>(std::clamp(to, lowest, highest));
+}
+
+void NumberSpin::stepBy(int steps)
+{
+    if (holdsNumber()) {
+        QSpinBox::stepBy(steps);
+        return;
+    }
+    // The spin box would put its last good value back first and step from
+    // that: a value nobody typed.
+    const std::optional<long long> shown = shownNumber();
+    if (!shown || steps == 0)
+        return;
+    const int to = steppedFrom(*shown, steps);
+    const bool same = value() == to;
+    setValue(to);
+    if (same) {
+        // The text changed all the same: whoever follows the value hears it.
+        emit valueChanged(to);
+        emit textChanged(lineEdit()->text());
+    }
+    if (style()->styleHint(QStyle::SH_SpinBox_SelectOnStep, nullptr, this))
+        selectAll();
+}
+
+QAbstractSpinBox::StepEnabled NumberSpin::stepEnabled() const
+{
+    if (isReadOnly())
+        return StepNone;
+    if (holdsNumber())
+        return QSpinBox::stepEnabled();
+    const std::optional<long long> shown = shownNumber();
+    if (!shown)
+        return StepNone;
+    StepEnabled enabled = StepNone;
+    if (steppedFrom(*shown, 1) != *shown)
+        enabled |= StepUpEnabled;
+    if (steppedFrom(*shown, -1) != *shown)
+        enabled |= StepDownEnabled;
+    return enabled;
 }
 
 QValidator::State NumberSpin::validate(QString& input, int& pos) const

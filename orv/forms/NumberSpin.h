@@ -8,6 +8,8 @@
 
 #include <QSpinBox>
 
+#include <optional>
+
 class NumberSpin final : public QSpinBox
 {
     Q_OBJECT
@@ -26,7 +28,15 @@ public:
     // An empty text shows the lowest value.
     void showStored(const QString& stored);
 
+    // Up and Down (keys, arrows, the wheel) from what the field shows: a
+    // number of the range steps as a spin box does, to the bounds at most;
+    // one past the range goes to its nearest bound, one off the steps to the
+    // next whole step the way pressed; a text that is no number stays as it
+    // is, for OK to refuse.
+    void stepBy(int steps) override;
+
 protected:
+    StepEnabled stepEnabled() const override;
     QValidator::State validate(QString& input, int& pos) const override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -34,5 +44,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The whole number the field shows, if it shows one (of the range or
+    // not; one past the 64-bit range reads as that range's bound).
+    std::optional<long long> shownNumber() const;
+    // The value a step of `steps` from `from` lands on.
+    int steppedFrom(long long from, int steps) const;
+
     bool wholeSteps_ = false;
 };

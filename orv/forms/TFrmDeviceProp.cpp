@@ -1,6 +1,7 @@
 #include "forms/TFrmDeviceProp.h"
 
 #include "common/LCLanguage.h"
+#include "common/LCUtils.h"
 #include "forms/AddressLookup.h"
 #include "forms/DeviceTypes.h"
 #include "forms/DialogParts.h"
@@ -390,8 +391,9 @@ void TFrmDeviceProp::tellLookupFailed(bool byName, bool atOk)
     // A cancel or a quit ended the wait: the user knows why.
     if (!lookup_->answered())
         return;
-    const QString host = edtHostName->text();
-    const QString address = edtIPAddress->text();
+    // Quoted as every refusal quotes a value: one line, cut short.
+    const QString host = QString::fromStdString(shownValue(edtHostName->text().toStdString()));
+    const QString address = QString::fromStdString(shownValue(edtIPAddress->text().toStdString()));
     QString message = byName ? withValues(language_->getText("DevicePropNameNotResolved"), {host})
                              : withValues(language_->getText("DevicePropNoHostName"), {address});
     if (atOk)

@@ -5,6 +5,7 @@
 #include "common/Cryptography.h"
 #include "common/LCLanguage.h"
 #include "common/LCOptions.h"
+#include "common/LCUtils.h"
 #include "forms/DialogParts.h"
 #include "forms/FieldRules.h"
 #include "forms/MacroButton.h"
@@ -549,9 +550,15 @@ void TFrmOptions::loadFromOptions()
     LCOptions& live = options();
     LCOptions stored(live.getString("current_dir"));
     // A file that cannot be read gives defaults, not the stored options.
-    if (stored.loadOptions())
-        for (const std::string& key : optionKeys())
+    // The file was read at the start and said then what it holds that
+    // reads as no value: read again quietly.
+    if (stored.loadOptions(true))
+        for (const std::string& key : optionKeys()) {
             live.setString(key, stored.getString(key));
+            // Shown as the file has it, and kept so until changed here.
+            if (const std::optional<std::string> unread = stored.unreadValue(key))
+                live.keepUnreadValue(key, *unread);
+        }
 
     // Emptied first: a change of the file name selects the single-file
     // choice, which the stored choice then overrides.
@@ -654,8 +661,8 @@ std::string serverFault(const QString& text, const char* what)
         return {};
     for (const QChar c : name)
         if (c.isSpace() || c == QLatin1Char(':') || c == QLatin1Char('/') || c.unicode() < 0x20)
-            return std::string("The ") + what + " \"" + text.toStdString() +
-                   "\" is to be a host name or address alone: its port goes in the Port field.";
+            return std::string("The ") + what + " " + quotedValue(text.toStdString()) +
+                   " is to be a host name or address alone: its port goes in the Port field.";
     return {};
 }
 
@@ -675,7 +682,7 @@ bool TFrmOptions::namesReadAsTyped()
     // port typed behind it would name no host.
     const bool portInDomain = domain.contains(QLatin1Char(':')) && !domain.startsWith(QLatin1Char('['));
     if (!jid.trimmed().isEmpty() && (at <= 0 || domain.isEmpty() || portInDomain || jid.contains(QLatin1Char(' ')))) {
-        fault = "The JID \"" + jid.toStdString() + "\" is not of the form user@server.";
+        fault = "The JID " + quotedValue(jid.toStdString()) + " is not of the form user@server.";
         field = edtJid;
     } else if (std::string why = serverFault(edtMailSmtp->text(), "SMTP server"); !why.empty()) {
         fault = why;

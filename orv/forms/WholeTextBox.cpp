@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -121,4 +122,44 @@ void WholeTextBox::keyPressEvent(QKeyEvent* event)
         return;
     }
     QMessageBox::keyPressEvent(event);
+}
+
+bool WholeTextBox::fitsScreen() const
+{
+    QScreen* shownOn = screen();
+    if (!shownOn)
+        return true;
+    const QRect room = shownOn->availableGeometry();
+    // Before the window manager framed the box its frame is not known yet:
+    // room is kept for a title bar.
+    const int frameHeight = frameGeometry().height() - height();
+    const int frameWidth = frameGeometry().width() - width();
+    constexpr int kUnknownFrame = 48;
+    return height() + (frameHeight > 0 ? frameHeight : kUnknownFrame) <= room.height() &&
+           width() + std::max(frameWidth, 0) <= room.width();
+}
+
+void WholeTextBox::showEvent(QShowEvent* event)
+{
+    // The box takes its size here, for the text it has.
+    QMessageBox::showEvent(event);
+    if (fitsScreen())
+        return;
+    auto* label = findChild<QLabel*>("qt_msgbox_label");
+    const QFontMetrics metrics(label ? label->font() : font());
+    const QString whole = qtShown(text_);
+    const auto showFirst = [&](qsizetype characters) {
+        setText(breakableText(whole.left(characters) + QChar(0x2026), metrics, narrowestBoxLine(parentWidget())));
+    };
+    // The longest beginning of the text that fits: `fits` does, `over` not.
+    qsizetype fits = 0;
+    qsizetype over = whole.size();
+    while (over - fits > 1) {
+        const qsizetype middle = fits + (over - fits) / 2;
+        showFirst(middle);
+        (fitsScreen() ? fits : over) = middle;
+    }
+    showFirst(fits);
+    // Smaller now: placed anew over its owner, on the screen.
+    adjustPosition(parentWidget());
 }

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 
 class QFontMetrics;
+class QShowEvent;
 
 // `text` with a break opportunity (a zero-width space) between the
 // characters of every run without one that is wider than `widest` pixels in
@@ -41,7 +42,13 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Laid out taller or wider than its screen, the box shows less of its
+    // text (cut, with "\u2026") until it fits: its buttons stay in reach.
+    // Ctrl+C still copies the whole.
+    void showEvent(QShowEvent* event) override;
 
 private:
+    bool fitsScreen() const;
+
     QString text_;
 };

@@ -31,7 +31,7 @@ std::optional<Fault> numberFault(const Reader& param, const char* key, const cha
     // None at all reads as 0, which the range then refuses.
     if (text.empty() || wholeNumber(text))
         return std::nullopt;
-    return Fault{key, std::string("The ") + what + " \"" + text + "\" is not a whole number."};
+    return Fault{key, std::string("The ") + what + " " + quotedValue(text) + " is not a whole number."};
 }
 
 std::optional<Fault> icmpFault(const Reader& param)
@@ -68,11 +68,11 @@ std::optional<Fault> eventLogFault(const Reader& param)
 {
     const std::string from = param("from");
     if (!from.empty() && !fromSeconds(from))
-        return Fault{"from", "The event filter's \"from\" time \"" + from + "\" is not a number of seconds."};
+        return Fault{"from", "The event filter's \"from\" time " + quotedValue(from) + " is not a number of seconds."};
     // A larger number was read as 0 and matched other events.
     const std::string id = param("id");
     if (!id.empty() && !eventId(id))
-        return Fault{"id", "The event ID \"" + id + "\" is not a whole number from 0 to " +
+        return Fault{"id", "The event ID " + quotedValue(id) + " is not a whole number from 0 to " +
                                std::to_string(kEventId.high) + "."};
     return std::nullopt;
 }
@@ -107,7 +107,7 @@ std::optional<Fault> crcFault(const Reader& param)
         hex = hex && digit;
     }
     if (!hex)
-        return Fault{"value", "The CRC32 value \"" + value + "\" is not a hexadecimal number of 1 to 8 digits."};
+        return Fault{"value", "The CRC32 value " + quotedValue(value) + " is not a hexadecimal number of 1 to 8 digits."};
     return std::nullopt;
 }
 
@@ -132,8 +132,8 @@ std::optional<Fault> performanceFault(const Reader& param)
     for (const char* word : kFigureWords)
         if (what == word)
             return std::nullopt;
-    return Fault{"what", "The performance figure \"" + what +
-                             "\" is none of those the check reads: cpu (CPU load percentage), physical (used "
+    return Fault{"what", "The performance figure " + quotedValue(what) +
+                             " is none of those the check reads: cpu (CPU load percentage), physical (used "
                              "physical memory percentage), virtual (used virtual memory percentage), process "
                              "(number of processes) or user (number of users)."};
 }
@@ -189,7 +189,7 @@ std::optional<std::string> httpUrlFault(const std::string& url)
             return "The URL holds a blank or a control character: a request line cannot carry it.";
     if (url.empty() || url[0] == '/')
         return std::nullopt;
-    const std::string shown = "The URL \"" + url + "\" ";
+    const std::string shown = "The URL " + quotedValue(url) + " ";
     const std::size_t partEnd = url.find_first_of("/?#");
     std::size_t hostBegin = 0;
     if (const std::size_t scheme = url.find("://"); scheme != std::string::npos && scheme < partEnd) {
@@ -220,7 +220,7 @@ std::optional<std::string> httpUrlFault(const std::string& url)
     const bool digits = !port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos;
     const long value = digits ? std::stol(port) : 0;
     if (value < 1 || value > 65535)
-        return shown + "names the port \"" + port + "\", which is not a port from 1 to 65535.";
+        return shown + "names the port " + quotedValue(port) + ", which is not a port from 1 to 65535.";
     return std::nullopt;
 }
 

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -117,6 +119,81 @@ TEST(LCOptions, FileValuesReadAsTheirTypeOrDefault)
     EXPECT_EQ(o.getString("win_state"), "");
     EXPECT_EQ(o.getString("log_monitor_format"), "[%TIME_STAMP%] %MONITOR_NAME% [%IP_ADDRESS%:%PORT%]: %RESULT%");
     EXPECT_EQ(o.getString("mail_body"), "line one\r\nline two\ntyped !x");
+}
+
+// A number or yes/no option the file holds as neither ("abc", "yes
+// please") read as its default without a word, and the next save wrote the
+// default over it. Now the run uses the default, the load says which key
+// holds what, and a save keeps the file's text until the option is set.
+TEST(LCOptions, AValueThatReadsAsNoneIsSaidAndKeptUntilSet)
+{
+    TempDir dir;
+    const std::string longWord(5000, 'w');
+    dir.write("config.ini",
+              "[general]\n"
+              "max_probe_num=abc\n"
+              "check_updates=yes please\n"
+              "welcome=False\n"
+              "width=640\n"
+              "[mail]\n"
+              "port=" + longWord + "\n"
+              "[map]\n"
+              "grid=1\n");
+    LCOptions o(dir.path());
+    testing::internal::CaptureStderr();
+    o.loadOptions();
+    const std::string said = testing::internal::GetCapturedStderr();
+    // The run goes on with the defaults.
+    EXPECT_EQ(o.getInt("max_probe_num"), 100);
+    EXPECT_TRUE(o.getBool("check_updates"));
+    EXPECT_EQ(o.getInt("mail_port"), 25);
+    // Values that read as their type are theirs ("False" a spelling of no).
+    EXPECT_FALSE(o.getBool("welcome"));
+    EXPECT_EQ(o.getInt("width"), 640);
+    EXPECT_TRUE(o.getBool("map_grid"));
+    EXPECT_EQ(o.unreadValue("max_probe_num"), std::optional<std::string>("abc"));
+    EXPECT_EQ(o.unreadValue("check_updates"), std::optional<std::string>("yes please"));
+    EXPECT_EQ(o.unreadValue("mail_port"), std::optional<std::string>(longWord));
+    EXPECT_EQ(o.unreadValue("welcome"), std::nullopt);
+    EXPECT_EQ(o.unreadValue("width"), std::nullopt);
+    // Said once each, naming key and value (a long one cut short).
+    const std::string notice = o.unreadValuesNotice();
+    for (const std::string& part :
+         {std::string("holds \"abc\" for max_probe_num [general], which is not a whole number: the default 100 is used"),
+          std::string("holds \"yes please\" for check_updates [general], which is neither yes (1) nor no (0): the "
+                      "default 1 is used"),
+          std::string("holds \"") + std::string(80, 'w') + "\xE2\x80\xA6\" for port [mail]"}) {
+        EXPECT_NE(notice.find(part), std::string::npos) << notice;
+        const std::size_t first = said.find(part);
+        EXPECT_NE(first, std::string::npos) << said;
+        EXPECT_EQ(said.find(part, first + 1), std::string::npos) << said;
+    }
+    EXPECT_EQ(notice.find(std::string(81, 'w')), std::string::npos);
+    // A second, quiet read says nothing and knows the same.
+    LCOptions again(dir.path());
+    testing::internal::CaptureStderr();
+    again.loadOptions(true);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(again.unreadValue("max_probe_num"), std::optional<std::string>("abc"));
+
+    // A save (the program's exit) keeps the file's texts.
+    o.setInt("width", 700);
+    ASSERT_EQ(o.saveOptions(), 0);
+    platform::IniDocument ini;
+    ASSERT_TRUE(ini.load(o.fileName()));
+    EXPECT_EQ(ini.readString("general", "max_probe_num", ""), "abc");
+    EXPECT_EQ(ini.readString("general", "check_updates", ""), "yes please");
+    EXPECT_EQ(ini.readString("mail", "port", ""), longWord);
+    EXPECT_EQ(ini.readString("general", "width", ""), "700");
+    // Set, an option is the value given, and the file takes it.
+    o.setInt("max_probe_num", 100);
+    o.setBool("check_updates", false);
+    EXPECT_EQ(o.unreadValue("max_probe_num"), std::nullopt);
+    ASSERT_EQ(o.saveOptions(), 0);
+    ASSERT_TRUE(ini.load(o.fileName()));
+    EXPECT_EQ(ini.readString("general", "max_probe_num", ""), "100");
+    EXPECT_EQ(ini.readString("general", "check_updates", ""), "0");
+    EXPECT_EQ(ini.readString("mail", "port", ""), longWord);
 }
 
 TEST(LCOptions, AFileWithAByteOrderMarkKeepsItsFirstSection)

@@ -217,3 +217,30 @@ TEST(LCUtils, ALogLineTextIsOneLineOfBoundedLength)
         }
     }
 }
+
+// A refused value as every refusal quotes it: on one line, at most
+// kQuotedValueChars characters (not bytes) and then "…".
+TEST(LCUtils, AQuotedValueIsOneLineOfBoundedLength)
+{
+    const std::string ellipsis = "\xE2\x80\xA6";
+    const std::string eighty(kQuotedValueChars, 'x');
+    std::string umlauts;
+    for (std::size_t i = 0; i < kQuotedValueChars + 5; ++i)
+        umlauts += "\xC3\xA4";
+    struct Case { std::string text; std::string shown; };
+    const Case cases[] = {
+        {"abc", "abc"},
+        {"", ""},
+        {eighty, eighty},
+        {eighty + "y", eighty + ellipsis},
+        {std::string(5000, 'x'), eighty + ellipsis},
+        {"a\nb\r\nc\xE2\x80\xA8" "d\te", "a b  c d e"},
+        {std::string(100, '\n'), std::string(kQuotedValueChars, ' ') + ellipsis},
+        {umlauts, umlauts.substr(0, 2 * kQuotedValueChars) + ellipsis},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        EXPECT_EQ(shownValue(c.text), c.shown);
+        EXPECT_EQ(quotedValue(c.text), "\"" + c.shown + "\"");
+    }
+}

@@ -119,17 +119,46 @@ QWidget* typingTarget(QWidget* field)
     if (auto* ip = qobject_cast<IpAddressEdit*>(field))
         return ip->field(0);
     if (auto* box = qobject_cast<QComboBox*>(field))
-        return box->lineEdit();
+        return box->isEditable() ? box->lineEdit() : field;
     if (auto* spin = qobject_cast<QAbstractSpinBox*>(field))
         return spin->findChild<QLineEdit*>();
     return field;
 }
 
-QWidget* dropTarget(QWidget* field)
+// Where the pointer lets go of a drop on `field`: over its text, or, on an
+// address field, over one of its parts in turn (`turn` picks it), each
+// part being a field of its own.
+QWidget* dropSpot(QWidget* field, std::size_t turn)
 {
     if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
         return plain->viewport();
+    if (auto* ip = qobject_cast<IpAddressEdit*>(field)) {
+        std::vector<QWidget*> parts;
+        for (QLineEdit* part : ip->findChildren<QLineEdit*>())
+            if (part->isVisible())
+                parts.push_back(part);
+        if (!parts.empty())
+            return parts[turn % parts.size()];
+    }
     return typingTarget(field);
+}
+
+// The widget a drop at `at` in `spot` reaches, as the platform's drag hands
+// it over: the one under the pointer, or the nearest one above it that
+// takes drops; none when no widget up to the window takes them.
+QWidget* dropReceiver(QWidget* spot, QPoint& at)
+{
+    QWidget* window = spot->window();
+    const QPoint inWindow = spot->mapTo(window, at);
+    QWidget* widget = window->childAt(inWindow);
+    if (!widget)
+        widget = window;
+    while (widget && !widget->isWindow() && !widget->acceptDrops())
+        widget = widget->parentWidget();
+    if (!widget || !widget->acceptDrops())
+        return nullptr;
+    at = widget->mapFrom(window, inWindow);
+    return widget;
 }
 
 // The text the field shows.
@@ -148,10 +177,33 @@ std::string shownText(QWidget* field)
     return {};
 }
 
-// The editable fields under `page`: line edits, editable lists, number
-// fields, text memos and address edits, each once (their inner parts are
-// theirs). Date and time fields are left out: they show only what they
-// can store, and store it in another form.
+// Whether `field` takes text by a drop alone: a list to choose from, which
+// no key types into; the sweep drops on it and nothing else.
+bool dropOnly(const QWidget* field)
+{
+    const auto* box = qobject_cast<const QComboBox*>(field);
+    return box && !box->isEditable();
+}
+
+// The kind of field, as the sweep counts its drops.
+std::string kindOf(const QWidget* field)
+{
+    if (qobject_cast<const IpAddressEdit*>(field))
+        return "address";
+    if (qobject_cast<const QAbstractSpinBox*>(field))
+        return "number";
+    if (const auto* box = qobject_cast<const QComboBox*>(field))
+        return box->isEditable() ? "editable list" : "list";
+    if (qobject_cast<const QPlainTextEdit*>(field))
+        return "memo";
+    return "line";
+}
+
+// The fields under `page` a user brings text to: line edits, editable
+// lists, number fields, text memos and address edits, each once (their
+// inner parts are theirs), and the lists to choose from, which a drop
+// reaches as well. Date and time fields are left out: they show only what
+// they can store, and store it in another form.
 std::vector<QWidget*> editableFields(QWidget* page)
 {
     std::vector<QWidget*> fields;
@@ -165,7 +217,7 @@ std::vector<QWidget*> editableFields(QWidget* page)
         auto* edit = qobject_cast<QLineEdit*>(w);
         auto* box = qobject_cast<QComboBox*>(w);
         auto* plain = qobject_cast<QPlainTextEdit*>(w);
-        const bool editable = (edit && !edit->isReadOnly()) || (box && box->isEditable()) ||
+        const bool editable = (edit && !edit->isReadOnly()) || box ||
                               (plain && !plain->isReadOnly()) || qobject_cast<QAbstractSpinBox*>(w) ||
                               qobject_cast<IpAddressEdit*>(w);
         if (editable)
@@ -188,6 +240,7 @@ struct Outcome
     bool dropTaken = false;
     bool dropCopied = true;
     bool rowAdded = false;      // a list took the text as a row of its own
+    QWidget* dropSpot = nullptr;  // where a drop let go
     std::vector<std::string> messages;
 };
 
@@ -309,7 +362,8 @@ private:
         QWidget* target = typingTarget(field);
         const QString text = QString::fromStdString(value);
         if (route == Route::Drop) {
-            drop(dropTarget(field), text, out);
+            out.dropSpot = dropSpot(field, turn_++);
+            drop(out.dropSpot, text, out);
             return;
         }
         // Clicked, its text selected, as a user starts over a field.
@@ -327,11 +381,15 @@ private:
     // A drag from another program (a text editor's selection): it offers a
     // copy or a move and proposes the move, as a plain drag does. What the
     // drop ends as is what the source does: a move deletes its text.
-    static void drop(QWidget* target, const QString& text, Outcome& out)
+    static void drop(QWidget* spot, const QString& text, Outcome& out)
     {
         QMimeData data;
         data.setText(text);
-        const QPoint at = target->rect().center();
+        QPoint at = spot->rect().center();
+        QWidget* target = dropReceiver(spot, at);
+        // No widget there takes drops: the drag is refused where it is.
+        if (!target)
+            return;
         const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
         QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::ShiftModifier);
         enter.setDropAction(Qt::MoveAction);
@@ -355,6 +413,7 @@ private:
     DialogFixture& fx_;
     QTimer boxes_;
     std::vector<std::string> messages_;
+    std::size_t turn_ = 0;  // the address part the next drop goes to
 };
 
 // A memo is stored as lines, each ended by CR LF.
@@ -432,6 +491,8 @@ protected:
                             continue;
                         if (route == Route::TypeEnter && multiLine)
                             continue;
+                        if (route != Route::Drop && dropOnly(fields[index]))
+                            continue;
                         SCOPED_TRACE(fieldName + ", " + routeName(route) + ": \"" + value + "\"");
                         const Outcome out = sweep.sweep(d, page, static_cast<int>(index), route, value);
                         if (out.skipped)
@@ -442,9 +503,20 @@ protected:
                         EXPECT_FALSE(out.rowAdded) << "the text became a row of the list";
                         if (route == Route::Drop) {
                             dropsTaken += out.dropTaken;
-                            // Refused, the field is as it was; taken, it holds the text.
+                            ++dropsByKind[kindOf(fields[index])];
+                            if (qobject_cast<IpAddressEdit*>(fields[index]))
+                                addressPartsDropped.insert(out.dropSpot);
+                            // A list to choose from takes no text.
+                            if (dropOnly(fields[index])) {
+                                EXPECT_FALSE(out.dropTaken) << "a list to choose from took a drop";
+                                EXPECT_EQ(out.shown, out.before);
+                                continue;
+                            }
+                            // Refused, the field is as it was (and OK takes the
+                            // dialog as prepared); taken, it holds the text.
                             if (!out.dropTaken) {
                                 EXPECT_EQ(out.shown, out.before) << "a refused drop changed the field";
+                                continue;
                             }
                         }
                         // One line holds no line break: OK never stores one.
@@ -478,6 +550,8 @@ protected:
     QWidget owner;
     int swept = 0;
     int dropsTaken = 0;
+    std::map<std::string, int> dropsByKind;
+    std::set<QWidget*> addressPartsDropped;
     int lineBreaksShown = 0;
 };
 
@@ -630,6 +704,10 @@ TEST_F(DialogFields, EveryFieldStoresWhatItShowsOrOkRefusesItThere)
     // took, and line breaks they showed.
     EXPECT_GT(swept, 100);
     EXPECT_GT(dropsTaken, 20);
+    // Every kind of field had drops, and every part of an address field.
+    for (const char* kind : {"line", "number", "address", "editable list", "list", "memo"})
+        EXPECT_GT(dropsByKind[kind], 0) << kind;
+    EXPECT_GE(addressPartsDropped.size(), 4u);
     EXPECT_GT(lineBreaksShown, 20);
 }
 

@@ -1239,6 +1239,33 @@ TEST(MainWindowFolder, AnOptionsFileThatCannotBeReadIsSaidAtStartAndLeftAlone)
     }
 }
 
+// A number the options file holds as no number ("abc") read as the
+// default without a word, and the close wrote the default over it. Now the
+// start says so once, naming the key and the value, and the close keeps the
+// file's text.
+TEST(MainWindowFolder, AValueTheOptionsFileCannotReadIsSaidAtStartAndKept)
+{
+    testApplication();
+    TempDir dir;
+    TempDir config;
+    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    dir.write("config.ini", "[general]\nmax_probe_num=abc\nwelcome=0\n");
+    testing::internal::CaptureStderr();
+    auto w = std::make_unique<JournalWindow>(dir.path(), false);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string notice = "The options file \"" + dir.file("config.ini") +
+                               "\" holds \"abc\" for max_probe_num [general], which is not a whole number: the "
+                               "default 100 is used until it is changed in Options.";
+    EXPECT_EQ(occurrences(errors, notice), 1u) << errors;
+    EXPECT_EQ(w->window->findChild<QLabel*>("lblStatus")->text().toStdString(), notice);
+    EXPECT_EQ(occurrences(dir.read("maintain.log"), notice), 1u);
+    EXPECT_EQ(w->options.getInt("max_probe_num"), 100);
+    w->window->saveOptions();
+    EXPECT_NE(dir.read("config.ini").find("max_probe_num=abc"), std::string::npos) << dir.read("config.ini");
+    w.reset();
+    ::unsetenv("XDG_CONFIG_HOME");
+}
+
 // A project the service could not load left it running without monitors,
 // with the reason in the maintain log alone.
 TEST(MainWindowService, AProjectTheServiceCannotLoadIsSaidInTheJournalAndOnStandardError)

@@ -10,6 +10,7 @@
 #include "views/MapCanvas.h"
 #include "RunCommand.h"
 #include "TempDir.h"
+#include "qt/UserInput.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <cstdlib>
@@ -382,6 +384,90 @@ TEST_F(OptionsDialog, APasswordTooLongToStoreIsRefusedAtOkOnItsPage)
                   std::string(kMaxStoredPassword, 'p'));
         c.field->clear();
     }
+}
+
+// A number or yes/no option that "config.ini" holds as neither showed the
+// default, and OK wrote the default over the file's text. The dialog shows
+// the text in the number field and the yes/no box half ticked; OK refuses
+// each on its field with the reason until it is changed, and the file
+// keeps its text meanwhile; an option left so while another is applied
+// keeps it too.
+TEST_F(OptionsDialog, AValueTheFileHoldsAsNoneIsShownAndRefusedUntilChanged)
+{
+    writeConfig("[general]\nmax_probe_num=abc\ncheck_updates=yes please\n");
+    fx.options.loadOptions();
+    const std::string before = config();
+    const auto in = [](QWidget* field) {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == field || field->isAncestorOf(focus));
+    };
+    std::vector<std::string> refusals;
+    bool shownAsStored = false;
+    whenModal(&dialog, [&] {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        shownAsStored = dialog.edtMaxCheckNum->text() == "abc" &&
+                        dialog.chbCheckUpdates->checkState() == Qt::PartiallyChecked;
+        // OK, then the field the refusal shows changed.
+        for (int round = 0; round < 4 && dialog.isVisible(); ++round) {
+            fx.prompts.clear();
+            QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+            const auto said = fx.prompts.shown("message");
+            if (said.empty())
+                break;
+            refusals.push_back(said.back().text);
+            EXPECT_EQ(config(), before);
+            if (in(dialog.chbCheckUpdates)) {
+                // A click chooses: from half ticked it ticks, then clears.
+                QTest::mouseClick(dialog.chbCheckUpdates, Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
+                EXPECT_EQ(dialog.chbCheckUpdates->checkState(), Qt::Checked);
+                QTest::mouseClick(dialog.chbCheckUpdates, Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
+                EXPECT_EQ(dialog.chbCheckUpdates->checkState(), Qt::Unchecked);
+            } else if (in(dialog.edtMaxCheckNum)) {
+                typeKeys(&dialog, "50");
+            } else {
+                ADD_FAILURE() << "refused elsewhere: " << said.back().text;
+                break;
+            }
+        }
+        if (dialog.isVisible())
+            dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_TRUE(shownAsStored);
+    std::sort(refusals.begin(), refusals.end());
+    const std::vector<std::string> expected = {
+        "The options file holds \"yes please\" for \"Check for updates on program startup\", which is neither yes "
+        "(1) nor no (0): tick or clear the box.",
+        "The value \"abc\" is not a number: the field takes a whole number from 5 to 2147483647.",
+    };
+    EXPECT_EQ(refusals, expected);
+    // Both changed, OK took the dialog and wrote them.
+    EXPECT_EQ(value("general", "max_probe_num"), "50");
+    EXPECT_EQ(value("general", "check_updates"), "0");
+    EXPECT_EQ(applied, 1);
+
+    // A list or a toggle that cannot show the file's text shows the
+    // default; applied with another change, its option keeps the file's
+    // text, and the changed one is written as typed.
+    writeConfig("[general]\nmax_probe_num=abc\n[logging]\nstyle=x\ngreen=maybe\n");
+    fx.options.loadOptions();
+    int result = 0;
+    whenModal(&dialog, [&] {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        QTest::mouseClick(dialog.edtMaxCheckNum->findChild<QLineEdit*>(), Qt::LeftButton);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        typeKeys(&dialog, "50");
+        fx.prompts.clear();
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        EXPECT_EQ(fx.prompts.shown("message").size(), 0u);
+        if (dialog.isVisible())
+            dialog.reject();
+    });
+    result = dialog.exec();
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(value("general", "max_probe_num"), "50");
+    EXPECT_EQ(value("logging", "style"), "x");
+    EXPECT_EQ(value("logging", "green"), "maybe");
 }
 
 TEST_F(OptionsDialog, CancelAndUnchangedOkWriteNothing)

@@ -42,6 +42,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <chrono>
@@ -538,6 +539,46 @@ TEST_F(ScanWizard, AStoredNumberIsShownAsStoredAndRefusedAtNextOnItsField)
         }
     }
     EXPECT_GE(refusedCases, 5);
+}
+
+// The time-out takes whole steps of 500 ms from 500 to 5000. Up, Down and
+// the wheel on a stored value off its steps went from the field's last good
+// value instead: now a value off the steps goes to the step beside it the
+// way pressed, one past the range to its nearest bound.
+TEST_F(ScanWizard, TheTimeOutStepsToTheWholeStepBesideWhatItShows)
+{
+    struct Case { const char* stored; int key; int notches; const char* shown; };
+    const Case cases[] = {
+        {"1234", Qt::Key_Up, 0, "1500"},   {"1234", Qt::Key_Down, 0, "1000"},
+        {"1234", 0, 1, "1500"},            {"1234", 0, -1, "1000"},
+        {"1234", Qt::Key_PageUp, 0, "5000"}, {"4900", Qt::Key_Up, 0, "5000"},
+        {"700", Qt::Key_Down, 0, "500"},   {"7000", Qt::Key_Down, 0, "5000"},
+        {"7000", Qt::Key_Up, 0, "5000"},   {"100", Qt::Key_Up, 0, "500"},
+        {"1500", Qt::Key_Up, 0, "2000"},   {"1500", Qt::Key_Down, 0, "1000"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.stored) + " key " + std::to_string(k.key) + " wheel " + std::to_string(k.notches));
+        const std::unique_ptr<TFrmScanWizard> opened = wizardOn(std::string("[scan]\nping_timeout=") + k.stored + "\n");
+        TFrmScanWizard& w = *opened;
+        auto* field = w.page1_Start->findChild<QSpinBox*>("edtTimeout");
+        ASSERT_NE(field, nullptr);
+        std::string shown;
+        execDriven(&w, [&] {
+            EXPECT_EQ(field->text().toStdString(), k.stored);
+            QTest::mouseClick(field->findChild<QLineEdit*>(), Qt::LeftButton);
+            if (k.key) {
+                QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(k.key));
+            } else {
+                const QPointF at = QPointF(field->rect().center());
+                QWheelEvent wheel(at, field->mapToGlobal(at), QPoint(), QPoint(0, 120 * k.notches), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(field, &wheel);
+            }
+            shown = field->text().toStdString();
+            w.reject();
+        });
+        EXPECT_EQ(shown, k.shown);
+    }
 }
 
 // At 5,000 addresses the window laid out a row for every address before the
