@@ -7,7 +7,9 @@
 #include <climits>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -133,16 +135,10 @@ int followLinks(const std::string& path, std::string& target, std::string& why)
     return ELOOP;
 }
 
-int mayMakeFileFor(const std::string& folder, uid_t uid, std::string& why)
+namespace {
+
+int mayMakeFileIn(const struct stat& dir, const std::string& folder, uid_t uid, std::string& why)
 {
-    if (::geteuid() != 0 || uid == 0)
-        return 0;
-    struct stat dir {};
-    if (::stat(folder.c_str(), &dir) != 0) {
-        const int err = errno;
-        why = "the folder " + folder + " cannot be looked at: " + errnoText(err);
-        return err;
-    }
     if (dir.st_uid == uid || (dir.st_mode & S_IWOTH))
         return 0;
     if (const passwd* user = ::getpwuid(uid); user && (dir.st_mode & S_IWGRP)) {
@@ -159,6 +155,34 @@ int mayMakeFileFor(const std::string& folder, uid_t uid, std::string& why)
     why = "the folder " + folder + " belongs to " + ownerText(dir.st_uid, dir.st_gid) + ", which user " +
           userName(uid) + " may not write: root makes no file of that user's there";
     return EPERM;
+}
+
+} // namespace
+
+int mayMakeFileFor(const std::string& folder, uid_t uid, std::string& why)
+{
+    if (::geteuid() != 0 || uid == 0)
+        return 0;
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) != 0) {
+        const int err = errno;
+        why = "the folder " + folder + " cannot be looked at: " + errnoText(err);
+        return err;
+    }
+    return mayMakeFileIn(dir, folder, uid, why);
+}
+
+int mayMakeFileFor(int folderFd, const std::string& folder, uid_t uid, std::string& why)
+{
+    if (::geteuid() != 0 || uid == 0)
+        return 0;
+    struct stat dir {};
+    if (::fstat(folderFd, &dir) != 0) {
+        const int err = errno;
+        why = "the folder " + folder + " cannot be looked at: " + errnoText(err);
+        return err;
+    }
+    return mayMakeFileIn(dir, folder, uid, why);
 }
 
 int readAttributes(const std::string& path, FileAttributes& out, std::string& why)
@@ -178,6 +202,7 @@ int readAttributes(const std::string& path, FileAttributes& out, std::string& wh
         why = "has extended attributes that cannot be read: " + errnoText(err);
         return err;
     }
+    out.flags = S_ISREG(st.st_mode) ? fileFlags(path) : 0;
     for (const std::string& name : names) {
         std::string value;
         ssize_t got = -1;
@@ -252,22 +277,79 @@ int applyAttributes(int fd, const FileAttributes& a, std::string& why)
         // A security label or a trusted attribute only root may set:
         // left out, as a copy by hand would leave it.
     }
+    // The flags last, while nothing is written to the file yet ("C" and
+    // "c" take only on an empty file).
+    if (const unsigned want = a.flags & keptFileFlags()) {
+        int flags = 0;
+        int err = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 ? 0 : errno;
+        if (err == 0 && (static_cast<unsigned>(flags) & keptFileFlags()) != want) {
+            flags = static_cast<int>((static_cast<unsigned>(flags) & ~keptFileFlags()) | want);
+            if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0)
+                err = errno;
+        }
+        if (err != 0) {
+            why = "has the attributes \"" + fileFlagsText(want) +
+                  "\" (chattr), which the new file cannot take: " + errnoText(err);
+            return err;
+        }
+    }
     return 0;
 }
 
-void giveFolderOwner(int fd, const std::string& folder)
+unsigned fileFlags(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int flags = 0;
+    const bool read = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return read ? static_cast<unsigned>(flags) : 0;
+}
+
+unsigned keptFileFlags()
+{
+    return FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL | FS_NODUMP_FL | FS_NOATIME_FL | FS_NOTAIL_FL |
+           FS_DIRSYNC_FL | FS_TOPDIR_FL | FS_NOCOW_FL | FS_NOCOMP_FL | FS_PROJINHERIT_FL | FS_JOURNAL_DATA_FL;
+}
+
+std::string fileFlagsText(unsigned flags)
+{
+    // In lsattr's order.
+    static const std::pair<unsigned, char> letters[] = {
+        {FS_SECRM_FL, 's'},     {FS_UNRM_FL, 'u'},   {FS_SYNC_FL, 'S'},         {FS_DIRSYNC_FL, 'D'},
+        {FS_IMMUTABLE_FL, 'i'}, {FS_APPEND_FL, 'a'}, {FS_NODUMP_FL, 'd'},       {FS_NOATIME_FL, 'A'},
+        {FS_COMPR_FL, 'c'},     {FS_NOCOW_FL, 'C'},  {FS_JOURNAL_DATA_FL, 'j'}, {FS_NOTAIL_FL, 't'},
+        {FS_TOPDIR_FL, 'T'},    {FS_NOCOMP_FL, 'm'}, {FS_PROJINHERIT_FL, 'P'}};
+    std::string text;
+    for (const auto& [flag, letter] : letters)
+        if (flags & flag)
+            text += letter;
+    return text;
+}
+
+namespace {
+
+void giveOwnerOf(int fd, const struct stat& dir)
 {
     if (::geteuid() != 0)
         return;
-    struct stat dir {};
     // A folder everybody may write (a /tmp) has no one owner to give it to.
-    if (::stat(folder.c_str(), &dir) != 0 || dir.st_uid == 0 || (dir.st_mode & S_IWOTH))
+    if (dir.st_uid == 0 || (dir.st_mode & S_IWOTH))
         return;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || (st.st_uid == dir.st_uid && st.st_gid == dir.st_gid))
         return;
     if (::fchown(fd, dir.st_uid, dir.st_gid) == 0)
         (void)!::fchmod(fd, st.st_mode & 07777);
+}
+
+} // namespace
+
+void giveFolderOwner(int fd, const std::string& folder)
+{
+    struct stat dir {};
+    if (::geteuid() == 0 && ::stat(folder.c_str(), &dir) == 0)
+        giveOwnerOf(fd, dir);
 }
 
 namespace {
@@ -291,12 +373,13 @@ mode_t createModeIn(const std::string& folder, mode_t mode)
     return mode;
 }
 
-void takeFolderDefaults(int fd, const std::string& folder)
+namespace {
+
+void takeDefaultsOf(int fd, const struct stat& dir)
 {
-    giveFolderOwner(fd, folder);
-    struct stat dir {};
+    giveOwnerOf(fd, dir);
     struct stat st {};
-    if (::stat(folder.c_str(), &dir) != 0 || ::fstat(fd, &st) != 0)
+    if (::fstat(fd, &st) != 0)
         return;
     // A group-shared folder: its members' files are the group's to use,
     // whatever the umask of the member's process (a service's is 022).
@@ -312,12 +395,34 @@ void takeFolderDefaults(int fd, const std::string& folder)
         (void)!::fchmod(fd, shared);
 }
 
+} // namespace
+
+void takeFolderDefaults(int fd, const std::string& folder)
+{
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) == 0)
+        takeDefaultsOf(fd, dir);
+}
+
 int createInFolder(const std::string& path, int flags, mode_t mode)
 {
     const std::string folder = folderOf(path);
     const int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, createModeIn(folder, mode));
     if (fd >= 0)
         takeFolderDefaults(fd, folder);
+    return fd;
+}
+
+int createInFolderAt(int folderFd, const std::string& name, int flags, mode_t mode)
+{
+    struct stat dir {};
+    if (::fstat(folderFd, &dir) != 0)
+        return -1;
+    if (::fgetxattr(folderFd, kDefaultAccessList, nullptr, 0) > 0)
+        mode |= (mode & 0700) >> 3;
+    const int fd = ::openat(folderFd, name.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0)
+        takeDefaultsOf(fd, dir);
     return fd;
 }
 

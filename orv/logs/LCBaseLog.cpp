@@ -16,7 +16,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <filesystem>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,21 +98,31 @@ int appendToFile(const std::string& path, const std::string& bytes, std::string&
 // The most a file of the program's "elements" folder may hold to be copied.
 constexpr std::size_t kElementLimit = std::size_t(16) << 20;
 
-// A copy of the file `from` made anew as `to`, as its folder gives its
-// files; a file already there stays. True when the copy was made. Run as
-// root, only a file everybody may read is copied: else a user who names
-// the program folder (or links a file into its "elements") would have root
-// copy a file of root's into a folder that user reads.
-bool copyAsNew(const std::string& from, const std::string& to)
+// The style files the program ships in its "elements" folder, which every
+// HTML log and archive names (writeHtmlFile): only these are copied beside
+// one, whatever else that folder holds.
+constexpr const char* kReportElements[] = {"style.css", "logo.png"};
+
+// A copy of the file `name` of the folder open on `from` made anew in the
+// folder open on `to`, as that folder gives its files; a file already there
+// stays. True when the copy was made. A link is no style file the program
+// ships: it is never followed, so nobody who may put one into "elements"
+// has a file of somebody else's copied where that one reads it. Run as
+// root, only a file everybody may read is copied, as a file only root may
+// read is no style file either.
+bool copyElement(int from, int to, const char* name)
 {
-    std::string why;
-    const int in = platform::openRegular(from, O_RDONLY, &why);
+    struct stat st {};
+    if (::fstatat(from, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const int in = ::openat(from, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (in < 0)
         return false;
-    struct stat st {};
+    struct stat opened {};
     std::string bytes;
-    bool read = ::fstat(in, &st) == 0 && (::geteuid() != 0 || (st.st_mode & S_IROTH)) &&
-                static_cast<std::size_t>(st.st_size) <= kElementLimit;
+    bool read = ::fstat(in, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_ino == st.st_ino &&
+                opened.st_dev == st.st_dev && (::geteuid() != 0 || (opened.st_mode & S_IROTH)) &&
+                static_cast<std::size_t>(opened.st_size) <= kElementLimit;
     while (read) {
         char buffer[65536];
         const ssize_t n = ::read(in, buffer, sizeof buffer);
@@ -129,12 +138,12 @@ bool copyAsNew(const std::string& from, const std::string& to)
     ::close(in);
     if (!read)
         return false;
-    const int fd = platform::createInFolder(to, O_WRONLY | O_NOFOLLOW, 0666);
+    const int fd = platform::createInFolderAt(to, name, O_WRONLY, 0666);
     if (fd < 0)
         return false;
     const bool whole = writeAll(fd, bytes);
     if (::close(fd) != 0 || !whole) {
-        ::unlink(to.c_str());
+        ::unlinkat(to, name, 0);
         return false;
     }
     return true;
@@ -412,10 +421,6 @@ template <class T>
 bool LCBaseLog<T>::writeHtmlFile(const std::string& fileName, std::size_t n)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    const std::size_t slash = fileName.rfind('/');
-    if (slash != std::string::npos)
-        copyReportElements(fileName.substr(0, slash));
-
     std::ostringstream out;
     out << "<html>\n"
         << "<head>\n"
@@ -432,10 +437,17 @@ bool LCBaseLog<T>::writeHtmlFile(const std::string& fileName, std::size_t n)
     writeHtmlRows(out, n);
     out << markupTail(Html);
     std::string why;
-    if (writeWholeLog(fileName, out.str(), why))
-        return true;
-    writeFailed(fileName, why);
-    return false;
+    if (!writeWholeLog(fileName, out.str(), why)) {
+        writeFailed(fileName, why);
+        return false;
+    }
+    // Beside the log, for whom it was written: a log that cannot be
+    // written (a link of another user's) gets none either.
+    struct stat st {};
+    const std::size_t slash = fileName.rfind('/');
+    if (slash != std::string::npos && ::stat(fileName.c_str(), &st) == 0)
+        copyReportElements(fileName.substr(0, slash), st.st_uid);
+    return true;
 }
 
 template <class T>
@@ -552,7 +564,7 @@ bool LCBaseLog<T>::archive()
         // Only into a folder where the archive may be made: the style files
         // are made there for the same user.
         if (style == Html)
-            copyReportElements(folder.substr(0, folder.size() - 1));
+            copyReportElements(folder.substr(0, folder.size() - 1), like.uid);
         err = EEXIST;
     }
     for (int k = 1; k <= 1000 && err == EEXIST; ++k) {
@@ -599,28 +611,36 @@ bool LCBaseLog<T>::archiveFailed(const std::string& what)
 }
 
 template <class T>
-bool LCBaseLog<T>::copyReportElements(const std::string& folder)
+bool LCBaseLog<T>::copyReportElements(const std::string& folder, uid_t user)
 {
-    namespace fs = std::filesystem;
     if (folder.empty())
         return false;
-    std::error_code ec;
-    const fs::path source = fs::path(options().getString("current_dir") + "elements");
+    const std::string sourceName = options().getString("current_dir") + "elements";
     // Run as root, a link in the folder's place is not followed: it could
     // lead anywhere root may read.
-    if (::geteuid() == 0 && fs::is_symlink(source, ec))
+    const int source =
+        ::open(sourceName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (::geteuid() == 0 ? O_NOFOLLOW : 0));
+    if (source < 0)
         return false;
-    const fs::path target = fs::path(folder) / "elements";
-    (void)platform::makeFolder(target.string());
-
-    bool found = false;
-    for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
-        found = true;
-        if (it->is_directory(ec))
-            continue;
-        // Files already there stay: the user may have put his own style in.
-        copyAsNew(it->path().string(), (target / it->path().filename()).string());
+    // The style files go into the "elements" folder itself, never where a
+    // link in its place leads (root would fill any folder with them), and
+    // only where `user` may make them: the folder they really land in.
+    const std::string targetName = folder + "/elements";
+    (void)platform::makeFolder(targetName);
+    const int target = ::open(targetName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    std::string refused;
+    if (target < 0 || platform::mayMakeFileFor(target, targetName, user, refused) != 0) {
+        if (target >= 0)
+            ::close(target);
+        ::close(source);
+        return false;
     }
+    bool found = false;
+    // Files already there stay: the user may have put his own style in.
+    for (const char* name : kReportElements)
+        found = copyElement(source, target, name) || found;
+    ::close(target);
+    ::close(source);
     return found;
 }
 

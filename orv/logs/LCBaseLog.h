@@ -14,6 +14,7 @@
 #include <iosfwd>
 #include <mutex>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 class LCOptions;
@@ -85,10 +86,12 @@ public:
     // limit or its pending hold; the pending ones it drops past that are
     // counted and said once (see setReporter).
     void trim();
-    // Copies the files of the program's "elements" folder into
-    // `folder` + "/elements", keeping files already there. True when the
-    // program's folder had entries.
-    bool copyReportElements(const std::string& folder);
+    // Copies the style files the program ships in its "elements" folder
+    // into `folder` + "/elements" for the user `user` (root makes them only
+    // where that user may), keeping files already there. A link at either
+    // "elements", or in place of a style file of the program's, is not
+    // followed. True when a file was copied.
+    bool copyReportElements(const std::string& folder, uid_t user);
 
     // Readers. Each takes the lock, so a view never sees a list in the middle
     // of an add or a trim.

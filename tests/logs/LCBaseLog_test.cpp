@@ -552,6 +552,135 @@ TEST_F(ArchiveFixture, RootCopiesOnlyStyleFilesEverybodyMayRead)
     EXPECT_EQ(folderEntries(dir.file("old")), std::vector<std::string>{});
 }
 
+// Run as root, a user who owns the folder of a log or of its archives put a
+// link at its "elements" to a folder only root may write: root made the
+// style files there, with every other file of the program's "elements"
+// (one of that user's choosing among them). The style files go only into
+// an "elements" folder that is no link and that the log's user may write,
+// and only the style files the program ships.
+TEST_F(ArchiveFixture, RootMakesStyleFilesOnlyInAnElementsFolderTheLogsUserMayWrite)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    constexpr uid_t kUser = 4242;
+    options.setInt("log_style", LCMonitorLog::Html);
+    TempDir program;
+    fs::create_directory(program.file("elements"));
+    for (const char* name : {"style.css", "logo.png", "evil"}) {
+        program.write(std::string("elements/") + name, std::string("/* ") + name + " */");
+        ASSERT_EQ(::chmod(program.file(std::string("elements/") + name).c_str(), 0644), 0);
+    }
+    options.setString("current_dir", program.slashed());
+    TempDir rootOnly;
+    ASSERT_EQ(::chmod(rootOnly.path().c_str(), 0755), 0);
+    enum Target { Link, RootsFolder, Own };
+    struct Case
+    {
+        const char* name;
+        bool archive;  // else the HTML log's own folder
+        Target target;
+    };
+    const Case cases[] = {{"a link at the archive folder's elements", true, Link},
+                          {"a folder of root's as the archive folder's elements", true, RootsFolder},
+                          {"the archive folder's own elements", true, Own},
+                          {"a link at the log folder's elements", false, Link},
+                          {"a folder of root's as the log folder's elements", false, RootsFolder},
+                          {"the log folder's own elements", false, Own}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir user;
+        ASSERT_EQ(::chown(user.path().c_str(), kUser, kUser), 0);
+        ASSERT_EQ(::chmod(user.path().c_str(), 0755), 0);
+        fs::create_directory(user.file("old"));
+        ASSERT_EQ(::chown(user.file("old").c_str(), kUser, kUser), 0);
+        const std::string target = user.file(c.archive ? "old/elements" : "elements");
+        if (c.target == Link) {
+            fs::create_directory_symlink(rootOnly.path(), target);
+            ASSERT_EQ(::lchown(target.c_str(), kUser, kUser), 0);
+        } else if (c.target == RootsFolder) {
+            fs::create_directory(target);
+            ASSERT_EQ(::chmod(target.c_str(), 0755), 0);
+        }
+        options.setString("log_archive_folder", user.file("old"));
+        options.setInt("log_archive_limit", c.archive ? 0 : 1 << 20);
+        log.clear();
+        log.setFileName(user.file("net.log"));
+        addRecords(10);
+        struct stat st {};
+        ASSERT_EQ(::stat(user.file("net.log").c_str(), &st), 0);
+        ASSERT_EQ(st.st_uid, kUser) << "the log is the folder owner's";
+        if (c.archive) {
+            EXPECT_EQ(folderEntries(user.file("old")).size(), 2u) << "archived, beside its elements";
+        }
+        EXPECT_EQ(folderEntries(rootOnly.path()), std::vector<std::string>{});
+        if (c.target == Link)
+            continue;
+        EXPECT_EQ(folderEntries(target),
+                  c.target == Own ? (std::vector<std::string>{"logo.png", "style.css"}) : std::vector<std::string>{});
+        if (c.target == Own) {
+            ASSERT_EQ(::stat((target + "/style.css").c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, kUser) << "made for the log's user";
+            EXPECT_EQ(user.read(c.archive ? "old/elements/style.css" : "elements/style.css"), "/* style.css */");
+        }
+    }
+}
+
+// A link in the program's "elements" folder to a file everybody may read by
+// its mode, inside a folder only root may enter: root followed it and
+// copied the file beside the log, for its user to read. A link there is no
+// style file the program ships: it is never followed; and run as root a
+// file only root may read is not copied either.
+TEST_F(LogFixture, AStyleFileThatIsALinkIsNotCopied)
+{
+    options.setInt("log_style", LCMonitorLog::Html);
+    TempDir program;
+    fs::create_directory(program.file("elements"));
+    options.setString("current_dir", program.slashed());
+    TempDir hidden;  // only its owner may enter it
+    ASSERT_EQ(::chmod(hidden.path().c_str(), 0700), 0);
+    hidden.write("secret.txt", "private data");
+    ASSERT_EQ(::chmod(hidden.file("secret.txt").c_str(), 0644), 0);
+    TempDir open;
+    ASSERT_EQ(::chmod(open.path().c_str(), 0755), 0);
+    open.write("plain.css", "/* anybody's */");
+    ASSERT_EQ(::chmod(open.file("plain.css").c_str(), 0644), 0);
+    struct Case
+    {
+        const char* name;
+        std::string link;  // where the program's style.css leads; none: a file of `mode`
+        mode_t mode;
+        bool copied;
+    };
+    const bool root = ::geteuid() == 0;
+    const Case cases[] = {{"a file everybody may read", "", 0644, true},
+                          {"a link into a folder only its owner may enter", hidden.file("secret.txt"), 0, false},
+                          {"a link to a file everybody may reach", open.file("plain.css"), 0, false},
+                          {"a file only its owner may read", "", 0600, !root}};
+    int id = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string style = program.file("elements/style.css");
+        fs::remove(style);
+        if (c.link.empty()) {
+            program.write("elements/style.css", "/* shipped */");
+            ASSERT_EQ(::chmod(style.c_str(), c.mode), 0);
+        } else {
+            fs::create_symlink(c.link, style);
+        }
+        fs::remove_all(dir.file("elements"));
+        fs::remove(dir.file("net.log"));
+        log.clear();
+        addRecords(10, id);
+        id += 10;
+        ASSERT_TRUE(fs::exists(dir.file("net.log")));
+        EXPECT_EQ(folderEntries(dir.file("elements")),
+                  c.copied ? std::vector<std::string>{"style.css"} : std::vector<std::string>{});
+        if (c.copied) {
+            EXPECT_EQ(dir.read("elements/style.css"), "/* shipped */");
+        }
+    }
+}
+
 TEST_F(ArchiveFixture, FileBelowTheSizeLimitStays)
 {
     options.setInt("log_archive_limit", 1);  // one kilobyte; ten short lines are less
