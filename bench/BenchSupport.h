@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <time.h>
@@ -153,36 +154,48 @@ public:
     // The first port; 0 after a failure, which has been printed. With more
     // than one listener the server answers on as many ports (see ports()):
     // checks spread over several ports leave the kernel more free
-    // connection slots to pick from, as checks of many hosts do.
-    int start(int listeners = 1)
+    // connection slots to pick from, as checks of many hosts do. With more
+    // than one address it answers on the same ports of 127.0.0.1 and the
+    // loopback addresses after it (see loopbackAddress()), one listener per
+    // address and port, so that checks can go to as many hosts; nothing
+    // listens beyond loopback.
+    int start(int listeners = 1, int addresses = 1)
     {
         std::vector<int> fds;
         const auto closeAll = [&fds] {
             for (int fd : fds)
                 ::close(fd);
         };
-        for (int i = 0; i < std::max(1, listeners); ++i) {
-            const int listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            if (listenFd == -1) {
-                std::perror("loopback server: socket");
-                closeAll();
-                return 0;
+        for (int a = 0; a < std::max(1, addresses); ++a) {
+            for (int i = 0; i < std::max(1, listeners); ++i) {
+                const int listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+                if (listenFd == -1) {
+                    std::perror("loopback server: socket");
+                    closeAll();
+                    return 0;
+                }
+                fds.push_back(listenFd);
+                const int one = 1;
+                ::setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+                sockaddr_in addr{};
+                addr.sin_family = AF_INET;
+                addr.sin_addr.s_addr = htonl(loopbackHost(a));
+                // The first address's listeners take free ports; the others
+                // answer on the same ones.
+                addr.sin_port = a == 0 ? 0 : htons(static_cast<std::uint16_t>(ports_[static_cast<size_t>(i)]));
+                if (::bind(listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == -1
+                    || ::listen(listenFd, 65535) == -1) {
+                    const std::string where = loopbackAddress(a) + ":" + std::to_string(ntohs(addr.sin_port));
+                    std::fprintf(stderr, "loopback server: listen on %s: %s\n", where.c_str(), std::strerror(errno));
+                    closeAll();
+                    return 0;
+                }
+                if (a == 0) {
+                    socklen_t len = sizeof addr;
+                    ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&addr), &len);
+                    ports_.push_back(ntohs(addr.sin_port));
+                }
             }
-            fds.push_back(listenFd);
-            const int one = 1;
-            ::setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-            sockaddr_in addr{};
-            addr.sin_family = AF_INET;
-            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (::bind(listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == -1
-                || ::listen(listenFd, 65535) == -1) {
-                std::perror("loopback server: listen");
-                closeAll();
-                return 0;
-            }
-            socklen_t len = sizeof addr;
-            ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&addr), &len);
-            ports_.push_back(ntohs(addr.sin_port));
         }
         int control[2];
         if (::pipe2(control, O_CLOEXEC) == -1) {
@@ -207,6 +220,15 @@ public:
 
     const std::vector<int>& ports() const { return ports_; }
 
+    // The index'th loopback address counted from 127.0.0.1 ("127.0.0.1",
+    // "127.0.0.2", ... "127.0.1.0", ...): all of 127.0.0.0/8 is loopback.
+    static std::string loopbackAddress(int index)
+    {
+        const std::uint32_t host = loopbackHost(index);
+        return std::to_string(host >> 24) + "." + std::to_string((host >> 16) & 255) + "." +
+               std::to_string((host >> 8) & 255) + "." + std::to_string(host & 255);
+    }
+
     void stop()
     {
         if (control_ != -1)
@@ -218,6 +240,11 @@ public:
     }
 
 private:
+    static std::uint32_t loopbackHost(int index)
+    {
+        return INADDR_LOOPBACK + static_cast<std::uint32_t>(index);
+    }
+
     // Ends when the parent closes `control` or dies.
     [[noreturn]] static void serve(const std::vector<int>& listenFds, int control)
     {

@@ -5,8 +5,11 @@
 // SIGTERM, as the service program does, and times the close.
 //
 //   project_bench --monitors N [--per-device M] [--per-group D] [--interval S]
-//                 [--timeout S] [--limit S] [--keep 1]
+//                 [--timeout S] [--limit S] [--ports P] [--hosts H] [--keep 1]
 //
+// The devices' addresses are H loopback addresses (127.0.0.1, 127.0.0.2, ...;
+// by default one for each device, as each device of a real project is a
+// host of its own), taken in turn; the server listens on each of them.
 // The program says when every monitor has a result through its start-up
 // notice switch ORV_REPORT_ALL_CHECKED (one line on its standard error).
 // The last line is
@@ -17,6 +20,7 @@
 // resident memory. A figure the run did not reach prints as -1.
 #include "BenchSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +50,7 @@ struct Options
     int limit = 300;
     int keep = 0;
     int ports = 10;
+    int hosts = 0;  // 0: one for each device
 };
 
 bool parse(int argc, char** argv, Options& o)
@@ -58,13 +63,15 @@ bool parse(int argc, char** argv, Options& o)
                                    {"--timeout", &o.timeout},
                                    {"--limit", &o.limit},
                                    {"--ports", &o.ports},
+                                   {"--hosts", &o.hosts},
                                    {"--keep", &o.keep, true}});
 }
 
 // Groups of devices below the network root, devices of `perDevice` monitors,
 // ids counted up from the first free one. A device's monitors check the
-// server's ports in turn, as a host's monitors check its services.
-bool writeProject(const fs::path& file, const Options& o, const std::vector<int>& ports, int& devices)
+// server's ports in turn, as a host's monitors check its services; the
+// devices take the `hosts` addresses in turn.
+bool writeProject(const fs::path& file, const Options& o, int hosts, const std::vector<int>& ports, int& devices)
 {
     std::ofstream out(file, std::ios::binary);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<NetProject version=\"3\">\n";
@@ -78,7 +85,8 @@ bool writeProject(const fs::path& file, const Options& o, const std::vector<int>
             ++devices;
             out << "    <Device id=\"" << id++ << "\" xpos=\"" << 10 + (d % 20) * 80 << "\" ypos=\"" << 10 + (d / 20) * 90
                 << "\" cnnCount=\"0\" devType=\"0\" name=\"host-" << devices
-                << "\" autoResolve=\"0\" ipAddress=\"127.0.0.1\" descr=\"\">\n";
+                << "\" autoResolve=\"0\" ipAddress=\"" << bench::LoopbackServer::loopbackAddress((devices - 1) % hosts)
+                << "\" descr=\"\">\n";
             for (int m = 0; m < o.perDevice && made < o.monitors; ++m, ++made)
                 out << "      <Monitor id=\"" << id++ << "\" name=\"port " << made + 1
                     << "\" descr=\"\" type=\"TCP\" interval=\"" << o.interval << "\" timeout=\"" << o.timeout
@@ -90,6 +98,24 @@ bool writeProject(const fs::path& file, const Options& o, const std::vector<int>
     out << "  <Connections />\n</NetProject>\n";
     out.close();
     return static_cast<bool>(out);
+}
+
+// Lines of the project's log, and of the logs it was archived to when it
+// grew, that tell a check's success.
+long successes(const fs::path& folder, const std::string& log)
+{
+    std::vector<fs::path> files = {folder / log};
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder / "archive", ec))
+        files.push_back(entry.path());
+    long n = 0;
+    for (const fs::path& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        std::string line;
+        while (std::getline(in, line))
+            n += line.find(": Success.") != std::string::npos;
+    }
+    return n;
 }
 
 bool fileHas(const fs::path& file, const char* text)
@@ -115,13 +141,30 @@ int main(int argc, char** argv)
     if (!parse(argc, argv, o) || o.monitors == 0 || o.perDevice == 0 || o.perGroup == 0 || o.ports < 1) {
         std::fprintf(stderr,
                      "usage: project_bench --monitors N [--per-device M] [--per-group D] [--interval S] [--timeout S] "
-                     "[--limit S] [--ports P] [--keep 1]\n");
+                     "[--limit S] [--ports P] [--hosts H] [--keep 1]\n");
         return 2;
     }
 
     bench::raiseOpenFileLimit();
+    const int devices = (o.monitors + o.perDevice - 1) / o.perDevice;
+    const int hosts = std::min(o.hosts == 0 ? devices : o.hosts, devices);
+    // The server holds a listener per address and port and a socket per
+    // connection the program has open (at most LETCPLoad's 4,096 at once):
+    // with more hosts than that leaves room for, each host has fewer ports.
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    const long room = static_cast<long>(std::min<rlim_t>(files.rlim_cur, 1 << 20)) - 4096 - 256;
+    if (room < hosts) {
+        std::fprintf(stderr, "project_bench: %d hosts need more listeners than the open-file limit (%ld) leaves room for\n",
+                     hosts, static_cast<long>(files.rlim_cur));
+        return 2;
+    }
+    const int ports = static_cast<int>(std::min<long>(o.ports, room / hosts));
+    if (ports < o.ports)
+        std::fprintf(stderr, "project_bench: %d ports for each of %d hosts (open-file limit %ld)\n", ports, hosts,
+                     static_cast<long>(files.rlim_cur));
     bench::LoopbackServer server;
-    if (server.start(o.ports) == 0)
+    if (server.start(ports, hosts) == 0)
         return 1;
 
     char pattern[] = "/tmp/project_bench.XXXXXX";
@@ -149,8 +192,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const fs::path project = folder / "bench.xml";
-    int devices = 0;
-    if (!writeProject(project, o, server.ports(), devices)) {
+    int written = 0;
+    if (!writeProject(project, o, hosts, server.ports(), written)) {
         std::fprintf(stderr, "project_bench: cannot write %s\n", project.c_str());
         return 1;
     }
@@ -218,7 +261,8 @@ int main(int argc, char** argv)
     server.stop();
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 
-    std::printf("monitors=%d devices=%d interval_s=%d exit=%d folder=%s\n", o.monitors, devices, o.interval, code,
+    std::printf("monitors=%d devices=%d hosts=%d ports=%d interval_s=%d exit=%d successes=%ld folder=%s\n", o.monitors,
+                written, hosts, ports, o.interval, code, successes(folder, "bench.log"),
                 o.keep ? top.c_str() : "(removed)");
     std::printf("all_checked_s=%.2f close_s=%.2f peak_rss_mb=%.1f\n", allChecked, closeS,
                 static_cast<double>(usage.ru_maxrss) / 1024.0);

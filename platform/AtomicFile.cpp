@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -220,6 +221,11 @@ SaveResult replaceFile(const std::string& path, const std::string& bytes, mode_t
         // keeps this process out: replacing the file would defeat it.
         if ((st.st_mode & 0222) == 0)
             return {EACCES, named + " is write-protected"};
+        // Neither flag lets a new file take the name: said before anything
+        // is made.
+        if (const unsigned fixed = fileFlags(target) & (FS_IMMUTABLE_FL | FS_APPEND_FL))
+            return {EPERM, named + " has the attribute \"" + fileFlagsText(fixed) +
+                               "\" (chattr), which lets no save replace it"};
         if (::access(target.c_str(), W_OK) != 0) {
             const int err = errno;
             if (err == EROFS)

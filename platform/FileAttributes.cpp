@@ -7,7 +7,9 @@
 #include <climits>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -200,6 +202,7 @@ int readAttributes(const std::string& path, FileAttributes& out, std::string& wh
         why = "has extended attributes that cannot be read: " + errnoText(err);
         return err;
     }
+    out.flags = S_ISREG(st.st_mode) ? fileFlags(path) : 0;
     for (const std::string& name : names) {
         std::string value;
         ssize_t got = -1;
@@ -274,7 +277,54 @@ int applyAttributes(int fd, const FileAttributes& a, std::string& why)
         // A security label or a trusted attribute only root may set:
         // left out, as a copy by hand would leave it.
     }
+    // The flags last, while nothing is written to the file yet ("C" and
+    // "c" take only on an empty file).
+    if (const unsigned want = a.flags & keptFileFlags()) {
+        int flags = 0;
+        int err = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 ? 0 : errno;
+        if (err == 0 && (static_cast<unsigned>(flags) & keptFileFlags()) != want) {
+            flags = static_cast<int>((static_cast<unsigned>(flags) & ~keptFileFlags()) | want);
+            if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0)
+                err = errno;
+        }
+        if (err != 0) {
+            why = "has the attributes \"" + fileFlagsText(want) +
+                  "\" (chattr), which the new file cannot take: " + errnoText(err);
+            return err;
+        }
+    }
     return 0;
+}
+
+unsigned fileFlags(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int flags = 0;
+    const bool read = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return read ? static_cast<unsigned>(flags) : 0;
+}
+
+unsigned keptFileFlags()
+{
+    return FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL | FS_NODUMP_FL | FS_NOATIME_FL | FS_NOTAIL_FL |
+           FS_DIRSYNC_FL | FS_TOPDIR_FL | FS_NOCOW_FL | FS_NOCOMP_FL | FS_PROJINHERIT_FL | FS_JOURNAL_DATA_FL;
+}
+
+std::string fileFlagsText(unsigned flags)
+{
+    // In lsattr's order.
+    static const std::pair<unsigned, char> letters[] = {
+        {FS_SECRM_FL, 's'},     {FS_UNRM_FL, 'u'},   {FS_SYNC_FL, 'S'},         {FS_DIRSYNC_FL, 'D'},
+        {FS_IMMUTABLE_FL, 'i'}, {FS_APPEND_FL, 'a'}, {FS_NODUMP_FL, 'd'},       {FS_NOATIME_FL, 'A'},
+        {FS_COMPR_FL, 'c'},     {FS_NOCOW_FL, 'C'},  {FS_JOURNAL_DATA_FL, 'j'}, {FS_NOTAIL_FL, 't'},
+        {FS_TOPDIR_FL, 'T'},    {FS_NOCOMP_FL, 'm'}, {FS_PROJINHERIT_FL, 'P'}};
+    std::string text;
+    for (const auto& [flag, letter] : letters)
+        if (flags & flag)
+            text += letter;
+    return text;
 }
 
 namespace {

@@ -19,7 +19,24 @@ struct FileAttributes
     gid_t gid = 0;
     mode_t mode = 0;  // permission bits with set-id and sticky bits
     std::vector<std::pair<std::string, std::string>> xattrs;
+    // The file system's flags of the file (those lsattr shows, chattr sets;
+    // FS_IOC_GETFLAGS), 0 where the file system keeps none.
+    unsigned flags = 0;
 };
+
+// The flags a file made in the place of another takes over from it: those
+// its owner may set (chattr's "s", "u", "c", "S", "d", "A", "t", "D", "T",
+// "C", "m", "P") and "j", which needs root. "i" and "a" forbid the
+// replace itself; the rest the file system keeps for itself.
+unsigned keptFileFlags();
+
+// The flags of the regular file `path` (FS_IOC_GETFLAGS), 0 where they
+// cannot be read (no file system flags, a file this process may not open
+// for reading).
+unsigned fileFlags(const std::string& path);
+
+// The chattr letters of `flags` ("dA").
+std::string fileFlagsText(unsigned flags);
 
 // Whether root may make a file for the user `uid` (one that user's) in
 // `folder`: only where that user could make it too (its owner, a group of
@@ -33,7 +50,8 @@ int mayMakeFileFor(int folderFd, const std::string& folder, uid_t uid, std::stri
 
 // Reads them from the file `path` names. 0, or the errno with `why` fit to
 // follow "the file " (an access list that cannot be read fails; another
-// attribute this user may not read is left out).
+// attribute this user may not read is left out; the flags are read where
+// the file may be opened for reading).
 int readAttributes(const std::string& path, FileAttributes& out, std::string& why);
 
 // Gives them to the file open on `fd`, which this process has just made:
@@ -41,7 +59,9 @@ int readAttributes(const std::string& path, FileAttributes& out, std::string& wh
 // the mode, then the access list and the other extended attributes. An
 // access list the new file took from its folder's default one, which the
 // file replaced did not have, is taken away: no more may use the new file
-// than could use the old one. An
+// than could use the old one. Last the flags (keptFileFlags), which
+// refuse with `why` ("has the attributes ... (chattr), which the new file
+// cannot take: ...") where the new file cannot take them. An
 // access list that cannot be set refuses; an attribute this user or the
 // file system cannot take besides it (a security label) is left out.
 // 0, or the errno with `why` fit to follow "the file " ("belongs to user

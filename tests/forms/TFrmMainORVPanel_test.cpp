@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QPainter>
@@ -562,8 +563,10 @@ TEST_F(Panel, PanelShowsTheOneMonitorOrHowManyAreSelected)
 }
 
 // "1 monitor in the li…": the count line was cut though the panel had room
-// beside it. At a usual window size, whatever the path and description
-// above and below it hold, the panel shows the count whole.
+// beside it, at a usual window size and in a narrow window (420 to 520
+// pixels wide). Whatever the path and description above and below it
+// hold, the panel shows the count whole wherever its line has the room,
+// and where it truly has not, cut with "…" and whole in its tooltip.
 TEST_F(Panel, TheCountShowsWholeWhereThePanelHasRoom)
 {
     std::vector<LNMonitor*> list = monitors(1);
@@ -585,30 +588,51 @@ TEST_F(Panel, TheCountShowsWholeWhereThePanelHasRoom)
         {"a long description", "office", std::string(300, 'd'), {}},
         {"a long word in both", std::string(200, 'g'), std::string(300, 'd'), {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        device->parentGroup()->setName(c.groupName);
-        list[0]->setDescription(c.description);
-        device->setDescription(c.description);
-        f.rebuild();
-        f.selectNode(device->id());
-        f.selectRows(c.rows);
-        window.refreshMonitorPanel();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QApplication::processEvents();
-        const std::string count = "1 " + language("MainMonitorsInListOne");
-        ASSERT_EQ(text("lblMCName"), count);
-        const auto* name = qobject_cast<const ElidedLabel*>(label("lblMCName"));
-        ASSERT_NE(name, nullptr);
-        // The panel's width allows it: far wider than the count.
-        ASSERT_GT(panel->width(), 3 * name->fontMetrics().horizontalAdvance(QString::fromStdString(count)));
-        EXPECT_EQ(name->shownText().toStdString(), count);
-        std::vector<std::string> cut;
-        for (const std::string& line : ScreenText::cutTexts(panel))
-            if (line.rfind("lblMCName", 0) == 0)
-                cut.push_back(line);
-        EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+    int whole = 0;
+    for (const int width : {1000, 520, 480, 450, 420}) {
+        window.resize(width, 700);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(width) + " pixels");
+            device->parentGroup()->setName(c.groupName);
+            list[0]->setDescription(c.description);
+            device->setDescription(c.description);
+            f.rebuild();
+            f.selectNode(device->id());
+            f.selectRows(c.rows);
+            window.refreshMonitorPanel();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QApplication::processEvents();
+            const std::string count = "1 " + language("MainMonitorsInListOne");
+            ASSERT_EQ(text("lblMCName"), count);
+            const auto* name = qobject_cast<const ElidedLabel*>(label("lblMCName"));
+            ASSERT_NE(name, nullptr);
+            // The count's line: the panel's width but for its margins and
+            // the colour box before the count (the result beside it is empty).
+            const QMargins margins = panel->layout()->contentsMargins();
+            const int room = panel->width() - margins.left() - margins.right() - label("imgMCBox")->width() -
+                             2 * std::max(0, panel->layout()->spacing());
+            if (room >= name->sizeHint().width()) {
+                ++whole;
+                EXPECT_EQ(name->shownText().toStdString(), count) << "room " << room << ", label " << name->width();
+                std::vector<std::string> cut;
+                for (const std::string& line : ScreenText::cutTexts(panel))
+                    if (line.rfind("lblMCName", 0) == 0)
+                        cut.push_back(line);
+                EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+            } else {
+                EXPECT_TRUE(name->shownText().endsWith(QChar(0x2026))) << name->shownText().toStdString();
+                QHelpEvent help(QEvent::ToolTip, name->rect().center(), name->mapToGlobal(name->rect().center()));
+                QApplication::sendEvent(const_cast<ElidedLabel*>(name), &help);
+                EXPECT_TRUE(QToolTip::isVisible());
+                QTextDocument tip;
+                tip.setHtml(QToolTip::text());
+                EXPECT_EQ(tip.toPlainText().remove(QChar(0x200B)).toStdString(), count);
+                QToolTip::hideText();
+            }
+        }
     }
+    // The narrow widths are no excuse: the count has its room there too.
+    EXPECT_GT(whole, 8);
 }
 
 TEST_F(Panel, PanelButtonsFollowTheirMenuItems)

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <csignal>
 #include <filesystem>
 #include <algorithm>
@@ -25,6 +29,27 @@ namespace {
 int entries(const TempDir& dir)
 {
     return static_cast<int>(std::distance(std::filesystem::directory_iterator(dir.path()), {}));
+}
+
+// The file system's flags of `path` (lsattr's), or -1 where it keeps none.
+long flagsOf(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    const bool read = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return read ? static_cast<long>(static_cast<unsigned>(flags)) : -1;
+}
+
+bool setFlags(const std::string& path, unsigned flags)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int value = static_cast<int>(flags);
+    const bool set = fd >= 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &value) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return set;
 }
 
 } // namespace
@@ -547,6 +572,77 @@ TEST(AtomicFile, ABackupOfAnotherUserIsRefusedNamingItsOwner)
 // its lines to that file. In a folder others may write, a link of a third
 // user's is not followed, by any route that writes; this user's, the
 // folder owner's and root's are.
+// A save made its new file in the old one's place without the old one's
+// file system flags (chattr "d", "A", ...), and said nothing. The new file
+// takes those a file's owner may set; a flag it cannot take refuses the
+// save with the reason, and "a" or "i", which let no new file take the
+// name, refuse it before anything is made.
+TEST(AtomicFile, ASaveKeepsTheFilesChattrFlagsOrSaysWhy)
+{
+    TempDir dir;
+    dir.write("probe", "x");
+    const long plain = flagsOf(dir.file("probe"));
+    if (plain < 0 || !setFlags(dir.file("probe"), static_cast<unsigned>(plain) | FS_NODUMP_FL))
+        GTEST_SKIP() << "the file system of " << dir.path() << " keeps no flags";
+    const bool root = ::geteuid() == 0;
+    struct Case
+    {
+        const char* name;
+        unsigned flags;
+        std::string refused;  // the reason; empty: saved
+    };
+    const Case cases[] = {
+        {"no dump, no access time", FS_NODUMP_FL | FS_NOATIME_FL, ""},
+        {"secure deletion, undeletion, synchronous updates", FS_SECRM_FL | FS_UNRM_FL | FS_SYNC_FL, ""},
+        {"append only", FS_APPEND_FL, "the file has the attribute \"a\" (chattr), which lets no save replace it"},
+        {"immutable", FS_IMMUTABLE_FL, "the file has the attribute \"i\" (chattr), which lets no save replace it"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("doc.xml");
+        std::filesystem::remove(path);
+        std::filesystem::remove(dir.file("doc.xml.bak"));
+        dir.write("doc.xml", "old");
+        const unsigned before = static_cast<unsigned>(flagsOf(path)) | c.flags;
+        if (!setFlags(path, before)) {
+            ASSERT_FALSE(root) << "root sets every one of them";
+            continue;
+        }
+        const platform::SaveResult r = platform::saveDocumentFile(path, "new", 0660, ".bak");
+        const long after = flagsOf(path);
+        (void)setFlags(path, static_cast<unsigned>(plain));  // else the folder cannot be removed
+        if (c.refused.empty()) {
+            EXPECT_TRUE(r.ok()) << r.reason;
+            EXPECT_EQ(dir.read("doc.xml"), "new");
+            EXPECT_EQ(static_cast<unsigned>(after), before) << std::hex << "now " << after;
+            EXPECT_EQ(dir.read("doc.xml.bak"), "old");
+        } else {
+            EXPECT_EQ(r.error, EPERM);
+            EXPECT_EQ(r.reason, c.refused);
+            EXPECT_EQ(dir.read("doc.xml"), "old");
+            EXPECT_EQ(entries(dir), 2) << "nothing left beside it";
+        }
+    }
+
+    // "j" only root may set: another user's save of a file with it is
+    // refused, naming it, and leaves the file as it was.
+    if (!root)
+        return;
+    ASSERT_EQ(::chown(dir.path().c_str(), kNobodyUid, kNogroupGid), 0);
+    std::filesystem::remove(dir.file("doc.xml.bak"));
+    dir.write("doc.xml", "old");
+    ASSERT_EQ(::chown(dir.file("doc.xml").c_str(), kNobodyUid, kNogroupGid), 0);
+    if (!setFlags(dir.file("doc.xml"), static_cast<unsigned>(plain) | FS_JOURNAL_DATA_FL))
+        return;  // a file system that takes no "j" (ext4 mounted with journalled data, or none)
+    const std::string said = asNobody([&] {
+        const platform::SaveResult r = platform::saveDocumentFile(dir.file("doc.xml"), "new", 0660);
+        return r.ok() ? std::string("saved") : r.reason;
+    });
+    EXPECT_EQ(said, "the file has the attributes \"j\" (chattr), which the new file cannot take: " +
+                        std::string(std::strerror(EPERM)));
+    EXPECT_EQ(dir.read("doc.xml"), "old");
+    EXPECT_EQ(entries(dir), 2) << "no new file left";
+}
+
 TEST(AtomicFile, ALinkAnotherUserPutInASharedFolderIsNotFollowed)
 {
     if (::geteuid() != 0)
