@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/FileAttributes.h"
+#include "platform/SystemErrorText.h"
 
 #include <cerrno>
 #include <charconv>
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -99,15 +101,30 @@ InstanceLock::Claim InstanceLock::claimFile()
     // Made as the folder gives its files: by root in the service user's
     // folder, that user's; by a member in a group-shared folder, the
     // group's. The service can then write its process id into it.
+    why_.clear();
     int fd = platform::createInFolder(path_, O_RDWR | O_NOFOLLOW, mode_);
+    // What is there and no regular file (a FIFO) is refused, saying so.
     if (fd < 0 && errno == EEXIST)
-        fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        fd = platform::openRegular(path_, O_RDWR | O_NOFOLLOW, &why_);
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
         writable = false;
-        fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        why_ = path_ + " cannot be written: " + platform::errnoText(errno);
+        fd = platform::openRegular(path_, O_RDONLY | O_NOFOLLOW, &why_);
     }
-    if (fd < 0)
+    if (fd < 0) {
+        const int err = errno;
+        // A link is never followed; whose it is and where it leads is said
+        // as for any file the programs write.
+        struct stat st {};
+        std::string target;
+        if (err == ELOOP && ::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            if (platform::followLinks(path_, target, why_) == 0)
+                why_ = "the link " + path_ + " (to " + target + ") is not followed";
+        } else if (why_.empty() || (err != EINVAL && err != EISDIR)) {
+            why_ = path_ + ": " + platform::errnoText(err);
+        }
         return Claim::Unusable;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return errno == EWOULDBLOCK ? Claim::Running : Claim::Unusable;
@@ -116,8 +133,10 @@ InstanceLock::Claim InstanceLock::claimFile()
     if (writable) {
         const std::string pid = std::to_string(::getpid()) + "\n";
         idWritten_ = ::ftruncate(fd_, 0) == 0 && ::pwrite(fd_, pid.data(), pid.size(), 0) == static_cast<ssize_t>(pid.size());
-        if (!idWritten_)
+        if (!idWritten_) {
+            why_ = path_ + " cannot be written: " + platform::errnoText(errno);
             (void)!::ftruncate(fd_, 0);  // better no id than a wrong one
+        }
     }
     return Claim::First;
 }

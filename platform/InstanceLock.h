@@ -35,6 +35,11 @@ public:
     // After a First claim: whether the lock file took this process's id
     // (a file this process may only read, or a full disk, keeps none).
     bool idWritten() const { return idWritten_; }
+    // Why the lock file took no id, or could not be used at all: what is at
+    // its name ("<path> is a FIFO (named pipe), not a regular file", "the
+    // link <path> belongs to user ...: it is not followed"), as the files
+    // the programs write say it; empty when it did.
+    const std::string& why() const { return why_; }
     // The process holding the lock file or the folder, as the kernel's list
     // of locks names it; else the id the holder wrote into the file; 0 when
     // none is known.
@@ -50,4 +55,5 @@ private:
     int fd_ = -1;
     int folderFd_ = -1;
     bool idWritten_ = false;
+    std::string why_;
 };

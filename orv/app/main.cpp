@@ -135,15 +135,16 @@ int runOrv(int argc, char** argv)
         if (claim == InstanceLock::Claim::First && !folderLock.idWritten()) {
             // The lock holds all the same; only a second start cannot name
             // this process from the file.
-            std::fprintf(stderr, "orv: the lock %s of the program folder cannot take this process's id\n",
-                         folderLock.path().c_str());
+            std::fprintf(stderr, "orv: the lock %s of the program folder cannot take this process's id%s%s\n",
+                         folderLock.path().c_str(), folderLock.why().empty() ? "" : ": ", folderLock.why().c_str());
             std::fflush(stderr);
         }
         if (claim == InstanceLock::Claim::Unusable) {
             // Without it nothing keeps a second orv on another runtime
             // folder from writing the same files: a service does not start.
-            std::fprintf(stderr, "orv: cannot take the lock %s of the program folder%s\n",
-                         folderLock.path().c_str(), service ? "; the service does not start" : "");
+            std::fprintf(stderr, "orv: cannot take the lock %s of the program folder%s%s%s\n",
+                         folderLock.path().c_str(), folderLock.why().empty() ? "" : ": ", folderLock.why().c_str(),
+                         service ? "; the service does not start" : "");
             std::fflush(stderr);
             if (service)
                 return 1;

@@ -449,11 +449,28 @@ void LCOptions::writeColumnWidths(platform::IniDocument& ini, const std::string&
     ini.writeString("columns", list, std::to_string(count));
     for (int i = 1; i <= count; ++i) {
         const std::string key = list + std::to_string(i);
+        if (leavesColumnWidth(key))
+            continue;
         if (const int width = getInt(key); isStoredColumnWidth(width))
             ini.writeString("columns", key, std::to_string(width));
         else
             ini.eraseKey("columns", key);
     }
+}
+
+void LCOptions::leaveColumnWidth(const std::string& key)
+{
+    std::lock_guard guard(lock_);
+    leftWidths_.insert(key);
+    // The options hold no width for it: whatever the file says is not
+    // the window's.
+    options_[key] = "0";
+}
+
+bool LCOptions::leavesColumnWidth(const std::string& key) const
+{
+    std::lock_guard guard(lock_);
+    return leftWidths_.count(key) != 0;
 }
 
 std::string LCOptions::escapeMultiline(const std::string& text)

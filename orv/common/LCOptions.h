@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace platform { class IniDocument; }
@@ -92,10 +93,16 @@ public:
     // of the file when written (read back, a missing width is 100).
     static constexpr int kWidestStoredColumn = 8192;
     static bool isStoredColumnWidth(int width) { return width > 0 && width <= kWidestStoredColumn; }
+    // The stored width `key` is of a column the user cannot size (a fixed
+    // one, as the monitor list's colour dots): a save leaves the file's own
+    // value of it as it stands, whatever it is, and writes none where the
+    // file has none; the options hold 0 for it (no width).
+    void leaveColumnWidth(const std::string& key);
 
 private:
     void readColumnWidths(const platform::IniDocument& ini, const std::string& list, int defCount);
     void writeColumnWidths(platform::IniDocument& ini, const std::string& list) const;
+    bool leavesColumnWidth(const std::string& key) const;
     // Keeps `stored`, the text of `key` in [section] that reads as `what`
     // describes, for unreadValue, and says so once in the notice and the
     // maintain log (unless `quiet`); the option holds `def` meanwhile.
@@ -106,6 +113,7 @@ private:
     const std::string folder_;  // with a trailing "/"
     mutable std::mutex lock_;
     std::map<std::string, std::string> options_;
+    std::set<std::string> leftWidths_;  // leaveColumnWidth's keys
     std::map<std::string, std::string> unreadValues_;  // see unreadValue; under lock_
     std::string unreadNotice_;  // GUI thread only, as load and save
     std::string unread_;       // GUI thread only, as load and save

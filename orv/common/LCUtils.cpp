@@ -178,6 +178,27 @@ std::size_t lineBreakAt(const std::string& text, std::size_t at)
     return 0;
 }
 
+std::size_t bidiControlAt(const std::string& text, std::size_t at)
+{
+    if (at + 1 >= text.size())
+        return 0;
+    const auto c = static_cast<unsigned char>(text[at]);
+    const auto second = static_cast<unsigned char>(text[at + 1]);
+    // U+061C is D8 9C in UTF-8.
+    if (c == 0xD8 && second == 0x9C)
+        return 2;
+    if (c != 0xE2 || at + 2 >= text.size())
+        return 0;
+    const auto last = static_cast<unsigned char>(text[at + 2]);
+    // U+200E, U+200F and U+202A to U+202E are E2 80 8E, E2 80 8F and
+    // E2 80 AA to E2 80 AE; U+2066 to U+2069 are E2 81 A6 to E2 81 A9.
+    if (second == 0x80 && (last == 0x8E || last == 0x8F || (last >= 0xAA && last <= 0xAE)))
+        return 3;
+    if (second == 0x81 && last >= 0xA6 && last <= 0xA9)
+        return 3;
+    return 0;
+}
+
 std::string logLineText(std::string text, std::size_t limit)
 {
     std::string line;
@@ -185,6 +206,17 @@ std::string logLineText(std::string text, std::size_t limit)
     for (std::size_t at = 0; at < text.size() && line.size() <= limit;) {
         if (const std::size_t length = lineBreakAt(text, at)) {
             line += ' ';
+            at += length;
+            continue;
+        }
+        if (const std::size_t length = bidiControlAt(text, at)) {
+            // Named, not obeyed: the mark would reorder the rest of the line.
+            const auto byte = [&text, at](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(text[at + i])); };
+            const unsigned point = length == 2 ? ((byte(0) & 0x1Fu) << 6) | (byte(1) & 0x3Fu)
+                                               : ((byte(0) & 0x0Fu) << 12) | ((byte(1) & 0x3Fu) << 6) | (byte(2) & 0x3Fu);
+            char code[16];
+            std::snprintf(code, sizeof code, "<U+%04X>", point);
+            line += code;
             at += length;
             continue;
         }

@@ -61,10 +61,17 @@ std::string cutUtf8(std::string text, std::size_t limit);
 // paragraph separator (U+2029). The one list of what breaks a line.
 std::size_t lineBreakAt(const std::string& text, std::size_t at);
 
+// The length in bytes of the bidirectional control character that begins
+// at `at` in UTF-8 `text`, 0 for none: the marks U+200E, U+200F and U+061C,
+// the embeddings and overrides U+202A to U+202E and the isolates U+2066 to
+// U+2069. Each reorders the text around it where it is shown.
+std::size_t bidiControlAt(const std::string& text, std::size_t at);
+
 // A peer's, a run's or a user's text for a log line: every line break
-// (lineBreakAt) and every other control character becomes a blank, and a
-// text longer than `limit` bytes is cut there (never inside a UTF-8
-// character) and ends in "...".
+// (lineBreakAt) and every other control character becomes a blank, a
+// bidirectional control (bidiControlAt) is written as its code ("<U+202E>")
+// so it cannot reorder the line, and a text longer than `limit` bytes is
+// cut there (never inside a UTF-8 character) and ends in "...".
 std::string logLineText(std::string text, std::size_t limit);
 
 // The characters of a value a refusal quotes at most.

@@ -1,5 +1,7 @@
 #include "forms/AddressLookup.h"
 
+#include "platform/HostAddress.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -31,17 +33,8 @@ std::string hostToIp(const std::string& name)
 {
     if (name.empty() || name.size() > AddressLookup::kMaxHostName)
         return AddressLookup::kNoAddress;
-    addrinfo hints {};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 || !found)
-        return AddressLookup::kNoAddress;
-    char text[INET_ADDRSTRLEN] = {};
-    const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-    const bool ok = ::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) != nullptr;
-    ::freeaddrinfo(found);
-    return ok ? text : AddressLookup::kNoAddress;
+    const std::string address = platform::firstIPv4Address(name);
+    return address.empty() ? AddressLookup::kNoAddress : address;
 }
 
 std::string ipToHost(const std::string& ip)

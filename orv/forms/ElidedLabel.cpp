@@ -21,6 +21,10 @@ ElidedLabel::ElidedLabel(Qt::TextElideMode elide, QWidget* parent) : QLabel(pare
 QSize ElidedLabel::minimumSizeHint() const
 {
     const int margins = contentsMargins().left() + contentsMargins().right() + 2 * margin();
+    // An empty one takes no width from its neighbours (the result beside
+    // the panel's count).
+    if (text().isEmpty())
+        return {margins, lineHeight()};
     return {fontMetrics().horizontalAdvance(QStringLiteral("W…")) + margins, lineHeight()};
 }
 

@@ -104,8 +104,7 @@ LogRow thisMonitorRow(const LCMonitorRecord& r, const std::vector<QIcon>& images
 
 LogRow actionRow(const LCActionRecord& r)
 {
-    QString result = qtShown(r.value("RESULT"));
-    result.replace('\r', ' ').replace('\n', ' ');
+    const QString result = qtShownOnOneLine(r.value("RESULT"));
     LogRow row;
     row.texts = QStringList{qt(r.value("TIME_STAMP")),
                             qtShownLine(r.value("ACTION_NAME")) + " @ " + qtShownLine(r.value("MONITOR_NAME")), result,
@@ -127,10 +126,9 @@ QString copiedText(const QTreeWidgetItem* item, int column, bool oneLine)
     const QByteArray whole = item->data(column, WholeTextRole).toByteArray();
     if (whole.isEmpty())
         return item->text(column);
-    QString text = QString::fromUtf8(whole);
     if (oneLine)
-        text.replace('\r', ' ').replace('\n', ' ');
-    return text;
+        return qt(linesAsBlanks(whole.toStdString()));
+    return QString::fromUtf8(whole);
 }
 
 // Why a file could not be written: what the system says of the file or its

@@ -46,8 +46,14 @@ void TFrmMainORV::writeListWidths(QTreeWidget* list, const std::string& name)
     // The widths the columns were given, not the ones their rows' texts
     // widened them to for now.
     const std::vector<int> widths = ColumnFit::ownWidths(list);
-    for (std::size_t i = 0; i < widths.size(); ++i)
-        options_.setInt(name + std::to_string(i + 1), widths[i]);
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        const std::string key = name + std::to_string(i + 1);
+        // A column the user cannot size keeps what the file says of it.
+        if (list->header()->sectionResizeMode(static_cast<int>(i)) == QHeaderView::Fixed)
+            options_.leaveColumnWidth(key);
+        else
+            options_.setInt(key, widths[i]);
+    }
     options_.setInt(name, list->columnCount());
 }
 
@@ -57,8 +63,15 @@ void TFrmMainORV::storeMonitorColumnWidths()
         // By tag: the columns shown are a choice.
         const std::vector<int>& tags = treePresenter_->listModel()->columnTags();
         const std::vector<int> widths = ColumnFit::ownWidths(lstMonitors);
-        for (std::size_t column = 0; column < tags.size() && column < widths.size(); ++column)
-            options_.setInt("lstMonitors" + std::to_string(tags[column] + 1), widths[column]);
+        for (std::size_t column = 0; column < tags.size() && column < widths.size(); ++column) {
+            const std::string key = "lstMonitors" + std::to_string(tags[column] + 1);
+            // The colour dots' column is fixed: its stored value stays as
+            // the file has it.
+            if (lstMonitors->header()->sectionResizeMode(static_cast<int>(column)) == QHeaderView::Fixed)
+                options_.leaveColumnWidth(key);
+            else
+                options_.setInt(key, widths[column]);
+        }
     }
     options_.setInt("lstMonitors", 12);
 }

@@ -71,13 +71,20 @@ MonitorPanel::MonitorPanel(QWidget* parent) : QWidget(parent)
         commands->addWidget(b);
     commands->addSpacing(20);
 
-    grid->addWidget(lblMCPath, 0, 0, 1, 3);
-    grid->addLayout(commands, 0, 3, Qt::AlignRight);
-    grid->addLayout(boxes, 1, 0);
-    grid->addWidget(lblMCName, 1, 1);
-    grid->addWidget(lblMCResult, 1, 2, 1, 2);
-    grid->addWidget(lblMCDescription, 2, 0, 1, 4);
-    grid->setColumnStretch(2, 1);
+    // The name (or the count) and the result share their line by
+    // themselves: in the grid the name's column was as narrow as the
+    // commands above the result left it, and the count was cut in a
+    // narrow window though the line beside it was empty.
+    auto* line = new QHBoxLayout;
+    line->addLayout(boxes);
+    line->addWidget(lblMCName);
+    line->addWidget(lblMCResult, 1);
+
+    grid->addWidget(lblMCPath, 0, 0);
+    grid->addLayout(commands, 0, 1, Qt::AlignRight);
+    grid->addLayout(line, 1, 0, 1, 2);
+    grid->addWidget(lblMCDescription, 2, 0, 1, 2);
+    grid->setColumnStretch(0, 1);
 }
 
 bool MonitorPanel::eventFilter(QObject* watched, QEvent* event)

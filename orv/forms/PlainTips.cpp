@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QStyleOptionViewItem>
+#include <QStringList>
 #include <QToolTip>
 
 #include <algorithm>
@@ -28,6 +29,55 @@ int tipLine()
 {
     const QFontMetrics metrics(QToolTip::font());
     return std::max(50, metrics.averageCharWidth() * 60);
+}
+
+// The lines a tooltip shows at most: a text of hundreds of lines made one
+// taller than the screen, its head above the screen's top edge.
+constexpr int kTipLines = 24;
+
+// The lines `text` takes in a tooltip's line (its break opportunities
+// made), one at least.
+int linesOf(const QString& text, const QFontMetrics& metrics)
+{
+    const QRect need = metrics.boundingRect(QRect(0, 0, tipLine(), 1 << 20), Qt::TextWordWrap, text);
+    return std::max(1, (need.height() + metrics.lineSpacing() - 1) / metrics.lineSpacing());
+}
+
+// The lines of `text`, parted at every kind of line break (as lineBreakAt
+// knows them: "\r\n" is one).
+QStringList textLines(const QString& text)
+{
+    QStringList lines(QString{});
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar c = text.at(at);
+        if (c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == QChar(0x85) || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator) {
+            if (c == '\r' && at + 1 < text.size() && text.at(at + 1) == '\n')
+                ++at;
+            lines.append(QString{});
+        } else {
+            lines.last() += c;
+        }
+    }
+    return lines;
+}
+
+// Of `line`, the longest start that with "…" behind it takes at most
+// `room` lines (break opportunities made).
+QString lineStartWithin(const QString& line, int room, const QFontMetrics& metrics)
+{
+    qsizetype low = 0;
+    qsizetype high = line.size();
+    while (low < high) {
+        const qsizetype middle = (low + high + 1) / 2;
+        if (linesOf(breakableText(line.left(middle) + QChar(0x2026), metrics, tipLine()), metrics) <= room)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    if (low > 0 && line.at(low - 1).isHighSurrogate())
+        --low;
+    return breakableText(line.left(low) + QChar(0x2026), metrics, tipLine());
 }
 
 } // namespace
@@ -46,12 +96,27 @@ void PlainTips::install()
 
 QString PlainTips::tipPart(const QString& plain, int most)
 {
-    const QString bounded = qtShown(plain, most);
-    QString html = breakableText(bounded, QFontMetrics(QToolTip::font()), tipLine()).toHtmlEscaped();
-    html.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
-    html.replace(QLatin1Char('\n'), QLatin1String("<br>"));
-    html.replace(QLatin1Char('\r'), QLatin1String("<br>"));
-    return html;
+    const QFontMetrics metrics(QToolTip::font());
+    // A part given less room than a whole tooltip gets fewer lines too.
+    const int room = std::max(2, kTipLines * std::min(most, kShownCharacters) / kShownCharacters);
+    QStringList shown;
+    int used = 0;
+    for (const QString& line : textLines(qtShown(plain, most))) {
+        const QString broken = breakableText(line, metrics, tipLine());
+        const int takes = linesOf(broken, metrics);
+        if (used + takes <= room) {
+            shown << broken.toHtmlEscaped();
+            used += takes;
+            continue;
+        }
+        // The rest is cut: the whole text is the view's copy or dialog.
+        if (used < room)
+            shown << lineStartWithin(line, room - used, metrics).toHtmlEscaped();
+        else
+            shown.last() += QChar(0x2026);
+        break;
+    }
+    return shown.join(QLatin1String("<br>"));
 }
 
 QString PlainTips::tipText(const QString& plain)

@@ -25,8 +25,10 @@ public:
     static void install();
 
     // The tooltip's own text for `plain`: markup escaped, cut to what a
-    // view shows, line breaks kept, and a break opportunity within every
-    // run of characters too wide for a tooltip's line.
+    // view shows, line breaks of every kind kept, and a break opportunity
+    // within every run of characters too wide for a tooltip's line; cut
+    // again, with "…", where it would take more than a few lines (a part
+    // gets fewer lines for fewer characters).
     static QString tipText(const QString& plain);
     // The same for a part of a tooltip that has markup of its own, cut to
     // `most` characters (a tooltip of several names gives each less room).

@@ -431,12 +431,23 @@ protected:
                 help->placeWhenShown();
             return false;
         }
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::EnabledChange) {
+            // The dialog lays its widgets out anew (another page, a field
+            // that comes with a choice), or a field becomes one to type in:
+            // the help makes way where it covers them, placed once the
+            // layout has put them where they are shown.
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget != nullptr && help->isVisible() && help->parentWidget() != nullptr &&
+                widget->window() != help && widget->window()->isModal() && widget->window()->isVisible() &&
+                (event->type() == QEvent::LayoutRequest || widget->isEnabled()))
+                help->placeWhenShown();
+            return false;
+        }
         if (event->type() != QEvent::Show && event->type() != QEvent::Hide)
             return false;
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget != nullptr && !widget->isWindow() && !help->placePending_ && help->isVisible() &&
-            help->parentWidget() != nullptr && widget->window() != help && widget->window()->isModal() &&
-            widget->window()->isVisible()) {
+        if (widget != nullptr && !widget->isWindow() && help->isVisible() && help->parentWidget() != nullptr &&
+            widget->window() != help && widget->window()->isModal() && widget->window()->isVisible()) {
             // The dialog shows other widgets (another page, a field that
             // comes with a choice): the help makes way where it covers them.
             help->placeWhenShown();
@@ -559,7 +570,15 @@ void TFrmHelp::belongTo(QWidget* dialog)
 void TFrmHelp::placeWhenShown()
 {
     placePending_ = true;
-    QTimer::singleShot(0, this, [this] { placeIfShown(); });
+    // One placing queued at a time: it runs after the events posted before
+    // it, the layout requests of what was just shown or enabled among them.
+    if (placeQueued_)
+        return;
+    placeQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        placeQueued_ = false;
+        placeIfShown();
+    });
 }
 
 void TFrmHelp::placeIfShown()

@@ -121,6 +121,7 @@ private:
     QString anchor_;
     bool anchorFound_ = true;
     bool placePending_ = false;
+    bool placeQueued_ = false;  // a placing waits in the event queue
     bool returnKeys_ = false;  // the owner gets the keys once placed
     // The window the help was last placed for, and the frame it got.
     QPointer<QWidget> placedFor_;

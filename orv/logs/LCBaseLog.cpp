@@ -320,6 +320,13 @@ void LCBaseLog<T>::save(std::size_t n)
             if (!failure_.empty())
                 ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): log file \"%C\" not written: %C\n"), __LINE__,
                            fileName_.c_str(), failure_.c_str()));
+            // The maintain log may be the file at fault as well: the service
+            // says why on standard error too, which its journal keeps.
+            if (!failure_.empty() && options().getBool("is_service")) {
+                std::fprintf(stderr, "orv: the log file \"%s\" is not written: %s\n", fileName_.c_str(),
+                             failure_.c_str());
+                std::fflush(stderr);
+            }
             say("The log file \"" + fileName_ + "\" cannot be written; its records are kept until it can be.");
         }
     }

@@ -102,7 +102,13 @@ std::string LNMonitor::loggedName() const
     const auto add = [&path](const std::string& name) {
         if (!path.empty())
             path += " / ";
-        path += logLineText(name, kLoggedNameLimit);
+        // A slash or a backslash in a name gets a backslash before it: " / "
+        // parts the path's names and nothing else.
+        for (const char c : logLineText(name, kLoggedNameLimit)) {
+            if (c == '/' || c == '\\')
+                path += '\\';
+            path += c;
+        }
     };
     if (device_ != nullptr) {
         if (const LNGroup* group = device_->parentGroup())

@@ -62,8 +62,9 @@ public:
     // Where the monitor stands, for a log line: its number and its path in
     // the tree, "12 (group / device / monitor)" (without the parts it has
     // no element for), each name on one line (line breaks and other
-    // control characters become blanks) and cut to kLoggedNameLimit
-    // bytes. Any thread.
+    // control characters become blanks, bidirectional controls their
+    // codes, as logLineText) and cut to kLoggedNameLimit bytes, a "/" or
+    // "\" in a name written "\/" or "\\". Any thread.
     std::string loggedName() const;
     static constexpr std::size_t kLoggedNameLimit = 200;
     std::string description() const;

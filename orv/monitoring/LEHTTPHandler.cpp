@@ -113,13 +113,15 @@ std::string LEHTTPHandler::contentFault(const std::function<bool(const std::stri
     if (all)
         return std::string();
     // Any one line would have done, and none did.
-    const std::string others = std::to_string(lines.size() - 1);
     if (lines.size() == 1)
         return status_text((contain ? "The page does not contain " : "The page contains ") + quoted(lines[0]) + ".");
+    // "the other text" for one, "the other 2 texts" for more.
+    const std::string others =
+        lines.size() == 2 ? std::string("the other text") : "the other " + std::to_string(lines.size() - 1) + " texts";
     if (contain)
-        return status_text("The page does not contain " + quoted(lines[0]) + " nor any of the other " + others +
-                           " texts searched for.");
-    return status_text("The page contains " + quoted(lines[0]) + " and the other " + others + " texts searched for.");
+        return status_text("The page does not contain " + quoted(lines[0]) + (lines.size() == 2 ? " nor " : " nor any of ") +
+                           others + " searched for.");
+    return status_text("The page contains " + quoted(lines[0]) + " and " + others + " searched for.");
 }
 
 void LEHTTPHandler::start_dialogue()

@@ -1,5 +1,7 @@
 #include "monitoring/LEResolver.h"
 
+#include "platform/HostAddress.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <condition_variable>
@@ -184,18 +186,9 @@ std::string LEResolver::numericAddress(const std::string& text)
 
 std::string LEResolver::systemLookup(const std::string& host)
 {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* list = nullptr;
-    if (::getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0 || list == nullptr)
-        return std::string();
-    char buffer[INET_ADDRSTRLEN] = {};
-    const auto* in = reinterpret_cast<const sockaddr_in*>(list->ai_addr);
-    ::inet_ntop(AF_INET, &in->sin_addr, buffer, sizeof buffer);
-    ::freeaddrinfo(list);
+    const std::string address = platform::firstIPv4Address(host);
     // 0.0.0.0 names no host to connect to.
-    return std::string(buffer) == "0.0.0.0" ? std::string() : std::string(buffer);
+    return address == "0.0.0.0" ? std::string() : address;
 }
 
 std::mutex& LEResolver::processLookupLock()

@@ -127,9 +127,14 @@ void LETCPHandlerBase::timer_fired(const ACE_Time_Value&, const void* act)
         // check in one burst every interval for ever, and any stall of the
         // engine thread would make the whole burst late; so a first tick
         // that found the engine busy with such a crowd takes its next one at
-        // a phase of the monitor's own within the interval.
+        // a phase of the monitor's own within the interval. So does an
+        // overdue tick, paced or not: the ticks a stall piled up all fired
+        // in the same moment, and one interval on they would come back as
+        // one burst of ordinary ticks, which nothing holds back.
         const ACE_Time_Value due = tickFromRequest_ && turn != ACE_Time_Value::zero ? turn : tickDue_;
-        const bool crowded = tickFromRequest_ && now() - tickDue_ > ACE_Time_Value(0, kCrowdedLatenessUsec);
+        const bool overdue = !tickFromRequest_ && (crowd || turn != ACE_Time_Value::zero);
+        const bool crowded =
+            overdue || (tickFromRequest_ && now() - tickDue_ > ACE_Time_Value(0, kCrowdedLatenessUsec));
         tickFromRequest_ = false;
         const int interval = monitor_->interval();
         if (interval > 0) {

@@ -215,7 +215,8 @@ int QplProject::openFile(const std::string& path)
         knownFile_.remember(path, stamp);
         // Said at each open, and at the first save that finds it so.
         everybodySaid_.clear();
-        sayIfEverybodyMayRead(path, bytes);
+        if (openedForEverybody_)
+            sayEverybodyMayRead(path);
     }
     return result;
 }
@@ -229,6 +230,9 @@ int QplProject::openText(const std::string& bytes, const std::string& path)
     try {
         doc.parse(bytes);
         validate(doc.root());
+        // Asked of the tree parsed here: parsing a large project's text a
+        // second time for it cost a tenth of the open.
+        openedForEverybody_ = LCProjectAccess::passwordsForEverybody(path, doc.root());
     } catch (const LCError& e) {
         if (!refused_)
             refuse(e.message(), false);
@@ -613,8 +617,12 @@ std::string QplProject::changedQuestion(const std::string& path)
 
 void QplProject::sayIfEverybodyMayRead(const std::string& path, const std::string& xml)
 {
-    if (path == everybodySaid_ || !LCProjectAccess::passwordsForEverybody(path, xml))
-        return;
+    if (path != everybodySaid_ && LCProjectAccess::passwordsForEverybody(path, xml))
+        sayEverybodyMayRead(path);
+}
+
+void QplProject::sayEverybodyMayRead(const std::string& path)
+{
     everybodySaid_ = path;
     const std::string text = LCProjectAccess::everybodyMayReadText(path);
     ACE_ERROR((LM_NOTICE, ACE_TEXT("%T  project\\project(%d): %C\n"), __LINE__, text.c_str()));

@@ -135,6 +135,7 @@ private:
     // and at the first save that finds it so; its mode stays as its
     // administrator set it.
     void sayIfEverybodyMayRead(const std::string& path, const std::string& xml);
+    void sayEverybodyMayRead(const std::string& path);
     // The id an element of the file gets: its own, unless that is missing,
     // a root group's, out of range or already taken.
     int takeId(const LCXmlElement& e, std::optional<int>& fileId);
@@ -167,6 +168,8 @@ private:
     platform::KnownFile knownFile_;
     // The file whose readers sayIfEverybodyMayRead said last.
     std::string everybodySaid_;
+    // Whether the file openText read last lets every user read passwords.
+    bool openedForEverybody_ = false;
     int version_ = 3;
     // Keyed by monitor id; the pointer tells a later monitor of the same id apart.
     std::map<int, UnknownKindEntry> unknownKinds_;

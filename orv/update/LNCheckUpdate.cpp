@@ -5,6 +5,7 @@
 #include "common/ProductName.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileDescriptor.h"
+#include "platform/HostAddress.h"
 #include "platform/ProgramFolder.h"
 #include "update/UpdateAddresses.h"
 
@@ -161,17 +162,7 @@ void LNCheckUpdate::setLookup(Lookup lookup)
 
 std::string LNCheckUpdate::systemLookup(const std::string& host)
 {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* list = nullptr;
-    if (::getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0 || list == nullptr)
-        return std::string();
-    char buffer[INET_ADDRSTRLEN] = {};
-    const auto* in = reinterpret_cast<const sockaddr_in*>(list->ai_addr);
-    ::inet_ntop(AF_INET, &in->sin_addr, buffer, sizeof buffer);
-    ::freeaddrinfo(list);
-    return buffer;
+    return platform::firstIPv4Address(host);
 }
 
 std::string LNCheckUpdate::resolve(const std::string& host)

@@ -351,18 +351,19 @@ MonitorListModel::Row LNTreePresenter::rowOf(LNMonitor* monitor) const
     row.runState = r.runState;
     auto& c = row.cells;
     // The list fits its columns to their texts: a name of megabytes would
-    // hold the window (and a stop) for minutes at each fit.
-    c[1] = qtShown(monitor->name());
-    c[2] = device ? qtShown(device->name()) : QString();
-    c[3] = device ? qtShown(device->hostName()) : QString();
-    c[4] = device ? qtShown(device->ipAddress()) : QString();
+    // hold the window (and a stop) for minutes at each fit. A row is one
+    // line, whatever line breaks a name or a result holds.
+    c[1] = qtShownLine(monitor->name());
+    c[2] = device ? qtShownLine(device->name()) : QString();
+    c[3] = device ? qtShownLine(device->hostName()) : QString();
+    c[4] = device ? qtShownLine(device->ipAddress()) : QString();
     c[5] = qt(monitor->kindName());
     c[6] = qt(durationText(static_cast<std::uint32_t>(std::max(0, monitor->interval())), true, language()));
     c[7] = qt(stateChangeTimeText(monitor));
     c[8] = r.responseTime != 0 ? QString::number(r.responseTime) : QString();
     c[9] = stabilityText(counts.green, counts.red, counts.black);
     c[10] = QString("%1/%2/%3").arg(counts.green).arg(counts.red).arg(counts.black);
-    c[11] = qtShown(r.statusText);
+    c[11] = qtShownLine(r.statusText);
     return row;
 }
 

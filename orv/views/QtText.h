@@ -2,6 +2,8 @@
 // windows and the views. No state; any thread.
 #pragma once
 
+#include "common/LCUtils.h"
+
 #include <QByteArray>
 #include <QString>
 #include <Qt>
@@ -58,18 +60,55 @@ inline QString qtShown(const QString& text, int most = kShownCharacters)
     return end >= text.size() ? text : text.left(end) + QChar(0x2026);
 }
 
+// Where the first line break of every kind (lineBreakAt) begins among the
+// bytes a view shows of `text` (shownEnd); npos for none. A break further
+// on falls in what is cut anyway, so a long text costs what it shows.
+inline std::size_t shownLineEnd(const std::string& text)
+{
+    const std::size_t end = shownEnd(text);
+    for (std::size_t at = 0; at < end; ++at)
+        if (lineBreakAt(text, at) != 0)
+            return at;
+    return std::string::npos;
+}
+
 // What a one-line cell shows of a text: the text up to its first line
 // break (then "…"), and of that, as qtShown, its first kShownCharacters
 // characters; a row stays one line however many lines the text holds.
 inline QString qtShownLine(const std::string& text)
 {
-    const std::size_t lineEnd = text.find_first_of("\r\n");
+    const std::size_t lineEnd = shownLineEnd(text);
     if (lineEnd == std::string::npos)
         return qtShown(text);
     QString shown = qtShown(text.substr(0, lineEnd));
     if (!shown.endsWith(QChar(0x2026)))
         shown += QChar(0x2026);
     return shown;
+}
+
+// `text` with each line break of every kind (lineBreakAt) a blank.
+inline std::string linesAsBlanks(const std::string& text)
+{
+    std::string line;
+    line.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        if (const std::size_t length = lineBreakAt(text, at)) {
+            line += ' ';
+            at += length;
+        } else {
+            line += text[at++];
+        }
+    }
+    return line;
+}
+
+// What a one-line cell that shows every line of a text shows: as qtShown,
+// its line breaks blanks.
+inline QString qtShownOnOneLine(const std::string& text)
+{
+    const std::size_t end = shownEnd(text);
+    const QString shown = qt(linesAsBlanks(end >= text.size() ? text : text.substr(0, end)));
+    return end >= text.size() ? shown : shown + QChar(0x2026);
 }
 
 // The whole of a text a view shows cut, in the role of its row or cell
@@ -114,7 +153,7 @@ inline QByteArray wholeWhenCut(const std::string& text)
 // the cell shows it cut at its length or at a line break.
 inline QByteArray wholeWhenCutLine(const std::string& text)
 {
-    if (text.find_first_of("\r\n") == std::string::npos)
+    if (shownLineEnd(text) == std::string::npos)
         return wholeWhenCut(text);
     return wholeKept(text);
 }

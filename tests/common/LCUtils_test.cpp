@@ -198,13 +198,23 @@ TEST(LCUtils, ALogLineTextIsOneLineOfBoundedLength)
         {"exactly the limit", std::string(20, 'x'), 20, std::string(20, 'x')},
         {"never inside a character", "ab\xC3\xA9\xC3\xA9", 3, "ab..."},
         {"a separator counts as its blank", std::string(19, 'x') + "\xE2\x80\xA8", 20, std::string(19, 'x') + " "},
+        {"right-to-left override named", "abc\xE2\x80\xAE" "fdp.exe", 100, "abc<U+202E>fdp.exe"},
+        {"embeddings, marks and isolates named",
+         "\xE2\x80\xAA" "a\xE2\x80\xAB" "b\xE2\x80\xAC" "c\xE2\x80\xAD" "d\xE2\x80\x8E" "e\xE2\x80\x8F" "f\xD8\x9C" "g"
+         "\xE2\x81\xA6" "h\xE2\x81\xA7" "i\xE2\x81\xA8" "j\xE2\x81\xA9",
+         200, "<U+202A>a<U+202B>b<U+202C>c<U+202D>d<U+200E>e<U+200F>f<U+061C>g<U+2066>h<U+2067>i<U+2068>j<U+2069>"},
+        {"neighbours of the controls kept", "\xE2\x80\xAF\xE2\x81\xA5\xE2\x80\x8D\xD8\x9B", 100,
+         "\xE2\x80\xAF\xE2\x81\xA5\xE2\x80\x8D\xD8\x9B"},
+        {"a control cut at the end", "\xE2\x80", 100, "\xE2\x80"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string line = logLineText(c.text, c.limit);
         EXPECT_EQ(line, c.line);
-        for (std::size_t at = 0; at < line.size(); ++at)
+        for (std::size_t at = 0; at < line.size(); ++at) {
             EXPECT_EQ(lineBreakAt(line, at), 0u) << at;
+            EXPECT_EQ(bidiControlAt(line, at), 0u) << at;
+        }
     }
 }
 

@@ -648,6 +648,88 @@ TEST(SmallScreenHelpPlaces, TheHelpCoversNothingADialogShowsToWorkWith)
     std::cout << "\n";
 }
 
+// A new monitor's action dialog, with the help opened on it at its least
+// size in the screen's corner: picking "Show message" or "Send email" with
+// the keys made the alert text a field to type in, and the help stayed over
+// it. Each type the list offers, picked as a user picks it: the help covers
+// none of what the dialog then shows to work with, unless the dialog stands
+// above it.
+TEST(SmallScreenHelpPlaces, EachActionTypePickedLeavesTheDialogsFieldsClear)
+{
+    HelpSweep sweep;
+    showOfficeWindow(sweep);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    TFrmMainORV& window = sweep.forms->main();
+    LNTreePresenter* presenter = window.treePresenter();
+    LNDevice* device = nullptr;
+    LNTree* tree = window.treeInterface()->tree();
+    for (auto it = tree->begin(); it != tree->end() && device == nullptr; ++it)
+        if ((*it)->kind() == ElementDevice)
+            device = static_cast<LNDevice*>(*it);
+    ASSERT_NE(device, nullptr);
+    presenter->selectNode(presenter->nodeIndexOf(device->id()));
+    QApplication::processEvents();
+    auto* addMonitor = window.findChild<QAction*>("miMonitorAdd");
+    ASSERT_NE(addMonitor, nullptr);
+    ASSERT_TRUE(addMonitor->isEnabled());
+
+    std::vector<std::string> typesPicked;
+    int alertTextTurns = 0;  // types that make the alert text a field to type in
+    bool actionDialogSeen = false;
+    actInModal([&] { addMonitor->trigger(); },
+               [&](QWidget* monitorDialog) {
+                   auto* actionsPage = monitorDialog->findChild<QToolButton*>("tiActions");
+                   ASSERT_NE(actionsPage, nullptr);
+                   ASSERT_TRUE(actionsPage->isEnabled());
+                   clickAsUser(actionsPage);
+                   auto* add = monitorDialog->findChild<QToolButton*>("tiActionAdd");
+                   ASSERT_TRUE(QTest::qWaitFor([&] { return add != nullptr && add->isVisible(); }, 5000));
+                   actInModal(
+                       [&] { clickAsUser(add); },
+                       [&](QWidget* actionDialog) {
+                           actionDialogSeen = true;
+                           auto* type = actionDialog->findChild<QComboBox*>("cmbActionType");
+                           auto* alertText = actionDialog->findChild<QWidget*>("memAlertText");
+                           ASSERT_NE(type, nullptr);
+                           ASSERT_NE(alertText, nullptr);
+                           ASSERT_TRUE(type->isEnabled());
+                           actionDialog->activateWindow();
+                           (void)QTest::qWaitForWindowActive(actionDialog, 3000);
+                           QTest::keyClick(actionDialog->windowHandle(), Qt::Key_F1);
+                           sweep.expectClear(actionDialog, "F1 on " + type->currentText().toStdString());
+                           // Every type of the list, from the first on.
+                           type->setFocus();
+                           QTest::keyClick(type, Qt::Key_Home);
+                           for (int choice = 0; choice < type->count(); ++choice) {
+                               if (choice > 0)
+                                   QTest::keyClick(type, Qt::Key_Down);
+                               ASSERT_EQ(type->currentIndex(), choice);
+                               const std::string picked = type->currentText().toStdString();
+                               typesPicked.push_back(picked);
+                               if (alertText->isVisible() && alertText->isEnabled())
+                                   ++alertTextTurns;
+                               sweep.expectClear(actionDialog, "type " + picked);
+                           }
+                       },
+                       monitorDialog);
+               },
+               nullptr);
+    if (TFrmHelp* help = TFrmHelp::current())
+        help->close();
+    QApplication::processEvents();
+    LCLanguage::instance()->setHelpOpener(nullptr);
+    EXPECT_TRUE(actionDialogSeen);
+    EXPECT_GT(typesPicked.size(), 2u);
+    EXPECT_GT(alertTextTurns, 0) << "no type made the alert text a field";
+    for (const std::string& failure : sweep.failures)
+        ADD_FAILURE() << failure;
+    std::cout << "types picked:";
+    for (const std::string& name : typesPicked)
+        std::cout << " [" << name << "]";
+    std::cout << "\n";
+}
+
 // ---- The help once its dialog closes, and the wizard's steps
 
 long coveredArea(const QRect& window, const QRect& help)

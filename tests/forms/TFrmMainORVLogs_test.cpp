@@ -284,6 +284,7 @@ struct KeptColumns
 {
     std::map<std::string, std::vector<int>> shown;  // list -> each column's width
     std::map<std::string, std::vector<int>> resizable;  // list -> 1 where the user sizes the column
+    std::map<std::string, std::vector<int>> fixed;  // list -> 1 where the column's width is the program's own
     platform::IniDocument written;
 };
 
@@ -309,6 +310,7 @@ KeptColumns openWithStoredWidths(const std::string& columns, const std::map<std:
         for (int column = 0; column < header->count(); ++column) {
             seen.shown[name].push_back(header->isSectionHidden(column) ? -1 : header->sectionSize(column));
             seen.resizable[name].push_back(header->sectionResizeMode(column) == QHeaderView::Interactive ? 1 : 0);
+            seen.fixed[name].push_back(header->sectionResizeMode(column) == QHeaderView::Fixed ? 1 : 0);
         }
         // Nothing of the list lies beyond its view's half but the last,
         // stretching column.
@@ -407,6 +409,51 @@ TEST(WindowLogColumns, AStoredWidthThatIsNoWidthIsNotStored)
             }
         }
     }
+}
+
+// "lstMonitors1=0" (the colour dots' column, which has a width of its own)
+// was written back as 26. A column the user cannot size keeps in the file
+// whatever value the file gave it, and gets none where the file had none;
+// the columns are found from what the window writes and shows.
+TEST(WindowLogColumns, AFixedColumnsStoredValueIsLeftAsItWas)
+{
+    std::map<std::string, int> lists;
+    {
+        MainWindowFixture f;
+        TFrmMainORV& window = f.make();
+        window.saveOptions();
+        platform::IniDocument ini;
+        ASSERT_TRUE(ini.load(f.options.fileName()));
+        for (QTreeView* view : window.findChildren<QTreeView*>())
+            if (const std::string name = view->objectName().toStdString();
+                !name.empty() && ini.hasKey("columns", name))
+                lists[name] = std::stoi(ini.readString("columns", name, "0"));
+    }
+    ASSERT_FALSE(lists.empty());
+    int fixedColumns = 0;
+    for (const char* value : {"0", "26", "-5", "abc", "137", "99999", ""}) {
+        SCOPED_TRACE(std::string("stored as \"") + value + "\"");
+        std::string columns;
+        for (const auto& [name, count] : lists) {
+            columns += name + "=" + std::to_string(count) + "\n";
+            if (*value != '\0')
+                for (int i = 1; i <= count; ++i)
+                    columns += name + std::to_string(i) + "=" + value + "\n";
+        }
+        const KeptColumns seen = openWithStoredWidths(columns, lists);
+        for (const auto& [name, count] : lists)
+            for (int column = 0; column < static_cast<int>(seen.fixed.at(name).size()); ++column) {
+                if (!seen.fixed.at(name)[static_cast<std::size_t>(column)])
+                    continue;
+                ++fixedColumns;
+                const std::string key = name + std::to_string(column + 1);
+                if (*value == '\0')
+                    EXPECT_FALSE(seen.written.hasKey("columns", key)) << key;
+                else
+                    EXPECT_EQ(seen.written.readString("columns", key, "(none)"), value) << key;
+            }
+    }
+    EXPECT_GT(fixedColumns, 0) << "no list has a fixed column";
 }
 
 // The monitor list's time stamp column opened as narrow as its stored

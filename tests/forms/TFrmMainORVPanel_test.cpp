@@ -14,13 +14,19 @@
 #include "views/OrvIcons.h"
 #include "views/OrvStrings.h"
 #include "forms/ElidedLabel.h"
+#include "ScriptedPeer.h"
+#include "common/LCUtils.h"
+#include "platform/SystemTime.h"
 #include "qt/ScreenText.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QPainter>
@@ -35,7 +41,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -391,6 +399,129 @@ TEST_F(Panel, TheListShowsTheRowsHintAndNoneOffTheRows)
     EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::text().isEmpty(); }, 10000)) << "the hint goes off the rows";
 }
 
+// The text a list cell shows, found by its column's caption; empty when the
+// column is not shown.
+std::string cellText(const QTreeView* list, int row, const QString& caption)
+{
+    const QAbstractItemModel* model = list->model();
+    for (int column = 0; column < model->columnCount(); ++column)
+        if (!list->isColumnHidden(column) && model->headerData(column, Qt::Horizontal).toString() == caption)
+            return model->index(row, column).data().toString().toStdString();
+    return {};
+}
+
+// The row's hint as the list shows it with the pointer resting on the row,
+// as plain text.
+std::string shownHint(QTreeView* list, int row)
+{
+    QWidget* viewport = list->viewport();
+    const QRect rect = list->visualRect(list->model()->index(row, 0));
+    if (!rect.isValid())
+        return {};
+    QHelpEvent over(QEvent::ToolTip, rect.center(), viewport->mapToGlobal(rect.center()));
+    QApplication::sendEvent(viewport, &over);
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    return shown.toPlainText().toStdString();
+}
+
+// The list's "Time stamp" is when the monitor's colour last changed, as the
+// help says: a check that brings the same colour again leaves it, one that
+// brings another colour sets it. The row's hint shows what the help says it
+// does, that time among it. Checked by the engine against a server of the
+// test's own on this computer, which then goes away.
+TEST(MonitorListTimes, TheTimeStampAndTheHintShowTheLastChangeOfColour)
+{
+    auto service = std::make_unique<ScriptedPeer>(std::vector<ScriptedPeer::Step>{ScriptedPeer::expect("\r\n"), ScriptedPeer::send("+OK\r\n")});
+    MainWindowFixture f;
+    TFrmMainORV& window = f.make();
+    window.resize(1600, 700);
+    LNDevice* device = f.addDevice(f.addGroup("office"), "server");
+    LNMonitor* monitor = f.addMonitor(device, "web", service->port());
+    monitor->setInterval(3600);  // checked when asked only
+    monitor->setDescription("front door");
+    LNAction* action = LNActionFactory::create(ActionExecApp, monitor);
+    action->setName("page the admin");
+    action->setGreen(false);
+    action->setRed(true);
+    action->setBlack(false);
+    ASSERT_TRUE(monitor->addAction(action));
+    f.rebuild();
+    f.selectNode(device->id());
+    ASSERT_EQ(f.rowCount(), 1);
+    auto* list = window.findChild<QTreeView*>("lstMonitors");
+    ASSERT_NE(list, nullptr);
+    const auto processUntil = [](const std::function<bool()>& done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+    const auto counts = [&] { return cellText(list, 0, "Green/Red/Black"); };
+    const auto stamp = [&] { return cellText(list, 0, "Time stamp"); };
+
+    window.treeInterface()->startPendingMonitors(true);
+    ASSERT_TRUE(processUntil([&] { return monitor->color() == ColorGreen && !counts().empty(); }))
+        << "colour " << monitor->color() << ", counts \"" << counts() << "\", " << monitor->result().statusText;
+    QCoreApplication::sendPostedEvents();
+    const std::string firstChange = stamp();
+    ASSERT_FALSE(firstChange.empty()) << "no Time stamp column shown";
+    EXPECT_EQ(firstChange, dateTimeText(monitor->result().lastChange));
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> before;
+        int color;
+        bool changes;
+    };
+    const Step steps[] = {
+        {"green again", [] {}, ColorGreen, false},
+        {"the server gone: red", [&] { service.reset(); }, ColorRed, true},
+        {"red again", [] {}, ColorRed, false},
+    };
+    std::string lastChange = firstChange;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        // The clock has moved on past the last change: a stamp of each
+        // check would read otherwise.
+        ASSERT_TRUE(processUntil([&] { return dateTimeText(platform::localNow()) != lastChange; }));
+        step.before();
+        const std::string countsBefore = counts();
+        const std::string clockBefore = dateTimeText(platform::localNow());
+        f.selectRows({0});
+        ASSERT_TRUE(f.trigger("miMonitorCheck"));
+        ASSERT_TRUE(processUntil([&] { return counts() != countsBefore && monitor->runState() == RunScheduled; }))
+            << "the check's result never reached the list";
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(monitor->color(), step.color);
+        const std::string now = stamp();
+        if (step.changes) {
+            EXPECT_NE(now, lastChange);
+            // "YYYY-MM-DD hh:mm:ss" sorts as time does.
+            EXPECT_GE(now, clockBefore);
+            EXPECT_LE(now, dateTimeText(platform::localNow()));
+        } else {
+            EXPECT_EQ(now, lastChange);
+        }
+        lastChange = now;
+
+        // The hint: the monitor with its device and address, its interval
+        // and time-out, when its colour last changed, its description and
+        // its actions with the colours they run on.
+        const std::string hint = shownHint(list, 0);
+        for (const std::string& part :
+             {monitor->name() + " @ " + device->name() + " (" + monitor->ipAddress() + ")",
+              std::to_string(monitor->interval()), std::to_string(monitor->timeout()), lastChange,
+              monitor->description(), action->name() + " (" + f.language.getText("MainWordRed") + ")"})
+            EXPECT_NE(hint.find(part), std::string::npos) << "\"" << part << "\" not in the hint: " << hint;
+    }
+    EXPECT_EQ(monitor->statistics().greenCount, 2);
+    EXPECT_EQ(monitor->statistics().redCount, 2);
+    QToolTip::hideText();
+}
+
 // ---- monitor panel ---------------------------------------------------------
 
 TEST_F(Panel, PanelShowsTheOneMonitorOrHowManyAreSelected)
@@ -432,8 +563,10 @@ TEST_F(Panel, PanelShowsTheOneMonitorOrHowManyAreSelected)
 }
 
 // "1 monitor in the li…": the count line was cut though the panel had room
-// beside it. At a usual window size, whatever the path and description
-// above and below it hold, the panel shows the count whole.
+// beside it, at a usual window size and in a narrow window (420 to 520
+// pixels wide). Whatever the path and description above and below it
+// hold, the panel shows the count whole wherever its line has the room,
+// and where it truly has not, cut with "…" and whole in its tooltip.
 TEST_F(Panel, TheCountShowsWholeWhereThePanelHasRoom)
 {
     std::vector<LNMonitor*> list = monitors(1);
@@ -455,30 +588,51 @@ TEST_F(Panel, TheCountShowsWholeWhereThePanelHasRoom)
         {"a long description", "office", std::string(300, 'd'), {}},
         {"a long word in both", std::string(200, 'g'), std::string(300, 'd'), {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        device->parentGroup()->setName(c.groupName);
-        list[0]->setDescription(c.description);
-        device->setDescription(c.description);
-        f.rebuild();
-        f.selectNode(device->id());
-        f.selectRows(c.rows);
-        window.refreshMonitorPanel();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QApplication::processEvents();
-        const std::string count = "1 " + language("MainMonitorsInListOne");
-        ASSERT_EQ(text("lblMCName"), count);
-        const auto* name = qobject_cast<const ElidedLabel*>(label("lblMCName"));
-        ASSERT_NE(name, nullptr);
-        // The panel's width allows it: far wider than the count.
-        ASSERT_GT(panel->width(), 3 * name->fontMetrics().horizontalAdvance(QString::fromStdString(count)));
-        EXPECT_EQ(name->shownText().toStdString(), count);
-        std::vector<std::string> cut;
-        for (const std::string& line : ScreenText::cutTexts(panel))
-            if (line.rfind("lblMCName", 0) == 0)
-                cut.push_back(line);
-        EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+    int whole = 0;
+    for (const int width : {1000, 520, 480, 450, 420}) {
+        window.resize(width, 700);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(width) + " pixels");
+            device->parentGroup()->setName(c.groupName);
+            list[0]->setDescription(c.description);
+            device->setDescription(c.description);
+            f.rebuild();
+            f.selectNode(device->id());
+            f.selectRows(c.rows);
+            window.refreshMonitorPanel();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QApplication::processEvents();
+            const std::string count = "1 " + language("MainMonitorsInListOne");
+            ASSERT_EQ(text("lblMCName"), count);
+            const auto* name = qobject_cast<const ElidedLabel*>(label("lblMCName"));
+            ASSERT_NE(name, nullptr);
+            // The count's line: the panel's width but for its margins and
+            // the colour box before the count (the result beside it is empty).
+            const QMargins margins = panel->layout()->contentsMargins();
+            const int room = panel->width() - margins.left() - margins.right() - label("imgMCBox")->width() -
+                             2 * std::max(0, panel->layout()->spacing());
+            if (room >= name->sizeHint().width()) {
+                ++whole;
+                EXPECT_EQ(name->shownText().toStdString(), count) << "room " << room << ", label " << name->width();
+                std::vector<std::string> cut;
+                for (const std::string& line : ScreenText::cutTexts(panel))
+                    if (line.rfind("lblMCName", 0) == 0)
+                        cut.push_back(line);
+                EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+            } else {
+                EXPECT_TRUE(name->shownText().endsWith(QChar(0x2026))) << name->shownText().toStdString();
+                QHelpEvent help(QEvent::ToolTip, name->rect().center(), name->mapToGlobal(name->rect().center()));
+                QApplication::sendEvent(const_cast<ElidedLabel*>(name), &help);
+                EXPECT_TRUE(QToolTip::isVisible());
+                QTextDocument tip;
+                tip.setHtml(QToolTip::text());
+                EXPECT_EQ(tip.toPlainText().remove(QChar(0x200B)).toStdString(), count);
+                QToolTip::hideText();
+            }
+        }
     }
+    // The narrow widths are no excuse: the count has its room there too.
+    EXPECT_GT(whole, 8);
 }
 
 TEST_F(Panel, PanelButtonsFollowTheirMenuItems)

@@ -1,5 +1,6 @@
 #include "support/MainWindowFixture.h"
 
+#include "forms/PlainTips.h"
 #include "forms/WholeTextBox.h"
 #include "logs/LCActionRecord.h"
 #include "logs/LCMonitorRecord.h"
@@ -23,6 +24,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -222,47 +224,157 @@ TEST_F(WindowTextsWhole, EveryViewShowsALongOutsideTextWithinTheScreenAsPlainTex
     EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
 }
 
-// A name and a result of many lines from outside show in each log on one
-// line: every row of the three logs is one line tall.
-TEST_F(WindowTextsWhole, EveryLogRowShowsATextOfManyLinesOnOneLine)
+// Whether a cell's text holds a line break of any kind (lineBreakAt's).
+bool holdsLineBreak(const QString& text)
 {
-    std::string lines;
+    for (const QChar c : text)
+        if (c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == QChar(0x85) || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            return true;
+    return false;
+}
+
+// A name and a result of many lines from outside show in the monitor list
+// and in each log on one line, whatever kind of line break parts them: every
+// row holding the name is one line tall and no cell holds a break.
+TEST_F(WindowTextsWhole, EveryRowShowsATextOfManyLinesOnOneLine)
+{
+    struct Kind { const char* name; std::string lineBreak; };
+    const Kind kinds[] = {
+        {"line feed", "\n"},
+        {"carriage return", "\r"},
+        {"vertical tab", "\v"},
+        {"form feed", "\f"},
+        {"next line", "\xC2\x85"},
+        {"line separator", "\xE2\x80\xA8"},
+        {"paragraph separator", "\xE2\x80\xA9"},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        std::string lines;
+        for (int i = 0; i < 500; ++i)
+            lines += "mm" + kind.lineBreak;
+        // A device of its own, so the list shows this kind's monitor alone.
+        LNDevice* device = f.addDevice(office, kind.name, "10.0.0.1");
+        LNMonitor* monitor = f.addMonitor(device, lines);
+        monitor->changeResult([&](LNMonitor::Result& r) { r.statusText = lines; });
+        f.rebuild();
+        f.selectNode(device->id());
+        f.selectRows({0});
+
+        addLogRowsOf(f, *monitor, lines, "10.0.0.1");
+
+        for (const char* page : {"miViewAllMonitorLog", "miViewThisMonitorLog", "miViewActionLog"}) {
+            SCOPED_TRACE(page);
+            ASSERT_TRUE(f.trigger(page));
+            f.window().tmrLoggingTimer();
+            settleTexts();
+            int rows = 0;
+            for (QTreeView* view : f.window().findChildren<QTreeView*>()) {
+                if (!view->isVisible() || view->objectName() == "trvNet")
+                    continue;
+                const QAbstractItemModel* model = view->model();
+                const int line = view->fontMetrics().height();
+                for (int row = 0; row < model->rowCount(); ++row) {
+                    bool holdsName = false;
+                    for (int column = 0; column < model->columnCount(); ++column) {
+                        const QString text = model->index(row, column).data().toString();
+                        holdsName = holdsName || text.startsWith("mm");
+                        EXPECT_FALSE(holdsLineBreak(text)) << view->objectName().toStdString() << " column " << column;
+                    }
+                    if (!holdsName)
+                        continue;
+                    ++rows;
+                    EXPECT_LT(view->visualRect(model->index(row, 0)).height(), 2 * line)
+                        << view->objectName().toStdString();
+                }
+            }
+            EXPECT_GT(rows, 1) << "the name shows in no log beside the list";
+        }
+    }
+}
+
+// A text of many lines from outside (a description, a result) shows in
+// every tooltip and hint of the window within the screen, its head first:
+// a tooltip of 500 lines was taller than the screen, its start cut off.
+TEST_F(WindowTextsWhole, TooltipsOfATextOfManyLinesStayWithinTheScreen)
+{
+    std::string lines = "Head-of-many-lines";
     for (int i = 0; i < 500; ++i)
-        lines += "mm\n";
+        lines += "\nline " + std::to_string(i);
+    const QRect screen = f.window().screen()->availableGeometry();
+    f.window().resize(screen.width() * 9 / 10, screen.height() * 9 / 10);
+    f.window().move(screen.topLeft());
     LNDevice* device = f.addDevice(office, "host", "10.0.0.1");
-    LNMonitor* monitor = f.addMonitor(device, lines);
+    device->setDescription(lines);
+    LNMonitor* monitor = f.addMonitor(device, "web");
+    monitor->setDescription(lines);
+    monitor->changeResult([&](LNMonitor::Result& r) {
+        r.runState = RunScheduled;
+        r.color = ColorRed;
+        r.statusText = lines;
+    });
     f.rebuild();
     f.selectNode(device->id());
     f.selectRows({0});
+    f.window().refreshMonitorPanel();
+    settleTexts();
+    int found = 0;
+    const std::vector<std::string> faults = OutsideTexts::faults(&f.window(), QString::fromStdString(lines.substr(0, 20)), found);
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+    EXPECT_GT(found, 0) << "the text shows nowhere";
+}
 
-    addLogRowsOf(f, *monitor, lines, "10.0.0.1");
-
-    for (const char* page : {"miViewAllMonitorLog", "miViewThisMonitorLog", "miViewActionLog"}) {
-        SCOPED_TRACE(page);
-        ASSERT_TRUE(f.trigger(page));
-        f.window().tmrLoggingTimer();
-        settleTexts();
-        int rows = 0;
-        for (QTreeWidget* log : f.window().findChildren<QTreeWidget*>()) {
-            if (!log->isVisible())
-                continue;
-            const int line = log->fontMetrics().height();
-            for (int i = 0; i < log->topLevelItemCount(); ++i) {
-                QTreeWidgetItem* item = log->topLevelItem(i);
-                bool holdsName = false;
-                for (int column = 0; column < log->columnCount(); ++column) {
-                    const QString text = item->text(column);
-                    holdsName = holdsName || text.contains("mm");
-                    EXPECT_FALSE(text.contains('\n') || text.contains('\r') || text.contains(QChar::LineSeparator))
-                        << log->objectName().toStdString() << " column " << column;
-                }
-                if (!holdsName)
-                    continue;
-                ++rows;
-                EXPECT_LT(log->visualItemRect(item).height(), 2 * line) << log->objectName().toStdString();
-            }
+// A tooltip of a text from outside is bounded in lines as it is in width,
+// whatever breaks its lines or however long its words: it stays within the
+// screen, starts with the text's head, and ends in "…" where it is cut.
+TEST(PlainTipsLines, ATooltipIsBoundedInLinesAndShowsItsHead)
+{
+    const auto repeated = [](const QString& part, int times) {
+        QString text;
+        for (int i = 0; i < times; ++i)
+            text += part;
+        return text;
+    };
+    struct Case { const char* name; QString text; bool cut; };
+    const Case cases[] = {
+        {"500 line feeds", "Head " + repeated("mm\n", 500), true},
+        {"500 line separators", "Head " + repeated(QString("mm") + QChar::LineSeparator, 500), true},
+        {"500 CR LF", "Head " + repeated("mm\r\n", 500), true},
+        {"vertical tabs and form feeds", "Head " + repeated("mm\vnn\f", 250), true},
+        {"next lines and paragraph separators", "Head " + repeated(QString("mm") + QChar(0x85) + "nn" + QChar::ParagraphSeparator, 250), true},
+        {"long lines of long words", "Head " + repeated(QString(70, 'w') + "\n", 14), true},
+        {"markup in a long word", "Head <b>x</b>" + QString(300, 'w') + "end", false},
+        {"a few lines", "Head\nsecond\nthird", false},
+    };
+    QWidget owner;
+    owner.resize(200, 100);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    const QRect screen = owner.screen()->availableGeometry();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlainTips::show(owner.mapToGlobal(QPoint(10, 10)), c.text, &owner);
+        QLabel* tip = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->inherits("QTipLabel") && w->isVisible())
+                    tip = qobject_cast<QLabel*>(w);
+            return tip != nullptr;
+        }));
+        QTextDocument doc;
+        doc.setHtml(tip->text());
+        const QString read = doc.toPlainText().remove(QChar(0x200B));
+        EXPECT_TRUE(read.startsWith("Head")) << read.left(40).toStdString();
+        EXPECT_EQ(read.endsWith(QChar(0x2026)), c.cut) << read.right(40).toStdString();
+        EXPECT_TRUE(screen.contains(tip->geometry()))
+            << tip->width() << " x " << tip->height() << " on a screen of " << screen.height();
+        // Far from the screen's height: a tooltip of a few lines.
+        EXPECT_LE(tip->height(), 30 * tip->fontMetrics().lineSpacing());
+        if (!c.cut) {
+            EXPECT_TRUE(read.endsWith(c.text.right(3))) << read.right(40).toStdString();
         }
-        EXPECT_GT(rows, 0) << "the name shows in no log";
+        tip->hide();
     }
 }
 

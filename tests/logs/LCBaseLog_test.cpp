@@ -16,6 +16,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -967,7 +968,7 @@ TEST(LCBaseLogFullDisk, WhatIsDroppedIsSaidOnceWithItsCount)
 
 // Under the service the maintain log may be on the same full disk: what
 // the log said of it reached nobody. It goes to standard error too (the
-// service's journal), each once: that the file cannot be written, and
+// service's journal), each once: that the file cannot be written and why, and
 // that it is written again with the count of records dropped.
 TEST(LCBaseLogFullDisk, UnderTheServiceEachTroubleIsSaidOnceOnStandardError)
 {
@@ -994,7 +995,32 @@ TEST(LCBaseLogFullDisk, UnderTheServiceEachTroubleIsSaidOnceOnStandardError)
     EXPECT_EQ(ids.back(), 620);
     const std::size_t dropped = 620 - ids.size();
     ASSERT_GT(dropped, 0u);
-    EXPECT_EQ(whileFull, "orv: The log file \"" + f.file() + "\" cannot be written; its records are kept until it can be.\n");
+    EXPECT_EQ(whileFull, "orv: the log file \"" + f.file() + "\" is not written: No space left on device\n"
+                         "orv: The log file \"" + f.file() + "\" cannot be written; its records are kept until it can be.\n");
     EXPECT_EQ(after, "orv: The log file \"" + f.file() + "\" is written again. " + std::to_string(dropped) +
                          " records of the log file \"" + f.file() + "\" could not be written and were dropped.\n");
+}
+
+// Under the service, a FIFO or another user's link at the log's name was
+// said on standard error only as a log that cannot be written: why went to
+// the maintain log alone, which may be refused as well. Standard error
+// says why too, as the maintain log's own refusal does.
+TEST_F(LogFixture, UnderTheServiceARefusedLogSaysWhyOnStandardError)
+{
+    options.setBool("is_service", true);
+    ASSERT_EQ(::mkfifo(dir.file("net.log").c_str(), 0644), 0);
+    testing::internal::CaptureStderr();
+    addRecords(10);
+    // The lines the service writes itself (the maintain log's go there too
+    // while none is open).
+    std::istringstream captured(testing::internal::GetCapturedStderr());
+    std::string said;
+    for (std::string line; std::getline(captured, line);)
+        if (line.rfind("orv: ", 0) == 0)
+            said += line + "\n";
+    EXPECT_EQ(said, "orv: the log file \"" + dir.file("net.log") + "\" is not written: " + dir.file("net.log") +
+                        " is a FIFO (named pipe), not a regular file\n"
+                        "orv: The log file \"" + dir.file("net.log") +
+                        "\" cannot be written; its records are kept until it can be.\n");
+    EXPECT_EQ(log.pendingCount(), 10u) << "kept";
 }

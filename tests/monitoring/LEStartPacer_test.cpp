@@ -271,6 +271,83 @@ TEST_F(StartPacerTest, ASmallServerMeetsNoMoreOfACrowdThanItTakes)
     }
 }
 
+// After a stall the overdue crowd is paced, and so is every round after
+// it: the ticks the stall piled up fired in one moment, and one interval on
+// they must not come back as one burst of ordinary ticks, which nothing
+// holds back. The small server of the test above meets neither the
+// catch-up nor the next round beyond what it takes.
+TEST_F(StartPacerTest, TheRoundAfterAStallsCatchUpIsSpreadToo)
+{
+    constexpr int kServerLimit = 15;
+    const int perService = 150;
+    peer.refuseBeyond(kServerLimit);
+    otherPeer.refuseBeyond(kServerLimit);
+    services.resize(1);
+    for (int i = 0; i < perService; ++i) {
+        services[0].push_back(tcpMonitor(peer.port()));
+        services[0].push_back(tcpMonitor(otherPeer.port()));
+    }
+    const int interval = 60;
+    for (LNMonitor* m : services[0]) {
+        m->setInterval(interval);
+        crowd.push_back(m);
+    }
+    TestClock::Held held;
+    const long windowMsec = static_cast<long>(crowd.size()) * kSpacingMsec;
+    // The clock moves by the pacer's window in 50 ms steps, as the engine
+    // comes to many turns late; every check of the crowd begins there.
+    const auto runThroughWindow = [&] {
+        for (long at = 0; at < windowMsec; at += 50) {
+            ASSERT_NO_FATAL_FAILURE(settle());
+            TestClock::advance(ACE_Time_Value(0, std::min<long>(50, windowMsec - at) * 1000));
+        }
+        ASSERT_NO_FATAL_FAILURE(settle());
+    };
+    for (LNMonitor* m : crowd)
+        proxy->add_handler(m, true);
+    ASSERT_NO_FATAL_FAILURE(runThroughWindow());
+    ASSERT_TRUE(allCounted(1));
+
+    // The stall, and its catch-up.
+    const std::vector<int> beforeStall = begunPerMonitor();
+    TestClock::advance(ACE_Time_Value(150));
+    ASSERT_NO_FATAL_FAILURE(runThroughWindow());
+    ASSERT_TRUE(allCounted(2)) << peer.refused() << " and " << otherPeer.refused() << " refused";
+    const std::vector<int> afterCatchUp = begunPerMonitor();
+    for (std::size_t k = 0; k < crowd.size(); ++k)
+        EXPECT_EQ(afterCatchUp[k] - beforeStall[k], 1) << "monitor " << crowd[k]->id();
+    EXPECT_EQ(peer.refused() + otherPeer.refused(), 0);
+
+    // Every later tick fires where it falls due, a second at a time, for an
+    // interval and a half and the catch-up's window: no step of the clock
+    // finds more of the crowd due than the server takes at once, and every
+    // monitor is checked again.
+    const auto begunInAll = [this] {
+        long total = 0;
+        for (int begun : begunPerMonitor())
+            total += begun;
+        return total;
+    };
+    long mostInAStep = 0;
+    for (int second = 0; second < interval * 3 / 2 + 2; ++second) {
+        const long before = begunInAll();
+        TestClock::advance(ACE_Time_Value(1));
+        ASSERT_NO_FATAL_FAILURE(settle());
+        mostInAStep = std::max(mostInAStep, begunInAll() - before);
+    }
+    ASSERT_TRUE(allCounted(3)) << peer.refused() << " and " << otherPeer.refused() << " refused";
+    const std::vector<int> after = begunPerMonitor();
+    for (std::size_t k = 0; k < crowd.size(); ++k) {
+        EXPECT_GE(after[k] - afterCatchUp[k], 1) << "monitor " << crowd[k]->id();
+        EXPECT_EQ(crowd[k]->color(), ColorGreen) << "monitor " << crowd[k]->id() << ": " << crowd[k]->statusText();
+    }
+    EXPECT_LE(mostInAStep, kServerLimit);
+    EXPECT_EQ(peer.refused(), 0);
+    EXPECT_EQ(otherPeer.refused(), 0);
+    EXPECT_LE(peer.mostOpen(), kServerLimit);
+    EXPECT_LE(otherPeer.mostOpen(), kServerLimit);
+}
+
 // The maintain log's line for a stall counts every check the stall made
 // late, of both sides, in one line: the minute's report falls due during
 // the stall itself, while most of the overdue checks still wait for their

@@ -217,6 +217,10 @@ TEST_F(LETCPHandlerBaseTest, ADetailLineNamesTheMonitorByItsPathOnOneLine)
         {"plain names", "core", "box1", "web", "core / box1 / web"},
         {"line breaks of every kind", "core\nnet", "box\r\n1", "web\xE2\x80\xA8page\vold\xC2\x85x", "core net / box  1 / web page old x"},
         {"a long name", "core", "box1", longName, "core / box1 / " + longName.substr(0, LNMonitor::kLoggedNameLimit) + "..."},
+        {"a name holding the separator", "core / net", "box/1", "web", "core \\/ net / box\\/1 / web"},
+        {"a name holding a backslash", "core\\", "\\/box", "web", "core\\\\ / \\\\\\/box / web"},
+        {"bidirectional controls", "core\xE2\x80\xAEten", "box\xE2\x81\xA6x\xE2\x81\xA9", "web\xE2\x80\x8F\xD8\x9C",
+         "core<U+202E>ten / box<U+2066>x<U+2069> / web<U+200F><U+061C>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

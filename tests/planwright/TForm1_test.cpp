@@ -13,6 +13,7 @@
 #include "qt/UserInput.h"
 #include "views/OrvIcons.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractItemModelTester>
 #include <QTest>
 #include <QAction>
@@ -35,6 +36,8 @@
 #include <QTreeView>
 #include <QHeaderView>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTimerEvent>
 
 #include <gtest/gtest.h>
 
@@ -689,6 +692,75 @@ TEST(TForm1, ARowShowsTheStartOfALongName)
     w.form->vtvCheck->expandAll();
     EXPECT_FALSE(w.form->grab().isNull());
     EXPECT_EQ(w.e(6).attribute("name"), name);
+}
+
+namespace {
+
+// Counts the timer events of one id a watched object receives.
+class TimerWatch final : public QObject
+{
+public:
+    TimerWatch(QObject* watched, int id) : QObject(watched), id_(id) { watched->installEventFilter(this); }
+    int seen = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Timer && static_cast<QTimerEvent*>(event)->timerId() == id_)
+            ++seen;
+        return false;
+    }
+
+private:
+    int id_;
+};
+
+} // namespace
+
+// A click on a row with a long name scrolled the tree sideways to the
+// row's text, the start of every row out of view. In both trees a click
+// selects the row and leaves the view where it was sideways, also once Qt's
+// scroll to the clicked row (on a timer, after a double click could come)
+// has run.
+TEST(TForm1, AClickOnALongNamedRowDoesNotScrollSideways)
+{
+    const std::string name(300, 'n');
+    Window w("<NetProject><Group id=\"5\" name=\"outer\"><Group id=\"7\" name=\"middle\"><Group id=\"8\" name=\"inner\">"
+             "<Device id=\"6\" name=\"" + name + "\" ipAddress=\"127.0.0.1\"/></Group></Group></Group><Connections/></NetProject>");
+    ASSERT_TRUE(w.script.messages.empty());
+    const std::pair<QTreeView*, PWTreeModel*> trees[] = {{w.form->vtvSelect, w.form->sourceModel()},
+                                                         {w.form->vtvCheck, w.form->targetModel()}};
+    for (const auto& [tree, model] : trees) {
+        SCOPED_TRACE(tree->objectName().toStdString());
+        tree->expandAll();
+        QApplication::processEvents();
+        const QModelIndex row = model->indexOf(w.e(6));
+        ASSERT_TRUE(row.isValid());
+        tree->horizontalScrollBar()->setValue(0);
+        QApplication::processEvents();
+        // The long row reaches past the view: Qt would scroll to show it.
+        ASSERT_GT(tree->horizontalScrollBar()->maximum(), 0);
+        const QRect cell = tree->visualRect(row).intersected(tree->viewport()->rect());
+        ASSERT_FALSE(cell.isEmpty());
+        // On the text, not on a check box, which a click would toggle.
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        EXPECT_EQ(tree->currentIndex(), row);
+        EXPECT_EQ(tree->horizontalScrollBar()->value(), 0) << "as the click was taken";
+        // The view's delayed scroll to the clicked row: its timer, found by
+        // its interval, has fired.
+        int delayed = 0;
+        if (auto* dispatcher = QAbstractEventDispatcher::instance())
+            for (const auto& timer : dispatcher->registeredTimers(tree))
+                if (timer.interval == QApplication::doubleClickInterval() + 100)
+                    delayed = timer.timerId;
+        ASSERT_NE(delayed, 0) << "no delayed scroll after the click";
+        auto* watch = new TimerWatch(tree, delayed);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return watch->seen > 0; }, 60000));
+        QApplication::processEvents();
+        delete watch;
+        EXPECT_EQ(tree->currentIndex(), row);
+        EXPECT_EQ(tree->horizontalScrollBar()->value(), 0) << "after the delayed scroll";
+    }
 }
 
 TEST(TForm1, MessagesShowTheirTextAsWritten)

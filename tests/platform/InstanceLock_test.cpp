@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -99,4 +101,51 @@ TEST(InstanceLock, ALockFileMadeByRootInAnotherUsersFolderIsTheirs)
                   return id == std::to_string(::getpid()) + "\n" ? std::string("its id") : "read " + id;
               }),
               "its id");
+}
+
+// A FIFO or another user's link at the lock's name kept the process id out
+// (the folder's lock still held), and the program could only say that the
+// id was not taken. The lock says why, as the files the programs write do:
+// what is at the name, and whose link it is.
+TEST(InstanceLock, ALockThatTakesNoIdSaysWhatIsInItsPlace)
+{
+    TempDir dir;
+    TempDir other;
+    other.write("private", "other's");
+    const std::string path = dir.file("orv.lock");
+    const bool root = ::geteuid() == 0;
+    struct Case
+    {
+        const char* name;
+        std::function<void()> make;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
+         path + " is a FIFO (named pipe), not a regular file"},
+        {"another user's link",
+         [&] {
+             ASSERT_EQ(::symlink(other.file("private").c_str(), path.c_str()), 0);
+             ASSERT_EQ(::lchown(path.c_str(), 4242, 4242), 0);
+         },
+         "the link " + path + " belongs to user 4242 and names " + other.file("private") +
+             ", which belongs to user root: root does not write through it"},
+        {"this user's own link", [&] { ASSERT_EQ(::symlink(other.file("private").c_str(), path.c_str()), 0); },
+         "the link " + path + " (to " + other.file("private") + ") is not followed"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!root && std::string(c.name) == "another user's link")
+            continue;
+        ::unlink(path.c_str());
+        c.make();
+        InstanceLock lock(path, 0644, true);
+        ASSERT_EQ(lock.claim(), InstanceLock::Claim::First) << "the folder's lock holds";
+        EXPECT_FALSE(lock.idWritten());
+        EXPECT_EQ(lock.why(), c.why);
+    }
+    ::unlink(path.c_str());
+    InstanceLock plain(path, 0644, true);
+    ASSERT_EQ(plain.claim(), InstanceLock::Claim::First);
+    EXPECT_TRUE(plain.idWritten());
+    EXPECT_EQ(plain.why(), "");
 }

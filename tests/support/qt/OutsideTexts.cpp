@@ -91,9 +91,18 @@ void askTip(QWidget* widget, const QPoint& at, const QString& marker, const std:
         faults.push_back(name + ": read as markup: " + read.left(40).toStdString());
     if (read.size() > kMostCharacters)
         faults.push_back(name + ": " + std::to_string(read.size()) + " characters");
-    if (!screenOf(tip).contains(tip->frameGeometry()))
-        faults.push_back(name + ": beyond the screen (" + std::to_string(tip->width()) + " x " +
-                         std::to_string(tip->height()) + ")");
+    // The tooltip's own rectangle: Qt keeps it on the screen, while the
+    // offscreen platform gives every window a frame of two pixels that a
+    // tooltip has on no desktop (one at the screen's edge reached past it).
+    if (!screenOf(tip).contains(tip->geometry())) {
+        const QRect frame = tip->geometry();
+        const QRect screen = screenOf(tip);
+        const auto text = [](const QRect& r) {
+            return std::to_string(r.width()) + " x " + std::to_string(r.height()) + " at " + std::to_string(r.x()) + ", " +
+                   std::to_string(r.y());
+        };
+        faults.push_back(name + ": beyond the screen (" + text(frame) + " on a screen of " + text(screen) + ")");
+    }
     hideTips();
 }
 
