@@ -433,7 +433,12 @@ struct HelpSweep
         if (!hasHelpKey(dialog))
             return;
         checked.insert(widgetName(dialog));
-        dialog->activateWindow();
+        // The keys to the dialog, as the window manager gives them to a
+        // window just shown: the help the dialog took over from the one
+        // under it may still hold them (a window holding the keys that
+        // belongs to the dialog counts as the dialog's for activateWindow).
+        if (QApplication::activeWindow() != dialog)
+            QApplication::setActiveWindow(dialog);
         (void)QTest::qWaitForWindowActive(dialog, 3000);
         QTest::keyClick(dialog->windowHandle(), Qt::Key_F1);
         expectClear(dialog, route + " (F1)");
@@ -820,7 +825,9 @@ TEST(SmallScreenHelpPlaces, AFieldATickTurnsOnComesOutFromUnderTheHelp)
                        const QRect field = screenRectOf(host);
                        if (help->frameGeometry().intersects(field))
                            ++coveredBeforeTheTick;
-                       clickAsUser(manual);
+                       // On the box itself, as a user clicks a tick box.
+                       QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                         manual->mapTo(dialog, QPoint(manual->height() / 2, manual->height() / 2)));
                        ASSERT_TRUE(manual->isChecked());
                        ASSERT_TRUE(host->isEnabled());
                        std::string why;
