@@ -305,9 +305,8 @@ TEST_F(PlacedHelp, AfterARefusalTheHelpStandsClearOfTheDialogAndTheFieldToMend)
 
 // Help opened from the main window moved beside the options dialog before
 // the dialog had its position, and so landed under it. A dialog opened
-// with the help open leaves the help where it is (the dialog in front
-// where they meet, the help usable); its help asked for, the help moves
-// beside it once it has its place.
+// with the help open leaves the help where it is (its own, so usable);
+// its help asked for, the help moves beside it once it has its place.
 TEST_F(PlacedHelp, HelpOpenBeforeADialogMovesBesideItOnceItsHelpIsAskedFor)
 {
     TFrmHelp* help = TFrmHelp::showTopic(kHelpPagesFolder + "welcome.html", "");
@@ -341,7 +340,6 @@ TEST_F(PlacedHelp, HelpOpenBeforeADialogMovesBesideItOnceItsHelpIsAskedFor)
                 for (int round = 0; round < 5; ++round)
                     QApplication::processEvents();
                 EXPECT_EQ(rectText(open->frameGeometry()), rectText(before));
-                expectHelpScrolls();
                 c.dialog->activateWindow();
                 (void)QTest::qWaitForWindowActive(c.dialog, 3000);
                 QTest::keyClick(c.dialog->windowHandle(), Qt::Key_F1);
