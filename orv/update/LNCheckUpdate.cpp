@@ -10,15 +10,12 @@
 #include "update/UpdateAddresses.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <chrono>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <filesystem>
 #include <spawn.h>
@@ -26,7 +23,6 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -124,15 +120,12 @@ int LNCheckUpdate::start()
 void LNCheckUpdate::stop()
 {
     stopping_.store(true);
+    // Ends a wait for the name server.
+    lookup_.stop();
     std::lock_guard<std::mutex> hold(streamLock_);
     // Wakes a receive waiting on the socket; the worker closes it.
     if (stream_.get_handle() != ACE_INVALID_HANDLE)
         ::shutdown(stream_.get_handle(), SHUT_RDWR);
-    // And a wait for the name server.
-    if (lookup_) {
-        std::lock_guard<std::mutex> waiting(lookup_->lock);
-        lookup_->done.notify_all();
-    }
 }
 
 namespace {
@@ -167,48 +160,13 @@ std::string LNCheckUpdate::systemLookup(const std::string& host)
 
 std::string LNCheckUpdate::resolve(const std::string& host)
 {
-    in_addr numeric{};
-    if (::inet_pton(AF_INET, host.c_str(), &numeric) == 1)
-        return host;
     Lookup lookup;
     {
         std::lock_guard<std::mutex> hold(lookupHookLock());
         lookup = lookupHook();
     }
-    if (!lookup)
-        lookup = &LNCheckUpdate::systemLookup;
-    auto pending = std::make_shared<PendingLookup>();
-    {
-        std::lock_guard<std::mutex> hold(streamLock_);
-        if (stopping_.load())
-            throw LCError("can not set address");
-        lookup_ = pending;
-    }
-    try {
-        std::thread([pending, lookup, host] {
-            std::string address = lookup(host);
-            std::lock_guard<std::mutex> hold(pending->lock);
-            pending->address = std::move(address);
-            pending->answered = true;
-            pending->done.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        std::lock_guard<std::mutex> hold(streamLock_);
-        lookup_.reset();
-        throw LCError("can not set address");
-    }
-    std::string address;
-    {
-        std::unique_lock<std::mutex> waiting(pending->lock);
-        pending->done.wait_for(waiting, std::chrono::microseconds(timeout_.usec() + timeout_.sec() * 1000000LL),
-                               [&] { return pending->answered || stopping_.load(); });
-        if (pending->answered)
-            address = pending->address;
-    }
-    {
-        std::lock_guard<std::mutex> hold(streamLock_);
-        lookup_.reset();
-    }
+    const std::string address =
+        lookup_.run(host, std::chrono::milliseconds(timeout_.msec()), lookup ? lookup : &LNCheckUpdate::systemLookup);
     if (address.empty())
         throw LCError("can not set address");
     return address;
