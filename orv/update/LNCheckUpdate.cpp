@@ -7,6 +7,7 @@
 #include "platform/FileDescriptor.h"
 #include "platform/HostAddress.h"
 #include "platform/ProgramFolder.h"
+#include "platform/StoppableConnect.h"
 #include "update/UpdateAddresses.h"
 
 #include <algorithm>
@@ -16,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <filesystem>
 #include <spawn.h>
 #include <strings.h>
@@ -174,35 +174,15 @@ std::string LNCheckUpdate::resolve(const std::string& host)
 
 bool LNCheckUpdate::connectStoppable(ACE_SOCK_Stream& stream, const ACE_INET_Addr& server)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0)
+    platform::FileDescriptor connected(platform::connectWithin(
+        *static_cast<const sockaddr_in*>(server.get_addr()), std::chrono::milliseconds(timeout_.msec()),
+        [this] { return stopping_.load(); }, std::chrono::milliseconds(kConnectSliceMsec)));
+    if (!connected.valid())
         return false;
-    platform::FileDescriptor owned(fd);
-    if (::connect(fd, static_cast<const sockaddr*>(server.get_addr()), static_cast<socklen_t>(server.get_size())) != 0) {
-        if (errno != EINPROGRESS)
-            return false;
-        long leftMsec = timeout_.msec();
-        for (;;) {
-            if (stopping_.load() || leftMsec <= 0)
-                return false;
-            pollfd entry{fd, POLLOUT, 0};
-            const int slice = static_cast<int>(std::min<long>(leftMsec, kConnectSliceMsec));
-            const int ready = ::poll(&entry, 1, slice);
-            if (ready < 0 && errno != EINTR)
-                return false;
-            if (ready > 0)
-                break;
-            leftMsec -= slice;
-        }
-        int error = 0;
-        socklen_t length = sizeof error;
-        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
-            return false;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1)
+    const int flags = ::fcntl(connected.get(), F_GETFL);
+    if (flags == -1 || ::fcntl(connected.get(), F_SETFL, flags & ~O_NONBLOCK) == -1)
         return false;
-    stream.set_handle(owned.release());
+    stream.set_handle(connected.release());
     return true;
 }
 
