@@ -1020,7 +1020,8 @@ TEST_F(MonitorPropActions, TestRefusesOnItsFieldWhatOkWouldRefuse)
         m.addAction(fileAction(&m, "note", log));
         dialog.editMonitor(&m);
         dialog.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
         auto* field = c<QWidget>(k.field);
         ASSERT_NE(field, nullptr);
         QTest::mouseClick(k.onProbePage ? dialog.tiProbe : dialog.tiCommon, Qt::LeftButton);
@@ -1042,13 +1043,13 @@ TEST_F(MonitorPropActions, TestRefusesOnItsFieldWhatOkWouldRefuse)
         EXPECT_NE(messages[0].find(QString::fromUtf8(k.refused).replace('\n', ' ').toStdString()), std::string::npos)
             << messages[0];
         EXPECT_FALSE(dialog.lblActionTest->text().startsWith("Test"));
-        QWidget* focus = QApplication::focusWidget();
+        QWidget* focus = dialog.focusWidget();
         EXPECT_TRUE(focus == field || field->isAncestorOf(focus));
         EXPECT_TRUE(field->isVisible());
         EXPECT_FALSE(std::filesystem::exists(log));
 
         // Put right, Test runs.
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_A, Qt::ControlModifier);
         typeKeys(&dialog, QString::fromLatin1(k.good));
         test();
         EXPECT_TRUE(messages.empty()) << messages.front();
