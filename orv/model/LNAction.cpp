@@ -272,7 +272,7 @@ int LNAction::start(const LNActionSource& source)
     if (activate(THR_NEW_LWP | THR_JOINABLE | THR_INHERIT_SCHED, 1, 0, ACE_DEFAULT_THREAD_PRIORITY) == 0)
         ++activeRuns_;
     else
-        ACE_ERROR((LM_ERROR, ACE_TEXT("%N:%l: no thread for action %d\n"), id_));
+        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  No thread for action %d\n"), id_));
     return 0;
 }
 
@@ -305,7 +305,7 @@ int LNAction::svc()
     } catch (abi::__forced_unwind&) {
         throw;
     } catch (...) {
-        ACE_ERROR((LM_ERROR, ACE_TEXT("%N:%l: action %d left no log record\n"), id_));
+        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  Action %d left no log record\n"), id_));
     }
     return 0;
 }

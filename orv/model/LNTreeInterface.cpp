@@ -70,7 +70,7 @@ LNTreeInterface::~LNTreeInterface()
             kept.push_back(std::move(p));
         }
         parked_.clear();
-        ACE_ERROR((LM_ERROR, ACE_TEXT("%N:%l: %B elements kept: the engine never confirmed their removal\n"), count));
+        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  Removal: %B elements kept: the engine never confirmed their removal\n"), count));
     }
 }
 
@@ -447,7 +447,7 @@ void LNTreeInterface::removeSubtrees(const std::vector<iterator>& positions,
     if (done) {
         dispose(std::move(elements), parked_);
     } else {
-        ACE_DEBUG((LM_NOTICE, ACE_TEXT("%N:%l: engine slow to release monitors; %B elements kept until it does\n"),
+        ACE_DEBUG((LM_NOTICE, ACE_TEXT("%T  Removal: the engine has not yet let go of the removed monitors; %B elements are kept until it does\n"),
                    elements.size()));
         parked_.push_back(Parked{std::move(waiter), std::move(elements)});
     }

@@ -225,7 +225,9 @@ private:
     int monitorCount_ = 0;
     iterator cursor_;
     child_iterator childCursor_;
-    std::chrono::milliseconds waitLimit_{10000};
+    // The second that New, Open and Exit give the checks as well: the window
+    // is held no longer, and what the engine still holds is parked.
+    std::chrono::milliseconds waitLimit_{1000};
     std::vector<Parked> parked_;
     std::vector<Unsettled> unsettled_;
     std::unordered_map<int, LNTree::node*> byId_;
