@@ -301,7 +301,9 @@ bool LCOptions::loadOptions(bool quiet)
             if (ini.hasKey(row.section, row.key) && !parseIniInt(stored, v)) {
                 v = d;
                 setInt(row.option, v);
-                noteUnread(row.section, row.key, row.option, stored, "not a whole number", def, quiet);
+                // The count of ranges is set by the ranges the wizard keeps.
+                noteUnread(row.section, row.key, row.option, stored, "not a whole number", def, quiet,
+                           std::string(row.option) == "ranges" ? "the discovery wizard" : "Options");
                 break;
             }
             if (std::string(row.option) == "ranges")

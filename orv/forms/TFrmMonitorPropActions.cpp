@@ -14,6 +14,7 @@
 #include "model/LNAction.h"
 #include "model/LNEnums.h"
 #include "model/LNMonitor.h"
+#include "model/LNMonitorEdit.h"
 
 #include <QHBoxLayout>
 #include <QComboBox>
@@ -212,16 +213,12 @@ void TFrmMonitorProp::testAction()
 
 bool TFrmMonitorProp::testableFields()
 {
-    // The pages Test reads pass the one check of every field, as at OK: an
-    // action never runs with a value OK would refuse (a name of two lines,
-    // a port that is no number).
-    std::vector<QWidget*> pages{pgcMonitor->widget(0)};
-    const int row = kindless_ ? -1 : cboProbeType->currentIndex();
-    if (row >= 0 && row < kKindRows)
-        pages.push_back(pgcMonitor->widget(kFirstKindPage + row));
-    if (const std::optional<FieldFault> fault = fieldFault(pages))
-        return refuseText(fault->text, fault->field);
-    return true;
+    // The fields pass the very checks OK runs, each kind's rules with
+    // them: an action never runs with a value OK would refuse (a name of
+    // two lines, a port that is no number, a URL's port out of range).
+    // Nothing is written; the edit read is thrown away.
+    LNMonitorEdit edit;
+    return takeInput(edit);
 }
 
 LNActionSource TFrmMonitorProp::testSource(const LNAction* action) const

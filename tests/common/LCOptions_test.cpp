@@ -196,6 +196,33 @@ TEST(LCOptions, AValueThatReadsAsNoneIsSaidAndKeptUntilSet)
     EXPECT_EQ(ini.readString("mail", "port", ""), longWord);
 }
 
+// A value that reads as no number names the place where the user sets it:
+// the count of ranges is set by the discovery wizard, not in Options.
+TEST(LCOptions, AnUnreadCountNamesWhereItIsSet)
+{
+    struct Case {
+        const char* file;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"[scan]\nranges=2,0\n", "holds \"2,0\" for ranges [scan], which is not a whole number: the default 0 is "
+                                  "used until it is changed in the discovery wizard."},
+        {"[general]\nmax_probe_num=1,5\n", "holds \"1,5\" for max_probe_num [general], which is not a whole number: "
+                                            "the default 100 is used until it is changed in Options."},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("config.ini", c.file);
+        LCOptions o(dir.path());
+        testing::internal::CaptureStderr();
+        o.loadOptions();
+        const std::string said = testing::internal::GetCapturedStderr();
+        const std::string notice = o.unreadValuesNotice();
+        EXPECT_NE(notice.find(c.said), std::string::npos) << notice;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    }
+}
+
 TEST(LCOptions, AFileWithAByteOrderMarkKeepsItsFirstSection)
 {
     TempDir dir;

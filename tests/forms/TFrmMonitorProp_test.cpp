@@ -1007,16 +1007,21 @@ TEST_F(MonitorPropActions, TestRefusesOnItsFieldWhatOkWouldRefuse)
         const char* refused;  // pasted
         const char* good;     // typed over it
         const char* logged;   // the log's line
+        int kind = MonitorIcmp;
+        const char* said = nullptr;  // in the refusal; the pasted text if none
     };
     const Case cases[] = {
         {"edtMonitorName", false, "disk\nbis", "  disk2 ", "disk2 went"},
         {"edtTTL", true, "12x", "64", "disk went"},
+        // A rule of the kind's own, which the field alone lets through.
+        {"edtRequestURLHTTP", true, "http://127.0.0.1:99999/", "http://127.0.0.1:8080/", "disk went", MonitorHttp,
+         "names the port \"99999\", which is not a port from 1 to 65535."},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.field) + " \"" + k.refused + "\"");
         TempDir dir;
         const std::string log = dir.file("test.log");
-        LNMonitor m(44, &device, "disk", MonitorIcmp, 60);
+        LNMonitor m(44, &device, "disk", k.kind, 60);
         m.addAction(fileAction(&m, "note", log));
         dialog.editMonitor(&m);
         dialog.show();
@@ -1040,8 +1045,8 @@ TEST_F(MonitorPropActions, TestRefusesOnItsFieldWhatOkWouldRefuse)
         };
         test();
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_NE(messages[0].find(QString::fromUtf8(k.refused).replace('\n', ' ').toStdString()), std::string::npos)
-            << messages[0];
+        const std::string said = k.said ? k.said : QString::fromUtf8(k.refused).replace('\n', ' ').toStdString();
+        EXPECT_NE(messages[0].find(said), std::string::npos) << messages[0];
         EXPECT_FALSE(dialog.lblActionTest->text().startsWith("Test"));
         QWidget* focus = dialog.focusWidget();
         EXPECT_TRUE(focus == field || field->isAncestorOf(focus));
