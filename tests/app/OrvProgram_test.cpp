@@ -742,14 +742,20 @@ TEST_F(Program, EveryFileAFirstRunMakesIsAsTheUmaskGives)
         fs::copy(folder.file("languages"), program.file("languages"), fs::copy_options::recursive);
         const std::map<std::string, FileLook> before = walkFolder(program.path());
         const std::string errors = config.file("first-run.err");
+        TempDir channel;
+        ::chmod(channel.path().c_str(), 0700);
+        std::vector<std::string> env = environment();
+        env[0] = "XDG_RUNTIME_DIR=" + channel.path();
         {
             const mode_t was = ::umask(mask);
-            Child orv({program.file("orv"), "-service"}, environment(), "", errors);
+            Child orv({program.file("orv"), "-service"}, env, "", errors);
             ::umask(was);
-            const std::string lock = program.file("orv.lock");
+            // Running: its window channel open, its options loaded.
             EXPECT_TRUE(waitFor([&] {
-                std::string holder;
-                return platform::readWholeFile(lock, holder) && holder == std::to_string(orv.pid()) + "\n";
+                std::string said;
+                return fs::exists(channel.file("TFrmMainORV")) &&
+                       platform::readWholeFile(program.file("maintain.log"), said) &&
+                       said.find("Load program options") != std::string::npos;
             })) << config.read("first-run.err");
             ::kill(orv.pid(), SIGTERM);
             int code = -1;

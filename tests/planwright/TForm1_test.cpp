@@ -817,7 +817,7 @@ TEST(TForm1, ABoxShowsALongFileNameWhole)
 }
 
 // Saving over a write-protected file replaced it after the "already
-// exists" question alone.
+// exists" question alone. It is refused, without a question first.
 TEST(TForm1, AWriteProtectedFileIsRefusedWithAMessage)
 {
     Window w;
@@ -827,10 +827,8 @@ TEST(TForm1, AWriteProtectedFileIsRefusedWithAMessage)
     w.script.files.push_back(QString::fromStdString(w.dir.file("locked.xml")));
     w.script.answers = {QMessageBox::Yes};
     w.form->itemSaveAs->trigger();
-    ASSERT_EQ(w.script.messages.size(), 2u);
-    EXPECT_EQ(w.script.messages[0], "Planwright|The file " + QString::fromStdString(w.dir.file("locked.xml")) +
-                                        " already exists. Do you want to replace it?");
-    EXPECT_EQ(w.script.messages[1], "Planwright|The project could not be saved to " +
+    ASSERT_EQ(w.script.messages.size(), 1u);
+    EXPECT_EQ(w.script.messages[0], "Planwright|The project could not be saved to " +
                                         QString::fromStdString(w.dir.file("locked.xml")) +
                                         ": the file is write-protected.");
     EXPECT_EQ(w.dir.read("locked.xml"), "kept");
@@ -1325,6 +1323,8 @@ TEST(TForm1, SaveOntoWhatNoSaveCanReplaceRefusesAtOnce)
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     ASSERT_TRUE(form.loadFile(QString::fromStdString(dir.file("orv.xml"))));
+    QTest::mouseClick(form.TabControl1, Qt::LeftButton, Qt::NoModifier, form.TabControl1->tabRect(2).center());
+    form.vtvSelect->setFocus();
     const auto fifo = [](const std::string& path) { return ::mkfifo(path.c_str(), 0644) == 0; };
     struct Case
     {
@@ -1386,9 +1386,11 @@ TEST(TForm1, SaveOntoWhatNoSaveCanReplaceRefusesAtOnce)
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return !modals.boxes().isEmpty(); })) << ::testing::PrintToString(modals.seen());
         QApplication::processEvents();
-        EXPECT_EQ(modals.boxes(), QStringList{failure}) << "the reason, and no question before it";
+        EXPECT_EQ(modals.boxes().join("|").toStdString(), failure.toStdString()) << "the reason, and no question before it";
         EXPECT_EQ(modals.seen().size(), c.file.empty() ? 1u : 2u) << ::testing::PrintToString(modals.seen());
-        EXPECT_EQ(statusShown(form), failure.toStdString());
+        // The form is no wider than it was made: the longest reasons run
+        // past its status bar, whose message is the box's text.
+        EXPECT_EQ(form.statusBar()->currentMessage(), failure);
         struct stat is {};
         ASSERT_EQ(::lstat(c.target.c_str(), &is), 0);
         EXPECT_TRUE(is.st_ino == was.st_ino && is.st_mode == was.st_mode) << "the file is as it was";
