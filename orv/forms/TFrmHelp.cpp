@@ -455,6 +455,16 @@ protected:
         }
         if (widget == nullptr || !widget->isWindow() || widget == help)
             return false;
+        if (event->type() == QEvent::Hide) {
+            // A dialog closed: opened again, it is one the help does not
+            // explain until its help is asked for anew.
+            auto& explained = help->explained_;
+            explained.erase(std::remove_if(explained.begin(), explained.end(),
+                                           [&](const QPointer<QWidget>& shown) {
+                                               return shown.isNull() || shown == widget;
+                                           }),
+                            explained.end());
+        }
         if (event->type() == QEvent::Show && widget->isModal() && !help->isAncestorOf(widget) &&
             help->parentWidget() != widget) {
             help->belongTo(widget);
@@ -534,6 +544,16 @@ TFrmHelp* TFrmHelp::showTopic(const QString& file, const QString& anchor)
     }
     window->openPage(file, anchor);
     QWidget* dialog = QApplication::activeModalWidget();
+    // The help explains this dialog now (none: the main window), and the
+    // dialogs under it whose help was asked for before.
+    auto& explained = window->explained_;
+    explained.erase(std::remove_if(explained.begin(), explained.end(),
+                                   [](const QPointer<QWidget>& shown) { return shown.isNull() || !shown->isVisible(); }),
+                    explained.end());
+    if (dialog == nullptr)
+        explained.clear();
+    else if (!window->explains(dialog))
+        explained.emplace_back(dialog);
     if (window->parentWidget() != dialog && !(dialog == nullptr && window->parentWidget() != nullptr))
         window->belongTo(dialog);
     // Near its place at once, and there for good once the window manager
@@ -581,12 +601,46 @@ void TFrmHelp::placeWhenShown()
     });
 }
 
+bool TFrmHelp::explains(const QWidget* window) const
+{
+    // A dialog whose help was asked for, or a window opened over it (its
+    // refusal, an inner dialog): the help makes way for them.
+    for (const QWidget* at = window; at != nullptr; at = at->parentWidget())
+        if (std::any_of(explained_.begin(), explained_.end(),
+                        [&](const QPointer<QWidget>& shown) { return shown == at; }))
+            return true;
+    return false;
+}
+
 void TFrmHelp::placeIfShown()
 {
-    const QWidget* owner = parentWidget();
+    QWidget* owner = parentWidget();
     if (!placePending_ || !isShownWindow(this) || (owner != nullptr && !isShownWindow(owner)))
         return;
     placePending_ = false;
+    if (owner != nullptr && !explains(owner)) {
+        // A box or a dialog the help does not explain: the help stays where
+        // it is (on screen), and that window stands in front of it where
+        // the help would hide any of what it shows.
+        if (owner->screen() != nullptr) {
+            const QRect frame = frameOf(this);
+            const QRect fitted = fitOnScreen(frame, owner->screen()->availableGeometry());
+            if (fitted != frame)
+                move(fitted.topLeft());
+        }
+        const QRect frame = frameOf(this);
+        std::vector<QRect> shown = controlsOf(owner);
+        const std::vector<QRect> row = rowButtonsOf(owner);
+        shown.insert(shown.end(), row.begin(), row.end());
+        if (std::any_of(shown.begin(), shown.end(), [&](const QRect& kept) { return kept.intersects(frame); }))
+            owner->raise();
+        else
+            raise();
+        if (returnKeys_)
+            owner->activateWindow();
+        returnKeys_ = false;
+        return;
+    }
     const bool clear = placeNow();
     // A dialog shown after the help went over it: the help is the
     // dialog's, and stands above it; where it must cover the dialog's
@@ -670,15 +724,18 @@ bool TFrmHelp::placeNow()
     const QMargins margins = frameMarginsOf(this);
     // Beside the dialogs; else in the room their inputs, lists and buttons
     // leave, at least its least size; else that size in the screen's
-    // corner where it hides the least. Over a value field or a closing
-    // button it stands under the dialog (see placeIfShown).
+    // corner where it hides the least. Over any input, list or button it
+    // stands under the dialog (see placeIfShown).
     QRect place = placeBeside(screen, frameOf(owner), avoid, controls, kHelpSize.grownBy(margins), kLeastSize);
     if (place.isEmpty())
         place = leastCorner(screen, controls, first, kLeastSize, fields);
     placedFor_ = owner;
     placedFrame_ = place;
     setGeometry(place.marginsRemoved(margins));
-    return clearOf(first, place) && clearOf(fields, place);
+    // A corner that still hides an input, list or button of a dialog (a
+    // check box that turns fields on, a page button) leaves the dialog in
+    // front of it.
+    return clearOf(first, place) && clearOf(fields, place) && clearOf(controls, place);
 }
 
 QRect TFrmHelp::leastCorner(const QRect& screen, const std::vector<QRect>& controls, const std::vector<QRect>& first,

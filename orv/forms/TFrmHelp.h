@@ -10,10 +10,14 @@
 // their inputs, lists and buttons leave free, else at its least size in the
 // screen's corner where it hides the least (never the buttons, the field
 // the user is to mend or another value field where a corner spares them;
-// where none does, under the dialog), always with its title bar on screen.
-// It makes way again when the dialog shows other widgets (a page, a closed
-// box's owner). Alone again once the dialogs close, it takes its usual size
-// only where that leaves the main window clear; else it stays where it is.
+// where it still hides an input, list or button, under the dialog), always
+// with its title bar on screen. It makes way again when the dialog shows
+// other widgets (a page, a field turned on, a closed box's owner). Only a
+// dialog it explains (one whose help was asked for) and the windows opened
+// over that one move it: another box or dialog leaves it where it is and
+// stands in front of it where it would hide any of that window. Alone
+// again once the dialogs close, it takes its usual size only where that
+// leaves the main window clear; else it stays where it is.
 // GUI thread.
 #pragma once
 
@@ -126,4 +130,11 @@ private:
     // The window the help was last placed for, and the frame it got.
     QPointer<QWidget> placedFor_;
     QRect placedFrame_;
+    // The dialogs whose help was asked for while they are open: only these
+    // and the windows opened over them (a refusal, an inner dialog) move
+    // the help. Another window (a box, a dialog opened from the main window
+    // with the help open) leaves it where it stands and stands in front of
+    // it where it hides any of what that window shows.
+    std::vector<QPointer<QWidget>> explained_;
+    bool explains(const QWidget* window) const;
 };

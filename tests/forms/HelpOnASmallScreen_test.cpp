@@ -33,6 +33,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QKeySequence>
@@ -140,9 +141,11 @@ TEST_F(SmallScreenHelp, HelpOnItsOwnLiesWhollyOnTheScreen)
     EXPECT_TRUE(screen.contains(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size())));
 }
 
-// With the help open, File > Options or the device dialog came up over the
-// help, which stayed under the dialog until F1 again.
-TEST_F(SmallScreenHelp, HelpOpenBeforeADialogStandsAboveIt)
+// With the help open, File > Options or the device dialog opened: the
+// help, which does not explain it, stays where it is, under the dialog
+// where they meet; F1 in the dialog brings it out above the dialog, on
+// screen and clear of the dialog's closing buttons.
+TEST_F(SmallScreenHelp, ADialogOpenedOverTheHelpStandsInFrontUntilF1)
 {
     LNGroup parent(0, "lab");
     struct Case
@@ -159,11 +162,29 @@ TEST_F(SmallScreenHelp, HelpOpenBeforeADialogStandsAboveIt)
         SCOPED_TRACE(c.name);
         TFrmHelp* help = TFrmHelp::showTopic(kHelpPagesFolder + "welcome.html", "");
         ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+        for (int round = 0; round < 5; ++round)
+            QApplication::processEvents();
+        const QRect before = help->frameGeometry();
         StackOrder stack;
         bool done = false;
         QTimer::singleShot(0, c.dialog, [&] {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(c.dialog));
             std::string why;
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    TFrmHelp* shown = shownHelp();
+                    if (shown == nullptr || shown->parentWidget() != c.dialog)
+                        return false;
+                    const QRect frame = shown->frameGeometry();
+                    why = "help " + rectText(frame) + " dialog " + rectText(c.dialog->frameGeometry());
+                    return frame == before &&
+                           (!frame.intersects(c.dialog->frameGeometry()) || stack.above(c.dialog, shown));
+                },
+                3000))
+                << "before F1: " << why << ", was " << rectText(before);
+            c.dialog->activateWindow();
+            (void)QTest::qWaitForWindowActive(c.dialog, 3000);
+            QTest::keyClick(c.dialog->windowHandle(), Qt::Key_F1);
             EXPECT_TRUE(QTest::qWaitFor(
                 [&] {
                     TFrmHelp* shown = shownHelp();
@@ -181,7 +202,7 @@ TEST_F(SmallScreenHelp, HelpOpenBeforeADialogStandsAboveIt)
                     return true;
                 },
                 3000))
-                << why;
+                << "after F1: " << why;
             done = true;
             c.dialog->reject();
         });
@@ -292,8 +313,8 @@ std::string widgetName(const QWidget* widget)
 
 // The help is shown, on screen, over none of what `dialog` shows to work
 // with; where the dialog leaves no room for it, at its least size in a
-// corner of the screen, and still over none of the dialog's closing buttons
-// and not over the field with the keys.
+// corner of the screen, over none of the dialog's closing buttons and not
+// over the field with the keys, with the dialog above it.
 bool helpLeavesClear(QWidget* dialog, std::string* why, const StackOrder& stack)
 {
     TFrmHelp* help = shownHelp();
@@ -318,19 +339,18 @@ bool helpLeavesClear(QWidget* dialog, std::string* why, const StackOrder& stack)
                           (frame.top() == screen.top() || frame.bottom() == screen.bottom());
     if (frame.size() != TFrmHelp::kLeastSize || !inCorner)
         return false;
-    // A value field hidden under the help is one the user cannot read or
-    // type in: where no corner spares every one, the dialog stands above.
-    const std::vector<QWidget*> fields = ScreenText::visibleInputs(dialog);
+    // What is hidden under the help the user cannot read, tick, type in or
+    // press: where no corner spares all of it, the dialog stands above.
     for (const QWidget* widget : covered) {
         const auto* box = qobject_cast<const QDialogButtonBox*>(widget->parentWidget());
         if (box != nullptr || widget == dialog->focusWidget()) {
             *why += " (a closing button or the field with the keys)";
             return false;
         }
-        if (std::find(fields.begin(), fields.end(), widget) != fields.end() && !stack.above(dialog, help)) {
-            *why += " (a value field, with the help above the dialog)";
-            return false;
-        }
+    }
+    if (!stack.above(dialog, help)) {
+        *why += " (with the help above the dialog)";
+        return false;
     }
     return true;
 }
@@ -413,7 +433,12 @@ struct HelpSweep
         if (!hasHelpKey(dialog))
             return;
         checked.insert(widgetName(dialog));
-        dialog->activateWindow();
+        // The keys to the dialog, as the window manager gives them to a
+        // window just shown: the help the dialog took over from the one
+        // under it may still hold them (a window holding the keys that
+        // belongs to the dialog counts as the dialog's for activateWindow).
+        if (QApplication::activeWindow() != dialog)
+            QApplication::setActiveWindow(dialog);
         (void)QTest::qWaitForWindowActive(dialog, 3000);
         QTest::keyClick(dialog->windowHandle(), Qt::Key_F1);
         expectClear(dialog, route + " (F1)");
@@ -730,6 +755,154 @@ TEST(SmallScreenHelpPlaces, EachActionTypePickedLeavesTheDialogsFieldsClear)
     std::cout << "\n";
 }
 
+// The page button of `dialog` that shows the page of the item `name`.
+QToolButton* pageButtonFor(QWidget* dialog, const char* name)
+{
+    for (QToolButton* button : dialog->findChildren<QToolButton*>())
+        if (button->window() == dialog && button->defaultAction() != nullptr &&
+            button->defaultAction()->objectName() == QLatin1String(name))
+            return button;
+    return nullptr;
+}
+
+// The events posted so far are handled: a placing the help queued on them
+// has run.
+void settle()
+{
+    for (int round = 0; round < 5; ++round)
+        QApplication::processEvents();
+}
+
+QRect screenRectOf(const QWidget* widget)
+{
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+// On the options' Messengers page at 800x600 the help lay over the greyed
+// connection host field, and stayed there once "Manually specify
+// connection host" was ticked: the one field the user then types in was
+// hidden. Placed by F1, or put over the greyed field by the user: once the
+// tick makes it a field to type in, the help leaves it in view.
+TEST(SmallScreenHelpPlaces, AFieldATickTurnsOnComesOutFromUnderTheHelp)
+{
+    HelpSweep sweep;
+    showOfficeWindow(sweep);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    TFrmMainORV& window = sweep.forms->main();
+    auto* options = window.findChild<QAction*>("miFileOptions");
+    ASSERT_NE(options, nullptr);
+    int coveredBeforeTheTick = 0;
+    for (const bool userPutsIt : {false, true}) {
+        SCOPED_TRACE(userPutsIt ? "put over the field by the user" : "placed by F1");
+        bool ticked = false;
+        actInModal([&] { options->trigger(); },
+                   [&](QWidget* dialog) {
+                       QToolButton* page = pageButtonFor(dialog, "tiMessangers");
+                       auto* manual = dialog->findChild<QCheckBox*>("chbJManual");
+                       auto* host = dialog->findChild<QLineEdit*>("edtJHost");
+                       ASSERT_NE(page, nullptr);
+                       ASSERT_NE(manual, nullptr);
+                       ASSERT_NE(host, nullptr);
+                       clickAsUser(page);
+                       ASSERT_TRUE(QTest::qWaitFor([&] { return host->isVisible(); }, 5000));
+                       ASSERT_FALSE(manual->isChecked());
+                       ASSERT_FALSE(host->isEnabled());
+                       dialog->activateWindow();
+                       (void)QTest::qWaitForWindowActive(dialog, 3000);
+                       QTest::keyClick(dialog->windowHandle(), Qt::Key_F1);
+                       sweep.expectClear(dialog, "F1 on Messengers");
+                       TFrmHelp* help = shownHelp();
+                       ASSERT_NE(help, nullptr);
+                       if (userPutsIt) {
+                           // Dragged down to just below the tick box, over the
+                           // greyed field and the empty page under it.
+                           const QRect tick = screenRectOf(manual);
+                           help->resize(host->width(), 100);
+                           help->move(host->mapToGlobal(QPoint(0, 0)).x(), tick.bottom() + 1);
+                       }
+                       settle();
+                       const QRect field = screenRectOf(host);
+                       if (help->frameGeometry().intersects(field))
+                           ++coveredBeforeTheTick;
+                       // On the box itself, as a user clicks a tick box.
+                       QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                         manual->mapTo(dialog, QPoint(manual->height() / 2, manual->height() / 2)));
+                       ASSERT_TRUE(manual->isChecked());
+                       ASSERT_TRUE(host->isEnabled());
+                       std::string why;
+                       EXPECT_TRUE(QTest::qWaitFor(
+                           [&] {
+                               TFrmHelp* shown = shownHelp();
+                               if (shown == nullptr)
+                                   return false;
+                               why = "help " + rectText(shown->frameGeometry()) + " field " + rectText(field);
+                               return !shown->frameGeometry().intersects(screenRectOf(host)) ||
+                                      sweep.stack.above(dialog, shown);
+                           },
+                           5000))
+                           << why;
+                       sweep.expectClear(dialog, "connection host ticked");
+                       ticked = true;
+                   },
+                   nullptr);
+        EXPECT_TRUE(ticked);
+        if (TFrmHelp* help = TFrmHelp::current())
+            help->close();
+        QApplication::processEvents();
+    }
+    // The user's drag at least put it over the greyed field.
+    EXPECT_GT(coveredBeforeTheTick, 0);
+    LCLanguage::instance()->setHelpOpener(nullptr);
+    for (const std::string& failure : sweep.failures)
+        ADD_FAILURE() << failure;
+}
+
+// On the options' Email page at 800x600 the help took its least size in
+// the top left corner, above the dialog, over the page buttons and "Server
+// requires authorization", the tick that turns on Login and Password. Each
+// page of the options, turned to with the help open: the help hides none
+// of what the page shows to work with, or the dialog stands above it.
+TEST(SmallScreenHelpPlaces, EveryOptionsPageStaysInViewWithTheHelpOpen)
+{
+    HelpSweep sweep;
+    showOfficeWindow(sweep);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    TFrmMainORV& window = sweep.forms->main();
+    auto* options = window.findChild<QAction*>("miFileOptions");
+    ASSERT_NE(options, nullptr);
+    std::vector<std::string> walked;
+    actInModal([&] { options->trigger(); },
+               [&](QWidget* dialog) {
+                   dialog->activateWindow();
+                   (void)QTest::qWaitForWindowActive(dialog, 3000);
+                   QTest::keyClick(dialog->windowHandle(), Qt::Key_F1);
+                   sweep.expectClear(dialog, "F1");
+                   // Each page button, in the order the dialog shows them.
+                   std::vector<QToolButton*> pages;
+                   for (QToolButton* button : dialog->findChildren<QToolButton*>())
+                       if (button->window() == dialog && button->isCheckable() && button->isVisible())
+                           pages.push_back(button);
+                   std::sort(pages.begin(), pages.end(),
+                             [](const QToolButton* a, const QToolButton* b) { return a->x() < b->x(); });
+                   for (QToolButton* page : pages) {
+                       clickAsUser(page);
+                       walked.push_back(page->text().remove('&').toStdString());
+                       sweep.expectClear(dialog, "page " + walked.back());
+                   }
+               },
+               nullptr);
+    if (TFrmHelp* help = TFrmHelp::current())
+        help->close();
+    QApplication::processEvents();
+    LCLanguage::instance()->setHelpOpener(nullptr);
+    EXPECT_NE(std::find(walked.begin(), walked.end(), "Email"), walked.end());
+    EXPECT_NE(std::find(walked.begin(), walked.end(), "Messengers"), walked.end());
+    for (const std::string& failure : sweep.failures)
+        ADD_FAILURE() << failure;
+}
+
 // ---- The help once its dialog closes, and the wizard's steps
 
 long coveredArea(const QRect& window, const QRect& help)
@@ -781,6 +954,84 @@ TEST(SmallScreenHelpAlone, AfterItsDialogClosesTheHelpHidesNoMoreOfTheMainWindow
     }
     for (const std::string& failure : sweep.failures)
         ADD_FAILURE() << failure;
+    LCLanguage::instance()->setHelpOpener(nullptr);
+}
+
+// With the help open, a dialog or a box it does not explain (the device
+// dialog, a message) moved it, grown, over the main window, where it stayed
+// once that window had closed. The help stays where the user put it, the
+// window standing in front of it where they meet, and is there still once
+// that window has closed.
+TEST(SmallScreenHelpAlone, AWindowTheHelpDoesNotExplainLeavesItWhereItIs)
+{
+    HelpSweep sweep;
+    showOfficeWindow(sweep);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    TFrmMainORV& window = sweep.forms->main();
+    LNTreePresenter* presenter = window.treePresenter();
+    LNTree* tree = window.treeInterface()->tree();
+    for (auto it = tree->begin(); it != tree->end(); ++it)
+        if ((*it)->kind() == ElementDevice) {
+            presenter->selectNode(presenter->nodeIndexOf((*it)->id()));
+            break;
+        }
+    QApplication::processEvents();
+    auto* contents = window.findChild<QAction*>("miHelpContents");
+    auto* deviceProp = window.findChild<QAction*>("miDeviceProp");
+    ASSERT_NE(contents, nullptr);
+    ASSERT_NE(deviceProp, nullptr);
+    ASSERT_TRUE(deviceProp->isEnabled());
+    const QRect screen = window.screen()->availableGeometry();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"device properties", [&] { deviceProp->trigger(); }},
+        {"a message",
+         [&] {
+             UserPrompts::standard().showMessage(&window, UserPrompts::Icon::Information, "Orvanta",
+                                                 "The project was saved.");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        contents->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([] { return shownHelp() != nullptr; }, 5000));
+        TFrmHelp* help = shownHelp();
+        // The user reads it small, in the middle of the screen.
+        help->resize(300, 200);
+        help->move(screen.center() - QPoint(150, 100));
+        settle();
+        const QRect before = help->frameGeometry();
+        bool seen = false;
+        actInModal(c.open,
+                   [&](QWidget* modal) {
+                       seen = true;
+                       ASSERT_TRUE(QTest::qWaitForWindowExposed(modal));
+                       ASSERT_TRUE(QTest::qWaitFor([&] { return help->parentWidget() == modal; }, 5000));
+                       settle();
+                       ASSERT_TRUE(shownHelp() == help);
+                       EXPECT_EQ(rectText(help->frameGeometry()), rectText(before)) << "moved while it was open";
+                       EXPECT_TRUE(help->frameGeometry().intersects(modal->frameGeometry()));
+                       EXPECT_TRUE(QTest::qWaitFor(
+                           [&] {
+                               return !help->frameGeometry().intersects(modal->frameGeometry()) ||
+                                      sweep.stack.above(modal, help);
+                           },
+                           5000))
+                           << "the help stands above " << rectText(modal->frameGeometry());
+                   },
+                   nullptr);
+        EXPECT_TRUE(seen);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return help->parentWidget() == nullptr && shownHelp() == help; }, 5000));
+        settle();
+        EXPECT_EQ(rectText(help->frameGeometry()), rectText(before)) << "moved once the window had closed";
+        help->close();
+        QApplication::processEvents();
+    }
     LCLanguage::instance()->setHelpOpener(nullptr);
 }
 

@@ -304,8 +304,10 @@ TEST_F(PlacedHelp, AfterARefusalTheHelpStandsClearOfTheDialogAndTheFieldToMend)
 }
 
 // Help opened from the main window moved beside the options dialog before
-// the dialog had its position, and so landed under it.
-TEST_F(PlacedHelp, HelpOpenBeforeADialogMovesBesideItOnceItHasItsPlace)
+// the dialog had its position, and so landed under it. A dialog opened
+// with the help open leaves the help where it is (its own, so usable);
+// its help asked for, the help moves beside it once it has its place.
+TEST_F(PlacedHelp, HelpOpenBeforeADialogMovesBesideItOnceItsHelpIsAskedFor)
 {
     TFrmHelp* help = TFrmHelp::showTopic(kHelpPagesFolder + "welcome.html", "");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
@@ -323,14 +325,28 @@ TEST_F(PlacedHelp, HelpOpenBeforeADialogMovesBesideItOnceItHasItsPlace)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Each time from where the user left it: over where the dialog opens.
-        if (TFrmHelp* open = TFrmHelp::current())
-            open->move(owned.owner.frameGeometry().topLeft());
+        TFrmHelp* open = TFrmHelp::current();
+        ASSERT_NE(open, nullptr);
+        open->move(owned.owner.frameGeometry().topLeft());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return open->frameGeometry().topLeft() == owned.owner.frameGeometry().topLeft(); }, 3000));
+        const QRect before = open->frameGeometry();
         bool done = false;
         QTimer::singleShot(0, c.dialog, [&] {
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(c.dialog));
-            expectPlacedWell(c.dialog, nullptr);
-            expectHelpScrolls();
-            done = true;
+            [&] {
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(c.dialog));
+                ASSERT_TRUE(
+                    QTest::qWaitFor([&] { return open->parentWidget() == c.dialog && shownHelp() == open; }, 3000));
+                for (int round = 0; round < 5; ++round)
+                    QApplication::processEvents();
+                EXPECT_EQ(rectText(open->frameGeometry()), rectText(before));
+                c.dialog->activateWindow();
+                (void)QTest::qWaitForWindowActive(c.dialog, 3000);
+                QTest::keyClick(c.dialog->windowHandle(), Qt::Key_F1);
+                expectPlacedWell(c.dialog, nullptr);
+                expectHelpScrolls();
+                done = true;
+            }();
             c.dialog->reject();
         });
         c.open();
