@@ -192,52 +192,72 @@ int keepBackup(const std::string& path, const std::string& backup, std::string& 
     return 0;
 }
 
+// What saveRefusal checks, with what replaceFile needs of it: the file the
+// name stands for (`target`), its stat when it exists, and how a reason
+// names it.
+struct SaveTarget
+{
+    std::string target;
+    std::string named;
+    struct stat st {};
+    bool exists = false;
+};
+
+SaveResult checkSaveTarget(const std::string& path, SaveTarget& t)
+{
+    {
+        std::string why;
+        if (const int err = followLinks(path, t.target, why))
+            return {err, why};
+    }
+    t.named = t.target == path ? std::string("the file") : "the file it links to, " + t.target + ",";
+    t.exists = ::stat(t.target.c_str(), &t.st) == 0;
+    if (!t.exists && errno != ENOENT) {
+        const int err = errno;
+        return {err, errnoText(err)};
+    }
+    if (!t.exists)
+        return {};
+    const mode_t mode = t.st.st_mode;
+    if (!S_ISREG(mode))
+        return {S_ISDIR(mode) ? EISDIR : EINVAL, t.named + " is " + fileKindText(mode) + ", not a regular file"};
+    // Write protection that nobody may override, root included, or that
+    // keeps this process out: replacing the file would defeat it.
+    if ((mode & 0222) == 0)
+        return {EACCES, t.named + " is write-protected"};
+    // Neither flag lets a new file take the name: said before anything
+    // is made.
+    if (const unsigned fixed = fileFlags(t.target) & (FS_IMMUTABLE_FL | FS_APPEND_FL))
+        return {EPERM, t.named + " has the attribute \"" + fileFlagsText(fixed) + "\" (chattr), which lets no save replace it"};
+    if (::access(t.target.c_str(), W_OK) != 0) {
+        const int err = errno;
+        if (err == EROFS)
+            return {err, "the folder " + folderOf(t.target) + " is on a read-only file system"};
+        return {err, t.named + " is write-protected (" + errnoText(err) + ")"};
+    }
+    return {};
+}
+
 // Every whole-file write of the programs comes here: see saveDocumentFile.
 // The backup is `backupPath` when given, else the target and
 // `backupSuffix` (none when both are empty).
 SaveResult replaceFile(const std::string& path, const std::string& bytes, mode_t newFileMode,
                        const std::string& backupSuffix, const std::string& backupPath, bool exact = false)
 {
-    std::string target;
-    {
-        std::string why;
-        if (const int err = followLinks(path, target, why))
-            return {err, why};
-    }
-    const std::string named = target == path ? std::string("the file") : "the file it links to, " + target + ",";
+    SaveTarget t;
+    if (SaveResult refused = checkSaveTarget(path, t); !refused.ok())
+        return refused;
+    const std::string& target = t.target;
+    const std::string& named = t.named;
     const std::string folder = folderOf(target);
-
-    struct stat st {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT) {
-        const int err = errno;
-        return {err, errnoText(err)};
-    }
+    const bool exists = t.exists;
+    const struct stat& st = t.st;
     FileAttributes like;
-    if (exists) {
-        if (!S_ISREG(st.st_mode))
-            return {S_ISDIR(st.st_mode) ? EISDIR : EINVAL, named + " is not a regular file"};
-        // Write protection that nobody may override, root included, or that
-        // keeps this process out: replacing the file would defeat it.
-        if ((st.st_mode & 0222) == 0)
-            return {EACCES, named + " is write-protected"};
-        // Neither flag lets a new file take the name: said before anything
-        // is made.
-        if (const unsigned fixed = fileFlags(target) & (FS_IMMUTABLE_FL | FS_APPEND_FL))
-            return {EPERM, named + " has the attribute \"" + fileFlagsText(fixed) +
-                               "\" (chattr), which lets no save replace it"};
-        if (::access(target.c_str(), W_OK) != 0) {
-            const int err = errno;
-            if (err == EROFS)
-                return {err, "the folder " + folder + " is on a read-only file system"};
-            return {err, named + " is write-protected (" + errnoText(err) + ")"};
-        }
+    if (exists && !exact) {
         std::string why;
-        if (!exact) {
-            if (const int err = readAttributes(target, like, why))
-                return {err, named + " " + why};
-            like.uid = ownerOfReplacement(folder, st);
-        }
+        if (const int err = readAttributes(target, like, why))
+            return {err, named + " " + why};
+        like.uid = ownerOfReplacement(folder, st);
     }
 
     std::string tmp;
@@ -289,6 +309,12 @@ SaveResult saveDocumentFile(const std::string& path, const std::string& bytes, m
                             const std::string& backupSuffix)
 {
     return replaceFile(path, bytes, newFileMode, backupSuffix, {});
+}
+
+SaveResult saveRefusal(const std::string& path)
+{
+    SaveTarget t;
+    return checkSaveTarget(path, t);
 }
 
 namespace {

@@ -59,6 +59,15 @@ struct SaveResult
 SaveResult saveDocumentFile(const std::string& path, const std::string& bytes, mode_t newFileMode,
                             const std::string& backupSuffix = {});
 
+// What saveDocumentFile would refuse before it makes anything, with its
+// reason: a link it may not follow, a name that stands for no regular file
+// (a folder, a FIFO, a socket, a device: "the file is a FIFO (named pipe),
+// not a regular file"), a file write-protected or with a chattr flag that
+// lets no save replace it. Asked before the user is asked whether to
+// replace the file, so that no question offers what cannot be done. OK for
+// a file that may be replaced and for a name not taken.
+SaveResult saveRefusal(const std::string& path);
+
 // The largest file readWholeFile reads: 256 MiB.
 inline constexpr std::size_t kWholeFileLimit = std::size_t(256) << 20;
 

@@ -26,8 +26,9 @@ public:
     bool load(const std::string& path, std::string* why = nullptr);
     std::string text() const;
     // Writes the whole document atomically, keeping the file's owner, group,
-    // mode and access list (saveDocumentFile); `mode` is for a new file.
-    SaveResult save(const std::string& path, unsigned mode = 0644) const;
+    // mode and access list (saveDocumentFile); `mode` is for a new file
+    // (createInFolder in platform/FileAttributes.h).
+    SaveResult save(const std::string& path, unsigned mode) const;
 
     bool hasSection(const std::string& section) const;
     bool hasKey(const std::string& section, const std::string& key) const;

@@ -3,6 +3,7 @@
 #include "common/Cryptography.h"
 #include "common/LCUtils.h"
 #include "platform/IniDocument.h"
+#include "platform/FileAttributes.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SystemErrorText.h"
 
@@ -438,8 +439,9 @@ int LCOptions::saveOptions()
     ini.writeString("columns", "splPanels", std::to_string(getInt("splPanels")));
     ini.writeString("columns", "splMain", std::to_string(getInt("splMain")));
 
-    // The file holds scrambled passwords: owner only, when made anew.
-    const platform::SaveResult saved = ini.save(fileName(), 0600);
+    // The file holds scrambled passwords: made anew, it is as a project
+    // file is, never everybody's.
+    const platform::SaveResult saved = ini.save(fileName(), platform::kSecretsFileMode);
     if (!saved.ok())
         return refuse(saved.error, "The options cannot be written to \"" + fileName() + "\": " + saved.reason);
     return 0;

@@ -63,7 +63,7 @@ public:
     bool loadOptions(bool quiet = false);
     // Write the options into "config.ini", keeping what the program does not
     // know, and the file's owner, group, mode and access list; atomic, and
-    // mode 0600 for a new file. Returns 0, or the errno of the failure (also
+    // a new file made as a project file is (platform::kSecretsFileMode). Returns 0, or the errno of the failure (also
     // written to the maintain log, with saveFailure() saying why); a file
     // that exists but cannot be read, now or at the last load, is not
     // overwritten. GUI thread.

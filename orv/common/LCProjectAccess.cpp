@@ -59,3 +59,8 @@ std::string LCProjectAccess::everybodyMayReadText(const std::string& path)
     return "The project file " + path + " holds passwords, and every user of this computer may read it (mode " +
            mode + "). They are stored scrambled, not encrypted; \"chmod o-r\" on the file keeps them from others.";
 }
+
+std::string LCProjectAccess::everybodyMayReadShortText(const std::string& path)
+{
+    return "Every user may read " + path + ", and it holds passwords.";
+}

@@ -26,4 +26,7 @@ public:
     // "The project file <path> holds passwords, and every user of this
     // computer may read it (mode 0644). ...": for the maintain log.
     static std::string everybodyMayReadText(const std::string& path);
+    // "Every user may read <path>, and it holds passwords.": for a status
+    // bar.
+    static std::string everybodyMayReadShortText(const std::string& path);
 };

@@ -582,6 +582,10 @@ void TFrmMainORV::createModel()
     // A stop during a long load is the service's close or a SIGTERM.
     project_->setStopRequest(
         [this] { return (stopRequested_ && stopRequested_()) || (channel_ && channel_->closeWaiting()); });
+    // That every user may read a project file with passwords: in the status
+    // bar on a desktop as well (the service has the maintain log alone).
+    if (!options_.getBool("is_service"))
+        project_->setNotice([this](const std::string& notice) { lblStatus->setText(qtShown(notice)); });
 }
 
 QString TFrmMainORV::caption() const

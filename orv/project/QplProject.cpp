@@ -626,16 +626,39 @@ void QplProject::sayEverybodyMayRead(const std::string& path)
     everybodySaid_ = path;
     const std::string text = LCProjectAccess::everybodyMayReadText(path);
     ACE_ERROR((LM_NOTICE, ACE_TEXT("%T  project\\project(%d): %C\n"), __LINE__, text.c_str()));
+    if (notice_)
+        notice_(LCProjectAccess::everybodyMayReadShortText(path));
 }
 
-std::string QplProject::askSavePath()
+bool QplProject::refusedBeforeAsking(const std::string& path)
 {
+    // A folder, a FIFO, a device or a write-protected file can never be
+    // replaced: refused at once, not after a question offering it.
+    const platform::SaveResult refused = platform::saveRefusal(path);
+    if (!refused.ok())
+        refuseSave(path, refused.reason);
+    return !refused.ok();
+}
+
+void QplProject::refuseSave(const std::string& path, const std::string& reason)
+{
+    ACE_ERROR((LM_ERROR, ACE_TEXT("%T  project\\project(%d): saving \"%C\" failed: %C\n"), __LINE__, path.c_str(), reason.c_str()));
+    user_->showWarning(kProductName, "Error. The project could not be saved to \"" + path + "\": " + reason + ".");
+}
+
+std::string QplProject::askSavePath(bool& refused)
+{
+    refused = false;
     for (;;) {
         std::string path = user_->chooseFileToSave(kFilter, currentFolder());
         if (path.empty())
             return path;
         if (path.find(".xml") == std::string::npos)
             path += ".xml";
+        if (refusedBeforeAsking(path)) {
+            refused = true;
+            return {};
+        }
         std::error_code ec;
         if (knownFile_.changedOnDisk(path)) {
             // One this program wrote or read before, which another program
@@ -658,9 +681,14 @@ int QplProject::save()
     version_ = 3;
     std::string path = fileName_;
     if (path.empty()) {
-        path = askSavePath();
+        bool refused = false;
+        path = askSavePath(refused);
+        if (refused)
+            return Refused;
         if (path.empty())
             return Cancelled;
+    } else if (refusedBeforeAsking(path)) {
+        return Refused;
     } else if (knownFile_.changedOnDisk(path) && !user_->askYesNo(kProductName, changedQuestion(path))) {
         // Another program's save (the project file tool's) would otherwise
         // be lost without a word.
@@ -677,8 +705,7 @@ int QplProject::save()
         reason = e.message();
     }
     if (!reason.empty()) {
-        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  project\\project(%d): saving \"%C\" failed: %C\n"), __LINE__, path.c_str(), reason.c_str()));
-        user_->showWarning(kProductName, "Error. The project could not be saved to \"" + path + "\": " + reason + ".");
+        refuseSave(path, reason);
         return Refused;
     }
     fileName_ = path;

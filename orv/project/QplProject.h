@@ -66,11 +66,17 @@ public:
     int openText(const std::string& bytes, const std::string& path);
     // Asked between the elements a load builds; true ends the load.
     void setStopRequest(std::function<bool()> stop) { stopRequested_ = std::move(stop); }
+    // Where a desktop window shows the short form of what the maintain log
+    // is told at an open or a save (its status bar): that every user may
+    // read a project file that holds passwords. None under the service.
+    void setNotice(std::function<void(const std::string&)> notice) { notice_ = std::move(notice); }
     // Writes the project to its file, asking for a name while it has none
     // (Cancelled when the user cancels), and asking before it replaces a
     // file that another program changed since it was opened or last saved
     // here, the project's own or one chosen by name (Cancelled on No); a
-    // name chosen of another file that exists is asked about once. Done, or Refused after telling the
+    // name chosen of another file that exists is asked about once; what no
+    // save can replace (platform::saveRefusal) is refused before any
+    // question. Done, or Refused after telling the
     // user why; the old file is then untouched and the project keeps the
     // name it had. Written atomically; a file made anew is made with
     // platform::kSecretsFileMode (it holds scrambled passwords), as its
@@ -127,8 +133,14 @@ private:
     void validateElement(const LCXmlElement& e, const std::string& parent);
     // A name to save under; a file there is asked about once: the
     // question whether to replace a file changed on disk where this
-    // program knows it, else whether to replace the file that exists.
-    std::string askSavePath();
+    // program knows it, else whether to replace the file that exists. A
+    // name that no save could replace is refused at once: empty, with
+    // `refused` set.
+    std::string askSavePath(bool& refused);
+    // Whether platform::saveRefusal refuses `path`; the user is told why.
+    bool refusedBeforeAsking(const std::string& path);
+    // Tells the user (and the maintain log) that the save to `path` failed.
+    void refuseSave(const std::string& path, const std::string& reason);
     static std::string changedQuestion(const std::string& path);
     // After an open or a save: a file every user may read whose text
     // (`xml`) holds passwords is said in the maintain log, at each open
@@ -179,6 +191,7 @@ private:
     std::string refusedPath_;
     bool refused_ = false;
     std::function<bool()> stopRequested_;
+    std::function<void(const std::string&)> notice_;
     // The stop request is asked for every this many elements.
     static constexpr int kStopAskEvery = 64;
     int sinceAsked_ = 0;

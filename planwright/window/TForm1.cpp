@@ -9,6 +9,7 @@
 #include "planwright/window/PWTreeView.h"
 #include "planwright/window/PWStrings.h"
 #include "planwright/window/PWTreeModel.h"
+#include "platform/AtomicFile.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -466,6 +467,16 @@ bool TForm1::isCurrentFile(const QString& path) const
 
 bool TForm1::saveTo(const QString& path)
 {
+    const auto refuse = [&](const platform::SaveResult& r) {
+        const QString failure = tr("The project could not be saved to %1: %2.").arg(path, QString::fromStdString(r.reason));
+        statusBar()->showMessage(failure);
+        warn(failure);
+        return false;
+    };
+    // What can never be replaced (a folder, a FIFO, a device, a
+    // write-protected file) is refused at once: no question offers it.
+    if (const platform::SaveResult refused = platform::saveRefusal(path.toStdString()); !refused.ok())
+        return refuse(refused);
     // One question at most: another program's changes would otherwise be
     // lost without a word; another existing file is replaced only when the
     // user says so (the save dialog leaves this question to the window).
@@ -482,13 +493,8 @@ bool TForm1::saveTo(const QString& path)
         statusBar()->clearMessage();
         return false;
     }
-    const platform::SaveResult r = doc_.save(path.toStdString());
-    if (!r.ok()) {
-        const QString failure = tr("The project could not be saved to %1: %2.").arg(path, QString::fromStdString(r.reason));
-        statusBar()->showMessage(failure);
-        warn(failure);
-        return false;
-    }
+    if (const platform::SaveResult r = doc_.save(path.toStdString()); !r.ok())
+        return refuse(r);
     currentPath_ = path;
     if (path != everybodySaid_ && LCProjectAccess::passwordsForEverybody(path.toStdString(), doc_.root())) {
         everybodySaid_ = path;

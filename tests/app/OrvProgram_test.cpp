@@ -724,6 +724,51 @@ TEST_F(Program, EveryFileARunWritesIsAsItsFolderGives)
     }
 }
 
+// A first run in a program folder that holds only the program makes its
+// files anew, config.ini among them (it had picked a mode of its own, the
+// owner's alone, where a project file is the group's too as the umask
+// lets): each is found by walking the folder, and each is as the umask
+// gives, under each umask an administrator sets.
+TEST_F(Program, EveryFileAFirstRunMakesIsAsTheUmaskGives)
+{
+    for (const mode_t mask : {mode_t(022), mode_t(002), mode_t(027)}) {
+        SCOPED_TRACE("umask " + std::to_string(mask));
+        TempDir program;
+        ::chmod(program.path().c_str(), 0755);
+        std::error_code ec;
+        fs::create_hard_link(folder.file("orv"), program.file("orv"), ec);
+        if (ec)
+            fs::copy_file(folder.file("orv"), program.file("orv"));
+        fs::copy(folder.file("languages"), program.file("languages"), fs::copy_options::recursive);
+        const std::map<std::string, FileLook> before = walkFolder(program.path());
+        const std::string errors = config.file("first-run.err");
+        TempDir channel;
+        ::chmod(channel.path().c_str(), 0700);
+        std::vector<std::string> env = environment();
+        env[0] = "XDG_RUNTIME_DIR=" + channel.path();
+        {
+            const mode_t was = ::umask(mask);
+            Child orv({program.file("orv"), "-service"}, env, "", errors);
+            ::umask(was);
+            // Running: its window channel open, its options loaded.
+            EXPECT_TRUE(waitFor([&] {
+                std::string said;
+                return fs::exists(channel.file("TFrmMainORV")) &&
+                       platform::readWholeFile(program.file("maintain.log"), said) &&
+                       said.find("Load program options") != std::string::npos;
+            })) << config.read("first-run.err");
+            ::kill(orv.pid(), SIGTERM);
+            int code = -1;
+            ASSERT_TRUE(orv.wait(std::chrono::seconds(30), code));
+            EXPECT_EQ(code, 0) << config.read("first-run.err");
+        }
+        const std::map<std::string, FileLook> after = walkFolder(program.path());
+        EXPECT_TRUE(after.count(program.file("config.ini"))) << "the run saved its options";
+        EXPECT_GT(after.size(), before.size() + 1) << "the run made its files";
+        EXPECT_EQ(folderRuleBreaches(before, after, {::geteuid(), mask}), std::vector<std::string>{});
+    }
+}
+
 // A FIFO at the name of a file the program writes (the log, maintain.log)
 // kept orv in open() waiting for a reader, for good: it heeded no SIGTERM,
 // and with maintain.log never loaded its project. The names are found by a

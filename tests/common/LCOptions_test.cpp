@@ -2,6 +2,7 @@
 
 #include "common/Cryptography.h"
 #include "platform/IniDocument.h"
+#include "platform/FileAttributes.h"
 #include "AsUser.h"
 #include "RunCommand.h"
 #include "TempDir.h"
@@ -89,9 +90,13 @@ TEST(LCOptions, NoFileGivesDefaultsAndFirstSaveWritesEverySection)
     EXPECT_FALSE(ini.hasKey("general", "current_dir"));
     EXPECT_FALSE(ini.hasKey("general", "is_service"));
 
+    // Made anew as a project file is: the owner's and the group's as the
+    // umask lets, never everybody's.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
     struct stat st;
     ASSERT_EQ(stat(o.fileName().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_mode & 0777, platform::kSecretsFileMode & ~mask);
 }
 
 TEST(LCOptions, FileValuesReadAsTheirTypeOrDefault)

@@ -26,6 +26,8 @@
 #include "views/MonitorListModel.h"
 #include "views/NetTreeModel.h"
 #include "views/OrvStrings.h"
+#include "forms/ElidedLabel.h"
+#include "qt/UserInput.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +48,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstddef>
 #include <fstream>
 #include <iterator>
@@ -59,6 +63,9 @@
 #include <vector>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -1734,5 +1741,151 @@ TEST_F(WindowCommands, CommandsHaveTheDesktopsStandardKeysAndF1OpensHelp)
 }
 
 } // namespace
+
+namespace {
+
+// A bound local socket at `path`; false when none can be made here.
+bool makeSocketFile(const std::string& path)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    std::copy(path.begin(), path.end(), address.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
+} // namespace
+
+// Save as onto a FIFO (a socket, a device, a folder, a write-protected
+// file) asked whether to replace the file that "exists already", and only
+// after a Yes said that it could not be saved; Save onto the project's
+// file, since made a FIFO, asked whether to replace a file changed on
+// disk. What no save can replace is refused at once with its reason: no
+// question, the file as it was, the project's name as it was.
+TEST_F(WindowCommands, SaveOntoWhatNoSaveCanReplaceRefusesAtOnce)
+{
+    TFrmMainORV& window = f.make();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    f.addDevice(f.addGroup("Office"), "server");
+    f.rebuild();
+    const std::string own = f.dir.file("own.xml");
+    f.prompts.choose(own);
+    ASSERT_TRUE(chooseMenuBarEntry(&window, "File", "Save as..."));
+    ASSERT_TRUE(f.prompts.shown().size() == 1u && f.prompts.shown("message").empty());
+    const QString caption = window.windowTitle();
+
+    struct Case
+    {
+        const char* name;
+        std::string file;
+        std::function<bool(const std::string&)> make;
+        std::string reason;
+        const char* entry;
+    };
+    const auto fifo = [](const std::string& path) { return ::mkfifo(path.c_str(), 0644) == 0; };
+    const Case cases[] = {
+        {"a FIFO", f.dir.file("pipe.xml"), fifo, "the file is a FIFO (named pipe), not a regular file", "Save as..."},
+        {"a socket", f.dir.file("sock.xml"), makeSocketFile, "the file is a socket, not a regular file", "Save as..."},
+        {"a folder", f.dir.file("folder.xml"),
+         [](const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0; },
+         "the file is a folder, not a regular file", "Save as..."},
+        {"a link to a device", f.dir.file("null.xml"),
+         [](const std::string& path) { return ::symlink("/dev/null", path.c_str()) == 0; },
+         "the file it links to, /dev/null, is a character device, not a regular file", "Save as..."},
+        {"a write-protected file", f.dir.file("locked.xml"),
+         [&](const std::string& path) {
+             f.dir.write("locked.xml", "theirs");
+             return ::chmod(path.c_str(), 0444) == 0;
+         },
+         "the file is write-protected", "Save as..."},
+        {"the project's own file, since made a FIFO", own,
+         [&](const std::string& path) { return ::unlink(path.c_str()) == 0 && fifo(path); },
+         "the file is a FIFO (named pipe), not a regular file", "Save"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.make(c.file)) << std::strerror(errno);
+        struct stat was {};
+        ASSERT_EQ(::lstat(c.file.c_str(), &was), 0);
+        f.prompts.clear();
+        if (std::string(c.entry) != "Save")
+            f.prompts.choose(c.file);
+        ASSERT_TRUE(chooseMenuBarEntry(&window, "File", c.entry));
+        QApplication::processEvents();
+        EXPECT_TRUE(f.prompts.shown("question").empty()) << f.prompts.shown("question").front().text;
+        const std::vector<ScriptedPrompts::Shown> told = f.prompts.shown("message");
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].text, "Error. The project could not be saved to \"" + c.file + "\": " + c.reason + ".");
+        struct stat is {};
+        ASSERT_EQ(::lstat(c.file.c_str(), &is), 0);
+        EXPECT_TRUE(is.st_ino == was.st_ino && is.st_mode == was.st_mode) << "the file is as it was";
+        EXPECT_EQ(window.windowTitle(), caption) << "the project keeps its name";
+    }
+    EXPECT_EQ(f.dir.read("locked.xml"), "theirs");
+}
+
+// A project file every user may read that holds passwords was said in the
+// maintain log alone; a desktop window says it in its status bar too, at
+// each open and at the first save that finds it so.
+TEST_F(WindowCommands, AProjectEveryUserMayReadWithPasswordsIsSaidInTheStatusBarOnce)
+{
+    TFrmMainORV& window = f.make();
+    window.resize(1600, 700);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    f.addDevice(f.addGroup("Office"), "server")->setPassword("secret");
+    f.rebuild();
+    const std::string file = f.dir.file("open.xml");
+    auto* status = window.findChild<ElidedLabel*>("lblStatus");
+    ASSERT_NE(status, nullptr);
+    const std::string notice = "Every user may read " + file + ", and it holds passwords.";
+    const auto shown = [&] { return status->isVisible() ? status->shownText().toStdString() : "(hidden)"; };
+    struct Step
+    {
+        const char* name;
+        std::function<void()> act;
+        std::string shown;
+    };
+    const Step steps[] = {
+        {"saved as anew: others may not read it",
+         [&] {
+             f.prompts.choose(file);
+             ASSERT_TRUE(chooseMenuBarEntry(&window, "File", "Save as..."));
+         },
+         ""},
+        {"made every user's, saved",
+         [&] {
+             ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+             ASSERT_TRUE(chooseMenuBarEntry(&window, "File", "Save"));
+         },
+         notice},
+        {"the status bar cleared by another view", [&] { ASSERT_TRUE(chooseMenuBarEntry(&window, "View", "Tree and list")); },
+         ""},
+        {"saved again: said once", [&] { ASSERT_TRUE(chooseMenuBarEntry(&window, "File", "Save")); }, ""},
+        {"opened: said at each open",
+         [&] {
+             f.prompts.choose(file);
+             ASSERT_TRUE(chooseMenuBarEntry(&window, "File", "Open..."));
+         },
+         notice},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        QApplication::processEvents();
+        EXPECT_EQ(shown(), step.shown);
+    }
+    EXPECT_TRUE(f.prompts.shown("message").empty()) << f.prompts.shown("message").front().text;
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u) << "the mode stays as it was set";
+}
 
 #include "TFrmMainORVCommands_test.moc"

@@ -46,7 +46,11 @@
 
 #include <algorithm>
 #include <deque>
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -813,7 +817,7 @@ TEST(TForm1, ABoxShowsALongFileNameWhole)
 }
 
 // Saving over a write-protected file replaced it after the "already
-// exists" question alone.
+// exists" question alone. It is refused, without a question first.
 TEST(TForm1, AWriteProtectedFileIsRefusedWithAMessage)
 {
     Window w;
@@ -823,10 +827,8 @@ TEST(TForm1, AWriteProtectedFileIsRefusedWithAMessage)
     w.script.files.push_back(QString::fromStdString(w.dir.file("locked.xml")));
     w.script.answers = {QMessageBox::Yes};
     w.form->itemSaveAs->trigger();
-    ASSERT_EQ(w.script.messages.size(), 2u);
-    EXPECT_EQ(w.script.messages[0], "Planwright|The file " + QString::fromStdString(w.dir.file("locked.xml")) +
-                                        " already exists. Do you want to replace it?");
-    EXPECT_EQ(w.script.messages[1], "Planwright|The project could not be saved to " +
+    ASSERT_EQ(w.script.messages.size(), 1u);
+    EXPECT_EQ(w.script.messages[0], "Planwright|The project could not be saved to " +
                                         QString::fromStdString(w.dir.file("locked.xml")) +
                                         ": the file is write-protected.");
     EXPECT_EQ(w.dir.read("locked.xml"), "kept");
@@ -1303,6 +1305,97 @@ TEST(TForm1, ASaveRefusedOrDeclinedTakesAwayTheEarlierSavedMessage)
         EXPECT_EQ(statusShown(*w.form), step.shown);
     }
     EXPECT_EQ(w.dir.read("locked.xml"), "kept");
+}
+
+// Save project as onto a FIFO asked "already exists ... replace it?", and
+// only after a Yes said the file could not be saved; Save onto the loaded
+// file, since made a FIFO, asked whether to replace a file changed on
+// disk. What no save can replace (a FIFO, a socket, a device, a
+// write-protected file) is refused at once: the box and the status bar say
+// why, nothing asks, the file stays as it was.
+TEST(TForm1, SaveOntoWhatNoSaveCanReplaceRefusesAtOnce)
+{
+    app();
+    TempDir dir;
+    writeOrvSample(dir.file("orv.xml"));
+    TForm1 form;
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(form.loadFile(QString::fromStdString(dir.file("orv.xml"))));
+    QTest::mouseClick(form.TabControl1, Qt::LeftButton, Qt::NoModifier, form.TabControl1->tabRect(2).center());
+    form.vtvSelect->setFocus();
+    const auto fifo = [](const std::string& path) { return ::mkfifo(path.c_str(), 0644) == 0; };
+    struct Case
+    {
+        const char* name;
+        std::string file;  // chosen in the file dialog of Save as; empty: Save (Ctrl+S)
+        std::function<bool()> make;
+        std::string target;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a FIFO", "pipe.xml", [&] { return fifo(dir.file("pipe.xml")); }, dir.file("pipe.xml"),
+         "the file is a FIFO (named pipe), not a regular file"},
+        {"a socket", "sock.xml",
+         [&] {
+             sockaddr_un address {};
+             address.sun_family = AF_UNIX;
+             const std::string path = dir.file("sock.xml");
+             if (path.size() >= sizeof address.sun_path)
+                 return false;
+             std::copy(path.begin(), path.end(), address.sun_path);
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+             if (fd >= 0)
+                 ::close(fd);
+             return bound;
+         },
+         dir.file("sock.xml"), "the file is a socket, not a regular file"},
+        {"a link to a device", "null.xml", [&] { return ::symlink("/dev/null", dir.file("null.xml").c_str()) == 0; },
+         dir.file("null.xml"), "the file it links to, /dev/null, is a character device, not a regular file"},
+        {"a write-protected file", "locked.xml",
+         [&] {
+             dir.write("locked.xml", "theirs");
+             return ::chmod(dir.file("locked.xml").c_str(), 0444) == 0;
+         },
+         dir.file("locked.xml"), "the file is write-protected"},
+        {"the loaded file, since made a FIFO", "",
+         [&] { return ::unlink(dir.file("orv.xml").c_str()) == 0 && fifo(dir.file("orv.xml")); }, dir.file("orv.xml"),
+         "the file is a FIFO (named pipe), not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.make()) << std::strerror(errno);
+        struct stat was {};
+        ASSERT_EQ(::lstat(c.target.c_str(), &was), 0);
+        form.statusBar()->clearMessage();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        const QString failure = QString::fromStdString("The project could not be saved to " + c.target + ": " + c.reason + ".");
+        ModalsAsUser modals(QString::fromStdString(c.file));
+        if (c.file.empty()) {
+            QTest::keyClick(form.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+        } else {
+            const QChar letter = underlinedLetter(form.subitemProject->title());
+            ASSERT_FALSE(letter.isNull());
+            QTest::keyClick(form.windowHandle(), static_cast<Qt::Key>(letter.toUpper().unicode()), Qt::AltModifier);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return form.subitemProject->isVisible(); }));
+            QTest::mouseClick(form.subitemProject, Qt::LeftButton, Qt::NoModifier,
+                              form.subitemProject->actionGeometry(form.itemSaveAs).center());
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !modals.boxes().isEmpty(); })) << ::testing::PrintToString(modals.seen());
+        QApplication::processEvents();
+        EXPECT_EQ(modals.boxes().join("|").toStdString(), failure.toStdString()) << "the reason, and no question before it";
+        EXPECT_EQ(modals.seen().size(), c.file.empty() ? 1u : 2u) << ::testing::PrintToString(modals.seen());
+        // The form is no wider than it was made: the longest reasons run
+        // past its status bar, whose message is the box's text.
+        EXPECT_EQ(form.statusBar()->currentMessage(), failure);
+        struct stat is {};
+        ASSERT_EQ(::lstat(c.target.c_str(), &is), 0);
+        EXPECT_TRUE(is.st_ino == was.st_ino && is.st_mode == was.st_mode) << "the file is as it was";
+    }
+    EXPECT_EQ(dir.read("locked.xml"), "theirs");
 }
 
 // A project every user of the computer may read that holds passwords,

@@ -241,17 +241,29 @@ TEST(AtomicFile, ASaveOverSomethingElseThanAFileSaysWhatItIs)
         int error;
         const char* says;
     } kCases[] = {
-        {"pipe.xml", EINVAL, "the file is not a regular file"},
-        {"folder.xml", EISDIR, "the file is not a regular file"},
-        {"link.xml", EINVAL, "the file it links to, PIPE, is not a regular file"},
+        {"pipe.xml", EINVAL, "the file is a FIFO (named pipe), not a regular file"},
+        {"folder.xml", EISDIR, "the file is a folder, not a regular file"},
+        {"link.xml", EINVAL, "the file it links to, PIPE, is a FIFO (named pipe), not a regular file"},
+        {"locked.xml", EACCES, "the file is write-protected"},
+        {"plain.xml", 0, ""},
+        {"new.xml", 0, ""},
     };
+    dir.write("locked.xml", "kept");
+    ASSERT_EQ(::chmod(dir.file("locked.xml").c_str(), 0444), 0);
+    dir.write("plain.xml", "old");
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        const platform::SaveResult r = platform::saveDocumentFile(dir.file(c.name), "x", 0600);
-        EXPECT_EQ(r.error, c.error);
         std::string says = c.says;
         if (const auto at = says.find("PIPE"); at != std::string::npos)
             says.replace(at, 4, dir.file("pipe.xml"));
+        // Asked before a save (and its question): the same answer the
+        // save gives, and nothing made.
+        const platform::SaveResult before = platform::saveRefusal(dir.file(c.name));
+        EXPECT_EQ(before.error, c.error);
+        EXPECT_EQ(before.reason, says);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("new.xml")));
+        const platform::SaveResult r = platform::saveDocumentFile(dir.file(c.name), "x", 0600);
+        EXPECT_EQ(r.error, c.error);
         EXPECT_EQ(r.reason, says);
     }
 }

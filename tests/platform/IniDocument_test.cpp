@@ -62,7 +62,7 @@ TEST(IniDocument, PythonReadsWhatWeWrite)
     IniDocument ini;
     ini.parse("[general]\r\nlanguage=english\r\n[mail]\r\nbody=one!@!$two % 100%\r\n");
     ini.writeString("scan", "start_1", "10.0.0.1");
-    ASSERT_TRUE(ini.save(dir.file("x.ini")).ok());
+    ASSERT_TRUE(ini.save(dir.file("x.ini"), 0666).ok());
     const CommandResult py = runCommand(
         "/usr/bin/python3 -c 'import configparser,sys; c=configparser.ConfigParser(interpolation=None); "
         "c.read(sys.argv[1]); print(c[\"mail\"][\"body\"], c[\"scan\"][\"start_1\"])' " + shellQuote(dir.file("x.ini")));

@@ -83,7 +83,14 @@ std::vector<std::string> folderRuleBreaches(const std::map<std::string, FileLook
                 return false;
             if ((folder.mode & S_ISGID) && (folder.mode & S_IWGRP) && !defaultList)
                 return (look.mode & 0060) == ((look.mode & 0600) >> 3);
-            return defaultList || (look.mode & maker.umask) == 0;
+            if (defaultList)
+                return true;
+            // The owner's and the group's bits are what the umask lets
+            // (no file picks a mode of its own); everybody's are those or
+            // none (a file that holds secrets is never everybody's).
+            const mode_t gives = (look.directory ? 0777 : 0666) & ~maker.umask;
+            const mode_t others = look.mode & 0007;
+            return (look.mode & 0770) == (gives & 0770) && (others == 0 || others == (gives & 0007));
         }();
         if (!made)
             wrong.push_back(path + " made " + look.describe() + " in " + parent + " (" + folder.describe() + ")");

@@ -3,7 +3,8 @@
 // access list and attributes; a file or folder made anew is as its folder
 // gives (the folder's owner where root made it in another user's folder,
 // a setgid folder's group, group write in a group-shared folder, the
-// folder's default access list, else no more than the umask lets). Tests
+// folder's default access list, else the owner's and the group's bits
+// as the umask lets, everybody's those or none). Tests
 // walk the folder before and after, so no list of files is typed by hand.
 #pragma once
 
