@@ -68,6 +68,12 @@ QWidget* TFrmMonitorProp::fieldOfParam(int row, const std::string& key) const
         {{MonitorFileCrc, "value"}, "edtCRCValue"},         {{MonitorFileContent, "pattern"}, "edtFRPattern"},
         {{MonitorHttp, "request"}, "edtRequestURLHTTP"},    {{MonitorEventLog, "id"}, "edtELId"},
         {{MonitorFtp, "usrPassword"}, "edtUserPasswordFTP"}, {{MonitorFtp, "usrName"}, "edtUserNameFTP"},
+        {{MonitorTcp, "serverPort"}, "cboServerPortTCP"},   {{MonitorSmtp, "serverPort"}, "edtServerPortSMTP"},
+        {{MonitorPop3, "serverPort"}, "edtServerPortPOP"},  {{MonitorImap, "serverPort"}, "edtServerPortIMAP"},
+        {{MonitorTelnet, "serverPort"}, "edtServerPortTelnet"}, {{MonitorEventLog, "value"}, "edtELValue"},
+        {{MonitorEventLog, "last"}, "edtELLast"},           {{MonitorPerformance, "value"}, "edtSPValue"},
+        {{MonitorFileSize, "more"}, "edtFSMore"},           {{MonitorFileSize, "less"}, "edtFSLess"},
+        {{MonitorFileCount, "count"}, "edtFNCount"},        {{MonitorFileContent, "value"}, "edtFRValue"},
     };
     // The Authorization page's password serves every kind that takes one.
     if (key == "x_passwd" && usesCredentials(row))
@@ -137,8 +143,8 @@ bool TFrmMonitorProp::takeInput(LNMonitorEdit& edit)
         break;
     }
     case MonitorTcp:
-        if (tcpPortFromControls().empty() ||
-            !MonitorPropRules::isTcpPortText(control<QComboBox>("cboServerPortTCP")->currentText().toStdString()))
+        // Any other text is the check's to refuse, in its own words.
+        if (tcpPortFromControls().empty())
             return refuse("MonitorPropBadPort", control<QWidget>("cboServerPortTCP"));
         break;
     case MonitorSmtp:
