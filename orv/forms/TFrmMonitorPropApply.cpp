@@ -15,6 +15,7 @@
 #include "project/LNMonitorXml.h"
 
 #include <QAbstractSpinBox>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,6 +79,9 @@ QWidget* TFrmMonitorProp::fieldOfParam(int row, const std::string& key) const
     // The Authorization page's password serves every kind that takes one.
     if (key == "x_passwd" && usesCredentials(row))
         return edtAuthPassword;
+    // The disk space's value is the percent or the megabytes, as picked.
+    if (row == MonitorDiskSpace && key == "value")
+        return control<QWidget>(control<QAbstractButton>("radDSPercent")->isChecked() ? "edtDSPercent" : "edtDSValue");
     const auto it = fields.find({row, key});
     if (it != fields.end())
         return control<QWidget>(it->second);
