@@ -313,7 +313,7 @@ std::optional<std::string> httpUrlFault(const std::string& url)
     return std::nullopt;
 }
 
-std::optional<long> wholeNumber(const std::string& text)
+std::optional<long> wholeNumber(const std::string& text, PastLong past)
 {
     // Written as the number is written: an optional minus, then digits
     // without a leading zero. A plus sign, a blank, a leading zero or a
@@ -329,7 +329,12 @@ std::optional<long> wholeNumber(const std::string& text)
     errno = 0;
     char* end = nullptr;
     const long value = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0')
+    // Past a long, strtol reads every digit all the same and gives the
+    // bound on the number's side.
+    const bool pastLong = errno == ERANGE;
+    if ((errno != 0 && !pastLong) || *end != '\0')
+        return std::nullopt;
+    if (pastLong && past == PastLong::Refused)
         return std::nullopt;
     return value;
 }

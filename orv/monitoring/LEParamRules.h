@@ -69,10 +69,19 @@ std::optional<long> eventId(const std::string& text);
 // nothing when it can. An empty URL asks for the device's "/".
 std::optional<std::string> httpUrlFault(const std::string& url);
 
+// What wholeNumber makes of a number past what a long holds.
+enum class PastLong {
+    Refused,  // no number
+    ToBound,  // the bound on its side (LONG_MIN or LONG_MAX)
+};
+
 // A decimal number written as a number field shows it: a minus sign for a
 // negative one, digits without a leading zero, and nothing else (no plus
-// sign, no blank, no group separator); nothing for any other text.
-std::optional<long> wholeNumber(const std::string& text);
+// sign, no blank, no group separator); nothing for any other text. A number
+// past what a long holds is none, or with PastLong::ToBound the bound on its
+// side, for a caller that only needs to know where it lies (a field stepping
+// to its nearest bound).
+std::optional<long> wholeNumber(const std::string& text, PastLong past = PastLong::Refused);
 
 // A port written as wholeNumber takes it, from 1 to 65535; nothing for any
 // other text. The one rule of every port field and stored port.
