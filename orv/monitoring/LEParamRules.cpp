@@ -30,7 +30,7 @@ std::optional<Fault> numberFault(const Reader& param, const char* key, const cha
 {
     const std::string text = param(key);
     // None at all reads as 0, which the range then refuses.
-    if (text.empty() || wholeNumber(text))
+    if (text.empty() || writtenNumber(text))
         return std::nullopt;
     return Fault{key, std::string("The ") + what + " " + quotedValue(text) + " is not a whole number."};
 }
@@ -96,7 +96,7 @@ std::optional<Fault> numbersFault(int kind, const Reader& param)
         const std::string text = param(rule.key);
         if (text.empty() && rule.emptyTaken)
             continue;
-        const std::optional<long> number = wholeNumber(text);
+        const std::optional<long> number = writtenNumber(text);
         const std::string named = std::string("The ") + rule.what + " " + quotedValue(text);
         if (!number && !text.empty())
             return Fault{rule.key, named + " is not a whole number."};
@@ -315,33 +315,33 @@ std::optional<std::string> httpUrlFault(const std::string& url)
 
 std::optional<long> wholeNumber(const std::string& text, PastLong past)
 {
-    // Written as the number is written: an optional minus, then digits
-    // without a leading zero. A plus sign, a blank, a leading zero or a
-    // group separator makes it a text that only looks like one.
-    const std::size_t first = !text.empty() && text[0] == '-' ? 1 : 0;
-    const std::string digits = text.substr(first);
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    if (digits.size() > 1 && digits[0] == '0')
-        return std::nullopt;
-    if (first == 1 && digits == "0")
-        return std::nullopt;
     errno = 0;
     char* end = nullptr;
     const long value = std::strtol(text.c_str(), &end, 10);
     // Past a long, strtol reads every digit all the same and gives the
     // bound on the number's side.
     const bool pastLong = errno == ERANGE;
-    if ((errno != 0 && !pastLong) || *end != '\0')
+    if ((errno != 0 && !pastLong) || end == text.c_str() || *end != '\0' ||
+        std::isspace(static_cast<unsigned char>(text[0])))
         return std::nullopt;
     if (pastLong && past == PastLong::Refused)
         return std::nullopt;
     return value;
 }
 
+std::optional<long> writtenNumber(const std::string& text)
+{
+    // A plus sign or a leading zero makes it a text that only looks like
+    // the number a field would write.
+    const std::optional<long> number = wholeNumber(text);
+    if (!number || text != std::to_string(*number))
+        return std::nullopt;
+    return number;
+}
+
 std::optional<int> portNumber(const std::string& text)
 {
-    const std::optional<long> number = wholeNumber(text);
+    const std::optional<long> number = writtenNumber(text);
     if (!number || !within(*number, kPort))
         return std::nullopt;
     return static_cast<int>(*number);

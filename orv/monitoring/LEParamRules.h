@@ -75,15 +75,19 @@ enum class PastLong {
     ToBound,  // the bound on its side (LONG_MIN or LONG_MAX)
 };
 
-// A decimal number written as a number field shows it: a minus sign for a
-// negative one, digits without a leading zero, and nothing else (no plus
-// sign, no blank, no group separator); nothing for any other text. A number
-// past what a long holds is none, or with PastLong::ToBound the bound on its
-// side, for a caller that only needs to know where it lies (a field stepping
-// to its nearest bound).
+// A decimal number written whole: a sign, digits and nothing else;
+// nothing for any other text. A number past what a long holds is none, or
+// with PastLong::ToBound the bound on its side, for a caller that only
+// needs to know where it lies (a field stepping to its nearest bound).
 std::optional<long> wholeNumber(const std::string& text, PastLong past = PastLong::Refused);
 
-// A port written as wholeNumber takes it, from 1 to 65535; nothing for any
+// A whole number written as a number field writes it: a minus sign for a
+// negative one, digits without a leading zero, nothing else (no plus sign,
+// no blank, no group separator); nothing for any other text. The rule of
+// every number a check reads from its parameters.
+std::optional<long> writtenNumber(const std::string& text);
+
+// A port written as writtenNumber takes it, from 1 to 65535; nothing for any
 // other text. The one rule of every port field and stored port.
 std::optional<int> portNumber(const std::string& text);
 

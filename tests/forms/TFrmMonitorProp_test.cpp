@@ -559,7 +559,7 @@ TEST_F(MonitorPropTest, EveryPortFieldRefusesWhatIsNotAPort)
             std::string said = "MonitorPropBadPort";
             if (!name && *bad)
                 said = std::string("The port \"") + bad + "\" is not a whole number" +
-                       (LEParamRules::wholeNumber(bad) ? " from 1 to 65535." : ".");
+                       (LEParamRules::writtenNumber(bad) ? " from 1 to 65535." : ".");
             EXPECT_EQ(messages, std::vector<std::string>{said});
             EXPECT_TRUE(m->params().empty());
             EXPECT_FALSE(dialog.isApplied());

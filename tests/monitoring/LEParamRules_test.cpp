@@ -288,7 +288,7 @@ TEST(LEParamRules, AWholeNumberIsWrittenAsTheFieldWritesIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
-        EXPECT_EQ(LEParamRules::wholeNumber(c.text), c.number);
+        EXPECT_EQ(LEParamRules::writtenNumber(c.text), c.number);
     }
     EXPECT_EQ(LEParamRules::portNumber("80"), 80);
     EXPECT_EQ(LEParamRules::portNumber("65535"), 65535);
