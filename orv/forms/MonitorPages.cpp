@@ -3,6 +3,7 @@
 #include "views/Mnemonics.h"
 #include "forms/MonitorPropRules.h"
 #include "forms/NumberSpin.h"
+#include "monitoring/LEParamRules.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -127,8 +128,10 @@ std::string tcpPortOf(const QComboBox* box)
 
 void selectTcpPort(QComboBox* box, const std::string& stored)
 {
-    const long long port = MonitorPropRules::leadingNumber(stored);
-    const int row = port > 0 && port <= 65535 ? MonitorPropRules::tcpRowOfPort(static_cast<int>(port)) : -1;
+    // A row only for a port written as the row would write it: any other
+    // text is shown as stored, for OK to refuse.
+    const std::optional<int> port = LEParamRules::portNumber(stored);
+    const int row = port ? MonitorPropRules::tcpRowOfPort(*port) : -1;
     if (row >= 0)
         box->setCurrentIndex(row);
     else {

@@ -1,5 +1,7 @@
 #include "forms/MonitorPropRules.h"
 
+#include "monitoring/LEParamRules.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -100,42 +102,14 @@ int tcpRowOfPort(int port)
 
 std::string tcpPortFromText(const std::string& text, int selectedRow)
 {
-    long long port = leadingNumber(text);
-    if (port == 0 && selectedRow >= 0 && selectedRow < static_cast<int>(kTcpPorts.size()))
-        port = kTcpPorts[selectedRow].port;
-    if (port < 1 || port > 65535)
-        return {};
-    return std::to_string(port);
-}
-
-bool isTcpPortText(const std::string& text)
-{
-    std::size_t i = text.find_first_not_of(" \t");
-    if (i == std::string::npos)
-        return true;
-    if (text[i] == '+' || text[i] == '-')
-        ++i;
-    const std::size_t digits = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-        ++i;
-    if (i == digits)
-        return true;
-    return i == text.size() || text[i] == ' ' || text[i] == '\t';
+    if (selectedRow >= 0 && selectedRow < static_cast<int>(kTcpPorts.size()) && text == kTcpPorts[selectedRow].text)
+        return std::to_string(kTcpPorts[selectedRow].port);
+    return text;
 }
 
 std::optional<int> portFromText(const std::string& text)
 {
-    if (text.empty() || text.size() > 5)
-        return std::nullopt;
-    int port = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        port = port * 10 + (c - '0');
-    }
-    if (port < 1 || port > 65535)
-        return std::nullopt;
-    return port;
+    return LEParamRules::portNumber(text);
 }
 
 bool isFileNameInsideShare(const std::string& name)

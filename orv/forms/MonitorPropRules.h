@@ -50,17 +50,15 @@ extern const std::array<TcpPortRow, 15> kTcpPorts;
 // The row whose port is `port`, -1 for none.
 int tcpRowOfPort(int port);
 // The port text Apply writes for the list's text and selected row (-1
-// none): the text's number, else the selected row's port. Empty when that
-// is no port 1..65535, which Apply refuses.
+// none): the selected row's port while the list shows that row's text,
+// else the text as it stands, for OK to take or refuse by the check's own
+// rule (LEParamRules::portNumber). Nothing is trimmed or read from its
+// first digits: " +080 " is written, and refused, as typed.
 std::string tcpPortFromText(const std::string& text, int selectedRow);
 
-// Whether the TCP list's text reads as the port it shows: a number, with
-// nothing after it or a blank and words ("8080 web"), or no number at all
-// (a row's text is read by its row). "8o80" is not: it would be read as 8.
-bool isTcpPortText(const std::string& text);
-
-// A port typed in a port field: its decimal digits alone, 1 to 65535;
-// nothing for any other text (blanks, signs, letters, a number out of range).
+// A port typed in a port field, by the check's rule: its decimal digits
+// alone, 1 to 65535, as the number is written; nothing for any other text
+// (blanks, signs, leading zeros, letters, a number out of range).
 std::optional<int> portFromText(const std::string& text);
 
 // A file or folder name of the file kinds: a path below the device's

@@ -15,6 +15,7 @@
 #include "project/LNMonitorXml.h"
 
 #include <QAbstractSpinBox>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -68,10 +69,19 @@ QWidget* TFrmMonitorProp::fieldOfParam(int row, const std::string& key) const
         {{MonitorFileCrc, "value"}, "edtCRCValue"},         {{MonitorFileContent, "pattern"}, "edtFRPattern"},
         {{MonitorHttp, "request"}, "edtRequestURLHTTP"},    {{MonitorEventLog, "id"}, "edtELId"},
         {{MonitorFtp, "usrPassword"}, "edtUserPasswordFTP"}, {{MonitorFtp, "usrName"}, "edtUserNameFTP"},
+        {{MonitorTcp, "serverPort"}, "cboServerPortTCP"},   {{MonitorSmtp, "serverPort"}, "edtServerPortSMTP"},
+        {{MonitorPop3, "serverPort"}, "edtServerPortPOP"},  {{MonitorImap, "serverPort"}, "edtServerPortIMAP"},
+        {{MonitorTelnet, "serverPort"}, "edtServerPortTelnet"}, {{MonitorEventLog, "value"}, "edtELValue"},
+        {{MonitorEventLog, "last"}, "edtELLast"},           {{MonitorPerformance, "value"}, "edtSPValue"},
+        {{MonitorFileSize, "more"}, "edtFSMore"},           {{MonitorFileSize, "less"}, "edtFSLess"},
+        {{MonitorFileCount, "count"}, "edtFNCount"},        {{MonitorFileContent, "value"}, "edtFRValue"},
     };
     // The Authorization page's password serves every kind that takes one.
     if (key == "x_passwd" && usesCredentials(row))
         return edtAuthPassword;
+    // The disk space's value is the percent or the megabytes, as picked.
+    if (row == MonitorDiskSpace && key == "value")
+        return control<QWidget>(control<QAbstractButton>("radDSPercent")->isChecked() ? "edtDSPercent" : "edtDSValue");
     const auto it = fields.find({row, key});
     if (it != fields.end())
         return control<QWidget>(it->second);
@@ -137,8 +147,8 @@ bool TFrmMonitorProp::takeInput(LNMonitorEdit& edit)
         break;
     }
     case MonitorTcp:
-        if (tcpPortFromControls().empty() ||
-            !MonitorPropRules::isTcpPortText(control<QComboBox>("cboServerPortTCP")->currentText().toStdString()))
+        // Any other text is the check's to refuse, in its own words.
+        if (tcpPortFromControls().empty())
             return refuse("MonitorPropBadPort", control<QWidget>("cboServerPortTCP"));
         break;
     case MonitorSmtp:

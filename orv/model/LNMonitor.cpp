@@ -151,10 +151,11 @@ int LNMonitor::servicePortLocked()
 int LNMonitor::servicePortOf(int kind, const std::map<std::string, std::string>& params)
 {
     // Reading adds no key: an action's firing asks for the port, and a
-    // firing must not change what the project saves.
+    // firing must not change what the project saves. An empty port is none:
+    // the kind's own then, as for a missing one.
     const auto param = [kind, &params](const char* key) {
         const auto it = params.find(key);
-        return it == params.end() ? LNParamDefaults::of(kind, key) : it->second;
+        return it == params.end() || it->second.empty() ? LNParamDefaults::of(kind, key) : it->second;
     };
     switch (kind) {
     case MonitorTcp:

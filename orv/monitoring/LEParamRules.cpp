@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <limits>
 
 namespace LEParamRules {
 
@@ -29,9 +30,81 @@ std::optional<Fault> numberFault(const Reader& param, const char* key, const cha
 {
     const std::string text = param(key);
     // None at all reads as 0, which the range then refuses.
-    if (text.empty() || wholeNumber(text))
+    if (text.empty() || writtenNumber(text))
         return std::nullopt;
     return Fault{key, std::string("The ") + what + " " + quotedValue(text) + " is not a whole number."};
+}
+
+// The numbers other kinds' checks read, each of one parameter: a text that
+// is no whole number ("0x10", "+80", " 80") was read from its first digits,
+// or as 0, and the check then ran with a number nobody wrote.
+struct NumberRule
+{
+    int kind;
+    const char* key;
+    const char* what;
+    Range range;
+    bool emptyTaken;  // none at all reads as the kind's own value
+};
+
+// Counts, sizes and values to compare with: a negative one is read as the
+// checks have always read it (a very large threshold), so only the writing
+// is ruled.
+constexpr Range kCount{std::numeric_limits<long>::min(), std::numeric_limits<long>::max()};
+constexpr Range kPortOrOwn{0, kPort.high};  // 0: the protocol's own port
+
+constexpr NumberRule kNumberRules[] = {
+    // The TCP port check has no port of its own to fall back on.
+    {MonitorTcp, "serverPort", "port", kPort, false},
+    {MonitorHttp, "serverPort", "port", kPort, true},
+    {MonitorFtp, "serverPort", "port", kPort, true},
+    {MonitorSmtp, "serverPort", "port", kPort, true},
+    {MonitorPop3, "serverPort", "port", kPort, true},
+    {MonitorImap, "serverPort", "port", kPort, true},
+    {MonitorTelnet, "serverPort", "port", kPort, true},
+    {MonitorMailRoundTrip, "serverPort", "SMTP port", kPortOrOwn, true},
+    {MonitorMailRoundTrip, "serverPortPop", "POP3 port", kPortOrOwn, true},
+    {MonitorNntp, "serverPort", "port", kPortOrOwn, true},
+    {MonitorDns, "serverPort", "port", kPortOrOwn, true},
+    {MonitorEventLog, "value", "number of events", kCount, true},
+    {MonitorEventLog, "last", "number of hours", kCount, true},
+    {MonitorPerformance, "value", "value", kCount, true},
+    {MonitorFileSize, "more", "size", kCount, true},
+    {MonitorFileSize, "less", "size", kCount, true},
+    {MonitorFileCount, "count", "number of files", kCount, true},
+    {MonitorDiskSpace, "value", "amount of space", kCount, true},
+    {MonitorFileContent, "value", "number of lines", kCount, true},
+};
+
+// The port a TCP or HTTP check connects to comes from its URL when that
+// names one; "serverPort" is then not read.
+bool portOfRequest(int kind, const Reader& param)
+{
+    if (kind != MonitorTcp && kind != MonitorHttp)
+        return false;
+    const int port = urlPort(param("request")).port;
+    return port >= kPort.low && port <= kPort.high;
+}
+
+std::optional<Fault> numbersFault(int kind, const Reader& param)
+{
+    for (const NumberRule& rule : kNumberRules) {
+        if (rule.kind != kind)
+            continue;
+        if (std::string(rule.key) == "serverPort" && portOfRequest(kind, param))
+            continue;
+        const std::string text = param(rule.key);
+        if (text.empty() && rule.emptyTaken)
+            continue;
+        const std::optional<long> number = writtenNumber(text);
+        const std::string named = std::string("The ") + rule.what + " " + quotedValue(text);
+        if (!number && !text.empty())
+            return Fault{rule.key, named + " is not a whole number."};
+        if (!number || !within(*number, rule.range))
+            return Fault{rule.key, named + " is not a whole number from " + std::to_string(rule.range.low) + " to " +
+                                       std::to_string(rule.range.high) + "."};
+    }
+    return std::nullopt;
 }
 
 std::optional<Fault> icmpFault(const Reader& param)
@@ -138,9 +211,7 @@ std::optional<Fault> performanceFault(const Reader& param)
                              "(number of processes) or user (number of users)."};
 }
 
-} // namespace
-
-std::optional<Fault> fault(int kind, const Reader& param)
+std::optional<Fault> kindFault(int kind, const Reader& param)
 {
     switch (kind) {
     case MonitorIcmp: return icmpFault(param);
@@ -157,6 +228,24 @@ std::optional<Fault> fault(int kind, const Reader& param)
     case MonitorDns: return lineFault(param, {"compName"});
     default: return std::nullopt;
     }
+}
+
+} // namespace
+
+std::optional<Fault> fault(int kind, const Reader& param)
+{
+    if (auto broken = kindFault(kind, param))
+        return broken;
+    return numbersFault(kind, param);
+}
+
+std::vector<std::string> numberKeys(int kind)
+{
+    std::vector<std::string> keys;
+    for (const NumberRule& rule : kNumberRules)
+        if (rule.kind == kind)
+            keys.emplace_back(rule.key);
+    return keys;
 }
 
 bool holdsLineBreak(const std::string& text)
@@ -238,6 +327,24 @@ std::optional<long> wholeNumber(const std::string& text, PastLong past)
     if (pastLong && past == PastLong::Refused)
         return std::nullopt;
     return value;
+}
+
+std::optional<long> writtenNumber(const std::string& text)
+{
+    // A plus sign or a leading zero makes it a text that only looks like
+    // the number a field would write.
+    const std::optional<long> number = wholeNumber(text);
+    if (!number || text != std::to_string(*number))
+        return std::nullopt;
+    return number;
+}
+
+std::optional<int> portNumber(const std::string& text)
+{
+    const std::optional<long> number = writtenNumber(text);
+    if (!number || !within(*number, kPort))
+        return std::nullopt;
+    return static_cast<int>(*number);
 }
 
 long leadingLong(const std::string& text)

@@ -10,6 +10,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct pcre2_real_code_8;
 
@@ -25,6 +26,8 @@ struct Range
 constexpr Range kRetryCount{1, std::numeric_limits<int>::max()};
 constexpr Range kTtl{1, 255};
 constexpr Range kPacketSize{0, 8191};
+// A port a check connects to.
+constexpr Range kPort{1, 65535};
 // The event filter's ID: the check reads a larger number as 0.
 constexpr Range kEventId{0, std::numeric_limits<int>::max()};
 
@@ -42,6 +45,10 @@ using Reader = std::function<std::string(const std::string& key)>;
 // `param` (only those the kind's check reads, in its order); nothing when
 // the check can run. Kinds without rules always pass.
 std::optional<Fault> fault(int kind, const Reader& param);
+
+// The parameters of a monitor of `kind`, besides the ICMP ones, that its
+// check reads as whole numbers, each under fault()'s rule.
+std::vector<std::string> numberKeys(int kind);
 
 // True when `text` (UTF-8) cannot stand on one line: it holds a line feed,
 // a carriage return, a vertical tab, a form feed, a next line (U+0085), a
@@ -73,6 +80,16 @@ enum class PastLong {
 // with PastLong::ToBound the bound on its side, for a caller that only
 // needs to know where it lies (a field stepping to its nearest bound).
 std::optional<long> wholeNumber(const std::string& text, PastLong past = PastLong::Refused);
+
+// A whole number written as a number field writes it: a minus sign for a
+// negative one, digits without a leading zero, nothing else (no plus sign,
+// no blank, no group separator); nothing for any other text. The rule of
+// every number a check reads from its parameters.
+std::optional<long> writtenNumber(const std::string& text);
+
+// A port written as writtenNumber takes it, from 1 to 65535; nothing for any
+// other text. The one rule of every port field and stored port.
+std::optional<int> portNumber(const std::string& text);
 
 // A decimal number as the checks read it (`strtol`: leading blanks, a sign,
 // digits up to the first other character; 0 without digits).

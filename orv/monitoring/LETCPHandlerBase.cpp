@@ -23,11 +23,33 @@
 #include <cmath>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <map>
 #include <string>
 
 namespace {
+
+// Why a connection could not be made, after the text a refused connection
+// has always had (logs and filters look for it at the start): a refusal,
+// a network or host the routes cannot reach, the system's own time-out.
+// An error of no cause known keeps the bare text.
+std::string connectFailure(int error)
+{
+    const std::string text = "Can not connect to port";
+    switch (error) {
+    case 0: return text;
+    case ECONNREFUSED: return text + " (connection refused).";
+    case ENETUNREACH: return text + " (network unreachable).";
+    case EHOSTUNREACH: return text + " (host unreachable).";
+    case ETIMEDOUT: return text + " (timed out).";
+    default: break;
+    }
+    std::string cause = systemErrorText(error);
+    if (!cause.empty())
+        cause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cause[0])));
+    return text + " (" + cause + ").";
+}
 
 const char kHandshake[] = "Test handshake\r\n";
 
@@ -355,7 +377,7 @@ void LETCPHandlerBase::start_connect(const std::string& address)
     if (address.empty() || ::inet_pton(AF_INET, address.c_str(), &ip) != 1 || ip.s_addr == INADDR_ANY) {
         // No address (none given, or a name that did not resolve): a connect
         // to 0.0.0.0 would reach this computer instead of failing.
-        end_check("Can not connect to port", FailLevel::Unreachable);
+        end_check("Can not connect to port (no address to connect to).", FailLevel::Unreachable);
         return;
     }
     const ACE_INET_Addr remote(static_cast<u_short>(port_), ntohl(ip.s_addr));
@@ -381,6 +403,12 @@ void LETCPHandlerBase::start_connect(const std::string& address)
             context_.load->starved(this);
             return;
         }
+        // No route there: the network's answer, said at once.
+        if (error == ENETUNREACH || error == EHOSTUNREACH) {
+            log_io_error("connect", error);
+            end_check(connectFailure(error), FailLevel::Unreachable);
+            return;
+        }
         errno = error;
         ACE_ERROR((LM_ERROR, ACE_TEXT("%p\n"), ACE_TEXT("LEAsynchStream::connect")));
         // Said at once: waiting for the time-out would only hide the cause.
@@ -400,7 +428,7 @@ void LETCPHandlerBase::handle_connect(const LEAsynchStream::Result& result)
         if (result.error == ECONNRESET)
             end_check(kClosedWithoutAnswer, FailLevel::Unreachable);
         else
-            end_check("Can not connect to port", FailLevel::Unreachable);
+            end_check(connectFailure(result.error), FailLevel::Unreachable);
         return;
     }
     connected_ = true;
@@ -537,7 +565,7 @@ void LETCPHandlerBase::fail_io(const char* text, int error)
         connected_ = false;
         failureReported_ = true;
         if (!wasConnected)
-            end_check("Can not connect to port", FailLevel::Unreachable);
+            end_check(connectFailure(error), FailLevel::Unreachable);
         else if (error == ECONNRESET)
             end_check(kClosedWithoutAnswer, FailLevel::Unreachable);  // a reset is its way of closing
         else

@@ -109,11 +109,12 @@ TEST(MonitorPropRules, TimeoutStaysBelowTheInterval)
 
 TEST(MonitorPropRules, TcpPortComesFromTheTextElseTheRow)
 {
+    // A row's port while its text shows; any other text as it stands, for
+    // the check's rule to take or refuse at OK.
     struct Case { const char* text; int row; const char* port; } cases[] = {
-        {"HTTP (80)", 7, "80"}, {"8080", -1, "8080"}, {"8080 alternate", -1, "8080"},
-        {"  +443", -1, "443"}, {"", 13, "443"}, {"Echo (7)", 0, "7"},
-        {"none", -1, ""}, {"0", -1, ""}, {"65536", -1, ""}, {"-5", 2, ""},
-        {"99999999999999999999", -1, ""}, {"65535", -1, "65535"},
+        {"HTTP (80)", 7, "80"}, {"8080", -1, "8080"}, {"8080 alternate", -1, "8080 alternate"},
+        {"  +443", -1, "  +443"}, {"", 13, ""}, {"Echo (7)", 0, "7"}, {"HTTP (80) ", 7, "HTTP (80) "},
+        {"none", -1, "none"}, {"0", -1, "0"}, {"-5", 2, "-5"}, {"65535", -1, "65535"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MonitorPropRules::tcpPortFromText(c.text, c.row), c.port) << c.text;
@@ -125,7 +126,7 @@ TEST(MonitorPropRules, TcpPortComesFromTheTextElseTheRow)
 TEST(MonitorPropRules, APortFieldTakesDigitsOneTo65535Only)
 {
     struct Case { const char* text; std::optional<int> port; } cases[] = {
-        {"25", 25}, {"1", 1}, {"65535", 65535}, {"00023", 23},
+        {"25", 25}, {"1", 1}, {"65535", 65535}, {"00023", std::nullopt},
         {"99999", std::nullopt}, {"65536", std::nullopt}, {"0", std::nullopt}, {"abc", std::nullopt},
         {" 2323", std::nullopt}, {"2323 ", std::nullopt}, {"+25", std::nullopt}, {"-25", std::nullopt},
         {"", std::nullopt}, {"25a", std::nullopt}, {"999999999999", std::nullopt},

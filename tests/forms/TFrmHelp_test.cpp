@@ -38,6 +38,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QRegularExpression>
 #include <QRegularExpressionMatchIterator>
 #include <QFile>
@@ -60,6 +61,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -662,6 +664,45 @@ TEST(HelpWindow, TheKindsPageNamesTheMonitorDialogsCaptions)
     const QString http = page.mid(begin, end - begin);
     EXPECT_FALSE(http.contains("device's port 80")) << http.toStdString();
     EXPECT_TRUE(QRegularExpression("http://[^<]*:\\d+/").match(http).hasMatch()) << http.toStdString();
+}
+
+// The HTTP row's default said "contains all" alone, while a monitor whose
+// project file has no content setting shows and is checked as "not
+// contains" / "any". The page's default cell names what the dialog shows
+// for a new monitor and for one without the settings.
+TEST(HelpWindow, TheHttpDefaultsOfThePageAreWhatTheDialogShows)
+{
+    DialogFixture fx;
+    fx.options.loadOptions();
+    LNGroup group(1, "group");
+    LNDevice device(2, &group, "device", "127.0.0.1");
+    LNMonitor stored(3, &device, "web", MonitorHttp, 60);
+    stored.setParam("request", "/");
+    TFrmMonitorProp dialog(nullptr, &fx.language);
+    const auto shownSettings = [&dialog] {
+        auto* contain = dialog.findChild<QComboBox*>("cmbContainHTTP");
+        auto* all = dialog.findChild<QComboBox*>("cmbAllHTTP");
+        EXPECT_TRUE(contain && all);
+        return contain && all ? contain->currentText() + " " + all->currentText() : QString();
+    };
+    const std::unique_ptr<LNMonitor> made = dialog.newMonitor(&device);
+    dialog.cboProbeType->setCurrentIndex(MonitorHttp);
+    const QString fresh = shownSettings();
+    dialog.editMonitor(&stored);
+    const QString unset = shownSettings();
+    EXPECT_NE(fresh, unset);
+
+    QTextDocument page;
+    page.setHtml(helpPage("probes.html"));
+    const QString text = page.toPlainText().simplified();
+    const qsizetype row = text.indexOf("Check content ");
+    ASSERT_GE(row, 0);
+    const QString cell = text.mid(row, text.indexOf("Green", row) - row);
+    EXPECT_TRUE(cell.contains(fresh + " for a new monitor")) << cell.toStdString() << " / " << fresh.toStdString();
+    QString unsetWords = unset;
+    unsetWords.replace(" any", " / any").replace(" all", " / all");
+    EXPECT_TRUE(cell.contains("no content setting reads as " + unsetWords)) << cell.toStdString() << " / "
+                                                                            << unset.toStdString();
 }
 
 // The paragraph an anchor of the page stands in (or heads), up to its end.

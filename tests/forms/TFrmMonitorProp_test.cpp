@@ -274,7 +274,7 @@ std::vector<KindCase> kindCases()
         {1, [=](MonitorPropTest& t) { sp(t, "edtTTL")->setValue(128); },
          {{"retryCount", "2"}, {"ttl", "128"}, {"packetSize", "32"}}},
         {2, [=](MonitorPropTest& t) { cb(t, "cboServerPortTCP")->setCurrentIndex(7); }, {{"serverPort", "80"}}},
-        {2, [=](MonitorPropTest& t) { cb(t, "cboServerPortTCP")->setEditText("8080 alt"); }, {{"serverPort", "8080"}}},
+        {2, [=](MonitorPropTest& t) { cb(t, "cboServerPortTCP")->setEditText("8080"); }, {{"serverPort", "8080"}}},
         {3, [=](MonitorPropTest& t) {
              ed(t, "edtRequestURLHTTP")->setText("/x");
              t.dialog.control<QPlainTextEdit>("edtSearchHTTP")->setPlainText("a\nb");
@@ -501,8 +501,12 @@ TEST_F(MonitorPropTest, ApplyRefusesBadInputAndWritesNothing)
 {
     struct Case { int row; std::function<void()> fill; const char* key; } cases[] = {
         {1, [this] { dialog.edtMonitorName->clear(); }, "MonitorPropNoDeviceName"},
-        {2, [this] { c<QComboBox>("cboServerPortTCP")->setEditText("none"); }, "MonitorPropBadPort"},
-        {2, [this] { c<QComboBox>("cboServerPortTCP")->setEditText("70000"); }, "MonitorPropBadPort"},
+        {2, [this] { c<QComboBox>("cboServerPortTCP")->setEditText("none"); }, "The port \"none\" is not a whole number."},
+        {2, [this] { c<QComboBox>("cboServerPortTCP")->setEditText("70000"); },
+         "The port \"70000\" is not a whole number from 1 to 65535."},
+        {2, [this] { c<QComboBox>("cboServerPortTCP")->setEditText("8080 alt"); },
+         "The port \"8080 alt\" is not a whole number."},
+        {2, [this] { c<QComboBox>("cboServerPortTCP")->setEditText(""); }, "MonitorPropBadPort"},
         {11, [this] { c<QComboBox>("cmbSSName")->setEditText(""); }, "MonitorPropNoServiceName"},
         {12, [this] { c<QLineEdit>("edtRSSubkey")->setText("s"); }, "MonitorPropNoRegistryField"},
         {12, [this] { c<QLineEdit>("edtRSSubkey")->clear(); c<QLineEdit>("edtRSField")->setText("f"); },
@@ -542,7 +546,7 @@ TEST_F(MonitorPropTest, EveryPortFieldRefusesWhatIsNotAPort)
                                                   {MonitorImap, "edtServerPortIMAP"}, {MonitorTelnet, "edtServerPortTelnet"},
                                                   {MonitorTcp, nullptr}};
     for (const auto& [row, name] : fields) {
-        for (const char* bad : {"99999", "abc", "0", ""}) {
+        for (const char* bad : {"99999", "abc", "0", "", " 2323", "+25", "025"}) {
             SCOPED_TRACE(std::to_string(row) + " " + bad);
             LNMonitor* m = fresh(row);
             if (name)
@@ -551,7 +555,12 @@ TEST_F(MonitorPropTest, EveryPortFieldRefusesWhatIsNotAPort)
                 c<QComboBox>("cboServerPortTCP")->setEditText(bad);
             messages.clear();
             dialog.btnOK->click();
-            EXPECT_EQ(messages, std::vector<std::string>{"MonitorPropBadPort"});
+            // The TCP list says it in the check's words, which quote it.
+            std::string said = "MonitorPropBadPort";
+            if (!name && *bad)
+                said = std::string("The port \"") + bad + "\" is not a whole number" +
+                       (LEParamRules::writtenNumber(bad) ? " from 1 to 65535." : ".");
+            EXPECT_EQ(messages, std::vector<std::string>{said});
             EXPECT_TRUE(m->params().empty());
             EXPECT_FALSE(dialog.isApplied());
         }
@@ -1927,9 +1936,12 @@ TEST_F(MonitorPropUser, OkRefusesWhatTheCheckWouldRefuseAndShowsTheField)
          "edtFRPattern", "Regular expression: missing closing parenthesis at offset 6."},
         {MonitorFileCompare, [this] { type("cmbFCSecond", "data/b"); }, "cmbFCFirst", "The first file is not named."},
         {MonitorFileCompare, [this] { type("cmbFCFirst", "data/a"); }, "cmbFCSecond", "The second file is not named."},
-        // Number fields no rule of a check reads hold numbers of their range.
+        // A number the check reads is refused in the check's words; a
+        // field narrower than the check's rule holds numbers of its range.
         {MonitorFileCount, [this] { type("cmbFNName", "data"); type("edtFNCount", "many"); }, "edtFNCount",
-         "The value \"many\" is not a number: the field takes a whole number from 0 to 2147483647."},
+         "The number of files \"many\" is not a whole number."},
+        {MonitorFileSize, [this] { type("cmbFSName", "data/f"); click(c<QWidget>("chbFSLess")); type("edtFSLess", "+5"); },
+         "edtFSLess", "The size \"+5\" is not a whole number."},
         {MonitorPerformance, [this] { type("edtSPValue", "500"); }, "edtSPValue",
          "The value \"500\" is not a whole number from 0 to 100."},
         // Refusals of the dialog's own show their field as well.
@@ -2166,7 +2178,10 @@ TEST_F(MonitorPropUser, OkRefusesWhatTheCheckWouldReadOtherwise)
          "The URL \"https://srv/x\" does not begin with http://: the HTTP check speaks plain HTTP only."},
         {MonitorHttp, [this] { type("edtRequestURLHTTP", "http://anna@srv/x"); }, "edtRequestURLHTTP",
          "The URL \"http://anna@srv/x\" names a user: the HTTP check sends no user name or password."},
-        {MonitorTcp, [this] { type("cboServerPortTCP", "8o80"); }, "cboServerPortTCP", "MonitorPropBadPort"},
+        {MonitorTcp, [this] { type("cboServerPortTCP", "8o80"); }, "cboServerPortTCP",
+         "The port \"8o80\" is not a whole number."},
+        {MonitorTcp, [this] { type("cboServerPortTCP", " +080 "); }, "cboServerPortTCP",
+         "The port \" +080 \" is not a whole number."},
         {MonitorEventLog, [this] { click(c<QWidget>("chbELId")); type("edtELId", "9999999999"); }, "edtELId",
          "The event ID \"9999999999\" is not a whole number from 0 to 2147483647."},
         // A name of blanks is no name.
@@ -2207,6 +2222,71 @@ TEST_F(MonitorPropUser, OkRefusesWhatTheCheckWouldReadOtherwise)
         EXPECT_TRUE(focused);
         EXPECT_EQ(created->monitorKind(), -1);
         EXPECT_TRUE(created->params().empty());
+    }
+}
+
+// The TCP port list read its text from the first digits: " +080 " typed
+// then Enter stored 80, "8080 web" 8080, and a stored "0x10" or " 80" was
+// shown as another port. Typed and confirmed with Enter, or stored, a text
+// the check's rule refuses is refused on the list in the check's words and
+// nothing is written; digits alone are stored as typed; a stored port is
+// shown as stored, by its row only when written as the row writes it.
+TEST_F(MonitorPropUser, TheTcpPortListTakesAPortAsTheCheckReadsIt)
+{
+    struct Case
+    {
+        const char* stored;  // null: a new monitor
+        const char* typed;   // null: nothing typed
+        const char* shown;   // what the list shows before any typing
+        const char* refusal; // null: taken
+        const char* written;
+    };
+    const Case cases[] = {
+        {nullptr, " +080 ", "Echo (7)", "The port \" +080 \" is not a whole number.", nullptr},
+        {nullptr, "8080 web", "Echo (7)", "The port \"8080 web\" is not a whole number.", nullptr},
+        {nullptr, "080", "Echo (7)", "The port \"080\" is not a whole number.", nullptr},
+        {nullptr, "8080", "Echo (7)", nullptr, "8080"},
+        {"0x10", nullptr, "0x10", "The port \"0x10\" is not a whole number.", nullptr},
+        {" 80", nullptr, " 80", "The port \" 80\" is not a whole number.", nullptr},
+        {"80", nullptr, "HTTP (80)", nullptr, "80"},
+        {"0x10", "443", "0x10", nullptr, "443"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.stored ? k.stored : "new") + " / " + (k.typed ? k.typed : "-"));
+        LNMonitor stored(0, &device, "stored", MonitorTcp, 60);
+        LNMonitor* m = &stored;
+        if (k.stored) {
+            stored.setParam("serverPort", k.stored);
+            dialog.editMonitor(&stored);
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        } else {
+            m = open(MonitorTcp);
+        }
+        const Params before = m->params();
+        click(dialog.tiProbe);
+        auto* list = c<QComboBox>("cboServerPortTCP");
+        EXPECT_EQ(list->currentText().toStdString(), k.shown);
+        if (k.typed)
+            type("cboServerPortTCP", k.typed);
+        messages.clear();
+        // Enter in the list is OK, as the user confirms what was typed.
+        list->lineEdit()->setFocus();
+        QTest::keyClick(list->lineEdit(), Qt::Key_Return);
+        if (k.refusal) {
+            EXPECT_EQ(messages, std::vector<std::string>{k.refusal});
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_TRUE(focusIsIn("cboServerPortTCP"));
+            EXPECT_EQ(list->currentText().toStdString(), k.typed ? k.typed : k.stored);
+            EXPECT_EQ(m->params(), before);
+            // The list kept no row of the refused text.
+            EXPECT_EQ(list->count(), 15);
+            dialog.reject();
+        } else {
+            EXPECT_EQ(messages, std::vector<std::string>{});
+            EXPECT_FALSE(dialog.isVisible());
+            EXPECT_EQ(m->getParam("serverPort"), k.written);
+        }
     }
 }
 

@@ -1,15 +1,20 @@
 #include "monitoring/LEParamRules.h"
 
 #include "model/LNEnums.h"
+#include "model/LNMonitor.h"
+#include "model/LNParamDefaults.h"
+#include "monitoring/LEKindTable.h"
 #include "support/ProbeBench.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -20,6 +25,16 @@ std::optional<LEParamRules::Fault> faultOf(int kind, const Params& params)
     return LEParamRules::fault(kind, [&params](const std::string& key) {
         const auto it = params.find(key);
         return it == params.end() ? std::string() : it->second;
+    });
+}
+
+// As the dialog and the checks read a monitor: a missing key reads as the
+// kind's own value.
+std::optional<LEParamRules::Fault> storedFaultOf(int kind, const Params& params)
+{
+    return LEParamRules::fault(kind, [&](const std::string& key) {
+        const auto it = params.find(key);
+        return it == params.end() ? LNParamDefaults::of(kind, key) : it->second;
     });
 }
 
@@ -253,6 +268,119 @@ TEST(LEParamRules, IcmpNumbersAtTheirEdges)
         }
         ASSERT_TRUE(fault.has_value());
         EXPECT_EQ(fault->key, c.key);
+    }
+}
+
+// A number is taken only as a number field writes it: the texts a reader
+// from the first digits would have turned into another number, or into 0,
+// are no numbers.
+TEST(LEParamRules, AWholeNumberIsWrittenAsTheFieldWritesIt)
+{
+    const struct
+    {
+        const char* text;
+        std::optional<long> number;
+    } cases[] = {
+        {"0", 0L},           {"7", 7L},          {"-5", -5L},          {"65535", 65535L},
+        {"+7", std::nullopt}, {" 7", std::nullopt}, {"7 ", std::nullopt}, {" +080 ", std::nullopt},
+        {"080", std::nullopt}, {"-0", std::nullopt}, {"0x10", std::nullopt}, {"1,000", std::nullopt},
+        {"", std::nullopt},   {"-", std::nullopt},  {"7a", std::nullopt}, {"99999999999999999999", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        EXPECT_EQ(LEParamRules::writtenNumber(c.text), c.number);
+    }
+    EXPECT_EQ(LEParamRules::portNumber("80"), 80);
+    EXPECT_EQ(LEParamRules::portNumber("65535"), 65535);
+    for (const char* text : {"0", "65536", "+80", " 80", "080", "-1", ""}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(LEParamRules::portNumber(text), std::nullopt);
+    }
+    // The ICMP numbers follow the same rule.
+    const auto fault = faultOf(MonitorIcmp, {{"retryCount", "+7"}, {"ttl", "64"}, {"packetSize", "32"}});
+    ASSERT_TRUE(fault.has_value());
+    EXPECT_EQ(fault->text, "The retry count \"+7\" is not a whole number.");
+}
+
+// Every kind of the engine's table that connects to its "serverPort" reads
+// it by the rule, and every number a kind's check reads stands under the
+// rule: a stored text it refuses ends the check black with the reason
+// before anything is read or connected, and a number written as the dialog
+// writes it passes.
+TEST(LEParamRules, EveryNumberAKindReadsIsReadByTheRule)
+{
+    int portKinds = 0;
+    int numberedKinds = 0;
+    ProbeBench bench;
+    for (const LEKind& kind : le_kinds()) {
+        SCOPED_TRACE("kind " + std::to_string(kind.code));
+        const std::vector<std::string> keys = LEParamRules::numberKeys(kind.code);
+        if (LNMonitor::servicePortOf(kind.code, {{"serverPort", "16"}}) == 16) {
+            ++portKinds;
+            EXPECT_NE(std::find(keys.begin(), keys.end(), "serverPort"), keys.end());
+        }
+        numberedKinds += keys.empty() ? 0 : 1;
+        for (const std::string& key : keys) {
+            SCOPED_TRACE(key);
+            for (const char* bad : {"0x10", "+16", " 16", "016", "1,6"}) {
+                SCOPED_TRACE(bad);
+                const auto fault = storedFaultOf(kind.code, {{key, bad}});
+                ASSERT_TRUE(fault.has_value());
+                EXPECT_EQ(fault->key, key);
+                const std::string why = std::string(" \"") + bad + "\" is not a whole number.";
+                EXPECT_TRUE(fault->text.size() > why.size() &&
+                            fault->text.compare(fault->text.size() - why.size(), why.size(), why) == 0)
+                    << fault->text;
+                if (kind.side == LESide::Probe) {
+                    const LNMonitor::Result r = bench.run(bench.monitor(kind.code, {{key, bad}}, ""));
+                    EXPECT_EQ(r.color, ColorBlack);
+                    EXPECT_EQ(r.statusText, fault->text);
+                }
+            }
+            const auto taken = storedFaultOf(kind.code, {{key, "16"}});
+            EXPECT_TRUE(!taken || taken->key != key) << taken->text;
+        }
+    }
+    // TCP port, HTTP, FTP, SMTP, POP3, IMAP, Telnet, mail round trip, NNTP,
+    // DNS; and the counts, sizes and values of the Windows and file kinds.
+    EXPECT_EQ(portKinds, 10);
+    EXPECT_GE(numberedKinds, portKinds + 6);
+}
+
+// A port of a kind with none of its own must be one; the kinds with a port
+// of their own take none at all as that port.
+TEST(LEParamRules, APortOutOfRangeOrMissingIsNamed)
+{
+    struct Case
+    {
+        int kind;
+        Params params;
+        const char* text;  // null: no fault
+    };
+    const Case cases[] = {
+        {MonitorTcp, {{"serverPort", "0"}}, "The port \"0\" is not a whole number from 1 to 65535."},
+        {MonitorTcp, {{"serverPort", "65536"}}, "The port \"65536\" is not a whole number from 1 to 65535."},
+        {MonitorTcp, {}, "The port \"\" is not a whole number from 1 to 65535."},
+        {MonitorTcp, {{"serverPort", "0x10"}, {"request", "srv:8080"}}, nullptr},
+        {MonitorTcp, {{"serverPort", "65535"}}, nullptr},
+        {MonitorHttp, {{"serverPort", "0"}}, "The port \"0\" is not a whole number from 1 to 65535."},
+        {MonitorHttp, {{"serverPort", "0x10"}, {"request", "http://srv:8080/"}}, nullptr},
+        {MonitorHttp, {}, nullptr},
+        {MonitorFtp, {{"serverPort", ""}}, nullptr},
+        {MonitorDns, {{"serverPort", "0"}}, nullptr},
+        {MonitorMailRoundTrip, {{"serverPortPop", "-1"}}, "The POP3 port \"-1\" is not a whole number from 0 to 65535."},
+        {MonitorFileCount, {{"count", "-1"}}, nullptr},
+        {MonitorFileCount, {{"count", "99999999999999999999"}}, "The number of files \"99999999999999999999\" is not a whole number."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.params));
+        const auto fault = faultOf(c.kind, c.params);
+        if (!c.text) {
+            EXPECT_FALSE(fault.has_value()) << fault->text;
+            continue;
+        }
+        ASSERT_TRUE(fault.has_value());
+        EXPECT_EQ(fault->text, c.text);
     }
 }
 

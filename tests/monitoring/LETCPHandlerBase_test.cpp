@@ -183,7 +183,7 @@ TEST_F(LETCPHandlerBaseTest, AnIOFailureNamesItsErrnoInTheMaintainLog)
 {
     struct Case { const char* name; std::vector<Peer::Step> script; bool refused; const char* logged; const char* status; };
     const Case cases[] = {
-        {"refused connect", {}, true, "connect: Connection refused (errno 111)", "Can not connect to port"},
+        {"refused connect", {}, true, "connect: Connection refused (errno 111)", "Can not connect to port (connection refused)."},
         {"reset while reading", {Peer::expect("\r\n"), Peer::reset()}, false, "Can not read from the stream: Connection reset by peer (errno 104)",
          LETCPHandlerBase::kClosedWithoutAnswer},
     };
@@ -200,8 +200,8 @@ TEST_F(LETCPHandlerBaseTest, AnIOFailureNamesItsErrnoInTheMaintainLog)
         ASSERT_TRUE(reactor.runUntil([&] { return m->statistics().countedChecks() == 1; }));
         LCMaintainLog::instance()->close();
         LCMaintainLog::instance()->setDetails(false);
-        // The window's text is a fixed one (whether the connection was
-        // taken); the cause is in the log.
+        // The window's text says whether the connection was taken and, when
+        // not, why; the log names the system's error.
         EXPECT_EQ(m->statusText(), c.status);
         EXPECT_NE(dir.read("maintain.log").find(c.logged), std::string::npos) << dir.read("maintain.log");
     }

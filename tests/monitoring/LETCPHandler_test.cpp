@@ -1,5 +1,6 @@
 // The TCP port check against scripted peers, through the whole engine.
 #include "monitoring/LETCPHandler.h"
+#include "monitoring/LEKindTable.h"
 #include "support/EngineTest.h"
 #include "HeldLookup.h"
 #include "support/NetNamespace.h"
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -81,12 +83,29 @@ TEST_F(LETCPHandlerTest, SendsTheHandshakeOnce)
     EXPECT_EQ(peer.received(0), "Test handshake\r\n");
 }
 
-TEST_F(LETCPHandlerTest, ClosedPortIsRed)
+// A connection that cannot be made says why after the text it always had:
+// a closed port refuses, and a multicast address has no route a TCP
+// connection could take (the system refuses it before a packet leaves). A
+// connection that is never answered says "Connect timed out." (above).
+TEST_F(LETCPHandlerTest, AFailedConnectSaysWhyItFailed)
 {
-    LNMonitor* m = tcpMonitor(ScriptedPeer::closedPort());
-    ASSERT_TRUE(addAndWait(m));
-    EXPECT_EQ(m->color(), ColorRed);
-    EXPECT_EQ(m->statusText(), "Can not connect to port");
+    const struct
+    {
+        const char* ip;
+        std::uint16_t port;
+        const char* status;
+    } cases[] = {
+        {"127.0.0.1", ScriptedPeer::closedPort(), "Can not connect to port (connection refused)."},
+        {"224.0.0.1", 7, "Can not connect to port (network unreachable)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ip);
+        LNMonitor* m = monitor(MonitorTcp, c.port, 5, 3600, c.ip);
+        ASSERT_TRUE(addAndWait(m));
+        EXPECT_EQ(m->color(), ColorRed);
+        EXPECT_EQ(m->statusText(), c.status);
+        EXPECT_LT(m->result().responseTime, 5000);
+    }
 }
 
 TEST_F(LETCPHandlerTest, PeerClosingWhileWeWriteLeavesTheProcessAlive)
@@ -160,6 +179,34 @@ TEST_F(LETCPHandlerTest, AutomaticResolutionWithoutHostNameIsBlack)
     EXPECT_EQ(m->device()->ipAddress(), "127.0.0.9");
 }
 
+// A port stored as a text that only looks like one (a hand-edited project)
+// was read from its first digits: " 8080" or "+8080" went to 8080 and
+// "0x10" to port 0, and the check said the port was closed. Every kind of
+// the engine's table that connects to its stored port ends black with the
+// reason instead, and connects nowhere.
+TEST_F(LETCPHandlerTest, AStoredPortTheRuleRefusesEndsTheCheckBlack)
+{
+    Peer peer({Peer::expect("\r\n"), Peer::send("ok\r\n")});
+    const std::string port = std::to_string(peer.port());
+    int kinds = 0;
+    for (const LEKind& kind : le_kinds()) {
+        if (kind.side != LESide::Tcp || LNMonitor::servicePortOf(kind.code, {{"serverPort", port}}) != peer.port())
+            continue;
+        ++kinds;
+        for (const std::string& stored : {" " + port, "+" + port, "0" + port, std::string("0x10")}) {
+            SCOPED_TRACE("kind " + std::to_string(kind.code) + " port \"" + stored + "\"");
+            LNMonitor* m = monitor(kind.code, peer.port());
+            m->setParam("serverPort", stored);
+            ASSERT_TRUE(addAndWait(m));
+            EXPECT_EQ(m->color(), ColorBlack);
+            const std::string why = "port \"" + stored + "\" is not a whole number.";
+            EXPECT_NE(m->statusText().find(why), std::string::npos) << m->statusText();
+        }
+    }
+    EXPECT_EQ(kinds, 10);
+    EXPECT_EQ(peer.connections(), 0);
+}
+
 TEST_F(LETCPHandlerTest, MonitorWithoutAddressFailsInsteadOfCheckingThisComputer)
 {
     // A connect to 0.0.0.0 would reach a service of this computer.
@@ -169,7 +216,7 @@ TEST_F(LETCPHandlerTest, MonitorWithoutAddressFailsInsteadOfCheckingThisComputer
         LNMonitor* m = monitor(MonitorTcp, peer.port(), 5, 3600, ip);
         ASSERT_TRUE(addAndWait(m));
         EXPECT_EQ(m->color(), ColorRed);
-        EXPECT_EQ(m->statusText(), "Can not connect to port");
+        EXPECT_EQ(m->statusText(), "Can not connect to port (no address to connect to).");
     }
     EXPECT_EQ(peer.connections(), 0);
 }
