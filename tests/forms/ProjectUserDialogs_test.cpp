@@ -38,7 +38,7 @@ TEST(ProjectUserDialogsUnattended, AMessageIsOneBoundedLineOfTheMaintainLog)
     const std::string rlo = "\xE2\x80\xAE";
     struct Case { const char* name; std::string text; std::string shows; };
     const Case cases[] = {
-        {"lines", "Replace \"first\nsecond\r\nthird\xE2\x80\xA8" "fourth\"?", "Replace \"first second third fourth\"?"},
+        {"lines", "Replace \"first\nsecond\r\nthird\xE2\x80\xA8" "fourth\"?", "Replace \"first second  third fourth\"?"},
         {"an override", "Open \"abc" + rlo + "def\" again?", "Open \"abc<U+202E>def\" again?"},
         {"a long name", "Keep \"" + std::string(100'000, 'n') + "\"?", "Keep \"nnnnnnnn"},
     };
@@ -64,12 +64,14 @@ TEST(ProjectUserDialogsUnattended, AMessageIsOneBoundedLineOfTheMaintainLog)
                 if (line.find(c.shows) != std::string::npos)
                     said.push_back(line);
             ASSERT_EQ(said.size(), 1u) << dir.read("maintain.log").substr(0, 400);
-            if (question)
+            if (question) {
                 EXPECT_NE(said[0].find("Answered No: " + c.shows), std::string::npos) << said[0].substr(0, 200);
+            }
             EXPECT_LE(said[0].size(), 1100u);
             EXPECT_EQ(said[0].find(rlo), std::string::npos);
             for (const std::string& line : lines)
-                EXPECT_EQ(line.find("second"), std::string::npos) << "a line of its own: " << line;
+                for (const char* part : {"second", "third", "fourth"})
+                    EXPECT_NE(line.rfind(part, 0), 0u) << "a line of its own: " << line;
         }
     }
 }

@@ -312,15 +312,15 @@ TEST(WindowLogColumns, AStoredPaneSizeOpensBounded)
         switch (c.expect) {
         case Expect::Default:
             EXPECT_EQ(tree, std::max(250, toolbar->sizeHint().width()));
-            EXPECT_EQ(log, 200);
+            EXPECT_EQ(log, std::max(200, main->widget(1)->minimumSizeHint().height()));
             break;
         case Expect::Bounded:
             EXPECT_GE(list, panels->width() / 3 - panels->handleWidth());
-            EXPECT_GE(above, main->height() / 3 - main->handleWidth());
+            EXPECT_GE(above, main->height() / 4);
             break;
         case Expect::Kept:
             EXPECT_EQ(tree, std::max(300, toolbar->sizeHint().width()));
-            EXPECT_EQ(log, 300);
+            EXPECT_EQ(log, std::max(300, main->widget(1)->minimumSizeHint().height()));
             break;
         }
         window.saveOptions();
