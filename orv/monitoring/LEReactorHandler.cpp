@@ -124,7 +124,7 @@ int LEReactorHandler::handle_timeout(const ACE_Time_Value& now, const void* act)
     const ACE_Time_Value lateFrom = probe->late_from() != ACE_Time_Value::zero ? probe->late_from() : due;
     probe->set_late_from(ACE_Time_Value::zero);
     if (context_.load != nullptr && lateFrom != ACE_Time_Value::zero && now > lateFrom)
-        context_.load->note_start(now - lateFrom);
+        context_.load->note_start(now - lateFrom, monitor->id());
     const int limit = probe_limit();
     const int running = running_.load();
     if (running > limit)

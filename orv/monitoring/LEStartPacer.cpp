@@ -72,6 +72,7 @@ bool LEStartPacer::enter(const std::string& destination, Waiter* waiter)
     }
     waiter->position_ = host.line.insert(host.line.end(), waiter);
     waiter->queued_ = true;
+    ++waitingTotal_;
     return false;
 }
 
@@ -95,6 +96,7 @@ void LEStartPacer::cancel(const std::string& destination, Waiter* waiter)
     if (it != hosts_.end())
         it->second.line.erase(waiter->position_);
     waiter->queued_ = false;
+    --waitingTotal_;
 }
 
 void LEStartPacer::grant(Host& host)
@@ -109,6 +111,7 @@ void LEStartPacer::grant(Host& host)
         Waiter* waiter = host.line.front();
         host.line.pop_front();
         waiter->queued_ = false;
+        --waitingTotal_;
         ++host.inFlight;
         waiter->host_granted();
     }

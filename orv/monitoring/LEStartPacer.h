@@ -5,7 +5,8 @@
 // each host they go to (a device's host name or address, whatever port or
 // service), in the order they asked; and of the TCP checks of such a crowd
 // no more than kHostInFlight to one host are under way at once: the next
-// starts when one has ended. So a small server, or one that limits the
+// starts when one has ended, or has waited kQuietPeerUsec for its peer to
+// say anything. So a small server, or one that limits the
 // connections of one address, never meets the crowd at once, all its
 // services together; checks of different hosts start side by side. Checks
 // at their usual time are not paced: they are spread over their intervals
@@ -46,8 +47,19 @@ public:
     static constexpr long kSpacingUsec = 1000;
     // Paced TCP checks under way to one host at most.
     static constexpr int kHostInFlight = 8;
+    // A paced check whose peer has said nothing this long after it began
+    // (its connect still pending, or taken and not answered) gives its
+    // host's place up and goes on under its own time-out: a host that
+    // never answers holds no places, and its crowd's checks start, and end
+    // in their own time-outs, a few more every such wait rather than a few
+    // per time-out.
+    static constexpr long kQuietPeerUsec = 500000;
     // A tick later than this found the engine held up: its check is paced.
     static constexpr long kOverdueUsec = 200000;
+    // A timer later than this found the engine stood still (a stopped
+    // process, a suspended computer), not merely busy: a check under way
+    // then is begun again rather than judged (LETCPHandlerBase).
+    static constexpr long kStallUsec = 2000000;
 
     // Whether a tick due at `due` and firing at `now` is overdue.
     static bool overdue(const ACE_Time_Value& due, const ACE_Time_Value& now);
@@ -81,6 +93,8 @@ public:
     // Paced checks under way to `destination`, and waiting for it.
     int in_flight(const std::string& destination) const;
     std::size_t waiting(const std::string& destination) const;
+    // Paced checks waiting in any host's line.
+    std::size_t waiting_total() const { return waitingTotal_; }
 
 private:
     struct Host
@@ -98,4 +112,5 @@ private:
     // sweep, so a project's many hosts cost no memory once started.
     std::unordered_map<std::string, Host> hosts_;
     std::size_t sweepAt_ = 1024;
+    std::size_t waitingTotal_ = 0;
 };

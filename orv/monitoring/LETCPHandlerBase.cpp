@@ -37,6 +37,10 @@ std::uint64_t nextSerial()
     return ++serial;
 }
 
+// The act of the timer after which a paced check whose peer has said
+// nothing gives its host's place up.
+const char kQuietTag = 0;
+
 } // namespace
 
 LETCPHandlerBase::LETCPHandlerBase(const LEEngineContext& context)
@@ -101,6 +105,18 @@ int LETCPHandlerBase::handle_timeout(const ACE_Time_Value& now, const void* act)
 
 void LETCPHandlerBase::timer_fired(const ACE_Time_Value&, const void* act)
 {
+    if (act == &kQuietTag) {
+        quiet_.fired();
+        // The host took the connection (or has not yet) and says nothing:
+        // the check waits for its peer alone and goes on doing so under its
+        // own time-out, but its place goes to the crowd's next check, so a
+        // host that never answers does not hold the crowd for a time-out.
+        if (holdsHost_ && running_ && received_ == 0) {
+            holdsHost_ = false;
+            context_.pacer->leave(hostKey_);
+        }
+        return;
+    }
     if (act != nullptr) {
         tick_.fired();
         // A first tick, or one the engine comes to late, may be one of a
@@ -179,6 +195,8 @@ void LETCPHandlerBase::start_check()
         hostKey_ = LEStartPacer::destination(*monitor_);
         if (!context_.pacer->enter(hostKey_, this)) {
             waitingHost_ = true;
+            if (context_.load != nullptr)
+                context_.load->note_held(context_.pacer->waiting_total());
             return;
         }
         holdsHost_ = true;
@@ -212,6 +230,7 @@ void LETCPHandlerBase::host_granted()
 
 void LETCPHandlerBase::give_back_slot()
 {
+    quiet_.cancel();
     if (holdsHost_) {
         holdsHost_ = false;
         context_.pacer->leave(hostKey_);
@@ -224,11 +243,14 @@ void LETCPHandlerBase::give_back_slot()
 
 void LETCPHandlerBase::probe_begin()
 {
-    if (context_.load != nullptr)
-        context_.load->note_start(now() - checkDue_);
+    // A check begun again after a stall was counted when it first began.
+    if (context_.load != nullptr && !stallRetry_)
+        context_.load->note_start(now() - checkDue_, monitor_->id());
     serial_ = nextSerial();
     running_ = true;
     begin_ = now();
+    if (holdsHost_)
+        quiet_.schedule(context_.reactor, this, &kQuietTag, ACE_Time_Value(0, LEStartPacer::kQuietPeerUsec));
     connected_ = failureReported_ = success_ = peerClosed_ = false;
     resolvingDevice_ = false;
     errorText_.clear();
@@ -238,6 +260,7 @@ void LETCPHandlerBase::probe_begin()
     replyComplete_ = false;
 
     const int seconds = std::max(0, monitor_->timeout());
+    timeoutDue_ = begin_ + ACE_Time_Value(seconds);
     if (timeout_.schedule(context_.reactor, this, nullptr, ACE_Time_Value(seconds)) == -1) {
         ACE_DEBUG((LM_INFO, ACE_TEXT("%T  HNDL::probe_begin monitor %C [schedule_timer Timeout Error]\n"), monitor_->loggedName().c_str()));
         monitor_->setTimeoutTimerId(-1);
@@ -461,6 +484,8 @@ void LETCPHandlerBase::handle_read_stream(const LEAsynchStream::Result& result)
         return;
     }
     if (result.bytes > 0) {
+        // The peer answers: a paced check keeps its host's place to the end.
+        quiet_.cancel();
         reply_.append(result.data, result.bytes);
         received_ += static_cast<std::int64_t>(result.bytes);
         take_reply_part();
@@ -571,6 +596,23 @@ void LETCPHandlerBase::probe_end()
 {
     if (!running_)
         return;  // a late completion after the check had already ended
+    // A check the engine comes back to only after its time-out had passed
+    // stood still with the engine (a stopped process, a suspended
+    // computer): its time-out, or a peer that gave up on it meanwhile,
+    // says nothing of the service. It begins again once, with its whole
+    // time-out from now, instead of ending red.
+    if ((!connected_ || !success_) && !stallRetry_ &&
+        now() - timeoutDue_ > ACE_Time_Value(0, LEStartPacer::kStallUsec)) {
+        stallRetry_ = true;
+        running_ = false;
+        drop_lookup();
+        timeout_.cancel();
+        monitor_->setTimeoutTimerId(-1);
+        close_connection();
+        probe_begin();
+        return;
+    }
+    stallRetry_ = false;
     running_ = false;
     drop_lookup();
     if (!connected_)
@@ -620,6 +662,7 @@ void LETCPHandlerBase::abort_check()
         return;
     }
     running_ = false;
+    stallRetry_ = false;
     drop_lookup();
     timeout_.cancel();
     monitor_->setTimeoutTimerId(-1);

@@ -86,7 +86,9 @@ public:
     // that has ended is ignored.
     void handle_resolved(std::uint64_t serial, const std::string& address);
 
-    // Reactor timers: the tick (act = the monitor) and the time-out (act null).
+    // Reactor timers: the tick (act = the monitor), the time-out (act null)
+    // and the wait after which a paced check whose peer says nothing gives
+    // its host's place up.
     int handle_timeout(const ACE_Time_Value& now, const void* act) override;
     void timer_fired(const ACE_Time_Value& now, const void* act);
 
@@ -184,6 +186,9 @@ private:
     bool tickFromRequest_ = false;  // armed by add, run or check now, not by a tick
     ACE_Time_Value pacedTurn_;      // armed by the pacer for then (zero: not): the check starts when it fires
     LEReactorTimer timeout_;
+    ACE_Time_Value timeoutDue_;     // when the running check's time-out falls due
+    bool stallRetry_ = false;       // the running check began again after a stall
+    LEReactorTimer quiet_;          // while a paced check holds its host's place and its peer says nothing
     LEAsynchStream::Ptr stream_;
 
     bool running_ = false;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -30,7 +31,8 @@ LETCPLoad::LETCPLoad(ACE_Reactor* reactor, std::size_t limit)
 {
     take_reserve();
     if (reactor_ != nullptr) {
-        minuteDue_ = now() + ACE_Time_Value(60);
+        spanFrom_ = now();
+        minuteDue_ = spanFrom_ + ACE_Time_Value(60);
         minute_.schedule(reactor_, this, kMinute, ACE_Time_Value(60));
     }
     if (auto* poller = enginePoller(reactor_))
@@ -153,14 +155,23 @@ void LETCPLoad::grant()
     granting_ = false;
 }
 
-void LETCPLoad::note_start(const ACE_Time_Value& late)
+void LETCPLoad::note_start(const ACE_Time_Value& late, long monitorId)
 {
     const long msec = late.msec();
     if (msec <= kLateMsec)
         return;
-    ++lateChecks_;
+    // A monitor whose checks began late again in the same span (its tick
+    // came while its crowd still waited, or the span holds a slow start and
+    // a stall) is one monitor the engine kept waiting, not two.
+    if (monitorId == -1 || lateMonitors_.insert(monitorId).second)
+        ++lateChecks_;
     worstLateMsec_ = std::max(worstLateMsec_, msec);
     lastLate_ = now();
+}
+
+void LETCPLoad::note_held(std::size_t held)
+{
+    mostWaiting_ = std::max(mostWaiting_, line_.size() + held);
 }
 
 ACE_Time_Value LETCPLoad::now() const
@@ -196,13 +207,22 @@ void LETCPLoad::note_wait(std::size_t ready, std::size_t most)
 
 void LETCPLoad::report()
 {
-    if (lateChecks_ > 0)
+    const ACE_Time_Value at = now();
+    if (lateChecks_ > 0) {
+        // The span since the last line: a minute as a rule, more when a
+        // stall or its catching up held the line back.
+        const long seconds = (std::max(ACE_Time_Value::zero, at - spanFrom_).msec() + 500) / 1000;
+        const std::string span = seconds <= 60 ? "the last minute" : "the last " + std::to_string(seconds) + " s";
         ACE_DEBUG((LM_NOTICE,
-                   ACE_TEXT("%T  ENGINE behind: %d checks began more than %d ms late in the last minute, the latest "
-                            "%d ms; up to %d checks waited for a connection (%d in flight at most)\n"),
-                   static_cast<int>(lateChecks_), static_cast<int>(kLateMsec), static_cast<int>(worstLateMsec_),
-                   static_cast<int>(mostWaiting_), static_cast<int>(maxLimit_)));
+                   ACE_TEXT("%T  ENGINE behind: %d checks began more than %d ms late in %C, the latest "
+                            "%d ms; up to %d checks waited for a connection or their host's turn (%d in flight at "
+                            "most)\n"),
+                   static_cast<int>(lateChecks_), static_cast<int>(kLateMsec), span.c_str(),
+                   static_cast<int>(worstLateMsec_), static_cast<int>(mostWaiting_), static_cast<int>(maxLimit_)));
+    }
+    spanFrom_ = at;
     lateChecks_ = 0;
+    lateMonitors_.clear();
     worstLateMsec_ = 0;
     mostWaiting_ = line_.size();
 }

@@ -7,7 +7,9 @@
 // serve before their time-outs, waits in line (first come, first served) and
 // starts when a check in flight ends. Lateness (a check begun after it was
 // due, of either side: TCP or thread-based) is summed up in the maintain
-// log once a minute while the engine is behind. A spell of catching up (the
+// log once a minute while the engine is behind: each monitor counts once in
+// a line, however often its checks began late, and the line names the span
+// it covers (longer than a minute after a stall). A spell of catching up (the
 // checks left overdue by a stall, started one after another) is told whole:
 // the minute's line waits until no check has begun late for a while, so the
 // spell's checks are never split between two lines nor cut off by a minute
@@ -24,6 +26,7 @@
 
 #include <cstddef>
 #include <list>
+#include <unordered_set>
 #include <vector>
 
 #include "monitoring/LEReactorTimer.h"
@@ -94,8 +97,13 @@ public:
     // No more slots are granted (the handlers are being deleted).
     void close();
 
-    // A check began `late` after it was due.
-    void note_start(const ACE_Time_Value& late);
+    // A check of monitor `monitorId` began `late` after it was due; a
+    // monitor counts once in a line (-1: a check of its own each time).
+    void note_start(const ACE_Time_Value& late, long monitorId = -1);
+    // Checks of a crowd held back now because their hosts have enough of
+    // the crowd's checks under way (LEStartPacer): they wait too, beside
+    // those in the load's own line.
+    void note_held(std::size_t held);
     // How long the minute's line waits after the last check that began
     // late, and after a stall of the engine, so a spell is told whole.
     static constexpr long kSpellGapMsec = 2000;
@@ -140,8 +148,10 @@ private:
 
     ACE_Time_Value minuteDue_;  // when the minute's timer was meant to fire
     ACE_Time_Value lastLate_;   // when a check last began late
-    // This minute's lateness.
+    ACE_Time_Value spanFrom_;   // when the span of the next line began
+    // This span's lateness; the monitors counted in it.
     long lateChecks_ = 0;
+    std::unordered_set<long> lateMonitors_;
     long worstLateMsec_ = 0;
     std::size_t mostWaiting_ = 0;
 };

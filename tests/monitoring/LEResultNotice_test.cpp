@@ -5,7 +5,9 @@
 #include "FakeNet.h"
 #include "model/LEMessageSink.h"
 #include "model/LNEnums.h"
+#include "model/LNMonStat.h"
 #include "model/LNMonitor.h"
+#include "monitoring/LEEngineContext.h"
 #include "monitoring/LEKindTable.h"
 #include "support/EngineTest.h"
 
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 
 #include <string>
@@ -128,4 +131,67 @@ TEST_F(LEResultNoticeEngine, EveryTcpKindSaysWhatTheServerAnswered)
         EXPECT_TRUE(saysWhy(r.statusText)) << r.statusText;
         EXPECT_FALSE(r.statusText.empty());
     }
+}
+
+namespace {
+
+// Counts what reaches the window, keeping nothing.
+class CountingSink : public LEMessageSink
+{
+public:
+    void post(const LEMessage& message) override
+    {
+        if (message.message == LEMessageSink::WM_MONITOR_RESULT)
+            ++results;
+    }
+    long results = 0;
+};
+
+} // namespace
+
+// A monitor whose service comes and goes at every check, for as long as a
+// service runs: each result passes the one route every check's result
+// takes, and what the monitor keeps of them stops growing once its history
+// holds what the activity strip can show, while every check still counts.
+TEST(LEResultNotice, AMonitorThatFlapsForEverKeepsABoundedHistory)
+{
+    LNMonitor monitor(7, nullptr, "flapping", MonitorTcp, 60);
+    CountingSink sink;
+    LEEngineContext context;
+    context.sink = &sink;
+    const int kept = LNMonStat::kHistoryChecks;
+    const int total = 2 * kept + 11;
+    int previous = ColorGray;
+    std::size_t runsWhenFull = 0;
+    for (int check = 1; check <= total; ++check) {
+        const int color = check % 2 == 0 ? ColorGreen : ColorRed;
+        monitor.changeResult([color](LNMonitor::Result& r) {
+            r.color = color;
+            r.runState = RunScheduled;
+        });
+        announce_result(context, monitor, previous, color, color == ColorGreen ? "Success." : "Connect timed out.",
+                        "HNDL: update state..");
+        previous = color;
+        if (check == kept) {
+            const LNMonStat full = monitor.statistics();
+            runsWhenFull = full.history.size();
+            ASSERT_EQ(full.historyChecks, kept);
+        }
+        if (check > kept && check % 4096 == 0) {
+            const LNMonStat now = monitor.statistics();
+            ASSERT_EQ(now.historyChecks, kept) << "after " << check << " checks";
+            ASSERT_EQ(now.history.size(), runsWhenFull) << "after " << check << " checks";
+        }
+    }
+    const LNMonStat last = monitor.statistics();
+    EXPECT_EQ(last.countedChecks(), total);
+    EXPECT_EQ(last.historyChecks, kept);
+    EXPECT_EQ(last.history.size(), runsWhenFull);
+    EXPECT_EQ(runsWhenFull, static_cast<std::size_t>(kept));
+    // The latest check is the last one kept.
+    ASSERT_FALSE(last.history.empty());
+    EXPECT_EQ(last.history.back().color, total % 2 == 0 ? ColorGreen : ColorRed);
+    EXPECT_EQ(sink.results, total);
+    const LNMonStat::Counts counts = monitor.counts();
+    EXPECT_EQ(counts.green + counts.red, total);
 }

@@ -19,6 +19,7 @@
 #include "TempDir.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -348,6 +349,104 @@ TEST_F(StartPacerTest, TheRoundAfterAStallsCatchUpIsSpreadToo)
     EXPECT_LE(otherPeer.mostOpen(), kServerLimit);
 }
 
+// A host that takes connections and never answers holds no places for a
+// crowd: a check whose peer stays quiet gives its place up after a short
+// wait and goes on under its own time-out, so the crowd's checks begin a
+// few more at each such wait and every one ends red in its own time-out,
+// long before a few per time-out would have.
+TEST_F(StartPacerTest, AHostThatNeverAnswersHoldsNoPlacesForItsCrowd)
+{
+    constexpr int kTimeout = 5;
+    ScriptedPeer silentHost({ScriptedPeer::silent()});
+    const int count = 5 * LEStartPacer::kHostInFlight;
+    services.resize(1);
+    for (int i = 0; i < count; ++i) {
+        LNMonitor* m = tcpMonitor(silentHost.port(), kTimeout);
+        m->setInterval(3600);
+        services[0].push_back(m);
+        crowd.push_back(m);
+    }
+    TestClock::Held held;
+    const auto begun = [this] {
+        int total = 0;
+        for (int b : begunPerMonitor())
+            total += b;
+        return total;
+    };
+    const ACE_Time_Value quiet(0, LEStartPacer::kQuietPeerUsec);
+    for (LNMonitor* m : crowd)
+        proxy->add_handler(m, true);
+    ASSERT_NO_FATAL_FAILURE(settle());
+    // Past every turn of the crowd: the first places are taken.
+    TestClock::advance(ACE_Time_Value(0, count * LEStartPacer::kSpacingUsec));
+    ASSERT_NO_FATAL_FAILURE(settle());
+    ASSERT_TRUE(sink.waitUntil([&] { return begun() >= LEStartPacer::kHostInFlight; }));
+    EXPECT_EQ(begun(), LEStartPacer::kHostInFlight);
+    for (int started = 2 * LEStartPacer::kHostInFlight; started <= count; started += LEStartPacer::kHostInFlight) {
+        SCOPED_TRACE(std::to_string(started) + " begun");
+        TestClock::advance(quiet);
+        ASSERT_NO_FATAL_FAILURE(settle());
+        ASSERT_TRUE(sink.waitUntil([&] { return begun() >= started; })) << begun() << " begun";
+        EXPECT_EQ(begun(), started);
+    }
+    ASSERT_TRUE(silentHost.waitForConnections(count));
+    // Every check ends at its own time-out: the clock moves on by one.
+    for (long at = 0; at < kTimeout * 1000000L; at += LEStartPacer::kQuietPeerUsec) {
+        TestClock::advance(quiet);
+        ASSERT_NO_FATAL_FAILURE(settle());
+    }
+    ASSERT_TRUE(allCounted(1));
+    for (LNMonitor* m : crowd) {
+        const LNMonitor::Result r = m->result();
+        EXPECT_EQ(r.color, ColorRed) << "monitor " << m->id();
+        EXPECT_EQ(r.statusText, "Connected, but no answer within " + std::to_string(kTimeout) + " s.")
+            << "monitor " << m->id();
+        EXPECT_GE(r.responseTime, kTimeout * 1000) << "monitor " << m->id();
+        EXPECT_LE(r.responseTime, kTimeout * 1000 + LEStartPacer::kQuietPeerUsec / 1000) << "monitor " << m->id();
+    }
+    EXPECT_EQ(begun(), count);
+    EXPECT_EQ(silentHost.connections(), count);
+}
+
+// A check under way while the engine stands still (a stopped process, a
+// suspended computer) finds its time-out long past when the engine runs
+// again; that says nothing of the service. It begins again with its whole
+// time-out from then, and is judged by that, once.
+TEST_F(StartPacerTest, ACheckCaughtByAStallHasItsTimeOutAgainFromWhenTheEngineRuns)
+{
+    constexpr int kTimeout = 5;
+    ScriptedPeer silentHost({ScriptedPeer::expect("\r\n"), ScriptedPeer::silent()});
+    LNMonitor* m = tcpMonitor(silentHost.port(), kTimeout);
+    m->setInterval(3600);
+    TestClock::Held held;
+    proxy->add_handler(m, true);
+    ASSERT_TRUE(silentHost.waitForReceived(0, "\r\n"));
+    ASSERT_TRUE(waitForState(m, RunChecking));
+
+    TestClock::advance(ACE_Time_Value(150));
+    ASSERT_NO_FATAL_FAILURE(settle());
+    ASSERT_TRUE(silentHost.waitForConnections(2)) << m->statusText();
+    ASSERT_TRUE(silentHost.waitForReceived(1, "\r\n"));
+    ASSERT_NO_FATAL_FAILURE(settle());
+    EXPECT_EQ(m->statistics().countedChecks(), 0) << m->statusText();
+    EXPECT_EQ(m->runState(), RunChecking);
+    const std::vector<LEMessage> sent = sink.messagesFor(m->id());
+    EXPECT_TRUE(std::none_of(sent.begin(), sent.end(),
+                             [](const LEMessage& msg) { return msg.message == LEMessageSink::WM_MONITOR_RESULT; }));
+
+    // Its own time-out, counted from the engine's return, ends it; once.
+    TestClock::advance(ACE_Time_Value(kTimeout - 1));
+    ASSERT_NO_FATAL_FAILURE(settle());
+    EXPECT_EQ(m->statistics().countedChecks(), 0);
+    TestClock::advance(ACE_Time_Value(1));
+    ASSERT_TRUE(waitForChecks(m, 1));
+    const LNMonitor::Result r = m->result();
+    EXPECT_EQ(r.color, ColorRed);
+    EXPECT_EQ(r.statusText, "Connected, but no answer within " + std::to_string(kTimeout) + " s.");
+    EXPECT_EQ(r.responseTime, kTimeout * 1000);
+    EXPECT_EQ(silentHost.connections(), 2);
+}
+
 // The maintain log's line for a stall counts every check the stall made
 // late, of both sides, in one line: the minute's report falls due during
 // the stall itself, while most of the overdue checks still wait for their
@@ -417,6 +516,69 @@ TEST_F(StallReportTest, EveryCheckAStallMadeLateIsCountedInOneLine)
     const std::string expected = "ENGINE behind: " + std::to_string(crowd.size()) + " checks began more than " +
                                  std::to_string(LETCPLoad::kLateMsec) + " ms late";
     EXPECT_EQ(said[0].substr(0, expected.size()), expected) << said[0];
+}
+
+// A slow start (a crowd to a host that never answers, most of it waiting
+// for places) and then a stall in one span of the log: each monitor counts
+// once in the line, which names the span it covers and counts the checks
+// that waited for their host's places.
+TEST_F(StallReportTest, AMonitorCountsOnceInALineThatSaysItsSpanAndWhatWaited)
+{
+    constexpr int kTimeout = 5;
+    ScriptedPeer silentHost({ScriptedPeer::silent()});
+    const int count = 5 * LEStartPacer::kHostInFlight;
+    services.resize(1);
+    for (int i = 0; i < count; ++i) {
+        LNMonitor* m = tcpMonitor(silentHost.port(), kTimeout);
+        m->setInterval(60);
+        services[0].push_back(m);
+        crowd.push_back(m);
+    }
+    TestClock::Held held;
+    long movedMsec = 0;
+    const auto walk = [&](int checks) {
+        // Half a second at a time, as long as checks remain to end.
+        for (int step = 0; step < 60 && !std::all_of(crowd.begin(), crowd.end(), [&](LNMonitor* m) {
+                                return m->statistics().countedChecks() >= checks;
+                            });
+             ++step) {
+            TestClock::advance(ACE_Time_Value(0, LEStartPacer::kQuietPeerUsec));
+            movedMsec += LEStartPacer::kQuietPeerUsec / 1000;
+            settle();
+        }
+    };
+    for (LNMonitor* m : crowd)
+        proxy->add_handler(m, true);
+    walk(1);
+    ASSERT_TRUE(allCounted(1));
+    EXPECT_TRUE(behindLines().empty());
+
+    TestClock::advance(ACE_Time_Value(150));
+    movedMsec += 150000;
+    walk(2);
+    ASSERT_TRUE(allCounted(2));
+    // Quiet again, for longer than the wait that tells the spell ended and
+    // less than the next minute.
+    for (int step = 0; step < 20; ++step) {
+        TestClock::advance(ACE_Time_Value(0, 500000));
+        movedMsec += 500;
+        settle();
+    }
+
+    const std::vector<std::string> said = behindLines();
+    ASSERT_EQ(said.size(), 1u) << logDir.read("maintain.log");
+    const std::string head = "ENGINE behind: " + std::to_string(count) + " checks began more than " +
+                             std::to_string(LETCPLoad::kLateMsec) + " ms late in the last ";
+    ASSERT_EQ(said[0].substr(0, head.size()), head) << said[0];
+    // The span: from the engine's start to the line, longer than the stall.
+    const long seconds = std::atol(said[0].c_str() + head.size());
+    EXPECT_GE(seconds, 150) << said[0];
+    EXPECT_LE(seconds * 1000, movedMsec + 500 + 60000) << said[0];
+    EXPECT_EQ(said[0].substr(head.size() + std::to_string(seconds).size(), 4), " s, ") << said[0];
+    const std::string upTo = "; up to ";
+    const std::size_t at = said[0].find(upTo);
+    ASSERT_NE(at, std::string::npos) << said[0];
+    EXPECT_GE(std::atol(said[0].c_str() + at + upTo.size()), count - LEStartPacer::kHostInFlight) << said[0];
 }
 
 // The pacer's own reckoning: one turn per spacing from the first ask on,

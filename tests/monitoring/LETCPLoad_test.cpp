@@ -180,8 +180,74 @@ TEST(LETCPLoadTest, TheMaintainLogSaysOnceAMinuteHowFarBehindTheEngineIs)
         const std::string expected = "ENGINE behind: " + std::to_string(m.lateChecks) + " checks began more than " +
                                      std::to_string(LETCPLoad::kLateMsec) + " ms late in the last minute, the latest " +
                                      std::to_string(m.worstMsec) + " ms; up to " + std::to_string(m.inLine) +
-                                     " checks waited for a connection (1 in flight at most)";
+                                     " checks waited for a connection or their host's turn (1 in flight at most)";
         EXPECT_EQ(said.back(), expected);
+    }
+    LCMaintainLog::instance()->close();
+}
+
+// A line counts each monitor once, however often its checks began late in
+// its span (a slow start and then a stall, or ticks that came while the
+// monitor's crowd still waited); it names the span it covers when a stall
+// made that longer than a minute; and what waited counts the checks held
+// at their hosts' places beside those in the load's own line.
+TEST(LETCPLoadTest, ALineCountsEachMonitorOnceAndNamesItsSpan)
+{
+    struct Span
+    {
+        const char* name;
+        std::vector<std::pair<long, long>> late;  // monitor id (-1: none), lateness in ms
+        long stallSeconds;                        // how long the engine stood still before the minute
+        std::size_t heldAtHosts;
+        const char* expected;
+    };
+    const Span spans[] = {
+        {"one monitor late three times, another once",
+         {{7, 1500}, {7, 2500}, {8, 1200}, {7, 3000}},
+         0,
+         0,
+         "ENGINE behind: 2 checks began more than 1000 ms late in the last minute, the latest 3000 ms; up to 0 "
+         "checks waited for a connection or their host's turn (4 in flight at most)"},
+        {"a slow start and then a stall of two and a half minutes",
+         {{7, 1500}, {8, 1800}, {9, 150000}, {7, 150000}, {8, 149000}},
+         150,
+         37,
+         "ENGINE behind: 3 checks began more than 1000 ms late in the last 152 s, the latest 150000 ms; up to 37 "
+         "checks waited for a connection or their host's turn (4 in flight at most)"},
+        {"checks of no monitor in particular count each",
+         {{-1, 1500}, {-1, 1500}},
+         0,
+         0,
+         "ENGINE behind: 2 checks began more than 1000 ms late in the last minute, the latest 1500 ms; up to 0 "
+         "checks waited for a connection or their host's turn (4 in flight at most)"},
+    };
+    TempDir dir;
+    LCMaintainLog::instance()->open(dir.file("maintain.log"));
+    TestClock::Held held;
+    TestReactor reactor;
+    LETCPLoad load(reactor.reactor(), 4);
+    std::size_t lines = 0;
+    for (const Span& span : spans) {
+        SCOPED_TRACE(span.name);
+        for (const auto& [monitor, msec] : span.late)
+            load.note_start(ACE_Time_Value(msec / 1000, (msec % 1000) * 1000), monitor);
+        load.note_held(span.heldAtHosts);
+        if (span.stallSeconds > 0) {
+            // The minute falls due while the engine stands still: the line
+            // waits for the catching up to end.
+            TestClock::advance(ACE_Time_Value(span.stallSeconds));
+            reactor.runOnce();
+            TestClock::advance(ACE_Time_Value(0, LETCPLoad::kSpellGapMsec * 1000));
+            reactor.runOnce();
+        }
+        TestClock::advance(ACE_Time_Value(60));
+        reactor.runOnce();
+        const std::string log = dir.read("maintain.log");
+        std::vector<std::string> said;
+        for (std::size_t at = log.find("ENGINE behind"); at != std::string::npos; at = log.find("ENGINE behind", at + 1))
+            said.push_back(log.substr(at, log.find('\n', at) - at));
+        ASSERT_EQ(said.size(), ++lines) << log;
+        EXPECT_EQ(said.back(), span.expected);
     }
     LCMaintainLog::instance()->close();
 }
