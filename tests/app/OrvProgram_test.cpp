@@ -326,7 +326,11 @@ TEST_F(Program, ASigtermWhileTheStartsBoxIsUpEndsTheProgram)
     folder.write("config.ini", "[general]\nwelcome=0\ncheck_updates=0\nload_data=1\nlast_opened=" +
                                    folder.file("refused.xml") + "\n");
     Child orv({folder.file("orv")}, environment(true), "", config.file("errors"));
-    ASSERT_TRUE(waitFor([&] { return folder.read("maintain.log").find("Load program options") != std::string::npos; }));
+    // The box comes as the options are applied, after this line; a SIGTERM
+    // that comes before it waits in the program until it shows.
+    ASSERT_TRUE(waitFor([&] {
+        return folder.read("maintain.log").find("Init network project: tree and map") != std::string::npos;
+    }));
     ASSERT_EQ(::kill(orv.pid(), SIGTERM), 0);
     int code = -1;
     ASSERT_TRUE(orv.wait(std::chrono::seconds(60), code)) << "the request was lost";
