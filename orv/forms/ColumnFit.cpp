@@ -224,6 +224,7 @@ void ColumnFit::fit()
         int to;
         int floor;
         bool fitted;
+        int full;  // `to` before the columns shared the room
     };
     std::vector<Want> wants;
     int shownWidth = 0;
@@ -243,7 +244,7 @@ void ColumnFit::fit()
         if (const auto sample = samples_.find(column); sample != samples_.end())
             needs = std::max(needs, cellWidth(list_, sample->second.text, sample->second.decorated));
         const int kept = kept_.emplace(column, size).first->second;
-        Want want{column, 0, 0, false};
+        Want want{column, 0, 0, false, 0};
         if (header->stretchLastSection() && column == last) {
             // The stretching column: as wide as its rows need within the
             // view; the header widens it over any free width.
@@ -254,6 +255,7 @@ void ColumnFit::fit()
             want.floor = std::max(headerNeeds, std::min(kept, want.to));
         }
         want.fitted = want.to > want.floor;
+        want.full = want.to;
         shownWidth += want.fitted ? 0 : want.to;
         wants.push_back(want);
     }
@@ -289,6 +291,19 @@ void ColumnFit::fit()
             for (Want& want : wants)
                 if (want.fitted)
                     want.to = std::max(want.floor, std::min(want.to, low));
+            // The last column, where the columns before it fill the view
+            // already, takes no room from any other: it keeps its fit.
+            int before = 0;
+            for (int visual = 0; visual < header->count(); ++visual) {
+                const int column = header->logicalIndex(visual);
+                if (column == last || header->isSectionHidden(column))
+                    continue;
+                const auto want = std::find_if(wants.begin(), wants.end(), [column](const Want& w) { return w.column == column; });
+                before += want != wants.end() ? want->to : header->sectionSize(column);
+            }
+            for (Want& want : wants)
+                if (want.column == last && before >= viewport_->width())
+                    want.to = want.full;
         }
     }
     fitting_ = true;
