@@ -241,8 +241,12 @@ void ColumnFit::fit()
         const int cells = seen ? static_cast<const QAbstractItemView*>(list_)->sizeHintForColumn(column) : 0;
         const int headerNeeds = header->sectionSizeHint(column);
         int needs = std::max(headerNeeds, cells);
+        // A sample is the column's widest value: the column never shares
+        // below it.
+        int sampleNeeds = 0;
         if (const auto sample = samples_.find(column); sample != samples_.end())
-            needs = std::max(needs, cellWidth(list_, sample->second.text, sample->second.decorated));
+            sampleNeeds = cellWidth(list_, sample->second.text, sample->second.decorated);
+        needs = std::max(needs, sampleNeeds);
         const int kept = kept_.emplace(column, size).first->second;
         Want want{column, 0, 0, false, 0};
         if (header->stretchLastSection() && column == last) {
@@ -254,6 +258,7 @@ void ColumnFit::fit()
             want.to = std::max(headerNeeds, std::min(std::max(kept, needs), widest));
             want.floor = std::max(headerNeeds, std::min(kept, want.to));
         }
+        want.floor = std::max(want.floor, std::min(sampleNeeds, want.to));
         want.fitted = want.to > want.floor;
         want.full = want.to;
         shownWidth += want.fitted ? 0 : want.to;
@@ -270,7 +275,9 @@ void ColumnFit::fit()
             fittedWidth += want.fitted ? want.to : 0;
             fittedFloors += want.fitted ? want.floor : 0;
         }
-        const int room = viewport_->width() - shownWidth;
+        // Where the other columns fill the view by themselves, the fitted
+        // ones share what one may take alone.
+        const int room = shownWidth >= viewport_->width() ? widest : viewport_->width() - shownWidth;
         if (fittedWidth > room) {
             const auto within = [&](int cap) {
                 int sum = 0;
