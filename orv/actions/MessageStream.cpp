@@ -1,6 +1,7 @@
 #include "actions/MessageStream.h"
 
 #include "common/LCError.h"
+#include "platform/StoppableConnect.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -120,29 +121,10 @@ bool MessageStream::connect(const sockaddr_in& address, std::chrono::millisecond
 {
     close();
     checkClosing();
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    fd_ = platform::connectWithin(address, limit, closing_, kSlice);
     if (fd_ < 0)
-        return false;
-    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
-        return true;
-    if (errno != EINPROGRESS) {
-        close();
-        return false;
-    }
-    Io waited = Io::Failed;
-    try {
-        waited = waitFor(POLLOUT, Clock::now() + limit);
-    } catch (...) {
-        close();
-        throw;
-    }
-    int error = 0;
-    socklen_t len = sizeof error;
-    if (waited != Io::Ok || ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0) {
-        close();
-        return false;
-    }
-    return true;
+        checkClosing();
+    return fd_ >= 0;
 }
 
 MessageStream::Io MessageStream::sendAll(const std::string& bytes, std::chrono::milliseconds limit)

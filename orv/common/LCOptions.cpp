@@ -139,11 +139,6 @@ int readIniInt(const platform::IniDocument& ini, const char* section, const std:
     return parseIniInt(ini.readString(section, key, ""), v) ? v : def;
 }
 
-bool readIniBool(const platform::IniDocument& ini, const char* section, const std::string& key, bool def)
-{
-    return readIniInt(ini, section, key, def ? 1 : 0) != 0;
-}
-
 // A yes/no value as the file may spell it: a whole number (0 is no, as the
 // program writes it), or "true" or "false" in any case.
 std::optional<bool> parseIniBool(const std::string& text)
@@ -328,11 +323,33 @@ bool LCOptions::loadOptions(bool quiet)
             setString("log_monitor_format", kMonitorTemplate);
     }
     const int ranges = getInt("ranges");
+    int unreadTicks = 0;
     for (int n = 1; n <= ranges; ++n) {
         const std::string num = std::to_string(n);
         setString("start_" + num, ini.readString("scan", "start_" + num, ""));
         setString("end_" + num, ini.readString("scan", "end_" + num, ""));
-        setBool("check_" + num, readIniBool(ini, "scan", "check_" + num, true));
+        // A range's tick by the rule of every yes/no option: one that
+        // reads as neither is kept as the file has it, for the wizard to
+        // show and refuse until the user ticks or clears it.
+        const std::string check = "check_" + num;
+        const std::string stored = ini.readString("scan", check, "");
+        const std::optional<bool> ticked = ini.hasKey("scan", check) ? parseIniBool(stored) : std::nullopt;
+        setBool(check, ticked.value_or(true));
+        if (!ini.hasKey("scan", check) || ticked)
+            continue;
+        // Said for the first one: a hand-edited file may hold thousands.
+        if (++unreadTicks == 1)
+            noteUnread("scan", check.c_str(), check, stored, "neither yes (1) nor no (0)", "1", quiet,
+                       "the discovery wizard");
+        else
+            keepUnreadValue(check, stored);
+    }
+    if (unreadTicks > 1) {
+        const std::string more =
+            std::to_string(unreadTicks - 1) + " more ticks of ranges [scan] read as neither yes (1) nor no (0).";
+        unreadNotice_ += " " + more;
+        if (!quiet)
+            ACE_ERROR((LM_ERROR, ACE_TEXT("%T  common\\options(%d): %C\n"), __LINE__, more.c_str()));
     }
     for (const ColumnList& list : kColumnLists)
         readColumnWidths(ini, list.name, list.defCount);
@@ -342,12 +359,12 @@ bool LCOptions::loadOptions(bool quiet)
 }
 
 void LCOptions::noteUnread(const char* section, const char* key, const std::string& option, const std::string& stored,
-                           const char* what, const std::string& def, bool quiet)
+                           const char* what, const std::string& def, bool quiet, const char* changedIn)
 {
     keepUnreadValue(option, stored);
     const std::string sentence = "The options file \"" + fileName() + "\" holds " + quotedValue(stored) + " for " +
                                  key + " [" + section + "], which is " + what + ": the default " + def +
-                                 " is used until it is changed in Options.";
+                                 " is used until it is changed in " + changedIn + ".";
     unreadNotice_ += (unreadNotice_.empty() ? "" : " ") + sentence;
     if (!quiet)
         ACE_ERROR((LM_ERROR, ACE_TEXT("%T  common\\options(%d): %C\n"), __LINE__, sentence.c_str()));
@@ -409,7 +426,10 @@ int LCOptions::saveOptions()
         const std::string num = std::to_string(n);
         ini.writeString("scan", "start_" + num, getString("start_" + num));
         ini.writeString("scan", "end_" + num, getString("end_" + num));
-        ini.writeString("scan", "check_" + num, getBool("check_" + num) ? "1" : "0");
+        if (const std::optional<std::string> unread = unreadValue("check_" + num))
+            ini.writeString("scan", "check_" + num, *unread);
+        else
+            ini.writeString("scan", "check_" + num, getBool("check_" + num) ? "1" : "0");
     }
     for (const ColumnList& list : kColumnLists)
         writeColumnWidths(ini, list.name);

@@ -108,9 +108,10 @@ private:
     bool leavesColumnWidth(const std::string& key) const;
     // Keeps `stored`, the text of `key` in [section] that reads as `what`
     // describes, for unreadValue, and says so once in the notice and the
-    // maintain log (unless `quiet`); the option holds `def` meanwhile.
+    // maintain log (unless `quiet`); the option holds `def` meanwhile,
+    // until it is changed in `changedIn` (where the user sets it).
     void noteUnread(const char* section, const char* key, const std::string& option, const std::string& stored,
-                    const char* what, const std::string& def, bool quiet);
+                    const char* what, const std::string& def, bool quiet, const char* changedIn = "Options");
 
     const ScramblerKey key_;
     const std::string folder_;  // with a trailing "/"

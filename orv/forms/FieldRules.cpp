@@ -16,7 +16,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
+#include <QStringList>
 #include <QTextEdit>
+#include <QTreeWidget>
 #include <QVariant>
 
 #include <arpa/inet.h>
@@ -64,12 +66,36 @@ std::optional<std::string> lineFault(const QString& text, bool secret = false)
     return "The text " + quoted(text) + " holds a line break: the field takes one line.";
 }
 
+// The first row of `list` half ticked for a value of the options file that
+// reads as neither yes nor no; null when there is none.
+QTreeWidgetItem* unreadRow(const QTreeWidget* list)
+{
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = list->topLevelItem(i);
+        if (row->checkState(0) == Qt::PartiallyChecked && row->data(0, kUnreadValueRole).isValid())
+            return row;
+    }
+    return nullptr;
+}
+
 // The fault of one control; `field` becomes the control to show.
 std::optional<std::string> faultOf(QWidget* control, QWidget*& field)
 {
     field = control;
     if (auto* spin = qobject_cast<NumberSpin*>(control))
         return numberFault(spin);
+    if (auto* list = qobject_cast<QTreeWidget*>(control)) {
+        const QTreeWidgetItem* row = unreadRow(list);
+        if (row == nullptr)
+            return std::nullopt;
+        QStringList texts;
+        for (int c = 0; c < list->columnCount(); ++c)
+            if (!row->text(c).isEmpty())
+                texts << row->text(c);
+        return "The options file holds " + quoted(row->data(0, kUnreadValueRole).toString()) + " for the tick of \"" +
+               texts.join(QStringLiteral(" - ")).toStdString() +
+               "\", which is neither yes (1) nor no (0): tick or clear the box.";
+    }
     if (auto* ip = qobject_cast<IpAddressEdit*>(control)) {
         QLineEdit* other = ip->otherLine();
         if (ip->held() || other->isHidden() || isAddress(other->text()))
@@ -176,7 +202,11 @@ void refuseOnField(QWidget* dialog, UserPrompts* prompts, QWidget* field, const 
         .showMessage(dialog, UserPrompts::Icon::Warning, OrvStrings::kProductName, text);
     // After the box: it gives the focus back to where it was.
     field->setFocus(Qt::OtherFocusReason);
-    if (auto* spin = qobject_cast<QAbstractSpinBox*>(field))
+    if (auto* list = qobject_cast<QTreeWidget*>(field)) {
+        // The row at fault, for Space to tick it.
+        if (QTreeWidgetItem* row = unreadRow(list))
+            list->setCurrentItem(row);
+    } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(field))
         spin->selectAll();
     else if (auto* edit = qobject_cast<QLineEdit*>(field))
         edit->selectAll();

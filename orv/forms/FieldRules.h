@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
 
 #include <optional>
 #include <string>
@@ -20,6 +21,9 @@ class UserPrompts;
 // options file reads as none of its values (a yes/no box half ticked): the
 // file's text. OK refuses the control until the user chose.
 inline constexpr const char* kUnreadValueProperty = "orvUnreadValue";
+// The same for a row of a list whose tick shows such a value (half
+// ticked): the item's data in its first column under this role.
+inline constexpr int kUnreadValueRole = Qt::UserRole + 0x55;
 
 struct FieldFault
 {

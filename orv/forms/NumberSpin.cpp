@@ -12,7 +12,6 @@
 #include <QStyle>
 
 #include <algorithm>
-#include <climits>
 #include <optional>
 
 NumberSpin::NumberSpin(QWidget* parent) : QSpinBox(parent)
@@ -70,20 +69,10 @@ void NumberSpin::showStored(const QString& stored)
 
 std::optional<long long> NumberSpin::shownNumber() const
 {
-    const QString text = cleanText().trimmed();
-    qsizetype i = 0;
-    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
-        ++i;
-    if (i == text.size())
-        return std::nullopt;
-    for (qsizetype d = i; d < text.size(); ++d)
-        if (text[d] < QLatin1Char('0') || text[d] > QLatin1Char('9'))
-            return std::nullopt;
-    bool fits = false;
-    const long long number = text.toLongLong(&fits);
-    if (fits)
-        return number;
-    return text.startsWith(QLatin1Char('-')) ? LLONG_MIN : LLONG_MAX;
+    // The checks' own reader, the text without the blanks around it; a
+    // number past what it holds lies beyond either bound of the field and
+    // reads as the bound on its side.
+    return LEParamRules::wholeNumber(cleanText().toStdString(), LEParamRules::PastLong::ToBound);
 }
 
 int NumberSpin::steppedFrom(long long from, int steps) const

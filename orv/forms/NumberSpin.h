@@ -54,8 +54,9 @@ private:
     // checks and the options file read numbers with, spelt as the field
     // shows it.
     std::optional<int> numberOfRange(const QString& text) const;
-    // The whole number the field shows, if it shows one (of the range or
-    // not; one past the 64-bit range reads as that range's bound).
+    // The whole number the field shows, by the checks' rule, blanks around
+    // it aside, if it shows one (of the range or not; one past the 64-bit
+    // range reads as that range's bound).
     std::optional<long long> shownNumber() const;
     // The value a step of `steps` from `from` lands on.
     int steppedFrom(long long from, int steps) const;

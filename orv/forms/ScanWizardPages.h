@@ -8,6 +8,7 @@
 
 #include "forms/DialogRows.h"
 
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
@@ -51,6 +52,9 @@ public:
     const std::vector<LeftOut>& leftOut() const { return leftOut_; }
     // Stored ranges past those read, all left out as too many.
     int unreadLeftOut() const { return unreadLeftOut_; }
+    // The file's count of ranges when it reads as no number (no range is
+    // read then); empty when it reads.
+    const std::string& unreadCount() const { return unreadCount_; }
     void save(LCOptions& options) const;
 
     // Adds a range after its checks; the language key of the refusal (an
@@ -89,6 +93,7 @@ private:
 
     std::vector<LeftOut> leftOut_;
     int unreadLeftOut_ = 0;
+    std::string unreadCount_;
 };
 
 // Page 2: the scan's progress and one row per address, which keeps the
@@ -108,10 +113,13 @@ public:
     void start(long total);
     // One more address checked.
     void step();
-    // The scan ended: the bar full.
+    // The scan went through every address: the bar full.
     void finish();
-    // A stopped scan: the rows of addresses without an answer go.
-    void dropUnanswered();
+    // The scan was stopped: the bar stays where the scan got to, the rows
+    // of addresses without an answer go, and a row whose name was still
+    // being looked up shows its address as its host name (as for an
+    // address without a name) and `cutShort` as its information.
+    void stop(const QString& cutShort);
     // A result of an address: a live one gets its row (in address order,
     // unless the list is sorted by another column) or shows on it; a dead
     // one's row goes. True when the address answered for the first time.

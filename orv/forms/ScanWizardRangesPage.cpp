@@ -5,6 +5,7 @@
 #include "discovery/LSInputData.h"
 #include "forms/DialogParts.h"
 #include "forms/DialogRows.h"
+#include "forms/FieldRules.h"
 #include "forms/NumberSpin.h"
 #include "views/OrvIcons.h"
 
@@ -15,11 +16,14 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QString>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace {
@@ -130,6 +134,7 @@ void ScanWizardRangesPage::load(const LCOptions& options)
     const QSignalBlocker quiet(lstRanges);
     leftOut_.clear();
     unreadLeftOut_ = 0;
+    unreadCount_ = options.unreadValue("ranges").value_or(std::string());
     // A hand-edited count may be huge: past the list's room every range is
     // refused alike, so those are not read one by one.
     const int count = options.getInt("ranges");
@@ -142,8 +147,15 @@ void ScanWizardRangesPage::load(const LCOptions& options)
             leftOut_.push_back({start, end, refusal});
             continue;
         }
-        lstRanges->topLevelItem(lstRanges->topLevelItemCount() - 1)
-            ->setCheckState(0, options.getBool("check_" + num) ? Qt::Checked : Qt::Unchecked);
+        QTreeWidgetItem* row = lstRanges->topLevelItem(lstRanges->topLevelItemCount() - 1);
+        // A tick the file holds as neither yes nor no shows half ticked
+        // until the user ticks or clears it; Next refuses it meanwhile.
+        if (const std::optional<std::string> unread = options.unreadValue("check_" + num)) {
+            row->setData(0, kUnreadValueRole, QString::fromStdString(*unread));
+            row->setCheckState(0, Qt::PartiallyChecked);
+            continue;
+        }
+        row->setCheckState(0, options.getBool("check_" + num) ? Qt::Checked : Qt::Unchecked);
     }
     unreadLeftOut_ = std::max(count - read, 0);
     const bool arp = options.getBool("arp_ping") && !options.getBool("icmp_ping");
@@ -165,6 +177,9 @@ void ScanWizardRangesPage::save(LCOptions& options) const
         options.setString("start_" + num, row->range.start);
         options.setString("end_" + num, row->range.end);
         options.setBool("check_" + num, row->checkState(0) == Qt::Checked);
+        // Still half ticked: the file keeps its own text.
+        if (row->checkState(0) == Qt::PartiallyChecked && row->data(0, kUnreadValueRole).isValid())
+            options.keepUnreadValue("check_" + num, row->data(0, kUnreadValueRole).toString().toStdString());
     }
     options.setBool("icmp_ping", rdbICMPPing->isChecked());
     options.setBool("arp_ping", rdbARPPing->isChecked());
@@ -183,8 +198,9 @@ DialogRows ScanWizardRangesPage::settingRows() const
 
 bool ScanWizardRangesPage::anyChecked() const
 {
+    // A half tick is not decided yet: Next says so.
     for (int i = 0; i < lstRanges->topLevelItemCount(); ++i)
-        if (lstRanges->topLevelItem(i)->checkState(0) == Qt::Checked)
+        if (lstRanges->topLevelItem(i)->checkState(0) != Qt::Unchecked)
             return true;
     return false;
 }

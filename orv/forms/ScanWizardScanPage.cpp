@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
+#include <QString>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -84,11 +85,23 @@ void ScanWizardScanPage::finish()
     prbScan->setValue(prbScan->maximum());
 }
 
-void ScanWizardScanPage::dropUnanswered()
+void ScanWizardScanPage::stop(const QString& cutShort)
 {
-    for (int i = lstScan->topLevelItemCount() - 1; i >= 0; --i)
-        if (static_cast<ScanItem*>(lstScan->topLevelItem(i))->result == nullptr)
-            forget(lstScan->topLevelItem(i));
+    for (int i = lstScan->topLevelItemCount() - 1; i >= 0; --i) {
+        auto* row = static_cast<ScanItem*>(lstScan->topLevelItem(i));
+        if (row->result == nullptr) {
+            forget(row);
+            continue;
+        }
+        if (!row->result->interim)
+            continue;
+        // Its lookup will never report: no name, said so.
+        row->result->interim = false;
+        row->result->hostName = row->result->ip;
+        row->result->info = cutShort.toStdString();
+        row->setText(ScanHostName, QString::fromStdString(row->result->hostName));
+        row->setText(ScanInfo, cutShort);
+    }
 }
 
 void ScanWizardScanPage::forget(QTreeWidgetItem* row)

@@ -176,6 +176,9 @@ private:
     void editAction();
     void removeAction();
     void testAction();
+    // False, after refusing on the field, when a field Test reads holds
+    // what OK would refuse.
+    bool testableFields();
     // The monitor's data a Test runs with: the name and description the
     // dialog shows, and a colour the action fires on when the monitor has none.
     LNActionSource testSource(const LNAction* action) const;

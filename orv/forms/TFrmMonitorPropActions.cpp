@@ -8,6 +8,7 @@
 #include "views/OrvIcons.h"
 #include "common/LCLanguage.h"
 #include "forms/DialogParts.h"
+#include "forms/FieldRules.h"
 #include "forms/MainWindowDialogs.h"
 #include "forms/UserPrompts.h"
 #include "model/LNAction.h"
@@ -19,6 +20,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLabel>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -27,6 +29,7 @@
 #include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 void TFrmMonitorProp::buildActions(QWidget* page)
 {
@@ -190,6 +193,8 @@ void TFrmMonitorProp::removeAction()
 void TFrmMonitorProp::testAction()
 {
     LNAction* action = selectedAction();
+    if (action && !testableFields())
+        return;
     if (action) {
         const QString name = QString::fromStdString(action->name());
         if (action->running()) {
@@ -205,12 +210,27 @@ void TFrmMonitorProp::testAction()
     lstActions->setFocus();
 }
 
+bool TFrmMonitorProp::testableFields()
+{
+    // The pages Test reads pass the one check of every field, as at OK: an
+    // action never runs with a value OK would refuse (a name of two lines,
+    // a port that is no number).
+    std::vector<QWidget*> pages{pgcMonitor->widget(0)};
+    const int row = kindless_ ? -1 : cboProbeType->currentIndex();
+    if (row >= 0 && row < kKindRows)
+        pages.push_back(pgcMonitor->widget(kFirstKindPage + row));
+    if (const std::optional<FieldFault> fault = fieldFault(pages))
+        return refuseText(fault->text, fault->field);
+    return true;
+}
+
 LNActionSource TFrmMonitorProp::testSource(const LNAction* action) const
 {
     // What the dialog shows, applied or not: a monitor not yet applied has
     // no name, kind or colour of its own yet.
     LNActionSource source = editedMonitor_->actionSource();
-    source.monitorName = edtMonitorName->text().toStdString();
+    // The name as OK stores it: without the blanks around it.
+    source.monitorName = bareName(edtMonitorName->text()).toStdString();
     source.description = edtDescription->text().toStdString();
     if (!kindless_) {
         // The kind and its parameters as the pages show them: the port

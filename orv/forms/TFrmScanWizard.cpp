@@ -5,6 +5,7 @@
 #include "common/LCLanguage.h"
 #include "common/LCOptions.h"
 #include "common/LCProjectDepth.h"
+#include "common/LCUtils.h"
 #include "discovery/LSIPResult.h"
 #include "discovery/LSInputData.h"
 #include "discovery/LSThreadPool.h"
@@ -141,12 +142,22 @@ void TFrmScanWizard::showEvent(QShowEvent* event)
         return;
     toldLeftOut_ = true;
     // Once the window stands, so the box has it as its owner.
-    if (!ranges_->leftOut().empty() || ranges_->unreadLeftOut() > 0)
+    if (!ranges_->leftOut().empty() || ranges_->unreadLeftOut() > 0 || !ranges_->unreadCount().empty())
         QTimer::singleShot(0, this, &TFrmScanWizard::tellLeftOutRanges);
 }
 
 void TFrmScanWizard::tellLeftOutRanges()
 {
+    UserPrompts& prompts = prompts_ != nullptr ? *prompts_ : UserPrompts::standard();
+    if (!ranges_->unreadCount().empty()) {
+        // The count as the file holds it: none of the ranges was read.
+        prompts.showMessage(this, UserPrompts::Icon::Warning, OrvStrings::kProductName,
+                            "The options file holds " + quotedValue(ranges_->unreadCount()) +
+                                " for ranges [scan], which is not a whole number: no range kept from the last scan "
+                                "was read.");
+        if (ranges_->leftOut().empty() && ranges_->unreadLeftOut() == 0)
+            return;
+    }
     std::string said = text("ScanWizardStoredRangesLeftOut");
     const auto& leftOut = ranges_->leftOut();
     std::size_t shown = 0;
@@ -155,7 +166,6 @@ void TFrmScanWizard::tellLeftOutRanges()
     const std::size_t more = leftOut.size() - shown + static_cast<std::size_t>(ranges_->unreadLeftOut());
     if (more > 0)
         said += "\n... " + std::to_string(more) + " more.";
-    UserPrompts& prompts = prompts_ != nullptr ? *prompts_ : UserPrompts::standard();
     prompts.showMessage(this, UserPrompts::Icon::Warning, OrvStrings::kProductName, said);
 }
 
@@ -369,8 +379,8 @@ void TFrmScanWizard::onScanProgress(const std::string& address, long value)
     }
     if (address == "Stop") {
         setStatus("ScanWinardScanStoped");
-        scanEnded();
-        scan_->dropUnanswered();
+        scan_->stop(QString::fromStdString(text("ScanWizardResolveStopped")));
+        scanEnded(false);
         return;
     }
     if (!scanning_) {
@@ -391,15 +401,16 @@ void TFrmScanWizard::onScanResult(std::unique_ptr<LSIPResult> result)
     if (final && ++finalResults_ == scanTotal_ && scanning_) {
         scanning_ = false;
         setStatus("ScanWinardScanFinished");
-        scanEnded();
+        scanEnded(true);
     }
 }
 
-void TFrmScanWizard::scanEnded()
+void TFrmScanWizard::scanEnded(bool finished)
 {
     scanning_ = false;
     btnNext->setText(QString::fromStdString(text("ScanWizardNext")));
-    scan_->finish();
+    if (finished)
+        scan_->finish();
     btnBack->setEnabled(true);
     btnCancel->setEnabled(true);
     btnHelp->setEnabled(true);

@@ -153,8 +153,9 @@ private:
 
     void onScanProgress(const std::string& text, long value);
     void onScanResult(std::unique_ptr<LSIPResult> result);
-    // The scan ended, finished or stopped: buttons as page 2 after a scan.
-    void scanEnded();
+    // The scan ended, finished (the bar full) or stopped (the bar where the
+    // scan got to): buttons as page 2 after a scan.
+    void scanEnded(bool finished);
     // Lets the scan go; a pool whose workers still end (a name lookup
     // runs to its end after a stop) waits among the retired ones, so the
     // window never waits for it.

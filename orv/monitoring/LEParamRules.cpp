@@ -224,12 +224,18 @@ std::optional<std::string> httpUrlFault(const std::string& url)
     return std::nullopt;
 }
 
-std::optional<long> wholeNumber(const std::string& text)
+std::optional<long> wholeNumber(const std::string& text, PastLong past)
 {
     errno = 0;
     char* end = nullptr;
     const long value = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || end == text.c_str() || *end != '\0' || std::isspace(static_cast<unsigned char>(text[0])))
+    // Past a long, strtol reads every digit all the same and gives the
+    // bound on the number's side.
+    const bool pastLong = errno == ERANGE;
+    if ((errno != 0 && !pastLong) || end == text.c_str() || *end != '\0' ||
+        std::isspace(static_cast<unsigned char>(text[0])))
+        return std::nullopt;
+    if (pastLong && past == PastLong::Refused)
         return std::nullopt;
     return value;
 }

@@ -62,9 +62,17 @@ std::optional<long> eventId(const std::string& text);
 // nothing when it can. An empty URL asks for the device's "/".
 std::optional<std::string> httpUrlFault(const std::string& url);
 
+// What wholeNumber makes of a number past what a long holds.
+enum class PastLong {
+    Refused,  // no number
+    ToBound,  // the bound on its side (LONG_MIN or LONG_MAX)
+};
+
 // A decimal number written whole: a sign, digits and nothing else;
-// nothing for any other text.
-std::optional<long> wholeNumber(const std::string& text);
+// nothing for any other text. A number past what a long holds is none, or
+// with PastLong::ToBound the bound on its side, for a caller that only
+// needs to know where it lies (a field stepping to its nearest bound).
+std::optional<long> wholeNumber(const std::string& text, PastLong past = PastLong::Refused);
 
 // A decimal number as the checks read it (`strtol`: leading blanks, a sign,
 // digits up to the first other character; 0 without digits).

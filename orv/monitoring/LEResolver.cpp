@@ -3,13 +3,9 @@
 #include "platform/HostAddress.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
 #include <vector>
 
@@ -174,14 +170,7 @@ void LEResolver::cancel(const void* key)
 
 std::string LEResolver::numericAddress(const std::string& text)
 {
-    in_addr addr{};
-    if (text.empty() || ::inet_pton(AF_INET, text.c_str(), &addr) != 1)
-        return std::string();
-    // inet_pton takes only the dotted quad as inet_ntop writes it (four
-    // decimal parts up to 255, no leading zeros), so the text is written
-    // that way already. Writing it again went through sprintf, a tenth of
-    // the engine thread's work at every check.
-    return text;
+    return platform::numericIPv4Address(text);
 }
 
 std::string LEResolver::systemLookup(const std::string& host)

@@ -7,26 +7,22 @@
 #include "platform/FileDescriptor.h"
 #include "platform/HostAddress.h"
 #include "platform/ProgramFolder.h"
+#include "platform/StoppableConnect.h"
 #include "update/UpdateAddresses.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <chrono>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <filesystem>
 #include <spawn.h>
 #include <strings.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -124,15 +120,12 @@ int LNCheckUpdate::start()
 void LNCheckUpdate::stop()
 {
     stopping_.store(true);
+    // Ends a wait for the name server.
+    lookup_.stop();
     std::lock_guard<std::mutex> hold(streamLock_);
     // Wakes a receive waiting on the socket; the worker closes it.
     if (stream_.get_handle() != ACE_INVALID_HANDLE)
         ::shutdown(stream_.get_handle(), SHUT_RDWR);
-    // And a wait for the name server.
-    if (lookup_) {
-        std::lock_guard<std::mutex> waiting(lookup_->lock);
-        lookup_->done.notify_all();
-    }
 }
 
 namespace {
@@ -167,48 +160,13 @@ std::string LNCheckUpdate::systemLookup(const std::string& host)
 
 std::string LNCheckUpdate::resolve(const std::string& host)
 {
-    in_addr numeric{};
-    if (::inet_pton(AF_INET, host.c_str(), &numeric) == 1)
-        return host;
     Lookup lookup;
     {
         std::lock_guard<std::mutex> hold(lookupHookLock());
         lookup = lookupHook();
     }
-    if (!lookup)
-        lookup = &LNCheckUpdate::systemLookup;
-    auto pending = std::make_shared<PendingLookup>();
-    {
-        std::lock_guard<std::mutex> hold(streamLock_);
-        if (stopping_.load())
-            throw LCError("can not set address");
-        lookup_ = pending;
-    }
-    try {
-        std::thread([pending, lookup, host] {
-            std::string address = lookup(host);
-            std::lock_guard<std::mutex> hold(pending->lock);
-            pending->address = std::move(address);
-            pending->answered = true;
-            pending->done.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        std::lock_guard<std::mutex> hold(streamLock_);
-        lookup_.reset();
-        throw LCError("can not set address");
-    }
-    std::string address;
-    {
-        std::unique_lock<std::mutex> waiting(pending->lock);
-        pending->done.wait_for(waiting, std::chrono::microseconds(timeout_.usec() + timeout_.sec() * 1000000LL),
-                               [&] { return pending->answered || stopping_.load(); });
-        if (pending->answered)
-            address = pending->address;
-    }
-    {
-        std::lock_guard<std::mutex> hold(streamLock_);
-        lookup_.reset();
-    }
+    const std::string address =
+        lookup_.run(host, std::chrono::milliseconds(timeout_.msec()), lookup ? lookup : &LNCheckUpdate::systemLookup);
     if (address.empty())
         throw LCError("can not set address");
     return address;
@@ -216,35 +174,15 @@ std::string LNCheckUpdate::resolve(const std::string& host)
 
 bool LNCheckUpdate::connectStoppable(ACE_SOCK_Stream& stream, const ACE_INET_Addr& server)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0)
+    platform::FileDescriptor connected(platform::connectWithin(
+        *static_cast<const sockaddr_in*>(server.get_addr()), std::chrono::milliseconds(timeout_.msec()),
+        [this] { return stopping_.load(); }, std::chrono::milliseconds(kConnectSliceMsec)));
+    if (!connected.valid())
         return false;
-    platform::FileDescriptor owned(fd);
-    if (::connect(fd, static_cast<const sockaddr*>(server.get_addr()), static_cast<socklen_t>(server.get_size())) != 0) {
-        if (errno != EINPROGRESS)
-            return false;
-        long leftMsec = timeout_.msec();
-        for (;;) {
-            if (stopping_.load() || leftMsec <= 0)
-                return false;
-            pollfd entry{fd, POLLOUT, 0};
-            const int slice = static_cast<int>(std::min<long>(leftMsec, kConnectSliceMsec));
-            const int ready = ::poll(&entry, 1, slice);
-            if (ready < 0 && errno != EINTR)
-                return false;
-            if (ready > 0)
-                break;
-            leftMsec -= slice;
-        }
-        int error = 0;
-        socklen_t length = sizeof error;
-        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
-            return false;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1)
+    const int flags = ::fcntl(connected.get(), F_GETFL);
+    if (flags == -1 || ::fcntl(connected.get(), F_SETFL, flags & ~O_NONBLOCK) == -1)
         return false;
-    stream.set_handle(owned.release());
+    stream.set_handle(connected.release());
     return true;
 }
 

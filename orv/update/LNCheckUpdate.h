@@ -8,6 +8,8 @@
 // and mode are atomic.
 #pragma once
 
+#include "platform/HostAddress.h"
+
 #include <ace/INET_Addr.h>
 #include <ace/SOCK_Connector.h>
 #include <ace/SOCK_Stream.h>
@@ -15,10 +17,8 @@
 #include <ace/Time_Value.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <string>
 
@@ -88,7 +88,7 @@ public:
     static std::string keyringPath();
     // How the server's host name becomes an address: the system's lookup,
     // or (tests) one set here; null sets the system's again. Any thread.
-    using Lookup = std::function<std::string(const std::string& host)>;
+    using Lookup = platform::BoundedLookup::Lookup;
     static void setLookup(Lookup lookup);
     // The system's: the first IPv4 address of `host`, or "".
     static std::string systemLookup(const std::string& host);
@@ -99,19 +99,9 @@ public:
                                        const std::string& keyring);
 
 private:
-    // A lookup on a thread of its own, which the run waits for at most its
-    // time-out and not at all once stopped: a name server that never
-    // answers cannot hold the run, nor a close of the program that waits
-    // for it. A lookup given up keeps only this, shared with its thread.
-    struct PendingLookup
-    {
-        std::mutex lock;
-        std::condition_variable done;
-        bool answered = false;
-        std::string address;
-    };
     // `host`'s address; throws when there is none, the time-out passed or
-    // the run was stopped.
+    // the run was stopped. A name server that never answers holds neither
+    // the run nor a close of the program that waits for it.
     std::string resolve(const std::string& host);
     // Connects `stream` to `server` within the time-out, giving up early
     // once stopped.
@@ -127,8 +117,8 @@ private:
     Receiver receiver_;
     ACE_Time_Value timeout_;
     ACE_SOCK_Stream stream_;
-    std::mutex streamLock_;  // stream_'s handle and lookup_ between the worker and stop(); before a lookup's lock
-    std::shared_ptr<PendingLookup> lookup_;  // the run's lookup while it waits
+    std::mutex streamLock_;  // stream_'s handle between the worker and stop(); a leaf
+    platform::BoundedLookup lookup_;  // the server's name; stop() ends its wait
     std::atomic<int> status_{kFailed};
     std::atomic<bool> downloadMode_{false};
     std::atomic<bool> stopping_{false};

@@ -295,6 +295,49 @@ TEST(LCOptions, UnknownSectionsAndRangesBeyondTheCountSurvive)
     EXPECT_EQ(dir.read("config.ini").rfind("; written by hand\r\n", 0), 0u);
 }
 
+// A range's tick is a yes/no value like any other: "false" is no (it read
+// as the default, yes), and a text that reads as neither is kept, said once
+// for all the ticks, and written back until it is set.
+TEST(LCOptions, ARangesTickIsReadAsEveryYesNoValue)
+{
+    TempDir dir;
+    std::string config = "[scan]\nranges=6\ncheck_1=false\ncheck_2=TRUE\ncheck_3=maybe\ncheck_4=0\n"
+                         "check_5=2x\ncheck_6=\n";
+    dir.write("config.ini", config);
+    LCOptions o(dir.path());
+    testing::internal::CaptureStderr();
+    o.loadOptions();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(o.getBool("check_1"));
+    EXPECT_TRUE(o.getBool("check_2"));
+    EXPECT_FALSE(o.getBool("check_4"));
+    EXPECT_EQ(o.unreadValue("check_1"), std::nullopt);
+    EXPECT_EQ(o.unreadValue("check_3"), std::optional<std::string>("maybe"));
+    EXPECT_EQ(o.unreadValue("check_5"), std::optional<std::string>("2x"));
+    EXPECT_EQ(o.unreadValue("check_6"), std::optional<std::string>(""));
+    const std::string notice = o.unreadValuesNotice();
+    const std::string first = "holds \"maybe\" for check_3 [scan], which is neither yes (1) nor no (0): the default 1 is "
+                              "used until it is changed in the discovery wizard.";
+    const std::string more = "2 more ticks of ranges [scan] read as neither yes (1) nor no (0).";
+    for (const std::string& part : {first, more}) {
+        EXPECT_NE(notice.find(part), std::string::npos) << notice;
+        EXPECT_NE(said.find(part), std::string::npos) << said;
+    }
+    EXPECT_EQ(notice.find("check_5"), std::string::npos) << notice;
+
+    // Saved, the file keeps the texts that read as neither; a tick set is
+    // written as set.
+    o.setBool("check_5", false);
+    ASSERT_EQ(o.saveOptions(), 0);
+    platform::IniDocument ini;
+    ASSERT_TRUE(ini.load(o.fileName()));
+    EXPECT_EQ(ini.readString("scan", "check_1", "?"), "0");
+    EXPECT_EQ(ini.readString("scan", "check_2", "?"), "1");
+    EXPECT_EQ(ini.readString("scan", "check_3", "?"), "maybe");
+    EXPECT_EQ(ini.readString("scan", "check_5", "?"), "0");
+    EXPECT_EQ(ini.readString("scan", "check_6", "?"), "");
+}
+
 TEST(LCOptions, HostileCountsAreClamped)
 {
     TempDir dir;

@@ -37,6 +37,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QUrl>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -379,12 +380,14 @@ private:
         typeAsUser(field->window(), text);
     }
 
-    // A drag from another program (a text editor's selection): it offers a
-    // copy or a move and proposes the move, as a plain drag does. What the
-    // drop ends as is what the source does: a move deletes its text.
+    // A drag from another program (a text editor's selection, a file
+    // manager's file with its text): it offers a copy or a move and proposes
+    // the move, as a plain drag does. What the drop ends as is what the
+    // source does: a move deletes its text.
     static void drop(QWidget* spot, const QString& text, Outcome& out)
     {
         QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QStringLiteral("/nowhere/dropped file"))});
         data.setText(text);
         QPoint at = spot->rect().center();
         QWidget* target = dropReceiver(spot, at);

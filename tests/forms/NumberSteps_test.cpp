@@ -89,6 +89,9 @@ TEST_F(NumberSteps, AStoredValueStepsToTheNearestBoundOrStaysWhenNoNumber)
         {"-5", Press::Down, "1"},           {"-5", Press::WheelDown, "1"},
         {"0", Press::Up, "1"},              {"99999999999", Press::Down, "255"},
         {"99999999999", Press::WheelUp, "255"},
+        // Past what 64 bits hold: still beyond the bound on its side.
+        {"99999999999999999999", Press::Down, "255"}, {"-99999999999999999999", Press::Up, "1"},
+        {"+300", Press::Down, "255"},
         {"abc", Press::Up, "abc"},          {"abc", Press::WheelDown, "abc"},
         {"12x", Press::Down, "12x"},        {"12x", Press::PageUp, "12x"},
         // In range, as a spin box steps: to the bound at most.

@@ -784,6 +784,121 @@ TEST_F(WindowCommands, NoCommandFreesWhatARunningCheckTouchesOrWaitsForIt)
     }
 }
 
+// A check held in its name lookup while Remove group takes its device away,
+// or while File > Open puts in its place a project whose elements have the
+// very ids of the old ones: when the lookup answers late, what it found and
+// the result it leads to reach nothing. No record of the old check lands in
+// the monitor log, and the project opened keeps its own device's address
+// and shows only its own monitor's results in the list.
+TEST_F(WindowCommands, ALateLookupAnswerAfterRemoveGroupOrOpenReachesNothing)
+{
+    CommandWalkScope walk;
+    const std::string other = walk.data.file("other.xml");
+    const std::string otherAddress = "127.0.0.2";
+    std::string otherBytes;
+    int otherDevice = 0;
+    int otherMonitor = 0;
+    {
+        // Made in the order the held project below is, so the ids match.
+        MainWindowFixture made;
+        made.make();
+        LNDevice* d = made.addDevice(made.addGroup("Lab"), "far", otherAddress);
+        LNMonitor* m = made.addMonitor(d, "web", ScriptedPeer::closedPort());
+        m->setInterval(3600);
+        made.rebuild();
+        otherDevice = d->id();
+        otherMonitor = m->id();
+        made.prompts.choose(other);
+        ASSERT_TRUE(made.trigger("miFileSaveAs"));
+        std::ifstream in(other, std::ios::binary);
+        otherBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(otherBytes.empty());
+    }
+    HeldLookup names{std::map<std::string, std::string>{{"held.test", "127.0.0.1"}}};
+    ProcessLookupScope scope{names};
+    struct Case
+    {
+        const char* command;
+        bool groupSelected;
+        bool opensOther;
+    };
+    for (const Case& c : {Case{"miGroupRemove", true, false}, Case{"miFileOpen", false, true}}) {
+        SCOPED_TRACE(c.command);
+        MainWindowFixture w;
+        LNGroup* group = nullptr;
+        LNDevice* device = nullptr;
+        LNMonitor* monitor = nullptr;
+        makeWithHeldPing(w, group, device, monitor);
+        ASSERT_FALSE(HasFatalFailure());
+        const int oldMonitor = monitor->id();
+        ASSERT_EQ(device->id(), otherDevice);
+        ASSERT_EQ(oldMonitor, otherMonitor);
+        names.hold(1);
+        ASSERT_TRUE(w.trigger("miMonitorCheck"));
+        ASSERT_TRUE(names.waitUntilHeld(1)) << "the check never reached its name lookup";
+        w.selectNode(c.groupSelected ? group->id() : device->id());
+        std::ofstream(other, std::ios::binary | std::ios::trunc) << otherBytes;
+        // Remove group: Yes to the removal. Open: No to saving the held
+        // project first, and the other project's file.
+        const std::size_t asked = w.prompts.shown("question").size();
+        const std::size_t chosen = w.prompts.shown("open").size();
+        w.prompts.answer(!c.opensOther);
+        if (c.opensOther)
+            w.prompts.choose(other);
+        ASSERT_TRUE(w.trigger(c.command));
+        QApplication::processEvents();
+        ASSERT_EQ(w.prompts.shown("question").size(), asked + 1);
+        ASSERT_EQ(w.prompts.shown("open").size(), chosen + (c.opensOther ? 1 : 0));
+        LNTreeInterface* facade = w.window().treeInterface();
+        ASSERT_NE(facade, nullptr);
+        if (c.opensOther) {
+            auto* opened = dynamic_cast<LNMonitor*>(facade->elementById(otherMonitor));
+            ASSERT_NE(opened, nullptr) << "the other project was not opened";
+            EXPECT_EQ(opened->name(), "web");
+        } else {
+            EXPECT_EQ(facade->elementById(oldMonitor), nullptr);
+        }
+        const std::size_t logged = w.monitorLog.size();
+
+        // The lookup answers; the check it held ends, and every message it
+        // leads to has been handled.
+        names.release();
+        EXPECT_TRUE(leftChecksEnd());
+        EXPECT_TRUE(processUntil([&] { return facade->releaseParked() == 0; }, 30000));
+        bool posted = false;
+        QTimer::singleShot(0, [&] { posted = true; });
+        EXPECT_TRUE(processUntil([&] { return posted; }, 20000));
+        QApplication::sendPostedEvents();
+
+        std::vector<std::pair<int, std::string>> records;
+        w.monitorLog.visit([&](const auto& all) {
+            for (std::size_t i = logged; i < all.size(); ++i)
+                records.emplace_back(all[i].intValue("ID"), all[i].value("RESULT"));
+        });
+        if (!c.opensOther) {
+            EXPECT_TRUE(records.empty()) << records.size() << " records, the first " << records.front().second;
+            continue;
+        }
+        auto* opened = dynamic_cast<LNMonitor*>(facade->elementById(otherMonitor));
+        ASSERT_NE(opened, nullptr);
+        const std::string own = opened->statusText();
+        for (const auto& [id, result] : records)
+            EXPECT_TRUE(id != otherMonitor || result == "Can not connect to port") << result;
+        auto* openedDevice = dynamic_cast<LNDevice*>(facade->elementById(otherDevice));
+        ASSERT_NE(openedDevice, nullptr);
+        EXPECT_EQ(openedDevice->ipAddress(), otherAddress);
+        // On screen: the opened device's list shows its own monitor as it is.
+        w.selectNode(otherDevice);
+        MonitorListModel* list = w.window().treePresenter()->listModel();
+        ASSERT_TRUE(processUntil([&] { return list->size() == 1; }, 20000));
+        QApplication::sendPostedEvents();
+        bool ownStatusShown = own.empty();
+        for (const QString& cell : list->at(0).cells)
+            ownStatusShown = ownStatusShown || cell.toStdString() == own;
+        EXPECT_TRUE(ownStatusShown) << own;
+    }
+}
+
 // SIGTERM while a check hangs closes the window for good at once; the check
 // is left to end on its own.
 TEST_F(HeldCheckCommands, ATerminationWhileACheckHangsEndsTheProgram)

@@ -71,6 +71,7 @@
 #include <QTreeWidget>
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <chrono>
 #include <dlfcn.h>
 #include <netinet/in.h>
@@ -990,6 +991,79 @@ TEST_F(MonitorPropActions, TestRunsTheSelectedActionOnce)
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("disk went"), std::string::npos) << text << action->result();
     EXPECT_EQ(text.find("%MONITOR_NAME%"), std::string::npos) << text;
+}
+
+// Test ran the action with the dialog's texts whatever they held: a name
+// pasted with a line break went into the log on two lines, a number field's
+// "12x" passed. Test reads the fields as OK does: what OK would refuse is
+// refused on its field with the reason and nothing runs; put right, Test
+// runs with the name as OK stores it.
+TEST_F(MonitorPropActions, TestRefusesOnItsFieldWhatOkWouldRefuse)
+{
+    struct Case
+    {
+        const char* field;
+        bool onProbePage;
+        const char* refused;  // pasted
+        const char* good;     // typed over it
+        const char* logged;   // the log's line
+    };
+    const Case cases[] = {
+        {"edtMonitorName", false, "disk\nbis", "  disk2 ", "disk2 went"},
+        {"edtTTL", true, "12x", "64", "disk went"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.field) + " \"" + k.refused + "\"");
+        TempDir dir;
+        const std::string log = dir.file("test.log");
+        LNMonitor m(44, &device, "disk", MonitorIcmp, 60);
+        m.addAction(fileAction(&m, "note", log));
+        dialog.editMonitor(&m);
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        auto* field = c<QWidget>(k.field);
+        ASSERT_NE(field, nullptr);
+        QTest::mouseClick(k.onProbePage ? dialog.tiProbe : dialog.tiCommon, Qt::LeftButton);
+        QWidget* typed = qobject_cast<QLineEdit*>(field) ? field : field->findChild<QLineEdit*>();
+        QTest::mouseClick(typed, Qt::LeftButton);
+        QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(k.refused));
+        QTest::keyClick(typed, Qt::Key_V, Qt::ControlModifier);
+        const auto test = [&] {
+            QTest::mouseClick(dialog.tiActions, Qt::LeftButton);
+            QTreeWidgetItem* row = dialog.lstActions->topLevelItem(0);
+            QTest::mouseClick(dialog.lstActions->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              dialog.lstActions->visualItemRect(row).center());
+            messages.clear();
+            QTest::mouseClick(dialog.tiActionTest, Qt::LeftButton);
+        };
+        test();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find(QString::fromUtf8(k.refused).replace('\n', ' ').toStdString()), std::string::npos)
+            << messages[0];
+        EXPECT_FALSE(dialog.lblActionTest->text().startsWith("Test"));
+        QWidget* focus = dialog.focusWidget();
+        EXPECT_TRUE(focus == field || field->isAncestorOf(focus));
+        EXPECT_TRUE(field->isVisible());
+        EXPECT_FALSE(std::filesystem::exists(log));
+
+        // Put right, Test runs.
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        typeKeys(&dialog, QString::fromLatin1(k.good));
+        test();
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        LNAction* action = m.actionList().front();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.lblActionTest->text().startsWith("Test of"); }, 30000));
+        EXPECT_FALSE(action->running());
+        std::ifstream in(log);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(k.logged), std::string::npos) << text;
+        // One record, on one line.
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        EXPECT_EQ(text.find("  disk2"), std::string::npos) << text;
+        dialog.hide();
+    }
 }
 
 // Test gave no answer in the dialog: the outcome went only to the action

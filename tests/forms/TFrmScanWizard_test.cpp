@@ -37,6 +37,7 @@
 #include <QTest>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -350,6 +351,66 @@ TEST_F(ScanWizard, StopMidScanEndsWithStopAndTheWizardGoesCleanly)
     wizard.reset();
 }
 
+// A stopped scan showed a full bar, and the rows whose names were still
+// being looked up kept saying so long after. The bar stays where the scan
+// got to; a row cut short shows its address for a name and says why.
+TEST_F(ScanWizard, AStoppedScanShowsHowFarItGotAndNoRowIsLeftResolving)
+{
+    ASSERT_TRUE(wizard->addRange("10.0.2.1", "10.0.2.10"));
+    const std::vector<std::string> answering = {"10.0.2.2", "10.0.2.3"};
+    for (const std::string& a : answering) {
+        probes.echoLostBefore[ip(a)] = 0;
+        probes.names[ip(a)] = "name-of-" + a;
+    }
+    // Every echo returns at once; the answering addresses' names never come
+    // before the stop.
+    probes.heldTest = "name";
+    probes.hold();
+    wizard->chkPing->setChecked(false);
+    wizard->chkResolveNames->setChecked(true);
+    wizard->resize(900, 600);
+    auto* bar = wizard->findChild<QProgressBar*>("prbScan");
+    ASSERT_NE(bar, nullptr);
+    const std::string resolving = fx.language.getText("ScanWizardResolveName");
+    const std::string cutShort = fx.language.getText("ScanWizardResolveStopped");
+    ASSERT_FALSE(cutShort.empty());
+
+    std::string barBefore;
+    std::string barAfter;
+    std::vector<std::string> namesAfter;
+    std::vector<std::string> infoAfter;
+    std::vector<std::string> cut;
+    const int result = execDriven(wizard.get(), [&] {
+        QTest::mouseClick(wizard->btnNext, Qt::LeftButton);
+        EXPECT_TRUE(probes.waitUntilHeld(static_cast<int>(answering.size())));
+        // The eight silent addresses are done, the two answering ones wait
+        // for their names.
+        EXPECT_TRUE(pumpUntil([&] {
+            return bar->value() == 8 && rows(wizard->lstScan, TFrmScanWizard::ScanInfo) ==
+                                            std::vector<std::string>(answering.size(), resolving);
+        }));
+        barBefore = bar->text().toStdString();
+        QTest::mouseClick(wizard->btnNext, Qt::LeftButton);  // Stop
+        EXPECT_TRUE(pumpUntil([&] {
+            return wizard->lblStatus->text().toStdString() == fx.language.getText("ScanWinardScanStoped");
+        }));
+        QCoreApplication::processEvents();
+        barAfter = bar->text().toStdString();
+        namesAfter = rows(wizard->lstScan, TFrmScanWizard::ScanHostName);
+        infoAfter = rows(wizard->lstScan, TFrmScanWizard::ScanInfo);
+        cut = ScreenText::cutTexts(wizard.get());
+        QTest::keyClick(wizard->windowHandle(), Qt::Key_Escape);
+    });
+    probes.release();
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_EQ(barBefore, "80%");
+    EXPECT_EQ(barAfter, "80%");
+    EXPECT_EQ(rows(wizard->lstScan, TFrmScanWizard::ScanAddress), answering);
+    EXPECT_EQ(namesAfter, answering);
+    EXPECT_EQ(infoAfter, std::vector<std::string>(answering.size(), cutShort));
+    EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+}
+
 // Ranges kept in "config.ini" were loaded as they stood: a /16 and a range
 // overlapping it came in ticked and a scan went over 65,536 addresses.
 // Each stored range passes the typed ranges' checks in its turn; one they
@@ -458,6 +519,103 @@ TEST_F(ScanWizard, StoredRangesPassTheChecksOfTypedOnes)
         typedRefusals.resize(std::min(typedRefusals.size(), storedRefusals.size()));
         EXPECT_EQ(typedRefusals, storedRefusals);
     }
+}
+
+// A range's tick in "config.ini" was read by a reader of its own: a word
+// ("maybe", even "false") came in ticked and was written back as "1". Read
+// by the rule of every yes/no option, a tick that is neither shows half
+// ticked, Next refuses it on the list with the file's text, the file keeps
+// it, and Space on the row decides it.
+TEST_F(ScanWizard, AStoredTickThatIsNeitherYesNorNoIsShownHalfTickedAndRefusedAtNext)
+{
+    struct Case
+    {
+        const char* stored;
+        Qt::CheckState shown;
+        int spaces;          // pressed on the row after the refusal
+        const char* written;  // check_2 after the scan
+    };
+    const Case cases[] = {
+        {"maybe", Qt::PartiallyChecked, 1, "1"},
+        {"2x", Qt::PartiallyChecked, 2, "0"},
+        {"", Qt::PartiallyChecked, 1, "1"},
+        {"false", Qt::Unchecked, 0, "0"},
+        {"TRUE", Qt::Checked, 0, "1"},
+        {"0", Qt::Unchecked, 0, "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("check_2=\"") + c.stored + "\"");
+        const std::unique_ptr<TFrmScanWizard> opened =
+            wizardOn(std::string("[scan]\nranges=2\nstart_1=10.0.0.1\nend_1=10.0.0.2\ncheck_1=1\n"
+                                 "start_2=10.0.0.5\nend_2=10.0.0.6\ncheck_2=") +
+                     c.stored + "\n");
+        TFrmScanWizard& w = *opened;
+        const bool unread = c.shown == Qt::PartiallyChecked;
+        const std::string notice = fx.options.unreadValuesNotice();
+        EXPECT_EQ(notice.find("check_2 [scan]") != std::string::npos, unread) << notice;
+        const std::string config = fx.file("config.ini");
+        std::vector<std::string> refusals;
+        Qt::CheckState shown = Qt::Unchecked;
+        Qt::CheckState decided = Qt::Unchecked;
+        bool scanned = false;
+        execDriven(&w, [&] {
+            ASSERT_EQ(w.lstRanges->topLevelItemCount(), 2);
+            QTreeWidgetItem* row = w.lstRanges->topLevelItem(1);
+            shown = row->checkState(0);
+            EXPECT_EQ(w.lstRanges->topLevelItem(0)->checkState(0), Qt::Checked);
+            fx.prompts.clear();
+            if (unread) {
+                QTest::mouseClick(w.btnNext, Qt::LeftButton);
+                refusals = messages();
+                EXPECT_EQ(w.pages->currentWidget(), w.page1_Start);
+                EXPECT_FALSE(w.scanning());
+                EXPECT_EQ(QApplication::focusWidget(), w.lstRanges);
+                EXPECT_EQ(w.lstRanges->currentItem(), row);
+                // Saved meanwhile (the program saves its options at exit),
+                // the file keeps its own text.
+                EXPECT_EQ(fx.options.saveOptions(), 0);
+                EXPECT_EQ(configValue(config, "scan", "check_2"), c.stored);
+                for (int i = 0; i < c.spaces; ++i)
+                    QTest::keyClick(w.lstRanges, Qt::Key_Space);
+            }
+            decided = row->checkState(0);
+            fx.prompts.clear();
+            QTest::mouseClick(w.btnNext, Qt::LeftButton);
+            EXPECT_EQ(w.pages->currentWidget(), w.page2_Scan);
+            scanned = pumpUntil([&] { return !w.scanning(); });
+            w.reject();
+        });
+        EXPECT_EQ(shown, c.shown);
+        if (unread) {
+            ASSERT_EQ(refusals.size(), 1u);
+            EXPECT_NE(refusals[0].find(std::string("\"") + c.stored + "\""), std::string::npos) << refusals[0];
+            EXPECT_NE(refusals[0].find("10.0.0.5 - 10.0.0.6"), std::string::npos) << refusals[0];
+            EXPECT_EQ(decided, std::string(c.written) == "1" ? Qt::Checked : Qt::Unchecked);
+        }
+        EXPECT_TRUE(scanned);
+        EXPECT_EQ(configValue(config, "scan", "check_1"), "1");
+        EXPECT_EQ(configValue(config, "scan", "check_2"), c.written);
+    }
+}
+
+// A count of ranges that is no whole number reads no range: the wizard
+// says so, with the file's text, and the file keeps it until a scan.
+TEST_F(ScanWizard, AStoredCountOfRangesThatIsNoNumberIsSaid)
+{
+    const std::unique_ptr<TFrmScanWizard> opened =
+        wizardOn("[scan]\nranges=2,0\nstart_1=10.0.0.1\nend_1=10.0.0.2\ncheck_1=1\n");
+    TFrmScanWizard& w = *opened;
+    std::vector<std::string> said;
+    execDriven(&w, [&] {
+        EXPECT_TRUE(pumpUntil([&] { return !fx.prompts.shown("message").empty(); }));
+        said = messages();
+        w.reject();
+    });
+    EXPECT_EQ(w.lstRanges->topLevelItemCount(), 0);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("\"2,0\" for ranges [scan]"), std::string::npos) << said[0];
+    EXPECT_EQ(fx.options.saveOptions(), 0);
+    EXPECT_EQ(configValue(fx.file("config.ini"), "scan", "ranges"), "2,0");
 }
 
 // A stored number the wizard's field cannot take ("ping_retry_count=50"

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace {
@@ -102,6 +104,42 @@ TEST(LEParamRules, EventIdsAreTakenUpToTheLargest)
             EXPECT_EQ(fault->key, "id");
             EXPECT_EQ(fault->text, std::string("The event ID \"") + c.id + "\" is not a whole number from 0 to 2147483647.");
         }
+    }
+}
+
+// The one number reader: a sign, digits and nothing else. A number past
+// what a long holds is none, unless the caller asks where it lies.
+TEST(LEParamRules, AWholeNumberIsReadOneWayPastALongOnlyWhenAsked)
+{
+    using LEParamRules::PastLong;
+    const struct
+    {
+        const char* text;
+        std::optional<long> refused;  // PastLong::Refused
+        std::optional<long> toBound;  // PastLong::ToBound
+    } cases[] = {
+        {"0", 0, 0},
+        {"-12", -12, -12},
+        {"+7", 7, 7},
+        {"9223372036854775807", LONG_MAX, LONG_MAX},
+        {"9223372036854775808", std::nullopt, LONG_MAX},
+        {"99999999999999999999999", std::nullopt, LONG_MAX},
+        {"-9223372036854775808", LONG_MIN, LONG_MIN},
+        {"-99999999999999999999999", std::nullopt, LONG_MIN},
+        {"", std::nullopt, std::nullopt},
+        {"-", std::nullopt, std::nullopt},
+        {" 64", std::nullopt, std::nullopt},
+        {"64 ", std::nullopt, std::nullopt},
+        {"1,000", std::nullopt, std::nullopt},
+        {"0x10", std::nullopt, std::nullopt},
+        {"12x", std::nullopt, std::nullopt},
+        {"99999999999999999999x", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        EXPECT_EQ(LEParamRules::wholeNumber(c.text), c.refused);
+        EXPECT_EQ(LEParamRules::wholeNumber(c.text, PastLong::Refused), c.refused);
+        EXPECT_EQ(LEParamRules::wholeNumber(c.text, PastLong::ToBound), c.toBound);
     }
 }
 
