@@ -268,7 +268,7 @@ void ColumnFit::fit()
     // leave in the view: two long names each half the view wide put the
     // result and the columns after them out of sight. Each is cut at the
     // same width, the narrower ones whole.
-    if (seen && header->count() - header->hiddenSectionCount() > 1) {
+    if (sharesView_ && seen && header->count() - header->hiddenSectionCount() > 1) {
         int fittedWidth = 0;
         int fittedFloors = 0;
         for (const Want& want : wants) {
