@@ -1,6 +1,12 @@
 #include "app/TerminationSignal.h"
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QMetaObject>
 #include <QSocketNotifier>
+#include <QWidget>
 
 #include <cerrno>
 #include <csignal>
@@ -64,4 +70,46 @@ void TerminationSignal::drain()
     while (::read(pipeFds[0], buffer, sizeof(buffer)) > 0) {
     }
     emit terminationRequested();
+}
+
+StartTermination::StartTermination(TerminationSignal& signal)
+{
+    connect(&signal, &TerminationSignal::terminationRequested, this, &StartTermination::take);
+}
+
+StartTermination::~StartTermination()
+{
+    if (filtering_)
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool StartTermination::handOver()
+{
+    disconnect();
+    if (filtering_)
+        QCoreApplication::instance()->removeEventFilter(this);
+    filtering_ = false;
+    return requested_;
+}
+
+void StartTermination::take()
+{
+    if (requested_)
+        return;
+    requested_ = true;
+    // The boxes open now are answered at once (their loops end when this
+    // returns); one shown later, from its own loop.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible())
+            dialog->reject();
+    QCoreApplication::instance()->installEventFilter(this);
+    filtering_ = true;
+}
+
+bool StartTermination::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show)
+        if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow())
+            QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
+    return false;
 }

@@ -7,6 +7,7 @@
 
 #include <QObject>
 
+class QEvent;
 class QSocketNotifier;
 
 class TerminationSignal final : public QObject
@@ -30,4 +31,28 @@ private:
     void drain();
 
     QSocketNotifier* notifier_ = nullptr;
+};
+
+// A SIGTERM that comes while the program starts, before the main window
+// takes the signal itself (a box of the start, "Project parsing failed",
+// waits for its answer): the request is kept, the box open is answered as
+// by Escape, and so is each one opened after it, until the window stands
+// and the request is handed over. GUI thread; lives beside its signal.
+class StartTermination final : public QObject
+{
+public:
+    explicit StartTermination(TerminationSignal& signal);
+    ~StartTermination() override;
+
+    // Whether a request came; from now on the window takes the signal.
+    bool handOver();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void take();
+
+    bool requested_ = false;
+    bool filtering_ = false;
 };

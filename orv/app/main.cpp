@@ -16,6 +16,9 @@
 #include "app/TerminationSignal.h"
 #include "monitoring/LEReactorFactory.h"
 
+#include <QMetaObject>
+#include <QObject>
+
 #include <ace/Init_ACE.h>
 #include <ace/Log_Msg.h>
 #include <ace/Thread_Manager.h>
@@ -185,6 +188,7 @@ int runOrv(int argc, char** argv)
 
         HelpTopicOpener::install(*LCLanguage::instance());
         TerminationSignal termination;
+        StartTermination startTermination(termination);
         TFrmMainORV::Services services;
         services.channel = &channel;
         services.stopRequested = [] { return TerminationSignal::pending(); };
@@ -198,8 +202,13 @@ int runOrv(int argc, char** argv)
         QObject::connect(&termination, &TerminationSignal::terminationRequested, &window,
                          &TFrmMainORV::terminationRequest);
         QObject::connect(&window, &TFrmMainORV::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+        // A request that came during the start ends the program as one now
+        // would, once its event loop runs.
+        const bool terminated = startTermination.handOver();
+        if (terminated)
+            QMetaObject::invokeMethod(&window, &TFrmMainORV::terminationRequest, Qt::QueuedConnection);
 
-        while (splash && splash->timerEnabled()) {
+        while (!terminated && splash && splash->timerEnabled()) {
             app.processEvents();
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }

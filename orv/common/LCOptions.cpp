@@ -356,8 +356,8 @@ bool LCOptions::loadOptions(bool quiet)
     }
     for (const ColumnList& list : kColumnLists)
         readColumnWidths(ini, list.name, list.defCount);
-    setInt("splPanels", readIniInt(ini, "columns", "splPanels", 250));
-    setInt("splMain", readIniInt(ini, "columns", "splMain", 200));
+    readPaneSize(ini, "splPanels", 250);
+    readPaneSize(ini, "splMain", 200);
     return unread_.empty();
 }
 
@@ -445,6 +445,18 @@ int LCOptions::saveOptions()
     if (!saved.ok())
         return refuse(saved.error, "The options cannot be written to \"" + fileName() + "\": " + saved.reason);
     return 0;
+}
+
+void LCOptions::readPaneSize(const platform::IniDocument& ini, const std::string& key, int def)
+{
+    int size = def;
+    if (ini.hasKey("columns", key) &&
+        (!parseIniInt(ini.readString("columns", key, ""), size) || !isStoredColumnWidth(size))) {
+        ACE_ERROR((LM_NOTICE, ACE_TEXT("%T  common\\options(%d): \"%C\" in config.ini is no pane size; the pane opens at %d\n"),
+                   __LINE__, key.c_str(), def));
+        size = def;
+    }
+    setInt(key, size);
 }
 
 void LCOptions::readColumnWidths(const platform::IniDocument& ini, const std::string& list, int defCount)

@@ -100,6 +100,9 @@ public:
     void leaveColumnWidth(const std::string& key);
 
 private:
+    // A pane's stored size (a splitter's): a value that is no size (as
+    // isStoredColumnWidth) opens the pane at `def`.
+    void readPaneSize(const platform::IniDocument& ini, const std::string& key, int def);
     void readColumnWidths(const platform::IniDocument& ini, const std::string& list, int defCount);
     void writeColumnWidths(platform::IniDocument& ini, const std::string& list) const;
     bool leavesColumnWidth(const std::string& key) const;

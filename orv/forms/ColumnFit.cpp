@@ -215,33 +215,117 @@ void ColumnFit::fit()
     const bool seen = list_->isVisible();
     QHeaderView* header = list_->header();
     const int widest = ColumnFit::widest(list_);
-    fitting_ = true;
+    const int last = lastShown(header);
+    // Each column's width: `to` as its content asks, at least `floor` (its
+    // header, its own width); `fitted` where the content widens it.
+    struct Want
+    {
+        int column;
+        int to;
+        int floor;
+        bool fitted;
+        int full;  // `to` before the columns shared the room
+    };
+    std::vector<Want> wants;
+    int shownWidth = 0;
     for (int column = 0; column < header->count(); ++column) {
-        if (header->isSectionHidden(column) || header->sectionResizeMode(column) != QHeaderView::Interactive
-            || sizedByHand_.count(column))
+        if (header->isSectionHidden(column))
             continue;
+        const int size = header->sectionSize(column);
+        if (header->sectionResizeMode(column) != QHeaderView::Interactive || sizedByHand_.count(column)) {
+            shownWidth += size;
+            continue;
+        }
         // The view's own measure (protected in QTreeView, public above it):
         // each row in view through its delegate, icons and indentation included.
         const int cells = seen ? static_cast<const QAbstractItemView*>(list_)->sizeHintForColumn(column) : 0;
         const int headerNeeds = header->sectionSizeHint(column);
         int needs = std::max(headerNeeds, cells);
+        // A sample is the column's widest value: the column never shares
+        // below it.
+        int sampleNeeds = 0;
         if (const auto sample = samples_.find(column); sample != samples_.end())
-            needs = std::max(needs, cellWidth(list_, sample->second.text, sample->second.decorated));
-        const int size = header->sectionSize(column);
+            sampleNeeds = cellWidth(list_, sample->second.text, sample->second.decorated);
+        needs = std::max(needs, sampleNeeds);
         const int kept = kept_.emplace(column, size).first->second;
-        if (header->stretchLastSection() && column == lastShown(header)) {
+        Want want{column, 0, 0, false, 0};
+        if (header->stretchLastSection() && column == last) {
             // The stretching column: as wide as its rows need within the
-            // view; the header widens it over any free width. Narrowed only
-            // where it reaches beyond the view (then nothing stretches it).
-            const int width = std::max(headerNeeds, std::min(needs, widest));
-            const bool beyond = seen && header->sectionViewportPosition(column) + size > viewport_->width();
-            if (width > size || (width < size && beyond))
-                header->resizeSection(column, width);
+            // view; the header widens it over any free width.
+            want.to = std::max(headerNeeds, std::min(needs, widest));
+            want.floor = std::max(headerNeeds, std::min(kept, want.to));
+        } else {
+            want.to = std::max(headerNeeds, std::min(std::max(kept, needs), widest));
+            want.floor = std::max(headerNeeds, std::min(kept, want.to));
+        }
+        want.floor = std::max(want.floor, std::min(sampleNeeds, want.to));
+        want.fitted = want.to > want.floor;
+        want.full = want.to;
+        shownWidth += want.fitted ? 0 : want.to;
+        wants.push_back(want);
+    }
+    // The columns widened to their content share the width the others
+    // leave in the view: two long names each half the view wide put the
+    // result and the columns after them out of sight. Each is cut at the
+    // same width, the narrower ones whole.
+    if (sharesView_ && seen && header->count() - header->hiddenSectionCount() > 1) {
+        int fittedWidth = 0;
+        int fittedFloors = 0;
+        for (const Want& want : wants) {
+            fittedWidth += want.fitted ? want.to : 0;
+            fittedFloors += want.fitted ? want.floor : 0;
+        }
+        // Where the other columns fill the view by themselves, the fitted
+        // ones share what one may take alone.
+        const int room = shownWidth >= viewport_->width() ? widest : viewport_->width() - shownWidth;
+        if (fittedWidth > room) {
+            const auto within = [&](int cap) {
+                int sum = 0;
+                for (const Want& want : wants)
+                    if (want.fitted)
+                        sum += std::max(want.floor, std::min(want.to, cap));
+                return sum;
+            };
+            int low = 0;
+            int high = widest;
+            while (low < high) {
+                const int middle = (low + high + 1) / 2;
+                if (within(middle) <= std::max(room, fittedFloors))
+                    low = middle;
+                else
+                    high = middle - 1;
+            }
+            for (Want& want : wants)
+                if (want.fitted)
+                    want.to = std::max(want.floor, std::min(want.to, low));
+            // The last column, where the columns before it fill the view
+            // already, takes no room from any other: it keeps its fit.
+            int before = 0;
+            for (int visual = 0; visual < header->count(); ++visual) {
+                const int column = header->logicalIndex(visual);
+                if (column == last || header->isSectionHidden(column))
+                    continue;
+                const auto want = std::find_if(wants.begin(), wants.end(), [column](const Want& w) { return w.column == column; });
+                before += want != wants.end() ? want->to : header->sectionSize(column);
+            }
+            for (Want& want : wants)
+                if (want.column == last && before >= viewport_->width())
+                    want.to = want.full;
+        }
+    }
+    fitting_ = true;
+    for (const Want& want : wants) {
+        const int size = header->sectionSize(want.column);
+        if (header->stretchLastSection() && want.column == last) {
+            // Narrowed only where it reaches beyond the view (then nothing
+            // stretches it).
+            const bool beyond = seen && header->sectionViewportPosition(want.column) + size > viewport_->width();
+            if (want.to > size || (want.to < size && beyond))
+                header->resizeSection(want.column, want.to);
             continue;
         }
-        const int width = std::max(headerNeeds, std::min(std::max(kept, needs), widest));
-        if (width != size)
-            header->resizeSection(column, width);
+        if (want.to != size)
+            header->resizeSection(want.column, want.to);
     }
     fitting_ = false;
 }

@@ -41,6 +41,12 @@ public:
     // For columns that come and go.
     void clearSamples() { samples_.clear(); }
 
+    // The columns fitted to their texts share the width the other columns
+    // leave in the view (each cut at one width, the narrower whole), so the
+    // others stay in sight; without it (a list that scrolls to show each
+    // text whole) each takes up to widest().
+    void setSharesView(bool shares) { sharesView_ = shares; }
+
     // Fits the columns now (a hidden list when it is shown).
     void fit();
 
@@ -90,4 +96,5 @@ private:
     bool mouseHeld_ = false;     // on the header: a resize then is the user's
     bool fitting_ = false;
     bool pending_ = false;
+    bool sharesView_ = false;
 };

@@ -216,10 +216,10 @@ void TFrmMainORV::showMapContent()
 
 void TFrmMainORV::showMapPath()
 {
-    const std::string path = mapPresenter_ ? mapPresenter_->pathText() : std::string();
+    const std::string path = mapPresenter_ ? mapPresenter_->pathText(shownPart) : std::string();
     // Only the map shows its path: a group entered or left while the tree
     // is shown leaves the status bar to the tree.
-    lblPath->setText(mapViewShown_ ? qtShown(path) : QString());
+    lblPath->setText(mapViewShown_ ? qt(path) : QString());
     tmiPathBack->setEnabled(!path.empty());
 }
 

@@ -236,6 +236,6 @@ void TFrmMainORV::showMonitorCounts()
     // The line above the list names the selected node as the tree now does
     // (a root in the language chosen, a colour group with its count).
     if (LNElement* element = selectedTreeElement(); element && !mapViewShown_)
-        if (const std::string path = treeInterface_->elementPathText(element); !path.empty())
-            monitorPanel_->setPath(qtShown(path));
+        if (const std::string path = treeInterface_->elementPathText(element, shownPart); !path.empty())
+            monitorPanel_->setPath(qt(path));
 }

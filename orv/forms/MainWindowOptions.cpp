@@ -93,8 +93,8 @@ void TFrmMainORV::applyOptions(bool startUp)
 
         // The tree opens wide enough for its whole toolbar: a stored width
         // below it (the default among them) put buttons behind the arrow.
-        const int treeWidth = std::max(options_.getInt("splPanels"), tlbTree->sizeHint().width());
-        const int logHeight = options_.getInt("splMain");
+        const int storedTreeWidth = std::max(options_.getInt("splPanels"), tlbTree->sizeHint().width());
+        const int storedLogHeight = options_.getInt("splMain");
         // A place kept from a larger screen, or from a screen gone since,
         // opens on the screen that holds most of it, within its work area.
         // The frame is not known before the first showing: a title bar and
@@ -120,6 +120,11 @@ void TFrmMainORV::applyOptions(bool startUp)
         const QRect inside = frame.marginsRemoved(allowance);
         const int width = inside.width();
         const int height = inside.height();
+        // A stored pane size leaves the panes beside it a third of the
+        // window at least: a tree stored as wide as a larger screen left the
+        // list a sliver.
+        const int treeWidth = std::min(storedTreeWidth, std::max(tlbTree->sizeHint().width(), width * 2 / 3));
+        const int logHeight = std::min(storedLogHeight, height * 2 / 3);
         splPanels->setSizes({treeWidth, std::max(1, width - treeWidth)});
         splMain->setSizes({std::max(1, height - logHeight), logHeight});
         resize(width, height);

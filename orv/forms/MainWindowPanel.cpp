@@ -56,7 +56,10 @@ constexpr int kHintCharacters = 300;
 // A text from outside in the hint: plain, cut, and wrapped within the hint.
 QString outside(const std::string& text)
 {
-    return PlainTips::tipPart(qtShown(text), kHintCharacters);
+    const std::size_t end = shownEnd(text);
+    return PlainTips::tipPart(QString::fromUtf8(text.data(), static_cast<qsizetype>(end)) +
+                                  (end < text.size() ? QString(QChar(0x2026)) : QString()),
+                              kHintCharacters);
 }
 
 // The words after a count: for exactly one the singular under key + "One",

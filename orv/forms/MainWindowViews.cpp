@@ -165,8 +165,8 @@ void TFrmMainORV::showSelectedElementLine()
     LNElement* element = treePresenter_ ? selectedTreeElement() : nullptr;
     if (!element)
         return;
-    if (const std::string path = treeInterface_->elementPathText(element); !path.empty())
-        monitorPanel_->setPath(qtShown(path));
+    if (const std::string path = treeInterface_->elementPathText(element, shownPart); !path.empty())
+        monitorPanel_->setPath(qt(path));
     monitorPanel_->setDescription(element->kind() == ElementDevice ? qtShown(static_cast<LNDevice*>(element)->description())
                                                                    : QString());
 }

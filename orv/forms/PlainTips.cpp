@@ -101,17 +101,19 @@ QString PlainTips::tipPart(const QString& plain, int most)
     const int room = std::max(2, kTipLines * std::min(most, kShownCharacters) / kShownCharacters);
     QStringList shown;
     int used = 0;
-    for (const QString& line : textLines(qtShown(plain, most))) {
+    // Each line shown is isolated on its own: the lines of a part and the
+    // tooltip's own words around it are one paragraph of the tooltip.
+    for (const QString& line : textLines(qtCut(plain, most))) {
         const QString broken = breakableText(line, metrics, tipLine());
         const int takes = linesOf(broken, metrics);
         if (used + takes <= room) {
-            shown << broken.toHtmlEscaped();
+            shown << bidiIsolated(broken).toHtmlEscaped();
             used += takes;
             continue;
         }
         // The rest is cut: the whole text is the view's copy or dialog.
         if (used < room)
-            shown << lineStartWithin(line, room - used, metrics).toHtmlEscaped();
+            shown << bidiIsolated(lineStartWithin(line, room - used, metrics)).toHtmlEscaped();
         else
             shown.last() += QChar(0x2026);
         break;

@@ -1,12 +1,22 @@
 #include "forms/ProjectUserDialogs.h"
 
 #include "common/LCMaintainLog.h"
+#include "common/LCUtils.h"
 #include "forms/UserPrompts.h"
 #include "platform/EventLogWriter.h"
 #include "views/OrvStrings.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <utility>
+
+namespace {
+
+// The bytes of a message a line of the maintain log holds at most: the
+// messages name files and elements, which may be of any length.
+constexpr std::size_t kLoggedMessageLimit = 1000;
+
+} // namespace
 
 ProjectUserDialogs::ProjectUserDialogs(bool unattended, UserPrompts& prompts, Journal journal)
     : unattended_(unattended), prompts_(prompts), journal_(std::move(journal))
@@ -60,7 +70,8 @@ void ProjectUserDialogs::tellUnattended(const std::string& text, const Journal& 
 void ProjectUserDialogs::showWarning(const std::string& title, const std::string& text)
 {
     if (unattended_) {
-        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  %C\n"), text.c_str()));
+        // One line of the log, whatever the names in the message hold.
+        ACE_ERROR((LM_ERROR, ACE_TEXT("%T  %C\n"), logLineText(text, kLoggedMessageLimit).c_str()));
         tellUnattended(text, journal_);
         return;
     }
@@ -70,7 +81,7 @@ void ProjectUserDialogs::showWarning(const std::string& title, const std::string
 bool ProjectUserDialogs::askYesNo(const std::string& title, const std::string& text)
 {
     if (unattended_) {
-        ACE_DEBUG((LM_NOTICE, ACE_TEXT("%T  Answered No: %C\n"), text.c_str()));
+        ACE_DEBUG((LM_NOTICE, ACE_TEXT("%T  Answered No: %C\n"), logLineText(text, kLoggedMessageLimit).c_str()));
         return false;
     }
     return prompts_.askYesNo(nullptr, title, text);

@@ -345,7 +345,9 @@ void TFrmMainORV::createControls()
     actionFeed_ = std::make_unique<LogListFeed>(lstActionLog);
     for (QTreeWidget* list : {lstAllMonitorLog, lstThisMonitorLog, lstActionLog}) {
         list->installEventFilter(this);
-        (new ColumnFit(list))->setSample(0, mainwindow::widestTimeStamp(), true);
+        auto* fit = new ColumnFit(list);
+        fit->setSample(0, mainwindow::widestTimeStamp(), true);
+        fit->setSharesView(true);
     }
     logLayout->addWidget(createLogSelector(pnlLogging));
     logLayout->addWidget(pgcLogging);
@@ -556,7 +558,7 @@ void TFrmMainORV::createModel()
     treePresenter_->listModel()->setColumns(allTags, columnCaptions());
     lstMonitors->header()->setSectionResizeMode(0, QHeaderView::Fixed);
     lstMonitors->header()->resizeSection(0, kIconColumnWidth);
-    new ColumnFit(lstMonitors);
+    (new ColumnFit(lstMonitors))->setSharesView(true);
     // Long names scroll the tree sideways rather than lose their ends.
     new ColumnFit(trvNet);
     connect(trvNet->selectionModel(), &QItemSelectionModel::currentChanged, this, &TFrmMainORV::trvNetChange);

@@ -638,26 +638,27 @@ bool LNTreeInterface::isGroupNameUsed(const std::string& name) const
     return !name.empty() && findGroupByName(name) != tree_->end();
 }
 
-std::string LNTreeInterface::elementPathText(const LNElement* element) const
+std::string LNTreeInterface::elementPathText(const LNElement* element, const PathPart& part) const
 {
+    const auto shown = [&part](const std::string& text) { return part ? part(text) : text; };
     if (isGroup(element))
-        return static_cast<const LNGroup*>(element)->name();
+        return shown(static_cast<const LNGroup*>(element)->name());
     if (isDevice(element)) {
         const auto* d = static_cast<const LNDevice*>(element);
-        return elementName(parentOf(element)) + " \\ " + d->name() + " (" + d->ipAddress() + ")";
+        return shown(elementName(parentOf(element))) + " \\ " + shown(d->name()) + " (" + shown(d->ipAddress()) + ")";
     }
     return {};
 }
 
-std::string LNTreeInterface::groupPath(const LNGroup* group) const
+std::string LNTreeInterface::groupPath(const LNGroup* group, const PathPart& part) const
 {
     if (!group)
         return {};
     const LNElement* up = parentOf(group);
     if (!up)
         return {};
-    const std::string above = isGroup(up) ? groupPath(static_cast<const LNGroup*>(up)) : std::string();
-    return above + "\\ " + group->name();
+    const std::string above = isGroup(up) ? groupPath(static_cast<const LNGroup*>(up), part) : std::string();
+    return above + "\\ " + (part ? part(group->name()) : group->name());
 }
 
 LNDevice* LNTreeInterface::findDeviceByIp(const std::string& ip) const

@@ -147,10 +147,13 @@ public:
     iterator findGroupByName(const std::string& name) const;
     // False for the empty name.
     bool isGroupNameUsed(const std::string& name) const;
+    // How a path shows each name and address in it (a view isolates and
+    // cuts them); none: as they are.
+    using PathPart = std::function<std::string(const std::string&)>;
     // A group's name; for a device "<parent> \ <name> (<ip>)"; else "".
-    std::string elementPathText(const LNElement* element) const;
+    std::string elementPathText(const LNElement* element, const PathPart& part = {}) const;
     // "\ <group>" for each group from below the root down to this one.
-    std::string groupPath(const LNGroup* group) const;
+    std::string groupPath(const LNGroup* group, const PathPart& part = {}) const;
     LNDevice* findDeviceByIp(const std::string& ip) const;
     bool hasDeviceWithIp(const std::string& ip) const;
     // Monitors among the element's direct children, of one colour or all (255).

@@ -86,10 +86,11 @@ LNElement* LNMapPresenter::shownGroup()
     return shown ? shown : treeInterface_->elementById(kNetworkRootId);
 }
 
-std::string LNMapPresenter::pathText()
+std::string LNMapPresenter::pathText(const std::function<std::string(const std::string&)>& part)
 {
     LNElement* shown = shownGroup();
-    return isElementKind(shown, ElementGroup) ? treeInterface_->groupPath(static_cast<LNGroup*>(shown)) : std::string();
+    return isElementKind(shown, ElementGroup) ? treeInterface_->groupPath(static_cast<LNGroup*>(shown), part)
+                                              : std::string();
 }
 
 void LNMapPresenter::showGroupOf(int elementId)

@@ -23,6 +23,7 @@
 #include <QStaticText>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,7 +57,8 @@ public:
     // reset and when the shown group has left the model.
     LNElement* shownGroup();
     // "\ <group>" per level below the network root; empty for the root.
-    std::string pathText();
+    // `part`: how each group's name shows (LNTreeInterface::groupPath).
+    std::string pathText(const std::function<std::string(const std::string&)>& part = {});
     // The map shows the element's parent group (the network root when it
     // has none) with the element selected alone; the network root itself
     // is shown with nothing selected. Nothing for an id not in the model.

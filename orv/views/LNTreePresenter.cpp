@@ -62,7 +62,7 @@ void LNTreePresenter::setCaptionMode(int mode)
 
 QString LNTreePresenter::deviceCaption(const LNDevice* device, int mode)
 {
-    const QString name = qtShown(device->name());
+    const QString name = qtShownLine(device->name());
     const QString ip = qt(device->ipAddress());
     switch (mode) {
     case CaptionName: return name;
@@ -111,7 +111,7 @@ void LNTreePresenter::rebuild()
             }
             if (element->kind() == ElementGroup)
                 made[it.node_] = treeModel_->append(parentNode, element->id(),
-                                                    qtShown(static_cast<LNGroup*>(element)->name()), imageOf(element));
+                                                    qtShownLine(static_cast<LNGroup*>(element)->name()), imageOf(element));
             else if (element->kind() == ElementDevice && parentNode)
                 made[it.node_] = treeModel_->append(parentNode, element->id(),
                                                     deviceCaption(static_cast<LNDevice*>(element), captionMode_),
@@ -150,7 +150,7 @@ void LNTreePresenter::addElementNode(LNElement* element, int parentIndex)
     NetTreeModel::Node* parent = treeModel_->nodeAt(parentIndex);
     busy_ = true;
     const QString caption = element->kind() == ElementGroup
-                                ? qtShown(static_cast<LNGroup*>(element)->name())
+                                ? qtShownLine(static_cast<LNGroup*>(element)->name())
                                 : deviceCaption(static_cast<LNDevice*>(element), captionMode_);
     NetTreeModel::Node* node = treeModel_->append(parent, element->id(), caption, imageOf(element));
     reindexNodes();
@@ -180,7 +180,7 @@ void LNTreePresenter::updateElementNode(LNElement* element, int index)
     if (!node || !element)
         return;
     if (element->kind() == ElementGroup)
-        treeModel_->setCaption(node, qtShown(static_cast<LNGroup*>(element)->name()));
+        treeModel_->setCaption(node, qtShownLine(static_cast<LNGroup*>(element)->name()));
     else if (element->kind() == ElementDevice) {
         treeModel_->setCaption(node, deviceCaption(static_cast<LNDevice*>(element), captionMode_));
         treeModel_->setImage(node, imageOf(element));
@@ -212,7 +212,7 @@ void LNTreePresenter::refreshCaptions()
             continue;
         LNElement* element = *it;
         if (element->kind() == ElementGroup)
-            treeModel_->setCaption(node, qtShown(static_cast<LNGroup*>(element)->name()));
+            treeModel_->setCaption(node, qtShownLine(static_cast<LNGroup*>(element)->name()));
         else if (element->kind() == ElementDevice)
             treeModel_->setCaption(node, deviceCaption(static_cast<LNDevice*>(element), captionMode_));
     }

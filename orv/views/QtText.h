@@ -5,6 +5,7 @@
 #include "common/LCUtils.h"
 
 #include <QByteArray>
+#include <QChar>
 #include <QString>
 #include <Qt>
 
@@ -39,18 +40,111 @@ inline std::string shownText(const std::string& text)
     return end >= text.size() ? text : text.substr(0, end) + "\xE2\x80\xA6";
 }
 
-// The same as a QString, whatever the text's length.
+inline QString bidiIsolated(const QString& text);
+
+// The same as a QString, whatever the text's length, isolated as
+// bidiIsolated where the program composes it with its own texts.
 inline QString qtShown(const std::string& text)
 {
     const std::size_t end = shownEnd(text);
     if (end >= text.size())
-        return qt(text);
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(end)) + QChar(0x2026);
+        return bidiIsolated(qt(text));
+    return bidiIsolated(QString::fromUtf8(text.data(), static_cast<qsizetype>(end))) + QChar(0x2026);
 }
 
-// The same for a text that is already a QString: its first `most` code
-// points and "…".
-inline QString qtShown(const QString& text, int most = kShownCharacters)
+// Whether `c` breaks a line, of every kind lineBreakAt knows.
+inline bool qtBreaksLine(QChar c)
+{
+    return c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == QChar(0x85) || c == QChar::LineSeparator ||
+           c == QChar::ParagraphSeparator;
+}
+
+// `line` (no line break in it) with the direction it sets closed at its
+// end: a close (PDF, PDI) of nothing the line opened is dropped, and every
+// embedding, override or isolate still open at its end is closed there. So
+// what follows the line reads as it would without it.
+inline QString bidiClosed(const QString& line)
+{
+    QString closed;
+    closed.reserve(line.size() + 2);
+    QString open;  // each open control's close, innermost last
+    for (const QChar c : line) {
+        switch (c.unicode()) {
+        case 0x202A: case 0x202B: case 0x202D: case 0x202E:  // LRE, RLE, LRO, RLO
+            open += QChar(0x202C);
+            break;
+        case 0x2066: case 0x2067: case 0x2068:  // LRI, RLI, FSI
+            open += QChar(0x2069);
+            break;
+        case 0x202C:  // PDF: closes the innermost embedding, not past an isolate
+            if (open.isEmpty() || open.back() != QChar(0x202C))
+                continue;
+            open.chop(1);
+            break;
+        case 0x2069:  // PDI: closes the innermost isolate and what it holds
+            if (!open.contains(QChar(0x2069)))
+                continue;
+            while (open.back() != QChar(0x2069))
+                open.chop(1);
+            open.chop(1);
+            break;
+        default:
+            break;
+        }
+        closed += c;
+    }
+    for (qsizetype at = open.size(); at > 0; --at)
+        closed += open.at(at - 1);
+    return closed;
+}
+
+// Whether `text` holds anything that orders the characters around it: a
+// right-to-left letter or number, or a bidirectional control.
+inline bool ordersAround(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x0590)
+            continue;
+        switch (c.direction()) {
+        case QChar::DirR: case QChar::DirAL: case QChar::DirAN: case QChar::DirLRE: case QChar::DirLRO:
+        case QChar::DirRLE: case QChar::DirRLO: case QChar::DirPDF: case QChar::DirLRI: case QChar::DirRLI:
+        case QChar::DirFSI: case QChar::DirPDI:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+// A text from outside as a part of a line the program composes with texts
+// of its own: each of its lines isolated (FSI … PDI) with its direction
+// closed within, so the program's words beside it read in their own order
+// whatever the text holds. A text with nothing that orders (plain Latin)
+// stays as it is.
+inline QString bidiIsolated(const QString& text)
+{
+    if (!ordersAround(text))
+        return text;
+    QString isolated;
+    isolated.reserve(text.size() + 8);
+    qsizetype start = 0;
+    for (qsizetype at = 0; at <= text.size(); ++at) {
+        if (at < text.size() && !qtBreaksLine(text.at(at)))
+            continue;
+        if (at > start) {
+            const QString line = bidiClosed(text.mid(start, at - start));
+            isolated += ordersAround(line) ? QChar(0x2068) + line + QChar(0x2069) : line;
+        }
+        if (at < text.size())
+            isolated += text.at(at);
+        start = at + 1;
+    }
+    return isolated;
+}
+
+// The first `most` code points of `text` and "…", or the whole text.
+inline QString qtCut(const QString& text, int most = kShownCharacters)
 {
     if (text.size() <= most)
         return text;
@@ -58,6 +152,20 @@ inline QString qtShown(const QString& text, int most = kShownCharacters)
     for (int shown = 0; end < text.size() && shown < most; ++shown)
         end += text.at(end).isHighSurrogate() && end + 1 < text.size() ? 2 : 1;
     return end >= text.size() ? text : text.left(end) + QChar(0x2026);
+}
+
+// The same for a text that is already a QString: its first `most` code
+// points and "…", isolated as bidiIsolated.
+inline QString qtShown(const QString& text, int most = kShownCharacters)
+{
+    return bidiIsolated(qtCut(text, most));
+}
+
+// A text from outside as a part of a text the program composes in UTF-8
+// (a path): as qtShown shows it.
+inline std::string shownPart(const std::string& text)
+{
+    return qtShown(text).toStdString();
 }
 
 // Where the first line break of every kind (lineBreakAt) begins among the
@@ -107,7 +215,7 @@ inline std::string linesAsBlanks(const std::string& text)
 inline QString qtShownOnOneLine(const std::string& text)
 {
     const std::size_t end = shownEnd(text);
-    const QString shown = qt(linesAsBlanks(end >= text.size() ? text : text.substr(0, end)));
+    const QString shown = bidiIsolated(qt(linesAsBlanks(end >= text.size() ? text : text.substr(0, end))));
     return end >= text.size() ? shown : shown + QChar(0x2026);
 }
 

@@ -210,7 +210,7 @@ QVariant PWTreeModel::data(const QModelIndex& index, int role) const
     if (!e)
         return {};
     if (role == Qt::DisplayRole)
-        return qtShown(doc_.rowText(e));
+        return qtShownLine(doc_.rowText(e));
     if (role == Qt::DecorationRole) {
         const int image = doc_.rowImage(e);
         return image >= 0 && image < static_cast<int>(images_.size()) ? QVariant(images_[image]) : QVariant();

@@ -312,7 +312,11 @@ void TForm1::vtvSelectChange()
     copier_.chooseSource(sourceModel_->element(vtvSelect->currentIndex()));
     for (const std::string& name : copier_.items()) {
         // A name of any length: the list lays out what a row shows at most.
-        auto* item = new QListWidgetItem(qtShown(name), CheckListBox1);
+        // A row is one line: a name of many lines shows its first with "…"
+        // and all of them (as a view shows at most) in its tooltip.
+        auto* item = new QListWidgetItem(qtShownLine(name), CheckListBox1);
+        if (shownLineEnd(name) != std::string::npos)
+            item->setToolTip(qt(name.substr(0, shownEnd(name))));
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
         item->setCheckState(Qt::Unchecked);
     }

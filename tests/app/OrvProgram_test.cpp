@@ -316,6 +316,29 @@ TEST_F(Program, EveryMonitorCheckedIsSaidOnceOnlyWhenAsked)
     }
 }
 
+// A SIGTERM that came while the start's "Project parsing failed" box waited
+// for its answer was lost: after the box the window opened and ran on. Now
+// the box is answered, and the program ends as on any SIGTERM: the maintain
+// log closed, the options written.
+TEST_F(Program, ASigtermWhileTheStartsBoxIsUpEndsTheProgram)
+{
+    folder.write("refused.xml", "<NetProject><Group id=\"5\" name=\"a\x0B" "b\"/><Connections/></NetProject>");
+    folder.write("config.ini", "[general]\nwelcome=0\ncheck_updates=0\nload_data=1\nlast_opened=" +
+                                   folder.file("refused.xml") + "\n");
+    Child orv({folder.file("orv")}, environment(true), "", config.file("errors"));
+    // The box comes as the options are applied, after this line; a SIGTERM
+    // that comes before it waits in the program until it shows.
+    ASSERT_TRUE(waitFor([&] {
+        return folder.read("maintain.log").find("Init network project: tree and map") != std::string::npos;
+    }));
+    ASSERT_EQ(::kill(orv.pid(), SIGTERM), 0);
+    int code = -1;
+    ASSERT_TRUE(orv.wait(std::chrono::seconds(60), code)) << "the request was lost";
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(lastLine(folder.read("maintain.log")), "<<");
+    EXPECT_NE(folder.read("config.ini").find("splPanels="), std::string::npos) << folder.read("config.ini");
+}
+
 // A desktop start beside the service asked the service's offscreen window
 // to show and ended with 0 without a word; the service's start wrote Qt's
 // remarks on its offscreen window and missing tray into the journal.

@@ -29,6 +29,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSplitter>
+#include <QToolBar>
 #include <QStringList>
 #include <QClipboard>
 #include <QHeaderView>
@@ -40,6 +42,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -277,6 +280,55 @@ TEST(WindowLogColumns, AStoredWidthBeyondTheViewOpensBounded)
         for (int i = 1; i <= count; ++i)
             EXPECT_LE(f.options.getInt(std::string(name) + std::to_string(i)), screen.width() / 2)
                 << name << i;
+}
+
+// "splPanels=99999" in "config.ini" opened the tree over nearly the whole
+// window, the list a sliver, and the close wrote that back. Each stored
+// pane size, as a hand or a larger screen may have left it: no size (a
+// word, -5, 0, beyond any screen) opens the pane at its default; one wider
+// than the window leaves the panes beside it a third of the window; a
+// usual one holds. What is written back is what the window showed.
+TEST(WindowLogColumns, AStoredPaneSizeOpensBounded)
+{
+    enum class Expect { Default, Bounded, Kept };
+    struct Case { const char* value; Expect expect; };
+    const Case cases[] = {{"99999", Expect::Default}, {"abc", Expect::Default}, {"-5", Expect::Default},
+                          {"0", Expect::Default}, {"5000", Expect::Bounded}, {"300", Expect::Kept}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        MainWindowFixture f("", std::string("[columns]\nsplPanels=") + c.value + "\nsplMain=" + c.value + "\n");
+        TFrmMainORV& window = f.make();
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QApplication::processEvents();
+        auto* panels = window.findChild<QSplitter*>("splPanels");
+        auto* main = window.findChild<QSplitter*>("splMain");
+        auto* toolbar = window.findChild<QToolBar*>("tlbTree");
+        ASSERT_TRUE(panels && main && toolbar);
+        const int tree = panels->sizes().value(0);
+        const int list = panels->sizes().value(1);
+        const int log = main->sizes().value(1);
+        const int above = main->sizes().value(0);
+        switch (c.expect) {
+        case Expect::Default:
+            EXPECT_EQ(tree, std::max(250, toolbar->sizeHint().width()));
+            EXPECT_EQ(log, std::max(200, main->widget(1)->minimumSizeHint().height()));
+            break;
+        case Expect::Bounded:
+            EXPECT_GE(list, panels->width() / 3 - panels->handleWidth());
+            EXPECT_GE(above, main->height() / 4);
+            break;
+        case Expect::Kept:
+            EXPECT_EQ(tree, std::max(300, toolbar->sizeHint().width()));
+            EXPECT_EQ(log, std::max(300, main->widget(1)->minimumSizeHint().height()));
+            break;
+        }
+        window.saveOptions();
+        platform::IniDocument written;
+        ASSERT_TRUE(written.load(f.options.fileName()));
+        EXPECT_EQ(written.readString("columns", "splPanels", ""), std::to_string(tree));
+        EXPECT_EQ(written.readString("columns", "splMain", ""), std::to_string(log));
+    }
 }
 
 // What one window showed of its kept lists and wrote back at close.

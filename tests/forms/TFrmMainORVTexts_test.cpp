@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -29,6 +30,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -222,6 +224,134 @@ TEST_F(WindowTextsWhole, EveryViewShowsALongOutsideTextWithinTheScreenAsPlainTex
     sweep("box", &box);
     box.hide();
     EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+}
+
+// A name from outside holding right-to-left letters or bidirectional
+// controls (an override, an isolate, a close of nothing it opened) as every
+// name, description and result: wherever the window composes it with its
+// own words (the list's hint, the monitor log's event, the panel, the path)
+// those words and the plain address beside it still read left to right.
+// Found by walking every view, cell, label and tooltip of each page.
+TEST_F(WindowTextsWhole, WordsBesideANameOfBidirectionalControlsReadInTheirOwnOrder)
+{
+    const QChar rlo(0x202E), rle(0x202B), rli(0x2067), pdi(0x2069), pdf(0x202C), alef(0x05D0), bet(0x05D1);
+    struct Case { const char* name; QString text; };
+    const Case cases[] = {
+        {"an override", QString("BidiName abc") + rlo + "def ghi/jkl Zend"},
+        {"closes of nothing, then an override", QString("BidiName") + pdi + pdf + rlo + "esc ape Zend"},
+        {"an isolate and an override", QString("BidiName") + rli + "iso" + rlo + "rev erse Zend"},
+        {"an embedding and an override", QString("BidiName") + rle + "emb 12" + rlo + "x y Zend"},
+        {"right-to-left letters, an override and lines", QString("BidiName ") + alef + bet + " " + rlo + "x y\nz w Zend"},
+    };
+    const QRect screen = f.window().screen()->availableGeometry();
+    f.window().resize(screen.width() * 9 / 10, screen.height() * 9 / 10);
+    f.window().move(screen.topLeft());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = c.text.toStdString();
+        LNGroup* group = f.addGroup(text, office);
+        LNDevice* device = f.addDevice(group, text, "10.0.0.1");
+        device->setDescription(text);
+        LNMonitor* monitor = f.addMonitor(device, text);
+        monitor->setDescription(text);
+        monitor->changeResult([&](LNMonitor::Result& r) {
+            r.runState = RunScheduled;
+            r.color = ColorRed;
+            r.statusText = text;
+        });
+        LNAction* action = LNActionFactory::create(ActionAlertFile, monitor);
+        action->setName(text);
+        monitor->addAction(action);
+        f.rebuild();
+        f.selectNode(device->id());
+        f.selectRows({0});
+        f.window().refreshMonitorPanel();
+        addLogRowsOf(f, *monitor, text, "10.0.0.1");
+
+        std::vector<std::string> faults;
+        int found = 0;
+        for (const char* page : {"miViewAllMonitorLog", "miViewThisMonitorLog", "miViewActionLog"}) {
+            ASSERT_TRUE(f.trigger(page));
+            f.window().tmrLoggingTimer();
+            settleTexts();
+            // The words' order and the rows' single line; the bounds of a
+            // long text are the 2 MB sweep's.
+            for (const std::string& fault : OutsideTexts::faults(&f.window(), "BidiName", found, "Zend"))
+                if (fault.find("reads right to left") != std::string::npos ||
+                    fault.find("more than one line") != std::string::npos)
+                    faults.push_back(std::string(page) + ": " + fault);
+        }
+        EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+        EXPECT_GT(found, 6) << "the name shows in few places";
+    }
+}
+
+// The columns of each list (the monitor list and the three logs, found by
+// walking the window) that show whole in the view with short texts.
+std::map<std::string, std::vector<int>> columnsInView(MainWindowFixture& f)
+{
+    std::map<std::string, std::vector<int>> shown;
+    for (const char* page : {"miViewAllMonitorLog", "miViewThisMonitorLog", "miViewActionLog"}) {
+        EXPECT_TRUE(f.trigger(page));
+        f.window().tmrLoggingTimer();
+        settleTexts();
+        for (QTreeView* view : f.window().findChildren<QTreeView*>()) {
+            if (!view->isVisible() || view->objectName() == "trvNet")
+                continue;
+            std::vector<int>& columns = shown[view->objectName().toStdString()];
+            columns.clear();
+            const QHeaderView* header = view->header();
+            for (int column = 0; column < header->count(); ++column)
+                if (!header->isSectionHidden(column) && header->sectionViewportPosition(column) >= 0 &&
+                    header->sectionViewportPosition(column) + header->sectionSize(column) <= view->viewport()->width())
+                    columns.push_back(column);
+        }
+    }
+    return shown;
+}
+
+// Long texts in two columns of a list (a monitor's name and its device's,
+// an action's name and its result) were each fitted to half the view: the
+// result and the columns beside them went out of sight. Every column of
+// every list that shows whole with short texts stays whole in the view
+// with long ones; the long ones share what the others leave.
+TEST_F(WindowTextsWhole, LongTextsInTwoColumnsLeaveTheOtherColumnsInView)
+{
+    const QRect screen = f.window().screen()->availableGeometry();
+    f.window().resize(screen.width() * 9 / 10, screen.height() * 9 / 10);
+    f.window().move(screen.topLeft());
+    LNDevice* device = f.addDevice(office, "shop", "10.0.0.1");
+    LNMonitor* monitor = f.addMonitor(device, "web");
+    monitor->changeResult([&](LNMonitor::Result& r) {
+        r.runState = RunScheduled;
+        r.color = ColorRed;
+        r.statusText = "ok";
+    });
+    f.rebuild();
+    f.selectNode(device->id());
+    f.selectRows({0});
+    addLogRowsOf(f, *monitor, "ok", "10.0.0.1");
+    const std::map<std::string, std::vector<int>> shortTexts = columnsInView(f);
+    ASSERT_EQ(shortTexts.size(), 4u);
+    for (const auto& [list, columns] : shortTexts)
+        ASSERT_GE(columns.size(), 2u) << list;
+
+    const std::string name(300, 'n');
+    const std::string device300(300, 'd');
+    device->setName(device300);
+    monitor->setName(name);
+    monitor->changeResult([&](LNMonitor::Result& r) { r.statusText = std::string(300, 'r'); });
+    f.rebuild();
+    f.selectNode(device->id());
+    f.selectRows({0});
+    addLogRowsOf(f, *monitor, name, "10.0.0.1");
+    const std::map<std::string, std::vector<int>> longTexts = columnsInView(f);
+    for (const auto& [list, columns] : shortTexts) {
+        SCOPED_TRACE(list);
+        const auto seen = longTexts.find(list);
+        ASSERT_NE(seen, longTexts.end());
+        EXPECT_EQ(seen->second, columns);
+    }
 }
 
 // Whether a cell's text holds a line break of any kind (lineBreakAt's).

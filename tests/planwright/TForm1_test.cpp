@@ -43,6 +43,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include <algorithm>
 #include <deque>
@@ -1116,6 +1119,38 @@ TEST(TForm1, EveryViewShowsALongNameWithinTheScreenAsPlainText)
     }
     EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
     EXPECT_EQ(w.e(8).attribute("name"), word);
+}
+
+// Names of many lines, each kind of line break XML can carry, as the names
+// of a group, a device and its monitors: every row of the window's lists
+// and trees shows its name on one line, found by walking the window.
+TEST(TForm1, EveryRowShowsANameOfManyLinesOnOneLine)
+{
+    const char* const breaks[] = {"&#10;", "&#13;", "&#13;&#10;", "&#x85;", "&#x2028;", "&#x2029;"};
+    std::string monitors;
+    int id = 10;
+    for (const char* lineBreak : breaks)
+        monitors += "<Monitor id=\"" + std::to_string(id++) + "\" name=\"Lines-first" + lineBreak +
+                    "second\" type=\"TCP\"><Probe host=\"h\"/></Monitor>";
+    Window w("<NetProject><Group id=\"5\" name=\"Lines-group&#x2028;two\"><Device id=\"6\" "
+             "name=\"Lines-device&#10;two\" ipAddress=\"127.0.0.1\">" + monitors +
+             "</Device></Group><Connections/></NetProject>");
+    ASSERT_TRUE(w.script.messages.empty()) << w.script.messages.front().left(200).toStdString();
+    w.choose(6);
+    ASSERT_EQ(w.form->CheckListBox1->count(), static_cast<int>(std::size(breaks)));
+    w.form->vtvSelect->expandAll();
+    w.form->vtvCheck->expandAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QApplication::processEvents();
+    int found = 0;
+    const std::vector<std::string> faults = OutsideTexts::faults(w.form.get(), "Lines-", found);
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+    EXPECT_GE(found, static_cast<int>(std::size(breaks)) + 2);
+    // Every row of the list as tall as one line.
+    const int line = w.form->CheckListBox1->fontMetrics().height();
+    for (int row = 0; row < w.form->CheckListBox1->count(); ++row)
+        EXPECT_LT(w.form->CheckListBox1->visualItemRect(w.form->CheckListBox1->item(row)).height(), 2 * line) << row;
+    EXPECT_EQ(w.e(10).attribute("name"), "Lines-first\nsecond") << "the file keeps the name whole";
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFont>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
@@ -11,10 +12,16 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QTreeView>
 
+#include <algorithm>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -54,6 +61,93 @@ QString readText(const QLabel* label)
     return text.remove(QChar(0x200B));
 }
 
+// The places in `line` where the outside text shows: from each marker to
+// the end after it (to the line's end where it is cut).
+std::vector<std::pair<qsizetype, qsizetype>> outsideRanges(const QString& line, const QString& marker,
+                                                           const QString& end)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> ranges;
+    for (qsizetype from = line.indexOf(marker); from >= 0; from = line.indexOf(marker, from + 1)) {
+        const qsizetype to = line.indexOf(end, from);
+        ranges.emplace_back(from, to < 0 ? line.size() : to + end.size());
+        if (to < 0)
+            break;
+        from = to;
+    }
+    return ranges;
+}
+
+bool isWordCharacter(QChar c)
+{
+    return c.unicode() < 0x80 && c.isLetterOrNumber();
+}
+
+// Where in `text`, laid out in `layout` (one paragraph), a word outside the
+// outside text does not read left to right: of two letters or digits one
+// after the other in the text, on one line and with no outside text
+// between them, the second is left of the first. Empty where all read so.
+std::string misordered(const QString& text, const QTextLayout& layout, const QString& marker, const QString& end)
+{
+    const auto ranges = outsideRanges(text, marker.left(12), end);
+    const auto outside = [&](qsizetype at) {
+        return std::any_of(ranges.begin(), ranges.end(), [at](const auto& r) { return at >= r.first && at < r.second; });
+    };
+    qsizetype last = -1;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (outside(at)) {
+            last = -1;
+            continue;
+        }
+        if (!isWordCharacter(text.at(at)))
+            continue;
+        if (last >= 0) {
+            const QTextLine before = layout.lineForTextPosition(static_cast<int>(last));
+            const QTextLine line = layout.lineForTextPosition(static_cast<int>(at));
+            if (before.isValid() && line.isValid() && before.lineNumber() == line.lineNumber() &&
+                line.cursorToX(static_cast<int>(at)) <= before.cursorToX(static_cast<int>(last)))
+                return "\"" + text.mid(last, at - last + 1).toStdString() + "\" reads right to left in \"" +
+                       text.toStdString() + "\"";
+        }
+        last = at;
+    }
+    return {};
+}
+
+// The same for a plain text on one line (a cell, a plain label).
+std::string misorderedLine(const QString& text, const QFont& font, const QString& marker, const QString& end)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+        line.setLineWidth(1e6);
+    layout.endLayout();
+    return misordered(text, layout, marker, end);
+}
+
+// The same for a label's text, rich or plain, laid out `width` wide as it
+// shows (a tooltip wraps): each paragraph of it.
+std::string misorderedLabel(const QLabel* label, const QString& marker, const QString& end)
+{
+    const QString text = label->text();
+    const bool rich = label->textFormat() == Qt::RichText ||
+                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    if (!rich)
+        return misorderedLine(text, label->font(), marker, end);
+    QTextDocument doc;
+    doc.setDefaultFont(label->font());
+    doc.setHtml(text);
+    doc.setTextWidth(label->contentsRect().width());
+    (void)doc.size();  // lays every paragraph out
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+        if (const std::string fault = misordered(block.text(), *block.layout(), marker, end); !fault.empty())
+            return fault;
+    return {};
+}
+
 QLabel* shownTip()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -73,7 +167,7 @@ void hideTips()
 // Rests the pointer at `at` in `widget` and checks the tooltip it shows, if
 // any, and whether it holds the marker.
 void askTip(QWidget* widget, const QPoint& at, const QString& marker, const std::string& where,
-            std::vector<std::string>& faults, int& found)
+            std::vector<std::string>& faults, int& found, const QString& end)
 {
     hideTips();
     QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
@@ -91,6 +185,9 @@ void askTip(QWidget* widget, const QPoint& at, const QString& marker, const std:
         faults.push_back(name + ": read as markup: " + read.left(40).toStdString());
     if (read.size() > kMostCharacters)
         faults.push_back(name + ": " + std::to_string(read.size()) + " characters");
+    if (!end.isEmpty())
+        if (const std::string fault = misorderedLabel(tip, marker, end); !fault.empty())
+            faults.push_back(name + ": " + fault);
     // The tooltip's own rectangle: Qt keeps it on the screen, while the
     // offscreen platform gives every window a frame of two pixels that a
     // tooltip has on no desktop (one at the screen's edge reached past it).
@@ -106,7 +203,8 @@ void askTip(QWidget* widget, const QPoint& at, const QString& marker, const std:
     hideTips();
 }
 
-void sweepView(QAbstractItemView* view, const QString& marker, std::vector<std::string>& faults, int& found)
+void sweepView(QAbstractItemView* view, const QString& marker, std::vector<std::string>& faults, int& found,
+               const QString& end)
 {
     const std::string where = nameOf(view);
     QWidget* viewport = view->viewport();
@@ -140,6 +238,11 @@ void sweepView(QAbstractItemView* view, const QString& marker, std::vector<std::
             ++found;
             if (text.size() > kMostCharacters)
                 faults.push_back(where + ": a cell of " + std::to_string(text.size()) + " characters");
+            if (std::any_of(text.begin(), text.end(), qtBreaksLine))
+                faults.push_back(where + ": a cell of more than one line: " + text.left(80).toStdString());
+            if (!end.isEmpty())
+                if (const std::string fault = misorderedLine(text, view->font(), marker, end); !fault.empty())
+                    faults.push_back(where + ": " + fault);
             // A tree's one column may reach past the view by a deep row's
             // indentation, never past the screen.
             if (view->visualRect(index).width() > screenOf(view).width())
@@ -149,7 +252,7 @@ void sweepView(QAbstractItemView* view, const QString& marker, std::vector<std::
             if (cell.isEmpty())
                 continue;
             int tips = 0;
-            askTip(viewport, cell.center(), marker, where, faults, tips);
+            askTip(viewport, cell.center(), marker, where, faults, tips, end);
             // Cut or whole, a cell of a long name shows it, or its start, in a tooltip.
             if (tips == 0 && text.size() > 100)
                 faults.push_back(where + ": a cell of a long text has no tooltip");
@@ -169,7 +272,7 @@ bool isLeaf(const QWidget* w)
 
 namespace OutsideTexts {
 
-std::vector<std::string> faults(QWidget* window, const QString& marker, int& found)
+std::vector<std::string> faults(QWidget* window, const QString& marker, int& found, const QString& end)
 {
     std::vector<std::string> faults;
     const QRect screen = screenOf(window);
@@ -183,7 +286,7 @@ std::vector<std::string> faults(QWidget* window, const QString& marker, int& fou
             continue;
         const std::string where = nameOf(w);
         if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
-            sweepView(view, marker, faults, found);
+            sweepView(view, marker, faults, found, end);
             continue;
         }
         if (auto* label = qobject_cast<QLabel*>(w)) {
@@ -197,7 +300,10 @@ std::vector<std::string> faults(QWidget* window, const QString& marker, int& fou
                 const QRect shown(label->mapToGlobal(QPoint(0, 0)), label->size());
                 if (!screen.contains(shown))
                     faults.push_back(where + ": beyond the screen");
-                askTip(label, label->rect().center(), marker, where, faults, found);
+                if (!end.isEmpty())
+                    if (const std::string fault = misorderedLabel(label, marker, end); !fault.empty())
+                        faults.push_back(where + ": " + fault);
+                askTip(label, label->rect().center(), marker, where, faults, found, end);
             }
             continue;
         }
@@ -208,7 +314,7 @@ std::vector<std::string> faults(QWidget* window, const QString& marker, int& fou
         const QRect region = w->visibleRegion().boundingRect();
         for (int y = region.top() + 4; y < region.bottom(); y += 16)
             for (int x = region.left() + 4; x < region.right(); x += 16)
-                askTip(w, QPoint(x, y), marker, where, faults, found);
+                askTip(w, QPoint(x, y), marker, where, faults, found, end);
     }
     if (window->frameGeometry().width() > screen.width())
         faults.push_back("the window is wider than the screen");

@@ -21,7 +21,14 @@ namespace OutsideTexts {
 // and label is looked at; tooltips are asked for as the user does (a
 // pointer resting on each cell that shows the text, and on a grid over
 // every other widget). `found` counts the places that showed the marker.
-std::vector<std::string> faults(QWidget* window, const QString& marker, int& found);
+// A cell of an item view holds no line break (a row is one line).
+//
+// With `end` given (how the outside text ends, where it holds right-to-left
+// letters or bidirectional controls), each text that shows it is laid out
+// as it is shown, and every word outside of it (the program's own, and
+// plain names beside it) must read left to right: a text from outside
+// that reversed the words after it is a fault.
+std::vector<std::string> faults(QWidget* window, const QString& marker, int& found, const QString& end = {});
 
 // Clicks (press and release, posted as the window system does) the first
 // cell of every visible item view under `window` that shows `marker`, and

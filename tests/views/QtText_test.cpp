@@ -1,0 +1,80 @@
+#include "views/QtText.h"
+
+#include "qt/QtApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <QChar>
+#include <QFont>
+#include <QString>
+#include <QTextLayout>
+#include <QTextLine>
+#include <QTextOption>
+
+namespace {
+
+// Whether "after 12 words" behind `part` reads left to right, laid out as
+// a left-to-right line shows it: each letter or digit right of the one
+// before it.
+bool followingWordsReadInOrder(const QString& part)
+{
+    const QString tail = " after 12 words";
+    const QString text = part + tail;
+    QTextLayout layout(text, QFont());
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    qreal before = -1;
+    for (qsizetype at = part.size(); at < text.size(); ++at) {
+        if (!text.at(at).isLetterOrNumber())
+            continue;
+        const qreal x = line.cursorToX(static_cast<int>(at));
+        if (x <= before)
+            return false;
+        before = x;
+    }
+    return true;
+}
+
+} // namespace
+
+// A text from outside shown among the program's own words keeps its
+// direction to itself, whatever controls it holds or leaves open; a plain
+// text is shown as it is.
+TEST(QtTextShown, AnOutsideTextKeepsItsDirectionToItself)
+{
+    testApplication();
+    const QChar rlo(0x202E), rle(0x202B), lro(0x202D), rli(0x2067), fsi(0x2068), pdi(0x2069), pdf(0x202C);
+    struct Case { const char* name; QString text; };
+    const Case cases[] = {
+        {"an override left open", QString("abc") + rlo + "def"},
+        {"two overrides, one closed", QString("a") + rlo + "b" + lro + "c" + pdf + "d"},
+        {"an embedding and an override", QString("a") + rle + "12" + rlo + "x"},
+        {"a close of nothing, then an override", QString("a") + pdi + pdf + rlo + "b"},
+        {"an isolate left open around an override", QString("a") + rli + "b" + rlo + "c"},
+        {"an isolate's close inside an override", QString("a") + fsi + "b" + rlo + "c" + pdi + rlo + "d"},
+        {"an override on the second line", QString("first\n") + rlo + "second"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(followingWordsReadInOrder(c.text)) << "the case reverses nothing";
+        EXPECT_TRUE(followingWordsReadInOrder(bidiIsolated(c.text)));
+        EXPECT_TRUE(followingWordsReadInOrder(qtShown(c.text.toStdString())));
+        EXPECT_TRUE(followingWordsReadInOrder(qtShownLine(c.text.toStdString())));
+        EXPECT_TRUE(followingWordsReadInOrder(qtShownOnOneLine(c.text.toStdString())));
+        // Cut anywhere, what is shown still closes what it opens.
+        for (int most = 1; most < c.text.size(); ++most)
+            EXPECT_TRUE(followingWordsReadInOrder(qtShown(c.text, most))) << most;
+    }
+    for (const QString& plain : {QString("web01 @ shop"), QString("a\nb"), QString::fromUtf8("caf\xC3\xA9 \xE2\x80\xA6")})
+        EXPECT_EQ(bidiIsolated(plain), plain);
+    // Right-to-left letters are isolated too: digits after them stay the
+    // program's.
+    const QString hebrew = QString("a ") + QChar(0x05D0) + QChar(0x05D1);
+    EXPECT_EQ(bidiIsolated(hebrew), QChar(0x2068) + hebrew + QChar(0x2069));
+}
