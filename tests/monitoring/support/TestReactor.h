@@ -18,7 +18,9 @@ public:
 
     ACE_Reactor* reactor() { return reactor_.get(); }
     // Dispatches events until `done` holds; false when the limit passed first.
-    bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // The default limit only ends a test that hangs: a sanitized build on a
+    // busy machine may take tens of seconds over a large reply.
+    bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(300));
     // Dispatches for one short round (what is ready now, plus timers due).
     void runOnce();
 
