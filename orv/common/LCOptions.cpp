@@ -278,7 +278,7 @@ bool LCOptions::loadOptions(bool quiet)
     if (!ini.load(fileName(), &why) && errno != ENOENT && errno != ENOTDIR) {
         // Defaults stand in for the options the file holds; writing them
         // back would lose those for good.
-        unread_ = "The options file \"" + fileName() + "\" cannot be read (" + why +
+        unread_ = "The options file \"" + isolatedPart(fileName()) + "\" cannot be read (" + why +
                   "): the program runs on the default options and leaves the file as it is.";
         ACE_ERROR((LM_ERROR, ACE_TEXT("%T  common\\options(%d): %C\n"), __LINE__, unread_.c_str()));
     }
@@ -365,7 +365,7 @@ void LCOptions::noteUnread(const char* section, const char* key, const std::stri
                            const char* what, const std::string& def, bool quiet, const char* changedIn)
 {
     keepUnreadValue(option, stored);
-    const std::string sentence = "The options file \"" + fileName() + "\" holds " + quotedValue(stored) + " for " +
+    const std::string sentence = "The options file \"" + isolatedPart(fileName()) + "\" holds " + quotedValue(stored) + " for " +
                                  key + " [" + section + "], which is " + what + ": the default " + def +
                                  " is used until it is changed in " + changedIn + ".";
     unreadNotice_ += (unreadNotice_.empty() ? "" : " ") + sentence;
@@ -382,13 +382,13 @@ int LCOptions::saveOptions()
     };
     saveFailure_.clear();
     if (!unread_.empty())
-        return refuse(EACCES, "The options are not written to \"" + fileName() +
+        return refuse(EACCES, "The options are not written to \"" + isolatedPart(fileName()) +
                                   "\": the file could not be read at the start, and would lose what it holds.");
     platform::IniDocument ini;
     std::string why;
     if (!ini.load(fileName(), &why) && errno != ENOENT && errno != ENOTDIR) {
         const int err = errno;
-        return refuse(err, "The options are not written to \"" + fileName() + "\": it cannot be read (" + why +
+        return refuse(err, "The options are not written to \"" + isolatedPart(fileName()) + "\": it cannot be read (" + why +
                                "), and would lose what it holds.");
     }
     for (const OptionRow& row : kRows) {
@@ -443,7 +443,7 @@ int LCOptions::saveOptions()
     // file is, never everybody's.
     const platform::SaveResult saved = ini.save(fileName(), platform::kSecretsFileMode);
     if (!saved.ok())
-        return refuse(saved.error, "The options cannot be written to \"" + fileName() + "\": " + saved.reason);
+        return refuse(saved.error, "The options cannot be written to \"" + isolatedPart(fileName()) + "\": " + saved.reason);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "common/LCProjectAccess.h"
 
 #include "common/LCError.h"
+#include "common/LCUtils.h"
 #include "common/LCXmlDocument.h"
 #include "common/LCXmlElement.h"
 
@@ -56,11 +57,11 @@ std::string LCProjectAccess::everybodyMayReadText(const std::string& path)
     char mode[8] = "?";
     if (::stat(path.c_str(), &st) == 0)
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-    return "The project file " + path + " holds passwords, and every user of this computer may read it (mode " +
+    return "The project file " + isolatedPart(path) + " holds passwords, and every user of this computer may read it (mode " +
            mode + "). They are stored scrambled, not encrypted; \"chmod o-r\" on the file keeps them from others.";
 }
 
 std::string LCProjectAccess::everybodyMayReadShortText(const std::string& path)
 {
-    return "Every user may read " + path + ", and it holds passwords.";
+    return "Every user may read " + isolatedPart(path) + ", and it holds passwords.";
 }

@@ -199,6 +199,110 @@ std::size_t bidiControlAt(const std::string& text, std::size_t at)
     return 0;
 }
 
+namespace {
+
+// The code point that begins at `at` in UTF-8 `text`, and its length in
+// `length` (1 for a byte that begins none).
+char32_t codePointAt(const std::string& text, std::size_t at, std::size_t& length)
+{
+    const auto c = static_cast<unsigned char>(text[at]);
+    length = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    if (at + length > text.size())
+        length = 1;
+    if (length == 1)
+        return c;
+    char32_t point = c & (0x7Fu >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xC0) != 0x80) {
+            length = 1;
+            return c;
+        }
+        point = (point << 6) | (next & 0x3Fu);
+    }
+    return point;
+}
+
+// Whether `point` orders the characters around it: a letter or number of
+// a right-to-left script (the Hebrew, Arabic, Syriac, Thaana, N'Ko and
+// their neighbours' blocks, their presentation forms, and the
+// right-to-left planes' blocks), or a bidirectional control.
+bool ordersAround(char32_t point)
+{
+    return (point >= 0x0590 && point <= 0x08FF) || (point >= 0xFB1D && point <= 0xFDFF) ||
+           (point >= 0xFE70 && point <= 0xFEFF) || (point >= 0x10800 && point <= 0x10FFF) ||
+           (point >= 0x1E800 && point <= 0x1EFFF) || point == 0x200E || point == 0x200F ||
+           (point >= 0x202A && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069);
+}
+
+// One line (no line break in it) with what it opens closed at its end and
+// the closes of nothing dropped, between FSI and PDI where it orders.
+std::string isolatedLine(const std::string& line)
+{
+    static const std::string kPdf = "\xE2\x80\xAC";
+    static const std::string kPdi = "\xE2\x81\xA9";
+    std::string kept;
+    kept.reserve(line.size() + 8);
+    std::string open;  // 'e' for an embedding or override, 'i' for an isolate; innermost last
+    bool orders = false;
+    for (std::size_t at = 0; at < line.size();) {
+        std::size_t length = 1;
+        const char32_t point = codePointAt(line, at, length);
+        orders = orders || ordersAround(point);
+        if ((point >= 0x202A && point <= 0x202B) || (point >= 0x202D && point <= 0x202E)) {
+            open += 'e';
+        } else if (point >= 0x2066 && point <= 0x2068) {
+            open += 'i';
+        } else if (point == 0x202C) {
+            // A close of the innermost embedding, never past an isolate.
+            if (open.empty() || open.back() != 'e') {
+                at += length;
+                continue;
+            }
+            open.pop_back();
+        } else if (point == 0x2069) {
+            // Closes the innermost isolate and every embedding within it.
+            const std::size_t isolate = open.rfind('i');
+            if (isolate == std::string::npos) {
+                at += length;
+                continue;
+            }
+            open.erase(isolate);
+        }
+        kept.append(line, at, length);
+        at += length;
+    }
+    if (!orders)
+        return line;
+    for (auto c = open.rbegin(); c != open.rend(); ++c)
+        kept += *c == 'e' ? kPdf : kPdi;
+    return "\xE2\x81\xA8" + kept + kPdi;
+}
+
+} // namespace
+
+std::string isolatedPart(const std::string& text)
+{
+    std::string isolated;
+    isolated.reserve(text.size() + 8);
+    std::size_t start = 0;
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t length = at < text.size() ? lineBreakAt(text, at) : 0;
+        if (at < text.size() && length == 0) {
+            ++at;
+            continue;
+        }
+        if (at > start)
+            isolated += isolatedLine(text.substr(start, at - start));
+        if (at == text.size())
+            break;
+        isolated.append(text, at, length);
+        at += length;
+        start = at;
+    }
+    return isolated;
+}
+
 std::string logLineText(std::string text, std::size_t limit)
 {
     std::string line;
@@ -234,7 +338,7 @@ std::string shownValue(const std::string& text)
     for (std::size_t at = 0; at < text.size();) {
         if (const std::size_t length = lineBreakAt(text, at)) {
             if (characters++ == kQuotedValueChars)
-                return line + "\xE2\x80\xA6";
+                return isolatedPart(line) + "\xE2\x80\xA6";
             line += ' ';
             at += length;
             continue;
@@ -242,11 +346,11 @@ std::string shownValue(const std::string& text)
         const auto c = static_cast<unsigned char>(text[at]);
         // A character begins at every byte that does not continue one.
         if ((c & 0xC0) != 0x80 && characters++ == kQuotedValueChars)
-            return line + "\xE2\x80\xA6";
+            return isolatedPart(line) + "\xE2\x80\xA6";
         line += c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
         ++at;
     }
-    return line;
+    return isolatedPart(line);
 }
 
 std::string quotedValue(const std::string& text)

@@ -67,6 +67,15 @@ std::size_t lineBreakAt(const std::string& text, std::size_t at);
 // U+2069. Each reorders the text around it where it is shown.
 std::size_t bidiControlAt(const std::string& text, std::size_t at);
 
+// A text from outside (a name, a file name, a result) as a part of a
+// sentence the program composes with words of its own: each of its lines
+// between FSI (U+2068) and PDI (U+2069), with every embedding, override or
+// isolate it opens closed within the line and each close of nothing it
+// holds dropped. So the words after it read in their own order whatever it
+// holds. A text with no right-to-left letter or number and no
+// bidirectional control (plain Latin) stays as it is.
+std::string isolatedPart(const std::string& text);
+
 // A peer's, a run's or a user's text for a log line: every line break
 // (lineBreakAt) and every other control character becomes a blank, a
 // bidirectional control (bidiControlAt) is written as its code ("<U+202E>")
@@ -78,8 +87,9 @@ std::string logLineText(std::string text, std::size_t limit);
 inline constexpr std::size_t kQuotedValueChars = 80;
 // A value as a refusal or an error shows it, whatever its length: on one
 // line (every line break, and every other control character, a blank) and
-// at most kQuotedValueChars characters of it, then "\u2026". The reason
-// around it stays whole, and a box saying it stays as small as its words.
+// at most kQuotedValueChars characters of it, then "\u2026", isolated as
+// isolatedPart. The reason around it stays whole and in its own order, and
+// a box saying it stays as small as its words.
 std::string shownValue(const std::string& text);
 // The same between double quotes: "value".
 std::string quotedValue(const std::string& text);

@@ -384,7 +384,7 @@ void TFrmMainORV::exportLog(int style)
     QString message = qt(text("MainLogNotExported"));
     if (!message.contains("%s"))
         message = "The log could not be written to %s: %s";
-    message.replace(message.indexOf("%s"), 2, qt(file));
+    message.replace(message.indexOf("%s"), 2, qtShown(file));
     if (const int at = message.indexOf("%s"); at >= 0)
         message.replace(at, 2, qt(writeFailure(file)));
     prompts().showMessage(this, UserPrompts::Icon::Critical, OrvStrings::kProductName, message.toStdString());

@@ -6,6 +6,7 @@
 
 #include "forms/ActionPropRules.h"
 #include "views/OrvIcons.h"
+#include "views/QtText.h"
 #include "common/LCLanguage.h"
 #include "forms/DialogParts.h"
 #include "forms/FieldRules.h"
@@ -197,7 +198,7 @@ void TFrmMonitorProp::testAction()
     if (action && !testableFields())
         return;
     if (action) {
-        const QString name = QString::fromStdString(action->name());
+        const QString name = qtShown(action->name());
         if (action->running()) {
             setWholeText(lblActionTest,
                          QString("\"%1\" is still running; test it again when it has ended.").arg(name));
@@ -265,8 +266,8 @@ void TFrmMonitorProp::showActionTestEnd()
     if (action->running())
         return;
     actionTestPoll_->stop();
-    const QString name = QString::fromStdString(action->name());
-    const QString result = QString::fromStdString(action->result());
+    const QString name = qtShown(action->name());
+    const QString result = qtShown(action->result());
     if (action->isError())
         setWholeText(lblActionTest, QString("Test of \"%1\" failed: %2").arg(name, result));
     else if (result.isEmpty())

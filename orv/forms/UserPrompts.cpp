@@ -62,7 +62,7 @@ void openWebPage(UserPrompts& prompts, QWidget* owner, const std::string& url, c
     QString text = qt(noBrowser);
     if (!text.contains("%s"))
         text = "No web browser could be opened for %s. Open this address in a browser.";
-    text.replace(text.indexOf("%s"), 2, qt(url));
+    text.replace(text.indexOf("%s"), 2, qtShown(url));
     prompts.showMessage(owner, UserPrompts::Icon::Information, "Orvanta", text.toStdString());
 }
 

@@ -310,7 +310,7 @@ void LCBaseLog<T>::save(std::size_t n)
         pending_ = 0;
         if (failing_) {
             const std::string dropped = takeDroppedText();
-            say("The log file \"" + fileName_ + "\" is written again." + (dropped.empty() ? "" : " " + dropped));
+            say("The log file \"" + isolatedPart(fileName_) + "\" is written again." + (dropped.empty() ? "" : " " + dropped));
         }
         failing_ = false;
     } else {
@@ -327,7 +327,7 @@ void LCBaseLog<T>::save(std::size_t n)
                              failure_.c_str());
                 std::fflush(stderr);
             }
-            say("The log file \"" + fileName_ + "\" cannot be written; its records are kept until it can be.");
+            say("The log file \"" + isolatedPart(fileName_) + "\" cannot be written; its records are kept until it can be.");
         }
     }
     flushAt_ = pending_ + kFlushEvery;
@@ -541,7 +541,7 @@ bool LCBaseLog<T>::archive()
     std::string bytes;
     std::string why;
     if (!platform::readWholeFile(fileName_, bytes, why))
-        return archiveFailed("log \"" + fileName_ + "\" not archived: it cannot be read: " + why);
+        return archiveFailed("log \"" + isolatedPart(fileName_) + "\" not archived: it cannot be read: " + why);
 
     const platform::SystemTime t = platform::toLocalSystemTime(now());
     char stamp[64];
@@ -567,7 +567,7 @@ bool LCBaseLog<T>::archive()
     if (err == 0) {
         std::string refused;
         if (platform::mayMakeFileFor(folder, like.uid, refused) != 0)
-            return archiveFailed("log \"" + fileName_ + "\" not archived: " + refused);
+            return archiveFailed("log \"" + isolatedPart(fileName_) + "\" not archived: " + refused);
         // Only into a folder where the archive may be made: the style files
         // are made there for the same user.
         if (style == Html)
@@ -579,12 +579,12 @@ bool LCBaseLog<T>::archive()
         err = createExclusive(target, bytes, like, why);
     }
     if (err != 0)
-        return archiveFailed("log \"" + fileName_ + "\" not archived: " +
+        return archiveFailed("log \"" + isolatedPart(fileName_) + "\" not archived: " +
                              (why.empty() ? platform::errnoText(err) : "the log " + why));
     std::string copy;
     if (!platform::readWholeFile(target, copy) || copy != bytes) {
         ::unlink(target.c_str());
-        return archiveFailed("log \"" + fileName_ + "\" not archived: the copy \"" + target + "\" differs");
+        return archiveFailed("log \"" + isolatedPart(fileName_) + "\" not archived: the copy \"" + isolatedPart(target) + "\" differs");
     }
     // The log stays, emptied: the file that takes up its records keeps its
     // owner, group, mode and access list, after a restart as well.
@@ -594,13 +594,13 @@ bool LCBaseLog<T>::archive()
         if (fd >= 0)
             ::close(fd);
         ::unlink(target.c_str());
-        return archiveFailed("log \"" + fileName_ + "\" not archived: it cannot be emptied: " +
+        return archiveFailed("log \"" + isolatedPart(fileName_) + "\" not archived: it cannot be emptied: " +
                              platform::errnoText(err));
     }
     ::close(fd);
     if (archiveFailing_) {
         archiveFailing_ = false;
-        say("The log file \"" + fileName_ + "\" is archived again.");
+        say("The log file \"" + isolatedPart(fileName_) + "\" is archived again.");
     }
     return true;
 }
@@ -613,7 +613,7 @@ bool LCBaseLog<T>::archiveFailed(const std::string& what)
         return false;
     archiveFailing_ = true;
     ACE_ERROR((LM_ERROR, ACE_TEXT("%T  model\\baselog(%d): %C\n"), __LINE__, what.c_str()));
-    say("The log file \"" + fileName_ + "\" cannot be archived; it keeps its records and grows until it can be.");
+    say("The log file \"" + isolatedPart(fileName_) + "\" cannot be archived; it keeps its records and grows until it can be.");
     return false;
 }
 
@@ -735,7 +735,7 @@ std::string LCBaseLog<T>::takeDroppedText()
         return {};
     const std::size_t n = dropped_;
     dropped_ = 0;
-    return std::to_string(n) + (n == 1 ? " record" : " records") + " of the log file \"" + fileName_ +
+    return std::to_string(n) + (n == 1 ? " record" : " records") + " of the log file \"" + isolatedPart(fileName_) +
            "\" could not be written and " + (n == 1 ? "was" : "were") + " dropped.";
 }
 

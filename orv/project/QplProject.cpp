@@ -9,6 +9,7 @@
 #include "common/LCError.h"
 #include "common/LCLanguage.h"
 #include "common/LCOptions.h"
+#include "common/LCUtils.h"
 #include "common/LCXmlDocument.h"
 #include "project/LNConnector.h"
 #include "project/LNConnectorList.h"
@@ -207,7 +208,7 @@ int QplProject::openFile(const std::string& path)
     const platform::FileStamp stamp = platform::KnownFile::stampOf(path);
     // A FIFO, a device or a file past the reader's limit is refused, not read.
     if (!platform::readWholeFile(path, bytes, why)) {
-        user_->showWarning(kProductName, "Error. Project file \"" + path + "\" could not be read: " + why + ".");
+        user_->showWarning(kProductName, "Error. Project file \"" + isolatedPart(path) + "\" could not be read: " + why + ".");
         return Refused;
     }
     const int result = openText(bytes, path);
@@ -612,7 +613,7 @@ std::vector<std::string> QplProject::xmlPieces() const
 
 std::string QplProject::changedQuestion(const std::string& path)
 {
-    return "The file \"" + path + "\" has changed on disk since it was opened or last saved. Do you want to replace it?";
+    return "The file \"" + isolatedPart(path) + "\" has changed on disk since it was opened or last saved. Do you want to replace it?";
 }
 
 void QplProject::sayIfEverybodyMayRead(const std::string& path, const std::string& xml)
@@ -643,7 +644,7 @@ bool QplProject::refusedBeforeAsking(const std::string& path)
 void QplProject::refuseSave(const std::string& path, const std::string& reason)
 {
     ACE_ERROR((LM_ERROR, ACE_TEXT("%T  project\\project(%d): saving \"%C\" failed: %C\n"), __LINE__, path.c_str(), reason.c_str()));
-    user_->showWarning(kProductName, "Error. The project could not be saved to \"" + path + "\": " + reason + ".");
+    user_->showWarning(kProductName, "Error. The project could not be saved to \"" + isolatedPart(path) + "\": " + reason + ".");
 }
 
 std::string QplProject::askSavePath(bool& refused)
@@ -668,7 +669,7 @@ std::string QplProject::askSavePath(bool& refused)
         } else if (std::filesystem::exists(path, ec)) {
             std::string question = language().getText("NetProjectReplaceExistFile");
             if (question.empty())
-                question = "The file \"" + path + "\" exists already. Replace it?";
+                question = "The file \"" + isolatedPart(path) + "\" exists already. Replace it?";
             if (!user_->askYesNo(kProductName, question))
                 continue;
         }

@@ -16,6 +16,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -60,16 +61,52 @@ void LNTreePresenter::setCaptionMode(int mode)
         captionMode_ = mode;
 }
 
-QString LNTreePresenter::deviceCaption(const LNDevice* device, int mode)
+namespace {
+
+QString withAddress(const QString& name, const QString& ip, int mode)
 {
-    const QString name = qtShownLine(device->name());
-    const QString ip = qt(device->ipAddress());
     switch (mode) {
     case CaptionName: return name;
     case CaptionIp: return ip;
     case CaptionIpName: return ip + " (" + name + ")";
     default: return name + " (" + ip + ")";
     }
+}
+
+// What a tooltip shows of a name its row cuts at a line break: its lines,
+// as far as a tooltip shows any text; empty where the row shows the name
+// whole on its line or cuts it by its length alone.
+QString lineCutTip(const std::string& name)
+{
+    if (shownLineEnd(name) == std::string::npos)
+        return {};
+    return qt(name.substr(0, shownEnd(name)));
+}
+
+} // namespace
+
+QString LNTreePresenter::deviceCaption(const LNDevice* device, int mode)
+{
+    return withAddress(qtShownLine(device->name()), qt(device->ipAddress()), mode);
+}
+
+QString LNTreePresenter::nodeCaption(const LNElement* element, int mode)
+{
+    if (element->kind() == ElementGroup)
+        return qtShownLine(static_cast<const LNGroup*>(element)->name());
+    return deviceCaption(static_cast<const LNDevice*>(element), mode);
+}
+
+QString LNTreePresenter::nodeTip(const LNElement* element, int mode)
+{
+    if (element->kind() == ElementGroup)
+        return lineCutTip(static_cast<const LNGroup*>(element)->name());
+    const auto* device = static_cast<const LNDevice*>(element);
+    const QString name = lineCutTip(device->name());
+    // Only the address shows: the name is in no caption to cut.
+    if (name.isEmpty() || mode == CaptionIp)
+        return {};
+    return withAddress(name, qt(device->ipAddress()), mode);
 }
 
 int LNTreePresenter::imageOf(const LNElement* element)
@@ -109,13 +146,9 @@ void LNTreePresenter::rebuild()
                     continue;
                 parentNode = found->second;
             }
-            if (element->kind() == ElementGroup)
-                made[it.node_] = treeModel_->append(parentNode, element->id(),
-                                                    qtShownLine(static_cast<LNGroup*>(element)->name()), imageOf(element));
-            else if (element->kind() == ElementDevice && parentNode)
-                made[it.node_] = treeModel_->append(parentNode, element->id(),
-                                                    deviceCaption(static_cast<LNDevice*>(element), captionMode_),
-                                                    imageOf(element));
+            if (element->kind() == ElementGroup || (element->kind() == ElementDevice && parentNode))
+                made[it.node_] = treeModel_->append(parentNode, element->id(), nodeCaption(element, captionMode_),
+                                                    imageOf(element), nodeTip(element, captionMode_));
         }
     });
     dirtyDevices_.clear();
@@ -149,10 +182,8 @@ void LNTreePresenter::addElementNode(LNElement* element, int parentIndex)
         return;
     NetTreeModel::Node* parent = treeModel_->nodeAt(parentIndex);
     busy_ = true;
-    const QString caption = element->kind() == ElementGroup
-                                ? qtShownLine(static_cast<LNGroup*>(element)->name())
-                                : deviceCaption(static_cast<LNDevice*>(element), captionMode_);
-    NetTreeModel::Node* node = treeModel_->append(parent, element->id(), caption, imageOf(element));
+    NetTreeModel::Node* node = treeModel_->append(parent, element->id(), nodeCaption(element, captionMode_),
+                                                  imageOf(element), nodeTip(element, captionMode_));
     reindexNodes();
     busy_ = false;
     const int index = treeModel_->absoluteIndexOf(node);
@@ -179,10 +210,10 @@ void LNTreePresenter::updateElementNode(LNElement* element, int index)
     NetTreeModel::Node* node = treeModel_->nodeAt(index);
     if (!node || !element)
         return;
-    if (element->kind() == ElementGroup)
-        treeModel_->setCaption(node, qtShownLine(static_cast<LNGroup*>(element)->name()));
-    else if (element->kind() == ElementDevice) {
-        treeModel_->setCaption(node, deviceCaption(static_cast<LNDevice*>(element), captionMode_));
+    if (element->kind() == ElementGroup) {
+        treeModel_->setCaption(node, nodeCaption(element, captionMode_), nodeTip(element, captionMode_));
+    } else if (element->kind() == ElementDevice) {
+        treeModel_->setCaption(node, nodeCaption(element, captionMode_), nodeTip(element, captionMode_));
         treeModel_->setImage(node, imageOf(element));
     }
     selectNode(index);
@@ -211,10 +242,8 @@ void LNTreePresenter::refreshCaptions()
         if (it == treeInterface_->tree()->end())
             continue;
         LNElement* element = *it;
-        if (element->kind() == ElementGroup)
-            treeModel_->setCaption(node, qtShownLine(static_cast<LNGroup*>(element)->name()));
-        else if (element->kind() == ElementDevice)
-            treeModel_->setCaption(node, deviceCaption(static_cast<LNDevice*>(element), captionMode_));
+        if (element->kind() == ElementGroup || element->kind() == ElementDevice)
+            treeModel_->setCaption(node, nodeCaption(element, captionMode_), nodeTip(element, captionMode_));
     }
 }
 

@@ -49,6 +49,11 @@ public:
     void setCaptionMode(int mode);
     int captionMode() const { return captionMode_; }
     static QString deviceCaption(const LNDevice* device, int mode);
+    // A group's or device's node caption, and the node's tooltip where the
+    // caption cuts its name at a line break: the caption with the name's
+    // lines in it (as far as a tooltip shows); empty otherwise.
+    static QString nodeCaption(const LNElement* element, int mode);
+    static QString nodeTip(const LNElement* element, int mode);
     // The tree image of a group or device (-1 for other kinds).
     static int imageOf(const LNElement* element);
 

@@ -35,7 +35,7 @@ void NetTreeModel::refill(const std::function<void()>& fill)
     endResetModel();
 }
 
-NetTreeModel::Node* NetTreeModel::append(Node* parent, int elementId, const QString& caption, int image)
+NetTreeModel::Node* NetTreeModel::append(Node* parent, int elementId, const QString& caption, int image, const QString& tip)
 {
     Node* owner = parent ? parent : &root_;
     const int row = static_cast<int>(owner->children.size());
@@ -44,6 +44,7 @@ NetTreeModel::Node* NetTreeModel::append(Node* parent, int elementId, const QStr
     auto node = std::make_unique<Node>();
     node->elementId = elementId;
     node->caption = caption;
+    node->tip = tip;
     node->image = image;
     node->parent = owner;
     node->rowHint = row;
@@ -80,11 +81,12 @@ void NetTreeModel::remove(Node* node)
         byElement_.emplace(n->elementId, n);
 }
 
-void NetTreeModel::setCaption(Node* node, const QString& caption)
+void NetTreeModel::setCaption(Node* node, const QString& caption, const QString& tip)
 {
-    if (!node || node->caption == caption)
+    if (!node || (node->caption == caption && node->tip == tip))
         return;
     node->caption = caption;
+    node->tip = tip;
     const QModelIndex at = indexOf(node);
     emit dataChanged(at, at, {Qt::DisplayRole});
 }
@@ -232,8 +234,9 @@ QVariant NetTreeModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return node->caption;
+    case Qt::ToolTipRole:
+        return node->tip.isEmpty() ? node->caption : node->tip;
     case Qt::DecorationRole:
         if (node->image >= 0 && node->image < static_cast<int>(images_.size()))
             return images_[node->image];

@@ -28,6 +28,9 @@ public:
     {
         int elementId = 0;
         QString caption;
+        // The row's tooltip where it says more than the caption (a name the
+        // caption cuts at a line break); empty: the caption.
+        QString tip;
         int image = -1;
         Node* parent = nullptr;
         std::vector<std::unique_ptr<Node>> children;
@@ -46,10 +49,10 @@ public:
     // views once, as one reset, instead of node by node.
     void refill(const std::function<void()>& fill);
     // Appends a node below the parent (null: a top-level node).
-    Node* append(Node* parent, int elementId, const QString& caption, int image);
+    Node* append(Node* parent, int elementId, const QString& caption, int image, const QString& tip = {});
     // Removes the node and everything below it.
     void remove(Node* node);
-    void setCaption(Node* node, const QString& caption);
+    void setCaption(Node* node, const QString& caption, const QString& tip = {});
     void setImage(Node* node, int image);
     // The views draw the node again.
     void redraw(const Node* node);

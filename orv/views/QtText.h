@@ -33,11 +33,12 @@ inline std::size_t shownEnd(const std::string& text)
 }
 
 // What a message or a view shows of a text: the text, or its first
-// kShownCharacters characters and "…".
+// kShownCharacters characters and "…", isolated (isolatedPart) as a part
+// of the sentence the program composes around it.
 inline std::string shownText(const std::string& text)
 {
     const std::size_t end = shownEnd(text);
-    return end >= text.size() ? text : text.substr(0, end) + "\xE2\x80\xA6";
+    return end >= text.size() ? isolatedPart(text) : isolatedPart(text.substr(0, end)) + "\xE2\x80\xA6";
 }
 
 inline QString bidiIsolated(const QString& text);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 #include <unordered_set>
 
 PWTreeModel::PWTreeModel(const PWDocument& doc, PWCheckMarks* marks, std::vector<QIcon> images, QObject* parent)
@@ -211,6 +212,14 @@ QVariant PWTreeModel::data(const QModelIndex& index, int role) const
         return {};
     if (role == Qt::DisplayRole)
         return qtShownLine(doc_.rowText(e));
+    if (role == Qt::ToolTipRole) {
+        // A row cut at a line break: its lines, as far as a tooltip shows
+        // any text. Otherwise none, and a row cut by its width shows itself.
+        const std::string text = doc_.rowText(e);
+        if (shownLineEnd(text) == std::string::npos)
+            return {};
+        return qt(text.substr(0, shownEnd(text)));
+    }
     if (role == Qt::DecorationRole) {
         const int image = doc_.rowImage(e);
         return image >= 0 && image < static_cast<int>(images_.size()) ? QVariant(images_[image]) : QVariant();

@@ -99,6 +99,11 @@ void TForm1::createControls()
     setCentralWidget(client);
     client->setFixedSize(665, 473);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // Messages go to a label of the status bar, not its own message: that
+    // one ran past the window's fixed width, its end out of reach.
+    lblStatus = new ElidedLabel(Qt::ElideRight, this);
+    lblStatus->setObjectName("lblStatus");
+    statusBar()->addWidget(lblStatus, 1);
     const std::vector<QIcon> images = treeImages();
     sourceModel_ = new PWTreeModel(doc_, nullptr, images, this);
     targetModel_ = new PWTreeModel(doc_, &marks_, images, this);
@@ -244,7 +249,7 @@ bool TForm1::loadFile(const QString& path)
     // The models forget their rows before the document they refer to goes.
     PWDocument next;
     if (!next.load(path.toStdString(), error)) {
-        warn(tr("The project could not be loaded from %1: %2.").arg(path, QString::fromStdString(error)));
+        warn(tr("The project could not be loaded from %1: %2.").arg(qtShown(path), QString::fromStdString(error)));
         return false;
     }
     sourceModel_->reset();
@@ -256,9 +261,9 @@ bool TForm1::loadFile(const QString& path)
     everybodySaid_.clear();
     if (LCProjectAccess::passwordsForEverybody(path.toStdString(), doc_.root())) {
         everybodySaid_ = path;
-        statusBar()->showMessage(tr("Every user may read %1, and it holds passwords.").arg(qtShown(path)));
+        lblStatus->setText(tr("Every user may read %1, and it holds passwords.").arg(qtShown(path)));
     } else {
-        statusBar()->clearMessage();
+        lblStatus->clear();
     }
     CheckListBox1->clear();
     setLoaded(true);
@@ -472,8 +477,8 @@ bool TForm1::isCurrentFile(const QString& path) const
 bool TForm1::saveTo(const QString& path)
 {
     const auto refuse = [&](const platform::SaveResult& r) {
-        const QString failure = tr("The project could not be saved to %1: %2.").arg(path, QString::fromStdString(r.reason));
-        statusBar()->showMessage(failure);
+        const QString failure = tr("The project could not be saved to %1: %2.").arg(qtShown(path), QString::fromStdString(r.reason));
+        lblStatus->setText(failure);
         warn(failure);
         return false;
     };
@@ -486,15 +491,15 @@ bool TForm1::saveTo(const QString& path)
     // user says so (the save dialog leaves this question to the window).
     QString question;
     if (doc_.changedOnDisk(path.toStdString()))
-        question = tr("The file %1 has changed on disk since it was loaded. Do you want to replace it?").arg(path);
+        question = tr("The file %1 has changed on disk since it was loaded. Do you want to replace it?").arg(qtShown(path));
     else if (!isCurrentFile(path) && QFileInfo::exists(path))
-        question = tr("The file %1 already exists. Do you want to replace it?").arg(path);
+        question = tr("The file %1 already exists. Do you want to replace it?").arg(qtShown(path));
     // What the status bar said of an earlier save is no answer for this
     // one: a save declined or failed takes it away.
     if (!question.isEmpty() &&
         dialogs_->message(this, QMessageBox::Question, PWStrings::kTitle, question, QMessageBox::Yes | QMessageBox::No) !=
             QMessageBox::Yes) {
-        statusBar()->clearMessage();
+        lblStatus->clear();
         return false;
     }
     if (const platform::SaveResult r = doc_.save(path.toStdString()); !r.ok())
@@ -502,9 +507,9 @@ bool TForm1::saveTo(const QString& path)
     currentPath_ = path;
     if (path != everybodySaid_ && LCProjectAccess::passwordsForEverybody(path.toStdString(), doc_.root())) {
         everybodySaid_ = path;
-        statusBar()->showMessage(tr("Saved to %1. Every user may read it, and it holds passwords.").arg(qtShown(path)));
+        lblStatus->setText(tr("Saved to %1. Every user may read it, and it holds passwords.").arg(qtShown(path)));
     } else {
-        statusBar()->showMessage(tr("Saved to %1.").arg(qtShown(path)));
+        lblStatus->setText(tr("Saved to %1.").arg(qtShown(path)));
     }
     return true;
 }

@@ -9,6 +9,8 @@
 #include "planwright/core/PWDocument.h"
 #include "planwright/core/PWStructure.h"
 
+#include "forms/ElidedLabel.h"
+
 #include <QMainWindow>
 
 #include <memory>
@@ -49,6 +51,9 @@ public:
     QLabel* Label2;
     QLabel* Label3;
     QLabel* Label4;
+    // The status bar's text: one line, cut with "…" where the window is too
+    // narrow for it, the whole text in its tooltip then.
+    ElidedLabel* lblStatus;
     QMenu* popupRoot;
     QAction* itemAddGroup;
     QAction* itemRemoveGroup;

@@ -27,6 +27,9 @@
 #include "views/NetTreeModel.h"
 #include "views/OrvStrings.h"
 #include "forms/ElidedLabel.h"
+#include "forms/UserPrompts.h"
+#include "forms/WholeTextBox.h"
+#include "qt/OutsideTexts.h"
 #include "qt/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +39,7 @@
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -60,6 +64,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <filesystem>
 #include <vector>
 
 #include <signal.h>
@@ -1886,6 +1891,121 @@ TEST_F(WindowCommands, AProjectEveryUserMayReadWithPasswordsIsSaidInTheStatusBar
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u) << "the mode stays as it was set";
+}
+
+// A name, a file name or a value from outside that holds a right-to-left
+// override, an isolate left open or right-to-left letters turns only
+// itself around: in every box a route of the window opens and in its
+// status bar, the program's words after it read in their own order, as
+// the box and the label show them.
+TEST_F(WindowCommands, TheWordsAfterANameInEveryBoxAndTheStatusBarReadInTheirOrder)
+{
+    TFrmMainORV& window = f.make();
+    window.resize(1600, 700);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* status = window.findChild<ElidedLabel*>("lblStatus");
+    ASSERT_NE(status, nullptr);
+    const QChar rlo(0x202E), rli(0x2067);
+    struct Name { const char* name; QString text; };
+    const Name names[] = {
+        {"an override", QString("BidiName abc") + rlo + "def ghi Zend"},
+        {"right-to-left letters and an isolate left open",
+         QString("BidiName ") + QChar(0x05D0) + QChar(0x05D1) + " " + rli + "iso Zend"},
+    };
+    // What the real box shows of `text` (its label), read in its own loop
+    // and closed with Return as a user does.
+    const auto boxShows = [&](const std::string& text) {
+        QString shown;
+        QFont font;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<WholeTextBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            if (auto* label = box->findChild<QLabel*>("qt_msgbox_label")) {
+                shown = label->text();
+                font = label->font();
+            }
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        UserPrompts::standard().showMessage(&window, UserPrompts::Icon::Warning, "Orvanta", text);
+        return std::make_pair(shown, font);
+    };
+    for (const Name& n : names) {
+        SCOPED_TRACE(n.name);
+        const std::string name = n.text.toStdString();
+        LNDevice* device = f.addDevice(f.addGroup("Office"), name);
+        device->setPassword("secret");
+        f.rebuild();
+        const std::string folder = f.dir.file(name + " folder.xml");
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        const std::string file = f.dir.file(name + ".xml");
+        struct Route
+        {
+            const char* name;
+            std::function<void()> act;
+            QString end;  // how the outside text ends in what is said
+        };
+        const Route routes[] = {
+            {"the delete question",
+             [&] {
+                 f.selectNode(device->id());
+                 window.findChild<QTreeView*>("trvNet")->setFocus();
+                 QTest::keyClick(window.windowHandle(), Qt::Key_Delete);
+             },
+             "Zend"},
+            {"a save refused",
+             [&] {
+                 f.prompts.choose(folder);
+                 ASSERT_TRUE(chooseMenuBarEntry(&window, "File", "Save as..."));
+             },
+             "Zend folder.xml"},
+            {"the question before replacing a file changed on disk",
+             [&] {
+                 f.prompts.choose(file);
+                 ASSERT_TRUE(chooseMenuBarEntry(&window, "File", "Save as..."));
+                 f.prompts.clear();
+                 std::ofstream(file, std::ios::app) << "<!-- another program's -->";
+                 ASSERT_TRUE(chooseMenuBarEntry(&window, "File", "Save"));
+             },
+             "Zend.xml"},
+            {"a project that cannot be read",
+             [&] {
+                 f.prompts.choose(folder);
+                 ASSERT_TRUE(chooseMenuBarEntry(&window, "File", "Open..."));
+             },
+             "Zend folder.xml"},
+        };
+        for (const Route& r : routes) {
+            SCOPED_TRACE(r.name);
+            f.prompts.clear();
+            r.act();
+            QApplication::processEvents();
+            int said = 0;
+            for (const ScriptedPrompts::Shown& s : f.prompts.shown()) {
+                if (s.kind != "message" && s.kind != "question")
+                    continue;
+                if (s.text.find("BidiName") == std::string::npos)
+                    continue;
+                ++said;
+                const auto [shown, font] = boxShows(s.text);
+                ASSERT_TRUE(shown.contains("BidiName")) << "the box showed " << shown.toStdString();
+                EXPECT_EQ(OutsideTexts::misorderedWords(shown, font, "BidiName", r.end), "");
+            }
+            EXPECT_EQ(said, 1) << ::testing::PrintToString(f.prompts.shown().size());
+        }
+        // The status bar: every user may read the project's file.
+        f.prompts.clear();
+        f.prompts.choose(file);
+        std::filesystem::remove(file);
+        ASSERT_TRUE(chooseMenuBarEntry(&window, "File", "Save as..."));
+        ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+        ASSERT_TRUE(chooseMenuBarEntry(&window, "File", "Save"));
+        QApplication::processEvents();
+        ASSERT_TRUE(status->shownText().contains("BidiName")) << status->shownText().toStdString();
+        EXPECT_EQ(OutsideTexts::misorderedWords(status->shownText(), status->font(), "BidiName", "Zend.xml"), "");
+        ASSERT_TRUE(chooseMenuBarEntry(&window, "View", "Tree and list"));
+    }
 }
 
 #include "TFrmMainORVCommands_test.moc"

@@ -17,11 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QModelIndex>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
@@ -453,6 +455,59 @@ TEST_F(WindowTextsWhole, TooltipsOfATextOfManyLinesStayWithinTheScreen)
     const std::vector<std::string> faults = OutsideTexts::faults(&f.window(), QString::fromStdString(lines.substr(0, 20)), found);
     EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
     EXPECT_GT(found, 0) << "the text shows nowhere";
+}
+
+// A tree row that shows the first line of a name of many lines (and "…")
+// has the whole name in its tooltip, as a row cut by its width has; a row
+// that shows its name whole says no more than it shows.
+TEST_F(WindowTextsWhole, ATreeRowCutAtALineBreakHasTheWholeNameInItsTooltip)
+{
+    struct Kind { const char* name; std::string lineBreak; };
+    const Kind kinds[] = {
+        {"line feed", "\n"},
+        {"carriage return and line feed", "\r\n"},
+        {"line separator", "\xE2\x80\xA8"},
+    };
+    auto* tree = f.window().findChild<QTreeView*>("trvNet");
+    ASSERT_NE(tree, nullptr);
+    // The tooltip of the tree's row whose caption starts with `start`.
+    const auto tipOfRow = [&](const QString& start, QString& caption) {
+        const QAbstractItemModel* model = tree->model();
+        const QModelIndexList rows =
+            model->match(model->index(0, 0), Qt::DisplayRole, start, 1, Qt::MatchStartsWith | Qt::MatchRecursive);
+        if (rows.isEmpty())
+            return QString("(no row)");
+        tree->scrollTo(rows.front());
+        settleTexts();
+        caption = rows.front().data().toString();
+        return OutsideTexts::tipShownAt(tree->viewport(), tree->visualRect(rows.front()).center());
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const std::string b = kind.lineBreak;
+        LNGroup* group = f.addGroup(std::string("Lines-group ") + kind.name + b + "second group" + b + "third Gend", office);
+        f.addDevice(group, std::string("Lines-device ") + kind.name + b + "second device" + b + "third Dend", "10.0.0.9");
+        f.rebuild();
+        f.selectNode(group->id());
+        for (const char* what : {"group", "device"}) {
+            SCOPED_TRACE(what);
+            QString caption;
+            const QString tip = tipOfRow(QString("Lines-") + what + " " + kind.name, caption);
+            EXPECT_FALSE(caption.contains("second")) << "the row shows one line: " << caption.toStdString();
+            EXPECT_TRUE(caption.endsWith(QChar(0x2026))) << caption.toStdString();
+            for (const QString line : {QString("Lines-") + what + " " + kind.name, QString("second ") + what,
+                                       QString("third ") + (what == std::string("group") ? "Gend" : "Dend")})
+                EXPECT_TRUE(tip.contains(line)) << "the tooltip lacks \"" << line.toStdString() << "\": " << tip.toStdString();
+            if (what == std::string("device"))
+                EXPECT_TRUE(tip.contains("10.0.0.9")) << tip.toStdString();
+        }
+    }
+    // A name on one line: the tooltip is the row's caption.
+    f.addDevice(office, "Lines-one line", "10.0.0.8");
+    f.rebuild();
+    QString caption;
+    const QString tip = tipOfRow("Lines-one line", caption);
+    EXPECT_EQ(tip, caption);
 }
 
 // A tooltip of a text from outside is bounded in lines as it is in width,

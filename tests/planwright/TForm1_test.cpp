@@ -4,6 +4,7 @@
 #include "planwright/window/PWStrings.h"
 #include "planwright/window/PWTreeModel.h"
 #include "core/sample/OrvSample.h"
+#include "forms/ElidedLabel.h"
 #include "TempDir.h"
 #include "qt/HelpPageNames.h"
 #include "qt/MnemonicCheck.h"
@@ -31,6 +32,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QModelIndex>
 #include <QTabBar>
 #include <QTimer>
 #include <QTreeView>
@@ -42,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -1153,6 +1156,42 @@ TEST(TForm1, EveryRowShowsANameOfManyLinesOnOneLine)
     EXPECT_EQ(w.e(10).attribute("name"), "Lines-first\nsecond") << "the file keeps the name whole";
 }
 
+// A tree row that shows the first line of a name of many lines (and "…")
+// has the whole name in its tooltip; a row of one line has none of its own.
+TEST(TForm1, ATreeRowCutAtALineBreakHasTheWholeNameInItsTooltip)
+{
+    Window w("<NetProject><Group id=\"5\" name=\"Lines-group&#x2028;second group&#13;&#10;third Gend\"><Device id=\"6\" "
+             "name=\"Lines-device&#10;second device\" ipAddress=\"127.0.0.1\"><Monitor id=\"10\" name=\"One line\" "
+             "type=\"TCP\"><Probe host=\"h\"/></Monitor></Device></Group><Connections/></NetProject>");
+    ASSERT_TRUE(w.script.messages.empty()) << w.script.messages.front().left(200).toStdString();
+    for (QTreeView* view : std::vector<QTreeView*>{w.form->vtvSelect, w.form->vtvCheck}) {
+        SCOPED_TRACE(view->objectName().toStdString());
+        view->expandAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+        struct Row { QString start; QStringList lines; };
+        const Row rows[] = {
+            {"Lines-group", {"Lines-group", "second group", "third Gend"}},
+            {"Lines-device", {"Lines-device", "second device"}},
+        };
+        for (const Row& r : rows) {
+            SCOPED_TRACE(r.start.toStdString());
+            const QModelIndexList found = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, r.start, 1,
+                                                               Qt::MatchStartsWith | Qt::MatchRecursive);
+            ASSERT_EQ(found.size(), 1);
+            const QString caption = found.front().data().toString();
+            EXPECT_FALSE(caption.contains("second")) << caption.toStdString();
+            const QString tip = OutsideTexts::tipShownAt(view->viewport(), view->visualRect(found.front()).center());
+            for (const QString& line : r.lines)
+                EXPECT_TRUE(tip.contains(line)) << "the tooltip lacks \"" << line.toStdString() << "\": " << tip.toStdString();
+        }
+        const QModelIndexList plain = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, "One line", 1,
+                                                           Qt::MatchStartsWith | Qt::MatchRecursive);
+        if (!plain.isEmpty())
+            EXPECT_EQ(OutsideTexts::tipShownAt(view->viewport(), view->visualRect(plain.front()).center()), "");
+    }
+}
+
 namespace {
 
 // Answers the modal windows that come up while it lives as a user would,
@@ -1220,13 +1259,12 @@ private:
 // The status bar's message as it stands on screen: shown, and whole.
 std::string statusShown(TForm1& form)
 {
-    QStatusBar* bar = form.statusBar();
-    if (!bar->isVisible())
-        return "(no status bar)";
-    const QString message = bar->currentMessage();
-    if (bar->fontMetrics().horizontalAdvance(message) > bar->contentsRect().width())
-        return "(cut) " + message.toStdString();
-    return message.toStdString();
+    const ElidedLabel* label = form.lblStatus;
+    if (!label->isVisible() && !label->text().isEmpty())
+        return "(hidden) " + label->text().toStdString();
+    if (label->shownText() != label->text())
+        return "(cut) " + label->text().toStdString();
+    return label->text().toStdString();
 }
 
 } // namespace
@@ -1283,7 +1321,7 @@ TEST(TForm1, SaveWritesTheCurrentFileAndSaveAsAsksOnceAndBothSaySo)
               "Saved to " + other.toStdString() + ". Every user may read it, and it holds passwords.");
 
     // Save now writes the file saved as, again without a question.
-    form.statusBar()->clearMessage();
+    form.lblStatus->clear();
     dir.write("orv.xml", "left alone");
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
@@ -1404,7 +1442,7 @@ TEST(TForm1, SaveOntoWhatNoSaveCanReplaceRefusesAtOnce)
         ASSERT_TRUE(c.make()) << std::strerror(errno);
         struct stat was {};
         ASSERT_EQ(::lstat(c.target.c_str(), &was), 0);
-        form.statusBar()->clearMessage();
+        form.lblStatus->clear();
         form.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
         const QString failure = QString::fromStdString("The project could not be saved to " + c.target + ": " + c.reason + ".");
@@ -1425,12 +1463,126 @@ TEST(TForm1, SaveOntoWhatNoSaveCanReplaceRefusesAtOnce)
         EXPECT_EQ(modals.seen().size(), c.file.empty() ? 1u : 2u) << ::testing::PrintToString(modals.seen());
         // The form is no wider than it was made: the longest reasons run
         // past its status bar, whose message is the box's text.
-        EXPECT_EQ(form.statusBar()->currentMessage(), failure);
+        EXPECT_EQ(form.lblStatus->text(), failure);
         struct stat is {};
         ASSERT_EQ(::lstat(c.target.c_str(), &is), 0);
         EXPECT_TRUE(is.st_ino == was.st_ino && is.st_mode == was.st_mode) << "the file is as it was";
     }
     EXPECT_EQ(dir.read("locked.xml"), "theirs");
+}
+
+// The longest refusal reasons ran past the status bar of the window's
+// fixed width, their end out of reach. The status bar shows what fits with
+// "…" and the whole message in its tooltip; the window keeps its width.
+TEST(TForm1, ARefusalLongerThanTheStatusBarIsWholeInItsTooltip)
+{
+    app();
+    TempDir dir;
+    writeOrvSample(dir.file("orv.xml"));
+    TForm1 form;
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(form.loadFile(QString::fromStdString(dir.file("orv.xml"))));
+    const int width = form.width();
+    struct Case { const char* name; std::string file; std::function<bool(const std::string&)> make; };
+    const Case cases[] = {
+        {"a link to a device", "device-link.xml",
+         [](const std::string& path) { return ::symlink("/dev/null", path.c_str()) == 0; }},
+        {"a write-protected file of a long name", std::string(120, 'w') + "-end.xml",
+         [](const std::string& path) {
+             std::ofstream(path) << "theirs";
+             return ::chmod(path.c_str(), 0444) == 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.make(dir.file(c.file)));
+        form.lblStatus->clear();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        ModalsAsUser modals(QString::fromStdString(c.file));
+        const QChar letter = underlinedLetter(form.subitemProject->title());
+        ASSERT_FALSE(letter.isNull());
+        QTest::keyClick(form.windowHandle(), static_cast<Qt::Key>(letter.toUpper().unicode()), Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.subitemProject->isVisible(); }));
+        QTest::mouseClick(form.subitemProject, Qt::LeftButton, Qt::NoModifier,
+                          form.subitemProject->actionGeometry(form.itemSaveAs).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !modals.boxes().isEmpty(); })) << ::testing::PrintToString(modals.seen());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+        const QString said = form.lblStatus->text();
+        ASSERT_TRUE(said.startsWith("The project could not be saved to ")) << said.toStdString();
+        // The case is one the status bar cannot show whole.
+        ASSERT_GT(form.lblStatus->fontMetrics().horizontalAdvance(said), form.lblStatus->width());
+        EXPECT_EQ(form.width(), width) << "the window keeps its width";
+        EXPECT_TRUE(QRect(QPoint(0, 0), form.size()).contains(form.lblStatus->geometry().translated(
+            form.lblStatus->parentWidget()->mapTo(&form, QPoint(0, 0)))));
+        const QString shown = form.lblStatus->shownText();
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        EXPECT_LE(form.lblStatus->fontMetrics().horizontalAdvance(shown), form.lblStatus->contentsRect().width());
+        const QString tip = OutsideTexts::tipShownAt(form.lblStatus, form.lblStatus->rect().center());
+        EXPECT_EQ(tip.simplified(), said.simplified()) << "the whole message in the tooltip";
+    }
+}
+
+// A file name that holds a right-to-left override, an isolate left open or
+// right-to-left letters turns only itself around: the words after it in
+// the box and in the status bar read in their own order.
+TEST(TForm1, TheWordsAfterAFileNameInTheBoxesAndTheStatusBarReadInTheirOrder)
+{
+    app();
+    TempDir dir;
+    writeOrvSample(dir.file("orv.xml"));
+    TForm1 form;
+    form.resize(1600, form.height());
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(form.loadFile(QString::fromStdString(dir.file("orv.xml"))));
+    const QChar rlo(0x202E), rli(0x2067);
+    struct Case
+    {
+        const char* name;
+        QString file;
+        std::function<bool(const std::string&)> make;
+        bool statusSays;  // the status bar says it too
+    };
+    const auto fifo = [](const std::string& path) { return ::mkfifo(path.c_str(), 0644) == 0; };
+    const auto regular = [&](const std::string& path) {
+        std::ofstream(path) << "<NetProject/>";
+        return std::filesystem::is_regular_file(path);
+    };
+    const Case cases[] = {
+        {"a save refused, an override", QString("BidiName abc") + rlo + "def ghi Zend.xml", fifo, true},
+        {"a save refused, right-to-left letters and an isolate",
+         QString("BidiName ") + QChar(0x05D0) + QChar(0x05D1) + " " + rli + "iso Zend.xml", fifo, true},
+        {"the question before replacing a file", QString("BidiName abc") + rlo + "def Zend.xml", regular, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.make(dir.file(c.file.toStdString())));
+        form.lblStatus->clear();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        ModalsAsUser modals(c.file);
+        const QChar letter = underlinedLetter(form.subitemProject->title());
+        ASSERT_FALSE(letter.isNull());
+        QTest::keyClick(form.windowHandle(), static_cast<Qt::Key>(letter.toUpper().unicode()), Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.subitemProject->isVisible(); }));
+        QTest::mouseClick(form.subitemProject, Qt::LeftButton, Qt::NoModifier,
+                          form.subitemProject->actionGeometry(form.itemSaveAs).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !modals.boxes().isEmpty(); })) << ::testing::PrintToString(modals.seen());
+        QApplication::processEvents();
+        const QString box = modals.boxes().front();
+        ASSERT_TRUE(box.contains("BidiName")) << box.toStdString();
+        EXPECT_EQ(OutsideTexts::misorderedWords(box, QApplication::font(), "BidiName", "Zend.xml"), "");
+        if (c.statusSays) {
+            const QString status = form.lblStatus->text();
+            ASSERT_TRUE(status.contains("BidiName")) << status.toStdString();
+            EXPECT_EQ(OutsideTexts::misorderedWords(status, form.lblStatus->font(), "BidiName", "Zend.xml"), "");
+        }
+    }
 }
 
 // A project every user of the computer may read that holds passwords,

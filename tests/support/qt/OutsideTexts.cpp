@@ -321,6 +321,22 @@ std::vector<std::string> faults(QWidget* window, const QString& marker, int& fou
     return faults;
 }
 
+QString tipShownAt(QWidget* widget, const QPoint& at)
+{
+    hideTips();
+    QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &help);
+    const QLabel* tip = shownTip();
+    const QString read = tip ? readText(tip) : QString();
+    hideTips();
+    return read;
+}
+
+std::string misorderedWords(const QString& text, const QFont& font, const QString& marker, const QString& end)
+{
+    return misorderedLine(text, font, marker, end);
+}
+
 std::vector<std::string> unansweredClicks(QWidget* window, const QString& marker)
 {
     std::vector<std::string> faults;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class QFont;
+class QPoint;
 class QWidget;
 
 namespace OutsideTexts {
@@ -29,6 +31,16 @@ namespace OutsideTexts {
 // plain names beside it) must read left to right: a text from outside
 // that reversed the words after it is a fault.
 std::vector<std::string> faults(QWidget* window, const QString& marker, int& found, const QString& end = {});
+
+// The text of the tooltip `widget` shows while the pointer rests at `at`
+// (a point of it), as the reader sees it: markup read, the lines it shows
+// parted by line breaks, without break opportunities. Empty for none.
+QString tipShownAt(QWidget* widget, const QPoint& at);
+
+// Where `text`, laid out on one left-to-right line in `font` as a label
+// shows it, has a word outside the outside text (from `marker` to `end`)
+// that reads right to left; empty where every such word reads in order.
+std::string misorderedWords(const QString& text, const QFont& font, const QString& marker, const QString& end);
 
 // Clicks (press and release, posted as the window system does) the first
 // cell of every visible item view under `window` that shows `marker`, and
