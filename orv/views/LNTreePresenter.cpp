@@ -66,9 +66,9 @@ namespace {
 QString withAddress(const QString& name, const QString& ip, int mode)
 {
     switch (mode) {
-    case CaptionName: return name;
-    case CaptionIp: return ip;
-    case CaptionIpName: return ip + " (" + name + ")";
+    case LNTreePresenter::CaptionName: return name;
+    case LNTreePresenter::CaptionIp: return ip;
+    case LNTreePresenter::CaptionIpName: return ip + " (" + name + ")";
     default: return name + " (" + ip + ")";
     }
 }
