@@ -26,6 +26,7 @@
 #include <QModelIndex>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStringList>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -495,11 +496,14 @@ TEST_F(WindowTextsWhole, ATreeRowCutAtALineBreakHasTheWholeNameInItsTooltip)
             const QString tip = tipOfRow(QString("Lines-") + what + " " + kind.name, caption);
             EXPECT_FALSE(caption.contains("second")) << "the row shows one line: " << caption.toStdString();
             EXPECT_TRUE(caption.endsWith(QChar(0x2026))) << caption.toStdString();
-            for (const QString line : {QString("Lines-") + what + " " + kind.name, QString("second ") + what,
-                                       QString("third ") + (what == std::string("group") ? "Gend" : "Dend")})
+            const QStringList lines = {QString("Lines-") + what + " " + kind.name, QString("second ") + what,
+                                       QString("third ") + (what == std::string("group") ? "Gend" : "Dend")};
+            for (const QString& line : lines) {
                 EXPECT_TRUE(tip.contains(line)) << "the tooltip lacks \"" << line.toStdString() << "\": " << tip.toStdString();
-            if (what == std::string("device"))
+            }
+            if (what == std::string("device")) {
                 EXPECT_TRUE(tip.contains("10.0.0.9")) << tip.toStdString();
+            }
         }
     }
     // A name on one line: the tooltip is the row's caption.

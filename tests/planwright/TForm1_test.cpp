@@ -1187,8 +1187,9 @@ TEST(TForm1, ATreeRowCutAtALineBreakHasTheWholeNameInItsTooltip)
         }
         const QModelIndexList plain = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, "One line", 1,
                                                            Qt::MatchStartsWith | Qt::MatchRecursive);
-        if (!plain.isEmpty())
+        if (!plain.isEmpty()) {
             EXPECT_EQ(OutsideTexts::tipShownAt(view->viewport(), view->visualRect(plain.front()).center()), "");
+        }
     }
 }
 

@@ -11,6 +11,9 @@
 #include <QTextLine>
 #include <QTextOption>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 // Whether "after 12 words" behind `part` reads left to right, laid out as
@@ -115,6 +118,7 @@ TEST(QtTextShown, AnOutsidePartOfASentenceKeepsItsDirectionToItself)
         const std::string longer = text + std::string(kShownCharacters, 'n');
         EXPECT_TRUE(followingWordsReadInOrder(qt(shownText(longer))));
     }
-    for (const std::string plain : {"web01 @ shop", "a\nb", "caf\xC3\xA9 \xE2\x80\xA6", ""})
+    for (const std::string& plain : std::vector<std::string>{"web01 @ shop", "a\nb", "caf\xC3\xA9 \xE2\x80\xA6", ""}) {
         EXPECT_EQ(isolatedPart(plain), plain);
+    }
 }
