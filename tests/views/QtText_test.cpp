@@ -100,7 +100,7 @@ TEST(QtTextShown, AnOutsidePartOfASentenceKeepsItsDirectionToItself)
         {"an isolate's close inside an override", QString("a") + fsi + "b" + rlo + "c" + pdi + rlo + "d"},
         {"an override on the second line", QString("first\n") + rlo + "second"},
         {"right-to-left letters and an override", QString("a ") + QChar(0x05D0) + QChar(0x05D1) + " " + rlo + "x"},
-        {"an Arabic letter and a closing isolate", QString("x") + QChar(0x0627) + pdi + " 1" + rli},
+        {"an Arabic letter, a close of nothing and an override", QString("x") + QChar(0x0627) + pdi + " 1" + rlo + "y"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
