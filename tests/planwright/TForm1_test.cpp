@@ -1485,6 +1485,8 @@ TEST(TForm1, ARefusalLongerThanTheStatusBarIsWholeInItsTooltip)
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     ASSERT_TRUE(form.loadFile(QString::fromStdString(dir.file("orv.xml"))));
+    // The page that edits the project, where Save as is offered.
+    QTest::mouseClick(form.TabControl1, Qt::LeftButton, Qt::NoModifier, form.TabControl1->tabRect(2).center());
     const int width = form.width();
     struct Case { const char* name; std::string file; std::function<bool(const std::string&)> make; };
     const Case cases[] = {
@@ -1513,7 +1515,7 @@ TEST(TForm1, ARefusalLongerThanTheStatusBarIsWholeInItsTooltip)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QApplication::processEvents();
         const QString said = form.lblStatus->text();
-        ASSERT_TRUE(said.startsWith("The project could not be saved to ")) << said.toStdString();
+        ASSERT_TRUE(said.startsWith("The project could not be saved to ")) << "[" << said.toStdString() << "] boxes: " << modals.boxes().join("|").toStdString() << " seen " << ::testing::PrintToString(modals.seen());
         // The case is one the status bar cannot show whole.
         ASSERT_GT(form.lblStatus->fontMetrics().horizontalAdvance(said), form.lblStatus->width());
         EXPECT_EQ(form.width(), width) << "the window keeps its width";
@@ -1541,6 +1543,7 @@ TEST(TForm1, TheWordsAfterAFileNameInTheBoxesAndTheStatusBarReadInTheirOrder)
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     ASSERT_TRUE(form.loadFile(QString::fromStdString(dir.file("orv.xml"))));
+    QTest::mouseClick(form.TabControl1, Qt::LeftButton, Qt::NoModifier, form.TabControl1->tabRect(2).center());
     const QChar rlo(0x202E), rli(0x2067);
     struct Case
     {
