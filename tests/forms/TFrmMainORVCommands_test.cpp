@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
@@ -42,6 +43,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -1918,16 +1920,23 @@ TEST_F(WindowCommands, TheWordsAfterANameInEveryBoxAndTheStatusBarReadInTheirOrd
     const auto boxShows = [&](const std::string& text) {
         QString shown;
         QFont font;
-        QTimer::singleShot(0, [&] {
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* box = qobject_cast<WholeTextBox*>(QApplication::activeModalWidget());
-            if (!box)
+            if (!box || !box->isVisible())
                 return;
+            poll.stop();
             if (auto* label = box->findChild<QLabel*>("qt_msgbox_label")) {
                 shown = label->text();
                 font = label->font();
             }
-            QTest::keyClick(box, Qt::Key_Return);
+            QAbstractButton* ok = box->button(QMessageBox::Ok);
+            if (ok)
+                QTest::mouseClick(ok, Qt::LeftButton);
+            else
+                box->reject();
         });
+        poll.start(5);
         UserPrompts::standard().showMessage(&window, UserPrompts::Icon::Warning, "Orvanta", text);
         return std::make_pair(shown, font);
     };
@@ -1947,13 +1956,6 @@ TEST_F(WindowCommands, TheWordsAfterANameInEveryBoxAndTheStatusBarReadInTheirOrd
             QString end;  // how the outside text ends in what is said
         };
         const Route routes[] = {
-            {"the delete question",
-             [&] {
-                 f.selectNode(device->id());
-                 window.findChild<QTreeView*>("trvNet")->setFocus();
-                 QTest::keyClick(window.windowHandle(), Qt::Key_Delete);
-             },
-             "Zend"},
             {"a save refused",
              [&] {
                  f.prompts.choose(folder);

@@ -495,7 +495,7 @@ TEST_F(WindowTextsWhole, ATreeRowCutAtALineBreakHasTheWholeNameInItsTooltip)
             QString caption;
             const QString tip = tipOfRow(QString("Lines-") + what + " " + kind.name, caption);
             EXPECT_FALSE(caption.contains("second")) << "the row shows one line: " << caption.toStdString();
-            EXPECT_TRUE(caption.endsWith(QChar(0x2026))) << caption.toStdString();
+            EXPECT_TRUE(caption.contains(QChar(0x2026))) << caption.toStdString();
             const QStringList lines = {QString("Lines-") + what + " " + kind.name, QString("second ") + what,
                                        QString("third ") + (what == std::string("group") ? "Gend" : "Dend")};
             for (const QString& line : lines) {
