@@ -114,8 +114,10 @@ TEST(HelpPlacement, WithNoRoomTheHelpTakesThePlaceThatHidesTheLeast)
         {"not over the buttons, though it hides more of the fields", rows, {QRect(10, 560, 180, 30)}, QSize(),
          QRect()},
         {"a list on the left half", {QRect(0, 0, 400, 600)}, {}, QSize(), topRight},
-        {"the buttons at the top right, a field at the bottom right", {QRect(0, 0, 400, 600)},
-         {QRect(700, 10, 80, 30), QRect(600, 500, 150, 24)}, QSize(), topLeft},
+        {"beside the list, left of the buttons at the top right", {QRect(0, 0, 400, 600)},
+         {QRect(700, 10, 80, 30), QRect(600, 500, 150, 24)}, QSize(), QRect(400, 0, 240, 160)},
+        {"over the list where the buttons and the field leave no other place", {QRect(0, 0, 400, 600)},
+         {QRect(400, 0, 400, 300), QRect(400, 300, 400, 300)}, QSize(), topLeft},
         {"between two columns of fields, over their labels", columns, {}, QSize(), QRect(270, 0, 240, 160)},
         {"larger where the gap holds it", columns, {}, roomy, QRect(270, 0, 260, 240)},
         {"its least size where the larger one hides more", columns, {}, QSize(320, 240),
@@ -131,8 +133,9 @@ TEST(HelpPlacement, WithNoRoomTheHelpTakesThePlaceThatHidesTheLeast)
     for (const CoverCase& c : cases) {
         SCOPED_TRACE(c.what);
         const QRect place = TFrmHelp::leastCovering(screen, c.controls, c.first, least, {}, c.roomy);
-        if (!c.expected.isNull())
+        if (!c.expected.isNull()) {
             EXPECT_EQ(place, c.expected) << rectText(place);
+        }
         EXPECT_TRUE(screen.contains(place)) << rectText(place);
         EXPECT_GE(place.width(), least.width());
         EXPECT_GE(place.height(), least.height());
@@ -141,8 +144,9 @@ TEST(HelpPlacement, WithNoRoomTheHelpTakesThePlaceThatHidesTheLeast)
         // Never more hidden than in the corner that hides the least and
         // spares the buttons.
         for (const QRect& corner : {topLeft, topRight, bottomLeft, QRect(560, 440, 240, 160)})
-            if (hidden(c.first, corner) == 0)
+            if (hidden(c.first, corner) == 0) {
                 EXPECT_LE(hidden(c.controls, place), hidden(c.controls, corner)) << rectText(corner);
+            }
     }
 }
 
