@@ -352,9 +352,13 @@ TEST_F(PlacedHelp, HelpOpenBeforeADialogMovesBesideItOnceItsHelpIsAskedFor)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // Each time from where the user left it: over where the dialog opens.
+        // Each time from where the user left it: over where the dialog opens
+        // (once it is back where it stood before the last dialog).
         TFrmHelp* open = TFrmHelp::current();
         ASSERT_NE(open, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return open->parentWidget() == nullptr && shownHelp() == open; }, 3000));
+        for (int round = 0; round < 5; ++round)
+            QApplication::processEvents();
         open->move(owned.owner.frameGeometry().topLeft());
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return open->frameGeometry().topLeft() == owned.owner.frameGeometry().topLeft(); }, 3000));
