@@ -40,6 +40,11 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// How long a request waits for the window's answer: a sanitized program on
+// a busy machine can take far longer than the service's own wait to come
+// round to its socket, and the test means the answer, not its speed.
+constexpr int kAnswerWaitMs = 120000;
+
 // Polls for a condition of another process, which no clock of ours can move.
 bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(30))
 {
@@ -216,7 +221,7 @@ TEST_F(Program, UnderTheServiceItLogsGreenThenRedAndClosesOnRequest)
                folder.read("monitor.log").find("Can not connect to port") != std::string::npos;
     })) << "no red result";
 
-    ASSERT_TRUE(platform::sendWindowRequest("TFrmMainORV", "close"));
+    ASSERT_TRUE(platform::sendWindowRequest("TFrmMainORV", "close", kAnswerWaitMs));
     int code = -1;
     ASSERT_TRUE(orv.wait(std::chrono::seconds(30), code)) << "min_close kept it running";
     EXPECT_EQ(code, 0);
@@ -259,7 +264,7 @@ TEST_F(Program, UnderTheServiceAProjectWithAnUnstorablePasswordIsRefusedAndOrvRu
     ASSERT_TRUE(waitFor([&] { return fs::exists(runtime.file("TFrmMainORV")); })) << "orv did not run on";
     EXPECT_NE(folder.read("maintain.log").find(says), std::string::npos);
 
-    ASSERT_TRUE(platform::sendWindowRequest("TFrmMainORV", "close"));
+    ASSERT_TRUE(platform::sendWindowRequest("TFrmMainORV", "close", kAnswerWaitMs));
     int code = -1;
     ASSERT_TRUE(orv.wait(std::chrono::seconds(30), code));
     EXPECT_EQ(code, 0);
