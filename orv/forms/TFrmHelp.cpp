@@ -279,6 +279,17 @@ const QWidget* mainWindowBeside(const QWidget* help)
     return nullptr;
 }
 
+// Gives `window` the keys. Asked of the window system itself: a window
+// counts as active for activateWindow while a window it owns has the keys
+// (the closed box, the help just shown again), so that call would ask for
+// nothing, and a window manager that does not hand the keys to a closed
+// box's owner would leave them nowhere until the next click.
+void handKeysTo(QWidget* window)
+{
+    if (QWindow* handle = window->windowHandle(); handle != nullptr && window->isVisible())
+        handle->requestActivate();
+}
+
 // The modal windows shown but the help window's own, innermost first.
 std::vector<QWidget*> openDialogs(const QWidget* help)
 {
@@ -673,7 +684,7 @@ void TFrmHelp::placeIfShown()
         else
             raise();
         if (returnKeys_)
-            owner->activateWindow();
+            handKeysTo(owner);
         returnKeys_ = false;
         return;
     }
@@ -698,7 +709,7 @@ void TFrmHelp::placeIfShown()
         }
     }
     if (returnKeys_ && parentWidget() != nullptr)
-        parentWidget()->activateWindow();
+        handKeysTo(parentWidget());
     returnKeys_ = false;
 }
 

@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QGuiApplication>
 #include <QWindow>
 
 #include <functional>
@@ -321,6 +322,18 @@ TEST_F(PlacedHelp, AfterARefusalTheHelpStandsClearOfTheDialogAndTheFieldToMend)
             EXPECT_TRUE(c.dialog->isVisible());
             EXPECT_EQ(c.dialog->focusWidget(), c.field);
             expectPlacedWell(c.dialog, c.field);
+            // The keys are back in the dialog: what the user types next goes
+            // to the window with the keys, and lands in the field to mend.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == c.dialog->windowHandle(); }, 5000))
+                << "the keys are with " << (QGuiApplication::focusWindow() != nullptr
+                                                ? QGuiApplication::focusWindow()->objectName().toStdString()
+                                                : std::string("no window"));
+            if (QWindow* keys = QGuiApplication::focusWindow()) {
+                const QString before = c.field->text();
+                QTest::keyClick(keys, Qt::Key_Z);
+                EXPECT_NE(c.field->text(), before);
+                EXPECT_TRUE(c.field->text().endsWith(QLatin1Char('z'))) << c.field->text().toStdString();
+            }
             expectHelpScrolls();
             done = true;
             c.dialog->reject();
