@@ -26,6 +26,7 @@
 #include <cctype>
 #include <cerrno>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace {
@@ -310,6 +311,10 @@ void LETCPHandlerBase::probe_begin()
 
     // Settings the check cannot use end it before it connects anywhere:
     // an HTTP URL's bad port would otherwise send it to the service port.
+    if (const std::optional<std::string> timing = monitor_->timingFault()) {
+        end_check(timing->c_str(), FailLevel::Black);
+        return;
+    }
     {
         const std::map<std::string, std::string> params = monitor_->params();
         const auto fault = LEParamRules::fault(kind(), [&params](const std::string& key) {
