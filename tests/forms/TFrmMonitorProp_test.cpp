@@ -1981,7 +1981,7 @@ TEST_F(MonitorPropUser, AStoredValueTheRulesRefuseIsShownAsStoredAndRefusedUntil
         {"retryCount", "abc", "edtRetryCountICMP", "The retry count \"abc\" is not a whole number."},
         {"retryCount", "-5", "edtRetryCountICMP", "The retry count must be at least 1."},
         {"retryCount", "99999999999", "edtRetryCountICMP",
-         "The value \"99999999999\" is not a whole number from 1 to 2147483647."},
+         "The retry count \"99999999999\" is not a whole number from 1 to 2147483647."},
         {"ttl", "300", "edtTTL", "The TTL must be between 1 and 255."},
         {"packetSize", "12x", "edtPacketSize", "The packet size \"12x\" is not a whole number."},
     };
