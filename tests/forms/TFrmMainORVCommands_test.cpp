@@ -892,7 +892,7 @@ TEST_F(WindowCommands, ALateLookupAnswerAfterRemoveGroupOrOpenReachesNothing)
         ASSERT_NE(opened, nullptr);
         const std::string own = opened->statusText();
         for (const auto& [id, result] : records)
-            EXPECT_TRUE(id != otherMonitor || result == "Can not connect to port") << result;
+            EXPECT_TRUE(id != otherMonitor || result == "Can not connect to port (connection refused).") << result;
         auto* openedDevice = dynamic_cast<LNDevice*>(facade->elementById(otherDevice));
         ASSERT_NE(openedDevice, nullptr);
         EXPECT_EQ(openedDevice->ipAddress(), otherAddress);

@@ -595,14 +595,14 @@ TEST_F(StallReportTest, EveryCheckAStallMadeLateIsCountedInOneLine)
     EXPECT_EQ(said[0].substr(0, expected.size()), expected) << said[0];
 }
 
-// A slow start (a crowd to a host that never answers, most of it waiting
-// for places) and then a stall in one span of the log: each monitor counts
+// A slow start (a crowd to a host that never takes a connection, most of it
+// waiting for places) and then a stall in one span of the log: each monitor counts
 // once in the line, which names the span it covers and counts the checks
 // that waited for their host's places.
 TEST_F(StallReportTest, AMonitorCountsOnceInALineThatSaysItsSpanAndWhatWaited)
 {
     constexpr int kTimeout = 5;
-    ScriptedPeer silentHost({ScriptedPeer::silent()});
+    ScriptedPeer silentHost({ScriptedPeer::silent()}, ScriptedPeer::Mode::NeverAccept);
     const int count = 5 * LEStartPacer::kHostInFlight;
     services.resize(1);
     for (int i = 0; i < count; ++i) {
