@@ -40,8 +40,18 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// How long a request waits for the window's answer: a sanitized program on
+// a busy machine can take far longer than the service's own wait to come
+// round to its socket, and the test means the answer, not its speed.
+constexpr int kAnswerWaitMs = 120000;
+
+// How long a wait for another process's event may take before the test
+// gives up: a sanitized program on a busy machine starts and ends far
+// slower than anyone would wait for it, and only a hang runs past this.
+constexpr std::chrono::seconds kPatience(180);
+
 // Polls for a condition of another process, which no clock of ours can move.
-bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(30))
+bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit = kPatience)
 {
     const auto deadline = Clock::now() + limit;
     while (!condition()) {
@@ -216,9 +226,9 @@ TEST_F(Program, UnderTheServiceItLogsGreenThenRedAndClosesOnRequest)
                folder.read("monitor.log").find("Can not connect to port") != std::string::npos;
     })) << "no red result";
 
-    ASSERT_TRUE(platform::sendWindowRequest("TFrmMainORV", "close"));
+    ASSERT_TRUE(platform::sendWindowRequest("TFrmMainORV", "close", kAnswerWaitMs));
     int code = -1;
-    ASSERT_TRUE(orv.wait(std::chrono::seconds(30), code)) << "min_close kept it running";
+    ASSERT_TRUE(orv.wait(kPatience, code)) << "min_close kept it running";
     EXPECT_EQ(code, 0);
 
     // The first record is the green one and the last the red one.
@@ -259,9 +269,9 @@ TEST_F(Program, UnderTheServiceAProjectWithAnUnstorablePasswordIsRefusedAndOrvRu
     ASSERT_TRUE(waitFor([&] { return fs::exists(runtime.file("TFrmMainORV")); })) << "orv did not run on";
     EXPECT_NE(folder.read("maintain.log").find(says), std::string::npos);
 
-    ASSERT_TRUE(platform::sendWindowRequest("TFrmMainORV", "close"));
+    ASSERT_TRUE(platform::sendWindowRequest("TFrmMainORV", "close", kAnswerWaitMs));
     int code = -1;
-    ASSERT_TRUE(orv.wait(std::chrono::seconds(30), code));
+    ASSERT_TRUE(orv.wait(kPatience, code));
     EXPECT_EQ(code, 0);
     EXPECT_EQ(folder.read("orv.err").find("the program failed"), std::string::npos);
 }
@@ -308,7 +318,7 @@ TEST_F(Program, EveryMonitorCheckedIsSaidOnceOnlyWhenAsked)
         })) << "no results";
         ASSERT_EQ(::kill(orv.pid(), SIGTERM), 0);
         int code = -1;
-        ASSERT_TRUE(orv.wait(std::chrono::seconds(30), code));
+        ASSERT_TRUE(orv.wait(kPatience, code));
         EXPECT_EQ(code, 0);
         EXPECT_EQ(count(folder.read("monitor.log"), "Can not connect"), 3u) << folder.read("monitor.log");
         EXPECT_EQ(count(folder.read("errors.txt"), "all_checked monitors=3\n"), c.lines) << folder.read("errors.txt");
@@ -333,7 +343,7 @@ TEST_F(Program, ASigtermWhileTheStartsBoxIsUpEndsTheProgram)
     }));
     ASSERT_EQ(::kill(orv.pid(), SIGTERM), 0);
     int code = -1;
-    ASSERT_TRUE(orv.wait(std::chrono::seconds(60), code)) << "the request was lost";
+    ASSERT_TRUE(orv.wait(kPatience, code)) << "the request was lost";
     EXPECT_EQ(code, 0);
     EXPECT_EQ(lastLine(folder.read("maintain.log")), "<<");
     EXPECT_NE(folder.read("config.ini").find("splPanels="), std::string::npos) << folder.read("config.ini");
@@ -355,7 +365,7 @@ TEST_F(Program, ADesktopStartBesideTheServiceSaysTheServiceRunsTheFolder)
 
     Child second({folder.file("orv")}, environment(true), "", config.file("second-errors"));
     int code = -1;
-    ASSERT_TRUE(second.wait(std::chrono::seconds(30), code));
+    ASSERT_TRUE(second.wait(kPatience, code));
     EXPECT_EQ(code, 1);
     EXPECT_NE(config.read("second-errors").find("orv: the service (process " + std::to_string(first.pid()) +
                                                 ") runs the program folder " + folder.path() + "/;"),
@@ -364,7 +374,7 @@ TEST_F(Program, ADesktopStartBesideTheServiceSaysTheServiceRunsTheFolder)
     EXPECT_EQ(count(folder.read("maintain.log"), ">>\n"), 1u) << "the second start touched the maintain log";
 
     ASSERT_EQ(::kill(first.pid(), SIGTERM), 0);
-    ASSERT_TRUE(first.wait(std::chrono::seconds(30), code));
+    ASSERT_TRUE(first.wait(kPatience, code));
     EXPECT_EQ(code, 0);
     EXPECT_EQ(lastLine(folder.read("maintain.log")), "<<");
     const std::string errors = config.read("first-errors");
@@ -399,7 +409,7 @@ TEST_F(Program, ASecondServiceOnTheSameProgramFolderEndsWithOneNamingTheFirst)
         env[0] = "XDG_RUNTIME_DIR=" + otherRuntime.path();
         Child second({folder.file("orv"), "-service"}, env, "", config.file("second-errors"));
         int code = -1;
-        ASSERT_TRUE(second.wait(std::chrono::seconds(30), code)) << "two services run on one program folder";
+        ASSERT_TRUE(second.wait(kPatience, code)) << "two services run on one program folder";
         EXPECT_EQ(code, 1);
         // Without the file the kernel's list of locks names the first.
         const std::string who = "orv: another orv (process " + std::to_string(first.pid()) + ")";
@@ -410,7 +420,7 @@ TEST_F(Program, ASecondServiceOnTheSameProgramFolderEndsWithOneNamingTheFirst)
         EXPECT_FALSE(fs::exists(otherRuntime.file("TFrmMainORV")));
 
         ASSERT_EQ(::kill(first.pid(), SIGTERM), 0);
-        ASSERT_TRUE(first.wait(std::chrono::seconds(30), code));
+        ASSERT_TRUE(first.wait(kPatience, code));
         EXPECT_EQ(code, 0);
     }
 }
@@ -445,7 +455,7 @@ TEST_F(Program, UnderSystemdEachNoticeReachesTheJournalOnceAndQtsRemarksNever)
         messages.push_back((*entry)["MESSAGE"]);
     ASSERT_EQ(::kill(orv.pid(), SIGTERM), 0);
     int code = -1;
-    ASSERT_TRUE(orv.wait(std::chrono::seconds(30), code));
+    ASSERT_TRUE(orv.wait(kPatience, code));
 
     std::size_t aboutTheProject = 0;
     for (const std::string& m : messages)
@@ -551,14 +561,14 @@ std::string serviceRun(const RunFolder& f, const RunAs& as, const std::vector<st
         std::string outcome;
         {
             Child orv({f.folder.file("orv"), "-service"}, env, "", errors);
-            if (!waitFor([&] { return f.archives() >= before + more; }, std::chrono::seconds(30)))
+            if (!waitFor([&] { return f.archives() >= before + more; }))
                 outcome = "no archive was made; ";
             std::string holder;
             if (platform::readWholeFile(f.folder.file("orv.lock"), holder) && holder != std::to_string(orv.pid()) + "\n")
                 outcome += "orv.lock names " + holder + ", not " + std::to_string(orv.pid()) + "; ";
             ::kill(orv.pid(), SIGTERM);
             int code = -1;
-            if (!orv.wait(std::chrono::seconds(30), code) || code != 0)
+            if (!orv.wait(kPatience, code) || code != 0)
                 outcome += "the run did not end well (" + std::to_string(code) + "); ";
         }
         std::string said;
@@ -782,7 +792,7 @@ TEST_F(Program, EveryFileAFirstRunMakesIsAsTheUmaskGives)
             })) << config.read("first-run.err");
             ::kill(orv.pid(), SIGTERM);
             int code = -1;
-            ASSERT_TRUE(orv.wait(std::chrono::seconds(30), code));
+            ASSERT_TRUE(orv.wait(kPatience, code));
             EXPECT_EQ(code, 0) << config.read("first-run.err");
         }
         const std::map<std::string, FileLook> after = walkFolder(program.path());
@@ -806,7 +816,7 @@ TEST_F(Program, AFifoAtAnyNameARunWritesIsRefusedAndTheRunEndsOnRequest)
         const bool came = waitFor(until);
         ::kill(orv.pid(), SIGTERM);
         int code = -1;
-        const bool ended = orv.wait(std::chrono::seconds(30), code);
+        const bool ended = orv.wait(kPatience, code);
         return std::make_pair(came, ended);
     };
     const auto said = [&](const RunFolder& f) {
@@ -866,7 +876,7 @@ TEST_F(Program, ADesktopStartOfAnotherProgramFolderBesideTheServiceSaysWhoHoldsT
     const std::string errors = config.file("other-errors");
     Child desktop({other.folder.file("orv")}, environment(true), "", errors);
     int code = -1;
-    ASSERT_TRUE(desktop.wait(std::chrono::seconds(30), code));
+    ASSERT_TRUE(desktop.wait(kPatience, code));
     EXPECT_EQ(code, 1);
     EXPECT_NE(config.read("other-errors").find("orv: the service (process " + std::to_string(service.pid()) +
                                                ") of the program folder " + folder.path() +
@@ -878,7 +888,7 @@ TEST_F(Program, ADesktopStartOfAnotherProgramFolderBesideTheServiceSaysWhoHoldsT
     EXPECT_TRUE(fs::exists(runtime.file("TFrmMainORV"))) << "the service's channel stays";
 
     ASSERT_EQ(::kill(service.pid(), SIGTERM), 0);
-    ASSERT_TRUE(service.wait(std::chrono::seconds(30), code));
+    ASSERT_TRUE(service.wait(kPatience, code));
     EXPECT_EQ(code, 0);
 }
 

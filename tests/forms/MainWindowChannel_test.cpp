@@ -19,6 +19,11 @@
 
 namespace {
 
+// How long a request waits for its answer: on a busy machine a sanitized
+// run can take far longer than the service's own wait, and the tests mean
+// the answer, not its speed.
+constexpr int kAnswerWaitMs = 120000;
+
 struct Channel : ::testing::Test
 {
     Channel()
@@ -34,10 +39,10 @@ struct Channel : ::testing::Test
     bool send(const std::string& request)
     {
         auto answer = std::async(std::launch::async, [request] {
-            return platform::sendWindowRequest(MainWindowChannel::kMainWindowClass, request);
+            return platform::sendWindowRequest(MainWindowChannel::kMainWindowClass, request, kAnswerWaitMs);
         });
         EXPECT_TRUE(QTest::qWaitFor([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-                                    10000));
+                                    kAnswerWaitMs + 10000));
         return answer.get();
     }
 
@@ -112,7 +117,7 @@ TEST_F(Channel, ACloseWaitingIsSeenWithoutTheEventLoop)
     for (const std::string request : {"show", "close"}) {
         SCOPED_TRACE(request);
         auto answer = std::async(std::launch::async, [request] {
-            return platform::sendWindowRequest(MainWindowChannel::kMainWindowClass, request);
+            return platform::sendWindowRequest(MainWindowChannel::kMainWindowClass, request, kAnswerWaitMs);
         });
         // What a load does between its elements, never running the loop.
         bool seen = false;
