@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -201,7 +202,8 @@ std::vector<QRect> rowButtonsOf(const QWidget* dialog)
     return row;
 }
 
-// A widget the user works with: an input, a list, a button, a page tab.
+// A widget the user works with: an input, a list, a button, a page tab,
+// a menu bar.
 // The line edit of a spin box or combo box, and the parts of a list, are
 // their field's: the walk below stops at the field.
 bool isControl(const QWidget* widget)
@@ -211,7 +213,8 @@ bool isControl(const QWidget* widget)
            qobject_cast<const QLineEdit*>(widget) != nullptr || qobject_cast<const QComboBox*>(widget) != nullptr ||
            qobject_cast<const QAbstractSpinBox*>(widget) != nullptr ||
            qobject_cast<const QTextEdit*>(widget) != nullptr || qobject_cast<const QPlainTextEdit*>(widget) != nullptr ||
-           qobject_cast<const QAbstractSlider*>(widget) != nullptr || qobject_cast<const QTabBar*>(widget) != nullptr;
+           qobject_cast<const QAbstractSlider*>(widget) != nullptr || qobject_cast<const QTabBar*>(widget) != nullptr ||
+           qobject_cast<const QMenuBar*>(widget) != nullptr;
 }
 
 // The part of `widget` on screen, in screen coordinates: what its parents
@@ -274,6 +277,17 @@ const QWidget* mainWindowBeside(const QWidget* help)
             !window->isMinimized())
             return window;
     return nullptr;
+}
+
+// Gives `window` the keys. Asked of the window system itself: a window
+// counts as active for activateWindow while a window it owns has the keys
+// (the closed box, the help just shown again), so that call would ask for
+// nothing, and a window manager that does not hand the keys to a closed
+// box's owner would leave them nowhere until the next click.
+void handKeysTo(QWidget* window)
+{
+    if (QWindow* handle = window->windowHandle(); handle != nullptr && window->isVisible())
+        handle->requestActivate();
 }
 
 // The modal windows shown but the help window's own, innermost first.
@@ -456,6 +470,12 @@ protected:
         if (widget == nullptr || !widget->isWindow() || widget == help)
             return false;
         if (event->type() == QEvent::Hide) {
+            // The first dialog the help explained closed: it goes back
+            // where it stood before that dialog moved it.
+            if (help->homeFor_ == widget) {
+                help->homeFor_ = nullptr;
+                help->goHome_ = true;
+            }
             // A dialog closed: opened again, it is one the help does not
             // explain until its help is asked for anew.
             auto& explained = help->explained_;
@@ -550,10 +570,21 @@ TFrmHelp* TFrmHelp::showTopic(const QString& file, const QString& anchor)
     explained.erase(std::remove_if(explained.begin(), explained.end(),
                                    [](const QPointer<QWidget>& shown) { return shown.isNull() || !shown->isVisible(); }),
                     explained.end());
-    if (dialog == nullptr)
+    if (dialog == nullptr) {
         explained.clear();
-    else if (!window->explains(dialog))
+        window->homeFor_ = nullptr;
+        window->goHome_ = false;
+    } else if (!window->explains(dialog)) {
+        // The first dialog it explains: where the help stands now (if it
+        // is shown) is where it goes back once that dialog closes.
+        if (window->homeFor_.isNull() || !window->homeFor_->isVisible()) {
+            window->homeFor_ = dialog;
+            window->hasHome_ = window->isVisible();
+            window->home_ = frameOf(window);
+            window->goHome_ = false;
+        }
         explained.emplace_back(dialog);
+    }
     if (window->parentWidget() != dialog && !(dialog == nullptr && window->parentWidget() != nullptr))
         window->belongTo(dialog);
     // Near its place at once, and there for good once the window manager
@@ -618,6 +649,22 @@ void TFrmHelp::placeIfShown()
     if (!placePending_ || !isShownWindow(this) || (owner != nullptr && !isShownWindow(owner)))
         return;
     placePending_ = false;
+    // The first dialog it explained has closed: back where the help stood
+    // before that dialog moved it; opened in that dialog, it stays where it
+    // is and the window below comes in front of it where it would hide any
+    // of its controls.
+    bool belowInFront = false;
+    if (std::exchange(goHome_, false) && (owner == nullptr || !explains(owner))) {
+        if (hasHome_ && screen() != nullptr) {
+            const QRect home = fitOnScreen(home_, screen()->availableGeometry());
+            placedFor_ = nullptr;
+            placedFrame_ = home;
+            setGeometry(home.marginsRemoved(frameMarginsOf(this)));
+        } else {
+            belowInFront = true;
+        }
+        hasHome_ = false;
+    }
     if (owner != nullptr && !explains(owner)) {
         // A box or a dialog the help does not explain: the help stays where
         // it is (on screen), and that window stands in front of it where
@@ -637,7 +684,7 @@ void TFrmHelp::placeIfShown()
         else
             raise();
         if (returnKeys_)
-            owner->activateWindow();
+            handKeysTo(owner);
         returnKeys_ = false;
         return;
     }
@@ -650,9 +697,19 @@ void TFrmHelp::placeIfShown()
             raise();
         else
             parentWidget()->raise();
+    } else if (belowInFront) {
+        // Alone over the main window: that window in front where the help
+        // would hide any of what the user works with in it.
+        if (auto* main = const_cast<QWidget*>(mainWindowBeside(this))) {
+            std::vector<QRect> work;
+            collectControls(main, work);
+            const QRect frame = frameOf(this);
+            if (std::any_of(work.begin(), work.end(), [&](const QRect& kept) { return kept.intersects(frame); }))
+                main->raise();
+        }
     }
     if (returnKeys_ && parentWidget() != nullptr)
-        parentWidget()->activateWindow();
+        handKeysTo(parentWidget());
     returnKeys_ = false;
 }
 
@@ -723,31 +780,25 @@ bool TFrmHelp::placeNow()
         return true;
     const QMargins margins = frameMarginsOf(this);
     // Beside the dialogs; else in the room their inputs, lists and buttons
-    // leave, at least its least size; else that size in the screen's
-    // corner where it hides the least. Over any input, list or button it
-    // stands under the dialog (see placeIfShown).
+    // leave, at least its least size; else that size where it hides the
+    // least of them.
     QRect place = placeBeside(screen, frameOf(owner), avoid, controls, kHelpSize.grownBy(margins), kLeastSize);
     if (place.isEmpty())
-        place = leastCorner(screen, controls, first, kLeastSize, fields);
+        place = leastCovering(screen, controls, first, kLeastSize, fields, kLeastBeside);
     placedFor_ = owner;
     placedFrame_ = place;
     setGeometry(place.marginsRemoved(margins));
-    // A corner that still hides an input, list or button of a dialog (a
-    // check box that turns fields on, a page button) leaves the dialog in
-    // front of it.
-    return clearOf(first, place) && clearOf(fields, place) && clearOf(controls, place);
+    // Help the user asked for is read in front of the dialog, over the
+    // fewest of its controls; only where it would hide the dialog's
+    // buttons, the field with the keys or a message box does the dialog
+    // stay in front of it.
+    return clearOf(first, place);
 }
 
-QRect TFrmHelp::leastCorner(const QRect& screen, const std::vector<QRect>& controls, const std::vector<QRect>& first,
-                            const QSize& least, const std::vector<QRect>& fields)
+QRect TFrmHelp::leastCovering(const QRect& screen, const std::vector<QRect>& controls,
+                              const std::vector<QRect>& first, const QSize& least, const std::vector<QRect>& fields,
+                              const QSize& roomy)
 {
-    const QSize size = least.boundedTo(screen.size());
-    const QRect corners[] = {
-        QRect(screen.topLeft(), size),
-        QRect(QPoint(screen.right() + 1 - size.width(), screen.top()), size),
-        QRect(QPoint(screen.left(), screen.bottom() + 1 - size.height()), size),
-        QRect(QPoint(screen.right() + 1 - size.width(), screen.bottom() + 1 - size.height()), size),
-    };
     const auto hidden = [](const std::vector<QRect>& rects, const QRect& place) {
         long area = 0;
         for (const QRect& rect : rects)
@@ -755,18 +806,55 @@ QRect TFrmHelp::leastCorner(const QRect& screen, const std::vector<QRect>& contr
                 area += long(covered.width()) * covered.height();
         return area;
     };
-    // What must stay in view first, then the value fields, then the least
-    // of the rest.
-    QRect best;
-    std::tuple<long, long, long> bestScore{0, 0, 0};
-    for (const QRect& corner : corners) {
-        const std::tuple<long, long, long> score{hidden(first, corner), hidden(fields, corner), hidden(controls, corner)};
-        if (best.isNull() || score < bestScore) {
-            best = corner;
-            bestScore = score;
-        }
+    using Score = std::tuple<long, long, long>;
+    // The place of a window `wanted` big that hides the least: the
+    // corners first (where it ties), then each place with its sides on
+    // the screen's edges or against a control's, where a gap between the
+    // controls holds it best.
+    const auto best = [&](const QSize& wanted, Score* bestScore) {
+        const QSize size = wanted.boundedTo(screen.size());
+        std::vector<int> xs{screen.left(), screen.right() + 1 - size.width()};
+        std::vector<int> ys{screen.top(), screen.bottom() + 1 - size.height()};
+        for (const std::vector<QRect>* rects : {&first, &fields, &controls})
+            for (const QRect& rect : *rects) {
+                xs.push_back(rect.right() + 1);
+                xs.push_back(rect.left() - size.width());
+                ys.push_back(rect.bottom() + 1);
+                ys.push_back(rect.top() - size.height());
+            }
+        const auto onScreen = [&](std::vector<int>& at, int low, int high) {
+            for (int& v : at)
+                v = std::clamp(v, low, high);
+            std::sort(at.begin() + 2, at.end());
+            at.erase(std::unique(at.begin() + 2, at.end()), at.end());
+        };
+        onScreen(xs, screen.left(), screen.right() + 1 - size.width());
+        onScreen(ys, screen.top(), screen.bottom() + 1 - size.height());
+        QRect place;
+        const auto consider = [&](const QRect& candidate) {
+            const Score score{hidden(first, candidate), hidden(fields, candidate), hidden(controls, candidate)};
+            if (place.isNull() || score < *bestScore) {
+                place = candidate;
+                *bestScore = score;
+            }
+        };
+        for (int y : {ys[0], ys[1]})
+            for (int x : {xs[0], xs[1]})
+                consider(QRect(QPoint(x, y), size));
+        for (int y : ys)
+            for (int x : xs)
+                consider(QRect(QPoint(x, y), size));
+        return place;
+    };
+    Score leastScore;
+    const QRect place = best(least, &leastScore);
+    if (roomy.isValid() && (roomy.width() > least.width() || roomy.height() > least.height())) {
+        Score roomyScore;
+        const QRect larger = best(roomy.expandedTo(least), &roomyScore);
+        if (!larger.isNull() && roomyScore <= leastScore)
+            return larger;
     }
-    return best;
+    return place;
 }
 
 QRect TFrmHelp::placeBeside(const QRect& screen, const QRect& owner, const std::vector<QRect>& avoid,

@@ -7,17 +7,21 @@
 // window belongs to it (a dialog's modal loop blocks every other window).
 // Whenever it changes owner it is placed again, once the windows' frames are
 // known: beside the open dialogs where the screen has room, else in the room
-// their inputs, lists and buttons leave free, else at its least size in the
-// screen's corner where it hides the least (never the buttons, the field
-// the user is to mend or another value field where a corner spares them;
-// where it still hides an input, list or button, under the dialog), always
-// with its title bar on screen. It makes way again when the dialog shows
-// other widgets (a page, a field turned on, a closed box's owner). Only a
-// dialog it explains (one whose help was asked for) and the windows opened
-// over that one move it: another box or dialog leaves it where it is and
-// stands in front of it where it would hide any of that window. Alone
-// again once the dialogs close, it takes its usual size only where that
-// leaves the main window clear; else it stays where it is.
+// their inputs, lists and buttons leave free, else at its least size where
+// it hides the least of them (never the buttons, the field the user is to
+// mend or another value field where a place spares them), always with its
+// title bar on screen. Asked for, help is read: it stands in front of the
+// dialog it explains, unless it would hide that dialog's buttons, the field
+// with the keys or a message box over it. It makes way again when the
+// dialog shows other widgets (a page, a field turned on, a closed box's
+// owner). Only a dialog it explains (one whose help was asked for) and the
+// windows opened over that one move it: another box or dialog leaves it
+// where it is and stands in front of it where it would hide any of that
+// window. Once the first dialog it explains closes, it goes back where it
+// stood before that dialog moved it; opened in that dialog, it stays where
+// it is (taking its usual size only where that leaves the main window
+// clear), and the window below stands in front of it where it would hide
+// any of that window's controls.
 // GUI thread.
 #pragma once
 
@@ -85,11 +89,13 @@ public:
                              const std::vector<QRect>& keep, const QSize& wanted,
                              const QSize& least = kLeastBeside);
     // Where the help goes at its `least` size when no room is clear: the
-    // corner of `screen` where it covers the least of `first` (the buttons
+    // place on `screen` where it covers the least of `first` (the buttons
     // and the field the user mends), then of `fields` (the value fields),
-    // then of `controls`.
-    static QRect leastCorner(const QRect& screen, const std::vector<QRect>& controls, const std::vector<QRect>& first,
-                             const QSize& least, const std::vector<QRect>& fields = {});
+    // then of `controls` (a corner where that ties). Where a window of the
+    // `roomy` size covers no more of each, that one.
+    static QRect leastCovering(const QRect& screen, const std::vector<QRect>& controls,
+                               const std::vector<QRect>& first, const QSize& least,
+                               const std::vector<QRect>& fields = {}, const QSize& roomy = QSize());
 
     HelpBrowser* txtHelp = nullptr;
     QAction* tiBack = nullptr;
@@ -115,8 +121,8 @@ private:
     void placeIfShown();
     // Places the window now, with the frames known so far: it stays where
     // it is when that is clear of every open dialog and on screen. Whether
-    // it is clear of what the dialogs keep in view: their buttons, a
-    // message box, the field the user mends, every value field shown.
+    // it is clear of what the dialogs keep in view in front of it: their
+    // buttons, a message box, the field the user mends.
     bool placeNow();
 
     void tiContentsClick();
@@ -137,4 +143,11 @@ private:
     // it where it hides any of what that window shows.
     std::vector<QPointer<QWidget>> explained_;
     bool explains(const QWidget* window) const;
+    // Where the help stood before the first dialog it explains moved it
+    // (none when it opened in that dialog): it goes back there once that
+    // dialog closes.
+    QPointer<QWidget> homeFor_;
+    QRect home_;
+    bool hasHome_ = false;
+    bool goHome_ = false;
 };

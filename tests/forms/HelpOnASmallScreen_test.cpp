@@ -17,6 +17,7 @@
 #include "support/ProjectDocument.h"
 #include "ScriptedPeer.h"
 #include "app/OrvForms.h"
+#include "common/ProductName.h"
 #include "model/LNAction.h"
 #include "model/LNEnums.h"
 #include "model/LNMonitor.h"
@@ -44,6 +45,7 @@
 #include <QTreeView>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QGuiApplication>
 #include <QPointer>
@@ -312,9 +314,10 @@ std::string widgetName(const QWidget* widget)
 }
 
 // The help is shown, on screen, over none of what `dialog` shows to work
-// with; where the dialog leaves no room for it, at its least size in a
-// corner of the screen, over none of the dialog's closing buttons and not
-// over the field with the keys, with the dialog above it.
+// with; where the dialog leaves no room for it, at least its least size,
+// over none of the dialog's closing buttons and not over the field with the
+// keys, and in front of the dialog: help asked for is read, not left
+// behind the dialog it explains.
 bool helpLeavesClear(QWidget* dialog, std::string* why, const StackOrder& stack)
 {
     TFrmHelp* help = shownHelp();
@@ -333,24 +336,24 @@ bool helpLeavesClear(QWidget* dialog, std::string* why, const StackOrder& stack)
             *why += " covers " + widgetName(shown.widget) + " " + rectText(shown.part);
             covered.push_back(shown.widget);
         }
+    // Over a part of the dialog that holds nothing to work with, the help
+    // is read in front of it, not hidden behind it.
+    if (frame.intersects(dialog->frameGeometry()) && !stack.above(help, dialog)) {
+        *why += " (behind the dialog: it cannot be read)";
+        return false;
+    }
     if (covered.empty())
         return true;
-    const bool inCorner = (frame.left() == screen.left() || frame.right() == screen.right()) &&
-                          (frame.top() == screen.top() || frame.bottom() == screen.bottom());
-    if (frame.size() != TFrmHelp::kLeastSize || !inCorner)
+    if (frame.width() < TFrmHelp::kLeastSize.width() || frame.height() < TFrmHelp::kLeastSize.height()) {
+        *why += " (smaller than its least size)";
         return false;
-    // What is hidden under the help the user cannot read, tick, type in or
-    // press: where no corner spares all of it, the dialog stands above.
+    }
     for (const QWidget* widget : covered) {
         const auto* box = qobject_cast<const QDialogButtonBox*>(widget->parentWidget());
         if (box != nullptr || widget == dialog->focusWidget()) {
             *why += " (a closing button or the field with the keys)";
             return false;
         }
-    }
-    if (!stack.above(dialog, help)) {
-        *why += " (with the help above the dialog)";
-        return false;
     }
     return true;
 }
@@ -862,7 +865,8 @@ TEST(SmallScreenHelpPlaces, AFieldATickTurnsOnComesOutFromUnderTheHelp)
 // the top left corner, above the dialog, over the page buttons and "Server
 // requires authorization", the tick that turns on Login and Password. Each
 // page of the options, turned to with the help open: the help hides none
-// of what the page shows to work with, or the dialog stands above it.
+// of what the page shows to work with, or, where the page leaves no room,
+// as little as it can at a size it is read at, in front of the dialog.
 TEST(SmallScreenHelpPlaces, EveryOptionsPageStaysInViewWithTheHelpOpen)
 {
     HelpSweep sweep;
@@ -1033,6 +1037,202 @@ TEST(SmallScreenHelpAlone, AWindowTheHelpDoesNotExplainLeavesItWhereItIs)
         QApplication::processEvents();
     }
     LCLanguage::instance()->setHelpOpener(nullptr);
+}
+
+// On the options' Email page at 800x600 F1 gave the help at its least
+// size in the top left corner with the dialog in front of it: a strip 75
+// pixels wide showed, the page could not be read. F1 on each page of the
+// options, as the dialog shows them: the help is read in front of the
+// dialog, at least its least size, over none of its closing buttons or the
+// field with the keys.
+TEST(SmallScreenHelpPlaces, HelpAskedForOnEachOptionsPageCanBeRead)
+{
+    HelpSweep sweep;
+    showOfficeWindow(sweep);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    TFrmMainORV& window = sweep.forms->main();
+    auto* options = window.findChild<QAction*>("miFileOptions");
+    ASSERT_NE(options, nullptr);
+    std::vector<std::string> asked;
+    actInModal([&] { options->trigger(); },
+               [&](QWidget* dialog) {
+                   for (const QPointer<QToolButton>& page : HelpSweep::pageButtons(dialog)) {
+                       if (page.isNull() || !page->isVisible() || !page->isEnabled())
+                           continue;
+                       clickAsUser(page);
+                       const std::string name = page->text().remove('&').toStdString();
+                       // The keys to the dialog, as a click on it gives them.
+                       if (QApplication::activeWindow() != dialog)
+                           QApplication::setActiveWindow(dialog);
+                       (void)QTest::qWaitForWindowActive(dialog, 3000);
+                       QTest::keyClick(dialog->windowHandle(), Qt::Key_F1);
+                       settle();
+                       sweep.expectClear(dialog, "F1 on " + name);
+                       asked.push_back(name);
+                   }
+                   sweep.notePages(dialog);
+               },
+               nullptr);
+    if (TFrmHelp* help = TFrmHelp::current())
+        help->close();
+    QApplication::processEvents();
+    LCLanguage::instance()->setHelpOpener(nullptr);
+    // Each page button showed a page of its own, and help was asked on it.
+    EXPECT_GT(asked.size(), 1u);
+    std::size_t seen = 0;
+    for (const std::string& page : sweep.pagesSeen)
+        seen += page.rfind("FrmOptions/pgcOptions:", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(seen, asked.size());
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "Email"), asked.end());
+    for (const std::string& failure : sweep.failures)
+        ADD_FAILURE() << failure;
+}
+
+// What of the main window `help` hides while it stands in front: each
+// control, the menu bar, the tool bars' buttons.
+std::vector<std::string> hiddenOfWindow(QWidget* window, const TFrmHelp* help, const StackOrder& stack)
+{
+    std::vector<std::string> hidden;
+    if (stack.above(window, help))
+        return hidden;
+    const QRect frame = help->frameGeometry();
+    std::vector<WorkedWith> shown = workedWith(window);
+    for (QMenuBar* bar : window->findChildren<QMenuBar*>())
+        if (bar->isVisible())
+            shown.push_back({bar, QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size())});
+    for (const WorkedWith& part : shown)
+        if (part.part.intersects(frame))
+            hidden.push_back(widgetName(part.widget) + " " + rectText(part.part));
+    return hidden;
+}
+
+// The help asked for in a dialog stayed where that dialog had moved it once
+// it closed: in front of the main window's menu bar, tool bar, tree and
+// list, or of the wizard's range buttons after its "Add new IP range"
+// closed. Each dialog with help that the window's commands open (and each
+// dialog with help its add buttons open): with the help opened in it, once
+// it closes the help hides none of the window below; with the help open
+// before at a place of the user's, it is back at that place.
+TEST(SmallScreenHelpAlone, OnceTheDialogItExplainedClosesTheHelpIsWhereItWas)
+{
+    HelpSweep sweep;
+    showOfficeWindow(sweep);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    TFrmMainORV& window = sweep.forms->main();
+    LNTreePresenter* presenter = window.treePresenter();
+    LNTree* tree = window.treeInterface()->tree();
+    for (auto it = tree->begin(); it != tree->end(); ++it)
+        if ((*it)->kind() == ElementDevice) {
+            presenter->selectNode(presenter->nodeIndexOf((*it)->id()));
+            break;
+        }
+    QApplication::processEvents();
+    auto* contents = window.findChild<QAction*>("miHelpContents");
+    ASSERT_NE(contents, nullptr);
+    const QRect screen = window.screen()->availableGeometry();
+    const auto askHelp = [](QWidget* dialog) {
+        if (QApplication::activeWindow() != dialog)
+            QApplication::setActiveWindow(dialog);
+        (void)QTest::qWaitForWindowActive(dialog, 3000);
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_F1);
+        settle();
+    };
+    const auto alone = [] {
+        const bool done = QTest::qWaitFor(
+            [] { return shownHelp() != nullptr && shownHelp()->parentWidget() == nullptr; }, 5000);
+        settle();
+        return done;
+    };
+    std::set<std::string> walked;
+    int nested = 0;
+    for (QAction* command : window.findChildren<QAction*>()) {
+        if (command->objectName().isEmpty() || !command->text().remove('&').endsWith("...") || !command->isEnabled())
+            continue;
+        const std::string route = command->objectName().toStdString();
+        for (const bool openBefore : {false, true}) {
+            SCOPED_TRACE(route + (openBefore ? ", help open before" : ", help opened in the dialog"));
+            QRect before;
+            if (openBefore) {
+                contents->trigger();
+                ASSERT_TRUE(QTest::qWaitFor([] { return shownHelp() != nullptr; }, 5000));
+                // The user reads it small, in the middle of the screen.
+                TFrmHelp* help = shownHelp();
+                help->resize(300, 200);
+                help->move(screen.center() - QPoint(150, 100));
+                settle();
+                before = help->frameGeometry();
+            }
+            bool explained = false;
+            actInModal([&] { command->trigger(); },
+                       [&](QWidget* dialog) {
+                           if (!hasHelpKey(dialog))
+                               return;
+                           walked.insert(widgetName(dialog));
+                           if (openBefore) {
+                               // An inner dialog the add buttons open, its help
+                               // asked for there: closed, the help is back, the
+                               // dialog in front of it where they meet.
+                               std::vector<QPointer<QAbstractButton>> adds;
+                               for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+                                   if (button->window() == dialog && button->objectName().endsWith("Add") &&
+                                       button->isVisible() && button->isEnabled())
+                                       adds.emplace_back(button);
+                               for (const QPointer<QAbstractButton>& add : adds) {
+                                   if (add.isNull() || !add->isVisible())
+                                       continue;
+                                   bool asked = false;
+                                   actInModal([&] { clickAsUser(add); },
+                                              [&](QWidget* inner) {
+                                                  if (!hasHelpKey(inner))
+                                                      return;
+                                                  askHelp(inner);
+                                                  asked = shownHelp() != nullptr;
+                                              },
+                                              dialog);
+                                   if (!asked)
+                                       continue;
+                                   ++nested;
+                                   settle();
+                                   TFrmHelp* help = shownHelp();
+                                   ASSERT_NE(help, nullptr);
+                                   EXPECT_EQ(rectText(help->frameGeometry()), rectText(before))
+                                       << widgetName(add) << " closed";
+                                   const std::vector<std::string> hidden = hiddenOfWindow(dialog, help, sweep.stack);
+                                   for (const std::string& part : hidden)
+                                       ADD_FAILURE() << widgetName(add) << " closed: the help hides " << part;
+                               }
+                           }
+                           askHelp(dialog);
+                           explained = shownHelp() != nullptr && shownHelp()->parentWidget() == dialog;
+                       },
+                       nullptr);
+            if (!explained) {
+                if (TFrmHelp* help = TFrmHelp::current())
+                    help->close();
+                QApplication::processEvents();
+                break;
+            }
+            ASSERT_TRUE(alone()) << "the help did not stay open alone";
+            TFrmHelp* help = shownHelp();
+            if (openBefore) {
+                EXPECT_EQ(rectText(help->frameGeometry()), rectText(before)) << "not back where it was";
+            } else {
+                for (const std::string& part : hiddenOfWindow(&window, help, sweep.stack))
+                    ADD_FAILURE() << "the help " << rectText(help->frameGeometry()) << " hides " << part;
+            }
+            // What its title names is the page it shows.
+            EXPECT_EQ(help->windowTitle().toStdString(),
+                      QStringLiteral("%1 - %2 Help").arg(help->txtHelp->documentTitle(), kProductName).toStdString());
+            help->close();
+            QApplication::processEvents();
+        }
+    }
+    LCLanguage::instance()->setHelpOpener(nullptr);
+    EXPECT_EQ(walked.count("FrmOptions"), 1u);
+    EXPECT_GT(walked.size(), 2u);
+    EXPECT_GT(nested, 0);
 }
 
 // Whether the help shows the heading `text` in its view.

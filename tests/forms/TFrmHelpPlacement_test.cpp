@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QGuiApplication>
 #include <QWindow>
 
 #include <functional>
@@ -84,41 +85,69 @@ TEST(HelpPlacement, TheHelpGoesInTheLargestRoomAgainstTheDialog)
     }
 }
 
-// No room anywhere: the help at its least size in the corner where it
-// hides the least, the dialog's buttons and the field to mend last of all.
-TEST(HelpPlacement, WithNoRoomTheHelpTakesTheCornerThatHidesTheLeast)
+// No room anywhere: the help at its least size where it hides the least,
+// the dialog's buttons and the field to mend last of all; in a gap the
+// controls leave (over labels) rather than over them in a corner; larger
+// where the gap holds a larger window as well.
+TEST(HelpPlacement, WithNoRoomTheHelpTakesThePlaceThatHidesTheLeast)
 {
     const QRect screen(0, 0, 800, 600);
     const QSize least(240, 160);
+    const QSize roomy(260, 240);
     const QRect topLeft(0, 0, 240, 160);
     const QRect topRight(560, 0, 240, 160);
     const QRect bottomLeft(0, 440, 240, 160);
-    const QRect bottomRight(560, 440, 240, 160);
-    struct CornerCase
+    struct CoverCase
     {
         const char* what;
         std::vector<QRect> controls;
         std::vector<QRect> first;
-        QRect expected;
+        QSize roomy;
+        QRect expected;  // null: only the least hidden is known
     };
     // Fields over the whole screen but a little of one corner.
     const std::vector<QRect> rows{QRect(0, 0, 800, 150), QRect(0, 150, 800, 150), QRect(0, 300, 800, 150),
                                   QRect(120, 450, 600, 150)};
-    const CornerCase cases[] = {
-        {"the corner the fields leave most of", rows, {}, bottomLeft},
-        {"not over the buttons, though it hides more of the fields", rows, {QRect(10, 560, 180, 30)},
-         bottomRight},
-        {"a list on the left half", {QRect(0, 0, 400, 600)}, {}, topRight},
-        {"the buttons at the top right, a field at the bottom right", {QRect(0, 0, 400, 600)},
-         {QRect(700, 10, 80, 30), QRect(600, 500, 150, 24)}, topLeft},
+    // Two columns of fields with labels between them, 260 wide.
+    const std::vector<QRect> columns{QRect(0, 0, 270, 600), QRect(530, 0, 270, 600)};
+    const CoverCase cases[] = {
+        {"the corner the fields leave most of", rows, {}, QSize(), bottomLeft},
+        {"not over the buttons, though it hides more of the fields", rows, {QRect(10, 560, 180, 30)}, QSize(),
+         QRect()},
+        {"a list on the left half", {QRect(0, 0, 400, 600)}, {}, QSize(), topRight},
+        {"beside the list, left of the buttons at the top right", {QRect(0, 0, 400, 600)},
+         {QRect(700, 10, 80, 30), QRect(600, 500, 150, 24)}, QSize(), QRect(400, 0, 240, 160)},
+        {"over the list where the buttons and the field leave no other place", {QRect(0, 0, 400, 600)},
+         {QRect(400, 0, 400, 300), QRect(400, 300, 400, 300)}, QSize(), topLeft},
+        {"between two columns of fields, over their labels", columns, {}, QSize(), QRect(270, 0, 240, 160)},
+        {"larger where the gap holds it", columns, {}, roomy, QRect(270, 0, 260, 240)},
+        {"its least size where the larger one hides more", columns, {}, QSize(320, 240),
+         QRect(270, 0, 240, 160)},
     };
-    for (const CornerCase& c : cases) {
+    const auto hidden = [](const std::vector<QRect>& rects, const QRect& place) {
+        long area = 0;
+        for (const QRect& rect : rects)
+            area += rect.intersects(place) ? long(rect.intersected(place).width()) * rect.intersected(place).height()
+                                           : 0;
+        return area;
+    };
+    for (const CoverCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const QRect place = TFrmHelp::leastCorner(screen, c.controls, c.first, least);
-        EXPECT_EQ(place, c.expected) << rectText(place);
-        EXPECT_EQ(place.size(), least);
+        const QRect place = TFrmHelp::leastCovering(screen, c.controls, c.first, least, {}, c.roomy);
+        if (!c.expected.isNull()) {
+            EXPECT_EQ(place, c.expected) << rectText(place);
+        }
+        EXPECT_TRUE(screen.contains(place)) << rectText(place);
+        EXPECT_GE(place.width(), least.width());
+        EXPECT_GE(place.height(), least.height());
         for (const QRect& kept : c.first)
             EXPECT_FALSE(place.intersects(kept)) << rectText(place);
+        // Never more hidden than in the corner that hides the least and
+        // spares the buttons.
+        for (const QRect& corner : {topLeft, topRight, bottomLeft, QRect(560, 440, 240, 160)})
+            if (hidden(c.first, corner) == 0) {
+                EXPECT_LE(hidden(c.controls, place), hidden(c.controls, corner)) << rectText(corner);
+            }
     }
 }
 
@@ -293,6 +322,18 @@ TEST_F(PlacedHelp, AfterARefusalTheHelpStandsClearOfTheDialogAndTheFieldToMend)
             EXPECT_TRUE(c.dialog->isVisible());
             EXPECT_EQ(c.dialog->focusWidget(), c.field);
             expectPlacedWell(c.dialog, c.field);
+            // The keys are back in the dialog: what the user types next goes
+            // to the window with the keys, and lands in the field to mend.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == c.dialog->windowHandle(); }, 5000))
+                << "the keys are with " << (QGuiApplication::focusWindow() != nullptr
+                                                ? QGuiApplication::focusWindow()->objectName().toStdString()
+                                                : std::string("no window"));
+            if (QWindow* keys = QGuiApplication::focusWindow()) {
+                const QString before = c.field->text();
+                QTest::keyClick(keys, Qt::Key_Z);
+                EXPECT_NE(c.field->text(), before);
+                EXPECT_TRUE(c.field->text().endsWith(QLatin1Char('z'))) << c.field->text().toStdString();
+            }
             expectHelpScrolls();
             done = true;
             c.dialog->reject();
@@ -324,9 +365,13 @@ TEST_F(PlacedHelp, HelpOpenBeforeADialogMovesBesideItOnceItsHelpIsAskedFor)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // Each time from where the user left it: over where the dialog opens.
+        // Each time from where the user left it: over where the dialog opens
+        // (once it is back where it stood before the last dialog).
         TFrmHelp* open = TFrmHelp::current();
         ASSERT_NE(open, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return open->parentWidget() == nullptr && shownHelp() == open; }, 3000));
+        for (int round = 0; round < 5; ++round)
+            QApplication::processEvents();
         open->move(owned.owner.frameGeometry().topLeft());
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return open->frameGeometry().topLeft() == owned.owner.frameGeometry().topLeft(); }, 3000));
