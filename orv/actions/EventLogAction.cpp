@@ -2,6 +2,7 @@
 
 #include "common/LCError.h"
 #include "common/LCUtils.h"
+#include "model/LNActionNumbers.h"
 #include "platform/EventJournal.h"
 #include "platform/EventLogWriter.h"
 
@@ -34,7 +35,7 @@ std::string writeEventLogEntry(const ActionParams& params, const MacroExpander& 
     entry.identifier = source;
     entry.message = text;
     entry.type = eventTypeOf(LNAction::value(params, "type"));
-    entry.category = static_cast<uint16_t>(leadingNumber(LNAction::value(params, "category")));
+    entry.category = static_cast<uint16_t>(LNActionNumbers::number(params, "category", 0));
     entry.eventId = kEventLogEventId;
     entry.messageId = kEventLogMessageId;
     const platform::EventLogPaths paths = platform::EventLogWriter::defaultPaths();

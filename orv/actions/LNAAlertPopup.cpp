@@ -3,6 +3,7 @@
 #include "common/LCError.h"
 #include "common/LCUtils.h"
 #include "common/ProductName.h"
+#include "model/LNActionNumbers.h"
 #include "model/LNEnums.h"
 #include "model/LNUserAlerts.h"
 
@@ -21,7 +22,8 @@ LNAAlertPopup::Settings LNAAlertPopup::read(const Params& params)
     const std::string timeout = value(params, "timeout");
     // In 64 bits: the largest count of seconds a text can give, times 1000,
     // would wrap in 32.
-    s.milliseconds = timeout.empty() ? kDefaultMilliseconds : std::int64_t(leadingNumber(timeout)) * 1000;
+    s.milliseconds = timeout.empty() ? kDefaultMilliseconds
+                                     : std::int64_t(LNActionNumbers::number(params, "timeout", 0)) * 1000;
     return s;
 }
 

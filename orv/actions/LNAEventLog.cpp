@@ -5,6 +5,7 @@
 #include "common/LCError.h"
 #include "common/LCUtils.h"
 #include "common/ProductName.h"
+#include "model/LNActionNumbers.h"
 #include "model/LNEnums.h"
 
 LNAEventLog::LNAEventLog(LNMonitor* monitor) : LNAction(monitor, ActionEventLog), eventSource_(kProductName), messageFile_("eventsource.dll") {}
@@ -31,7 +32,7 @@ LNAEventLog::Settings LNAEventLog::read(const Params& params)
     Settings s;
     s.message = value(params, "message");
     s.eventType = eventTypeFor(value(params, "type"));
-    s.category = toNumber(value(params, "category"));
+    s.category = static_cast<int>(LNActionNumbers::number(params, "category", 0));
     return s;
 }
 

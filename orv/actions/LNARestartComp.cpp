@@ -4,6 +4,7 @@
 
 #include "common/LCError.h"
 #include "common/LCUtils.h"
+#include "model/LNActionNumbers.h"
 #include "model/LNEnums.h"
 
 LNARestartComp::LNARestartComp(LNMonitor* monitor) : LNAction(monitor, ActionRestartComp) {}
@@ -16,7 +17,7 @@ LNARestartComp::Settings LNARestartComp::read(const Params& params)
     s.user = value(params, "user");
     s.password = value(params, "x_passwd");
     s.message = value(params, "message");
-    s.timeout = toNumber(value(params, "timeout"));
+    s.timeout = static_cast<int>(LNActionNumbers::number(params, "timeout", 0));
     s.force = value(params, "force") == "set";
     s.shutdown = value(params, "shutdown") == "set";
     return s;

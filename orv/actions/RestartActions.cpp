@@ -2,6 +2,7 @@
 
 #include "common/LCError.h"
 #include "common/LCUtils.h"
+#include "model/LNActionNumbers.h"
 #include "model/LNActionSource.h"
 #include "platform/SambaNet.h"
 #include "platform/SystemdControl.h"
@@ -174,7 +175,7 @@ std::string shutdownComputer(const RestartTarget& target, const ActionParams& pa
     message = cutUtf8(std::move(message), 2047);
     const bool force = LNAction::value(params, "force") == "set";
     const bool reboot = LNAction::value(params, "shutdown") != "set";
-    const int delay = leadingNumber(LNAction::value(params, "timeout"));
+    const int delay = static_cast<int>(LNActionNumbers::number(params, "timeout", 0));
     try {
         if (target.local) {
             // logind needs no credentials, and has no forced mode: it ends

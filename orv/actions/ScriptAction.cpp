@@ -2,10 +2,11 @@
 
 #include "actions/ScriptRunner.h"
 #include "common/LCError.h"
+#include "model/LNActionNumbers.h"
 
 std::string runScriptAction(const ActionParams& params)
 {
-    int seconds = leadingNumber(LNAction::value(params, "timeout"));
+    int seconds = static_cast<int>(LNActionNumbers::number(params, "timeout", 0));
     // Every run ends: an endless script with no limit would hold a core and
     // keep its action from firing until the program closed.
     if (seconds <= 0)

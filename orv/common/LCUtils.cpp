@@ -6,6 +6,8 @@
 #include "platform/SystemServices.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -96,20 +98,39 @@ bool isLocalAddress(const std::string& address)
     return std::find(addresses->begin(), addresses->end(), address) != addresses->end();
 }
 
-int toNumber(const char* text)
+std::optional<long> wholeNumber(const std::string& text, PastLong past)
 {
-    if (!text)
-        return 0;
-    const size_t length = std::strlen(text);
-    if (length == 0 || length > 15)
-        return 0;
-    std::int64_t value = 0;  // 15 digits fit; the range is checked after
-    for (size_t i = 0; i < length; ++i) {
-        if (!isDigit(text[i]))
-            return 0;
-        value = value * 10 + (text[i] - '0');
-    }
-    return value > kIntMax ? 0 : static_cast<int>(value);
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    // Past a long, strtol reads every digit all the same and gives the
+    // bound on the number's side.
+    const bool pastLong = errno == ERANGE;
+    if ((errno != 0 && !pastLong) || end == text.c_str() || *end != '\0' ||
+        std::isspace(static_cast<unsigned char>(text[0])))
+        return std::nullopt;
+    if (pastLong && past == PastLong::Refused)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<long> writtenNumber(const std::string& text)
+{
+    // A plus sign or a leading zero makes it a text that only looks like
+    // the number a field would write.
+    const std::optional<long> number = wholeNumber(text);
+    if (!number || text != std::to_string(*number))
+        return std::nullopt;
+    return number;
+}
+
+bool writtenPastLong(const std::string& text)
+{
+    const std::size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
+    if (text.size() <= digits || text[digits] == '0' ||
+        text.find_first_not_of("0123456789", digits) != std::string::npos)
+        return false;
+    return !wholeNumber(text);
 }
 
 int leadingNumber(const std::string& text)

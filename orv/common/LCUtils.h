@@ -6,6 +6,7 @@
 #include "platform/SystemTime.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,16 +35,35 @@ UrlPort urlPort(const std::string& url);
 // most a second old. Any thread.
 bool isLocalAddress(const std::string& address);
 
-// The value of a text of 1 to 15 decimal digits (leading zeros allowed);
-// 0 for null, for any other text and for a value beyond the 32-bit range.
-int toNumber(const char* text);
-inline int toNumber(const std::string& text) { return toNumber(text.c_str()); }
-
 // The decimal number at the start of a text: leading blanks and tabs, an
 // optional sign, then digits up to the first other character; 0 when there
 // are no digits. A value beyond the 32-bit range reads as the nearest end of
 // it, so a huge figure never wraps into a small or negative one.
 int leadingNumber(const std::string& text);
+
+// What wholeNumber makes of a number past what a long holds.
+enum class PastLong {
+    Refused,  // no number
+    ToBound,  // the bound on its side (LONG_MIN or LONG_MAX)
+};
+
+// A decimal number written whole: a sign, digits and nothing else;
+// nothing for any other text. A number past what a long holds is none, or
+// with PastLong::ToBound the bound on its side, for a caller that only
+// needs to know where it lies (a field stepping to its nearest bound).
+std::optional<long> wholeNumber(const std::string& text, PastLong past = PastLong::Refused);
+
+// A whole number written as a number field writes it: a minus sign for a
+// negative one, digits without a leading zero, nothing else (no plus sign,
+// no blank, no group separator); nothing for any other text. The one rule
+// of every number read from a stored text: a project's settings, a
+// check's parameters, an action's.
+std::optional<long> writtenNumber(const std::string& text);
+
+// True when `text` is written as writtenNumber takes a number (a minus
+// sign, digits without a leading zero) but is past what a long holds: a
+// number, only out of every range.
+bool writtenPastLong(const std::string& text);
 
 // "<name> [<display name>]" for each service of the machine, as the service
 // pickers list them; empty for a machine we cannot ask (see SystemServices.h).

@@ -2,6 +2,7 @@
 
 #include "common/Cryptography.h"
 #include "common/LCOptions.h"
+#include "common/LCUtils.h"
 #include "forms/DialogParts.h"
 #include "forms/FieldRules.h"
 #include "forms/IpAddressEdit.h"
@@ -427,7 +428,7 @@ void showStoredNumber(QSpinBox* spin, const std::string& stored)
     if (auto* number = qobject_cast<NumberSpin*>(spin))
         number->showStored(QString::fromStdString(stored));
     else
-        spin->setValue(static_cast<int>(MonitorPropRules::leadingNumber(stored)));
+        spin->setValue(static_cast<int>(std::clamp<long>(writtenNumber(stored).value_or(0), spin->minimum(), spin->maximum())));
 }
 
 ParamRow spinParam(const char* key, QSpinBox* spin)

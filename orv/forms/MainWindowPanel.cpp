@@ -192,10 +192,14 @@ QString TFrmMainORV::monitorHint(int row) const
     const auto seconds = [this](int count) {
         return coloured(kNavy, QString::number(count)) + " " + escaped(countWords(language_, count, "MainWordSeconds"));
     };
-    hint += "<br>" + word("CheckingEvery") + " " + seconds(monitor->interval());
+    // A stored text the number rule does not read is shown as it stands.
+    const auto timing = [&](int count, const std::optional<std::string>& unread) {
+        return unread ? coloured(kNavy, outside(*unread)) : seconds(count);
+    };
+    hint += "<br>" + word("CheckingEvery") + " " + timing(monitor->interval(), monitor->unreadInterval());
     // Only the network kinds wait for an answer.
     if (monitor->monitorKind() < 9)
-        hint += "<br>" + word("TimeoutAfter") + " " + seconds(monitor->timeout());
+        hint += "<br>" + word("TimeoutAfter") + " " + timing(monitor->timeout(), monitor->unreadTimeout());
     if (const std::string changed = LNTreePresenter::stateChangeTimeText(monitor); !changed.empty())
         hint += "<br>" + word("StateChangedAt") + " " + coloured(kNavy, escaped(changed));
     if (const std::string description = monitor->description(); !description.empty())

@@ -163,8 +163,8 @@ void buildDiskSpace(const Hooks& hooks, KindRows& rows)
         choiceParam("size", radPercent, radValue, "percent", "value"),
         {"value",
          [radPercent, percent, megabytes](const std::string& v) {
-             const int number = static_cast<int>(MonitorPropRules::leadingNumber(v));
-             (radPercent->isChecked() ? percent : megabytes)->setValue(number);
+             // As it stands, for OK to refuse what the check would.
+             showStoredNumber(radPercent->isChecked() ? percent : megabytes, v);
          },
          [radPercent, percent, megabytes]() -> std::optional<std::string> {
              return (radPercent->isChecked() ? percent : megabytes)->cleanText().toStdString();

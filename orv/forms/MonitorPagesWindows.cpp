@@ -4,6 +4,7 @@
 #include "forms/TFrmMonitorProp.h"
 
 #include "forms/MonitorPropRules.h"
+#include "common/LCUtils.h"
 #include "model/LNEnums.h"
 
 #include <QCheckBox>
@@ -203,7 +204,7 @@ void buildPerformance(const Hooks& hooks, KindRows& rows)
          }},
         {"index",
          [what](const std::string& v) {
-             what->setCurrentIndex(std::clamp(static_cast<int>(MonitorPropRules::leadingNumber(v)), 0, 4));
+             what->setCurrentIndex(static_cast<int>(std::clamp(writtenNumber(v).value_or(0), 0L, 4L)));
          },
          [what]() -> std::optional<std::string> { return std::to_string(what->currentIndex()); }},
         comparisonParam("rule", rule), spinParam("value", value),

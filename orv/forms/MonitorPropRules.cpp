@@ -69,22 +69,6 @@ int clampTimeout(int intervalSeconds, int timeoutSeconds)
     return std::clamp(intervalSeconds - 5, 1, 3600);
 }
 
-long long leadingNumber(const std::string& text)
-{
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    long long value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        if (value < INT_MAX)
-            value = value * 10 + (text[i] - '0');
-    }
-    return negative ? -value : value;
-}
-
 const std::array<TcpPortRow, 15> kTcpPorts = {{
     {"Echo (7)", 7}, {"FTP (21)", 21}, {"Telnet (23)", 23}, {"SMTP (25)", 25},
     {"Time (37)", 37}, {"DNS (53)", 53}, {"Gopher (70)", 70}, {"HTTP (80)", 80},

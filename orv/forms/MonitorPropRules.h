@@ -36,10 +36,6 @@ int timeoutPosition(int seconds);
 // 3600 and at least 1 (a zero time-out would fail every check at once).
 int clampTimeout(int intervalSeconds, int timeoutSeconds);
 
-// Leading blanks, a sign, then digits up to the first other character;
-// 0 without digits; saturates instead of overflowing.
-long long leadingNumber(const std::string& text);
-
 // The TCP port list: row texts and their ports.
 struct TcpPortRow
 {

@@ -499,7 +499,12 @@ void TFrmActionProp::editAction(LNAction* action)
     cmbActionType->setCurrentIndex(kind);
 
     edtActionName->setText(qt(action->name()));
-    edtAfter->setValue(action->after());
+    // A stored count the number rule does not read is shown as it stands,
+    // for OK to refuse until it is changed.
+    if (const std::optional<std::string> unread = action->unreadAfter())
+        showStoredNumber(edtAfter, *unread);
+    else
+        edtAfter->setValue(action->after());
     tiRed->setChecked(action->red());
     tiGreen->setChecked(action->green());
     tiBlack->setChecked(action->black());

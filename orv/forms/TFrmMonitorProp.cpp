@@ -193,13 +193,20 @@ void TFrmMonitorProp::buildCommon(QWidget* page)
     connect(sldInterval, &QSlider::valueChanged, this, [this](int p) {
         const MonitorPropRules::SliderValue v = MonitorPropRules::intervalAt(p);
         lblInterval->setText(QString::asprintf("%d %c", v.number, v.unit));
+        lblInterval->setToolTip(QString());
         intervalSeconds_ = v.seconds;
+        // Moved by the user, the slider's value replaces a stored text.
+        if (!loading_)
+            unreadInterval_.reset();
         enableApply();
     });
     connect(sldTimeout, &QSlider::valueChanged, this, [this](int p) {
         const MonitorPropRules::SliderValue v = MonitorPropRules::timeoutAt(p);
         lblTimeout->setText(QString::asprintf("%d %c", v.number, v.unit));
+        lblTimeout->setToolTip(QString());
         timeoutSeconds_ = v.seconds;
+        if (!loading_)
+            unreadTimeout_.reset();
         enableApply();
     });
     chbCheckOnCreation = rows.add(page, "chbCheckOnCreation", {}, new QCheckBox("Check monitor on creation", page));
@@ -288,6 +295,22 @@ void TFrmMonitorProp::setTimeoutSeconds(int seconds)
     const MonitorPropRules::SliderValue v = MonitorPropRules::timeoutAt(p);
     lblTimeout->setText(QString::asprintf("%d %c", v.number, v.unit));
     timeoutSeconds_ = v.seconds;
+}
+
+void TFrmMonitorProp::showUnreadTimings()
+{
+    // As the file has it, on one line; a long text is cut with "…" and
+    // whole in the tooltip, so the window keeps its width.
+    const auto show = [](QLabel* value, const std::optional<std::string>& unread) {
+        if (!unread)
+            return;
+        const QString text = qtShownLine(*unread);
+        const int room = value->fontMetrics().horizontalAdvance(QStringLiteral("55 m")) * 3;
+        value->setText(value->fontMetrics().elidedText(text, Qt::ElideRight, room));
+        value->setToolTip(text);
+    };
+    show(lblInterval, unreadInterval_);
+    show(lblTimeout, unreadTimeout_);
 }
 
 std::string TFrmMonitorProp::tcpPortFromControls() const

@@ -244,6 +244,12 @@ private:
     int kindRow_ = 0;        // the kind-list row the last kind change settled on
     int intervalSeconds_ = 60;
     int timeoutSeconds_ = 1;
+    // The monitor's stored interval and timeout texts the number rule does
+    // not read: shown beside their sliders as they stand, refused by OK
+    // until the slider is moved.
+    std::optional<std::string> unreadInterval_;
+    std::optional<std::string> unreadTimeout_;
+    void showUnreadTimings();
     std::vector<ParamRows> kindRows_;  // by kind-list row
     std::function<void(const std::string&)> messageSink_;
     MainWindowDialogs* dialogs_ = nullptr;

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSlider>
 #include <QStackedWidget>
 
 #include <map>
@@ -114,6 +115,11 @@ bool TFrmMonitorProp::takeInput(LNMonitorEdit& edit)
 {
     if (bareName(edtMonitorName->text()).isEmpty())
         return refuse("MonitorPropNoDeviceName", edtMonitorName);
+    // A stored text the number rule does not read, until the slider is moved.
+    if (unreadInterval_)
+        return refuseText(LNMonitor::unreadSecondsText("interval", *unreadInterval_), sldInterval);
+    if (unreadTimeout_)
+        return refuseText(LNMonitor::unreadSecondsText("timeout", *unreadTimeout_), sldTimeout);
     const int row = kindless_ ? -1 : cboProbeType->currentIndex();
     // A name of blanks names nothing: the check would look for "   ".
     auto empty = [this](const char* name) { return control<QComboBox>(name)->currentText().trimmed().isEmpty(); };

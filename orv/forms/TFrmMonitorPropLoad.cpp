@@ -30,6 +30,8 @@ std::unique_ptr<LNMonitor> TFrmMonitorProp::newMonitor(LNDevice* device)
     cboProbeType->setEnabled(true);
     cboProbeType->setCurrentIndex(1);
     kindChanged(1);
+    unreadInterval_.reset();
+    unreadTimeout_.reset();
     setIntervalSeconds(60);
     setTimeoutSeconds(1);
     chbCheckOnCreation->setVisible(true);
@@ -92,6 +94,14 @@ void TFrmMonitorProp::editMonitor(LNMonitor* monitor)
     edtDescription->setText(qt(monitor->description()));
     setIntervalSeconds(monitor->interval());
     setTimeoutSeconds(monitor->timeout());
+    unreadInterval_ = monitor->unreadInterval();
+    unreadTimeout_ = monitor->unreadTimeout();
+    showUnreadTimings();
+    // A kept timeout is shown where the user can set it, whatever the kind.
+    if (unreadTimeout_)
+        for (QWidget* w : {static_cast<QWidget*>(lblTimeoutName), static_cast<QWidget*>(sldTimeout),
+                           static_cast<QWidget*>(lblTimeout), timeoutLine})
+            w->setVisible(true);
     chbCheckOnCreation->setVisible(false);
     setItemsKeepingText(control<QComboBox>("cmbSSName"), {});
     lblAuthCorrectness->setText(qt(language_->getText("MonitorPropPressToCheck")));

@@ -5,6 +5,7 @@
 #include "logs/LCActionRecord.h"
 #include "common/LCError.h"
 #include "common/LCUtils.h"
+#include "model/LNActionNumbers.h"
 #include "model/LNMonitor.h"
 #include "platform/SystemTime.h"
 
@@ -85,7 +86,6 @@ void LNAction::dispose(LNAction* action)
     }
 
 ORV_ACTION_FIELD(bool, enabled, setEnabled, enabled_)
-ORV_ACTION_FIELD(int, after, setAfter, after_)
 ORV_ACTION_FIELD(bool, green, setGreen, green_)
 ORV_ACTION_FIELD(bool, red, setRed, red_)
 ORV_ACTION_FIELD(bool, black, setBlack, black_)
@@ -93,6 +93,31 @@ ORV_ACTION_FIELD(bool, repeatedly, setRepeatedly, repeatedly_)
 ORV_ACTION_FIELD(bool, onstartup, setOnstartup, onstartup_)
 
 #undef ORV_ACTION_FIELD
+
+int LNAction::after() const
+{
+    Guard guard(lock_);
+    return after_;
+}
+
+void LNAction::setAfter(int count)
+{
+    Guard guard(lock_);
+    after_ = count;
+    unreadAfter_.reset();
+}
+
+std::optional<std::string> LNAction::unreadAfter() const
+{
+    Guard guard(lock_);
+    return unreadAfter_;
+}
+
+void LNAction::keepUnreadAfter(const std::string& text)
+{
+    Guard guard(lock_);
+    unreadAfter_ = text;
+}
 
 std::string LNAction::name() const
 {
@@ -141,6 +166,7 @@ void LNAction::applyEdit(const Edit& edit)
     red_ = edit.red;
     black_ = edit.black;
     after_ = edit.after;
+    unreadAfter_.reset();
     repeatedly_ = edit.repeatedly;
     onstartup_ = edit.onstartup;
     runCount_ = 0;
@@ -286,7 +312,14 @@ int LNAction::svc()
 {
     setError(false);
     runParams_ = params();
+    const std::optional<std::string> unreadAfter = this->unreadAfter();
     try {
+        // A stored number the rule does not read fails the run with the
+        // reason: running with a guessed value would do what nobody set.
+        if (unreadAfter)
+            throw LCError(LNActionNumbers::afterFault(*unreadAfter));
+        if (const std::optional<LNActionNumbers::Fault> fault = LNActionNumbers::fault(type_, runParams_))
+            throw LCError(fault->text);
         execute();
     } catch (const LCError& e) {
         setError(true);

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,7 +62,13 @@ public:
     void setEnabled(bool value);
     // Equal results in a row after which the action fires; below 1 counts as 1.
     int after() const;
+    // Also drops a kept unread count: the value set replaces it.
     void setAfter(int count);
+    // The project file's "after" text when the number rule does not read it:
+    // kept as it stands, saved back so, shown in the dialog and named by
+    // every run until a count is set; none when it was read.
+    std::optional<std::string> unreadAfter() const;
+    void keepUnreadAfter(const std::string& text);
     bool green() const;
     void setGreen(bool value);
     bool red() const;
@@ -184,6 +191,7 @@ private:
     bool enabled_ = true;
     bool isError_ = false;
     int after_ = 1;
+    std::optional<std::string> unreadAfter_;
     bool green_ = false;
     bool red_ = false;
     bool black_ = false;

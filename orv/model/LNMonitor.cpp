@@ -68,14 +68,89 @@ LNMonitor::~LNMonitor()
     }
 
 ORV_MONITOR_FIELD(int, monitorKind, setMonitorKind, monitorKind_)
-ORV_MONITOR_FIELD(int, interval, setInterval, interval_)
-ORV_MONITOR_FIELD(int, timeout, setTimeout, timeout_)
 ORV_MONITOR_FIELD(int, timeoutTimerId, setTimeoutTimerId, timeoutTimerId_)
 ORV_MONITOR_FIELD(int, runState, setRunState, result_.runState)
 ORV_MONITOR_FIELD(int, color, setColor, result_.color)
 ORV_MONITOR_FIELD(bool, handedToEngine, setHandedToEngine, handedToEngine_)
 
 #undef ORV_MONITOR_FIELD
+
+int LNMonitor::interval() const
+{
+    std::lock_guard guard(lock_);
+    return interval_;
+}
+
+void LNMonitor::setInterval(int seconds)
+{
+    std::lock_guard guard(lock_);
+    interval_ = seconds;
+    unreadInterval_.reset();
+}
+
+int LNMonitor::timeout() const
+{
+    std::lock_guard guard(lock_);
+    return timeout_;
+}
+
+void LNMonitor::setTimeout(int seconds)
+{
+    std::lock_guard guard(lock_);
+    timeout_ = seconds;
+    unreadTimeout_.reset();
+}
+
+std::optional<std::string> LNMonitor::unreadInterval() const
+{
+    std::lock_guard guard(lock_);
+    return unreadInterval_;
+}
+
+void LNMonitor::keepUnreadInterval(const std::string& text)
+{
+    std::lock_guard guard(lock_);
+    unreadInterval_ = text;
+}
+
+std::optional<std::string> LNMonitor::unreadTimeout() const
+{
+    std::lock_guard guard(lock_);
+    return unreadTimeout_;
+}
+
+void LNMonitor::keepUnreadTimeout(const std::string& text)
+{
+    std::lock_guard guard(lock_);
+    unreadTimeout_ = text;
+}
+
+std::optional<int> LNMonitor::storedSeconds(const std::string& text)
+{
+    const std::optional<long> number = writtenNumber(text);
+    if (!number || *number < INT_MIN || *number > INT_MAX)
+        return std::nullopt;
+    return static_cast<int>(*number);
+}
+
+std::string LNMonitor::unreadSecondsText(const char* what, const std::string& text)
+{
+    const std::string named = std::string("The ") + what + " " + quotedValue(text) + " is not a whole number of seconds";
+    // Written as a number, it is one, only out of what the field holds.
+    if (writtenNumber(text) || writtenPastLong(text))
+        return named + " from " + std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX) + ".";
+    return named + ".";
+}
+
+std::optional<std::string> LNMonitor::timingFault() const
+{
+    std::lock_guard guard(lock_);
+    if (unreadInterval_)
+        return unreadSecondsText("interval", *unreadInterval_);
+    if (unreadTimeout_)
+        return unreadSecondsText("timeout", *unreadTimeout_);
+    return std::nullopt;
+}
 
 #define ORV_MONITOR_TEXT(getter, setter, member)     \
     std::string LNMonitor::getter() const            \

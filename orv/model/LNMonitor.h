@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,9 +73,29 @@ public:
     int monitorKind() const;  // an LNMonitorKind
     void setMonitorKind(int kind);
     int interval() const;  // seconds between checks
+    // Also drops a kept unread interval: the value set replaces it.
     void setInterval(int seconds);
     int timeout() const;  // seconds a check waits for the service
+    // Also drops a kept unread timeout.
     void setTimeout(int seconds);
+    // The project file's text of the interval or the timeout when it is no
+    // whole number as the number rule reads one ("+060", "1e3"): kept as it
+    // stands, saved back so, shown in the dialog and named by every check
+    // until a value is set; none when the value was read.
+    std::optional<std::string> unreadInterval() const;
+    void keepUnreadInterval(const std::string& text);
+    std::optional<std::string> unreadTimeout() const;
+    void keepUnreadTimeout(const std::string& text);
+    // A stored interval or timeout by the number rule (writtenNumber): a
+    // whole number of seconds an int holds; none for any other text.
+    static std::optional<int> storedSeconds(const std::string& text);
+    // Why the stored text of the interval or the timeout (`what`) is not
+    // taken, in the number rule's words.
+    static std::string unreadSecondsText(const char* what, const std::string& text);
+    // Why no check of this monitor runs: the kept unread interval, else the
+    // kept unread timeout, in unreadSecondsText's words; none when both
+    // were read.
+    std::optional<std::string> timingFault() const;
     // The pending one-shot time-out of a TCP check, -1 when none.
     int timeoutTimerId() const;
     void setTimeoutTimerId(int id);
@@ -187,6 +208,8 @@ private:
     int monitorKind_;
     int interval_;
     int timeout_ = 0;
+    std::optional<std::string> unreadInterval_;
+    std::optional<std::string> unreadTimeout_;
     int timeoutTimerId_ = 0;
     std::map<std::string, std::string> params_;
     std::map<int, LNAction*> actions_;

@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -141,17 +143,24 @@ void LNTreeInterface::retire(std::unique_ptr<LNTree> tree)
     }
     tree.reset();
     if (!unsettled_.empty()) {
+        // After a stop of the whole project every monitor may be here:
+        // each is found by a look-up, not a search of all the elements.
+        std::unordered_map<const LNElement*, std::size_t> position;
+        position.reserve(elements.size());
+        for (std::size_t i = 0; i < elements.size(); ++i)
+            position.emplace(elements[i], i);
         Parked p;
         p.waiter = std::make_unique<LNFutureWaiter>();
         for (const Unsettled& u : unsettled_) {
-            const auto at = std::find(elements.begin(), elements.end(), static_cast<LNElement*>(u.monitor));
-            if (at == elements.end())
+            const auto at = position.find(u.monitor);
+            if (at == position.end() || elements[at->second] == nullptr)
                 continue;
             p.waiter->watch(u.waiter->future(u.index));
-            p.elements.push_back(*at);
-            elements.erase(at);
+            p.elements.push_back(elements[at->second]);
+            elements[at->second] = nullptr;
         }
         unsettled_.clear();
+        elements.erase(std::remove(elements.begin(), elements.end(), nullptr), elements.end());
         if (!p.elements.empty())
             parked_.push_back(std::move(p));
     }
@@ -406,6 +415,7 @@ void LNTreeInterface::removeSubtrees(const std::vector<iterator>& positions,
                                      const std::function<int(const LNMonitor*)>& reportKind)
 {
     std::vector<LNElement*> elements;
+    std::unordered_set<const LNMonitor*> removedMonitors;
     auto waiter = std::make_unique<LNFutureWaiter>();
     for (const iterator& position : positions) {
         iterator after = position;
@@ -424,18 +434,26 @@ void LNTreeInterface::removeSubtrees(const std::vector<iterator>& positions,
                 continue;
             --monitorCount_;
             auto* m = static_cast<LNMonitor*>(e);
-            // A remove still outstanding from stopAllMonitors counts too.
-            for (auto u = unsettled_.begin(); u != unsettled_.end();) {
-                if (u->monitor == m) {
-                    waiter->watch(u->waiter->future(u->index));
-                    u = unsettled_.erase(u);
-                } else {
-                    ++u;
-                }
-            }
+            if (!unsettled_.empty())
+                removedMonitors.insert(m);
             if (engine_ && mayBeInEngine(m))
                 waiter->watch(engine_->remove_handler(m, reportKind(m)));
         }
+    }
+    // A remove still outstanding from stopAllMonitors counts too; one pass
+    // over them, however many were removed.
+    if (!removedMonitors.empty()) {
+        auto kept = unsettled_.begin();
+        for (auto u = unsettled_.begin(); u != unsettled_.end(); ++u) {
+            if (removedMonitors.count(u->monitor) != 0) {
+                waiter->watch(u->waiter->future(u->index));
+                continue;
+            }
+            if (kept != u)
+                *kept = std::move(*u);
+            ++kept;
+        }
+        unsettled_.erase(kept, unsettled_.end());
     }
     const bool done = waiter->size() == 0 || waiter->waitUntil(deadline());
     for (const iterator& position : positions)
@@ -519,14 +537,20 @@ void LNTreeInterface::releaseSettled(std::vector<Parked>& batches)
 
 int LNTreeInterface::releaseParked()
 {
-    for (auto u = unsettled_.begin(); u != unsettled_.end();) {
+    // One pass, keeping the order: a stop of a large project leaves a whole
+    // project's monitors here, and erasing them one by one would cost the
+    // square of their number.
+    auto kept = unsettled_.begin();
+    for (auto u = unsettled_.begin(); u != unsettled_.end(); ++u) {
         if (u->waiter->isSet(u->index)) {
             u->monitor->setHandedToEngine(false);
-            u = unsettled_.erase(u);
-        } else {
-            ++u;
+            continue;
         }
+        if (kept != u)
+            *kept = std::move(*u);
+        ++kept;
     }
+    unsettled_.erase(kept, unsettled_.end());
     releaseSettled(parked_);
     releaseSettled(orphans());
     return static_cast<int>(parked_.size());

@@ -29,8 +29,9 @@ bool within(long value, Range range)
 std::optional<Fault> numberFault(const Reader& param, const char* key, const char* what)
 {
     const std::string text = param(key);
-    // None at all reads as 0, which the range then refuses.
-    if (text.empty() || writtenNumber(text))
+    // None at all reads as 0, which the range then refuses; a number past
+    // what a long holds is one, and the range refuses it too.
+    if (text.empty() || writtenNumber(text) || writtenPastLong(text))
         return std::nullopt;
     return Fault{key, std::string("The ") + what + " " + quotedValue(text) + " is not a whole number."};
 }
@@ -98,7 +99,7 @@ std::optional<Fault> numbersFault(int kind, const Reader& param)
             continue;
         const std::optional<long> number = writtenNumber(text);
         const std::string named = std::string("The ") + rule.what + " " + quotedValue(text);
-        if (!number && !text.empty())
+        if (!number && !text.empty() && !writtenPastLong(text))
             return Fault{rule.key, named + " is not a whole number."};
         if (!number || !within(*number, rule.range))
             return Fault{rule.key, named + " is not a whole number from " + std::to_string(rule.range.low) + " to " +
@@ -107,21 +108,32 @@ std::optional<Fault> numbersFault(int kind, const Reader& param)
     return std::nullopt;
 }
 
+// An ICMP number once numberFault passed it: written as a number, past
+// what a long holds (its bound), or none (0).
+long icmpNumber(const std::string& text)
+{
+    return wholeNumber(text, PastLong::ToBound).value_or(0);
+}
+
 std::optional<Fault> icmpFault(const Reader& param)
 {
     if (auto fault = numberFault(param, "retryCount", "retry count"))
         return fault;
-    if (leadingLong(param("retryCount")) < kRetryCount.low)
+    if (icmpNumber(param("retryCount")) < kRetryCount.low)
         return Fault{"retryCount", "The retry count must be at least 1."};
+    // Read as an int by the check: a larger one would wrap.
+    if (icmpNumber(param("retryCount")) > kRetryCount.high)
+        return Fault{"retryCount", "The retry count " + quotedValue(param("retryCount")) + " is not a whole number from " +
+                                       std::to_string(kRetryCount.low) + " to " + std::to_string(kRetryCount.high) + "."};
     if (auto fault = numberFault(param, "packetSize", "packet size"))
         return fault;
-    if (!within(leadingLong(param("packetSize")), kPacketSize))
+    if (!within(icmpNumber(param("packetSize")), kPacketSize))
         return Fault{"packetSize", "The packet size must be between " + std::to_string(kPacketSize.low) + " and " +
                                        std::to_string(kPacketSize.high) + " bytes."};
     if (auto fault = numberFault(param, "ttl", "TTL"))
         return fault;
     // The request carries one byte of it: 300 would go out as 44.
-    if (!within(leadingLong(param("ttl")), kTtl))
+    if (!within(icmpNumber(param("ttl")), kTtl))
         return Fault{"ttl", "The TTL must be between " + std::to_string(kTtl.low) + " and " +
                                 std::to_string(kTtl.high) + "."};
     return std::nullopt;
@@ -313,32 +325,6 @@ std::optional<std::string> httpUrlFault(const std::string& url)
     return std::nullopt;
 }
 
-std::optional<long> wholeNumber(const std::string& text, PastLong past)
-{
-    errno = 0;
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    // Past a long, strtol reads every digit all the same and gives the
-    // bound on the number's side.
-    const bool pastLong = errno == ERANGE;
-    if ((errno != 0 && !pastLong) || end == text.c_str() || *end != '\0' ||
-        std::isspace(static_cast<unsigned char>(text[0])))
-        return std::nullopt;
-    if (pastLong && past == PastLong::Refused)
-        return std::nullopt;
-    return value;
-}
-
-std::optional<long> writtenNumber(const std::string& text)
-{
-    // A plus sign or a leading zero makes it a text that only looks like
-    // the number a field would write.
-    const std::optional<long> number = wholeNumber(text);
-    if (!number || text != std::to_string(*number))
-        return std::nullopt;
-    return number;
-}
-
 std::optional<int> portNumber(const std::string& text)
 {
     const std::optional<long> number = writtenNumber(text);
@@ -347,9 +333,10 @@ std::optional<int> portNumber(const std::string& text)
     return static_cast<int>(*number);
 }
 
-long leadingLong(const std::string& text)
+std::uint32_t threshold(const std::string& text)
 {
-    return std::strtol(text.c_str(), nullptr, 10);
+    const long number = writtenNumber(text).value_or(0);
+    return static_cast<std::uint32_t>(std::clamp<long>(number, 0, std::numeric_limits<std::uint32_t>::max()));
 }
 
 std::optional<std::int64_t> fromSeconds(const std::string& text)

@@ -4,6 +4,8 @@
 // is what the check can run. No Qt, no lock; any thread.
 #pragma once
 
+#include "common/LCUtils.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -69,31 +71,19 @@ std::optional<long> eventId(const std::string& text);
 // nothing when it can. An empty URL asks for the device's "/".
 std::optional<std::string> httpUrlFault(const std::string& url);
 
-// What wholeNumber makes of a number past what a long holds.
-enum class PastLong {
-    Refused,  // no number
-    ToBound,  // the bound on its side (LONG_MIN or LONG_MAX)
-};
-
-// A decimal number written whole: a sign, digits and nothing else;
-// nothing for any other text. A number past what a long holds is none, or
-// with PastLong::ToBound the bound on its side, for a caller that only
-// needs to know where it lies (a field stepping to its nearest bound).
-std::optional<long> wholeNumber(const std::string& text, PastLong past = PastLong::Refused);
-
-// A whole number written as a number field writes it: a minus sign for a
-// negative one, digits without a leading zero, nothing else (no plus sign,
-// no blank, no group separator); nothing for any other text. The rule of
-// every number a check reads from its parameters.
-std::optional<long> writtenNumber(const std::string& text);
+// The one number rule (common/LCUtils.h): wholeNumber, writtenNumber.
+using ::PastLong;
+using ::wholeNumber;
+using ::writtenNumber;
 
 // A port written as writtenNumber takes it, from 1 to 65535; nothing for any
 // other text. The one rule of every port field and stored port.
 std::optional<int> portNumber(const std::string& text);
 
-// A decimal number as the checks read it (`strtol`: leading blanks, a sign,
-// digits up to the first other character; 0 without digits).
-long leadingLong(const std::string& text);
+// A threshold the Windows kinds compare a count with, by the number rule:
+// a negative number as 0, one past 32 bits as the largest; 0 for none (the
+// kind's rules refuse any other text before its check begins).
+std::uint32_t threshold(const std::string& text);
 
 // The event filter's "from": a whole decimal number of seconds and nothing
 // else; nothing for any other text.

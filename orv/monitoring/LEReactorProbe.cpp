@@ -19,6 +19,7 @@
 #include <ace/Log_Msg.h>
 
 #include <cstdlib>
+#include <optional>
 #include <exception>
 #include <time.h>
 
@@ -216,6 +217,8 @@ int LEReactorProbe::run_check()
     int r = ColorBlack;
     try {
         // Settings the check cannot run with end it before any connection.
+        if (const std::optional<std::string> timing = m->timingFault())
+            throw LCError(*timing);
         if (const auto fault = LEParamRules::fault(m->monitorKind(), [this](const std::string& key) { return param(key); }))
             throw LCError(fault->text);
         const std::string share = share_name();
@@ -368,14 +371,11 @@ std::string LEReactorProbe::param(const std::string& key) const
     return m != nullptr ? m->getParam(key) : std::string();
 }
 
-long LEReactorProbe::parse_long(const std::string& text)
-{
-    return std::strtol(text.c_str(), nullptr, 10);
-}
-
 long LEReactorProbe::number(const std::string& key) const
 {
-    return parse_long(param(key));
+    // The rule's number: run_check refused every other text before the
+    // check began, and none at all reads as 0.
+    return writtenNumber(param(key)).value_or(0);
 }
 
 int LEReactorProbe::share_timeout() const

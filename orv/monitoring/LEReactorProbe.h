@@ -148,9 +148,9 @@ protected:
 
     // The monitor's parameter, "" when missing.
     std::string param(const std::string& key) const;
-    // A parameter read as atol reads it: leading blanks, a sign, digits.
+    // A parameter by the number rule (writtenNumber); 0 for any other text,
+    // which the kind's rules refuse before the check begins.
     long number(const std::string& key) const;
-    static long parse_long(const std::string& text);
     // The monitor's time-out in seconds, or kDefaultShareTimeout below 1.
     int share_timeout() const;
 

@@ -5,8 +5,8 @@
 // each host they go to (a device's host name or address, whatever port or
 // service), in the order they asked; and of the TCP checks of such a crowd
 // no more than kHostInFlight to one host are under way at once: the next
-// starts when one has ended, or has waited kQuietPeerUsec for its peer to
-// say anything. So a small server, or one that limits the
+// starts when one has ended, or has waited kQuietPeerUsec for its host to
+// take its connection. So a small server, or one that limits the
 // connections of one address, never meets the crowd at once, all its
 // services together; checks of different hosts start side by side. Checks
 // at their usual time are not paced: they are spread over their intervals
@@ -47,12 +47,14 @@ public:
     static constexpr long kSpacingUsec = 1000;
     // Paced TCP checks under way to one host at most.
     static constexpr int kHostInFlight = 8;
-    // A paced check whose peer has said nothing this long after it began
-    // (its connect still pending, or taken and not answered) gives its
-    // host's place up and goes on under its own time-out: a host that
-    // never answers holds no places, and its crowd's checks start, and end
-    // in their own time-outs, a few more every such wait rather than a few
-    // per time-out.
+    // A paced check whose connect is still pending this long after it
+    // began gives its host's place up and goes on under its own time-out: a
+    // host that never answers a connect holds no places, and its crowd's
+    // checks start, and end in their own time-outs, a few more every such
+    // wait rather than a few per time-out. A connection the host has taken
+    // keeps its place until its check ends, answered or not, so a server
+    // slow to its first byte never has more than kHostInFlight of a crowd
+    // connected at once.
     static constexpr long kQuietPeerUsec = 500000;
     // A tick later than this found the engine held up: its check is paced.
     static constexpr long kOverdueUsec = 200000;

@@ -26,6 +26,7 @@
 #include <cctype>
 #include <cerrno>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace {
@@ -129,11 +130,13 @@ void LETCPHandlerBase::timer_fired(const ACE_Time_Value&, const void* act)
 {
     if (act == &kQuietTag) {
         quiet_.fired();
-        // The host took the connection (or has not yet) and says nothing:
-        // the check waits for its peer alone and goes on doing so under its
-        // own time-out, but its place goes to the crowd's next check, so a
-        // host that never answers does not hold the crowd for a time-out.
-        if (holdsHost_ && running_ && received_ == 0) {
+        // The host has not yet taken the connection: the check goes on
+        // under its own time-out, but its place goes to the crowd's next
+        // check, so a host that never answers a connect does not hold the
+        // crowd for a time-out. A connection the host took keeps its place
+        // until the check ends, answer or not: a server slow to its first
+        // byte would otherwise meet more of the crowd than it has room for.
+        if (holdsHost_ && running_ && !connected_) {
             holdsHost_ = false;
             context_.pacer->leave(hostKey_);
         }
@@ -310,6 +313,10 @@ void LETCPHandlerBase::probe_begin()
 
     // Settings the check cannot use end it before it connects anywhere:
     // an HTTP URL's bad port would otherwise send it to the service port.
+    if (const std::optional<std::string> timing = monitor_->timingFault()) {
+        end_check(timing->c_str(), FailLevel::Black);
+        return;
+    }
     {
         const std::map<std::string, std::string> params = monitor_->params();
         const auto fault = LEParamRules::fault(kind(), [&params](const std::string& key) {
@@ -432,6 +439,8 @@ void LETCPHandlerBase::handle_connect(const LEAsynchStream::Result& result)
         return;
     }
     connected_ = true;
+    // Taken: a paced check keeps its host's place to its end.
+    quiet_.cancel();
     failureReported_ = false;
     success_ = false;
     start_dialogue();

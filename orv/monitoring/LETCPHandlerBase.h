@@ -188,7 +188,7 @@ private:
     LEReactorTimer timeout_;
     ACE_Time_Value timeoutDue_;     // when the running check's time-out falls due
     bool stallRetry_ = false;       // the running check began again after a stall
-    LEReactorTimer quiet_;          // while a paced check holds its host's place and its peer says nothing
+    LEReactorTimer quiet_;          // while a paced check holds its host's place and its connect is pending
     LEAsynchStream::Ptr stream_;
 
     bool running_ = false;

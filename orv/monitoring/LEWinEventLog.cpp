@@ -53,7 +53,7 @@ int LEWinEventLog::check_monitor(LNMonitor& monitor, std::string& status)
         filter.source = source;
     const std::string id = monitor.getParam("id");
     if (!id.empty())
-        filter.eventId = static_cast<uint32_t>(toNumber(id));
+        filter.eventId = static_cast<uint32_t>(LEParamRules::eventId(id).value_or(0));
     const std::string from = monitor.getParam("from");
     if (!from.empty()) {
         // A "from" that is no number must neither stop the program nor pass as 0.
@@ -66,7 +66,7 @@ int LEWinEventLog::check_monitor(LNMonitor& monitor, std::string& status)
     }
     const std::string last = monitor.getParam("last");
     if (!last.empty()) {
-        const int64_t cutoff = static_cast<int64_t>(std::time(nullptr)) - static_cast<int64_t>(toNumber(last)) * 3600;
+        const int64_t cutoff = static_cast<int64_t>(std::time(nullptr)) - static_cast<int64_t>(LEParamRules::threshold(last)) * 3600;
         if (!filter.notBefore || cutoff > *filter.notBefore)
             filter.notBefore = cutoff;
     }
@@ -87,5 +87,5 @@ int LEWinEventLog::check_monitor(LNMonitor& monitor, std::string& status)
     std::snprintf(text, sizeof text, "Events matched: %u out of %u.", count.matched, count.total);
     status = text;
     return LEThresholdRule::compare(monitor.getParam("rule"), count.matched,
-                              static_cast<uint32_t>(toNumber(monitor.getParam("value"))));
+                              LEParamRules::threshold(monitor.getParam("value")));
 }

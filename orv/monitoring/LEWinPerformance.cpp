@@ -79,5 +79,5 @@ int LEWinPerformance::check_monitor(LNMonitor& monitor, std::string& status)
     std::snprintf(text, sizeof text, figure->format, value);
     status = text;
     return LEThresholdRule::compare(monitor.getParam("rule"), value,
-                                    static_cast<uint32_t>(toNumber(monitor.getParam("value"))));
+                                    LEParamRules::threshold(monitor.getParam("value")));
 }

@@ -3,10 +3,12 @@
 #include "common/LCOptions.h"
 #include "common/LCUtils.h"
 #include "model/LNAction.h"
+#include "model/LNActionNumbers.h"
 #include "project/LNXmlValue.h"
 
 #include <ace/Log_Msg.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,7 +37,9 @@ void LNActionXml::save(const LNAction& action, LCXmlElement monitor, const Scram
     e.setAttribute("green", LNXmlValue::boolWord(action.green()));
     e.setAttribute("red", LNXmlValue::boolWord(action.red()));
     e.setAttribute("black", LNXmlValue::boolWord(action.black()));
-    e.setAttribute("after", std::to_string(action.after()));
+    // A count the number rule did not read goes back as the file had it.
+    const std::optional<std::string> unreadAfter = action.unreadAfter();
+    e.setAttribute("after", unreadAfter ? *unreadAfter : std::to_string(action.after()));
     e.setAttribute("repeatedly", LNXmlValue::flag(action.repeatedly()));
     e.setAttribute("onstartup", LNXmlValue::flag(action.onstartup()));
     for (const auto& [name, value] : params)
@@ -55,7 +59,13 @@ void LNActionXml::load(LNAction& action, const LCXmlElement& e, const ScramblerK
     else if (e.hasAttribute("whenGoesDown"))
         action.setRed(LNXmlValue::readBool(e.attribute("whenGoesDown")));
     action.setBlack(LNXmlValue::boolAttribute(e, "black", false));
-    action.setAfter(e.hasAttribute("after") ? toNumber(e.attribute("after")) : 1);
+    // By the number rule; any other text is kept as it stands, the action
+    // counting as after 1 meanwhile and each run failing with the reason.
+    const std::string after = e.hasAttribute("after") ? e.attribute("after") : "1";
+    const std::optional<int> count = LNActionNumbers::storedAfter(after);
+    action.setAfter(count.value_or(1));
+    if (!count)
+        action.keepUnreadAfter(after);
     action.setRepeatedly(LNXmlValue::boolAttribute(e, "repeatedly", false));
     action.setOnstartup(LNXmlValue::boolAttribute(e, "onstartup", false));
 

@@ -77,6 +77,11 @@ void foldOlderFtpPassword(std::map<std::string, std::string>& params)
     params.erase(older);
 }
 
+// What a monitor is scheduled with while its file's text is kept unread:
+// a new monitor's interval, and the timeout of a file that names none.
+constexpr int kUnreadInterval = 60;
+constexpr int kUnreadTimeout = 30;
+
 } // namespace
 
 bool LNMonitorXml::isStoredScrambled(const std::string& param)
@@ -137,8 +142,12 @@ LCXmlElement LNMonitorXml::save(const LNMonitor& monitor, LCXmlElement parent, c
         m.setAttribute("type", unknown->text);
     else if (kind != MonitorNone)
         m.setAttribute("type", kindText(kind));
-    m.setAttribute("interval", std::to_string(monitor.interval()));
-    if (monitor.timeout() != 0)
+    // A text the number rule did not read goes back as the file had it.
+    const std::optional<std::string> unreadInterval = monitor.unreadInterval();
+    m.setAttribute("interval", unreadInterval ? *unreadInterval : std::to_string(monitor.interval()));
+    if (const std::optional<std::string> unreadTimeout = monitor.unreadTimeout())
+        m.setAttribute("timeout", *unreadTimeout);
+    else if (monitor.timeout() != 0)
         m.setAttribute("timeout", std::to_string(monitor.timeout()));
     const int state = unknown && kind == 0 ? unknown->state : monitor.runState();
     m.setAttribute("state", state != RunStopped ? "1" : "0");
@@ -167,14 +176,24 @@ std::optional<LNMonitorXml::UnknownKind> LNMonitorXml::load(LNMonitor& monitor, 
             unknown = UnknownKind{text, 0};
     }
 
-    if (e.hasAttribute("interval"))
-        monitor.setInterval(LNXmlValue::readInt(e.attribute("interval")));
-    else if (e.hasAttribute("probeIntervalOK"))
-        monitor.setInterval(LNXmlValue::readInt(e.attribute("probeIntervalOK")));
-    if (e.hasAttribute("timeout"))
-        monitor.setTimeout(LNXmlValue::readInt(e.attribute("timeout")));
-    else
-        monitor.setTimeout(LNXmlValue::intAttribute(e, "probeTimeout", 30));
+    // The interval and the timeout by the number rule. A text it does not
+    // read is kept as it stands: the monitor is scheduled at the default
+    // interval, each check ends black saying why, and a save writes the
+    // text back until a value is set.
+    const char* intervalAttr = e.hasAttribute("interval") ? "interval" : e.hasAttribute("probeIntervalOK") ? "probeIntervalOK" : nullptr;
+    if (intervalAttr) {
+        const std::string text = e.attribute(intervalAttr);
+        const std::optional<int> seconds = LNMonitor::storedSeconds(text);
+        monitor.setInterval(seconds.value_or(kUnreadInterval));
+        if (!seconds)
+            monitor.keepUnreadInterval(text);
+    }
+    const char* timeoutAttr = e.hasAttribute("timeout") ? "timeout" : e.hasAttribute("probeTimeout") ? "probeTimeout" : nullptr;
+    const std::string timeoutText = timeoutAttr ? e.attribute(timeoutAttr) : std::string();
+    const std::optional<int> timeout = timeoutAttr ? LNMonitor::storedSeconds(timeoutText) : std::optional<int>(kUnreadTimeout);
+    monitor.setTimeout(timeout.value_or(kUnreadTimeout));
+    if (!timeout)
+        monitor.keepUnreadTimeout(timeoutText);
     // A file holds 0 or 1; any other number would claim a pause or a running
     // check that no engine knows of.
     const int state = LNXmlValue::intAttribute(e, "state", 0) != 0 ? RunScheduled : RunStopped;

@@ -264,6 +264,8 @@ int QplProject::openText(const std::string& bytes, const std::string& path)
     nextFreshId_ = std::max(highestFileId(doc.root()), 4) + 1;
     stopped_ = false;
     sinceAsked_ = kStopAskEvery - 1;
+    unreadTimings_ = 0;
+    unreadTimingNotice_.clear();
     build(doc.root(), root);
     usedIds_.clear();
     fileIds_.clear();
@@ -284,6 +286,12 @@ int QplProject::openText(const std::string& bytes, const std::string& path)
     piecesSaved_ = true;
     savedXml_.clear();
     treeView_->rebuild();
+    if (unreadTimings_ > 0 && notice_) {
+        std::string notice = unreadTimingNotice_;
+        if (unreadTimings_ > 1)
+            notice += " " + std::to_string(unreadTimings_ - 1) + " more monitors hold such an interval or timeout.";
+        notice_(notice);
+    }
     return Done;
 }
 
@@ -440,6 +448,14 @@ void QplProject::build(const LCXmlElement& e, iterator parent)
             unknownKinds_[m->id()] = UnknownKindEntry{m, *unknown};
             ACE_ERROR((LM_NOTICE, ACE_TEXT("%T  project\\project(%d): monitor \"%C\" has the unknown kind \"%C\"; it is kept but not checked\n"),
                        __LINE__, m->name().c_str(), unknown->text.c_str()));
+        }
+        if (const std::optional<std::string> why = m->timingFault()) {
+            const std::string text = "The monitor " + quotedValue(m->name()) + ": " + *why +
+                                     " It is kept as it stands, and each check of the monitor ends black until it is "
+                                     "set in the monitor's dialog.";
+            ACE_ERROR((LM_NOTICE, ACE_TEXT("%T  project\\project(%d): %C\n"), __LINE__, text.c_str()));
+            if (unreadTimings_++ == 0)
+                unreadTimingNotice_ = text;
         }
         remember(fileId, m);
     } else if (name == "Node") {

@@ -196,6 +196,10 @@ private:
     static constexpr int kStopAskEvery = 64;
     int sinceAsked_ = 0;
     bool stopped_ = false;
+    // Monitors of the file being read whose interval or timeout is kept
+    // unread, and what is said of the first.
+    int unreadTimings_ = 0;
+    std::string unreadTimingNotice_;
 
     // Only while a file is being built.
     std::set<int> usedIds_;

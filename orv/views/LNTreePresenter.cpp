@@ -387,7 +387,11 @@ MonitorListModel::Row LNTreePresenter::rowOf(LNMonitor* monitor) const
     c[3] = device ? qtShownLine(device->hostName()) : QString();
     c[4] = device ? qtShownLine(device->ipAddress()) : QString();
     c[5] = qt(monitor->kindName());
-    c[6] = qt(durationText(static_cast<std::uint32_t>(std::max(0, monitor->interval())), true, language()));
+    // A stored interval the number rule does not read is shown as it stands.
+    if (const std::optional<std::string> unread = monitor->unreadInterval())
+        c[6] = qtShownLine(*unread);
+    else
+        c[6] = qt(durationText(static_cast<std::uint32_t>(std::max(0, monitor->interval())), true, language()));
     c[7] = qt(stateChangeTimeText(monitor));
     c[8] = r.responseTime != 0 ? QString::number(r.responseTime) : QString();
     c[9] = stabilityText(counts.green, counts.red, counts.black);

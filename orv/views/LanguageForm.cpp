@@ -257,7 +257,7 @@ void LanguageForm::applyDefaults(const LCDialogDefaults& defaults, const std::st
         if (auto* edit = qobject_cast<QLineEdit*>(control))
             edit->setText(qt(value));
         else if (auto* spin = qobject_cast<QSpinBox*>(control))
-            spin->setValue(toNumber(value));
+            spin->setValue(static_cast<int>(writtenNumber(value).value_or(0)));
         else if (auto* combo = qobject_cast<QComboBox*>(control)) {
             combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
             // A typed text is no entry: selecting the first entry again

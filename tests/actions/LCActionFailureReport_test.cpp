@@ -8,12 +8,16 @@
 #include "common/LCOptions.h"
 #include "model/LNEnums.h"
 #include "TempDir.h"
+#include "MaintainLogLines.h"
 #include "support/ActionRun.h"
 #include "support/SmtpPeer.h"
 
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -124,6 +128,32 @@ TEST_F(ActionFailureReport, WithoutAJournalOnlyTheMaintainLog)
     host_.run(program);
     LCMaintainLog::instance()->close();
     EXPECT_EQ(linesWith(dir_.read("maintain.log"), "Action \"run the fixer\" (program)").size(), 1u);
+}
+
+// A run whose record cannot be written (here the journal throws) says so in
+// the maintain log. Every line that run leaves there, found by reading the
+// whole file, begins with the time it was written and names no place in
+// the program's sources: a reader of the log sees when, not where.
+TEST_F(ActionFailureReport, EveryLineARunLeavesSaysWhenAndNoSourcePlace)
+{
+    LCActionFailureReport::setJournal([](const std::string&) { throw std::runtime_error("journal gone"); });
+    LNAction* program = host_.add(ActionExecApp, "run the fixer", {{"application", dir_.file("no-fixer")}});
+    host_.run(program);
+    LCActionFailureReport::setJournal(nullptr);
+    LCMaintainLog::instance()->close();
+
+    const std::string maintain = dir_.read("maintain.log");
+    const std::vector<std::string> lines = maintainlog::lines(maintain);
+    ASSERT_FALSE(lines.empty()) << "the run left nothing in the maintain log";
+    const std::string unwritten = "Action " + std::to_string(program->id()) + " left no log record";
+    int told = 0;
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(maintainlog::stamped(line)) << line;
+        EXPECT_FALSE(maintainlog::namesASourcePlace(line)) << line;
+        told += maintainlog::endsWith(line, unwritten) ? 1 : 0;
+    }
+    EXPECT_EQ(told, 1) << maintain;
+    EXPECT_EQ(linesWith(maintain, "Action \"run the fixer\" (program)").size(), 1u) << maintain;
 }
 
 TEST(ActionFailureReportLine, NamesEveryKindAndKeepsToOneLine)

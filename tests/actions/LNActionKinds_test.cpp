@@ -121,9 +121,12 @@ TEST(LNActionKinds, WordsAndNumbersAreReadExactly)
         {"event type success", std::to_string(LNAEventLog::eventTypeFor("success")), "0"},
         {"event type Error", std::to_string(LNAEventLog::eventTypeFor("Error")), "4"},
         {"balloon time without digits", std::to_string(LNAAlertPopup::read({{"timeout", "soon"}}).milliseconds), "0"},
-        {"balloon time with blanks, sign and tail", std::to_string(LNAAlertPopup::read({{"timeout", "  +7s"}}).milliseconds), "7000"},
+        // Only a number written as the dialog writes one is read: the run
+        // of any other text fails before the balloon (LNActionNumbers).
+        {"balloon time with blanks, sign and tail", std::to_string(LNAAlertPopup::read({{"timeout", "  +7s"}}).milliseconds), "0"},
+        {"balloon time", std::to_string(LNAAlertPopup::read({{"timeout", "7"}}).milliseconds), "7000"},
         {"balloon time negative", std::to_string(LNAAlertPopup::read({{"timeout", "-2"}}).milliseconds), "-2000"},
-        {"balloon time beyond 32 bits in ms", std::to_string(LNAAlertPopup::read({{"timeout", "99999999999"}}).milliseconds),
+        {"balloon time beyond 32 bits in ms", std::to_string(LNAAlertPopup::read({{"timeout", "2147483647"}}).milliseconds),
          "2147483647000"},
         {"transport Auto", text(LNAMsgEmail::read({{"transport", "Auto"}}).direct), "false"},
         {"force Set", text(LNARestartComp::read({{"force", "Set"}}).force), "false"},
@@ -141,15 +144,15 @@ TEST(LNActionKinds, TheEventLogKindCarriesItsFixedSourceAndMessageFile)
     LNAction::dispose(a);
 }
 
-// The category the action writes is the number the text starts with, as
-// the event log action reads it on its run: "7a" is category 7.
-TEST(LNActionKinds, TheEventLogActionWritesTheCategorysLeadingNumber)
+// The category the action writes is the number it stores (a text the
+// number rule refuses fails the run before anything is written).
+TEST(LNActionKinds, TheEventLogActionWritesTheCategoryItStores)
 {
     JournalListener journal;
     const platform::EventLogPaths saved = platform::EventLogWriter::defaultPaths();
     platform::EventLogWriter::setDefaultPaths({journal.path(), "/nonexistent/log"});
     ActionHost host;
-    host.run(host.add(ActionEventLog, "log", {{"message", "disk full"}, {"category", "7a"}}));
+    host.run(host.add(ActionEventLog, "log", {{"message", "disk full"}, {"category", "7"}}));
     const auto fields = journal.receive();
     platform::EventLogWriter::setDefaultPaths(saved);
     ASSERT_TRUE(fields);

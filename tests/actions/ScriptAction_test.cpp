@@ -56,7 +56,7 @@ TEST(ScriptAction, OutcomesBecomeResultsAndErrors)
         {"done", {ScriptOutcome::Done, "", 0}, "5", "Script was executed."},
         {"failed", {ScriptOutcome::Failed, "ReferenceError: x is not defined", 3}, "5",
          "error: Script error: ReferenceError: x is not defined (line 3)."},
-        {"timed out", {ScriptOutcome::TimedOut, "", 0}, " 2s", "error: Script timed out after 2 s."},
+        {"timed out", {ScriptOutcome::TimedOut, "", 0}, "2", "error: Script timed out after 2 s."},
         {"closing", {ScriptOutcome::Closing, "", 0}, "0", "error: Program is closing."},
     };
     for (const Case& c : cases) {

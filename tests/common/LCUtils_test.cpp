@@ -63,20 +63,6 @@ TEST(LCUtils, UrlPortIsTheHostPartsOnly)
     }
 }
 
-TEST(LCUtils, ToNumber)
-{
-    struct Case { const char* text; int value; };
-    const Case cases[] = {
-        {"0", 0},           {"42", 42},          {"007", 7},             {"000000000000042", 42},
-        {"", 0},            {"-5", 0},           {"+5", 0},              {" 5", 0},
-        {"5 ", 0},          {"1.5", 0},          {"12a", 0},             {"0000000000000042", 0},
-        {"2147483647", INT_MAX},                 {"2147483648", 0},      {"999999999999999", 0},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(toNumber(c.text), c.value) << '"' << c.text << '"';
-    EXPECT_EQ(toNumber(static_cast<const char*>(nullptr)), 0);
-}
-
 TEST(LCUtils, ReplaceAll)
 {
     std::string text = "a<b>c<<";

@@ -6,12 +6,15 @@
 #include "forms/OrvDialogs.h"
 #include "forms/DialogRows.h"
 #include "forms/MacroButton.h"
+#include "forms/NumberSpin.h"
 #include "forms/PathEdit.h"
 #include "forms/UserPrompts.h"
 #include "model/LNAction.h"
 #include "model/LNDevice.h"
 #include "model/LNMonitor.h"
 #include "project/LNActionFactory.h"
+#include "project/LNActionXml.h"
+#include "common/LCXmlDocument.h"
 #include "support/DialogFixture.h"
 #include "FakeSystemd.h"
 #include "HeldServiceList.h"
@@ -610,6 +613,69 @@ TEST_F(ActionPropTest, APasswordTooLongToStoreIsRefusedAtOk)
             monitor.addAction(action);
             EXPECT_EQ(LNAction::value(action->params(), "x_passwd"), own ? tooLong.substr(1) : "mpass");
         }
+    }
+}
+
+// A stored "after" of "+2" showed as 1 and OK wrote "1" back. The stored
+// text is shown as it stands, OK refuses it on its field until it is
+// changed, and Cancel leaves the action's saved text byte for byte; typed
+// over, the number is stored.
+TEST_F(ActionPropTest, AStoredCountThatIsNoNumberIsShownAsItStandsAndRefusedAtOk)
+{
+    const ScramblerKey key;
+    const auto saved = [&](const LNAction& a) {
+        LCXmlDocument doc;
+        LNActionXml::save(a, doc.createRoot("Monitor"), key);
+        return doc.toString();
+    };
+    for (const char* stored : {"+2", "02", "1e3", " 2"}) {
+        SCOPED_TRACE(stored);
+        LNAction* action = made(2, [](ActionPropTest& t) { t.c<QLineEdit>("edtLFName")->setText("/tmp/a"); });
+        ASSERT_NE(action, nullptr);
+        LCXmlDocument file;
+        file.parse(std::string("<Action name='log' red='true' after='") + stored + "'/>");
+        LNActionXml::load(*action, file.root(), key);
+        const std::string before = saved(*action);
+        auto* after = c<NumberSpin>("edtAfter");
+
+        dialog.editAction(action);
+        QString shown;
+        bool open = false;
+        bool focused = false;
+        const std::size_t said = fixture.prompts.shown("message").size();
+        QTimer::singleShot(0, &dialog, [&] {
+            shown = after->shownText();
+            dialog.tiAction->trigger();
+            dialog.btnOK->click();
+            open = dialog.isVisible();
+            QWidget* focus = dialog.focusWidget();
+            focused = focus == after || after->isAncestorOf(focus);
+            dialog.btnCancel->click();
+        });
+        EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+        EXPECT_EQ(shown.toStdString(), stored);
+        EXPECT_TRUE(open);
+        EXPECT_TRUE(focused);
+        ASSERT_EQ(fixture.prompts.shown("message").size(), said + 1);
+        EXPECT_NE(fixture.prompts.shown("message").back().text.find(std::string("\"") + stored + "\""),
+                  std::string::npos)
+            << fixture.prompts.shown("message").back().text;
+        EXPECT_EQ(saved(*action), before);
+
+        dialog.editAction(action);
+        QTimer::singleShot(0, &dialog, [&] {
+            after->setFocus();
+            after->selectAll();
+            QTest::keyClicks(after, "3");
+            dialog.btnOK->click();
+            if (dialog.isVisible())
+                dialog.btnCancel->click();
+        });
+        EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+        EXPECT_EQ(action->after(), 3);
+        LCXmlDocument back;
+        back.parse(saved(*action));
+        EXPECT_EQ(back.root().firstChild().attribute("after"), "3");
     }
 }
 

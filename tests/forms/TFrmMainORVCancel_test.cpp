@@ -122,6 +122,17 @@ struct CancelSweep : ::testing::Test
             ++actionKinds;
         }
         ASSERT_TRUE(doc.saveAs(path));
+        // A hand-edited interval of the first monitor and timeout of the
+        // second, which no number rule reads: kept as they stand whatever
+        // is opened or checked.
+        std::string text = cancelFileBytes(path);
+        const std::size_t interval = text.find("interval=\"3600\"");
+        ASSERT_NE(interval, std::string::npos);
+        text.replace(interval, 15, "interval=\"+3600\"");
+        const std::size_t timeout = text.find("timeout=\"2\"", text.find("timeout=\"2\"") + 1);
+        ASSERT_NE(timeout, std::string::npos);
+        text.replace(timeout, 11, "timeout=\"2e0\"");
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
     }
 
     TFrmMainORV& window() const { return forms->main(); }

@@ -5,6 +5,7 @@
 #include "HeldLookup.h"
 #include "RunCommand.h"
 #include "ScriptedPeer.h"
+#include "MaintainLogLines.h"
 #include "model/LNDevice.h"
 #include "model/LNEnums.h"
 #include "model/LNGroup.h"
@@ -480,12 +481,13 @@ bool leftChecksEnd()
 
 // The window is made with an ICMP monitor of a device known by name, in the
 // group "Lab", whose first check has ended; its list row is selected.
-void makeWithHeldPing(MainWindowFixture& f, LNGroup*& group, LNDevice*& device, LNMonitor*& monitor)
+// Unless `ownWait`, the removals' wait for the engine is cut short (the
+// elements are kept until the engine has let go of them).
+void makeWithHeldPing(MainWindowFixture& f, LNGroup*& group, LNDevice*& device, LNMonitor*& monitor, bool ownWait = false)
 {
     f.make();
-    // The removals' wait for the engine is cut short: the elements are
-    // kept until the engine has let go of them.
-    f.window().treeInterface()->setRemoveWaitLimit(std::chrono::milliseconds(100));
+    if (!ownWait)
+        f.window().treeInterface()->setRemoveWaitLimit(std::chrono::milliseconds(100));
     group = f.addGroup("Lab");
     device = addDeviceKnownByName(f, group);
     monitor = addStartedPing(f, device, "ping");
@@ -897,7 +899,7 @@ TEST_F(WindowCommands, ALateLookupAnswerAfterRemoveGroupOrOpenReachesNothing)
         ASSERT_NE(opened, nullptr);
         const std::string own = opened->statusText();
         for (const auto& [id, result] : records)
-            EXPECT_TRUE(id != otherMonitor || result == "Can not connect to port") << result;
+            EXPECT_TRUE(id != otherMonitor || result == "Can not connect to port (connection refused).") << result;
         auto* openedDevice = dynamic_cast<LNDevice*>(facade->elementById(otherDevice));
         ASSERT_NE(openedDevice, nullptr);
         EXPECT_EQ(openedDevice->ipAddress(), otherAddress);
@@ -910,6 +912,87 @@ TEST_F(WindowCommands, ALateLookupAnswerAfterRemoveGroupOrOpenReachesNothing)
         for (const QString& cell : list->at(0).cells)
             ownStatusShown = ownStatusShown || cell.toStdString() == own;
         EXPECT_TRUE(ownStatusShown) << own;
+    }
+}
+
+// Each removal waits for the engine at the window's own limit, which ends
+// well before a check held in its name lookup does: the command returns and
+// the window handles what comes next while the lookup still hangs, and the
+// removed elements are kept until the check has ended. The lookup is held
+// for at most kHeld; a window that waited for it (no limit, or a limit
+// longer than that) sees it answer first. What the removals and the window's
+// end say in the maintain log, found by reading the whole file the run
+// wrote, begins with the time and names no place in the sources.
+TEST_F(WindowCommands, ARemovalHoldsTheWindowNoLongerThanItsLimitWhileACheckHangs)
+{
+    constexpr auto kHeld = std::chrono::seconds(7);
+    HeldLookup names{std::map<std::string, std::string>{{"held.test", "127.0.0.1"}}};
+    ProcessLookupScope scope{names};
+    enum class Selected { MonitorRow, Device, Group };
+    struct Case
+    {
+        const char* command;
+        Selected selected;
+    };
+    for (const Case& c : {Case{"miMonitorRemove", Selected::MonitorRow}, Case{"miDeviceRemove", Selected::Device},
+                          Case{"miGroupRemove", Selected::Group}}) {
+        SCOPED_TRACE(c.command);
+        MainWindowFixture w;
+        LNGroup* group = nullptr;
+        LNDevice* device = nullptr;
+        LNMonitor* monitor = nullptr;
+        makeWithHeldPing(w, group, device, monitor, true);
+        ASSERT_FALSE(HasFatalFailure());
+        const int removedId = c.selected == Selected::Group    ? group->id()
+                              : c.selected == Selected::Device ? device->id()
+                                                               : monitor->id();
+        const std::string removedName = c.selected == Selected::Group    ? "Lab"
+                                        : c.selected == Selected::Device ? "far"
+                                                                         : "ping";
+        names.hold(1, kHeld);
+        ASSERT_TRUE(w.trigger("miMonitorCheck"));
+        ASSERT_TRUE(names.waitUntilHeld(1)) << "the check never reached its name lookup";
+        const int answered = names.answered();
+        if (c.selected == Selected::MonitorRow)
+            w.selectRows({0});
+        else
+            w.selectNode(c.selected == Selected::Group ? group->id() : device->id());
+        const std::size_t asked = w.prompts.shown("question").size();
+        w.prompts.answer(true);
+        ASSERT_TRUE(w.trigger(c.command));
+        bool handled = false;
+        QTimer::singleShot(0, [&] { handled = true; });
+        ASSERT_TRUE(processUntil([&] { return handled; }, 30000));
+        EXPECT_EQ(names.answered(), answered) << "the window answered only once the check's lookup had";
+        ASSERT_EQ(w.prompts.shown("question").size(), asked + 1);
+        LNTreeInterface* facade = w.window().treeInterface();
+        EXPECT_EQ(facade->elementById(removedId), nullptr);
+        EXPECT_EQ(facade->monitorCount(), 0);
+        EXPECT_EQ(facade->parkedCount(), 1) << "the removed elements were not kept for the check";
+        // On screen: the list is empty, and the tree no longer shows what
+        // was removed.
+        EXPECT_EQ(w.rowCount(), 0);
+        if (c.selected != Selected::MonitorRow) {
+            for (const std::string& caption : w.nodeCaptions())
+                EXPECT_EQ(caption.find(removedName), std::string::npos) << caption;
+        }
+
+        // The window ends while the check still hangs; then the check ends.
+        const std::string logFile = w.options.getString("current_dir") + "maintain.log";
+        w.close();
+        names.release();
+        EXPECT_TRUE(leftChecksEnd());
+        std::ifstream in(logFile, std::ios::binary);
+        const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        int removals = 0;
+        for (const std::string& line : maintainlog::lines(log)) {
+            EXPECT_TRUE(maintainlog::stamped(line) || maintainlog::runHeader(line)) << line;
+            EXPECT_FALSE(maintainlog::namesASourcePlace(line)) << line;
+            removals += line.find("Removal:") != std::string::npos ? 1 : 0;
+        }
+        // The removal that kept what the check held, and the window's end
+        // that found it still kept.
+        EXPECT_EQ(removals, 2) << log;
     }
 }
 

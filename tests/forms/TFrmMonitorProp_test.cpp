@@ -53,6 +53,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QScreen>
 #include <QTest>
@@ -85,6 +86,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -1979,7 +1981,7 @@ TEST_F(MonitorPropUser, AStoredValueTheRulesRefuseIsShownAsStoredAndRefusedUntil
         {"retryCount", "abc", "edtRetryCountICMP", "The retry count \"abc\" is not a whole number."},
         {"retryCount", "-5", "edtRetryCountICMP", "The retry count must be at least 1."},
         {"retryCount", "99999999999", "edtRetryCountICMP",
-         "The value \"99999999999\" is not a whole number from 1 to 2147483647."},
+         "The retry count \"99999999999\" is not a whole number from 1 to 2147483647."},
         {"ttl", "300", "edtTTL", "The TTL must be between 1 and 255."},
         {"packetSize", "12x", "edtPacketSize", "The packet size \"12x\" is not a whole number."},
     };
@@ -2222,6 +2224,103 @@ TEST_F(MonitorPropUser, OkRefusesWhatTheCheckWouldReadOtherwise)
         EXPECT_TRUE(focused);
         EXPECT_EQ(created->monitorKind(), -1);
         EXPECT_TRUE(created->params().empty());
+    }
+}
+
+// A stored interval "+060" showed as "1 m" and a timeout "1e3" as "1 s",
+// and OK stored those without a word. The stored text is shown beside its
+// slider as it stands, also where the kind shows no timeout otherwise; OK
+// refuses it on its slider in the check's words, and Escape leaves the
+// monitor's saved text byte for byte. Moved with a key, the slider's value
+// replaces the text and OK stores it.
+TEST_F(MonitorPropUser, AStoredIntervalOrTimeoutThatIsNoNumberIsShownAsItStandsAndRefusedAtOk)
+{
+    struct Case
+    {
+        int kind;
+        const char* interval;
+        const char* timeout;
+        const char* slider;  // where the refusal lands
+        const char* value;   // the label beside it
+        const char* stored;  // what it shows
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {MonitorIcmp, "+060", "5", "sldInterval", "lblInterval", "+060",
+         "The interval \"+060\" is not a whole number of seconds."},
+        {MonitorIcmp, "60", "1e3", "sldTimeout", "lblTimeout", "1e3",
+         "The timeout \"1e3\" is not a whole number of seconds."},
+        {MonitorFileExists, "60", "abc", "sldTimeout", "lblTimeout", "abc",
+         "The timeout \"abc\" is not a whole number of seconds."},
+        {MonitorHttp, "99999999999", "5", "sldInterval", "lblInterval", "99999999999",
+         "The interval \"99999999999\" is not a whole number of seconds from -2147483648 to 2147483647."},
+    };
+    const ScramblerKey key;
+    const auto saved = [&](const LNMonitor& m) {
+        LCXmlDocument doc;
+        LNMonitorXml::save(m, doc.createRoot("R"), key);
+        return doc.toString();
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.interval) + " / " + k.timeout);
+        LCXmlDocument file;
+        file.parse("<Monitor id='4' name='stored' type='" + LNMonitorXml::kindText(k.kind) + "' interval='" +
+                   k.interval + "' timeout='" + k.timeout + "' state='0'><Probe name='/tmp'/></Monitor>");
+        LNMonitor stored(4, &device, "", MonitorNone, 0);
+        LNMonitorXml::load(stored, file.root(), key);
+        const std::string before = saved(stored);
+
+        dialog.editMonitor(&stored);
+        QString shown;
+        bool visible = false;
+        std::vector<std::string> refusals;
+        int page = -1;
+        bool focused = false;
+        bool open = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            shown = c<QLabel>(k.value)->text();
+            visible = c<QWidget>(k.slider)->isVisible();
+            // OK from another page brings the field back.
+            click(dialog.tiActions);
+            messages.clear();
+            click(dialog.btnOK);
+            refusals = messages;
+            page = dialog.currentPage();
+            focused = focusIsIn(k.slider);
+            open = dialog.isVisible();
+            QWidget* focus = dialog.focusWidget();
+            QTest::keyClick(focus != nullptr ? focus : &dialog, Qt::Key_Escape);
+        });
+        EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+        EXPECT_EQ(shown.toStdString(), k.stored);
+        EXPECT_TRUE(visible);
+        EXPECT_EQ(refusals, std::vector<std::string>{k.refusal});
+        EXPECT_EQ(page, 0);
+        EXPECT_TRUE(focused);
+        EXPECT_TRUE(open);
+        EXPECT_EQ(saved(stored), before);
+
+        // The slider moved by the user: its value is stored.
+        dialog.editMonitor(&stored);
+        QString moved;
+        QTimer::singleShot(0, &dialog, [&] {
+            auto* slider = c<QSlider>(k.slider);
+            slider->setFocus();
+            QTest::keyClick(slider, Qt::Key_Right);
+            moved = c<QLabel>(k.value)->text();
+            messages.clear();
+            click(dialog.btnOK);
+            if (dialog.isVisible())
+                dialog.reject();
+        });
+        EXPECT_EQ(dialog.exec(), QDialog::Accepted) << (messages.empty() ? "" : messages.front());
+        EXPECT_NE(moved.toStdString(), k.stored);
+        EXPECT_EQ(stored.timingFault(), std::nullopt);
+        LCXmlDocument back;
+        back.parse(saved(stored));
+        const LCXmlElement monitor = back.root().firstChild();
+        EXPECT_EQ(monitor.attribute("interval"), std::to_string(stored.interval()));
+        EXPECT_EQ(LNMonitor::storedSeconds(monitor.attribute("timeout")).value_or(-1), stored.timeout());
     }
 }
 

@@ -370,7 +370,21 @@ TEST(LEParamRules, APortOutOfRangeOrMissingIsNamed)
         {MonitorDns, {{"serverPort", "0"}}, nullptr},
         {MonitorMailRoundTrip, {{"serverPortPop", "-1"}}, "The POP3 port \"-1\" is not a whole number from 0 to 65535."},
         {MonitorFileCount, {{"count", "-1"}}, nullptr},
-        {MonitorFileCount, {{"count", "99999999999999999999"}}, "The number of files \"99999999999999999999\" is not a whole number."},
+        // A number, only past every range.
+        {MonitorFileCount, {{"count", "99999999999999999999"}},
+         "The number of files \"99999999999999999999\" is not a whole number from -9223372036854775808 to "
+         "9223372036854775807."},
+        {MonitorFileCount, {{"count", "099999999999999999999"}},
+         "The number of files \"099999999999999999999\" is not a whole number."},
+        {MonitorIcmp, {{"retryCount", "99999999999999999999"}, {"ttl", "64"}},
+         "The retry count \"99999999999999999999\" is not a whole number from 1 to 2147483647."},
+        {MonitorIcmp, {{"retryCount", "2147483648"}, {"ttl", "64"}},
+         "The retry count \"2147483648\" is not a whole number from 1 to 2147483647."},
+        {MonitorIcmp, {{"retryCount", "-99999999999999999999"}, {"ttl", "64"}}, "The retry count must be at least 1."},
+        {MonitorIcmp, {{"retryCount", "2147483647"}, {"ttl", "64"}}, nullptr},
+        {MonitorIcmp, {{"retryCount", "+99999999999999999999"}, {"ttl", "64"}},
+         "The retry count \"+99999999999999999999\" is not a whole number."},
+        {MonitorIcmp, {{"retryCount", "1"}, {"ttl", "99999999999999999999"}}, "The TTL must be between 1 and 255."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.params));

@@ -19,6 +19,7 @@
 #include "TempDir.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -349,63 +350,139 @@ TEST_F(StartPacerTest, TheRoundAfterAStallsCatchUpIsSpreadToo)
     EXPECT_LE(otherPeer.mostOpen(), kServerLimit);
 }
 
-// A host that takes connections and never answers holds no places for a
-// crowd: a check whose peer stays quiet gives its place up after a short
-// wait and goes on under its own time-out, so the crowd's checks begin a
-// few more at each such wait and every one ends red in its own time-out,
-// long before a few per time-out would have.
-TEST_F(StartPacerTest, AHostThatNeverAnswersHoldsNoPlacesForItsCrowd)
+// A crowd to a host that never answers, in two ways. One that never takes a
+// connection holds no places: a check whose connect is still pending after
+// a short wait gives its place up and goes on under its own time-out, so the
+// crowd's checks begin a few more at each such wait and every one ends red
+// in its own time-out, long before a few per time-out would have. One that
+// takes connections and then says nothing keeps its places: its connected
+// checks never outnumber the places, so the crowd begins a few per
+// time-out. Either way each check's time-out counts from its own start.
+TEST_F(StartPacerTest, AHostThatNeverAnswersHoldsPlacesOnlyForTheConnectionsItTook)
 {
     constexpr int kTimeout = 5;
-    ScriptedPeer silentHost({ScriptedPeer::silent()});
-    const int count = 5 * LEStartPacer::kHostInFlight;
+    struct Host
+    {
+        const char* name;
+        ScriptedPeer::Mode mode;
+        int crowdSize;
+        bool placesFreed;  // after a quiet wait, or only when a check ends
+        std::string status;
+    };
+    const Host hosts[] = {
+        {"never takes a connection", ScriptedPeer::Mode::NeverAccept, 5 * LEStartPacer::kHostInFlight, true,
+         "Connect timed out."},
+        {"takes connections and says nothing", ScriptedPeer::Mode::Serve, 3 * LEStartPacer::kHostInFlight, false,
+         "Connected, but no answer within " + std::to_string(kTimeout) + " s."},
+    };
+    const ACE_Time_Value quiet(0, LEStartPacer::kQuietPeerUsec);
+    const long quietPerTimeout = kTimeout * 1000000L / LEStartPacer::kQuietPeerUsec;
+    TestClock::Held held;
+    for (const Host& h : hosts) {
+        SCOPED_TRACE(h.name);
+        ScriptedPeer host({ScriptedPeer::silent()}, h.mode);
+        services.assign(1, {});
+        crowd.clear();
+        for (int i = 0; i < h.crowdSize; ++i) {
+            LNMonitor* m = tcpMonitor(host.port(), kTimeout);
+            m->setInterval(3600);
+            services[0].push_back(m);
+            crowd.push_back(m);
+        }
+        const auto begun = [this] {
+            int total = 0;
+            for (int b : begunPerMonitor())
+                total += b;
+            return total;
+        };
+        for (LNMonitor* m : crowd)
+            proxy->add_handler(m, true);
+        ASSERT_NO_FATAL_FAILURE(settle());
+        // Past every turn of the crowd: the first places are taken.
+        TestClock::advance(ACE_Time_Value(0, h.crowdSize * LEStartPacer::kSpacingUsec));
+        ASSERT_NO_FATAL_FAILURE(settle());
+        ASSERT_TRUE(sink.waitUntil([&] { return begun() >= LEStartPacer::kHostInFlight; }));
+        EXPECT_EQ(begun(), LEStartPacer::kHostInFlight);
+        if (h.mode == ScriptedPeer::Mode::Serve) {
+            ASSERT_TRUE(host.waitForConnections(LEStartPacer::kHostInFlight));
+        }
+        // One quiet wait after another: the begun checks grow by a host's
+        // places at each, or stay until the first time-outs.
+        int expected = LEStartPacer::kHostInFlight;
+        for (long step = 1; expected < h.crowdSize; ++step) {
+            SCOPED_TRACE(std::to_string(step) + " quiet waits on");
+            TestClock::advance(quiet);
+            ASSERT_NO_FATAL_FAILURE(settle());
+            if (h.placesFreed || step % quietPerTimeout == 0)
+                expected += LEStartPacer::kHostInFlight;
+            ASSERT_TRUE(sink.waitUntil([&] { return begun() >= expected; })) << begun() << " begun";
+            if (h.mode == ScriptedPeer::Mode::Serve) {
+                ASSERT_TRUE(host.waitForConnections(expected));
+            }
+            EXPECT_EQ(begun(), expected);
+            ASSERT_LE(step, h.crowdSize / LEStartPacer::kHostInFlight * quietPerTimeout);
+        }
+        // Every check ends at its own time-out: the clock moves on by one.
+        for (long at = 0; at < kTimeout * 1000000L; at += LEStartPacer::kQuietPeerUsec) {
+            TestClock::advance(quiet);
+            ASSERT_NO_FATAL_FAILURE(settle());
+        }
+        ASSERT_TRUE(allCounted(1));
+        for (LNMonitor* m : crowd) {
+            const LNMonitor::Result r = m->result();
+            EXPECT_EQ(r.color, ColorRed) << "monitor " << m->id();
+            EXPECT_EQ(r.statusText, h.status) << "monitor " << m->id();
+            EXPECT_GE(r.responseTime, kTimeout * 1000) << "monitor " << m->id();
+            EXPECT_LE(r.responseTime, kTimeout * 1000 + LEStartPacer::kQuietPeerUsec / 1000) << "monitor " << m->id();
+        }
+        EXPECT_EQ(begun(), h.crowdSize);
+        if (h.mode == ScriptedPeer::Mode::Serve) {
+            EXPECT_EQ(host.connections(), h.crowdSize);
+        }
+        for (LNMonitor* m : crowd)
+            proxy->remove_handler(m, 0);
+        ASSERT_NO_FATAL_FAILURE(settle());
+    }
+}
+
+// A server that takes every connection at once but answers only a second
+// later (and then closes), and resets one beyond the places a host has:
+// the crowd's checks
+// that it took keep their places while it thinks, however long the
+// engine's clock runs on meanwhile, so it never has more of them connected
+// than that, and every check ends green.
+TEST_F(StartPacerTest, AServerSlowToItsFirstByteNeverHasMoreOfACrowdConnectedThanItsPlaces)
+{
+    ScriptedPeer slow({ScriptedPeer::expect("\r\n"), ScriptedPeer::pause(std::chrono::seconds(1)), ScriptedPeer::send("ok\r\n"),
+                       ScriptedPeer::close()});
+    slow.refuseBeyond(LEStartPacer::kHostInFlight);
+    const int count = 3 * LEStartPacer::kHostInFlight;
     services.resize(1);
     for (int i = 0; i < count; ++i) {
-        LNMonitor* m = tcpMonitor(silentHost.port(), kTimeout);
+        LNMonitor* m = tcpMonitor(slow.port(), 30);
         m->setInterval(3600);
         services[0].push_back(m);
         crowd.push_back(m);
     }
     TestClock::Held held;
-    const auto begun = [this] {
-        int total = 0;
-        for (int b : begunPerMonitor())
-            total += b;
-        return total;
-    };
-    const ACE_Time_Value quiet(0, LEStartPacer::kQuietPeerUsec);
     for (LNMonitor* m : crowd)
         proxy->add_handler(m, true);
     ASSERT_NO_FATAL_FAILURE(settle());
-    // Past every turn of the crowd: the first places are taken.
     TestClock::advance(ACE_Time_Value(0, count * LEStartPacer::kSpacingUsec));
     ASSERT_NO_FATAL_FAILURE(settle());
-    ASSERT_TRUE(sink.waitUntil([&] { return begun() >= LEStartPacer::kHostInFlight; }));
-    EXPECT_EQ(begun(), LEStartPacer::kHostInFlight);
-    for (int started = 2 * LEStartPacer::kHostInFlight; started <= count; started += LEStartPacer::kHostInFlight) {
-        SCOPED_TRACE(std::to_string(started) + " begun");
-        TestClock::advance(quiet);
-        ASSERT_NO_FATAL_FAILURE(settle());
-        ASSERT_TRUE(sink.waitUntil([&] { return begun() >= started; })) << begun() << " begun";
-        EXPECT_EQ(begun(), started);
-    }
-    ASSERT_TRUE(silentHost.waitForConnections(count));
-    // Every check ends at its own time-out: the clock moves on by one.
-    for (long at = 0; at < kTimeout * 1000000L; at += LEStartPacer::kQuietPeerUsec) {
-        TestClock::advance(quiet);
+    ASSERT_TRUE(slow.waitForConnections(LEStartPacer::kHostInFlight));
+    // While the server thinks, the engine's clock runs on by several quiet
+    // waits.
+    for (int i = 0; i < 4; ++i) {
+        TestClock::advance(ACE_Time_Value(0, LEStartPacer::kQuietPeerUsec));
         ASSERT_NO_FATAL_FAILURE(settle());
     }
-    ASSERT_TRUE(allCounted(1));
-    for (LNMonitor* m : crowd) {
-        const LNMonitor::Result r = m->result();
-        EXPECT_EQ(r.color, ColorRed) << "monitor " << m->id();
-        EXPECT_EQ(r.statusText, "Connected, but no answer within " + std::to_string(kTimeout) + " s.")
-            << "monitor " << m->id();
-        EXPECT_GE(r.responseTime, kTimeout * 1000) << "monitor " << m->id();
-        EXPECT_LE(r.responseTime, kTimeout * 1000 + LEStartPacer::kQuietPeerUsec / 1000) << "monitor " << m->id();
-    }
-    EXPECT_EQ(begun(), count);
-    EXPECT_EQ(silentHost.connections(), count);
+    ASSERT_TRUE(allCounted(1)) << slow.refused() << " refused";
+    for (LNMonitor* m : crowd)
+        EXPECT_EQ(m->color(), ColorGreen) << "monitor " << m->id() << ": " << m->statusText();
+    EXPECT_EQ(slow.refused(), 0);
+    EXPECT_EQ(slow.connections(), count);
+    EXPECT_LE(slow.mostOpen(), LEStartPacer::kHostInFlight);
 }
 
 // A check under way while the engine stands still (a stopped process, a
@@ -518,14 +595,14 @@ TEST_F(StallReportTest, EveryCheckAStallMadeLateIsCountedInOneLine)
     EXPECT_EQ(said[0].substr(0, expected.size()), expected) << said[0];
 }
 
-// A slow start (a crowd to a host that never answers, most of it waiting
-// for places) and then a stall in one span of the log: each monitor counts
+// A slow start (a crowd to a host that never takes a connection, most of it
+// waiting for places) and then a stall in one span of the log: each monitor counts
 // once in the line, which names the span it covers and counts the checks
 // that waited for their host's places.
 TEST_F(StallReportTest, AMonitorCountsOnceInALineThatSaysItsSpanAndWhatWaited)
 {
     constexpr int kTimeout = 5;
-    ScriptedPeer silentHost({ScriptedPeer::silent()});
+    ScriptedPeer silentHost({ScriptedPeer::silent()}, ScriptedPeer::Mode::NeverAccept);
     const int count = 5 * LEStartPacer::kHostInFlight;
     services.resize(1);
     for (int i = 0; i < count; ++i) {

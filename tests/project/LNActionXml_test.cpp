@@ -3,9 +3,15 @@
 #include "model/LNAction.h"
 #include "project/LNActionFactory.h"
 #include "project/LNActionXml.h"
+#include "model/LNActionNumbers.h"
 #include "model/LNMonitor.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -34,6 +40,29 @@ struct Fixture
     }
 };
 
+// An action of a kind whose work only counts that it ran: what the base
+// does before the work is what is tried, and nothing acts on the machine.
+class CountingAction final : public LNAction
+{
+public:
+    CountingAction(LNMonitor* monitor, int type) : LNAction(monitor, type) {}
+    std::atomic<int> runs{0};
+
+protected:
+    void execute() override
+    {
+        ++runs;
+        setResult("ran");
+    }
+};
+
+// One run through the action's own thread, with the result it left.
+void runOnce(LNAction& action)
+{
+    action.fireWith(LNActionSource{});
+    action.wait();
+}
+
 } // namespace
 
 TEST(LNActionXml, DefaultsAndOlderNames)
@@ -50,8 +79,9 @@ TEST(LNActionXml, DefaultsAndOlderNames)
         {"current names", "enabled='false' name='n' green='true' red='TRUE' black='1' after='4'", false, true, true, true, 4, "n"},
         {"older colour names", "whenGoesUp='true' whenGoesDown='-1'", true, true, true, false, 1, "Action"},
         {"current names win", "green='false' whenGoesUp='true' red='0' whenGoesDown='1'", true, false, false, false, 1, "Action"},
-        {"after not a number", "after='abc'", true, false, false, false, 0, "Action"},
-        {"after with a sign", "after='-3'", true, false, false, false, 0, "Action"},
+        // Kept as it stands (see below), counting as 1 meanwhile.
+        {"after not a number", "after='abc'", true, false, false, false, 1, "Action"},
+        {"after that is a negative number", "after='-3'", true, false, false, false, -3, "Action"},
         {"empty name", "name=''", true, false, false, false, 1, ""},
     };
     for (const Case& c : cases) {
@@ -144,4 +174,108 @@ TEST(LNActionXml, AParameterWithoutAStorableNameIsLeftOut)
     LCXmlDocument doc;
     EXPECT_NO_THROW(doc.parse(text)) << text;
     EXPECT_EQ(doc.root().firstChild().children().size(), 1u);
+}
+
+// Every number an action kind reads was read by a reader of its own (its
+// first digits, or 0 for anything but digits), so a stored "+16" ran as 16
+// and "0x10" as 0. Every kind of the factory's table is walked: each number
+// it reads stands under the one rule, a text the rule refuses fails the run
+// with the reason before the work begins, and a number written as the
+// dialog writes it is read as that number.
+TEST(LNActionXml, EveryNumberAnActionKindReadsIsReadByTheRule)
+{
+    LNMonitor monitor{3, nullptr, "M", MonitorIcmp, 60};
+    int kinds = 0;
+    int numbered = 0;
+    for (int type = 0; type < 256; ++type) {
+        if (!LNActionFactory::knows(type))
+            continue;
+        ++kinds;
+        SCOPED_TRACE("type " + std::to_string(type));
+        const std::vector<std::string> keys = LNActionNumbers::keys(type);
+        numbered += keys.empty() ? 0 : 1;
+        for (const std::string& key : keys) {
+            SCOPED_TRACE(key);
+            for (const char* bad : {"0x10", "+16", " 16", "016", "1,6", "16 s"}) {
+                SCOPED_TRACE(bad);
+                const std::optional<LNActionNumbers::Fault> fault = LNActionNumbers::fault(type, {{key, bad}});
+                ASSERT_TRUE(fault.has_value());
+                EXPECT_EQ(fault->key, key);
+                const std::string why = std::string(" \"") + bad + "\" is not a whole number.";
+                EXPECT_TRUE(fault->text.size() > why.size() &&
+                            fault->text.compare(fault->text.size() - why.size(), why.size(), why) == 0)
+                    << fault->text;
+                CountingAction action(&monitor, type);
+                action.setParam(key, bad);
+                runOnce(action);
+                EXPECT_EQ(action.runs.load(), 0);
+                EXPECT_TRUE(action.isError());
+                EXPECT_EQ(action.result(), fault->text);
+            }
+            EXPECT_EQ(LNActionNumbers::fault(type, {{key, "16"}}), std::nullopt);
+            EXPECT_EQ(LNActionNumbers::number({{key, "16"}}, key, 0), 16);
+            EXPECT_EQ(LNActionNumbers::number({}, key, 7), 7);
+            CountingAction action(&monitor, type);
+            action.setParam(key, "16");
+            runOnce(action);
+            EXPECT_EQ(action.runs.load(), 1);
+            EXPECT_FALSE(action.isError()) << action.result();
+        }
+    }
+    EXPECT_GT(kinds, numbered);
+    // The popup's, the restart's and the script's time; the event category.
+    EXPECT_EQ(numbered, 4);
+}
+
+// A stored "after" was read as 0 for anything but digits and written back
+// so ("+2" came back "0"). A text the rule does not read is kept as it
+// stands and written back byte for byte, the action's every run fails with
+// the reason, and a count set replaces it.
+TEST(LNActionXml, AnAfterThatIsNoWrittenNumberIsKeptAsItStands)
+{
+    struct Case
+    {
+        const char* after;
+        const char* fault;  // null: read
+    };
+    const Case cases[] = {
+        {"+2", "The count of results in a row \"+2\" is not a whole number."},
+        {"02", "The count of results in a row \"02\" is not a whole number."},
+        {"", "The count of results in a row \"\" is not a whole number."},
+        {"2 ", "The count of results in a row \"2 \" is not a whole number."},
+        {"99999999999",
+         "The count of results in a row \"99999999999\" is not a whole number from -2147483648 to 2147483647."},
+        {"3", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.after);
+        LCXmlDocument file;
+        LCXmlElement e = file.createRoot("Monitor").appendChild("Action");
+        e.setAttribute("enabled", "true");
+        e.setAttribute("type", "1");
+        e.setAttribute("name", "A");
+        e.setAttribute("green", "false");
+        e.setAttribute("red", "true");
+        e.setAttribute("black", "false");
+        e.setAttribute("after", c.after);
+        e.setAttribute("repeatedly", "0");
+        e.setAttribute("onstartup", "0");
+        const std::string text = file.toString();
+
+        Fixture f;
+        LNAction* a = f.read(text);
+        EXPECT_EQ(f.write(*a), text);
+        EXPECT_EQ(a->unreadAfter(), c.fault ? std::optional<std::string>(c.after) : std::nullopt);
+
+        CountingAction counting(&f.monitor, ActionAlertMsg);
+        LNActionXml::load(counting, file.root().firstChild(), kActionKey);
+        runOnce(counting);
+        EXPECT_EQ(counting.runs.load(), c.fault ? 0 : 1);
+        EXPECT_EQ(counting.result(), c.fault ? c.fault : "ran");
+
+        a->setAfter(5);
+        LCXmlDocument back;
+        back.parse(f.write(*a));
+        EXPECT_EQ(back.root().firstChild().attribute("after"), "5");
+    }
 }

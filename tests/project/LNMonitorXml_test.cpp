@@ -8,6 +8,8 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -119,7 +121,10 @@ TEST(LNMonitorXml, OlderAttributeNamesAndDefaults)
         {"nothing given", "", -1, 0, 30, 0},
         {"time-out 0 is not written and reads 30", "timeout='0'", -1, 0, 0, 0},
         {"state other than 0 or 1", "state='3'", -1, 0, 30, 1},
-        {"numbers that are none", "interval='abc' timeout='x'", -1, -1, -1, 0},
+        // Kept as they stand (see below), scheduled meanwhile at a new
+        // monitor's interval and the timeout of a file that names none.
+        {"numbers that are none", "interval='abc' timeout='x'", -1, 60, 30, 0},
+        {"older names that are none", "probeIntervalOK='+90' probeTimeout='1e3'", -1, 60, 30, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,6 +142,73 @@ TEST(LNMonitorXml, OlderAttributeNamesAndDefaults)
     auto back = newMonitor();
     read(*back, write(*m));
     EXPECT_EQ(back->timeout(), 30);
+}
+
+// An interval or a timeout the number rule does not read was shown as
+// another value and written back changed ("1e3" came back "-1"). Such a
+// text is kept as it stands, written back byte for byte by a save of
+// anything else, and named by the monitor's every check; a value set
+// replaces it.
+TEST(LNMonitorXml, AnIntervalOrTimeoutThatIsNoWrittenNumberIsKeptAsItStands)
+{
+    struct Case
+    {
+        const char* interval;
+        const char* timeout;
+        const char* fault;  // null: both read
+    };
+    const Case cases[] = {
+        {"+060", "5", "The interval \"+060\" is not a whole number of seconds."},
+        {"60", "1e3", "The timeout \"1e3\" is not a whole number of seconds."},
+        {"060", "1", "The interval \"060\" is not a whole number of seconds."},
+        {" 60", "60 ", "The interval \" 60\" is not a whole number of seconds."},
+        {"", "", "The interval \"\" is not a whole number of seconds."},
+        {"0x10", "abc", "The interval \"0x10\" is not a whole number of seconds."},
+        {"1,000", "2", "The interval \"1,000\" is not a whole number of seconds."},
+        {"a&b\"<c>", "2", "The interval \"a&b\"<c>\" is not a whole number of seconds."},
+        {"99999999999", "2",
+         "The interval \"99999999999\" is not a whole number of seconds from -2147483648 to 2147483647."},
+        {"30", "-99999999999999999999",
+         "The timeout \"-99999999999999999999\" is not a whole number of seconds from -2147483648 to 2147483647."},
+        // Written numbers are read, and written back as numbers.
+        {"60", "5", nullptr},
+        {"-1", "-1", nullptr},
+        {"0", "2147483647", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.interval) + " / " + c.timeout);
+        LCXmlDocument file;
+        LCXmlElement root = file.createRoot("R");
+        LCXmlElement e = root.appendChild("Monitor");
+        e.setAttribute("id", "9");
+        e.setAttribute("name", "M");
+        e.setAttribute("type", "ICMP");
+        e.setAttribute("interval", c.interval);
+        e.setAttribute("timeout", c.timeout);
+        e.setAttribute("state", "1");
+        e.appendChild("Probe").setAttribute("retryCount", "2");
+        const std::string text = file.toString();
+
+        auto m = newMonitor();
+        read(*m, text);
+        EXPECT_EQ(m->timingFault(), c.fault ? std::optional<std::string>(c.fault) : std::nullopt);
+        if (!c.fault) {
+            EXPECT_EQ(std::to_string(m->interval()) + " " + std::to_string(m->timeout()),
+                      std::string(c.interval) + " " + c.timeout);
+        }
+        // A save of something else writes the file's bytes again.
+        m->setDescription("");
+        EXPECT_EQ(write(*m), text);
+
+        // A value set replaces the kept text.
+        m->setInterval(120);
+        m->setTimeout(7);
+        EXPECT_EQ(m->timingFault(), std::nullopt);
+        LCXmlDocument doc;
+        const LCXmlElement saved = written(doc, *m);
+        EXPECT_EQ(saved.attribute("interval"), "120");
+        EXPECT_EQ(saved.attribute("timeout"), "7");
+    }
 }
 
 TEST(LNMonitorXml, PasswordsOfTheTcpDialoguesAreStoredScrambledUnderXNames)

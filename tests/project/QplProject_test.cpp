@@ -18,6 +18,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -566,7 +567,8 @@ TEST(QplProject, HostileFilesLoadSafelyOrAreRefusedWithAClearMessage)
          nullptr,
          [](ProjectHarness& h) {
              LNAction* a = h.monitor(7)->actionList().at(0);
-             EXPECT_EQ(a->after(), 0);
+             // Kept as it stands, and counted as 1 by the firing rule.
+             EXPECT_EQ(a->unreadAfter(), std::optional<std::string>("abc"));
              EXPECT_EQ(a->countRun(ColorRed).after, 1) << "the firing rule counts it as 1";
          }},
         {"lines to missing, grouped, or the same element",
