@@ -61,7 +61,7 @@ std::string LCProjectAccess::everybodyMayReadText(const std::string& path)
            mode + "). They are stored scrambled, not encrypted; \"chmod o-r\" on the file keeps them from others.";
 }
 
-std::string LCProjectAccess::everybodyMayReadShortText(const std::string& path)
+TextAround LCProjectAccess::everybodyMayReadShortText(const std::string& path)
 {
-    return "Every user may read " + isolatedPart(path) + ", and it holds passwords.";
+    return {"Every user may read ", path, ", and it holds passwords."};
 }

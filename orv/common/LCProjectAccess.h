@@ -5,6 +5,8 @@
 // Plain functions; any thread.
 #pragma once
 
+#include "common/LCUtils.h"
+
 #include <string>
 
 class LCXmlElement;
@@ -27,6 +29,6 @@ public:
     // computer may read it (mode 0644). ...": for the maintain log.
     static std::string everybodyMayReadText(const std::string& path);
     // "Every user may read <path>, and it holds passwords.": for a status
-    // bar.
-    static std::string everybodyMayReadShortText(const std::string& path);
+    // bar, which cuts the path where room is short.
+    static TextAround everybodyMayReadShortText(const std::string& path);
 };

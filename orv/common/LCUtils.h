@@ -96,6 +96,18 @@ std::size_t bidiControlAt(const std::string& text, std::size_t at);
 // bidirectional control (plain Latin) stays as it is.
 std::string isolatedPart(const std::string& text);
 
+// A sentence of the program's words around one text from outside (a path,
+// a name), the three kept apart: where room is short, that text is cut,
+// never the words around it.
+struct TextAround
+{
+    std::string before;
+    std::string part;  // as it is, not yet isolated
+    std::string after;
+    // The sentence, the part isolated as isolatedPart isolates it.
+    std::string whole() const { return before + isolatedPart(part) + after; }
+};
+
 // A peer's, a run's or a user's text for a log line: every line break
 // (lineBreakAt) and every other control character becomes a blank, a
 // bidirectional control (bidiControlAt) is written as its code ("<U+202E>")

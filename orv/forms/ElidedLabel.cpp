@@ -47,6 +47,54 @@ QString openBefore(const QString& text, qsizetype end)
     return open;
 }
 
+// Of `text`, its first n code units, with what they open closed.
+QString keptHead(const QString& text, qsizetype n)
+{
+    if (n > 0 && n < text.size() && text.at(n - 1).isHighSurrogate())
+        --n;
+    return bidiClosed(text.left(n));
+}
+
+// Of `text`, its last n code units, reading as they did in the whole text.
+QString keptTail(const QString& text, qsizetype n)
+{
+    if (n > 0 && n < text.size() && text.at(text.size() - n).isLowSurrogate())
+        --n;
+    return bidiClosed(openBefore(text, text.size() - n) + text.right(n));
+}
+
+// `text` cut to `kept` code units and "…" (`elide`: at the end, the start
+// or in the middle).
+QString keptPart(const QString& text, qsizetype kept, Qt::TextElideMode elide)
+{
+    const QChar dots(0x2026);
+    switch (elide) {
+    case Qt::ElideLeft:
+        return dots + keptTail(text, kept);
+    case Qt::ElideMiddle:
+        return keptHead(text, (kept + 1) / 2) + dots + keptTail(text, kept / 2);
+    default:
+        return keptHead(text, kept) + dots;
+    }
+}
+
+// The most code units of `text` that `fits` takes once cut (keptPart), 0
+// when none does.
+template <class Fits>
+qsizetype mostKept(const QString& text, Fits fits)
+{
+    qsizetype low = 0;
+    qsizetype high = text.size() - 1;
+    while (low < high) {
+        const qsizetype middle = (low + high + 1) / 2;
+        if (fits(middle))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
+}
+
 // Of one-line `text`, what fits `width` with "…" where it is cut (`elide`:
 // at the end, the start or in the middle). Each kept piece reads as it did
 // in the whole text, and what a piece opened is closed before the "…", so
@@ -55,37 +103,24 @@ QString elidedLine(const QString& text, const QFontMetrics& metrics, int width, 
 {
     if (elide == Qt::ElideNone || metrics.horizontalAdvance(text) <= width)
         return text;
-    const QChar dots(0x2026);
-    const auto head = [&](qsizetype n) {
-        if (n > 0 && n < text.size() && text.at(n - 1).isHighSurrogate())
-            --n;
-        return bidiClosed(text.left(n));
-    };
-    const auto tail = [&](qsizetype n) {
-        if (n > 0 && n < text.size() && text.at(text.size() - n).isLowSurrogate())
-            --n;
-        return bidiClosed(openBefore(text, text.size() - n) + text.right(n));
-    };
-    const auto cut = [&](qsizetype kept) {
-        switch (elide) {
-        case Qt::ElideLeft:
-            return dots + tail(kept);
-        case Qt::ElideMiddle:
-            return head((kept + 1) / 2) + dots + tail(kept / 2);
-        default:
-            return head(kept) + dots;
-        }
-    };
-    qsizetype low = 0;
-    qsizetype high = text.size() - 1;
-    while (low < high) {
-        const qsizetype middle = (low + high + 1) / 2;
-        if (metrics.horizontalAdvance(cut(middle)) <= width)
-            low = middle;
-        else
-            high = middle - 1;
-    }
-    return cut(low);
+    const auto cut = [&](qsizetype kept) { return keptPart(text, kept, elide); };
+    return cut(mostKept(text, [&](qsizetype kept) { return metrics.horizontalAdvance(cut(kept)) <= width; }));
+}
+
+// Of one-line `before` + `part` + `after`, what fits `width`: the whole,
+// or with `part` (a path, a name) cut in its middle so that the words
+// around it stay whole. When even those with "…" for the part do not fit,
+// that line is cut as `elide` says.
+QString elidedAround(const QString& before, const QString& part, const QString& after, const QFontMetrics& metrics,
+                     int width, Qt::TextElideMode elide)
+{
+    const QString whole = before + part + after;
+    if (metrics.horizontalAdvance(whole) <= width)
+        return whole;
+    const auto with = [&](qsizetype kept) { return before + keptPart(part, kept, Qt::ElideMiddle) + after; };
+    if (metrics.horizontalAdvance(with(0)) > width)
+        return elidedLine(with(0), metrics, width, elide);
+    return with(mostKept(part, [&](qsizetype kept) { return metrics.horizontalAdvance(with(kept)) <= width; }));
 }
 
 } // namespace
@@ -122,11 +157,36 @@ int ElidedLabel::lineHeight() const
     return fontMetrics().height() + contentsMargins().top() + contentsMargins().bottom() + 2 * margin();
 }
 
+void ElidedLabel::setTextAround(const QString& before, const QString& part, const QString& after)
+{
+    around_ = before + part + after;
+    partFrom_ = before.size();
+    partLength_ = part.size();
+    setText(around_);
+}
+
+void ElidedLabel::setTextAround(const QString& sentence, const QString& part)
+{
+    const qsizetype at = sentence.indexOf(QLatin1String("%1"));
+    if (at < 0)
+        setTextAround(sentence, QString(), QString());
+    else
+        setTextAround(sentence.left(at), part, sentence.mid(at + 2));
+}
+
 QString ElidedLabel::shownText() const
 {
     // Of a long text only what a view shows at most is laid out, on the
     // one line the label has.
-    return elidedLine(oneLine(qtCut(text())), fontMetrics(), contentsRect().width() - 2 * margin(), elide_);
+    const int width = contentsRect().width() - 2 * margin();
+    // A text set since by setText has no part of its own.
+    if (partLength_ > 0 && text() == around_) {
+        const QString before = oneLine(qtCut(around_.left(partFrom_)));
+        const QString part = oneLine(qtCut(around_.mid(partFrom_, partLength_)));
+        const QString after = oneLine(qtCut(around_.mid(partFrom_ + partLength_)));
+        return elidedAround(before, part, after, fontMetrics(), width, elide_);
+    }
+    return elidedLine(oneLine(qtCut(text())), fontMetrics(), width, elide_);
 }
 
 bool ElidedLabel::event(QEvent* event)

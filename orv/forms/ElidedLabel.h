@@ -17,6 +17,14 @@ public:
 
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
+    // Shows `before` + `part` + `after`, `part` a text from outside (a
+    // path, a name) among the program's words: where the whole does not
+    // fit, `part` is cut in its middle and the words stay whole; only when
+    // they alone do not fit is the rest cut as the label cuts. A text set
+    // later by setText or clear has no such part.
+    void setTextAround(const QString& before, const QString& part, const QString& after);
+    // The same for a sentence holding "%1" where `part` goes.
+    void setTextAround(const QString& sentence, const QString& part);
     // The text as it reads on screen now.
     QString shownText() const;
 
@@ -28,4 +36,9 @@ private:
     int lineHeight() const;
 
     Qt::TextElideMode elide_;
+    // The last text set with a part (setTextAround), and where the part
+    // stands in it; it counts while the label still shows that text.
+    QString around_;
+    qsizetype partFrom_ = 0;
+    qsizetype partLength_ = 0;
 };

@@ -191,6 +191,11 @@ TFrmMainORV::CloseAction TFrmMainORV::formClose()
     stopEngine(true);
     for (QTimer* timer : {tmrCheckMonitors, tmrEyeWink, tmrLogging, tmrMain, tmrMaintain, tmrUpdate})
         timer->stop();
+    // No record comes after this: what is still held for the log files goes
+    // in now, or is said lost with its count (in the status bar, and under
+    // the service on standard error, which its journal keeps).
+    monitorLog_.close();
+    actionLog_.close();
     ORV_LOG(LM_NOTICE, ACE_TEXT("%T  Finish monitoring kernel\n"));
     releaseModel();
     ORV_LOG(LM_NOTICE, ACE_TEXT("%T  Finish network project: tree and map\n"));

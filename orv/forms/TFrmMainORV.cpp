@@ -372,7 +372,7 @@ void TFrmMainORV::createStatusBar()
             statusBar()->addWidget(l, 1);
         return l;
     };
-    lblStatus = label("lblStatus", false);
+    lblStatus = static_cast<ElidedLabel*>(label("lblStatus", false));
     lblPath = label("lblPath", false);
     lblNodesCount = label("lblNodesCount", true);
     lblMonitorsCount = label("lblMonitorsCount", true);
@@ -587,7 +587,12 @@ void TFrmMainORV::createModel()
     // That every user may read a project file with passwords: in the status
     // bar on a desktop as well (the service has the maintain log alone).
     if (!options_.getBool("is_service"))
-        project_->setNotice([this](const std::string& notice) { lblStatus->setText(qtShown(notice)); });
+        project_->setNotice([this](const TextAround& notice) {
+            if (notice.part.empty())
+                lblStatus->setText(qtShown(notice.before + notice.after));
+            else
+                lblStatus->setTextAround(qt(notice.before), qtShown(notice.part), qt(notice.after));
+        });
 }
 
 QString TFrmMainORV::caption() const

@@ -29,6 +29,7 @@
 class ActivityPage;
 class AlertPresenter;
 class DesktopNotifier;
+class ElidedLabel;
 class EngineMessageSink;
 class LCActionLog;
 class LCLanguage;
@@ -692,7 +693,7 @@ private:
     // The log tabs' activity page (tabThisActivityLog).
     ActivityPage* activityPage_ = nullptr;
 
-    QLabel* lblStatus = nullptr;
+    ElidedLabel* lblStatus = nullptr;
     QLabel* lblPath = nullptr;
     QLabel* lblNodesCount = nullptr;
     QLabel* lblMonitorsCount = nullptr;

@@ -218,8 +218,11 @@ LCBaseLog<T>::LCBaseLog(const LCOptions* options) : options_(options)
 template <class T>
 LCBaseLog<T>::~LCBaseLog()
 {
-    // The owner's reporter may be gone already.
+    // The owner's reporter may be gone already. Records held because the
+    // file could not be written are lost with the log.
     reporter_ = nullptr;
+    if (failing_)
+        giveUpPending();
     sayDropped();
 }
 
@@ -345,9 +348,20 @@ void LCBaseLog<T>::saveAndClear()
 }
 
 template <class T>
+void LCBaseLog<T>::close()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (pending_ != 0)
+        save(pending_);
+    giveUpPending();
+    sayDropped();
+}
+
+template <class T>
 void LCBaseLog<T>::clear()
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
+    giveUpPending();
     sayDropped();
     failing_ = false;
     records_.clear();
@@ -700,6 +714,10 @@ void LCBaseLog<T>::setFileName(const std::string& fileName)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (fileName != fileName_) {
+        // Records held for the old file go to the new one; with none, those
+        // held because it could not be written are lost.
+        if (fileName.empty() && failing_)
+            giveUpPending();
         sayDropped();
         failing_ = false;
         archiveFailing_ = false;
@@ -737,6 +755,16 @@ std::string LCBaseLog<T>::takeDroppedText()
     dropped_ = 0;
     return std::to_string(n) + (n == 1 ? " record" : " records") + " of the log file \"" + isolatedPart(fileName_) +
            "\" could not be written and " + (n == 1 ? "was" : "were") + " dropped.";
+}
+
+template <class T>
+void LCBaseLog<T>::giveUpPending()
+{
+    // Without a file name nothing was to be written.
+    if (!fileName_.empty())
+        dropped_ += std::min(pending_, records_.size());
+    pending_ = 0;
+    flushAt_ = kFlushEvery;
 }
 
 template <class T>

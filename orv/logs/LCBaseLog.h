@@ -57,8 +57,16 @@ public:
     // The window's clear command and project switches: saves the pending
     // records, then empties the log and its counts, in one locked step.
     void saveAndClear();
-    // Empties the log and its counts without writing.
+    // Empties the log and its counts without writing. Records it still held
+    // for its file (a failed save) are lost: their count is said, with any
+    // dropped before and not yet said (see setReporter).
     void clear();
+    // The program's end: one more try at the records not yet written,
+    // whatever the retry pace; those that still cannot be written are lost,
+    // and their count, with any dropped before and not yet said, is said
+    // once. Nothing is said when none was lost. The log keeps what it holds
+    // for the window.
+    void close();
 
     // Write the newest n records that the log accepts to the named file.
     // Text appends, and writes nothing when the log holds fewer than n
@@ -118,8 +126,8 @@ public:
     // Troubles with the file, for the window's status bar: that it cannot
     // be written, or archived (each once, until it can again), that it is
     // written or archived again, with how many records were dropped
-    // meanwhile, and that count alone when the log is cleared or switched
-    // first. They go to the maintain log and, under the service, to
+    // meanwhile, and that count alone, with the records still held, when
+    // the log is cleared, switched or closed first. They go to the maintain log and, under the service, to
     // standard error besides. Called under the log's lock, from the thread
     // that adds.
     void setReporter(std::function<void(const std::string&)> reporter);
@@ -178,6 +186,9 @@ private:
     // "N records … were dropped." for the count not yet said; empty when
     // none. Resets the count.
     std::string takeDroppedText();
+    // The records held for the file are given up (they will never be
+    // written): counted with those dropped, none left pending.
+    void giveUpPending();
     // The log file could not be archived (`what` says why): said in the
     // maintain log and through say() once per spell, which the next
     // archive that succeeds ends, saying so. False.

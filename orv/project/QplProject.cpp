@@ -290,7 +290,7 @@ int QplProject::openText(const std::string& bytes, const std::string& path)
         std::string notice = unreadTimingNotice_;
         if (unreadTimings_ > 1)
             notice += " " + std::to_string(unreadTimings_ - 1) + " more monitors hold such an interval or timeout.";
-        notice_(notice);
+        notice_(TextAround{notice, {}, {}});
     }
     return Done;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/LCProjectDepth.h"
+#include "common/LCUtils.h"
 #include "common/LCXmlElement.h"
 #include "project/LNMonitorXml.h"
 #include "model/LNTreeInterface.h"
@@ -68,8 +69,9 @@ public:
     void setStopRequest(std::function<bool()> stop) { stopRequested_ = std::move(stop); }
     // Where a desktop window shows the short form of what the maintain log
     // is told at an open or a save (its status bar): that every user may
-    // read a project file that holds passwords. None under the service.
-    void setNotice(std::function<void(const std::string&)> notice) { notice_ = std::move(notice); }
+    // read a project file that holds passwords (its path apart from the
+    // words, for a status bar to cut). None under the service.
+    void setNotice(std::function<void(const TextAround&)> notice) { notice_ = std::move(notice); }
     // Writes the project to its file, asking for a name while it has none
     // (Cancelled when the user cancels), and asking before it replaces a
     // file that another program changed since it was opened or last saved
@@ -191,7 +193,7 @@ private:
     std::string refusedPath_;
     bool refused_ = false;
     std::function<bool()> stopRequested_;
-    std::function<void(const std::string&)> notice_;
+    std::function<void(const TextAround&)> notice_;
     // The stop request is asked for every this many elements.
     static constexpr int kStopAskEvery = 64;
     int sinceAsked_ = 0;

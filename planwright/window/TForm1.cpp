@@ -261,7 +261,7 @@ bool TForm1::loadFile(const QString& path)
     everybodySaid_.clear();
     if (LCProjectAccess::passwordsForEverybody(path.toStdString(), doc_.root())) {
         everybodySaid_ = path;
-        lblStatus->setText(tr("Every user may read %1, and it holds passwords.").arg(qtShown(path)));
+        lblStatus->setTextAround(tr("Every user may read %1, and it holds passwords."), qtShown(path));
     } else {
         lblStatus->clear();
     }
@@ -507,9 +507,9 @@ bool TForm1::saveTo(const QString& path)
     currentPath_ = path;
     if (path != everybodySaid_ && LCProjectAccess::passwordsForEverybody(path.toStdString(), doc_.root())) {
         everybodySaid_ = path;
-        lblStatus->setText(tr("Saved to %1. Every user may read it, and it holds passwords.").arg(qtShown(path)));
+        lblStatus->setTextAround(tr("Saved to %1. Every user may read it, and it holds passwords."), qtShown(path));
     } else {
-        lblStatus->setText(tr("Saved to %1.").arg(qtShown(path)));
+        lblStatus->setTextAround(tr("Saved to %1."), qtShown(path));
     }
     return true;
 }

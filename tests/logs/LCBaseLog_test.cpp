@@ -15,6 +15,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <sys/stat.h>
@@ -999,6 +1000,112 @@ TEST(LCBaseLogFullDisk, UnderTheServiceEachTroubleIsSaidOnceOnStandardError)
                          "orv: The log file \"" + f.file() + "\" cannot be written; its records are kept until it can be.\n");
     EXPECT_EQ(after, "orv: The log file \"" + f.file() + "\" is written again. " + std::to_string(dropped) +
                          " records of the log file \"" + f.file() + "\" could not be written and were dropped.\n");
+}
+
+namespace {
+
+// The lines the program itself writes on standard error ("orv: ...").
+std::string ownErrorLines(const std::string& captured)
+{
+    std::istringstream in(captured);
+    std::string lines;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("orv: ", 0) == 0)
+            lines += line + "\n";
+    return lines;
+}
+
+std::string lostText(std::size_t count, const std::string& file)
+{
+    return std::to_string(count) + (count == 1 ? " record" : " records") + " of the log file \"" + file +
+           "\" could not be written and " + (count == 1 ? "was" : "were") + " dropped.";
+}
+
+} // namespace
+
+// The records a full disk kept waiting vanished without a word when the
+// program ended, its log was cleared or switched off: only those dropped
+// past the hold were counted. Each way the log lets go of them says how
+// many it lost (with the drops not yet said), once, in the status bar and
+// under the service on standard error.
+TEST(LCBaseLogFullDisk, RecordsStillHeldWhenTheLogLetsGoAreSaidLostWithTheirCount)
+{
+    const struct {
+        const char* name;
+        std::function<void(LCMonitorLog&)> end;
+    } ends[] = {
+        {"close", [](LCMonitorLog& log) { log.close(); }},
+        {"save and clear", [](LCMonitorLog& log) { log.saveAndClear(); }},
+        {"clear", [](LCMonitorLog& log) { log.clear(); }},
+        {"no file any more", [](LCMonitorLog& log) { log.setFileName(""); }},
+    };
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.name);
+        FullDiskLog f;
+        if (!f.disk.ready())
+            GTEST_SKIP() << f.disk.why();
+        f.options.setBool("is_service", true);
+        f.log.setPendingHold(100);
+        f.add(10);
+        f.disk.fill();
+        f.add(300);
+        ASSERT_EQ(f.said.size(), 1u);
+        ASSERT_GT(f.log.pendingCount(), 0u);
+        const std::string file = f.file();
+        // Every record added and not in the file: those dropped past the
+        // hold and those still held.
+        const std::size_t lost = 310 - f.idsInFile().size();
+        ASSERT_GT(lost, f.log.pendingCount()) << "some were dropped past the hold before";
+        testing::internal::CaptureStderr();
+        end.end(f.log);
+        end.end(f.log);
+        const std::string stderrText = ownErrorLines(testing::internal::GetCapturedStderr());
+        ASSERT_EQ(f.said.size(), 2u) << "said once";
+        EXPECT_EQ(f.said[1], lostText(lost, file));
+        EXPECT_EQ(stderrText, "orv: " + lostText(lost, file) + "\n");
+        EXPECT_EQ(f.log.pendingCount(), 0u);
+    }
+}
+
+// Nothing lost, nothing said: space back before the close, every record
+// goes in and the close says only that the file is written again; a log
+// that never failed says nothing at all.
+TEST(LCBaseLogFullDisk, ACloseThatLosesNothingSaysNoLoss)
+{
+    FullDiskLog f;
+    if (!f.disk.ready())
+        GTEST_SKIP() << f.disk.why();
+    f.add(15);
+    f.log.close();
+    EXPECT_TRUE(f.said.empty());
+    EXPECT_EQ(f.idsInFile().size(), 15u) << "the close writes what waits";
+    f.disk.fill();
+    f.add(100);
+    ASSERT_EQ(f.said.size(), 1u);
+    f.disk.free();
+    // Within the retry pace: the close tries anyway.
+    f.log.close();
+    EXPECT_EQ(f.idsInFile().size(), 115u);
+    ASSERT_EQ(f.said.size(), 2u);
+    EXPECT_EQ(f.said[1], "The log file \"" + f.file() + "\" is written again.");
+}
+
+// A log that ends while its file cannot be written (the program left
+// without its close) says on standard error what it held.
+TEST_F(LogFixture, ALogEndingWhileItsFileCannotBeWrittenSaysWhatItHeld)
+{
+    options.setBool("is_service", true);
+    ASSERT_EQ(::mkfifo(dir.file("held.log").c_str(), 0644), 0);
+    auto held = std::make_unique<LCMonitorLog>(&options);
+    held->setFileName(dir.file("held.log"));
+    testing::internal::CaptureStderr();
+    for (int i = 1; i <= 13; ++i)
+        held->add(monitorRecord(i, 1));
+    const std::size_t pending = held->pendingCount();
+    held.reset();
+    const std::string said = ownErrorLines(testing::internal::GetCapturedStderr());
+    ASSERT_EQ(pending, 13u);
+    EXPECT_NE(said.find("orv: " + lostText(pending, dir.file("held.log")) + "\n"), std::string::npos) << said;
 }
 
 // Under the service, a FIFO or another user's link at the log's name was
