@@ -14,6 +14,7 @@
 #include "forms/MainWindowParts.h"
 #include "forms/TFrmUpdate.h"
 #include "forms/UserPrompts.h"
+#include "logs/LCActionLog.h"
 #include "logs/LCMonitorLog.h"
 #include "views/TrayAnimation.h"
 #include "model/LNAction.h"

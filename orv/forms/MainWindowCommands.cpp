@@ -8,6 +8,7 @@
 #include "common/LCLanguage.h"
 #include "common/LCMaintainLog.h"
 #include "common/LCOptions.h"
+#include "forms/ElidedLabel.h"
 #include "forms/MainWindowDialogs.h"
 #include "forms/MainWindowParts.h"
 #include "forms/UserPrompts.h"
@@ -212,7 +213,7 @@ void TFrmMainORV::miViewTreeClick()
     // The status bar shows what belongs to the view shown: the map's path
     // and its pointer's place go with the map.
     lblStatus->clear();
-    lblPath->clear();
+    setMapPathText(QString());
     if (syncViews_ && mapPresenter_ && treePresenter_) {
         LNElement* shown = mapPresenter_->shownGroup();
         treePresenter_->expandAndSelect(shown ? shown->id() : 0, mapPresenter_->selectedElement());

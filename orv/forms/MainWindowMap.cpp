@@ -5,6 +5,7 @@
 // window shows and a click that picks from it.
 #include "forms/TFrmMainORV.h"
 
+#include "forms/ElidedLabel.h"
 #include "forms/MainWindowParts.h"
 #include "forms/UserPrompts.h"
 #include "views/OrvStrings.h"
@@ -214,12 +215,18 @@ void TFrmMainORV::showMapContent()
     down->setValue(content.isEmpty() ? 0 : content.top() - margin);
 }
 
+void TFrmMainORV::setMapPathText(const QString& path)
+{
+    lblPath->setText(path);
+    lblPath->setVisible(!path.isEmpty());
+}
+
 void TFrmMainORV::showMapPath()
 {
     const std::string path = mapPresenter_ ? mapPresenter_->pathText(shownPart) : std::string();
     // Only the map shows its path: a group entered or left while the tree
     // is shown leaves the status bar to the tree.
-    lblPath->setText(mapViewShown_ ? qt(path) : QString());
+    setMapPathText(mapViewShown_ ? qt(path) : QString());
     tmiPathBack->setEnabled(!path.empty());
 }
 

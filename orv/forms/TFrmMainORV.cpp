@@ -154,7 +154,7 @@ TFrmMainORV::TFrmMainORV(const Services& services, QWidget* parent)
         ORV_LOG(LM_NOTICE, ACE_TEXT("%T  No ICMP library, ICMP checks end black: %C\n"), icmpModule_.error().c_str());
 
     pnlMap->hide();
-    lblPath->clear();
+    setMapPathText(QString());
     lblStatus->clear();
     reportUnwritableFolder();
     // That the monitor log cannot be written, and what it had to drop: in

@@ -425,6 +425,9 @@ private:
     void pmiMapPropClick();
     void tmiPathBackClick();
     void showMapPath();
+    // The map's path in the status bar; while there is none the label is
+    // hidden, so the status takes the room it had.
+    void setMapPathText(const QString& path);
     // Scrolls the map to the shown group's elements when they are not all
     // in view: a group entered or gone back to may lie elsewhere on the map.
     void showMapContent();

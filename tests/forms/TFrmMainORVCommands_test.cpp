@@ -42,12 +42,15 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFont>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QUrl>
@@ -1976,6 +1979,103 @@ TEST_F(WindowCommands, AProjectEveryUserMayReadWithPasswordsIsSaidInTheStatusBar
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u) << "the mode stays as it was set";
+}
+
+// At an ordinary window width the notice that every user may read a
+// project file with passwords had half the status bar (the other half
+// kept for the map's path, empty in the tree view) and a long path was
+// cut in the middle of the sentence, its comma with it. The notice has
+// the room the figures leave: a path that fits shows whole; one that does
+// not is cut in its own middle, the words around it whole, and the whole
+// text is the label's tooltip.
+TEST_F(WindowCommands, TheEveryUserMayReadNoticeCutsThePathNotItsWords)
+{
+    TFrmMainORV& window = f.make();
+    window.resize(800, 600);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    f.addDevice(f.addGroup("Office"), "server")->setPassword("secret");
+    f.rebuild();
+    auto* status = window.findChild<ElidedLabel*>("lblStatus");
+    ASSERT_NE(status, nullptr);
+    const std::string before = "Every user may read ";
+    const std::string after = ", and it holds passwords.";
+    // Folders of words that bring the path to `length` characters.
+    int made = 0;
+    const auto pathOf = [&](std::size_t length) {
+        const std::string name = "/p.xml";
+        std::string folder = f.dir.path() + "/" + std::to_string(++made);
+        EXPECT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        while (folder.size() + name.size() + 1 < length) {
+            // A folder name of at most 100 characters, and never one
+            // character left for the next.
+            const std::size_t left = length - folder.size() - name.size();
+            std::size_t size = std::min<std::size_t>(left - 1, 100);
+            if (left - 1 - size == 1)
+                --size;
+            const std::string words = "network-projects-";
+            folder += "/";
+            for (std::size_t i = 0; i < size; ++i)
+                folder += words[i % words.size()];
+            EXPECT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        }
+        return folder + name;
+    };
+    // What a user reads resting the pointer on the status bar.
+    const auto tip = [&] {
+        QHelpEvent help(QEvent::ToolTip, status->rect().center(), status->mapToGlobal(status->rect().center()));
+        QApplication::sendEvent(status, &help);
+        QTextDocument text;
+        text.setHtml(QToolTip::text());
+        const std::string shown = QToolTip::isVisible() ? text.toPlainText().remove(QChar(0x200B)).toStdString() : "";
+        QToolTip::hideText();
+        return shown;
+    };
+    struct Case
+    {
+        const char* name;
+        int width;
+        std::size_t length;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"800 pixels, a path of 40 characters", 800, 40, true},
+        {"1000 pixels, a path of 60 characters", 1000, 60, true},
+        {"800 pixels, a path of 300 characters", 800, 300, false},
+        {"1000 pixels, a path of 300 characters", 1000, 300, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = pathOf(c.length);
+        ASSERT_EQ(file.size(), c.length);
+        f.prompts.choose(file);
+        ASSERT_TRUE(chooseMenuBarEntry(&window, "File", "Save as..."));
+        ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+        window.resize(c.width, 600);
+        f.prompts.choose(file);
+        ASSERT_TRUE(chooseMenuBarEntry(&window, "File", "Open..."));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+        ASSERT_TRUE(status->isVisible());
+        const std::string whole = before + file + after;
+        const std::string shown = status->shownText().toStdString();
+        if (c.whole) {
+            EXPECT_EQ(shown, whole);
+            continue;
+        }
+        ASSERT_GT(shown.size(), before.size() + after.size()) << shown;
+        EXPECT_EQ(shown.substr(0, before.size()), before) << shown;
+        EXPECT_EQ(shown.substr(shown.size() - after.size()), after) << shown;
+        const std::string path = shown.substr(before.size(), shown.size() - before.size() - after.size());
+        const std::size_t dots = path.find("\xE2\x80\xA6");
+        ASSERT_NE(dots, std::string::npos) << shown;
+        EXPECT_EQ(file.substr(0, dots), path.substr(0, dots)) << "the path's start";
+        const std::string end = path.substr(dots + 3);
+        EXPECT_EQ(file.substr(file.size() - end.size()), end) << "the path's end";
+        EXPECT_GE(end.size(), std::string("/p.xml").size()) << "the file's own name shows";
+        EXPECT_EQ(tip(), whole);
+    }
+    EXPECT_TRUE(f.prompts.shown("message").empty()) << f.prompts.shown("message").front().text;
 }
 
 // A name, a file name or a value from outside that holds a right-to-left

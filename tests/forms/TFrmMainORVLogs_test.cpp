@@ -35,6 +35,7 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QKeySequence>
+#include <QLabel>
 #include <QModelIndex>
 #include <QMouseEvent>
 #include <QTabWidget>
@@ -48,8 +49,11 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -778,6 +782,41 @@ TEST_F(WindowLogs, ThisMonitorMarkupExportsNeedRows)
     EXPECT_EQ(f.prompts.shown("save").size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(f.dir.file("empty.txt")));
     EXPECT_EQ(f.dir.read("empty.txt"), "");
+}
+
+// Records the monitor log still held when the program ended (its file
+// could not be written) went without a word. Closed with Exit, the window
+// says how many were lost: in its status bar on a desktop, on standard
+// error (the journal) under the service; once each.
+TEST(WindowLogsAtClose, RecordsTheLogCouldNotWriteAreSaidLostAtTheClose)
+{
+    for (const bool service : {false, true}) {
+        SCOPED_TRACE(service ? "under the service" : "on a desktop");
+        MainWindowFixture f;
+        TFrmMainORV& window = service ? f.makeAsService() : f.make();
+        // A FIFO at the log's name: no write can go in.
+        const std::string file = f.dir.file("held.log");
+        ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+        f.options.setString("log_type", "single");
+        f.options.setString("log_file", file);
+        window.monitorLogPath();
+        ASSERT_EQ(f.monitorLog.fileName(), file);
+        for (int i = 1; i <= 13; ++i)
+            f.monitorLog.add(monitorRecord(i, "05.03.2010 14:07:00", "web", 1, "OK"));
+        ASSERT_EQ(f.monitorLog.pendingCount(), 13u);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(f.trigger("miFileExit"));
+        std::istringstream captured(testing::internal::GetCapturedStderr());
+        ASSERT_TRUE(window.closedForGood());
+        const std::string lost = "13 records of the log file \"" + file + "\" could not be written and were dropped.";
+        std::size_t onStandardError = 0;
+        for (std::string line; std::getline(captured, line);)
+            onStandardError += line == "orv: " + lost;
+        EXPECT_EQ(onStandardError, service ? 1u : 0u);
+        if (!service) {
+            EXPECT_EQ(window.findChild<QLabel*>("lblStatus")->text().toStdString(), lost);
+        }
+    }
 }
 
 TEST_F(WindowLogs, MonitorLogPathFollowsTheProjectsFileName)

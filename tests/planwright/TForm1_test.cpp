@@ -23,6 +23,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,7 +35,9 @@
 #include <QMimeData>
 #include <QModelIndex>
 #include <QTabBar>
+#include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
 #include <QHeaderView>
 #include <QScreen>
@@ -1587,6 +1590,88 @@ TEST(TForm1, TheWordsAfterAFileNameInTheBoxesAndTheStatusBarReadInTheirOrder)
             EXPECT_EQ(OutsideTexts::misorderedWords(status, form.lblStatus->font(), "BidiName", "Zend.xml"), "");
         }
     }
+}
+
+// The status bar cut a long path's notice at its end, so the words after
+// the path ("and it holds passwords") never showed. A path that fits
+// shows whole; a long one is cut in its own middle, the words around it
+// whole, at a load and at a save, with the whole text as the tooltip.
+TEST(TForm1, ANoticeCutsItsPathNotItsWords)
+{
+    Window w;
+    w.form->TabControl1->setCurrentIndex(2);
+    const std::string withPasswords = w.dir.read("orv.xml");
+    // A file whose path is `length` characters long, every user's to read.
+    const auto fileOf = [&](std::size_t length) {
+        const std::string prefix = w.dir.path() + "/";
+        const std::string name = "p.xml";
+        const std::string folder = prefix + std::string(length - prefix.size() - name.size() - 1, 'd');
+        EXPECT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        const std::string file = folder + "/" + name;
+        std::ofstream(file) << withPasswords;
+        EXPECT_EQ(::chmod(file.c_str(), 0644), 0);
+        return file;
+    };
+    // What a user reads resting the pointer on the status bar.
+    const auto tip = [&] {
+        ElidedLabel* label = w.form->lblStatus;
+        QHelpEvent help(QEvent::ToolTip, label->rect().center(), label->mapToGlobal(label->rect().center()));
+        QApplication::sendEvent(label, &help);
+        QTextDocument text;
+        text.setHtml(QToolTip::text());
+        const std::string shown = QToolTip::isVisible() ? text.toPlainText().remove(QChar(0x200B)).toStdString() : "";
+        QToolTip::hideText();
+        return shown;
+    };
+    struct Case
+    {
+        const char* name;
+        std::size_t length;
+        bool save;  // said by a save (Save as to a new file), not a load
+        bool whole;
+        std::string before, after;
+    };
+    const std::string every = ", and it holds passwords.";
+    const Case cases[] = {
+        {"loaded, a short path", 40, false, true, "Every user may read ", every},
+        {"loaded, a long path", 240, false, false, "Every user may read ", every},
+        {"saved, a long path", 250, true, false, "Saved to ", ". Every user may read it" + every},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = fileOf(c.length);
+        ASSERT_EQ(file.size(), c.length);
+        w.script.files.push_back(QString::fromStdString(file));
+        if (c.save) {
+            // Replacing the file made for it: the question is answered yes.
+            w.script.answers.push_back(QMessageBox::Yes);
+            w.form->itemSaveAs->trigger();
+        } else {
+            w.form->itemLoad->trigger();
+        }
+        QApplication::processEvents();
+        ASSERT_TRUE(w.form->lblStatus->isVisible());
+        const std::string whole = c.before + file + c.after;
+        const std::string shown = w.form->lblStatus->shownText().toStdString();
+        if (c.whole) {
+            EXPECT_EQ(shown, whole);
+            continue;
+        }
+        ASSERT_GT(shown.size(), c.before.size() + c.after.size()) << shown;
+        EXPECT_EQ(shown.substr(0, c.before.size()), c.before) << shown;
+        EXPECT_EQ(shown.substr(shown.size() - c.after.size()), c.after) << shown;
+        const std::string path = shown.substr(c.before.size(), shown.size() - c.before.size() - c.after.size());
+        const std::size_t dots = path.find("\xE2\x80\xA6");
+        ASSERT_NE(dots, std::string::npos) << shown;
+        EXPECT_EQ(file.substr(0, dots), path.substr(0, dots)) << "the path's start";
+        const std::string end = path.substr(dots + 3);
+        EXPECT_EQ(file.substr(file.size() - end.size()), end) << "the path's end";
+        EXPECT_GE(end.size(), std::string("/p.xml").size()) << "the file's own name shows";
+        EXPECT_EQ(tip(), whole);
+    }
+    // The one question, before replacing the file saved to.
+    ASSERT_EQ(w.script.messages.size(), 1u);
+    EXPECT_TRUE(w.script.messages.front().contains("already exists")) << w.script.messages.front().toStdString();
 }
 
 // A project every user of the computer may read that holds passwords,
