@@ -228,8 +228,8 @@ LNActionSource TFrmMonitorProp::testSource(const LNAction* action) const
     // no name, kind or colour of its own yet.
     LNActionSource source = editedMonitor_->actionSource();
     // The name as OK stores it: without the blanks around it.
-    source.monitorName = bareName(edtMonitorName->text()).toStdString();
-    source.description = edtDescription->text().toStdString();
+    source.monitorName = bareName(storedText(edtMonitorName)).toStdString();
+    source.description = storedText(edtDescription).toStdString();
     if (!kindless_) {
         // The kind and its parameters as the pages show them: the port
         // typed a moment ago, not the one last applied.
