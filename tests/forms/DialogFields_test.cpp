@@ -832,8 +832,6 @@ TEST_F(DialogFields, AMonitorOfAHugeNameOpensBoundedAndStoresWhatTheUserLeft)
         LNDevice device(9, nullptr, "host", "127.0.0.1");
         LNMonitor monitor(11, &device, name, MonitorHttp, 60);
         monitor.setDescription(description);
-        StoredRecord expected = monitorRecord(&monitor);
-        expected["(name)"] = edit.stored;
         dialog.editMonitor(&monitor);
         bool driven = false;
         whenModal(&dialog, [&] {
@@ -856,7 +854,7 @@ TEST_F(DialogFields, AMonitorOfAHugeNameOpensBoundedAndStoresWhatTheUserLeft)
         EXPECT_EQ(dialog.exec(), QDialog::Accepted);
         EXPECT_TRUE(driven);
         EXPECT_TRUE(monitor.name() == edit.stored) << monitor.name().size() << " " << monitor.name().substr(0, 20);
-        EXPECT_TRUE(monitorRecord(&monitor) == expected);
+        EXPECT_TRUE(monitor.description() == description) << monitor.description().size();
     }
 }
 

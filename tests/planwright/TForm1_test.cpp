@@ -693,9 +693,12 @@ TEST(TForm1, ARowShowsTheStartOfALongName)
         for (const int id : {5, 6}) {
             SCOPED_TRACE(id);
             const QString shown = m->data(m->indexOf(w.e(id)), Qt::DisplayRole).toString();
-            EXPECT_EQ(shown.size(), 1001);
+            // A device's address follows its cut name.
+            const QString after = id == 6 ? " (127.0.0.1)" : "";
+            EXPECT_EQ(shown.size(), 1001 + after.size());
             EXPECT_EQ(shown.left(1000), QString(1000, QLatin1Char('n')));
-            EXPECT_EQ(shown.back(), QChar(0x2026));
+            EXPECT_EQ(shown.at(1000), QChar(0x2026));
+            EXPECT_EQ(shown.mid(1001), after);
         }
     }
     w.form->vtvSelect->expandAll();
