@@ -1396,8 +1396,9 @@ TEST(SmallScreenHelpStacking, AnInnerDialogOpensInFrontOfTheHelp)
                        },
                        60000));
                    settle();
-                   if (const TFrmHelp* help = shownHelp())
+                   if (const TFrmHelp* help = shownHelp()) {
                        EXPECT_TRUE(sweep.stack.above(help, monitorDialog)) << "the help asked for went behind";
+                   }
                    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == monitorDialog; }, 60000))
                        << "the keys did not go back to the monitor's dialog";
                },

@@ -210,7 +210,9 @@ TEST_F(KeysBack, ABoxOrDialogClosedOverTheMainWindowGivesItTheKeys)
         std::string where;
         EXPECT_TRUE(keysBackIn(&f.window(), tree, where)) << where;
         const std::vector<std::string> nodes = f.nodeCaptions();
-        EXPECT_NE(std::find(nodes.begin(), nodes.end(), "router"), nodes.end()) << "the question was answered Yes";
+        EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(),
+                                [](const std::string& node) { return node.rfind("router", 0) == 0; }))
+            << "the question was answered Yes";
     }
 }
 

@@ -60,6 +60,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <memory>
@@ -539,8 +540,10 @@ TEST(HelpWindow, F1OnEachOptionsPageShowsThatPagesSectionFromItsHeading)
                 if (button->defaultAction() == page.item)
                     QTest::mouseClick(button, Qt::LeftButton);
             ASSERT_TRUE(page.item->isChecked());
-            options.activateWindow();
-            (void)QTest::qWaitForWindowActive(&options, 60000);
+            // The keys to the dialog, as a click in it gives them (the help
+            // asked for before has them).
+            options.windowHandle()->requestActivate();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &options; }, 60000));
             QTest::keyClick(options.windowHandle(), Qt::Key_F1);
             QRect heading;
             int viewHeight = 0;
@@ -556,11 +559,11 @@ TEST(HelpWindow, F1OnEachOptionsPageShowsThatPagesSectionFromItsHeading)
                 },
                 60000);
             EXPECT_TRUE(atTop) << "heading at " << rectText(heading) << " in a view " << viewHeight << " high";
-            if (page.previous != nullptr)
-                if (const TFrmHelp* help = shownHelp()) {
-                    const QRect before = sectionHeadingInView(help, QString::fromUtf8(page.previous));
-                    EXPECT_TRUE(before.bottom() < 0) << page.previous << " at " << rectText(before);
-                }
+            const TFrmHelp* help = shownHelp();
+            if (page.previous != nullptr && help != nullptr) {
+                const QRect before = sectionHeadingInView(help, QString::fromUtf8(page.previous));
+                EXPECT_TRUE(before.bottom() < 0) << page.previous << " at " << rectText(before);
+            }
         }
         done = true;
         options.reject();
