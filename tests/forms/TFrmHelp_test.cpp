@@ -545,25 +545,40 @@ TEST(HelpWindow, F1OnEachOptionsPageShowsThatPagesSectionFromItsHeading)
             options.windowHandle()->requestActivate();
             ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &options; }, 60000));
             QTest::keyClick(options.windowHandle(), Qt::Key_F1);
-            QRect heading;
-            int viewHeight = 0;
-            // At the top of the view: within its first fifth.
-            const bool atTop = QTest::qWaitFor(
-                [&] {
-                    const TFrmHelp* help = shownHelp();
-                    if (help == nullptr || help->anchor().isEmpty())
-                        return false;
-                    heading = sectionHeadingInView(help, QString::fromUtf8(page.section));
-                    viewHeight = help->txtHelp->viewport()->height();
-                    return !heading.isNull() && heading.top() >= 0 && heading.bottom() < viewHeight / 5;
-                },
-                60000);
-            EXPECT_TRUE(atTop) << "heading at " << rectText(heading) << " in a view " << viewHeight << " high";
-            const TFrmHelp* help = shownHelp();
-            if (page.previous != nullptr && help != nullptr) {
-                const QRect before = sectionHeadingInView(help, QString::fromUtf8(page.previous));
-                EXPECT_TRUE(before.bottom() < 0) << page.previous << " at " << rectText(before);
+            const auto expectSectionOnTop = [&](const char* how) {
+                SCOPED_TRACE(how);
+                QRect heading;
+                int viewHeight = 0;
+                // At the top of the view: within its first fifth.
+                const bool atTop = QTest::qWaitFor(
+                    [&] {
+                        const TFrmHelp* help = shownHelp();
+                        if (help == nullptr || help->anchor().isEmpty())
+                            return false;
+                        heading = sectionHeadingInView(help, QString::fromUtf8(page.section));
+                        viewHeight = help->txtHelp->viewport()->height();
+                        return !heading.isNull() && heading.top() >= 0 && heading.bottom() < viewHeight / 5;
+                    },
+                    60000);
+                EXPECT_TRUE(atTop) << "heading at " << rectText(heading) << " in a view " << viewHeight << " high";
+                const TFrmHelp* help = shownHelp();
+                if (page.previous != nullptr && help != nullptr) {
+                    const QRect before = sectionHeadingInView(help, QString::fromUtf8(page.previous));
+                    EXPECT_TRUE(before.bottom() < 0) << page.previous << " at " << rectText(before);
+                }
+            };
+            expectSectionOnTop("F1");
+            // The user makes the help as tall as the screen: taller than
+            // the page's last section.
+            // Once the help is placed for F1.
+            for (int round = 0; round < 5; ++round)
+                QApplication::processEvents();
+            if (TFrmHelp* help = shownHelp()) {
+                const int tall = help->screen()->availableGeometry().height() - 40;
+                help->resize(help->width(), tall);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return help->txtHelp->viewport()->height() > tall / 2; }, 60000));
             }
+            expectSectionOnTop("the help made taller");
         }
         done = true;
         options.reject();
