@@ -834,11 +834,14 @@ TEST(TForm1, AClosedBoxGivesTheWindowTheKeysBack)
             QWidget* modal = nullptr;
             if (!QTest::qWaitFor([&] { return (modal = QApplication::activeModalWidget()) != nullptr; }, 60000))
                 return;
-            (void)QTest::qWaitForWindowActive(modal, 60000);
+            // The keys to the box, as the window manager gives them to a
+            // window just shown.
+            modal->windowHandle()->requestActivate();
+            (void)QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == modal->windowHandle(); }, 60000);
             // The key goes where the window system has the keys.
             if (QWindow* focused = QGuiApplication::focusWindow(); focused != nullptr && focused->isVisible()) {
                 QTest::keyClick(focused, route.close);
-                closed = !modal->isVisible();
+                closed = QTest::qWaitFor([&] { return !modal->isVisible(); }, 60000);
             }
             if (modal->isVisible())
                 modal->close();
