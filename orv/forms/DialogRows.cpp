@@ -223,6 +223,10 @@ void fillRows(const DialogRows& rows, const LCOptions& options)
             showUnreadTick(box);
         else
             setControlValue(row.control, row.encoding->decode(options.getString(row.key)));
+        // What the control gives for the stored text, to tell at Apply
+        // whether it was changed since.
+        row.control->setProperty(kFilledValueProperty,
+                                 QString::fromStdString(row.encoding->encode(controlValue(row.control))));
     }
 }
 
@@ -238,7 +242,15 @@ void applyRows(const DialogRows& rows, LCOptions& options)
         // LCOptions::unreadValue) rather than the default in its place.
         if (options.unreadValue(row.key) && showsUnread(row, options))
             continue;
-        options.setString(row.key, row.encoding->encode(controlValue(row.control)));
+        // Unchanged since the fill: the stored text stays as it stands,
+        // rather than what the control made of it (a number clamped to the
+        // range of a field the user could not reach, a default in place of
+        // a word of no item).
+        const std::string value = row.encoding->encode(controlValue(row.control));
+        const QVariant filled = row.control->property(kFilledValueProperty);
+        if (filled.isValid() && filled.toString().toStdString() == value)
+            continue;
+        options.setString(row.key, value);
     }
 }
 

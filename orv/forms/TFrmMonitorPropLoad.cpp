@@ -107,6 +107,8 @@ void TFrmMonitorProp::editMonitor(LNMonitor* monitor)
     lblAuthCorrectness->setText(qt(language_->getText("MonitorPropPressToCheck")));
     if (!kindless_)
         loadKind(kind);
+    else
+        rememberShown(-1);
     if (usesCredentials(kind)) {
         edtAuthUser->setText(qt(monitor->getParam("user")));
         edtAuthPassword->setText(qt(monitor->getParam("x_passwd")));
@@ -128,4 +130,19 @@ void TFrmMonitorProp::loadKind(int row)
             continue;
         param.load(editedMonitor_->getParam(param.key));
     }
+    rememberShown(row);
+}
+
+void TFrmMonitorProp::rememberShown(int row)
+{
+    loadedKind_ = row;
+    loadedShown_.clear();
+    if (row < 0 || row >= kKindRows)
+        return;
+    // Once every row is loaded: a row may give what another one shows.
+    const std::map<std::string, std::string> stored = editedMonitor_->params();
+    for (const ParamRow& param : kindRows_[row])
+        if (param.load && stored.count(param.key) != 0)
+            if (const std::optional<std::string> value = param.save())
+                loadedShown_[param.key] = *value;
 }
