@@ -177,6 +177,6 @@ inline constexpr const char* kOptionKeyProperty = "orvOptionKey";
 // What a control gave for its stored text when fillRows filled it.
 inline constexpr const char* kFilledValueProperty = "orvFilledValue";
 // Each row's option from its control, enabled or not, in table order; a
-// control that gives what it gave at the fill leaves the stored text as it
-// stands.
+// control the user cannot edit (disabled) that gives what it gave at the
+// fill leaves the stored text as it stands.
 void applyRows(const DialogRows& rows, LCOptions& options);

@@ -569,6 +569,9 @@ TEST_F(DeviceDialog, AnAddressThePartsRefusedIsRefusedAgainByOk)
                 QTest::mouseClick(dialog.edtIPAddress->field(3), Qt::LeftButton);
                 typeKeys(&dialog, "30");
                 QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+                // Left open, the dialog would hold the test.
+                if (!QTest::qWaitFor([&] { return !dialog.isVisible(); }, 20000))
+                    dialog.reject();
             });
             EXPECT_EQ(shown, QDialog::Accepted);
             ASSERT_GE(refusals.size(), 2u);

@@ -602,7 +602,7 @@ TEST_F(OptionsDialog, TrayIconRulesTheTwoTrayBoxes)
 // clamp. What the user cannot edit keeps the file's text.
 TEST_F(OptionsDialog, FieldsTheUserCannotEditKeepTheirStoredValues)
 {
-    writeConfig("[general]\ntray_icon=0\nmin_tray=1\nmin_close=1\nlog_size=-5\nmap_middle=0\n"
+    writeConfig("[general]\ntray_icon=0\nmin_tray=1\nmin_close=1\nlog_size=-5\ncheck_updates=0\n"
                 "[mail]\nauth=0\nlogin=bob\n[logging]\narchive=0\narchive_limit=50\n");
     fx.options.loadOptions();
     struct Kept
@@ -620,8 +620,8 @@ TEST_F(OptionsDialog, FieldsTheUserCannotEditKeepTheirStoredValues)
         EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
         disabled = !dialog.chbMinimizeTray->isEnabled() && !dialog.edtMailLogin->isEnabled() &&
                    !dialog.edtLogArchiveLimit->isEnabled();
-        // The one change: the map's middle button draws lines.
-        QTest::mouseClick(dialog.chbMapMiddle, Qt::LeftButton, Qt::NoModifier, QPoint(6, dialog.chbMapMiddle->height() / 2));
+        // The one change: updates are looked for at the start.
+        QTest::mouseClick(dialog.chbCheckUpdates, Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
         QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
         if (dialog.isVisible())
             dialog.reject();
@@ -630,7 +630,7 @@ TEST_F(OptionsDialog, FieldsTheUserCannotEditKeepTheirStoredValues)
     EXPECT_TRUE(disabled);
     for (const auto& said : fx.prompts.shown("message"))
         ADD_FAILURE() << "refused: " << said.text;
-    EXPECT_EQ(value("general", "map_middle"), "1");
+    EXPECT_EQ(value("general", "check_updates"), "1");
     for (const Kept& k : kept) {
         SCOPED_TRACE(std::string(k.section) + "/" + k.key);
         EXPECT_EQ(value(k.section, k.key), k.stored);

@@ -659,6 +659,7 @@ TEST(QplProject, ACheckKeptValueIsNoChangeButASaveStoresIt)
 
     ASSERT_EQ(h.project.save(), QplProject::Done);
     EXPECT_FALSE(h.project.hasUnsavedChanges());
+    EXPECT_NE(readFile(path).find("crc32=\"1A2B3C4D\""), std::string::npos) << readFile(path);
     ProjectHarness again;
     ASSERT_EQ(again.project.openFile(path), QplProject::Done);
     EXPECT_EQ(again.monitor(7)->getParam("crc32"), "1A2B3C4D");
