@@ -26,6 +26,8 @@ std::unique_ptr<LNMonitor> TFrmMonitorProp::newMonitor(LNDevice* device)
     kindless_ = false;
     auto monitor = std::make_unique<LNMonitor>(0, device, "", -1, 0);
     editedMonitor_ = monitor.get();
+    // Nothing stored yet: every row writes what it shows.
+    rememberShown(-1);
     kindListEntered_ = false;
     cboProbeType->setEnabled(true);
     cboProbeType->setCurrentIndex(1);
