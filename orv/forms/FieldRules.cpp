@@ -6,6 +6,7 @@
 #include "common/LCUtils.h"
 #include "monitoring/LEParamRules.h"
 #include "views/OrvStrings.h"
+#include "views/QtText.h"
 
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
@@ -129,7 +130,7 @@ std::optional<std::string> faultOf(QWidget* control, QWidget*& field)
     for (QWidget* up = edit->parentWidget(); up; up = up->parentWidget())
         if (qobject_cast<QAbstractSpinBox*>(up) || qobject_cast<QComboBox*>(up) || qobject_cast<IpAddressEdit*>(up))
             return std::nullopt;
-    return lineFault(edit->text(), edit->echoMode() != QLineEdit::Normal);
+    return lineFault(storedText(edit), edit->echoMode() != QLineEdit::Normal);
 }
 
 // Offers a drag to the field as a copy alone, and answers the drag's source
@@ -271,6 +272,38 @@ std::optional<FieldFault> fieldFault(const std::vector<QWidget*>& roots)
     return std::nullopt;
 }
 
+namespace {
+
+// The property of a field that holds what showStoredText kept of its text.
+const char* const kKeptRest = "orvKeptRest";
+
+} // namespace
+
+void showStoredText(QLineEdit* field, const QString& text)
+{
+    const QString shown = qtCut(text);
+    if (shown.size() == text.size()) {
+        field->setProperty(kKeptRest, QVariant());
+        field->setText(text);
+        return;
+    }
+    // The rest before the text, so that nothing reading the field on its
+    // change finds the "…" without it.
+    field->setProperty(kKeptRest, text.mid(shown.size() - 1));
+    field->setText(shown);
+    // The start in view, as a field shows a text just given.
+    field->setCursorPosition(0);
+}
+
+QString storedText(const QLineEdit* field)
+{
+    const QVariant rest = field->property(kKeptRest);
+    const QString text = field->text();
+    if (!rest.isValid() || !text.endsWith(QChar(0x2026)))
+        return text;
+    return text.chopped(1) + rest.toString();
+}
+
 QString bareName(const QString& text)
 {
     return text.trimmed();
@@ -321,8 +354,9 @@ std::string nameFault(const QString& name)
 
 bool takeBareName(QLineEdit* name)
 {
-    const QString bare = bareName(name->text());
-    if (bare != name->text())
-        name->setText(bare);
+    const QString whole = storedText(name);
+    const QString bare = bareName(whole);
+    if (bare != whole)
+        showStoredText(name, bare);
     return !bare.isEmpty();
 }

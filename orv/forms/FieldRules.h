@@ -60,6 +60,18 @@ inline constexpr int kWholeTextLength = 2147483647;
 // kWholeTextLength; a field made to hold fewer characters keeps its bound.
 void holdWholeTexts(QWidget* dialog);
 
+// A stored text (a name, a description) in a one-line field: one of more
+// than kShownCharacters characters shows its start and "…", and the field
+// keeps the rest (a line edit lays its whole text out at every change, and
+// megabytes of one held a dialog for many seconds). While the field ends
+// with that "…" it stands for the rest: what the user changes in the start
+// changes the start, the rest follows unchanged; deleting the "…" takes the
+// rest away. A shorter text shows whole.
+void showStoredText(QLineEdit* field, const QString& text);
+// The text `field` stores: what it shows, its trailing "…" the rest it
+// keeps (showStoredText).
+QString storedText(const QLineEdit* field);
+
 // A name as every dialog stores it: the blanks around it are no part of it.
 QString bareName(const QString& text);
 // Marks a field whose text OK stores bare: a name, or a text the file keeps

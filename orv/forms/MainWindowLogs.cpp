@@ -301,6 +301,14 @@ void TFrmMainORV::pmiCopyFromLogClick()
     QTreeWidget* list = shownLogList();
     if (!list || list->selectedItems().isEmpty())
         return;
+    // What the user sees of each row: its shown columns in their order on
+    // screen; a column the list keeps hidden (the action log's error flag)
+    // is no part of it.
+    const QHeaderView* header = list->header();
+    std::vector<int> columns;
+    for (int shown = 0; shown < header->count(); ++shown)
+        if (const int column = header->logicalIndex(shown); !header->isSectionHidden(column))
+            columns.push_back(column);
     QString copied;
     for (int row = 0; row < list->topLevelItemCount(); ++row) {
         const QTreeWidgetItem* item = list->topLevelItem(row);
@@ -308,9 +316,8 @@ void TFrmMainORV::pmiCopyFromLogClick()
             continue;
         if (!copied.isEmpty())
             copied += '\n';
-        copied += item->text(0);
-        for (int column = 1; column < list->columnCount(); ++column)
-            copied += ' ' + copiedText(item, column, list == lstActionLog);
+        for (std::size_t at = 0; at < columns.size(); ++at)
+            copied += (at == 0 ? QString() : QString(' ')) + copiedText(item, columns[at], list == lstActionLog);
     }
     QApplication::clipboard()->setText(copied);
 }

@@ -102,7 +102,9 @@ std::string TFrmMonitorProp::actionConditionText(const LNAction* action) const
 void TFrmMonitorProp::setActionRowTexts(QTreeWidgetItem* row, const LNAction* action)
 {
     const bool wasFilling = std::exchange(fillingActions_, true);
-    row->setText(0, QString::fromStdString(action->name()));
+    // The name as every row shows a text from the project: bounded, one
+    // line, its direction its own.
+    row->setText(0, qtShownLine(action->name()));
     row->setCheckState(0, action->enabled() ? Qt::Checked : Qt::Unchecked);
     row->setData(0, Qt::UserRole, action->type());
     row->setText(1, QString::fromStdString(actionConditionText(action)));
@@ -228,8 +230,8 @@ LNActionSource TFrmMonitorProp::testSource(const LNAction* action) const
     // no name, kind or colour of its own yet.
     LNActionSource source = editedMonitor_->actionSource();
     // The name as OK stores it: without the blanks around it.
-    source.monitorName = bareName(edtMonitorName->text()).toStdString();
-    source.description = edtDescription->text().toStdString();
+    source.monitorName = bareName(storedText(edtMonitorName)).toStdString();
+    source.description = storedText(edtDescription).toStdString();
     if (!kindless_) {
         // The kind and its parameters as the pages show them: the port
         // typed a moment ago, not the one last applied.

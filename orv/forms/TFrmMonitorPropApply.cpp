@@ -96,8 +96,8 @@ bool TFrmMonitorProp::apply()
         return false;
     takeBareTexts(this);
     const int timeout = MonitorPropRules::clampTimeout(intervalSeconds_, timeoutSeconds_);
-    edit.name = edtMonitorName->text().toStdString();
-    edit.description = edtDescription->text().toStdString();
+    edit.name = storedText(edtMonitorName).toStdString();
+    edit.description = storedText(edtDescription).toStdString();
     edit.interval = intervalSeconds_;
     edit.timeout = timeout;
     edit.applyTo(*editedMonitor_);
@@ -116,7 +116,7 @@ bool TFrmMonitorProp::apply()
 
 bool TFrmMonitorProp::takeInput(LNMonitorEdit& edit)
 {
-    if (bareName(edtMonitorName->text()).isEmpty())
+    if (bareName(storedText(edtMonitorName)).isEmpty())
         return refuse("MonitorPropNoDeviceName", edtMonitorName);
     // A stored text the number rule does not read, until the slider is moved.
     if (unreadInterval_)

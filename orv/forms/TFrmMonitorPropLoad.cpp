@@ -1,6 +1,7 @@
 // The monitor dialog's preparations: a new monitor from the defaults, or a
 // monitor of the tree shown for editing.
 #include "forms/TFrmMonitorProp.h"
+#include "forms/FieldRules.h"
 #include "views/QtText.h"
 
 #include "common/LCLanguage.h"
@@ -92,8 +93,9 @@ void TFrmMonitorProp::editMonitor(LNMonitor* monitor)
         cboProbeType->setCurrentIndex(kind);
         kindChanged(kind);
     }
-    edtMonitorName->setText(qt(monitor->name()));
-    edtDescription->setText(qt(monitor->description()));
+    // Bounded before the fields lay them out; the whole stays for OK.
+    showStoredText(edtMonitorName, qt(monitor->name()));
+    showStoredText(edtDescription, qt(monitor->description()));
     setIntervalSeconds(monitor->interval());
     setTimeoutSeconds(monitor->timeout());
     unreadInterval_ = monitor->unreadInterval();

@@ -80,14 +80,16 @@ QString lineCutTip(const std::string& name)
 {
     if (shownLineEnd(name) == std::string::npos)
         return {};
-    return qt(name.substr(0, shownEnd(name)));
+    return qtShown(name);
 }
 
 } // namespace
 
 QString LNTreePresenter::deviceCaption(const LNDevice* device, int mode)
 {
-    return withAddress(qtShownLine(device->name()), qt(device->ipAddress()), mode);
+    // The address is a text from the file too: a part of its own, as the
+    // name is, so neither turns the other or the brackets around.
+    return withAddress(qtShownLine(device->name()), qtShownLine(device->ipAddress()), mode);
 }
 
 QString LNTreePresenter::nodeCaption(const LNElement* element, int mode)
@@ -106,7 +108,7 @@ QString LNTreePresenter::nodeTip(const LNElement* element, int mode)
     // Only the address shows: the name is in no caption to cut.
     if (name.isEmpty() || mode == CaptionIp)
         return {};
-    return withAddress(name, qt(device->ipAddress()), mode);
+    return withAddress(name, qtShown(device->ipAddress()), mode);
 }
 
 int LNTreePresenter::imageOf(const LNElement* element)

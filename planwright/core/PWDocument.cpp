@@ -165,16 +165,24 @@ bool PWDocument::hasRowChildren(const LCXmlElement& e, PWRowRules rules) const
     return false;
 }
 
-std::string PWDocument::rowText(const LCXmlElement& e) const
+PWDocument::RowParts PWDocument::rowParts(const LCXmlElement& e) const
 {
     if (e == doc_->root())
-        return "My Network Places";
+        return {"My Network Places", std::nullopt};
     const std::string name = e.name();
     if (name == "Group" || name == "Monitor")
-        return e.attribute("name");
+        return {e.attribute("name"), std::nullopt};
     if (name == "Device")
-        return e.attribute("name") + " (" + e.attribute("ipAddress") + ")";
+        return {e.attribute("name"), e.attribute("ipAddress")};
     return {};
+}
+
+std::string PWDocument::rowText(const LCXmlElement& e) const
+{
+    RowParts parts = rowParts(e);
+    if (!parts.address)
+        return std::move(parts.name);
+    return parts.name + " (" + *parts.address + ")";
 }
 
 int PWDocument::rowImage(const LCXmlElement& e) const

@@ -89,8 +89,17 @@ public:
     std::vector<LCXmlElement> rowChildren(const LCXmlElement& e, PWRowRules rules) const;
     // Whether rowChildren would give any, without gathering them.
     bool hasRowChildren(const LCXmlElement& e, PWRowRules rules) const;
-    // The row's text: the root "My Network Places", a group or monitor its
-    // name, a device "name (ipAddress)", anything else none.
+    // The texts a row is made of: its name (the root "My Network Places", a
+    // group or monitor its name attribute, anything else none) and, for a
+    // device alone, the address shown after the name.
+    struct RowParts
+    {
+        std::string name;
+        std::optional<std::string> address;
+    };
+    RowParts rowParts(const LCXmlElement& e) const;
+    // The row's text as one line: the name, and for a device
+    // "name (ipAddress)".
     std::string rowText(const LCXmlElement& e) const;
     // The index into the tool's image list, -1 for none.
     int rowImage(const LCXmlElement& e) const;

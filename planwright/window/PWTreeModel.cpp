@@ -210,15 +210,23 @@ QVariant PWTreeModel::data(const QModelIndex& index, int role) const
     const LCXmlElement e = element(index);
     if (!e)
         return {};
-    if (role == Qt::DisplayRole)
-        return qtShownLine(doc_.rowText(e));
+    if (role == Qt::DisplayRole) {
+        // Each text from the file a part of its own: a name that turns the
+        // direction of its letters leaves the address after it as it is.
+        const PWDocument::RowParts parts = doc_.rowParts(e);
+        const QString name = qtShownLine(parts.name);
+        return parts.address ? name + " (" + qtShownLine(*parts.address) + ")" : name;
+    }
     if (role == Qt::ToolTipRole) {
         // A row cut at a line break: its lines, as far as a tooltip shows
         // any text. Otherwise none, and a row cut by its width shows itself.
-        const std::string text = doc_.rowText(e);
-        if (shownLineEnd(text) == std::string::npos)
+        const PWDocument::RowParts parts = doc_.rowParts(e);
+        const bool lineCut = shownLineEnd(parts.name) != std::string::npos ||
+                             (parts.address && shownLineEnd(*parts.address) != std::string::npos);
+        if (!lineCut)
             return {};
-        return qt(text.substr(0, shownEnd(text)));
+        const QString name = qtShown(parts.name);
+        return parts.address ? name + " (" + qtShown(*parts.address) + ")" : name;
     }
     if (role == Qt::DecorationRole) {
         const int image = doc_.rowImage(e);

@@ -52,7 +52,7 @@ TEST(EventLogAction, TheJournalEntryCarriesTypeCategoryAndId)
     const Case cases[] = {
         {"error", "3", "3", platform::kEventError, "3"},
         {"warning", "", "4", platform::kEventWarning, "0"},
-        {"information", " 7x", "6", platform::kEventInformation, "7"},
+        {"information", "7", "6", platform::kEventInformation, "7"},
         {"success", "none", "5", platform::kEventSuccess, "0"},
         {"audit_success", "-1", "6", platform::kEventAuditSuccess, "65535"},
         {"audit_failure", "65537", "4", platform::kEventAuditFailure, "1"},

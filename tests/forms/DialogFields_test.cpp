@@ -22,6 +22,7 @@
 #include "project/LNActionFactory.h"
 #include "support/DialogFixture.h"
 #include "qt/UserInput.h"
+#include "views/QtText.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRect>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
@@ -779,6 +782,79 @@ TEST_F(DialogFields, ALongStoredTextStaysWholeThroughOk)
         ASSERT_TRUE(okAfter(dialog, dialog.btnOK, [] {}));
         EXPECT_TRUE(monitor.name() == longName) << monitor.name().size();
         EXPECT_TRUE(monitorRecord(&monitor) == before);
+    }
+}
+
+// A monitor whose name and description are one word of 2 MiB each: its
+// dialog opens with each field showing the start of its text and "…",
+// within the screen, and what OK stores follows what the user did in the
+// name field, as a table of edits made with the keys: nothing (stored as
+// it was, description too), a word typed before the start (the rest kept
+// after it), the whole replaced, the "…" deleted (the rest goes with it).
+TEST_F(DialogFields, AMonitorOfAHugeNameOpensBoundedAndStoresWhatTheUserLeft)
+{
+    owner.show();
+    const std::string name = "Start" + std::string(2 * 1024 * 1024, 'n') + "End";
+    const std::string description = "About" + std::string(2 * 1024 * 1024, 'd') + "End";
+    const QString shownStart = QString::fromStdString(name.substr(0, kShownCharacters));
+    struct Edit
+    {
+        const char* what;
+        std::function<void(QLineEdit*)> keys;
+        std::string stored;
+    };
+    const Edit edits[] = {
+        {"nothing", [](QLineEdit*) {}, name},
+        {"a word before the start",
+         [](QLineEdit* field) {
+             QTest::keyClick(field, Qt::Key_Home);
+             QTest::keyClicks(field, "New ");
+         },
+         "New " + name},
+        {"the whole replaced",
+         [](QLineEdit* field) {
+             QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClicks(field, "web");
+         },
+         "web"},
+        {"the mark of the rest deleted",
+         [](QLineEdit* field) {
+             QTest::keyClick(field, Qt::Key_End);
+             QTest::keyClick(field, Qt::Key_Backspace);
+         },
+         name.substr(0, kShownCharacters)},
+    };
+    const QRect screen = owner.screen()->availableGeometry();
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        TFrmMonitorProp dialog(&owner, &fx.language);
+        dialog.setPrompts(&fx.prompts);
+        LNDevice device(9, nullptr, "host", "127.0.0.1");
+        LNMonitor monitor(11, &device, name, MonitorHttp, 60);
+        monitor.setDescription(description);
+        dialog.editMonitor(&monitor);
+        bool driven = false;
+        whenModal(&dialog, [&] {
+            for (QLineEdit* field : {dialog.edtMonitorName, dialog.edtDescription}) {
+                SCOPED_TRACE(field->objectName().toStdString());
+                EXPECT_TRUE(field->isVisible());
+                EXPECT_LE(field->text().size(), kShownCharacters + 1);
+                EXPECT_TRUE(field->text().endsWith(QChar(0x2026))) << field->text().right(20).toStdString();
+                EXPECT_LE(field->width(), screen.width());
+            }
+            EXPECT_TRUE(dialog.edtMonitorName->text().startsWith(shownStart));
+            EXPECT_TRUE(screen.contains(dialog.frameGeometry())) << dialog.frameGeometry().width();
+            dialog.edtMonitorName->setFocus();
+            edit.keys(dialog.edtMonitorName);
+            clickButton(dialog.btnOK);
+            driven = true;
+            if (dialog.isVisible())
+                dialog.reject();
+        });
+        EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+        EXPECT_TRUE(driven);
+        EXPECT_TRUE(monitor.name() == edit.stored) << monitor.name().size() << " " << monitor.name().substr(0, 20);
+        EXPECT_TRUE(monitor.description() == description) << monitor.description().size();
     }
 }
 

@@ -107,7 +107,9 @@ TEST_F(RefusalBoxes, ALongOrManyLinedValueIsQuotedCutAndTheReasonWhole)
          ", which is not a port from 1 to 65535."},
         {"a mail subject of 300 lines", -1, "edtMailSubject", lines,
          " holds a line break: the field takes one line."},
-        {"a TTL of 5,000 digits", MonitorIcmp, "edtTTL", QString(5000, QLatin1Char('9')),
+        // Digits with a letter at their end: no number, so the text itself
+        // is quoted (a long run of digits alone is a number out of range).
+        {"a TTL of 5,000 digits and a letter", MonitorIcmp, "edtTTL", QString(5000, QLatin1Char('9')) + "x",
          " is not a whole number."},
         {"a mail server of 5,000 characters", -1, "edtMailSmtp", QString(5000, QLatin1Char('s')) + " x",
          " is to be a host name or address alone: its port goes in the Port field."},

@@ -628,6 +628,55 @@ TEST_F(WindowLogs, CtrlCInALogListCopiesTheSelectedRowsWhole)
     EXPECT_EQ(QApplication::clipboard()->text().toStdString().find("t1 a @"), std::string::npos);
 }
 
+// Ctrl+C in the action log copies each selected row as the user sees it:
+// its shown columns, in their order on screen, and nothing the list keeps
+// hidden (whether the action failed shows as the row's colour alone).
+TEST_F(WindowLogs, CtrlCInTheActionLogCopiesTheShownTextsOfTheRows)
+{
+    f.make();
+    f.window().resize(1000, 700);
+    f.window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window()));
+    struct Fired { const char* stamp; const char* action; const char* result; bool error; };
+    for (const Fired& fired : {Fired{"t1", "mail", "sent", false}, Fired{"t2", "page", "no answer", true}}) {
+        LCActionRecord r;
+        r.setField("TIME_STAMP", fired.stamp);
+        r.setField("ACTION_NAME", fired.action);
+        r.setField("MONITOR_NAME", "web");
+        r.setField("RESULT", fired.result);
+        r.setBoolField("IS_ERROR", fired.error);
+        r.setIntField("ACTION_TYPE", ActionAlertFile);
+        f.actionLog.add(r);
+    }
+    ASSERT_TRUE(f.trigger("miViewActionLog"));
+    f.window().tmrLoggingTimer();
+    QTreeWidget* l = list("lstActionLog");
+    ASSERT_EQ(l->topLevelItemCount(), 2);
+    ASSERT_TRUE(l->isVisible());
+    // What each row shows on screen: the cell under each column the
+    // header shows, left to right.
+    QStringList onScreen;
+    for (int row = 0; row < 2; ++row) {
+        const int y = l->visualItemRect(l->topLevelItem(row)).center().y();
+        QStringList cells;
+        for (int x = 1; x < std::min(l->viewport()->width(), l->header()->length()); x += 4) {
+            const QModelIndex cell = l->indexAt(QPoint(x, y));
+            if (cell.isValid() && (cells.isEmpty() || cell.column() != l->indexAt(QPoint(x - 4, y)).column()))
+                cells << cell.data().toString();
+        }
+        onScreen << cells.join(' ');
+    }
+    const auto rowAt = [l](int row) { return l->visualItemRect(l->topLevelItem(row)).center(); };
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, rowAt(0));
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::ControlModifier, rowAt(1));
+    ASSERT_TRUE(l->hasFocus());
+    QApplication::clipboard()->clear();
+    QTest::keyClick(l, Qt::Key_C, Qt::ControlModifier);
+    const std::string copied = QApplication::clipboard()->text().toStdString();
+    EXPECT_EQ(copied, "t2 page @ web no answer\nt1 mail @ web sent");
+    EXPECT_EQ(copied, onScreen.join('\n').toStdString()) << "the copy differs from what the rows show";
+}
+
 // Ctrl+C in the monitor list with 32 rows selected copied one cell, the
 // current one ("HTTP 1"): it copies every selected row whole, as the log
 // lists do, with the columns shown.
@@ -1188,8 +1237,7 @@ TEST_F(WindowLogs, EveryLogRowKeepsABoundedWholeOfItsResultForACopy)
             QApplication::clipboard()->clear();
             ASSERT_TRUE(f.trigger("pmiCopyFromLog"));
             const QString copied = QApplication::clipboard()->text();
-            EXPECT_TRUE(copied.endsWith(" " + QString::fromStdString(kept) + (l->columnCount() == 4 ? " false" : "")))
-                << copied.right(80).toStdString();
+            EXPECT_TRUE(copied.endsWith(" " + QString::fromStdString(kept))) << copied.right(80).toStdString();
         }
     }
 }

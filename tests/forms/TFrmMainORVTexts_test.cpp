@@ -289,6 +289,37 @@ TEST_F(WindowTextsWhole, WordsBesideANameOfBidirectionalControlsReadInTheirOwnOr
     }
 }
 
+// An address from the project file that holds an override, shown first
+// in the tree's rows as the user chose ("IP address (name)"): the plain
+// name after it, and the words of every other row and list the window
+// shows it in, still read left to right.
+TEST_F(WindowTextsWhole, TheNameAfterAnAddressOfBidirectionalControlsReadsInItsOwnOrder)
+{
+    const std::string address = "BidiName 10" + QString(QChar(0x202E)).toStdString() + "20 Zend";
+    LNDevice* device = f.addDevice(office, "Plain device", address);
+    f.addMonitor(device, "web");
+    f.rebuild();
+    ASSERT_TRUE(f.trigger("tiModeIPName"));
+    f.selectNode(device->id());
+    settleTexts();
+    auto* tree = f.window().findChild<QTreeView*>("trvNet");
+    ASSERT_NE(tree, nullptr);
+    tree->expandAll();
+    settleTexts();
+    int found = 0;
+    std::vector<std::string> faults;
+    for (const std::string& fault : OutsideTexts::faults(&f.window(), "BidiName", found, "Zend"))
+        if (fault.find("reads right to left") != std::string::npos)
+            faults.push_back(fault);
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+    EXPECT_GT(found, 0) << "the address shows nowhere";
+    // The device's row shows its address, then its name.
+    const QModelIndexList rows = tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, "Plain device", 1,
+                                                      Qt::MatchContains | Qt::MatchRecursive);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(rows.front().data().toString().endsWith(" (Plain device)")) << rows.front().data().toString().toStdString();
+}
+
 // The columns of each list (the monitor list and the three logs, found by
 // walking the window) that show whole in the view with short texts.
 std::map<std::string, std::vector<int>> columnsInView(MainWindowFixture& f)

@@ -693,9 +693,12 @@ TEST(TForm1, ARowShowsTheStartOfALongName)
         for (const int id : {5, 6}) {
             SCOPED_TRACE(id);
             const QString shown = m->data(m->indexOf(w.e(id)), Qt::DisplayRole).toString();
-            EXPECT_EQ(shown.size(), 1001);
+            // A device's address follows its cut name.
+            const QString after = id == 6 ? " (127.0.0.1)" : "";
+            EXPECT_EQ(shown.size(), 1001 + after.size());
             EXPECT_EQ(shown.left(1000), QString(1000, QLatin1Char('n')));
-            EXPECT_EQ(shown.back(), QChar(0x2026));
+            EXPECT_EQ(shown.at(1000), QChar(0x2026));
+            EXPECT_EQ(shown.mid(1001), after);
         }
     }
     w.form->vtvSelect->expandAll();
@@ -1154,6 +1157,59 @@ TEST(TForm1, EveryRowShowsANameOfManyLinesOnOneLine)
     for (int row = 0; row < w.form->CheckListBox1->count(); ++row)
         EXPECT_LT(w.form->CheckListBox1->visualItemRect(w.form->CheckListBox1->item(row)).height(), 2 * line) << row;
     EXPECT_EQ(w.e(10).attribute("name"), "Lines-first\nsecond") << "the file keeps the name whole";
+}
+
+// A name from the file holding right-to-left letters or bidirectional
+// controls (an override, an isolate, a close of nothing it opened) as the
+// name of a group, a device, its monitor and the monitor's action: on every
+// page, in every row of the window's trees and lists (found by walking the
+// window), the address after a device's name and the words beside a name
+// still read left to right.
+TEST(TForm1, TheAddressAfterANameOfBidirectionalControlsReadsInItsOwnOrder)
+{
+    const std::string rlo = "\xE2\x80\xAE", rle = "\xE2\x80\xAB", rli = "\xE2\x81\xA7", pdi = "\xE2\x81\xA9",
+                      pdf = "\xE2\x80\xAC", alef = "\xD7\x90", bet = "\xD7\x91";
+    struct Case { const char* name; std::string text; };
+    const Case cases[] = {
+        {"an override", "BidiName abc" + rlo + "def ghi/jkl Zend"},
+        {"closes of nothing, then an override", "BidiName" + pdi + pdf + rlo + "esc ape Zend"},
+        {"an isolate and an override", "BidiName" + rli + "iso" + rlo + "rev erse Zend"},
+        {"an embedding and an override", "BidiName" + rle + "emb 12" + rlo + "x y Zend"},
+        {"right-to-left letters, an override and lines", "BidiName " + alef + bet + " " + rlo + "x y&#10;z w Zend"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w("<NetProject><Group id=\"5\" name=\"" + c.text + "\"><Device id=\"6\" name=\"" + c.text +
+                 "\" ipAddress=\"10.20.30.40\"><Monitor id=\"7\" name=\"" + c.text + "\" type=\"TCP\"><Probe host=\"h\"/>"
+                 "<Action id=\"8\" type=\"2\" name=\"" + c.text + "\"/></Monitor></Device></Group><Connections/></NetProject>");
+        ASSERT_TRUE(w.script.messages.empty()) << w.script.messages.front().left(200).toStdString();
+        std::vector<std::string> faults;
+        int found = 0;
+        struct Step { const char* name; int tab; int source; };
+        for (const Step& step : {Step{"monitors of the device", 0, 6}, Step{"actions of the monitor", 1, 7},
+                                 Step{"structure", 2, 0}}) {
+            w.form->TabControl1->setCurrentIndex(step.tab);
+            if (step.source != 0) {
+                w.choose(step.source);
+                EXPECT_EQ(w.form->CheckListBox1->count(), 1) << step.name;
+            }
+            w.form->vtvSelect->expandAll();
+            w.form->vtvCheck->expandAll();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QApplication::processEvents();
+            // The words' order and the rows' single line; the bounds of a
+            // long name are the 2 MB sweep's.
+            for (const std::string& fault : OutsideTexts::faults(w.form.get(), "BidiName", found, "Zend"))
+                if (fault.find("reads right to left") != std::string::npos ||
+                    fault.find("more than one line") != std::string::npos)
+                    faults.push_back(std::string(step.name) + ": " + fault);
+        }
+        EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+        EXPECT_GE(found, 6) << "the name shows in few places";
+        // The address shows after the device's name on its row.
+        const QModelIndex device = w.form->sourceModel()->indexOf(w.e(6));
+        EXPECT_TRUE(device.data().toString().endsWith(" (10.20.30.40)")) << device.data().toString().toStdString();
+    }
 }
 
 // A tree row that shows the first line of a name of many lines (and "…")
