@@ -165,6 +165,23 @@ bool ScriptedPeer::waitForReceived(int index, const std::string& text, std::chro
     });
 }
 
+void ScriptedPeer::comeBackLate(std::chrono::milliseconds by)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    late_ = by;
+}
+
+bool ScriptedPeer::waitsForTime(const Connection& c) const
+{
+    // advance() stops at a Send only between its segments, and at a Pause
+    // only once it has begun. A segment still going out waits for the
+    // socket, not for the time.
+    if (c.done || c.step >= script_.size() || !c.unsent.empty())
+        return false;
+    const Step::Kind kind = script_[c.step].kind;
+    return (kind == Step::Kind::Send && c.segment > 0) || (kind == Step::Kind::Pause && c.pauseStarted);
+}
+
 void ScriptedPeer::refuseBeyond(int most, const std::string& answer)
 {
     std::lock_guard<std::mutex> guard(lock_);
@@ -256,9 +273,32 @@ void ScriptedPeer::finish(Connection& c, bool reset)
     changed_.notify_all();
 }
 
+bool ScriptedPeer::flushUnsent(Connection& c)
+{
+    // The socket does not wait: what its buffer cannot take now stays for
+    // the loop to send once it can.
+    while (!c.unsent.empty()) {
+        const ssize_t n = ::send(c.fd, c.unsent.data(), c.unsent.size(), MSG_NOSIGNAL);
+        if (n > 0) {
+            c.unsent.erase(0, static_cast<size_t>(n));
+            continue;
+        }
+        if (n == -1 && errno == EINTR)
+            continue;
+        if (n == -1 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return false;
+        // The client has gone: the rest can never arrive.
+        c.unsent.clear();
+    }
+    return true;
+}
+
 void ScriptedPeer::advance(Connection& c)
 {
     while (!c.done && c.step < script_.size()) {
+        // A segment goes whole before anything that follows it.
+        if (!flushUnsent(c))
+            return;
         const Step& s = script_[c.step];
         switch (s.kind) {
         case Step::Kind::Expect: {
@@ -277,8 +317,7 @@ void ScriptedPeer::advance(Connection& c)
             if (c.segment > 0 && now < c.wakeAt)
                 return;
             if (c.segment < s.segments.size()) {
-                const std::string& bytes = s.segments[c.segment];
-                (void)::send(c.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+                c.unsent = s.segments[c.segment];
                 ++c.segment;
                 c.wakeAt = now + s.delay;
             }
@@ -313,6 +352,8 @@ void ScriptedPeer::advance(Connection& c)
         }
     }
     // Script played: wait for the client to close.
+    if (!c.done && !flushUnsent(c))
+        return;
     if (!c.done && c.peerClosed)
         finish(c, false);
 }
@@ -331,17 +372,20 @@ void ScriptedPeer::run()
             Connection& c = connections_[i];
             if (c.done)
                 continue;
-            // A client that has closed is not watched: only timed steps remain.
-            if (!c.peerClosed) {
-                fds.push_back({c.fd, POLLIN, 0});
+            // A client that has closed is not watched, but for a segment
+            // still going out: only timed steps remain.
+            const short events = static_cast<short>((c.peerClosed ? 0 : POLLIN) | (c.unsent.empty() ? 0 : POLLOUT));
+            if (events != 0) {
+                fds.push_back({c.fd, events, 0});
                 index.push_back(i);
             }
-            if (c.wakeAt > now && c.step < script_.size()) {
-                const auto kind = script_[c.step].kind;
-                if (kind == Step::Kind::Send || kind == Step::Kind::Pause) {
-                    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(c.wakeAt - now).count() + 1;
-                    timeout = timeout == -1 ? static_cast<int>(ms) : std::min(timeout, static_cast<int>(ms));
-                }
+            // A step waiting for its moment (the next segment, the end of a
+            // pause) wakes the wait then. A moment already past still wakes
+            // it, at once: a thread the machine gave the processor back late
+            // finds it so, and would otherwise wait for the client.
+            if (waitsForTime(c)) {
+                const auto left = c.wakeAt > now ? std::chrono::ceil<std::chrono::milliseconds>(c.wakeAt - now).count() : 0;
+                timeout = timeout == -1 ? static_cast<int>(left) : std::min(timeout, static_cast<int>(left));
             }
         }
         if (::poll(fds.data(), fds.size(), timeout) == -1 && errno != EINTR)
@@ -353,7 +397,7 @@ void ScriptedPeer::run()
         const size_t first = mode_ == Mode::Serve ? 2 : 1;
         for (size_t k = 0; k < index.size(); ++k) {
             Connection& c = connections_[index[k]];
-            if ((fds[first + k].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+            if (c.peerClosed || (fds[first + k].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
                 continue;
             char buffer[4096];
             const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
@@ -371,5 +415,12 @@ void ScriptedPeer::run()
         for (size_t i = 0; i < connections_.size(); ++i)
             if (!connections_[i].done)
                 advance(connections_[i]);
+        std::chrono::milliseconds late{0};
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            late = late_;
+        }
+        if (late.count() > 0)
+            std::this_thread::sleep_for(late);
     }
 }

@@ -58,6 +58,12 @@ public:
     // the connections of one address refuses one more. Set before clients
     // connect.
     void refuseBeyond(int most, const std::string& answer = std::string());
+    // Each pass of the peer's thread ends `by` late, as on a busy machine
+    // that gives the thread the processor back late: the moment of a timed
+    // step (the next segment, the end of a pause) may have passed when the
+    // thread next waits. Set before clients connect.
+    void comeBackLate(std::chrono::milliseconds by);
+
     // Connections refused so far, and the most that were open at once.
     int refused() const;
     int mostOpen() const;
@@ -87,6 +93,7 @@ private:
         bool peerClosed = false;
         bool done = false;
         std::string pending;   // received and not yet consumed by an Expect
+        std::string unsent;    // of the segment being sent, what the socket has not taken yet
         std::chrono::steady_clock::time_point wakeAt{};
     };
 
@@ -97,6 +104,10 @@ private:
     int openNow() const;
     // Plays as much of the script as it can now.
     void advance(Connection& c);
+    // Sends what it can of c.unsent; true once none is left.
+    bool flushUnsent(Connection& c);
+    // Whether `c` stands at a timed step, waiting for c.wakeAt.
+    bool waitsForTime(const Connection& c) const;
     void finish(Connection& c, bool reset);
 
     const std::vector<Step> script_;
@@ -114,6 +125,7 @@ private:
     std::string refusal_;                // guarded by lock_
     int refused_ = 0;                    // guarded by lock_
     int mostOpen_ = 0;                   // guarded by lock_
+    std::chrono::milliseconds late_{0};  // guarded by lock_
 
     std::vector<Connection> connections_;  // peer thread only
     std::thread thread_;
