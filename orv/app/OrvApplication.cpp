@@ -1,4 +1,5 @@
 #include "app/OrvApplication.h"
+#include "forms/KeysAfterModal.h"
 #include "forms/WholeTextBox.h"
 
 #include "common/LCError.h"
@@ -67,6 +68,7 @@ OrvApplication::OrvApplication(int& argc, char** argv, bool unattended)
     // The loop ends when the main window closes for good, not when its last
     // visible window goes: hidden to the tray the program keeps running.
     setQuitOnLastWindowClosed(false);
+    KeysAfterModal::watch();
 }
 
 void OrvApplication::keepQtNoiseOutOfTheJournal()

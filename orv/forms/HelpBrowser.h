@@ -8,6 +8,7 @@
 // until the user scrolls. GUI thread.
 #pragma once
 
+#include <QTextBlock>
 #include <QTextBrowser>
 
 class HelpBrowser final : public QTextBrowser
@@ -39,6 +40,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The block that holds the anchor `name`; invalid when the page has none.
+    QTextBlock anchorBlock(const QString& name) const;
+    // Room below the page's end so that the anchor `name` can be scrolled
+    // to the top of the view, and no more.
+    void makeRoomBelow(const QString& name);
+
     bool pageFound_ = false;
     QString heldAnchor_;
 };

@@ -2,6 +2,7 @@
 
 #include "common/ProductName.h"
 #include "forms/HelpBrowser.h"
+#include "forms/KeysAfterModal.h"
 #include "forms/ScreenFit.h"
 #include "views/OrvIcons.h"
 
@@ -279,17 +280,6 @@ const QWidget* mainWindowBeside(const QWidget* help)
     return nullptr;
 }
 
-// Gives `window` the keys. Asked of the window system itself: a window
-// counts as active for activateWindow while a window it owns has the keys
-// (the closed box, the help just shown again), so that call would ask for
-// nothing, and a window manager that does not hand the keys to a closed
-// box's owner would leave them nowhere until the next click.
-void handKeysTo(QWidget* window)
-{
-    if (QWindow* handle = window->windowHandle(); handle != nullptr && window->isVisible())
-        handle->requestActivate();
-}
-
 // The modal windows shown but the help window's own, innermost first.
 std::vector<QWidget*> openDialogs(const QWidget* help)
 {
@@ -410,12 +400,34 @@ public:
     // The fields the user types in are marked from the start.
     static void watchFieldsFromStart() { instance().watchFields(); }
 
+    // The program's windows in front of `help`, lowest first, as far as the
+    // program put them there: a window goes on top when it is mapped or
+    // raised.
+    static std::vector<QWidget*> windowsInFrontOf(const QWidget* help)
+    {
+        std::vector<QWidget*> inFront;
+        const auto& order = instance().onTop_;
+        const QWindow* own = help->windowHandle();
+        auto at = std::find(order.rbegin(), order.rend(), own);
+        if (own == nullptr || at == order.rend())
+            return inFront;
+        for (auto above = at.base(); above != order.end(); ++above)
+            if (QWidget* window = widgetOf(*above); window != nullptr && window != help && window->isVisible())
+                inFront.push_back(window);
+        return inFront;
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::FocusIn)
             if (auto* field = qobject_cast<QWidget*>(watched))
                 rememberField(field);
+        if (event->type() == QEvent::Show && watched->isWindowType())
+            noteOnTop(static_cast<QWindow*>(watched));
+        if (event->type() == QEvent::ZOrderChange && watched->isWidgetType())
+            if (auto* widget = static_cast<QWidget*>(watched); widget->isWindow() && widget->windowHandle() != nullptr)
+                noteOnTop(widget->windowHandle());
         TFrmHelp* help = TFrmHelp::current();
         if (help == nullptr)
             return false;
@@ -507,6 +519,24 @@ private:
         return follower;
     }
 
+    void noteOnTop(QWindow* window)
+    {
+        onTop_.erase(std::remove_if(onTop_.begin(), onTop_.end(),
+                                    [&](const QPointer<QWindow>& known) { return known.isNull() || known == window; }),
+                     onTop_.end());
+        onTop_.emplace_back(window);
+    }
+
+    static QWidget* widgetOf(const QWindow* window)
+    {
+        if (window == nullptr)
+            return nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->windowHandle() == window)
+                return widget;
+        return nullptr;
+    }
+
     void watchFields()
     {
         if (!filtering_ && QCoreApplication::instance() != nullptr) {
@@ -533,6 +563,8 @@ private:
 
     bool filtering_ = false;
     bool screensWatched_ = false;
+    // The windows in the order they last went on top.
+    std::vector<QPointer<QWindow>> onTop_;
 };
 
 namespace {
@@ -592,6 +624,7 @@ TFrmHelp* TFrmHelp::showTopic(const QString& file, const QString& anchor)
     if (dialog != nullptr && !window->isVisible())
         window->placeNow();
     window->placeWhenShown();
+    window->asked_ = true;
     window->show();
     window->raise();
     window->activateWindow();
@@ -605,6 +638,10 @@ void TFrmHelp::belongTo(QWidget* dialog)
     const bool shown = isVisible();
     const QPoint at = pos();
     const QSize size = this->size();
+    // Shown again, the help goes on top: the windows that stood in front
+    // of it go back there, so it comes in front only when asked for.
+    const std::vector<QWidget*> inFront = shown ? HelpModalFollower::windowsInFrontOf(this) : std::vector<QWidget*>();
+    std::vector<QPointer<QWidget>> keptInFront(inFront.begin(), inFront.end());
     setParent(dialog, windowFlags() | Qt::Window);
     // A child window of a dialog must not take the dialog's modality.
     setWindowModality(Qt::NonModal);
@@ -615,6 +652,9 @@ void TFrmHelp::belongTo(QWidget* dialog)
         setAttribute(Qt::WA_ShowWithoutActivating);
         show();
         setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+        for (const QPointer<QWidget>& window : keptInFront)
+            if (window != nullptr && window->isVisible())
+                window->raise();
     }
 }
 
@@ -649,6 +689,9 @@ void TFrmHelp::placeIfShown()
     if (!placePending_ || !isShownWindow(this) || (owner != nullptr && !isShownWindow(owner)))
         return;
     placePending_ = false;
+    // Only help asked for comes in front; placed for a window that opened
+    // or closed, it keeps its place among the windows.
+    const bool asked = std::exchange(asked_, false);
     // The first dialog it explained has closed: back where the help stood
     // before that dialog moved it; opened in that dialog, it stays where it
     // is and the window below comes in front of it where it would hide any
@@ -681,21 +724,21 @@ void TFrmHelp::placeIfShown()
         shown.insert(shown.end(), row.begin(), row.end());
         if (std::any_of(shown.begin(), shown.end(), [&](const QRect& kept) { return kept.intersects(frame); }))
             owner->raise();
-        else
+        else if (asked)
             raise();
-        if (returnKeys_)
-            handKeysTo(owner);
-        returnKeys_ = false;
+        if (std::exchange(returnKeys_, false))
+            KeysAfterModal::returnKeys();
         return;
     }
     const bool clear = placeNow();
-    // A dialog shown after the help went over it: the help is the
-    // dialog's, and stands above it; where it must cover the dialog's
-    // buttons or a message box, under them.
+    // Asked for in the dialog, the help stands above it; where it must
+    // cover the dialog's buttons or a message box, under them. A window
+    // opened over the dialog (a refusal, an inner dialog) stands in front
+    // of the help.
     if (owner != nullptr) {
-        if (clear)
+        if (clear && asked)
             raise();
-        else
+        else if (!clear)
             parentWidget()->raise();
     } else if (belowInFront) {
         // Alone over the main window: that window in front where the help
@@ -708,9 +751,8 @@ void TFrmHelp::placeIfShown()
                 main->raise();
         }
     }
-    if (returnKeys_ && parentWidget() != nullptr)
-        handKeysTo(parentWidget());
-    returnKeys_ = false;
+    if (std::exchange(returnKeys_, false))
+        KeysAfterModal::returnKeys();
 }
 
 bool TFrmHelp::placeNow()

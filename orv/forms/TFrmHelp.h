@@ -14,10 +14,11 @@
 // dialog it explains, unless it would hide that dialog's buttons, the field
 // with the keys or a message box over it. It makes way again when the
 // dialog shows other widgets (a page, a field turned on, a closed box's
-// owner). Only a dialog it explains (one whose help was asked for) and the
-// windows opened over that one move it: another box or dialog leaves it
-// where it is and stands in front of it where it would hide any of that
-// window. Once the first dialog it explains closes, it goes back where it
+// owner). It comes in front only when asked for: a box or dialog opened
+// later stands in front of it, and where it stood among the program's
+// windows it stays when that one closes. Only a dialog it explains (one
+// whose help was asked for) and the windows opened over that one move it:
+// another box or dialog leaves it where it is. Once the first dialog it explains closes, it goes back where it
 // stood before that dialog moved it; opened in that dialog, it stays where
 // it is (taking its usual size only where that leaves the main window
 // clear), and the window below stands in front of it where it would hide
@@ -133,6 +134,7 @@ private:
     bool placePending_ = false;
     bool placeQueued_ = false;  // a placing waits in the event queue
     bool returnKeys_ = false;  // the owner gets the keys once placed
+    bool asked_ = false;  // asked for: it comes in front once placed
     // The window the help was last placed for, and the frame it got.
     QPointer<QWidget> placedFor_;
     QRect placedFrame_;

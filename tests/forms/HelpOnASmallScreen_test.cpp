@@ -1337,4 +1337,137 @@ TEST(SmallScreenWizardHelp, TheHelpShowsTheSectionOfTheStepShownAndFollowsIt)
     QApplication::processEvents();
 }
 
+// With the help asked for in a monitor's dialog, the action dialog its
+// Actions page opens came up behind the help. A window opened over the
+// dialog the help explains stands in front of the help; once it closes,
+// the help asked for is in front of its dialog again, and the dialog has
+// the keys.
+TEST(SmallScreenHelpStacking, AnInnerDialogOpensInFrontOfTheHelp)
+{
+    HelpSweep sweep;
+    showOfficeWindow(sweep);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    TFrmMainORV& window = sweep.forms->main();
+    LNTreePresenter* presenter = window.treePresenter();
+    LNTree* tree = window.treeInterface()->tree();
+    for (auto it = tree->begin(); it != tree->end(); ++it)
+        if ((*it)->kind() == ElementDevice)
+            presenter->selectNode(presenter->nodeIndexOf((*it)->id()));
+    QApplication::processEvents();
+    auto* addMonitor = window.findChild<QAction*>("miMonitorAdd");
+    ASSERT_NE(addMonitor, nullptr);
+    bool innerSeen = false;
+    actInModal([&] { addMonitor->trigger(); },
+               [&](QWidget* monitorDialog) {
+                   auto* actionsPage = monitorDialog->findChild<QToolButton*>("tiActions");
+                   ASSERT_NE(actionsPage, nullptr);
+                   clickAsUser(actionsPage);
+                   auto* add = monitorDialog->findChild<QToolButton*>("tiActionAdd");
+                   ASSERT_TRUE(QTest::qWaitFor([&] { return add != nullptr && add->isVisible(); }, 60000));
+                   monitorDialog->activateWindow();
+                   (void)QTest::qWaitForWindowActive(monitorDialog, 60000);
+                   QTest::keyClick(monitorDialog->windowHandle(), Qt::Key_F1);
+                   ASSERT_TRUE(QTest::qWaitFor([&] { return shownHelp() != nullptr; }, 60000));
+                   settle();
+                   actInModal(
+                       [&] { clickAsUser(add); },
+                       [&](QWidget* actionDialog) {
+                           innerSeen = true;
+                           // The help follows the new window and is placed.
+                           EXPECT_TRUE(QTest::qWaitFor(
+                               [&] {
+                                   const TFrmHelp* help = shownHelp();
+                                   return help != nullptr && help->parentWidget() == actionDialog;
+                               },
+                               60000));
+                           settle();
+                           const TFrmHelp* help = shownHelp();
+                           ASSERT_NE(help, nullptr);
+                           EXPECT_TRUE(sweep.stack.above(actionDialog, help))
+                               << "the action dialog behind the help: help " << rectText(help->frameGeometry())
+                               << " dialog " << rectText(actionDialog->frameGeometry());
+                       },
+                       monitorDialog);
+                   ASSERT_TRUE(QTest::qWaitFor(
+                       [&] {
+                           const TFrmHelp* help = shownHelp();
+                           return help != nullptr && help->parentWidget() == monitorDialog;
+                       },
+                       60000));
+                   settle();
+                   if (const TFrmHelp* help = shownHelp()) {
+                       EXPECT_TRUE(sweep.stack.above(help, monitorDialog)) << "the help asked for went behind";
+                   }
+                   EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == monitorDialog; }, 60000))
+                       << "the keys did not go back to the monitor's dialog";
+               },
+               nullptr);
+    EXPECT_TRUE(innerSeen);
+    if (TFrmHelp* help = TFrmHelp::current())
+        help->close();
+    QApplication::processEvents();
+    LCLanguage::instance()->setHelpOpener(nullptr);
+}
+
+// The help open beside the main window, the main window brought in front
+// of it: each dialog opened from the window lifted the help in front of the
+// window again, and the help stayed there once the dialog closed. A window
+// opened stands in front of the help; the help comes in front only when
+// asked for.
+TEST(SmallScreenHelpStacking, TheHelpComesInFrontOnlyWhenAskedFor)
+{
+    HelpSweep sweep;
+    showOfficeWindow(sweep);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    TFrmMainORV& window = sweep.forms->main();
+    const char* const commands[] = {"miFileOptions", "miHelpAbout"};
+    for (const char* command : commands) {
+        SCOPED_TRACE(command);
+        window.activateWindow();
+        (void)QTest::qWaitForWindowActive(&window, 60000);
+        QTest::keyClick(window.windowHandle(), Qt::Key_F1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownHelp() != nullptr; }, 60000));
+        settle();
+        TFrmHelp* help = shownHelp();
+        ASSERT_NE(help, nullptr);
+        EXPECT_TRUE(sweep.stack.above(help, &window)) << "F1 did not bring the help in front";
+        // The user brings the main window to the front.
+        window.raise();
+        window.activateWindow();
+        (void)QTest::qWaitForWindowActive(&window, 60000);
+        auto* open = window.findChild<QAction*>(command);
+        ASSERT_NE(open, nullptr);
+        bool seen = false;
+        actInModal([&] { open->trigger(); },
+                   [&](QWidget* dialog) {
+                       seen = true;
+                       EXPECT_TRUE(QTest::qWaitFor(
+                           [&] {
+                               const TFrmHelp* shown = shownHelp();
+                               return shown != nullptr && shown->parentWidget() == dialog;
+                           },
+                           60000));
+                       settle();
+                       EXPECT_TRUE(sweep.stack.above(dialog, help)) << "the dialog opened behind the help";
+                       EXPECT_TRUE(sweep.stack.above(&window, help)) << "the help came in front of the window";
+                   },
+                   nullptr);
+        EXPECT_TRUE(seen);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const TFrmHelp* shown = shownHelp();
+                return shown != nullptr && shown->parentWidget() == nullptr;
+            },
+            60000));
+        settle();
+        EXPECT_TRUE(sweep.stack.above(&window, help)) << "the help came in front once the dialog closed";
+    }
+    if (TFrmHelp* help = TFrmHelp::current())
+        help->close();
+    QApplication::processEvents();
+    LCLanguage::instance()->setHelpOpener(nullptr);
+}
+
 } // namespace

@@ -54,11 +54,13 @@
 #include <QToolButton>
 #include <QStackedWidget>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFormat>
 #include <QIcon>
 #include <QImage>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <memory>
@@ -494,6 +496,98 @@ TEST(HelpWindow, F1InTheDialogsWithoutAHelpButtonOpensTheirSection)
         EXPECT_EQ(QFileInfo(QString::fromStdString(file)).fileName().toStdString(), c.page);
         EXPECT_EQ(anchor, c.anchor);
     }
+}
+
+// The heading of the section of the help's page that `caption` names: its
+// place in the help's view, or a null rectangle when the page has none.
+QRect sectionHeadingInView(const TFrmHelp* help, const QString& caption)
+{
+    for (QTextBlock block = help->txtHelp->document()->begin(); block.isValid(); block = block.next())
+        if (block.blockFormat().headingLevel() > 0 && block.text().trimmed().endsWith(caption))
+            return help->txtHelp->cursorRect(QTextCursor(block));
+    return QRect();
+}
+
+// F1 on the options' Messengers page showed the end of the Email section:
+// the page's last section is shorter than the help's view, and the view
+// stopped at the page's end with its heading near the bottom. F1 on each
+// page of the options brings that page's section to the top of the help.
+TEST(HelpWindow, F1OnEachOptionsPageShowsThatPagesSectionFromItsHeading)
+{
+    DialogFixture fx;
+    fx.options.loadOptions();
+    openHelpInWindow(fx);
+    OwnedDialogs owned(fx, &fx.prompts);
+    TFrmOptions& options = owned.options;
+    struct Page
+    {
+        QAction* item;
+        const char* section;   // the heading of its section
+        const char* previous;  // the heading of the section before it
+    };
+    const Page pages[] = {
+        {options.tiMessangers, "Messengers", "Email"},
+        {options.tiEmail, "Email", "Logging"},
+        {options.tiLogging, "Logging", "General"},
+        {options.tiGeneral, "General", nullptr},
+    };
+    bool done = false;
+    QTimer::singleShot(0, &options, [&] {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&options));
+        for (const Page& page : pages) {
+            SCOPED_TRACE(page.section);
+            for (QToolButton* button : options.findChildren<QToolButton*>())
+                if (button->defaultAction() == page.item)
+                    QTest::mouseClick(button, Qt::LeftButton);
+            ASSERT_TRUE(page.item->isChecked());
+            // The keys to the dialog, as a click in it gives them (the help
+            // asked for before has them).
+            options.windowHandle()->requestActivate();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &options; }, 60000));
+            QTest::keyClick(options.windowHandle(), Qt::Key_F1);
+            const auto expectSectionOnTop = [&](const char* how) {
+                SCOPED_TRACE(how);
+                QRect heading;
+                int viewHeight = 0;
+                // At the top of the view: within its first fifth.
+                const bool atTop = QTest::qWaitFor(
+                    [&] {
+                        const TFrmHelp* help = shownHelp();
+                        if (help == nullptr || help->anchor().isEmpty())
+                            return false;
+                        heading = sectionHeadingInView(help, QString::fromUtf8(page.section));
+                        viewHeight = help->txtHelp->viewport()->height();
+                        return !heading.isNull() && heading.top() >= 0 && heading.bottom() < viewHeight / 5;
+                    },
+                    60000);
+                EXPECT_TRUE(atTop) << "heading at " << rectText(heading) << " in a view " << viewHeight << " high";
+                const TFrmHelp* help = shownHelp();
+                if (page.previous != nullptr && help != nullptr) {
+                    const QRect before = sectionHeadingInView(help, QString::fromUtf8(page.previous));
+                    EXPECT_TRUE(before.bottom() < 0) << page.previous << " at " << rectText(before);
+                }
+            };
+            expectSectionOnTop("F1");
+            // The user makes the help as tall as the screen: taller than
+            // the page's last section.
+            // Once the help is placed for F1.
+            for (int round = 0; round < 5; ++round)
+                QApplication::processEvents();
+            if (TFrmHelp* help = shownHelp()) {
+                const int tall = help->screen()->availableGeometry().height() - 40;
+                help->resize(help->width(), tall);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return help->txtHelp->viewport()->height() > tall / 2; }, 60000));
+            }
+            expectSectionOnTop("the help made taller");
+        }
+        done = true;
+        options.reject();
+    });
+    owned.dialogs.showOptions();
+    EXPECT_TRUE(done);
+    if (TFrmHelp* help = TFrmHelp::current())
+        help->close();
+    QApplication::processEvents();
 }
 
 // Asking again for the page and section shown brings the section back into

@@ -5,6 +5,7 @@
 #include "planwright/window/PWTreeModel.h"
 #include "core/sample/OrvSample.h"
 #include "forms/ElidedLabel.h"
+#include "forms/KeysAfterModal.h"
 #include "TempDir.h"
 #include "qt/HelpPageNames.h"
 #include "qt/MnemonicCheck.h"
@@ -37,6 +38,9 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QHeaderView>
+#include <QMessageBox>
+#include <QWindow>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimerEvent>
@@ -794,6 +798,68 @@ TEST(TForm1, MessagesShowTheirTextAsWritten)
     dialogs.message(w.form.get(), QMessageBox::Warning, "Planwright", "orv.xml: the document element is <html>, not <NetProject>",
                     QMessageBox::Ok);
     EXPECT_EQ(shown, "orv.xml: the document element is <html>, not <NetProject>");
+}
+
+// Where the window manager does not hand the keys to a closed box's owner,
+// Return on a message left the window without them until a click. A box
+// closed with Return and a question closed with Escape each give the
+// window the keys back, in the list that had them.
+TEST(TForm1, AClosedBoxGivesTheWindowTheKeysBack)
+{
+    Window w;
+    // As the program's start does.
+    KeysAfterModal::watch();
+    PWQtDialogs dialogs;
+    struct Route
+    {
+        const char* name;
+        std::function<void()> open;
+        Qt::Key close;
+    };
+    const Route routes[] = {
+        {"a message closed with Return",
+         [&] { dialogs.message(w.form.get(), QMessageBox::Warning, "Planwright", "Not saved.", QMessageBox::Ok); },
+         Qt::Key_Return},
+        {"a name asked for, closed with Escape",
+         [&] {
+             QString name = "office";
+             (void)dialogs.inputText(w.form.get(), "Planwright", "Name:", name);
+         },
+         Qt::Key_Escape},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        w.form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.form.get()));
+        w.form->vtvSelect->setFocus();
+        bool closed = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = nullptr;
+            if (!QTest::qWaitFor([&] { return (modal = QApplication::activeModalWidget()) != nullptr; }, 60000))
+                return;
+            // The keys to the box, as the window manager gives them to a
+            // window just shown.
+            modal->windowHandle()->requestActivate();
+            (void)QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == modal->windowHandle(); }, 60000);
+            // The key goes where the window system has the keys.
+            if (QWindow* focused = QGuiApplication::focusWindow(); focused != nullptr && focused->isVisible()) {
+                QTest::keyClick(focused, route.close);
+                closed = QTest::qWaitFor([&] { return !modal->isVisible(); }, 60000);
+            }
+            if (modal->isVisible())
+                modal->close();
+        });
+        route.open();
+        EXPECT_TRUE(closed) << "the key did not close it";
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return QApplication::activeWindow() == w.form.get() &&
+                       QGuiApplication::focusWindow() == w.form->windowHandle() &&
+                       QApplication::focusWidget() == w.form->vtvSelect;
+            },
+            60000))
+            << "the keys are in " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    }
 }
 
 // A file name without spaces longer than the box's line is shown whole:
