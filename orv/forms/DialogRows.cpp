@@ -200,6 +200,23 @@ bool showsUnread(const DialogRow& row, const LCOptions& options)
     return row.encoding->encode(controlValue(row.control)) == options.getString(row.key);
 }
 
+// Whether the user can change the control: enabled, or for a button
+// group, one of its buttons enabled.
+bool editable(const QObject* control)
+{
+    if (auto* widget = qobject_cast<const QWidget*>(control))
+        return widget->isEnabled();
+    if (auto* action = qobject_cast<const QAction*>(control))
+        return action->isEnabled();
+    if (auto* group = qobject_cast<const QButtonGroup*>(control)) {
+        for (const QAbstractButton* button : group->buttons())
+            if (button->isEnabled())
+                return true;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void fillRows(const DialogRows& rows, const LCOptions& options)
@@ -223,6 +240,10 @@ void fillRows(const DialogRows& rows, const LCOptions& options)
             showUnreadTick(box);
         else
             setControlValue(row.control, row.encoding->decode(options.getString(row.key)));
+        // What the control gives for the stored text, to tell at Apply
+        // whether it was changed since.
+        row.control->setProperty(kFilledValueProperty,
+                                 QString::fromStdString(row.encoding->encode(controlValue(row.control))));
     }
 }
 
@@ -238,7 +259,15 @@ void applyRows(const DialogRows& rows, LCOptions& options)
         // LCOptions::unreadValue) rather than the default in its place.
         if (options.unreadValue(row.key) && showsUnread(row, options))
             continue;
-        options.setString(row.key, row.encoding->encode(controlValue(row.control)));
+        // A control the user cannot edit that still gives what it gave at
+        // the fill: the stored text stays as it stands, rather than what
+        // the control made of it (a number clamped to its range, a default
+        // in place of a word of no item).
+        const std::string value = row.encoding->encode(controlValue(row.control));
+        const QVariant filled = row.control->property(kFilledValueProperty);
+        if (!editable(row.control) && filled.isValid() && filled.toString().toStdString() == value)
+            continue;
+        options.setString(row.key, value);
     }
 }
 

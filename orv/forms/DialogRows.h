@@ -174,5 +174,9 @@ void fillRows(const DialogRows& rows, const LCOptions& options);
 // The option a control was filled from by fillRows; empty for others.
 std::string optionKeyOf(const QObject* control);
 inline constexpr const char* kOptionKeyProperty = "orvOptionKey";
-// Each row's option from its control, enabled or not, in table order.
+// What a control gave for its stored text when fillRows filled it.
+inline constexpr const char* kFilledValueProperty = "orvFilledValue";
+// Each row's option from its control, enabled or not, in table order; a
+// control the user cannot edit (disabled) that gives what it gave at the
+// fill leaves the stored text as it stands.
 void applyRows(const DialogRows& rows, LCOptions& options);

@@ -24,6 +24,8 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+
 namespace {
 
 // Every refusal quotes the value it refuses this way: one line, cut short.
@@ -98,6 +100,13 @@ std::optional<std::string> faultOf(QWidget* control, QWidget*& field)
                "\", which is neither yes (1) nor no (0): tick or clear the box.";
     }
     if (auto* ip = qobject_cast<IpAddressEdit*>(control)) {
+        // What the parts refused is what the user put in: OK says so again
+        // until the user changes the address.
+        ip->endWaitQuietly();
+        if (const std::optional<IpAddressEdit::Refusal> refusal = ip->refusal(); refusal && !ip->held()) {
+            field = ip->field(std::clamp(refusal->part, 0, 3));
+            return refusal->reason.toStdString();
+        }
         QLineEdit* other = ip->otherLine();
         if (ip->held() || other->isHidden() || isAddress(other->text()))
             return std::nullopt;

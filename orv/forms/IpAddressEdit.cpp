@@ -180,6 +180,7 @@ void IpAddressEdit::setText(const QString& text)
     run_.start = -1;
     pending_ = false;
     advancedTo_ = -1;
+    refusal_.reset();
     settingText_ = true;
     other_->setText(other ? text : QString());
     showOther(other);
@@ -219,6 +220,8 @@ void IpAddressEdit::fieldChanged()
     if (now == lastText_)
         return;
     lastText_ = now;
+    // Changed since a refusal: the address is what the parts show again.
+    refusal_.reset();
     emit textChanged(now);
 }
 
@@ -260,8 +263,24 @@ int IpAddressEdit::indexOf(const QObject* watched) const
 
 void IpAddressEdit::refuse(const QString& reason)
 {
+    refusal_ = Refusal{current_, reason};
     UserPrompts& prompts = prompts_ ? *prompts_ : UserPrompts::standard();
     prompts.showMessage(window(), UserPrompts::Icon::Warning, OrvStrings::kProductName, reason.toStdString());
+}
+
+std::optional<IpAddressEdit::Refusal> IpAddressEdit::refusal() const
+{
+    if (pending_)
+        return Refusal{current_, notAnAddress(run_.keys)};
+    return refusal_;
+}
+
+void IpAddressEdit::endWaitQuietly()
+{
+    if (!std::exchange(pending_, false))
+        return;
+    refusal_ = Refusal{current_, notAnAddress(run_.keys)};
+    run_.start = -1;
 }
 
 bool IpAddressEdit::paste(int index, const QString& text)
@@ -270,6 +289,7 @@ bool IpAddressEdit::paste(int index, const QString& text)
         return false;
     run_.start = -1;
     pending_ = false;
+    current_ = index;
     const QString pasted = text.trimmed();
     // Nothing to paste: nothing happens, as in any field.
     if (pasted.isEmpty())

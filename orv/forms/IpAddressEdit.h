@@ -15,7 +15,10 @@
 // a copy, and only when the part takes it. An address the
 // parts cannot show (IPv6, a name) is shown as it is, in one line, and
 // kept unchanged unless the user edits it; OK refuses it when it is no
-// address (see FieldRules). Held, the parts only show the
+// address (see FieldRules). What the parts refused stays refused until the
+// user changes the address: the parts show something else than was put
+// in, so OK refuses the field with the same reason (see refusal). Held,
+// the parts only show the
 // address (each part's lowest and highest value are both its present
 // value) and take the button-face colour. The parts are unnamed, so
 // translation and dialog defaults reach the edit by its own name. GUI
@@ -25,6 +28,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 class QKeyEvent;
 class QLineEdit;
@@ -63,6 +67,21 @@ public:
     static bool isDotted(const QString& text);
     // The line that shows an address the parts cannot; hidden otherwise.
     QLineEdit* otherLine() const { return other_; }
+
+    // What the user last put in that the parts refused (keys, a paste, a
+    // drop, a "." past the last part), as long as the address has not
+    // changed since and the program has not set it: the part it was put
+    // in and the reason. None otherwise.
+    struct Refusal
+    {
+        int part = -1;
+        QString reason;
+    };
+    std::optional<Refusal> refusal() const;
+    // Ends a wait for a whole address after a "." past the last part: the
+    // keys are refused without a word, the caller saying why (OK refusing
+    // the field), and refusal() names them.
+    void endWaitQuietly();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -110,6 +129,7 @@ private:
     bool pendingKey(QKeyEvent* key);
     // The wait ended short of an address: the keys refused.
     void endPending();
+    // Says why, and keeps the reason for refusal().
     void refuse(const QString& reason);
     void fieldChanged();
     void showOther(bool other);
@@ -137,4 +157,5 @@ private:
     int menuPart_ = -1;
     bool menuPasteRefused_ = false;
     QString lastText_;
+    std::optional<Refusal> refusal_;
 };

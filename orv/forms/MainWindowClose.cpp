@@ -110,6 +110,17 @@ void TFrmMainORV::closeRequest()
 void TFrmMainORV::terminationRequest()
 {
     exitRequested_ = true;
+    // The close is under way and waits for the user (the save question, or
+    // the file chooser of the save asked for): a close request now would be
+    // dropped, and the program would stay until someone answers. A
+    // termination ends it instead: what waits is cancelled, the project is
+    // not saved, and the close goes on from where it waited.
+    if (closing_) {
+        terminatedWhileClosing_ = true;
+        for (QDialog* dialog : shownModalDialogs())
+            dialog->reject();
+        return;
+    }
     close();
 }
 
@@ -134,6 +145,7 @@ void TFrmMainORV::closeEvent(QCloseEvent* event)
     CloseAction action = CloseAction::None;
     std::string failure;
     closing_ = true;
+    terminatedWhileClosing_ = false;
     try {
         action = formClose();
     } catch (const LCError& e) {
@@ -173,12 +185,14 @@ TFrmMainORV::CloseAction TFrmMainORV::formClose()
     if (!options_.getBool("is_service") && askSaveOnExit_ && project_ && project_->hasUnsavedChanges()) {
         const UserPrompts::Answer answer =
             prompts().askYesNoCancel(this, OrvStrings::kProductName, text("MainWantToSaveProjectExit"));
-        if (answer == UserPrompts::Answer::Cancel)
+        if (answer == UserPrompts::Answer::Cancel && !terminatedWhileClosing_)
             return CloseAction::None;
         // A save that failed or was cancelled keeps the window and the
         // project: the user has been told why and may save elsewhere.
-        if (answer == UserPrompts::Answer::Yes && project_->save() != QplProject::Done)
+        if (answer == UserPrompts::Answer::Yes && project_->save() != QplProject::Done && !terminatedWhileClosing_)
             return CloseAction::None;
+        if (terminatedWhileClosing_)
+            ORV_LOG(LM_NOTICE, ACE_TEXT("%T  A termination came while the close waited for an answer; the project is not saved\n"));
     }
     saveOptions();
     // No box, sound or other waiting action may hold up the wait for the

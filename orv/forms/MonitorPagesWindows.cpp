@@ -194,7 +194,9 @@ void buildPerformance(const Hooks& hooks, KindRows& rows)
     });
     rows[MonitorPerformance] = {
         status,
-        {"what", nullptr,
+        // Shown by the "index" row's item; kept as stored until the item
+        // is changed.
+        {"what", [](const std::string&) {},
          [what]() -> std::optional<std::string> {
              static const char* words[] = {"cpu", "physical", "virtual", "process", "user"};
              const int row = what->currentIndex();

@@ -82,6 +82,12 @@ TFrmDeviceProp::TFrmDeviceProp(QWidget* parent, LCLanguage* language)
     holdWholeTexts(this);
 }
 
+void TFrmDeviceProp::setPrompts(UserPrompts* prompts)
+{
+    prompts_ = prompts;
+    edtIPAddress->setPrompts(prompts);
+}
+
 // The lookup's workers are joined by its destructor, a child's, before the
 // controls go.
 TFrmDeviceProp::~TFrmDeviceProp() = default;

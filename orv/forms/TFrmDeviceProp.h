@@ -55,7 +55,8 @@ public:
     // Null: the program's credentials dialog.
     void setCredentialsDialog(TFrmWinAuth* dialog) { winAuth_ = dialog; }
     // Null: the standard prompts.
-    void setPrompts(UserPrompts* prompts) { prompts_ = prompts; }
+    // Also the address field's, for its refusals.
+    void setPrompts(UserPrompts* prompts);
 
     // Makes a new device (id as given, under `parent`, all texts empty) and
     // prepares for it; a type 0-13 fixes the type, -1 lets the user choose.

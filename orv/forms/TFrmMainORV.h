@@ -496,6 +496,8 @@ private:
     int trayTag_ = 0;
     bool closed_ = false;
     bool closing_ = false;
+    // A termination came while the close waited for the user's answer.
+    bool terminatedWhileClosing_ = false;
     int dialogBaseLevel_ = -1;  // -1: no modal dialog shown yet
     // The layout (splitters, columns) has been laid out on screen at least
     // once; before that its sizes are not the user's.

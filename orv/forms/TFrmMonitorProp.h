@@ -247,6 +247,14 @@ private:
     // The monitor's stored interval and timeout texts the number rule does
     // not read: shown beside their sliders as they stand, refused by OK
     // until the slider is moved.
+    // What each parameter row of the loaded kind (`loadedKind_`) gave
+    // right after the load, or the last Apply, for the keys the monitor
+    // stores: a row that still gives it is left out of what Apply writes,
+    // so the stored text stays as it stands (a value the page cannot show,
+    // a word of no item) until the user changes the row.
+    int loadedKind_ = -1;
+    std::map<std::string, std::string> loadedShown_;
+    void rememberShown(int row);
     std::optional<std::string> unreadInterval_;
     std::optional<std::string> unreadTimeout_;
     void showUnreadTimings();

@@ -101,6 +101,9 @@ bool TFrmMonitorProp::apply()
     edit.interval = intervalSeconds_;
     edit.timeout = timeout;
     edit.applyTo(*editedMonitor_);
+    // What the rows give now is what the monitor holds.
+    if (edit.kind)
+        rememberShown(*edit.kind);
     // The slider shows what the monitor holds, clamped or not.
     const bool wasLoading = std::exchange(loading_, true);
     setTimeoutSeconds(timeout);
@@ -214,8 +217,13 @@ std::vector<std::pair<std::string, std::string>> TFrmMonitorProp::shownParams() 
     if (row < 0 || row >= kKindRows)
         return shown;
     for (const ParamRow& param : kindRows_[row])
-        if (auto value = param.save())
+        if (auto value = param.save()) {
+            // Unchanged since the load: the monitor keeps its stored text.
+            const auto loaded = loadedShown_.find(param.key);
+            if (row == loadedKind_ && param.load && loaded != loadedShown_.end() && loaded->second == *value)
+                continue;
             shown.emplace_back(param.key, *value);
+        }
     return shown;
 }
 

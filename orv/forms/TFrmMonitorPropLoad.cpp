@@ -27,6 +27,8 @@ std::unique_ptr<LNMonitor> TFrmMonitorProp::newMonitor(LNDevice* device)
     kindless_ = false;
     auto monitor = std::make_unique<LNMonitor>(0, device, "", -1, 0);
     editedMonitor_ = monitor.get();
+    // Nothing stored yet: every row writes what it shows.
+    rememberShown(-1);
     kindListEntered_ = false;
     cboProbeType->setEnabled(true);
     cboProbeType->setCurrentIndex(1);
@@ -109,6 +111,8 @@ void TFrmMonitorProp::editMonitor(LNMonitor* monitor)
     lblAuthCorrectness->setText(qt(language_->getText("MonitorPropPressToCheck")));
     if (!kindless_)
         loadKind(kind);
+    else
+        rememberShown(-1);
     if (usesCredentials(kind)) {
         edtAuthUser->setText(qt(monitor->getParam("user")));
         edtAuthPassword->setText(qt(monitor->getParam("x_passwd")));
@@ -130,4 +134,19 @@ void TFrmMonitorProp::loadKind(int row)
             continue;
         param.load(editedMonitor_->getParam(param.key));
     }
+    rememberShown(row);
+}
+
+void TFrmMonitorProp::rememberShown(int row)
+{
+    loadedKind_ = row;
+    loadedShown_.clear();
+    if (row < 0 || row >= kKindRows)
+        return;
+    // Once every row is loaded: a row may give what another one shows.
+    const std::map<std::string, std::string> stored = editedMonitor_->params();
+    for (const ParamRow& param : kindRows_[row])
+        if (param.load && stored.count(param.key) != 0)
+            if (const std::optional<std::string> value = param.save())
+                loadedShown_[param.key] = *value;
 }

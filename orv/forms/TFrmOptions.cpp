@@ -396,6 +396,9 @@ QWidget* TFrmOptions::createHiddenPage()
     layout->addWidget(fieldCaption(page, "lblLoggingFileName", "Maintain log file name:", maintainLog), 1, 0);
     layout->addWidget(maintainLog, 1, 1);
     page->setVisible(false);
+    // No user reaches these fields: OK neither refuses them nor writes
+    // them, and their options stay as the file has them.
+    page->setEnabled(false);
     return page;
 }
 
@@ -563,6 +566,7 @@ void TFrmOptions::loadFromOptions()
     // Emptied first: a change of the file name selects the single-file
     // choice, which the stored choice then overrides.
     edtLogFileName->clear();
+    const bool wasFilling = std::exchange(filling_, true);
     fillRows(rows_, live);
     if (radLogFileSingle->isChecked())
         edtLogFileName->setText(QString::fromStdString(live.getString("log_file")));
@@ -573,14 +577,17 @@ void TFrmOptions::loadFromOptions()
     chbJManualClick();
     radLogFileSingleClick();
     chbLogUseArchiveClick();
+    filling_ = wasFilling;
 }
 
 void TFrmOptions::applyToOptions()
 {
     LCOptions& live = options();
     applyRows(rows_, live);
-    // A ticked box with an empty login means no authorisation.
-    if (edtMailLogin->text().isEmpty() || !chbMailAuth->isChecked()) {
+    // A ticked box with an empty login means no authorisation. Without
+    // the tick the login and password fields cannot be edited: their
+    // stored values stay.
+    if (edtMailLogin->text().isEmpty() && chbMailAuth->isChecked()) {
         live.setBool("mail_auth", false);
         live.setString("mail_login", "");
         live.setString("mail_passwd", "");
@@ -731,7 +738,9 @@ void TFrmOptions::chbTrayIconClick()
     const bool on = chbTrayIcon->isChecked();
     chbMinimizeTray->setEnabled(on);
     chbMinimizeClose->setEnabled(on);
-    if (!on) {
+    // Cleared when the user turns the icon off; a file's ticks shown with
+    // the icon off stay as stored.
+    if (!on && !filling_) {
         chbMinimizeTray->setChecked(false);
         chbMinimizeClose->setChecked(false);
     }

@@ -188,4 +188,5 @@ private:
     QButtonGroup* grpLogFile_ = nullptr;
     DialogRows rows_;
     QSpinBox* refusedNumber_ = nullptr;  // left out of range since the last check
+    bool filling_ = false;  // the controls are being filled from the file
 };

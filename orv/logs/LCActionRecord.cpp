@@ -16,5 +16,5 @@ std::string LCActionRecord::toXml()
 
 std::string LCActionRecord::toText()
 {
-    return format("[%TIME_STAMP%] %ACTION_NAME% @ %MONITOR_NAME% : %RESULT%");
+    return formatLine("[%TIME_STAMP%] %ACTION_NAME% @ %MONITOR_NAME% : %RESULT%");
 }

@@ -1,5 +1,7 @@
 #include "logs/LCBaseRecord.h"
 
+#include "common/LCUtils.h"
+
 #include <cctype>
 #include <climits>
 
@@ -40,6 +42,22 @@ std::size_t xmlCharLength(const std::string& s, std::size_t i)
     if (cp < least[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF)
         return 0;
     return len;
+}
+
+// The text with each line break a blank.
+std::string oneLine(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (const std::size_t br = lineBreakAt(text, i)) {
+            out += ' ';
+            i += br;
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -107,10 +125,15 @@ int LCBaseRecord::intValue(const std::string& name) const
 
 std::string LCBaseRecord::format(const std::string& templ) const
 {
-    return fill(templ, false);
+    return fill(templ, Fill::Plain);
 }
 
-std::string LCBaseRecord::fill(const std::string& templ, bool escape) const
+std::string LCBaseRecord::formatLine(const std::string& templ) const
+{
+    return fill(templ, Fill::Line);
+}
+
+std::string LCBaseRecord::fill(const std::string& templ, Fill how) const
 {
     if (templ.empty())
         return {};
@@ -118,8 +141,14 @@ std::string LCBaseRecord::fill(const std::string& templ, bool escape) const
     for (const auto& [name, text] : fields_) {
         const std::string pattern = "%" + name + "%";
         const std::size_t at = result.find(pattern);
-        if (at != std::string::npos)
-            result.replace(at, pattern.size(), escape ? markupEscape(text) : text);
+        if (at == std::string::npos)
+            continue;
+        if (how == Fill::Markup)
+            result.replace(at, pattern.size(), markupEscape(text));
+        else if (how == Fill::Line)
+            result.replace(at, pattern.size(), oneLine(text));
+        else
+            result.replace(at, pattern.size(), text);
     }
     return result;
 }
@@ -128,7 +157,7 @@ std::string LCBaseRecord::formatMarkup(const std::string& before, const std::str
 {
     // The result goes into the template itself, so patterns inside a status
     // text are filled in as before; only its markup characters are new.
-    return fill(before + markupEscape(field("RESULT")) + after, true);
+    return fill(before + markupEscape(field("RESULT")) + after, Fill::Markup);
 }
 
 std::string LCBaseRecord::markupEscape(const std::string& text)

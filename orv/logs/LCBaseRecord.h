@@ -57,13 +57,18 @@ public:
     static std::string markupEscape(const std::string& text);
 
 protected:
+    // The text form of a record, one line whatever its fields hold: format()
+    // with every line break (lineBreakAt) in a value written as a blank, so
+    // that a name pasted with a line break cannot split the record.
+    std::string formatLine(const std::string& templ) const;
     // The HTML and XML forms: `before` + the escaped RESULT + `after`, then
     // filled in like format() with every value escaped. Reading RESULT adds
     // it when missing, as field() does.
     std::string formatMarkup(const std::string& before, const std::string& after);
 
 private:
-    std::string fill(const std::string& templ, bool escape) const;
+    enum class Fill { Plain, Markup, Line };
+    std::string fill(const std::string& templ, Fill how) const;
 
     platform::SystemTime time_;
     int tag_;

@@ -24,5 +24,5 @@ std::string LCMonitorRecord::toText()
 
 std::string LCMonitorRecord::toText(const LCOptions& options)
 {
-    return format(options.getString("log_monitor_format"));
+    return formatLine(options.getString("log_monitor_format"));
 }

@@ -198,11 +198,14 @@ void LNMonitor::setParam(const std::string& key, const std::string& value)
 {
     std::lock_guard guard(lock_);
     params_[key] = value;
+    checkValues_.erase(key);
 }
 
 std::string LNMonitor::getParam(const std::string& key) const
 {
     std::lock_guard guard(lock_);
+    if (const auto kept = checkValues_.find(key); kept != checkValues_.end())
+        return kept->second;
     const auto it = params_.find(key);
     return it == params_.end() ? LNParamDefaults::of(monitorKind_, key) : it->second;
 }
@@ -211,6 +214,20 @@ std::map<std::string, std::string> LNMonitor::params() const
 {
     std::lock_guard guard(lock_);
     return params_;
+}
+
+void LNMonitor::keepCheckValue(const std::string& key, const std::string& value)
+{
+    std::lock_guard guard(lock_);
+    checkValues_[key] = value;
+}
+
+void LNMonitor::storeCheckValues()
+{
+    std::lock_guard guard(lock_);
+    for (auto& [key, value] : checkValues_)
+        params_[key] = std::move(value);
+    checkValues_.clear();
 }
 
 std::string LNMonitor::ipAddress() const

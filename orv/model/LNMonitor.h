@@ -100,13 +100,24 @@ public:
     int timeoutTimerId() const;
     void setTimeoutTimerId(int id);
 
-    // Parameters of the kind; values in clear, also under "x_" keys.
+    // Parameters of the kind; values in clear, also under "x_" keys. Also
+    // drops what a check kept under the key.
     void setParam(const std::string& key, const std::string& value);
     // A missing key reads its kind's default (LNParamDefaults, "" for most)
     // and stays missing: the dialogs' loads and the checks only read, so
-    // neither changes what the project saves, and both read one value.
+    // neither changes what the project saves, and both read one value. A
+    // value a check kept under the key is read before the parameter.
     std::string getParam(const std::string& key) const;
+    // The parameters the project stores, without what checks kept.
     std::map<std::string, std::string> params() const;
+    // What a check remembers of its own from one run to the next (the
+    // checksum a file's "change" watch compares with): read by getParam,
+    // but no parameter until storeCheckValues, so that running a check
+    // never leaves the project changed.
+    void keepCheckValue(const std::string& key, const std::string& value);
+    // The kept values become parameters, for a save to write them: a
+    // recording then outlives the program, as the user saved it.
+    void storeCheckValues();
 
     // The device's IP address text; empty without a device.
     std::string ipAddress() const;
@@ -212,6 +223,7 @@ private:
     std::optional<std::string> unreadTimeout_;
     int timeoutTimerId_ = 0;
     std::map<std::string, std::string> params_;
+    std::map<std::string, std::string> checkValues_;
     std::map<int, LNAction*> actions_;
     std::map<int, LNAction*>::iterator cursor_;
     Result result_;

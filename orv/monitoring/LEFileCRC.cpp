@@ -58,9 +58,10 @@ int LEFileCRC::check()
             // Recorded only for the path that was read: the old file's
             // checksum under a new path would read "changed" for ever.
             // LNMonitor's lock keeps each read and write apart from the
-            // window's use of the parameters.
+            // window's use of the parameters. Kept as the check's own
+            // value: the project is not changed by it.
             if (param("name") == path && param("what") == what)
-                monitor()->setParam("crc32", hex);
+                monitor()->keepCheckValue("crc32", hex);
             return ColorRed;
         }
         return crc != parse_hex(recorded) ? ColorGreen : ColorRed;

@@ -714,6 +714,12 @@ int QplProject::save()
     std::string text;
     std::string reason;
     try {
+        // What the checks kept (a recorded checksum) is saved with what the
+        // user saves, so it holds at the next start.
+        LNTree* tree = facade_->tree();
+        for (auto it = tree->begin(); it != tree->end(); ++it)
+            if (*it != nullptr && (*it)->kind() == ElementMonitor)
+                static_cast<LNMonitor*>(*it)->storeCheckValues();
         text = toXml();
         // Over a link to its target, keeping the owner and mode of the file
         // replaced; a write-protected file is refused.

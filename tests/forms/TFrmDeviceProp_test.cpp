@@ -525,6 +525,67 @@ TEST_F(DeviceDialog, AStaticAddressTypedByTheUserIsStoredAsTyped)
     }
 }
 
+// A "." past the last part, or a key no part takes, was refused while
+// typed, yet OK took the address the parts showed. What the parts refused
+// stays refused: OK names it on its part, whether clicked or reached by
+// Enter, until the user changes the address.
+TEST_F(DeviceDialog, AnAddressThePartsRefusedIsRefusedAgainByOk)
+{
+    struct Case
+    {
+        int clicked;
+        const char* typed;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {3, "7.", "\"7.\" is not an IPv4 address"},
+        {0, "192.168.10.26.", "\"192.168.10.26.\" is not an IPv4 address"},
+        {3, "2555", "2555 is not a part of an IPv4 address"},
+        {1, "16x", "\"x\" has no place in an IPv4 address"},
+    };
+    for (const Case& c : cases) {
+        for (bool byEnter : {false, true}) {
+            SCOPED_TRACE(std::string(c.typed) + (byEnter ? " then Enter" : " then OK"));
+            LNDevice* device = deviceInTree("box.test", "192.168.10.25");
+            device->setAutoResolve(false);
+            dialog.editDevice(device);
+            std::vector<std::string> refusals;
+            QWidget* focusAfter = nullptr;
+            const int shown = execDriven(&dialog, [&] {
+                QTest::mouseClick(dialog.edtIPAddress->field(c.clicked), Qt::LeftButton);
+                typeKeys(&dialog, c.typed);
+                if (byEnter)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                else
+                    QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+                refusals = messages();
+                focusAfter = dialog.focusWidget();
+                // A second OK says it again.
+                QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+                for (const std::string& text : messages())
+                    refusals.push_back(text);
+                ASSERT_TRUE(dialog.isVisible());
+                // Changed by the user, the address is taken as shown.
+                QTest::mouseClick(dialog.edtIPAddress->field(3), Qt::LeftButton);
+                typeKeys(&dialog, "30");
+                QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+                // Left open, the dialog would hold the test.
+                if (!QTest::qWaitFor([&] { return !dialog.isVisible(); }, 20000))
+                    dialog.reject();
+            });
+            EXPECT_EQ(shown, QDialog::Accepted);
+            ASSERT_GE(refusals.size(), 2u);
+            // The last two are OK's, each naming what was typed.
+            for (std::size_t i = refusals.size() - 2; i < refusals.size(); ++i)
+                EXPECT_NE(refusals[i].find(c.reason), std::string::npos) << refusals[i];
+            EXPECT_EQ(focusAfter, dialog.edtIPAddress->field(c.clicked == 0 ? 3 : c.clicked));
+            EXPECT_EQ(messages(), std::vector<std::string>{});
+            const std::string stored = device->ipAddress();
+            EXPECT_EQ(stored.substr(stored.rfind('.')), ".30");
+        }
+    }
+}
+
 // The host name a reverse lookup put in (the name found, or the address
 // standing in for one) stayed when the user then changed the address: a
 // second OK saved the host name "192.0.2.200" with the address 192.0.2.7.

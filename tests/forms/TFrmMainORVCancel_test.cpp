@@ -103,6 +103,13 @@ struct CancelSweep : ::testing::Test
             // A kind with a port of its own talks to nobody's server.
             if (monitor->servicePort() != 0)
                 monitor->setParam("serverPort", closed);
+            // A file watched for a change: its first check records the
+            // checksum, which is the check's own and no change of the project.
+            if (kind.code == MonitorFileCrc) {
+                f.dir.write("watched.txt", "watched contents");
+                monitor->setParam("name", f.dir.file("watched.txt"));
+                monitor->setParam("what", "change");
+            }
             monitors.push_back(monitor.get());
             doc.facade.insertMonitor(std::move(monitor), doc.facade.find(device), false);
         }
@@ -241,6 +248,12 @@ TEST_F(CancelSweep, CancelledDialogsAndChecksLeaveTheSavedProjectAsItWas)
     for (LNMonitor* monitor : monitors)
         EXPECT_TRUE(QTest::qWaitFor([&] { return monitor->statistics().countedChecks() > 0; }, 60000))
             << monitor->name() << " was not checked";
+    // The watch recorded its checksum: the next check of an unchanged file is red.
+    for (LNMonitor* monitor : monitors)
+        if (monitor->monitorKind() == MonitorFileCrc) {
+            EXPECT_EQ(monitor->color(), ColorRed) << monitor->statusText() << monitor->errorText();
+            EXPECT_FALSE(monitor->getParam("crc32").empty());
+        }
 
     // Every element's own dialog, as a double click opens it, cancelled both ways.
     std::set<std::string> seen;

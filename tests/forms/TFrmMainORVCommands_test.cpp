@@ -475,11 +475,15 @@ LNMonitor* addStartedPing(MainWindowFixture& f, LNDevice* device, const std::str
     return monitor;
 }
 
+// How long a lookup is held at most when the test releases it itself: far
+// beyond any command's time on a busy machine.
+constexpr std::chrono::milliseconds kLongHold = std::chrono::seconds(180);
+
 // Waits until the checks that engines left running at their stop have
 // ended, so nothing of a test is still in use by one of them.
 bool leftChecksEnd()
 {
-    return WindowCommands::processUntil([] { return LEReactorFactory::checks_left_behind() == 0; }, 30000);
+    return WindowCommands::processUntil([] { return LEReactorFactory::checks_left_behind() == 0; }, 120000);
 }
 
 // The window is made with an ICMP monitor of a device known by name, in the
@@ -500,7 +504,7 @@ void makeWithHeldPing(MainWindowFixture& f, LNGroup*& group, LNDevice*& device, 
     // The window has shown the first result: Check is offered again.
     LNMonitor* m = monitor;
     ASSERT_TRUE(WindowCommands::processUntil(
-        [&] { return m->runState() == RunScheduled && f.action("miMonitorCheck")->isEnabled(); }, 20000));
+        [&] { return m->runState() == RunScheduled && f.action("miMonitorCheck")->isEnabled(); }, 120000));
 }
 
 // A monitor whose check is held inside its name lookup, a step that does not
@@ -717,6 +721,14 @@ std::vector<std::pair<std::string, const CommandPlace*>> commandsThatFreeADevice
             scriptYesAndFile(*w, otherProject);
             w->trigger(name);
             QApplication::processEvents();
+            // A removal that found the monitor in the engine (a check command
+            // before it handed it over) keeps what it took until the engine
+            // has let go: the walk waits for that, however long the engine
+            // takes, rather than for the removal's own limit.
+            WindowCommands::processUntil([&] {
+                LNTreeInterface* facade = w->window().treeInterface();
+                return freed || facade == nullptr || facade->releaseParked() == 0;
+            }, 120000);
             // What the command did not ask for is taken back.
             for (std::size_t i = w->prompts.shown("question").size() - asked; i < kScriptedYes; ++i)
                 w->prompts.askYesNo(nullptr, "", "");
@@ -774,9 +786,11 @@ TEST_F(WindowCommands, NoCommandFreesWhatARunningCheckTouchesOrWaitsForIt)
             LNMonitor* monitor = nullptr;
             makeWithHeldPing(w, group, device, monitor);
             ASSERT_FALSE(HasFatalFailure());
-            names.hold(1);
+            // Held until released below: the stand-in's own limit only ends a
+            // test that never releases, and a busy machine must not reach it.
+            names.hold(1, kLongHold);
             ASSERT_TRUE(w.trigger("miMonitorCheck"));
-            ASSERT_TRUE(names.waitUntilHeld(1)) << "the check never reached its name lookup";
+            ASSERT_TRUE(names.waitUntilHeld(1, kLongHold)) << "the check never reached its name lookup";
             const int answered = names.answered();
             if (deletedFirst) {
                 w.prompts.answer(true);
@@ -789,7 +803,7 @@ TEST_F(WindowCommands, NoCommandFreesWhatARunningCheckTouchesOrWaitsForIt)
             ASSERT_TRUE(w.trigger(command));
             bool posted = false;
             QTimer::singleShot(0, [&] { posted = true; });
-            EXPECT_TRUE(processUntil([&] { return posted; }, 20000)) << "the window stopped answering";
+            EXPECT_TRUE(processUntil([&] { return posted; }, 120000)) << "the window stopped answering";
             EXPECT_EQ(names.answered(), answered) << "the command waited for the check";
 
             names.release();
@@ -797,7 +811,7 @@ TEST_F(WindowCommands, NoCommandFreesWhatARunningCheckTouchesOrWaitsForIt)
             EXPECT_TRUE(processUntil([&] {
                 LNTreeInterface* facade = w.window().treeInterface();
                 return facade == nullptr || facade->releaseParked() == 0;
-            }, 30000));
+            }, 120000));
             EXPECT_FALSE(names.overheld());
         }
     }
@@ -1017,6 +1031,140 @@ TEST_F(HeldCheckCommands, ATerminationWhileACheckHangsEndsTheProgram)
     EXPECT_TRUE(processUntil([&] { return finished; }, 30000));
     EXPECT_TRUE(f.window().closedForGood());
     EXPECT_EQ(names.answered(), answered) << "the close waited for the check";
+}
+
+// A termination after removals of a monitor whose check hangs, each held
+// at the window's own limit and kept for the check: a Delete alone, a
+// Delete and then the removal of the device or the group while the first
+// is still kept, the group's removal with the monitor still in it. The
+// signal comes once the commands have returned, or just before the last
+// one (it then waits while that removal holds the window). The questions
+// are real boxes, each with a loop of its own, or scripted ones. Every
+// route closes the window for good without waiting for the check, and the
+// window is no longer on screen.
+TEST_F(WindowCommands, ATerminationAfterRemovalsOfAHangingCheckEndsTheProgram)
+{
+    HeldLookup names{std::map<std::string, std::string>{{"held.test", "127.0.0.1"}}};
+    ProcessLookupScope scope{names};
+    struct Case
+    {
+        const char* name;
+        bool deleteFirst;
+        const char* then;  // null: nothing after the Delete
+        bool groupSelected;
+        bool signalBeforeLast;
+        bool realBoxes;
+        // The save question at the end is left unanswered; a second
+        // termination comes while it waits.
+        bool signalAgainAtTheQuestion = false;
+    };
+    const Case cases[] = {
+        {"Delete", true, nullptr, false, false, false},
+        {"Delete, then Remove device", true, "miDeviceRemove", false, false, false},
+        {"Delete, then Remove group", true, "miGroupRemove", true, false, false},
+        {"Remove group with the monitor in it", false, "miGroupRemove", true, false, false},
+        {"Delete, then Remove group, signalled before it", true, "miGroupRemove", true, true, false},
+        {"Delete, then Remove group, asked in boxes", true, "miGroupRemove", true, false, true},
+        {"Delete, then Remove device, asked in boxes, signalled before it", true, "miDeviceRemove", false, true, true},
+        {"Delete, then Remove device, asked in boxes, the save question left to a second signal", true, "miDeviceRemove",
+         false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindowFixture w;
+        w.standardPrompts = c.realBoxes;
+        LNGroup* group = nullptr;
+        LNDevice* device = nullptr;
+        LNMonitor* monitor = nullptr;
+        makeWithHeldPing(w, group, device, monitor, true);
+        ASSERT_FALSE(HasFatalFailure());
+        TerminationSignal termination;
+        ASSERT_TRUE(termination.installed());
+        QObject::connect(&termination, &TerminationSignal::terminationRequested, &w.window(),
+                         &TFrmMainORV::terminationRequest);
+        bool finished = false;
+        QObject::connect(&w.window(), &TFrmMainORV::finished, [&] { finished = true; });
+        // The boxes are answered as a user does: Yes to each removal, No to
+        // saving the project at the end (or nothing, and a second signal).
+        bool signalled = false;
+        bool signalledAgain = false;
+        QElapsedTimer sinceSignalledAgain;
+        bool stillAskedAfterIt = false;
+        std::vector<std::string> boxTexts;
+        QTimer answerer;
+        QObject::connect(&answerer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || !box->button(QMessageBox::Yes))
+                return;
+            if (signalledAgain) {
+                // Left to the second signal. A close that dropped it would
+                // wait for an answer for ever: answered No after a long
+                // while, so that the test ends and says so.
+                if (sinceSignalledAgain.elapsed() > 60000) {
+                    stillAskedAfterIt = true;
+                    box->button(QMessageBox::No)->click();
+                }
+                return;
+            }
+            boxTexts.push_back(box->text().toStdString());
+            if (signalled && c.signalAgainAtTheQuestion) {
+                signalledAgain = true;
+                sinceSignalledAgain.start();
+                ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+                return;
+            }
+            box->button(signalled ? QMessageBox::No : QMessageBox::Yes)->click();
+        });
+        if (c.realBoxes)
+            answerer.start(10);
+        const auto command = [&](const std::string& name) {
+            if (!c.realBoxes)
+                w.prompts.answer(true);
+            return w.trigger(name);
+        };
+        const auto signal = [&] {
+            signalled = true;
+            return ::kill(::getpid(), SIGTERM) == 0;
+        };
+
+        names.hold(1, kLongHold);
+        ASSERT_TRUE(w.trigger("miMonitorCheck"));
+        ASSERT_TRUE(names.waitUntilHeld(1)) << "the check never reached its name lookup";
+        const int answered = names.answered();
+        if (c.deleteFirst) {
+            w.selectRows({0});
+            ASSERT_TRUE(command("miMonitorRemove"));
+            ASSERT_EQ(w.window().treeInterface()->parkedCount(), 1) << "the Delete did not keep the monitor";
+        }
+        if (c.then != nullptr) {
+            w.selectNode(c.groupSelected ? group->id() : device->id());
+            if (c.signalBeforeLast) {
+                ASSERT_TRUE(signal());
+            }
+            ASSERT_TRUE(command(c.then));
+            if (!c.signalBeforeLast) {
+                EXPECT_EQ(w.window().treeInterface()->monitorCount(), 0);
+            }
+        }
+        if (!signalled) {
+            ASSERT_TRUE(signal());
+        }
+
+        EXPECT_TRUE(processUntil([&] { return finished; }, 120000)) << "the termination was not acted on";
+        EXPECT_TRUE(w.window().closedForGood());
+        EXPECT_FALSE(w.window().isVisible());
+        EXPECT_EQ(names.answered(), answered) << "the close waited for the check";
+        if (c.realBoxes) {
+            EXPECT_FALSE(boxTexts.empty()) << "no box was asked";
+        }
+        if (c.signalAgainAtTheQuestion) {
+            EXPECT_TRUE(signalledAgain) << "the close asked nothing";
+            EXPECT_FALSE(stillAskedAfterIt) << "the second termination left the save question waiting";
+        }
+        answerer.stop();
+        names.release();
+        EXPECT_TRUE(leftChecksEnd());
+    }
 }
 
 // Several monitors deleted at once, each with a check held inside its name

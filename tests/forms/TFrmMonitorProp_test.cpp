@@ -2016,6 +2016,57 @@ TEST_F(MonitorPropUser, AStoredValueTheRulesRefuseIsShownAsStoredAndRefusedUntil
     }
 }
 
+// An OK that changed only the description replaced stored values the page
+// shows otherwise: an event type of no item became "error", the
+// performance figure followed the list's row ("user" became "cpu"), a row
+// number past the list's end was cut to its last. A stored value is kept
+// until its field is changed.
+TEST_F(MonitorPropUser, StoredValuesThePageShowsOtherwiseAreKeptUntilChanged)
+{
+    struct Case
+    {
+        int kind;
+        Params stored;
+    };
+    const Case cases[] = {
+        {MonitorEventLog, {{"journal", "System"}, {"rule", "more"}, {"value", "3"}, {"type", "critical"}}},
+        {MonitorPerformance, {{"what", "user"}, {"index", "0"}, {"rule", "more"}, {"value", "50"}}},
+        {MonitorPerformance, {{"what", "cpu"}, {"index", "9"}, {"rule", "more"}, {"value", "50"}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.kind);
+        LNMonitor m(0, &device, "stored", k.kind, 60);
+        for (const auto& [key, value] : k.stored)
+            m.setParam(key, value);
+        dialog.editMonitor(&m);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        click(dialog.tiCommon);
+        type("edtDescription", "changed only here");
+        messages.clear();
+        click(dialog.btnOK);
+        EXPECT_EQ(messages, std::vector<std::string>{});
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(m.description(), "changed only here");
+        for (const auto& [key, value] : k.stored)
+            EXPECT_EQ(m.getParam(key), value) << key;
+    }
+    // Changed by the user, the row writes what it shows.
+    LNMonitor m(0, &device, "stored", MonitorPerformance, 60);
+    for (const auto& [key, value] : Params{{"what", "user"}, {"index", "0"}, {"rule", "more"}, {"value", "50"}})
+        m.setParam(key, value);
+    dialog.editMonitor(&m);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    click(dialog.tiProbe);
+    pick("cmbSPParameter", 3);
+    messages.clear();
+    click(dialog.btnOK);
+    EXPECT_EQ(messages, std::vector<std::string>{});
+    EXPECT_EQ(m.getParam("what"), "process");
+    EXPECT_EQ(m.getParam("index"), "3");
+}
+
 // OK with nothing changed took a stored value the rules refuse (a retry
 // count of "abc" went through while the Options dialog refused the like).
 // Every parameter the dialog writes for every kind, found by letting OK

@@ -595,6 +595,49 @@ TEST_F(OptionsDialog, TrayIconRulesTheTwoTrayBoxes)
     EXPECT_EQ(value("general", "min_close"), "0");
 }
 
+// OK after a change wrote every field, those the user could not edit
+// included: the tray ticks cleared while the icon was off, the login kept
+// without authorisation emptied, an archive size under the field's range
+// replaced by its lowest, the hidden maintain-log size by the field's
+// clamp. What the user cannot edit keeps the file's text.
+TEST_F(OptionsDialog, FieldsTheUserCannotEditKeepTheirStoredValues)
+{
+    writeConfig("[general]\ntray_icon=0\nmin_tray=1\nmin_close=1\nlog_size=-5\ncheck_updates=0\n"
+                "[mail]\nauth=0\nlogin=bob\n[logging]\narchive=0\narchive_limit=50\n");
+    fx.options.loadOptions();
+    struct Kept
+    {
+        const char* section;
+        const char* key;
+        const char* stored;
+    };
+    const Kept kept[] = {
+        {"general", "min_tray", "1"},      {"general", "min_close", "1"}, {"general", "log_size", "-5"},
+        {"mail", "login", "bob"},          {"logging", "archive_limit", "50"},
+    };
+    bool disabled = false;
+    whenModal(&dialog, [&] {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        disabled = !dialog.chbMinimizeTray->isEnabled() && !dialog.edtMailLogin->isEnabled() &&
+                   !dialog.edtLogArchiveLimit->isEnabled();
+        // The one change: updates are looked for at the start.
+        QTest::mouseClick(dialog.chbCheckUpdates, Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        if (dialog.isVisible())
+            dialog.reject();
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_TRUE(disabled);
+    for (const auto& said : fx.prompts.shown("message"))
+        ADD_FAILURE() << "refused: " << said.text;
+    EXPECT_EQ(value("general", "check_updates"), "1");
+    for (const Kept& k : kept) {
+        SCOPED_TRACE(std::string(k.section) + "/" + k.key);
+        EXPECT_EQ(value(k.section, k.key), k.stored);
+    }
+    EXPECT_EQ(applied, 1);
+}
+
 TEST_F(OptionsDialog, LogFileChoiceFollowsTheStoredType)
 {
     struct Case

@@ -88,6 +88,39 @@ TEST_F(MonitorLogFixture, WritersTakeTheNewestRecords)
     EXPECT_EQ(fileLines(dir.file("log.txt")), (std::vector<std::string>{"4/1", "5/1"}));
 }
 
+// A monitor named with a pasted line break split its record over two lines
+// of the log file. Each record stays one line, every kind of line break in
+// a name written as a blank.
+TEST_F(MonitorLogFixture, ANameWithALineBreakKeepsItsRecordOnOneLine)
+{
+    struct Case
+    {
+        const char* name;
+        const char* device;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"core\nswitch", "gateway", "core switch @ gateway"},
+        {"core\r\nswitch", "rack\r2", "core  switch @ rack 2"},
+        {"core\xE2\x80\xA8switch", "rack\v2", "core switch @ rack 2"},
+        {"core\xC2\x85switch", "rack\f2", "core switch @ rack 2"},
+    };
+    options.setString("log_monitor_format", "%MONITOR_NAME% @ %DEVICE_NAME%");
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        log.add(monitorRecord(1, 1, c.name, c.device));
+        expected.push_back(c.written);
+    }
+    log.setFileName(dir.file("net.log"));
+    log.save(0);
+    EXPECT_EQ(fileLines(dir.file("net.log")), expected);
+
+    // The action log's records likewise.
+    LCActionRecord action = actionRecord("mail\nadmin", "sent");
+    action.setField("MONITOR_NAME", "core\r\nswitch");
+    EXPECT_EQ(action.toText(), "[05.03.2010 14:07:00] mail admin @ core  switch : sent");
+}
+
 TEST(LCMonitorLogInstance, OneLogPerProcess)
 {
     EXPECT_EQ(LCMonitorLog::instance(), LCMonitorLog::instance());

@@ -4,6 +4,8 @@
 #include "model/LNAction.h"
 #include "project/LNActionFactory.h"
 #include "project/LNConnector.h"
+#include "project/LNMonitorXml.h"
+#include "model/LNEnums.h"
 #include "model/LNDevice.h"
 #include "model/LNGroup.h"
 #include "model/LNMonitor.h"
@@ -634,6 +636,38 @@ TEST(QplProject, AMonitorOfAnUnknownKindIsKeptUncheckedAndSavedWithItsText)
     m->setMonitorKind(MonitorTcp);
     EXPECT_EQ(h.project.unknownKindText(m), "");
     EXPECT_NE(h.saved().find("name=\"future\" type=\"TCP\""), std::string::npos);
+}
+
+// What a check keeps of its own (the checksum a file's change watch
+// records) changes nothing the project would save; a save the user makes
+// stores it, so the watch goes on from it after the next open.
+TEST(QplProject, ACheckKeptValueIsNoChangeButASaveStoresIt)
+{
+    ProjectHarness h;
+    const std::string path = h.dir.file("watch.xml");
+    h.dir.write("watch.xml", "<NetProject version=\"3\"><Group id=\"5\" name=\"g\"><Device id=\"6\" name=\"d\" ipAddress=\"127.0.0.1\">"
+                             "<Monitor id=\"7\" name=\"watch\" type=\"" + LNMonitorXml::kindText(MonitorFileCrc) +
+                                 "\" interval=\"60\" state=\"1\"><Probe name=\"/data/f\" what=\"change\" crc32=\"\"/></Monitor>"
+                             "</Device></Group><Connections/></NetProject>");
+    ASSERT_EQ(h.project.openFile(path), QplProject::Done);
+    const std::string opened = h.saved();
+    LNMonitor* m = h.monitor(7);
+    m->keepCheckValue("crc32", "1A2B3C4D");
+    EXPECT_EQ(m->getParam("crc32"), "1A2B3C4D");
+    EXPECT_FALSE(h.project.hasUnsavedChanges());
+    EXPECT_EQ(h.saved(), opened);
+
+    ASSERT_EQ(h.project.save(), QplProject::Done);
+    EXPECT_FALSE(h.project.hasUnsavedChanges());
+    EXPECT_NE(readFile(path).find("crc32=\"1A2B3C4D\""), std::string::npos) << readFile(path);
+    ProjectHarness again;
+    ASSERT_EQ(again.project.openFile(path), QplProject::Done);
+    EXPECT_EQ(again.monitor(7)->getParam("crc32"), "1A2B3C4D");
+
+    // An edit of the parameter drops what the check kept.
+    m->keepCheckValue("crc32", "99");
+    m->setParam("crc32", "");
+    EXPECT_EQ(m->getParam("crc32"), "");
 }
 
 TEST(QplProject, NewProjectForgetsTheNameAndEmptiesModelAndMap)
