@@ -199,6 +199,21 @@ std::size_t lineBreakAt(const std::string& text, std::size_t at)
     return 0;
 }
 
+std::string linesAsBlanks(const std::string& text)
+{
+    std::string line;
+    line.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        if (const std::size_t length = lineBreakAt(text, at)) {
+            line += ' ';
+            at += length;
+        } else {
+            line += text[at++];
+        }
+    }
+    return line;
+}
+
 std::size_t bidiControlAt(const std::string& text, std::size_t at)
 {
     if (at + 1 >= text.size())

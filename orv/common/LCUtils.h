@@ -81,6 +81,9 @@ std::string cutUtf8(std::string text, std::size_t limit);
 // paragraph separator (U+2029). The one list of what breaks a line.
 std::size_t lineBreakAt(const std::string& text, std::size_t at);
 
+// `text` with each line break of every kind (lineBreakAt) a blank.
+std::string linesAsBlanks(const std::string& text);
+
 // The length in bytes of the bidirectional control character that begins
 // at `at` in UTF-8 `text`, 0 for none: the marks U+200E, U+200F and U+061C,
 // the embeddings and overrides U+202A to U+202E and the isolates U+2066 to

@@ -44,22 +44,6 @@ std::size_t xmlCharLength(const std::string& s, std::size_t i)
     return len;
 }
 
-// The text with each line break a blank.
-std::string oneLine(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        if (const std::size_t br = lineBreakAt(text, i)) {
-            out += ' ';
-            i += br;
-        } else {
-            out += text[i++];
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 LCBaseRecord::LCBaseRecord(int tag) : time_(platform::localNow()), tag_(tag) {}
@@ -146,7 +130,7 @@ std::string LCBaseRecord::fill(const std::string& templ, Fill how) const
         if (how == Fill::Markup)
             result.replace(at, pattern.size(), markupEscape(text));
         else if (how == Fill::Line)
-            result.replace(at, pattern.size(), oneLine(text));
+            result.replace(at, pattern.size(), linesAsBlanks(text));
         else
             result.replace(at, pattern.size(), text);
     }

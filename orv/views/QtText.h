@@ -195,22 +195,6 @@ inline QString qtShownLine(const std::string& text)
     return shown;
 }
 
-// `text` with each line break of every kind (lineBreakAt) a blank.
-inline std::string linesAsBlanks(const std::string& text)
-{
-    std::string line;
-    line.reserve(text.size());
-    for (std::size_t at = 0; at < text.size();) {
-        if (const std::size_t length = lineBreakAt(text, at)) {
-            line += ' ';
-            at += length;
-        } else {
-            line += text[at++];
-        }
-    }
-    return line;
-}
-
 // What a one-line cell that shows every line of a text shows: as qtShown,
 // its line breaks blanks.
 inline QString qtShownOnOneLine(const std::string& text)
